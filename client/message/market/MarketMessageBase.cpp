@@ -1,0 +1,86 @@
+#include "message/market/MarketMessageBase.h"
+
+#include "util/HttpCommUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+QJsonObject MarketMessageBase::toJson()
+{
+    QJsonObject request;
+    request.insert("command", int(command));
+    request.insert("version", int(version));
+    request.insert("session", int(session));
+    toJsonImpl(request);
+    return request;
+}
+
+bool MarketMessageBase::fromJson(const QJsonObject &answer)
+{
+    opCode = qint16(readInt(answer.value("opCode")));
+    versionRet = qint8(readInt(answer.value("versionRet")));
+    result = readInt(answer.value("result"));
+    message = readText(answer.value("message"));
+    compressFlag = qint8(readInt(answer.value("c")));
+    parseResult = fromJsonImpl(answer);
+    return parseResult;
+}
+
+int MarketMessageBase::readInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (d != std::floor(d) || d < std::numeric_limits<qint32>::min()
+        || d > std::numeric_limits<qint32>::max())
+        return 0;
+    return int(d);
+}
+
+QString MarketMessageBase::readText(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+QJsonValue MarketMessageBase::payloadValue(const QJsonObject &answer) const
+{
+    const QJsonValue data = answer.value("data");
+    if (compressFlag <= 0)
+        return data;
+    if (!data.isString())
+        return QJsonValue();
+    const QByteArray packed = QByteArray::fromBase64(data.toString().toUtf8());
+    const QByteArray plain = HttpCommUtil::gzipUncompress(packed);
+    if (plain.isEmpty())
+        return QJsonValue();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue();
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return QJsonValue();
+}
+
+bool MarketMessageBase::payloadObject(const QJsonObject &answer, QJsonObject &payload) const
+{
+    const QJsonValue value = payloadValue(answer);
+    if (!value.isObject() || value.toObject().isEmpty())
+        return false;
+    payload = value.toObject();
+    return true;
+}
+
+bool MarketMessageBase::payloadArray(const QJsonObject &answer, QJsonArray &payload) const
+{
+    const QJsonValue value = payloadValue(answer);
+    if (!value.isArray() || value.toArray().isEmpty())
+        return false;
+    payload = value.toArray();
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+
+// Base of every message exchanged with the market-data servers, over the HTTP
+// API or over the TCP long connection. Holds the request envelope (command,
+// version, session) and the header of an answer or push (opCode .. parseResult).
+//
+// A message object is used by one thread at a time and has no parent.
+class MarketMessageBase : public QObject
+{
+    Q_OBJECT
+public:
+    MarketMessageBase() = default;
+    ~MarketMessageBase() override = default;
+
+    // The envelope {"command", "version", "session"} plus the class's own fields.
+    QJsonObject toJson();
+    // Fills the header from the answer, then lets the class parse its payload.
+    bool fromJson(const QJsonObject &answer);
+
+    virtual QString toString() = 0;
+
+    // Strict JSON readers shared by the message classes: a whole number within
+    // 32 bits, otherwise 0; a string, otherwise empty.
+    static int readInt(const QJsonValue &value);
+    static QString readText(const QJsonValue &value);
+
+    // The payload rule: "data" as it stands, or, when compressFlag > 0, the
+    // base64 text of a gzip stream holding the JSON document. Returns false when
+    // no non-empty object (array) could be had.
+    bool payloadObject(const QJsonObject &answer, QJsonObject &payload) const;
+    bool payloadArray(const QJsonObject &answer, QJsonArray &payload) const;
+
+    qint16 command = 0;
+    qint8 version = 1;
+    qint32 session = 0;
+    qint32 httpStatus = -1;
+
+    qint16 opCode = 0;
+    qint8 versionRet = 0;
+    qint32 result = 0;
+    QString message;
+    qint8 compressFlag = 0;
+    bool parseResult = false;
+
+protected:
+    virtual bool fromJsonImpl(const QJsonObject &answer) = 0;
+    virtual void toJsonImpl(QJsonObject &request) = 0;
+
+private:
+    QJsonValue payloadValue(const QJsonObject &answer) const;
+};

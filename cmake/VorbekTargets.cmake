@@ -1,0 +1,61 @@
+# Helpers that give every target of the project the same warnings, include
+# roots and precompiled Qt headers.
+
+set(VK_PCH_HEADERS
+  <QObject> <QString> <QStringList> <QByteArray> <QList> <QVector> <QMap> <QHash>
+  <QVariant> <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue>
+  <QMutex> <QThread> <memory> <vector> <string> <atomic>)
+
+function(vk_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# vk_glob(<var> <pattern>... [EXCLUDE <regex>...]) globs relative to the
+# calling folder and drops files matching any EXCLUDE regex.
+function(vk_glob out)
+  cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${A_UNPARSED_ARGUMENTS})
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER files EXCLUDE REGEX "${rx}")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# vk_library(<name> SOURCES ... LINKS ...): one static library of one
+# subsystem (or a small group of them).
+function(vk_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT A_SOURCES)
+    # A subsystem that so far has only headers.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/client ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_LINKS})
+    return()
+  endif()
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/client ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  target_precompile_headers(${name} PRIVATE ${VK_PCH_HEADERS})
+  vk_warnings(${name})
+endfunction()
+
+# vk_test(<name> LABEL <label> GLOBS <pattern>... [EXCLUDE <regex>...] LINKS <lib>...):
+# one GoogleTest program from the test sources the patterns find; each test
+# case becomes a CTest test carrying the label. No sources, no program.
+function(vk_test name)
+  cmake_parse_arguments(A "" "LABEL" "GLOBS;EXCLUDE;LINKS" ${ARGN})
+  vk_glob(srcs ${A_GLOBS} EXCLUDE ${A_EXCLUDE})
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
+  target_precompile_headers(${name} REUSE_FROM vk_test_support)
+  vk_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${A_LABEL}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 120)
+endfunction()
