@@ -2,11 +2,11 @@
 
 #include "util/HttpCommUtil.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 QJsonObject MarketMessageBase::toJson()
 {
@@ -67,20 +67,29 @@ QJsonValue MarketMessageBase::payloadValue(const QJsonObject &answer) const
     return QJsonValue();
 }
 
+// An empty plain "data" means the server sent nothing; a compressed document
+// was sent on purpose, so "{}" or "[]" there is a valid, empty payload (a
+// trade-status push with an empty list, for one).
 bool MarketMessageBase::payloadObject(const QJsonObject &answer, QJsonObject &payload) const
 {
     const QJsonValue value = payloadValue(answer);
-    if (!value.isObject() || value.toObject().isEmpty())
+    if (!value.isObject())
         return false;
-    payload = value.toObject();
+    QJsonObject object = value.toObject();
+    if (compressFlag <= 0 && object.isEmpty())
+        return false;
+    payload = std::move(object);
     return true;
 }
 
 bool MarketMessageBase::payloadArray(const QJsonObject &answer, QJsonArray &payload) const
 {
     const QJsonValue value = payloadValue(answer);
-    if (!value.isArray() || value.toArray().isEmpty())
+    if (!value.isArray())
         return false;
-    payload = value.toArray();
+    QJsonArray array = value.toArray();
+    if (compressFlag <= 0 && array.isEmpty())
+        return false;
+    payload = std::move(array);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -29,9 +30,11 @@ public:
     static int readInt(const QJsonValue &value);
     static QString readText(const QJsonValue &value);
 
-    // The payload rule: "data" as it stands, or, when compressFlag > 0, the
-    // base64 text of a gzip stream holding the JSON document. Returns false when
-    // no non-empty object (array) could be had.
+    // The payload rule: "data" as it stands, which must be a non-empty object
+    // (array); or, when compressFlag > 0, the base64 text of a gzip stream
+    // holding a JSON object (array), taken even when empty. Returns false when
+    // no payload could be had, a compressed one that decompresses to nothing
+    // included.
     bool payloadObject(const QJsonObject &answer, QJsonObject &payload) const;
     bool payloadArray(const QJsonObject &answer, QJsonArray &payload) const;
 

@@ -1,0 +1,175 @@
+// Decoding of every push of the market-data connection, from the frame text
+// the socket delivers to the filled message, with the payload plain and
+// gzip-compressed; plus applying a decoded quote push to a stored quote.
+#include "message/market/MarketPushDealDetailMessage.h"
+#include "message/market/MarketPushInstrumentQuoteMessage.h"
+#include "message/market/MarketPushInstrumentRefreshMessage.h"
+#include "message/market/MarketPushInstrumentStatusMessage.h"
+#include "message/market/MarketPushKlineMessage.h"
+#include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
+#include "message/market/MarketPushOuterKlineMessage.h"
+#include "message/market/MarketPushOuterProductTradeStatusMessage.h"
+#include "message/market/MarketPushProductTradeStatusMessage.h"
+#include "model/InstrumentQuoteModel.h"
+#include "util/HttpCommUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// A full quote push: level-1 fields, limits and five book levels.
+QJsonObject quotePayload(bool overseas)
+{
+    QJsonObject quote;
+    const int priceCodes[] = {1, 2, 3, 4, 5, 6, 15, 16, 91, 92};
+    for (int code : priceCodes)
+        quote.insert(QString::number(code), 3561.5 + code);
+    quote.insert("11", 1523400);
+    quote.insert("12", 54231987654.5);
+    quote.insert("13", 1203456);
+    quote.insert("14", 1198765);
+    quote.insert("41", 761200);
+    quote.insert("42", 762200);
+    for (int level = 0; level < 5; ++level) {
+        const int base = 51 + 4 * level;
+        quote.insert(QString::number(base), 3561.0 - level);
+        quote.insert(QString::number(base + 1), 120 + level);
+        quote.insert(QString::number(base + 2), 3562.0 + level);
+        quote.insert(QString::number(base + 3), 85 + level);
+    }
+    QJsonObject data{{"instrumentID", overseas ? "CL2501" : "rb2510"}, {"quoteType", "1"}, {"type", "0"},
+                     {"date", "20250102"}, {"time", "21:05:09"}, {"quote", quote}};
+    if (overseas)
+        data.insert("exchangeID", "NYMEX");
+    return data;
+}
+
+QJsonObject klineBar(int minute)
+{
+    return {{"kLineType", 1}, {"customValue", 0}, {"year", 2025}, {"month", 1}, {"day", 2}, {"hour", 21},
+            {"minute", minute}, {"second", 0}, {"high", 3570.5}, {"open", 3560.0}, {"low", 3555.0},
+            {"close", 3561.5}, {"settlement", 3561.25}, {"volume", 1520}, {"turnover", 54123456.5},
+            {"oi", 1203456.0}, {"endDate", 20250102}, {"endTime", 210600 + minute * 100}};
+}
+
+// The bar being formed and the one just closed.
+QJsonObject klinePayload(bool overseas)
+{
+    QJsonObject data{{"instrumentID", overseas ? "CL2501" : "rb2510"}, {"type", "1"},
+                     {"klines", QJsonObject{{"1", QJsonArray{klineBar(5), klineBar(6)}}}}};
+    if (overseas)
+        data.insert("exchangeID", "NYMEX");
+    return data;
+}
+
+QJsonObject dealDetailPayload()
+{
+    return {{"instrumentID", "rb2510"}, {"type", "1"},
+            {"dealDetail", QJsonObject{{"instrumentID", "rb2510"}, {"natureDate", 20250102},
+                                       {"tradingTime", 210509}, {"oi", 1203456}, {"property", 3},
+                                       {"tradingPrice", 3561.5}, {"volume", 12}}}};
+}
+
+QJsonObject instrumentStatusPayload()
+{
+    return {{"instrumentID", "rb2510"}, {"type", "1"}, {"clearFlag", false}};
+}
+
+// A session change for every product of an exchange day.
+QJsonArray tradeStatusPayload(bool overseas)
+{
+    QJsonArray products;
+    const int states[] = {10, 20, 25, 30, 40, 0, 90};
+    for (int i = 0; i < 60; ++i) {
+        QJsonObject product{{"productCd", QStringLiteral("P%1").arg(i)}, {"tradeStatus", states[i % 7]}};
+        if (overseas)
+            product.insert("exchangeID", "NYMEX");
+        products.append(product);
+    }
+    return products;
+}
+
+QByteArray frameText(int opCode, const QJsonValue &payload, bool compressed)
+{
+    QJsonObject frame{{"opCode", opCode}, {"versionRet", 1}, {"result", 0}, {"message", ""}};
+    if (compressed) {
+        const QByteArray json = payload.isArray() ? QJsonDocument(payload.toArray()).toJson(QJsonDocument::Compact)
+                                                  : QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact);
+        frame.insert("c", 1);
+        frame.insert("data", QString::fromLatin1(HttpCommUtil::gzipCompress(json).toBase64()));
+    } else {
+        frame.insert("data", payload);
+    }
+    return QJsonDocument(frame).toJson(QJsonDocument::Compact);
+}
+
+template <typename Message>
+void decodePush(benchmark::State &state, const QByteArray &text)
+{
+    for (auto _ : state) {
+        Message message(81234);
+        const bool parsed = message.fromJson(QJsonDocument::fromJson(text).object());
+        benchmark::DoNotOptimize(parsed);
+        if (!parsed) {
+            state.SkipWithError("push not decoded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <typename Message>
+void registerPush(const char *name, int opCode, const QJsonValue &payload)
+{
+    for (bool compressed : {false, true}) {
+        const std::string label = std::string("DecodePush/") + name + (compressed ? "/compressed" : "/plain");
+        const QByteArray text = frameText(opCode, payload, compressed);
+        benchmark::RegisterBenchmark(label.c_str(), [text](benchmark::State &state) {
+            decodePush<Message>(state, text);
+        });
+    }
+}
+
+void applyQuotePush(benchmark::State &state)
+{
+    MarketPushInstrumentQuoteMessage push(81234);
+    push.fromJson(QJsonDocument::fromJson(frameText(50, quotePayload(false), false)).object());
+    InstrumentQuoteModel stored;
+    for (auto _ : state) {
+        InstrumentQuoteModel updated = stored;
+        updated.updateTime = push.hour * 10000 + push.minute * 100 + push.second;
+        updated.date = push.date;
+        for (const QuoteFieldItem &item : push.quote)
+            item.applyTo(updated);
+        benchmark::DoNotOptimize(updated.lastPrice);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    registerPush<MarketPushInstrumentQuoteMessage>("InstrumentQuote", 50, quotePayload(false));
+    registerPush<MarketPushOuterInstrumentQuoteMessage>("OuterInstrumentQuote", 50, quotePayload(true));
+    registerPush<MarketPushKlineMessage>("Kline", 51, klinePayload(false));
+    registerPush<MarketPushOuterKlineMessage>("OuterKline", 51, klinePayload(true));
+    registerPush<MarketPushDealDetailMessage>("DealDetail", 52, dealDetailPayload());
+    registerPush<MarketPushInstrumentStatusMessage>("InstrumentStatus", 59, instrumentStatusPayload());
+    registerPush<MarketPushProductTradeStatusMessage>("ProductTradeStatus", 60, tradeStatusPayload(false));
+    registerPush<MarketPushOuterProductTradeStatusMessage>("OuterProductTradeStatus", 60, tradeStatusPayload(true));
+    registerPush<MarketPushInstrumentRefreshMessage>("InstrumentRefresh", 200, QJsonObject());
+    benchmark::RegisterBenchmark("ApplyQuotePush", applyQuotePush);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "UpgradeGate.h"
+
+#include "UpdateInfoDialog.h"
+#include "UpgradeCommUtil.h"
+#include "util/StringUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <easylogging++.h>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("UpgradeGate", text);
+}
+
+bool askWithDialog(const QString &currentVersion, const QString &latestVersion, const QString &memo)
+{
+    UpdateInfoDialog dialog;
+    dialog.setVersionInfo(currentVersion, latestVersion, memo);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+int decimal(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+UpgradeGate::UpgradeGate()
+    : applicationDir(QCoreApplication::applicationDirPath())
+    , serviceUrl(UpgradeCommUtil::upgradeServiceUrl())
+    , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
+    , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
+    , askUpgrade(&askWithDialog)
+    , showMessage(&showBox)
+    , waitWithEvents(&StringUtil::waitWithEvents)
+{
+}
+
+int UpgradeGate::readBrokerConfigVersion(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray line = file.readLine();
+    // An editor may have put a byte-order mark in front of the number.
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
+    return decimal(QString::fromUtf8(line));
+}
+
+bool UpgradeGate::isUsable(const UpgradeInfo &info)
+{
+    return info.httpStatus == 200 && info.code == 0;
+}
+
+bool UpgradeGate::needsConfigRefresh(int localVersion, const QString &settingVersion)
+{
+    return localVersion < 1 || decimal(settingVersion) > localVersion;
+}
+
+bool UpgradeGate::isNewerVersion(const QString &serverVersion, const QString &runningVersion)
+{
+    const QStringList server = serverVersion.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const QStringList running = runningVersion.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (server.size() != 4 || running.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const int serverPart = decimal(server.at(i));
+        const int runningPart = decimal(running.at(i));
+        if (serverPart != runningPart)
+            return serverPart > runningPart;
+    }
+    return false;
+}
+
+bool UpgradeGate::isForced(const UpgradeInfo &info)
+{
+    return decimal(info.forceUpgrade) > 0;
+}
+
+UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVersion)
+{
+    const UpgradeInfo info = UpgradeCommUtil::getUpgradeInfo(serviceUrl, segment);
+    if (!isUsable(info)) {
+        LOG(INFO) << QStringLiteral("未获得可用的升级信息，跳过升级检查 status:%1 code:%2 %3")
+                             .arg(info.httpStatus)
+                             .arg(info.code)
+                             .arg(info.message);
+        return Outcome::Continue;
+    }
+
+    // Before any manager reads BrokerConfig.ini.
+    if (needsConfigRefresh(brokerConfigVersion, info.settingVersion)) {
+        LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
+                             .arg(brokerConfigVersion)
+                             .arg(info.settingVersion);
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, applicationDir))
+            LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
+    }
+
+    if (!isNewerVersion(info.programVersion, runningVersion))
+        return Outcome::Continue;
+    return offerUpgrade(segment, info);
+}
+
+UpgradeGate::Outcome UpgradeGate::offerUpgrade(const QString &segment, const UpgradeInfo &info)
+{
+    LOG(INFO) << QStringLiteral("发现新版本:%1 当前版本:%2 强制:%3")
+                         .arg(info.programVersion, runningVersion, info.forceUpgrade);
+    if (askUpgrade(runningVersion, info.programVersion, info.memo)) {
+        if (QProcess::startDetached(updaterProgram, QStringList{segment})) {
+            LOG(INFO) << QStringLiteral("已启动升级程序:%1").arg(updaterProgram);
+            waitWithEvents(500);
+            return Outcome::UpgradeStarted;
+        }
+        LOG(ERROR) << QStringLiteral("无法启动升级程序:%1").arg(updaterProgram);
+        showMessage(QMessageBox::Critical, tr("升级失败"),
+                    tr("无法启动升级程序，请稍后重试或联系管理员"));
+        return isForced(info) ? Outcome::UpdaterStartFailed : Outcome::Continue;
+    }
+    if (isForced(info)) {
+        showMessage(QMessageBox::Warning, tr("强制升级"), tr("您必须安装此更新才能继续使用"));
+        return Outcome::ForcedUpgradeDeclined;
+    }
+    return Outcome::Continue;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "UpgradeInfo.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The upgrade gate of start-up: asks the upgrade service about the segment,
+// refreshes the default configuration when the local BrokerConfig.ini is
+// older, and offers a newer program version. main runs it after reading the
+// segment and the broker-configuration version, and returns 0 for every
+// outcome but Continue.
+//
+// Everything that reaches outside (service address, application directory,
+// running version, updater program, the dialog, message boxes, the wait
+// after starting the updater) is a member with a production default, so that
+// tests can replace it. GUI thread only.
+class UpgradeGate
+{
+public:
+    enum class Outcome {
+        // No usable answer, nothing newer, or a declined optional upgrade.
+        Continue,
+        // The updater runs; the client ends.
+        UpgradeStarted,
+        // A forced upgrade was declined; the client ends.
+        ForcedUpgradeDeclined,
+        // A forced upgrade whose updater could not be started; the client ends.
+        UpdaterStartFailed,
+    };
+
+    // Production defaults: the application directory, the service of its
+    // DefaultConfig.ini, the running program's file version, "Updater"
+    // beside the program, UpdateInfoDialog, parentless message boxes and a
+    // 500 ms wait with events.
+    UpgradeGate();
+
+    Outcome run(const QString &segment, int brokerConfigVersion);
+
+    // First line of BrokerConfig.ini as a decimal integer; 0 when the file is
+    // missing or unreadable or the line is no number.
+    static int readBrokerConfigVersion(const QString &path);
+    // Only an answer with status 200 and code 0 is used.
+    static bool isUsable(const UpgradeInfo &info);
+    // Refresh when the local version is below 1 or older than the server's.
+    static bool needsConfigRefresh(int localVersion, const QString &settingVersion);
+    // Both versions must have exactly four parts; they compare part by part
+    // as numbers (a part that is no number counts as 0).
+    static bool isNewerVersion(const QString &serverVersion, const QString &runningVersion);
+    static bool isForced(const UpgradeInfo &info);
+
+    QString applicationDir;
+    QUrl serviceUrl;
+    QString runningVersion;
+    QString updaterProgram;
+    // Returns true when the user chose to install now.
+    std::function<bool(const QString &currentVersion, const QString &latestVersion,
+                       const QString &memo)> askUpgrade;
+    std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)> showMessage;
+    std::function<void(int ms)> waitWithEvents;
+
+private:
+    Outcome offerUpgrade(const QString &segment, const UpgradeInfo &info);
+};

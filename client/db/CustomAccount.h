@@ -1,0 +1,31 @@
+#pragma once
+
+#include "db/SqlEntityMapping.h"
+
+#include <QString>
+
+// A stored trading account (one AccountModel). A row of the table CustomAccount.
+class CustomAccount
+{
+public:
+    CustomAccount() = default;
+    CustomAccount(const CustomAccount &other) = default;
+    CustomAccount &operator=(const CustomAccount &other) = default;
+    virtual ~CustomAccount() = default;
+
+    static const SqlEntityMapping<CustomAccount> &mapping();
+
+    int id = 0;
+    QString main_accname;
+    int broker_id = 0;
+    QString account_name;
+    // Enciphered by LocalDBManager before it is written; never logged.
+    QString account_password;
+    QString appid;
+    QString auth_code;
+    QString product_info;
+    // "yyyyMM" of the last confirmed settlement statement.
+    QString memo;
+    double ratio = 1.0;
+    bool selected = false;
+};

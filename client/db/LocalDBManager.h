@@ -1,0 +1,98 @@
+#pragma once
+
+#include "db/CustomAccount.h"
+#include "db/CustomBroker.h"
+#include "db/CustomInstrument.h"
+#include "db/LocalAutoStopLoss.h"
+#include "db/LocalGridCond.h"
+#include "db/UserPreference.h"
+#include "model/LocalPriceCondOrderModel.h"
+#include "model/LocalTimeCondOrderModel.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The only way into the local database client.sqlite: custom brokers, stored
+// accounts (passwords enciphered), the watch list, settings rows, local
+// conditional orders and the automatic stop-loss settings.
+//
+// Holds no data and no lock. Every operation runs on its caller's thread with
+// that thread's own connection (SqlDatabase), so the GUI thread, the
+// reference-data pool task and the conditional-order engine threads may call
+// it at once. Operations never throw: failures are logged once and returned
+// as false or as an empty result.
+class LocalDBManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static LocalDBManager *instance();
+
+    // Writes the connection settings, creates the missing tables and brings
+    // the columns of older files up to date. Called once by main before any
+    // other user of the database; reports nothing.
+    void init();
+
+    bool insertCustomBroker(CustomBroker *broker);
+    QList<CustomBroker> getCustomBroker();
+    bool updateCustomBroker(const CustomBroker &broker);
+    bool deleteCustomBroker(const CustomBroker &broker);
+
+    bool insertCustomAccount(CustomAccount *account);
+    // Passwords come back in plain text; one still stored plain is stored
+    // again enciphered.
+    QList<CustomAccount> getCustomAccount();
+    bool updateCustomAccount(const CustomAccount &account);
+    bool deleteCustomAccount(const CustomAccount &account);
+
+    bool insertCustomInstrument(const CustomInstrument &instrument);
+    QList<CustomInstrument> getCustomInstrument();
+    bool deleteCustomInstrument(const QString &instrumentId);
+
+    bool insertUserPreference(UserPreference *preference);
+    // Rows of code1; code2 takes no part.
+    QList<UserPreference> getUserPreference(int code1, int code2);
+    bool updateUserPreference(const UserPreference &preference);
+
+    bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
+    // Waiting (0) and paused (3) orders that are not deleted.
+    QList<LocalPriceCondOrderModel> getLocalPriceCond();
+    bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
+
+    bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
+    // Waiting (0) orders that are not deleted.
+    QList<LocalTimeCondOrderModel> getLocalTimeCond();
+    bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
+
+    bool insertLocalGridCond(LocalGridCond *grid);
+    QList<LocalGridCond> getLocalGridCond();
+    bool updateLocalGridCond(const LocalGridCond &grid);
+    bool deleteLocalGridCond(const LocalGridCond &grid);
+
+    // The row with id 1; inserted (and a default entity returned) when missing.
+    LocalAutoStopLoss getLocalAutoStopLoss();
+    // Always writes the row with id 1.
+    bool updateLocalAutoStopLoss(const LocalAutoStopLoss &settings);
+    bool insertLocalAutoStopLoss();
+
+    // The stored form of a password: base64 of AES-128-ECB with zero padding
+    // over its UTF-8 bytes, keyed by the MD5 of the pass phrase (the
+    // configured one when empty).
+    static QString encryptPassword(QString password, QString passPhrase);
+
+private:
+    LocalDBManager() = default;
+
+    template <class T>
+    bool insertInTransaction(T &entity, bool logErrorText);
+    template <class T>
+    bool updateEntity(const T &entity);
+    template <class T>
+    bool deleteEntity(const T &entity);
+    template <class T>
+    bool query(const QString &sql, const QVariantList &values, QList<T> &result);
+
+    static bool decipherPassword(const QString &stored, QString *password);
+    static QString passPhrase();
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "message/market/MarketMessageBase.h"
+#include "model/InstrumentModel.h"
+
+#include <QList>
+
+// The domestic continuous-main instruments: every record has productClass
+// "888", category 3 and the id of the real instrument it follows.
+//
+// Created, sent, parsed and read on the thread that loads the reference data.
+// An empty compressed payload is a failure.
+class MarketGetContinuousMainInstrumentMessage : public MarketMessageBase
+{
+    Q_OBJECT
+public:
+    explicit MarketGetContinuousMainInstrumentMessage(qint32 session);
+
+    QString toString() override;
+    void innerParseImpl(const QJsonObject &data);
+
+    QList<InstrumentModel> continuousMainInstrument;
+
+protected:
+    bool fromJsonImpl(const QJsonObject &answer) override;
+    void toJsonImpl(QJsonObject &request) override;
+};

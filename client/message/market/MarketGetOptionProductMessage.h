@@ -1,0 +1,26 @@
+#pragma once
+
+#include "message/market/MarketMessageBase.h"
+#include "model/ProductModel.h"
+
+#include <QList>
+
+// The domestic option products with their trading times.
+//
+// Created, sent, parsed and read on the thread that loads the reference data.
+// An empty compressed payload is a failure.
+class MarketGetOptionProductMessage : public MarketMessageBase
+{
+    Q_OBJECT
+public:
+    explicit MarketGetOptionProductMessage(qint32 session);
+
+    QString toString() override;
+    void innerParseImpl(const QJsonObject &data);
+
+    QList<ProductModel> optionProductList;
+
+protected:
+    bool fromJsonImpl(const QJsonObject &answer) override;
+    void toJsonImpl(QJsonObject &request) override;
+};

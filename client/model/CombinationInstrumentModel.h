@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/InstrumentModel.h"
+
+#include <QString>
+
+// A combination (spread) instrument with its two legs. A leg the instrument
+// tables do not hold stays a default InstrumentModel.
+class CombinationInstrumentModel
+{
+public:
+    QString exchange;
+    QString instrumentID;
+    qint32 volumeMultiple = 0;
+    // The combination's price tick truncated toward zero (a tick of 0.5 gives 0).
+    qint32 priceTick = 0;
+    InstrumentModel leg1;
+    InstrumentModel leg2;
+};

@@ -1,0 +1,162 @@
+#include "util/CodeText.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+class CodeText
+{
+    Q_DECLARE_TR_FUNCTIONS(CodeText)
+};
+
+// "%d" of the value rounded half away from zero. Values outside the int range
+// (or not finite) cannot go through "%d" and are printed whole instead.
+QString wholeNumberText(double value)
+{
+    const double rounded = std::round(value);
+    if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
+        return QString::number(static_cast<int>(rounded));
+    return QString::number(rounded, 'f', 0);
+}
+
+// The value printed like "%.<decimals>f" in the C locale: the same rounding
+// as printf, but always with a "." whatever locale the process runs in, so
+// that the text reads back. Precision beyond what a double can carry only adds
+// zeros and is capped.
+QString fixedText(double value, int decimals)
+{
+    const int precision = std::min(decimals, 1100);
+    std::string text(static_cast<size_t>(330 + precision), '\0');
+    const std::to_chars_result result =
+        std::to_chars(&text[0], &text[0] + text.size(), value, std::chars_format::fixed, precision);
+    text.resize(static_cast<size_t>(result.ptr - text.data()));
+    return QString::fromStdString(text);
+}
+
+QString priceText(double value, int decimals)
+{
+    return decimals < 1 ? wholeNumberText(value) : fixedText(value, decimals);
+}
+
+} // namespace
+
+QString resultCodeText(int code)
+{
+    switch (code) {
+    case 0:
+        return CodeText::tr("成功");
+    case -999:
+        return CodeText::tr("账户连接状态错误");
+    case -1000:
+        return CodeText::tr("未能找到该账户");
+    case -9999:
+        return CodeText::tr("发生了未知错误");
+    default:
+        return CodeText::tr("无法识别的错误代码:%1").arg(code);
+    }
+}
+
+QString connectionStateText(TraderStatus status)
+{
+    switch (status) {
+    case TraderStatus_NotConnected:
+        return CodeText::tr("未连接");
+    case TraderStatus_Connecting:
+        return CodeText::tr("正在连接");
+    case TraderStatus_LoggingIn:
+        return CodeText::tr("正在登录");
+    case TraderStatus_Confirming:
+        return CodeText::tr("正在确认");
+    case TraderStatus_LoginFailed:
+        return CodeText::tr("登录失败");
+    case TraderStatus_Normal:
+        return CodeText::tr("正常");
+    case TraderStatus_ConfirmFailed:
+        return CodeText::tr("确认失败");
+    case TraderStatus_Disconnecting:
+        return CodeText::tr("正在断开");
+    case TraderStatus_Disconnected:
+        return CodeText::tr("已断开");
+    case TraderStatus_ConnectError:
+        return CodeText::tr("连接错误");
+    }
+    return CodeText::tr("无效状态");
+}
+
+QString orderStatusText(LOCTradeOrderStatusType status)
+{
+    switch (status) {
+    case LOCTradeOrderStatusType_NoTrade:
+        return CodeText::tr("未成交");
+    case LOCTradeOrderStatusType_PartTraded:
+        return CodeText::tr("部分成交");
+    case LOCTradeOrderStatusType_AllTraded:
+        return CodeText::tr("已成交");
+    case LOCTradeOrderStatusType_Canceled:
+        return CodeText::tr("已撤单");
+    case LOCTradeOrderStatusType_Error:
+        return CodeText::tr("错误");
+    case LOCTradeOrderStatusType_Touched:
+        return CodeText::tr("已触发");
+    }
+    return CodeText::tr("无法识别的下单状态代码:%1").arg(static_cast<qint32>(status));
+}
+
+QString offsetFlagText(LOCTradeOffsetType offset)
+{
+    switch (offset) {
+    case LOCTradeOffsetType_Open:
+        return CodeText::tr("开仓");
+    case LOCTradeOffsetType_Close:
+        return CodeText::tr("平仓");
+    case LOCTradeOffsetType_CloseToday:
+        return CodeText::tr("平今");
+    default:
+        return CodeText::tr("无法识别的开平代码:%1").arg(static_cast<qint32>(offset));
+    }
+}
+
+QString hedgeFlagText(LOCTradeHedgeType hedge)
+{
+    switch (hedge) {
+    case LOCTradeHedgeType_Speculation:
+        return CodeText::tr("投机");
+    case LOCTradeHedgeType_Arbitrage:
+        return CodeText::tr("套利");
+    case LOCTradeHedgeType_Hedge:
+        return CodeText::tr("保值");
+    case LOCTradeHedgeType_MarketMaker:
+        return CodeText::tr("做市商");
+    }
+    return CodeText::tr("无法识别的投保代码:%1").arg(static_cast<qint32>(hedge));
+}
+
+float roundToDecimals(double value, int decimals)
+{
+    return priceText(value, decimals).toFloat();
+}
+
+QString formatPriceText(double price, int decimals, bool sentinelOnly)
+{
+    const bool present = sentinelOnly ? price < 99999999.0 : (price >= 0.0001 && price < 1e8);
+    if (!present)
+        return QStringLiteral("-");
+    return priceText(price, decimals);
+}
+
+QPair<QString, QString> splitCombinationLegs(const QString &instrumentId)
+{
+    const int blank = instrumentId.indexOf(QLatin1Char(' '));
+    if (blank <= 0)
+        return {};
+    const QStringList legs = instrumentId.mid(blank + 1).split(QLatin1Char('&'));
+    if (legs.size() != 2)
+        return {};
+    return {legs.at(0), legs.at(1)};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+// The one list of process-wide teardowns. C++ fixes no order of static
+// initialisation across files, so every singleton registers its teardown here
+// under its fixed place, and the teardowns run once at exit from the highest
+// place to the lowest (PopupManage, place 1, ends last).
+//
+// Registration may come from any thread; run() is called on the GUI thread
+// after main's QApplication is gone (see ExitOrder::Guard).
+class ExitOrder
+{
+public:
+    enum Place {
+        PopupManagePlace = 1,
+        LocalAutoStopLossManagerPlace = 2,
+        LocalPositionStrategyManagerPlace = 3,
+        LocalStrategyManagerPlace = 4,
+        RiskSettingManagerPlace = 5,
+        LocalDBManagerPlace = 6,
+        ClickPriceOrderWindowsPlace = 7,
+        LocalPriceCondOrderManagerPlace = 8,
+        LocalTimeCondOrderManagerPlace = 9,
+        LOCComplicatedTradeManagerPlace = 10,
+        LOCTradeProcessManagerPlace = 11,
+        LogManagerPlace = 12,
+        MarketManagerPlace = 13,
+        MarketCombinationManagerPlace = 14,
+        MarketExchangeManagerPlace = 15,
+        MarketInstrumentManagerPlace = 16,
+        MarketProductManagerPlace = 17,
+        LocalGridCondManagerPlace = 18,
+        TradeAccountInfoManagerPlace = 19,
+        TradeBrokerInfoManagerPlace = 20,
+        TradeOrderInsertTimerPlace = 21,
+        TraderDataManagerPlace = 22,
+        UserSettingManagerPlace = 23,
+    };
+
+    // Stores the teardown of a place; a second registration for the same place
+    // replaces the first (a singleton re-created after its teardown ran).
+    static void registerTeardown(Place place, std::function<void()> teardown);
+    // Runs every registered teardown once, highest place first, and forgets them.
+    static void run();
+
+    // Runs the teardowns when it goes out of scope: main declares it before its
+    // QApplication, so the teardowns follow the application object.
+    class Guard
+    {
+    public:
+        Guard() = default;
+        ~Guard() { ExitOrder::run(); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+    };
+};

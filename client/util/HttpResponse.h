@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+
+namespace Tulvane {
+namespace Http {
+
+class HttpBody;
+
+// The answer HttpClient::send hands to its caller, who deletes it. The answer
+// owns its body.
+class HttpResponse : public QObject
+{
+public:
+    // Copies status, headers and the whole body out of a finished reply.
+    explicit HttpResponse(QNetworkReply *reply);
+    // An answer without headers and with an empty body (used after a time-out).
+    explicit HttpResponse(int status);
+    ~HttpResponse() override;
+
+    HttpResponse(const HttpResponse &) = delete;
+    HttpResponse &operator=(const HttpResponse &) = delete;
+
+    HttpBody *body() const { return m_body; }
+    bool ownsBody() const { return m_ownsBody; }
+
+    // 0 when the exchange failed before any status line, 500 after a time-out.
+    int status = 0;
+    // Raw headers decoded as UTF-8; a repeated header keeps its last value.
+    QMap<QString, QString> headers;
+
+private:
+    HttpBody *m_body;
+    bool m_ownsBody = true;
+};
+
+} // namespace Http
+} // namespace Tulvane

@@ -1,0 +1,70 @@
+#include "util/LogConfig.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <easylogging++.h>
+
+namespace {
+const char *const kLoggerId = "default";
+const char *const kLogFormat = "%datetime %level[%fbase:%line] %msg";
+const char *const kMaxLogFileSize = "10000000";
+// Far more than two roll-overs can happen in one second at this file size.
+const int kMaxBackupCounter = 1000;
+} // namespace
+
+void configureLogging(const QString &folder)
+{
+    QString logFolder = folder.isEmpty() ? QCoreApplication::applicationDirPath() + "/logs" : folder;
+    if (!logFolder.endsWith('/'))
+        logFolder += '/';
+
+    el::Configurations conf;
+    conf.setToDefault();
+    conf.setGlobally(el::ConfigurationType::Format, kLogFormat);
+    el::Loggers::reconfigureLogger(kLoggerId, conf);
+
+    el::Loggers::addFlag(el::LoggingFlag::DisableApplicationAbortOnFatalLog);
+    el::Loggers::addFlag(el::LoggingFlag::StrictLogFileSizeCheck);
+
+    const QString fileName = logFolder + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+    conf.setGlobally(el::ConfigurationType::Filename, fileName.toStdString());
+    el::Loggers::reconfigureLogger(kLoggerId, conf);
+
+    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::MaxLogFileSize, kMaxLogFileSize);
+
+    el::Helpers::installPreRollOutCallback(logRollOutHandler);
+}
+
+void logRollOutHandler(const char *path, std::size_t size)
+{
+    Q_UNUSED(size);
+    rollLogFileOver(QString::fromUtf8(path), QDateTime::currentDateTime());
+}
+
+QString rollLogFileOver(const QString &path, const QDateTime &when)
+{
+    const QFileInfo info(path);
+    // The backup goes next to the file; make sure its folder is there.
+    QDir().mkpath(info.absolutePath());
+
+    // Only a "." inside the file name starts an extension: a dotted folder
+    // name must not move the backup into the parent folder.
+    QString base = path;
+    const int lastDot = path.lastIndexOf('.');
+    const int lastSeparator = path.lastIndexOf('/');
+    if (lastDot > lastSeparator)
+        base = path.left(lastDot);
+
+    const QString stamp = base + '_' + when.toString("yyyyMMddhhmmss");
+    QString backup = stamp + "_backup.log";
+    for (int counter = 1; QFileInfo::exists(backup) && counter <= kMaxBackupCounter; ++counter)
+        backup = stamp + '_' + QString::number(counter) + "_backup.log";
+
+    if (!QFile::rename(path, backup))
+        return QString();
+    return backup;
+}

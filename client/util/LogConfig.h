@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+
+// Configures the file log once per process: the logger "default" writes
+// "%datetime %level[%fbase:%line] %msg" lines into <folder>/<start date>.log,
+// rolling over at 10,000,000 bytes. The folder defaults to "logs" in the
+// application directory; tests pass their own. The start date is taken once,
+// so a client that runs past midnight keeps writing into the same file.
+void configureLogging(const QString &folder = QString());
+
+// The logging library's pre-roll-out callback: keeps the full file (path in
+// UTF-8) under a time-stamped backup name. The size is not needed. It runs
+// under the library's lock with the file closed, so it must not log.
+void logRollOutHandler(const char *path, std::size_t size);
+
+// Renames the file at path to "<base>_<yyyyMMddhhmmss>_backup.log" for the
+// given time, base being the path without its file name's extension. When that
+// name is taken (two roll-overs in one second) a counter goes before
+// "_backup.log" instead of losing the file. Returns the backup's path, or an
+// empty text when the file could not be renamed.
+QString rollLogFileOver(const QString &path, const QDateTime &when);

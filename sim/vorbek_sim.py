@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Local simulator of the services the Vorbek client uses, for tests and for
+running the client on a machine without the real servers.
+
+    python3 sim/vorbek_sim.py --upgrade-port 7500 --iplookup-port 10086 \
+        [--segment S] [--scenario NAME] [--request-log FILE]
+
+Every service listens on 127.0.0.1 only. A port of 0 picks a free one; the
+line "READY upgrade=<port> iplookup=<port>" on stdout tells which, once every
+service accepts connections. Each received request is printed to stdout and,
+with --request-log, appended to that file as one JSON object per line.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from vksim import iplookup, upgrade  # noqa: E402
+from vksim.common import RequestLog  # noqa: E402
+
+HOST = "127.0.0.1"
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--upgrade-port", type=int, required=True)
+    parser.add_argument("--iplookup-port", type=int, required=True)
+    parser.add_argument("--segment", default="vorbek")
+    parser.add_argument("--scenario", default="normal", choices=sorted(upgrade.SCENARIOS))
+    parser.add_argument("--program-version", default="1.0.0.1")
+    parser.add_argument("--setting-version", default="12")
+    parser.add_argument("--delay-seconds", type=float, default=3.0,
+                        help="answer delay of the slow scenario")
+    parser.add_argument("--public-ip", default="203.0.113.7",
+                        help="address the IP lookup answers with")
+    parser.add_argument("--request-log", help="JSON-lines file of received requests")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse_args(argv)
+    log = RequestLog(args.request_log)
+    state = upgrade.UpgradeState(args.segment, args.program_version, args.setting_version,
+                                 args.scenario, args.delay_seconds)
+    servers = {
+        "upgrade": upgrade.make_server(HOST, args.upgrade_port, log, state),
+        "iplookup": iplookup.make_server(HOST, args.iplookup_port, log, args.public_ip),
+    }
+    threads = []
+    for server in servers.values():
+        thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
+                                  daemon=True)
+        thread.start()
+        threads.append(thread)
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    ports = " ".join(f"{name}={srv.server_address[1]}" for name, srv in servers.items())
+    print(f"READY {ports}", flush=True)
+    stop.wait()
+    for server in servers.values():
+        server.shutdown()
+        server.server_close()
+    log.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/LocalDBManager.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Runs each test in a fresh, empty working directory, where the client keeps
+// client.sqlite. Tests of an empty start call start() themselves; the
+// Started fixture starts the client in SetUp.
+class LocalDbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    }
+
+    void TearDown() override { QDir::setCurrent(m_previousDir); }
+
+    static LocalDBManager *db() { return LocalDBManager::instance(); }
+
+    void start() { db()->init(); }
+
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("client.sqlite")); }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(databasePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return file.readAll();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
+
+class StartedDbTest : public LocalDbTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDbTest::SetUp();
+        start();
+    }
+};

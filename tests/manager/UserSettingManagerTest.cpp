@@ -1,0 +1,193 @@
+#include "manager/UserSettingManager.h"
+
+#include "support/LogCapture.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Option = UserSettingManager::OrderInsertOption;
+
+Option option(const char *id, const char *name, int delayType, int delay)
+{
+    return Option{QString::fromUtf8(id), QString::fromUtf8(name), delayType, delay};
+}
+
+void expectOptions(const QList<Option> &actual, const QList<Option> &expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].accountId, expected[i].accountId) << i;
+        EXPECT_EQ(actual[i].accountName, expected[i].accountName) << i;
+        EXPECT_EQ(actual[i].delayType, expected[i].delayType) << i;
+        EXPECT_EQ(actual[i].delay, expected[i].delay) << i;
+    }
+}
+
+TEST(UserSettingManagerTest, MergesOrderInsertOptionsByAccountId)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QList<Option>> calls;
+        QList<Option> expected;
+    };
+    const Case cases[] = {
+        {"new accounts are appended in order",
+         {{option("1", "A", 0, 0), option("2", "B", 1, 5)}},
+         {option("1", "A", 0, 0), option("2", "B", 1, 5)}},
+        {"same account twice in one call keeps one entry with the second's fields",
+         {{option("1", "A", 1, 5), option("1", "A", 2, 30)}},
+         {option("1", "A", 2, 30)}},
+        {"a known account takes the new name, delay type and delay",
+         {{option("1", "A", 1, 5), option("2", "B", 0, 0)}, {option("2", "B2", 2, 999)}},
+         {option("1", "A", 1, 5), option("2", "B2", 2, 999)}},
+        {"ids compare exactly",
+         {{option("1", "A", 0, 0)}, {option("01", "A", 1, 1)}},
+         {option("1", "A", 0, 0), option("01", "A", 1, 1)}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettingManager manager(dir.filePath(QStringLiteral("user.ini")));
+        for (const QList<Option> &call : c.calls)
+            manager.setUserOrderInsertOption(call);
+        expectOptions(manager.orderInsertOptions, c.expected);
+    }
+}
+
+TEST(UserSettingManagerTest, NameMismatchIsLoggedOnceAndNewNameWins)
+{
+    QTemporaryDir dir;
+    UserSettingManager manager(dir.filePath(QStringLiteral("user.ini")));
+    manager.setUserOrderInsertOption({option("1", "旧名", 0, 0)});
+    LogCapture log;
+    manager.setUserOrderInsertOption({option("1", "新名", 1, 3)});
+    EXPECT_EQ(log.count(QStringLiteral("原有的orderinsertoption的accountname：旧名与现有的：新名不匹配！")), 1);
+    expectOptions(manager.orderInsertOptions, {option("1", "新名", 1, 3)});
+    manager.setUserOrderInsertOption({option("1", "新名", 2, 4)});
+    EXPECT_EQ(log.count(QStringLiteral("不匹配")), 1);
+}
+
+TEST(UserSettingManagerTest, InstanceIsOneManager)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    UserSettingManager *manager = UserSettingManager::instance();
+    EXPECT_EQ(UserSettingManager::instance(), manager);
+    EXPECT_TRUE(manager->orderInsertOptions.isEmpty());
+    EXPECT_EQ(manager->settings->fileName(), dir.filePath(QStringLiteral("FuturesVorbek.ini")));
+    UserSettingManager::releaseInstance();
+}
+
+class UserSettingPersistenceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(configHome.isValid());
+        // Before the manager's first QSettings: user-scope files go here.
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome.path());
+    }
+
+    QByteArray settingsFileContent() const
+    {
+        QFile file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir configHome;
+};
+
+TEST_F(UserSettingPersistenceTest, LoginEntriesSurviveRestartAndSecretsAreNotInClear)
+{
+    const QString password = QStringLiteral("S3cret-密码-123");
+    const QString authCode = QStringLiteral("AUTHCODE0123456789");
+    {
+        UserSettingManager manager;
+        manager.setUserOrderInsertOption({option("7", "A", 1, 10)});
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880001")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, password));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAppId, QStringLiteral("client_app")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, authCode));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginProductInfo, QStringLiteral("vorbek")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId, QStringLiteral("9001")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginBrokerId, QStringLiteral("9002")));
+    }
+
+    const QByteArray stored = settingsFileContent();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(password.toUtf8()));
+    EXPECT_FALSE(stored.contains("S3cret"));
+    EXPECT_FALSE(stored.contains(authCode.toUtf8()));
+    EXPECT_TRUE(stored.contains("880001"));
+
+    UserSettingManager restarted;
+    EXPECT_TRUE(restarted.orderInsertOptions.isEmpty());
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 1);
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAccount).toString(), QStringLiteral("880001"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), password);
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAppId).toString(), QStringLiteral("client_app"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAuthCode).toString(), authCode);
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginProductInfo).toString(), QStringLiteral("vorbek"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginSingleAccountBrokerId).toString(),
+              QStringLiteral("9001"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("9002"));
+
+    // Only the owner may read the key and the settings.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(restarted.keyFileName()) & others, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(restarted.settings->fileName()) & others, QFile::Permissions());
+}
+
+TEST_F(UserSettingPersistenceTest, SameSecretIsStoredDifferentlyEachTime)
+{
+    UserSettingManager manager;
+    manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
+    const QString first = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
+    const QString second = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("abc"));
+}
+
+TEST_F(UserSettingPersistenceTest, SecretWrittenInClearIsReturnedAndEnciphered)
+{
+    UserSettingManager manager;
+    manager.settings->setValue(UserSettingManager::kLoginAuthCode, QStringLiteral("plain-auth"));
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+    EXPECT_FALSE(settingsFileContent().contains("plain-auth"));
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+}
+
+TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)
+{
+    QString keyFile;
+    {
+        UserSettingManager manager;
+        manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
+        keyFile = manager.keyFileName();
+    }
+    ASSERT_TRUE(QFile::remove(keyFile));
+    UserSettingManager restarted;
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("none")).toString(),
+              QStringLiteral("none"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAccount, QStringLiteral("none")).toString(),
+              QStringLiteral("none"));
+}
+
+TEST_F(UserSettingPersistenceTest, EmptySecretStaysEmpty)
+{
+    UserSettingManager manager;
+    EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, QString()));
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("d")).toString(), QString());
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "model/TraderData.h"
+#include "model/TraderDataManagerTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace {
+
+LOCOrderModel orderWithStatus(const char *key, LOCTradeOrderStatusType status)
+{
+    LOCOrderModel order;
+    order.orderKey = QString::fromLatin1(key);
+    order.status = status;
+    return order;
+}
+
+TraderData filledRecord()
+{
+    TraderData data;
+    data.key = QStringLiteral("17");
+    data.account.id = 17;
+    data.status = TraderStatus_Normal;
+    data.tradingAccount.accountId = QStringLiteral("8001");
+    data.tradingAccount.tradingDay = QStringLiteral("20261212");
+    data.tradingAccount.currencyId = QStringLiteral("CNY");
+    data.tradingAccount.available = 1000.0;
+    data.tradingAccount.cashIn = 5.0;
+    data.positions.append(LOCInvestorPositionModel());
+    data.exchangeRates.append(LOCInstrumentExchangeRate());
+    data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_Canceled),
+                   orderWithStatus("b", LOCTradeOrderStatusType_AllTraded)};
+    data.trades.append(LOCTradeModel());
+    data.settlementContent = QStringLiteral("statement");
+    data.settlementInfoConfirm.confirmDate = QStringLiteral("20261212");
+    data.settlementConfirmed = true;
+    data.outer = true;
+    data.orderCountAlarmRaised = true;
+    data.tradeCountAlarmRaised = true;
+    data.cancelCountAlarmRaised = true;
+    data.orderDuplicationGuard.insert(QStringLiteral("x"), DuplicationCounter{1, 2});
+    data.cancelDuplicationGuard.insert(QStringLiteral("a"), DuplicationCounter{1, 1});
+    data.refreshCounts();
+    return data;
+}
+
+} // namespace
+
+TEST(TraderDataTest, DefaultRecordIsEmpty)
+{
+    const TraderData data;
+    EXPECT_EQ(data.status, TraderStatus_NotConnected);
+    EXPECT_TRUE(data.key.isEmpty());
+    EXPECT_TRUE(data.positions.isEmpty());
+    EXPECT_TRUE(data.exchangeRates.isEmpty());
+    EXPECT_TRUE(data.orders.isEmpty());
+    EXPECT_TRUE(data.trades.isEmpty());
+    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
+    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
+    EXPECT_FALSE(data.settlementConfirmed || data.outer);
+    EXPECT_EQ(data.account.ratio, 1.0);
+}
+
+TEST(TraderDataTest, RefreshCountsCountsCancelledOrders)
+{
+    TraderData data;
+    data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_Canceled),
+                   orderWithStatus("b", LOCTradeOrderStatusType_NoTrade),
+                   orderWithStatus("c", LOCTradeOrderStatusType_Canceled)};
+    data.trades = {LOCTradeModel(), LOCTradeModel()};
+    data.refreshCounts();
+    EXPECT_EQ(data.orderCount, 3);
+    EXPECT_EQ(data.cancelCount, 2);
+    EXPECT_EQ(data.tradeCount, 2);
+}
+
+TEST(TraderDataTest, ClearTradeDataKeepsIdentityAndSettlementConfirmation)
+{
+    TraderData data = filledRecord();
+    ASSERT_EQ(data.cancelCount, 1);
+    data.clearTradeData();
+
+    EXPECT_TRUE(data.positions.isEmpty());
+    EXPECT_TRUE(data.orders.isEmpty());
+    EXPECT_TRUE(data.trades.isEmpty());
+    EXPECT_TRUE(data.settlementContent.isEmpty());
+    EXPECT_TRUE(data.tradingAccount.tradingDay.isEmpty());
+    EXPECT_TRUE(data.tradingAccount.currencyId.isEmpty());
+    EXPECT_EQ(data.tradingAccount.available, 0.0);
+    EXPECT_EQ(data.tradingAccount.cashIn, 0.0);
+    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
+    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
+
+    EXPECT_EQ(data.tradingAccount.accountId, QStringLiteral("8001"));
+    EXPECT_EQ(data.key, QStringLiteral("17"));
+    EXPECT_EQ(data.account.id, 17);
+    EXPECT_EQ(data.status, TraderStatus_Normal);
+    EXPECT_EQ(data.exchangeRates.size(), 1);
+    EXPECT_EQ(data.settlementInfoConfirm.confirmDate, QStringLiteral("20261212"));
+    EXPECT_TRUE(data.settlementConfirmed);
+    EXPECT_TRUE(data.outer);
+}
+
+TEST(TraderDataTest, CopiesDoNotSeeEachOthersChanges)
+{
+    const TraderData original = filledRecord();
+    TraderData copy = original;
+    copy.clearTradeData();
+    copy.account.accountName = QStringLiteral("changed");
+    EXPECT_EQ(original.orders.size(), 2);
+    EXPECT_EQ(original.orderDuplicationGuard.size(), 1);
+    EXPECT_TRUE(original.account.accountName.isEmpty());
+}
+
+TEST(TraderDataTest, ManagerScopeExposesTheRecordAndEnumerations)
+{
+    // The trader-data manager derives from TraderDataManagerTypes; its
+    // scope then names the record, the enumerations and their enumerators.
+    struct Manager : TraderDataManagerTypes {};
+    static_assert(std::is_same<Manager::TraderData, TraderData>::value, "the manager's TraderData is the record");
+    const Manager::OrderChangeType change = Manager::OrderChangeType_Update;
+    EXPECT_EQ(change, 2);
+    EXPECT_EQ(qMetaTypeId<Manager::OrderChangeType>(), qMetaTypeId<TraderDataManagerTypes::OrderChangeType>());
+}

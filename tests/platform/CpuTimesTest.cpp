@@ -1,0 +1,48 @@
+#include "platform/CpuTimes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CpuTimesTest, ParsesTheAggregateLineOfProcStat)
+{
+    // 100 ticks per second: one tick is 100,000 units of 100 ns.
+    const quint64 tick = 100000;
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        bool ok;
+        CpuTimes::Sample expected;
+    };
+    const Case cases[] = {
+        {"full line", "cpu  100 5 50 1000 20 3 2 7 0 0\ncpu0 1 2 3 4 5 6 7 8 9 10\n", true,
+         {1020 * tick, (50 + 3 + 2 + 1020) * tick, 105 * tick}},
+        {"old kernel with seven fields", "cpu 1 2 3 4 5 6 7", true, {9 * tick, (3 + 6 + 7 + 9) * tick, 3 * tick}},
+        {"per-processor line first", "cpu0 1 2 3 4 5 6 7\n", false, {}},
+        {"too few fields", "cpu 1 2 3 4 5 6\n", false, {}},
+        {"not a number", "cpu 1 2 x 4 5 6 7\n", false, {}},
+        {"empty", "", false, {}},
+    };
+    for (const Case &c : cases) {
+        CpuTimes::Sample sample;
+        ASSERT_EQ(CpuTimes::parseProcStat(c.text, 100, sample), c.ok) << c.name;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(sample.idle, c.expected.idle) << c.name;
+        EXPECT_EQ(sample.kernel, c.expected.kernel) << c.name;
+        EXPECT_EQ(sample.user, c.expected.user) << c.name;
+    }
+    CpuTimes::Sample sample;
+    EXPECT_FALSE(CpuTimes::parseProcStat("cpu 1 2 3 4 5 6 7", 0, sample));
+}
+
+TEST(CpuTimesTest, ReadsThisMachinesTimes)
+{
+    CpuTimes::Sample sample;
+    ASSERT_TRUE(CpuTimes::readSystemTimes(sample));
+    EXPECT_GT(sample.idle, 0u);
+    EXPECT_GE(sample.kernel, sample.idle);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "util/HttpBody.h"
+#include "util/HttpClient.h"
+#include "util/HttpRequest.h"
+#include "util/HttpResponse.h"
+
+#include "support/LocalHttpServer.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Tulvane::Http;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    std::unique_ptr<HttpResponse> send(const QString &method, const QUrl &url,
+                                       const QByteArray &body = QByteArray())
+    {
+        HttpRequest request;
+        request.method = method;
+        request.url = url;
+        request.body()->data = body;
+        return std::unique_ptr<HttpResponse>(client.send(&request));
+    }
+
+    LocalHttpServer server;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, ReturnsStatusBodyAndHeadersOfEachMethod)
+{
+    LocalHttpServer::CannedResponse notFound;
+    notFound.status = 404;
+    notFound.body = "{\"error\":\"no such list\"}";
+    notFound.headers.insert("X-Trace", "abc");
+    server.route("/missing", notFound);
+    LocalHttpServer::CannedResponse ok;
+    ok.body = "行情";
+    ok.headers.insert("Content-Type", "text/plain;charset=UTF-8");
+    server.route("/ok", ok);
+    LocalHttpServer::CannedResponse redirect;
+    redirect.status = 302;
+    redirect.headers.insert("Location", "/ok");
+    server.route("/moved", redirect);
+
+    struct Case
+    {
+        QString method;
+        QString path;
+        QByteArray body;
+        int status;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"GET", "/missing?x=1", {}, 404, notFound.body},
+        {"POST", "/ok", "{\"a\":1}", 200, ok.body},
+        {"PUT", "/ok", "payload", 200, ok.body},
+        {"DELETE", "/ok", "ignored", 200, ok.body},
+        // Redirects are handed back as they came.
+        {"GET", "/moved", {}, 302, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method.toStdString() + " " + c.path.toStdString());
+        const int before = server.requests().size();
+        const auto response = send(c.method, server.url(c.path), c.body);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->body()->data, c.answer);
+        EXPECT_TRUE(response->ownsBody());
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const LocalHttpServer::RecordedRequest &recorded = server.requests().last();
+        EXPECT_EQ(recorded.method, c.method.toUtf8());
+        EXPECT_EQ(recorded.target, c.path.toUtf8());
+        const bool sendsBody = c.method == "POST" || c.method == "PUT";
+        EXPECT_EQ(recorded.body, sendsBody ? c.body : QByteArray());
+    }
+
+    const auto response = send("GET", server.url("/missing"));
+    EXPECT_EQ(response->headers.value("X-Trace"), "abc");
+    EXPECT_EQ(response->headers.value("Content-Length"), QString::number(notFound.body.size()));
+}
+
+TEST_F(HttpClientTest, SendsRequestHeadersAsUtf8)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.url("/api");
+    request.headers.insert("Content-type", "application/json;charset=UTF-8");
+    request.headers.insert("X-Segment", "期货");
+    request.body()->data = "{}";
+    std::unique_ptr<HttpResponse> response(client.send(&request));
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const LocalHttpServer::RecordedRequest &recorded = server.requests().first();
+    EXPECT_EQ(recorded.headers.value("content-type"), "application/json;charset=UTF-8");
+    EXPECT_EQ(QString::fromUtf8(recorded.headers.value("x-segment")), QString("期货"));
+    EXPECT_EQ(recorded.body, "{}");
+}
+
+TEST_F(HttpClientTest, RefusedConnectionGivesStatusZero)
+{
+    const quint16 port = LocalHttpServer::closedPort();
+    const auto response = send("GET", QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
+    EXPECT_EQ(response->status, 0);
+    EXPECT_TRUE(response->body()->data.isEmpty());
+}
+
+TEST_F(HttpClientTest, SilentServerTimesOutWithStatus500)
+{
+    LocalHttpServer::CannedResponse silent;
+    silent.silent = true;
+    server.route("/silent", silent);
+    LocalHttpServer::CannedResponse late;
+    late.body = "late";
+    late.delayMs = 2000;
+    server.route("/late", late);
+    client.setTimeoutMs(200);
+
+    for (const char *path : {"/silent", "/late"}) {
+        SCOPED_TRACE(path);
+        const auto response = send("GET", server.url(path));
+        EXPECT_EQ(response->status, HttpClient::timeoutStatus);
+        EXPECT_TRUE(response->body()->data.isEmpty());
+        EXPECT_TRUE(response->headers.isEmpty());
+    }
+
+    // The client stays usable after a time-out.
+    client.setTimeoutMs(HttpClient::defaultTimeoutMs);
+    server.route("/ok", LocalHttpServer::CannedResponse());
+    EXPECT_EQ(send("GET", server.url("/ok"))->status, 200);
+}
+
+TEST_F(HttpClientTest, MisuseThrows)
+{
+    EXPECT_EQ(HttpClient().timeoutMs(), 40000);
+    try {
+        client.send(nullptr);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "request is null");
+    }
+
+    for (const char *method : {"get", "PATCH", ""}) {
+        HttpRequest request;
+        request.method = method;
+        request.url = server.url("/x");
+        try {
+            delete client.send(&request);
+            FAIL() << "no exception for '" << method << "'";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Unknown or unimplemented HTTP method '" + std::string(method) + "'");
+        }
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(HttpRequestTest, DeletesOnlyTheBodyItOwns)
+{
+    auto request = std::make_unique<HttpRequest>();
+    QPointer<HttpBody> ownBody(request->body());
+    EXPECT_TRUE(request->ownsBody());
+
+    HttpBody callerBody("caller");
+    request->setBody(&callerBody);
+    EXPECT_TRUE(ownBody.isNull());
+    EXPECT_FALSE(request->ownsBody());
+    EXPECT_EQ(request->body(), &callerBody);
+
+    request.reset();
+    EXPECT_EQ(callerBody.data, "caller");
+}
+
+} // namespace
