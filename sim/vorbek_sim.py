@@ -3,10 +3,11 @@
 running the client on a machine without the real servers.
 
     python3 sim/vorbek_sim.py --upgrade-port 7500 --iplookup-port 10086 \
+        [--market-port 9002] [--report-port 10443] \
         [--segment S] [--scenario NAME] [--request-log FILE]
 
 Every service listens on 127.0.0.1 only. A port of 0 picks a free one; the
-line "READY upgrade=<port> iplookup=<port>" on stdout tells which, once every
+line "READY upgrade=<port> iplookup=<port> ..." on stdout tells which, once every
 service accepts connections. Each received request is printed to stdout and,
 with --request-log, appended to that file as one JSON object per line.
 """
@@ -19,7 +20,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from vksim import iplookup, upgrade  # noqa: E402
+from vksim import account_report, iplookup, market_http, upgrade  # noqa: E402
 from vksim.common import RequestLog  # noqa: E402
 
 HOST = "127.0.0.1"
@@ -38,6 +39,13 @@ def parse_args(argv):
                         help="answer delay of the slow scenario")
     parser.add_argument("--public-ip", default="203.0.113.7",
                         help="address the IP lookup answers with")
+    parser.add_argument("--market-port", type=int,
+                        help="market-data HTTP API (not started when omitted)")
+    parser.add_argument("--market-prefix", default=market_http.DEFAULT_PREFIX,
+                        help="URL prefix of the domestic market-data API")
+    parser.add_argument("--report-port", type=int,
+                        help="account-report service (not started when omitted)")
+    parser.add_argument("--report-https", action="store_true")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     return parser.parse_args(argv)
 
@@ -51,6 +59,11 @@ def main(argv):
         "upgrade": upgrade.make_server(HOST, args.upgrade_port, log, state),
         "iplookup": iplookup.make_server(HOST, args.iplookup_port, log, args.public_ip),
     }
+    if args.market_port is not None:
+        servers["market"] = market_http.make_server(HOST, args.market_port, log, args.market_prefix)
+    if args.report_port is not None:
+        servers["report"] = account_report.make_server(HOST, args.report_port, log,
+                                                       args.report_https)
     threads = []
     for server in servers.values():
         thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},

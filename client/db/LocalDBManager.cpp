@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -68,113 +69,111 @@ QByteArray passwordKey(const QString &passPhrase)
     return QCryptographicHash::hash(passPhrase.toUtf8(), QCryptographicHash::Md5);
 }
 
+// The conversions below pair each column of a conditional-order table with
+// the record field it stores, once for both directions: StoreField copies a
+// field into its column, LoadField a column back into its field.
+struct StoreField
+{
+    template <class Column, class Field>
+    void operator()(Column &column, const Field &field) const
+    {
+        column = field;
+    }
+
+    void operator()(QString &column, const QUuid &field) const { column = field.toString(); }
+};
+
+struct LoadField
+{
+    // Empty or malformed UUID text gives the null UUID.
+    template <class Column, class Field>
+    void operator()(const Column &column, Field &field) const
+    {
+        field = Field(column);
+    }
+};
+
+// The columns LocalPriceCond and LocalTimeCond have in common.
+template <class Row, class Order, class Copy>
+void copySharedColumns(Row &row, Order &order, Copy copy)
+{
+    copy(row.id, order.id);
+    copy(row.ORDERID, order.orderId);
+    copy(row.CONDORDERSTATE, order.condOrderState);
+    copy(row.ACCOUNTID, order.accountId);
+    copy(row.ACCOUNTNAME, order.accountName);
+    copy(row.VALIDTYPE, order.validType);
+    copy(row.TRADINGDAY, order.tradingDay);
+    copy(row.INSTRUMENTID, order.instrumentId);
+    copy(row.DIRECTION, order.direction);
+    copy(row.OFFSET, order.offset);
+    copy(row.ORDERCOUNT, order.orderCount);
+    copy(row.CREATIONTIME, order.creationTime);
+    copy(row.ISVALID, order.isValid);
+    copy(row.ORDERPRICETYPE, order.orderPriceType);
+    copy(row.ORDERPRICE, order.orderPrice);
+    copy(row.HEDGETYPE, order.hedgeType);
+}
+
+// hitCount and needCancelOrder have no column: they start at 0 on every read.
+template <class Row, class Order, class Copy>
+void copyPriceCondColumns(Row &row, Order &order, Copy copy)
+{
+    copySharedColumns(row, order, copy);
+    copy(row.CONDORDERPRICETYPE, order.condOrderPriceType);
+    copy(row.SUMCOND, order.sumCond);
+    copy(row.COMPARECOND, order.compareCond);
+    copy(row.BASEPRICECOND, order.basePriceCond);
+    copy(row.priceTick, order.priceTick);
+    copy(row.isStopLossProfit, order.isStopLossProfit);
+    copy(row.maxPrice, order.maxPrice);
+    copy(row.moveStopLossPrice, order.moveStopLossPrice);
+    copy(row.stopLossProfitOrderID, order.stopLossProfitOrderId);
+}
+
+template <class Row, class Order, class Copy>
+void copyTimeCondColumns(Row &row, Order &order, Copy copy)
+{
+    copySharedColumns(row, order, copy);
+    copy(row.TIME, order.time);
+}
+
 LocalPriceCond toEntity(const LocalPriceCondOrderModel &order)
 {
     LocalPriceCond row;
-    row.id = order.id;
-    row.ORDERID = order.orderId;
-    row.CONDORDERSTATE = order.condOrderState;
-    row.ACCOUNTID = order.accountId;
-    row.ACCOUNTNAME = order.accountName;
-    row.VALIDTYPE = order.validType;
-    row.TRADINGDAY = order.tradingDay;
-    row.INSTRUMENTID = order.instrumentId;
-    row.DIRECTION = order.direction;
-    row.OFFSET = order.offset;
-    row.ORDERCOUNT = order.orderCount;
-    row.CREATIONTIME = order.creationTime;
-    row.ISVALID = order.isValid;
-    row.ORDERPRICETYPE = order.orderPriceType;
-    row.ORDERPRICE = order.orderPrice;
-    row.CONDORDERPRICETYPE = order.condOrderPriceType;
-    row.SUMCOND = order.sumCond;
-    row.COMPARECOND = order.compareCond;
-    row.BASEPRICECOND = order.basePriceCond;
-    row.HEDGETYPE = order.hedgeType;
-    row.priceTick = order.priceTick;
-    row.isStopLossProfit = order.isStopLossProfit;
-    row.maxPrice = order.maxPrice;
-    row.moveStopLossPrice = order.moveStopLossPrice;
-    row.stopLossProfitOrderID = order.stopLossProfitOrderId.toString();
+    copyPriceCondColumns(row, order, StoreField());
     return row;
 }
 
 LocalPriceCondOrderModel toModel(const LocalPriceCond &row)
 {
     LocalPriceCondOrderModel order;
-    order.id = row.id;
-    order.orderId = row.ORDERID;
-    order.condOrderState = LocalCondOrderState(row.CONDORDERSTATE);
-    order.accountId = row.ACCOUNTID;
-    order.accountName = row.ACCOUNTNAME;
-    order.validType = row.VALIDTYPE;
-    order.tradingDay = row.TRADINGDAY;
-    order.instrumentId = row.INSTRUMENTID;
-    order.direction = LOCTradeDirectionType(row.DIRECTION);
-    order.offset = LOCTradeOffsetType(row.OFFSET);
-    order.orderCount = row.ORDERCOUNT;
-    order.creationTime = row.CREATIONTIME;
-    order.isValid = row.ISVALID;
-    order.orderPriceType = row.ORDERPRICETYPE;
-    order.orderPrice = row.ORDERPRICE;
-    order.condOrderPriceType = row.CONDORDERPRICETYPE;
-    order.sumCond = row.SUMCOND;
-    order.compareCond = row.COMPARECOND;
-    order.basePriceCond = row.BASEPRICECOND;
-    order.hedgeType = LOCTradeHedgeType(row.HEDGETYPE);
-    order.priceTick = row.priceTick;
-    order.isStopLossProfit = row.isStopLossProfit;
-    order.maxPrice = row.maxPrice;
-    order.moveStopLossPrice = row.moveStopLossPrice;
-    // Empty or malformed text gives the null UUID.
-    order.stopLossProfitOrderId = QUuid(row.stopLossProfitOrderID);
+    copyPriceCondColumns(row, order, LoadField());
     return order;
 }
 
 LocalTimeCond toEntity(const LocalTimeCondOrderModel &order)
 {
     LocalTimeCond row;
-    row.id = order.id;
-    row.ORDERID = order.orderId;
-    row.CONDORDERSTATE = order.condOrderState;
-    row.ACCOUNTID = order.accountId;
-    row.ACCOUNTNAME = order.accountName;
-    row.VALIDTYPE = order.validType;
-    row.TRADINGDAY = order.tradingDay;
-    row.INSTRUMENTID = order.instrumentId;
-    row.DIRECTION = order.direction;
-    row.OFFSET = order.offset;
-    row.ORDERCOUNT = order.orderCount;
-    row.CREATIONTIME = order.creationTime;
-    row.ISVALID = order.isValid;
-    row.ORDERPRICETYPE = order.orderPriceType;
-    row.ORDERPRICE = order.orderPrice;
-    row.TIME = order.time;
-    row.HEDGETYPE = order.hedgeType;
+    copyTimeCondColumns(row, order, StoreField());
     return row;
 }
 
 LocalTimeCondOrderModel toModel(const LocalTimeCond &row)
 {
     LocalTimeCondOrderModel order;
-    order.id = row.id;
-    order.orderId = row.ORDERID;
-    order.condOrderState = LocalCondOrderState(row.CONDORDERSTATE);
-    order.accountId = row.ACCOUNTID;
-    order.accountName = row.ACCOUNTNAME;
-    order.validType = row.VALIDTYPE;
-    order.tradingDay = row.TRADINGDAY;
-    order.instrumentId = row.INSTRUMENTID;
-    order.direction = LOCTradeDirectionType(row.DIRECTION);
-    order.offset = LOCTradeOffsetType(row.OFFSET);
-    order.orderCount = row.ORDERCOUNT;
-    order.creationTime = row.CREATIONTIME;
-    order.isValid = row.ISVALID;
-    order.orderPriceType = row.ORDERPRICETYPE;
-    order.orderPrice = row.ORDERPRICE;
-    order.time = row.TIME;
-    order.hedgeType = LOCTradeHedgeType(row.HEDGETYPE);
+    copyTimeCondColumns(row, order, LoadField());
     return order;
+}
+
+template <class Model, class Row>
+QList<Model> toModels(const QList<Row> &rows)
+{
+    QList<Model> models;
+    models.reserve(rows.size());
+    for (const Row &row : rows)
+        models.append(toModel(row));
+    return models;
 }
 
 } // namespace
@@ -224,75 +223,74 @@ void LocalDBManager::init()
         SqlDao::callQuery(QLatin1String(migration), db);
 }
 
+bool LocalDBManager::succeeded(const QSqlError &error, const QString &failureText)
+{
+    if (!error.isValid())
+        return true;
+    LOG(ERROR) << failureText;
+    return false;
+}
+
 template <class T>
-bool LocalDBManager::insertInTransaction(T &entity, bool logErrorText)
+bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail detail)
 {
     QSqlDatabase db = SqlDatabase::getDatabase();
     if (!db.transaction()) {
         LOG(ERROR) << tr("无法开始事务，停止操作");
         return false;
     }
-    QSqlError error = SqlDao::insert(entity, db);
+    QSqlError error = SqlDao::insert(row, db);
     // A commit that fails (a busy file) leaves no row: report it as the
     // failed insert it is.
     if (!error.isValid() && !db.commit())
         error = db.lastError();
     if (error.isValid()) {
-        if (logErrorText)
+        if (detail == ErrorDetail::Appended)
             LOG(ERROR) << tr("在插入过程中出现了错误%1").arg(error.text());
         else
             LOG(ERROR) << tr("在插入过程中出现了错误");
         db.rollback();
         return false;
     }
+    if (assignedId)
+        *assignedId = row.id;
     return true;
 }
 
 template <class T>
 bool LocalDBManager::updateEntity(const T &entity)
 {
-    if (SqlDao::update(entity, SqlDatabase::getDatabase()).isValid()) {
-        LOG(ERROR) << tr("在更新过程中出现了错误");
-        return false;
-    }
-    return true;
+    return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
 }
 
+// Only the entity's key is read.
 template <class T>
 bool LocalDBManager::deleteEntity(const T &entity)
 {
-    if (SqlDao::deleteById(entity, SqlDatabase::getDatabase()).isValid()) {
-        LOG(ERROR) << tr("在删除过程中出现了错误");
-        return false;
-    }
-    return true;
+    return succeeded(SqlDao::deleteById(entity, SqlDatabase::getDatabase()), tr("在删除过程中出现了错误"));
 }
 
 template <class T>
-bool LocalDBManager::query(const QString &sql, const QVariantList &values, QList<T> &result)
+QList<T> LocalDBManager::select(const QString &sql, const QVariantList &values, bool *ok)
 {
-    if (SqlDao::executeQuery(sql, values, result, SqlDatabase::getDatabase()).isValid()) {
-        LOG(ERROR) << tr("在查询过程中出现了错误");
-        result.clear();
-        return false;
-    }
-    return true;
+    QList<T> rows;
+    const bool selected = succeeded(SqlDao::executeQuery(sql, values, rows, SqlDatabase::getDatabase()),
+                                    tr("在查询过程中出现了错误"));
+    if (!selected)
+        rows.clear();
+    if (ok)
+        *ok = selected;
+    return rows;
 }
 
 bool LocalDBManager::insertCustomBroker(CustomBroker *broker)
 {
-    CustomBroker row = *broker;
-    if (!insertInTransaction(row, false))
-        return false;
-    broker->id = row.id;
-    return true;
+    return insertInTransaction(*broker, &broker->id);
 }
 
 QList<CustomBroker> LocalDBManager::getCustomBroker()
 {
-    QList<CustomBroker> rows;
-    query(QStringLiteral("select * from CustomBroker"), {}, rows);
-    return rows;
+    return select<CustomBroker>(QStringLiteral("select * from CustomBroker"));
 }
 
 bool LocalDBManager::updateCustomBroker(const CustomBroker &broker)
@@ -302,26 +300,19 @@ bool LocalDBManager::updateCustomBroker(const CustomBroker &broker)
 
 bool LocalDBManager::deleteCustomBroker(const CustomBroker &broker)
 {
-    CustomBroker key;
-    key.id = broker.id;
-    return deleteEntity(key);
+    return deleteEntity(broker);
 }
 
 bool LocalDBManager::insertCustomAccount(CustomAccount *account)
 {
     CustomAccount row = *account;
     row.account_password = encryptPassword(account->account_password, QString());
-    if (!insertInTransaction(row, true))
-        return false;
-    account->id = row.id;
-    return true;
+    return insertInTransaction(std::move(row), &account->id, ErrorDetail::Appended);
 }
 
 QList<CustomAccount> LocalDBManager::getCustomAccount()
 {
-    QList<CustomAccount> rows;
-    if (!query(QStringLiteral("select * from CustomAccount"), {}, rows))
-        return rows;
+    QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"));
     for (CustomAccount &row : rows) {
         QString password;
         if (decipherPassword(row.account_password, &password)) {
@@ -345,26 +336,20 @@ bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
 
 bool LocalDBManager::deleteCustomAccount(const CustomAccount &account)
 {
-    CustomAccount key;
-    key.id = account.id;
-    return deleteEntity(key);
+    return deleteEntity(account);
 }
 
+// The one insert without a transaction; its failure (most often an
+// instrument already on the list) is logged with the update text.
 bool LocalDBManager::insertCustomInstrument(const CustomInstrument &instrument)
 {
     CustomInstrument row = instrument;
-    if (SqlDao::insert(row, SqlDatabase::getDatabase()).isValid()) {
-        LOG(ERROR) << tr("在更新过程中出现了错误");
-        return false;
-    }
-    return true;
+    return succeeded(SqlDao::insert(row, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
 }
 
 QList<CustomInstrument> LocalDBManager::getCustomInstrument()
 {
-    QList<CustomInstrument> rows;
-    query(QStringLiteral("select * from CustomInstrument"), {}, rows);
-    return rows;
+    return select<CustomInstrument>(QStringLiteral("select * from CustomInstrument"));
 }
 
 bool LocalDBManager::deleteCustomInstrument(const QString &instrumentId)
@@ -376,20 +361,14 @@ bool LocalDBManager::deleteCustomInstrument(const QString &instrumentId)
 
 bool LocalDBManager::insertUserPreference(UserPreference *preference)
 {
-    UserPreference row = *preference;
-    if (!insertInTransaction(row, false))
-        return false;
-    preference->id = row.id;
-    return true;
+    return insertInTransaction(*preference, &preference->id);
 }
 
 QList<UserPreference> LocalDBManager::getUserPreference(int code1, int code2)
 {
     // Rows are told apart by code1 alone.
     Q_UNUSED(code2)
-    QList<UserPreference> rows;
-    query(QStringLiteral("select * from UserPreference  where  code1 = ? "), {code1}, rows);
-    return rows;
+    return select<UserPreference>(QStringLiteral("select * from UserPreference  where  code1 = ? "), {code1});
 }
 
 bool LocalDBManager::updateUserPreference(const UserPreference &preference)
@@ -399,24 +378,14 @@ bool LocalDBManager::updateUserPreference(const UserPreference &preference)
 
 bool LocalDBManager::insertLocalPriceCond(LocalPriceCondOrderModel *order)
 {
-    LocalPriceCond row = toEntity(*order);
-    if (!insertInTransaction(row, false))
-        return false;
-    order->id = row.id;
-    return true;
+    return insertInTransaction(toEntity(*order), &order->id);
 }
 
 QList<LocalPriceCondOrderModel> LocalDBManager::getLocalPriceCond()
 {
-    QList<LocalPriceCond> rows;
-    query(QStringLiteral("select * from LocalPriceCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) "
-                         "and ISVALID = 1"),
-          {}, rows);
-    QList<LocalPriceCondOrderModel> orders;
-    orders.reserve(rows.size());
-    for (const LocalPriceCond &row : rows)
-        orders.append(toModel(row));
-    return orders;
+    return toModels<LocalPriceCondOrderModel>(select<LocalPriceCond>(
+        QStringLiteral("select * from LocalPriceCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) "
+                       "and ISVALID = 1")));
 }
 
 bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
@@ -426,22 +395,13 @@ bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)
 {
-    LocalTimeCond row = toEntity(*order);
-    if (!insertInTransaction(row, false))
-        return false;
-    order->id = row.id;
-    return true;
+    return insertInTransaction(toEntity(*order), &order->id);
 }
 
 QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond()
 {
-    QList<LocalTimeCond> rows;
-    query(QStringLiteral("select * from LocalTimeCond where CONDORDERSTATE = 0 and ISVALID = 1"), {}, rows);
-    QList<LocalTimeCondOrderModel> orders;
-    orders.reserve(rows.size());
-    for (const LocalTimeCond &row : rows)
-        orders.append(toModel(row));
-    return orders;
+    return toModels<LocalTimeCondOrderModel>(
+        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where CONDORDERSTATE = 0 and ISVALID = 1")));
 }
 
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)
@@ -451,18 +411,12 @@ bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)
 
 bool LocalDBManager::insertLocalGridCond(LocalGridCond *grid)
 {
-    LocalGridCond row = *grid;
-    if (!insertInTransaction(row, false))
-        return false;
-    grid->id = row.id;
-    return true;
+    return insertInTransaction(*grid, &grid->id);
 }
 
 QList<LocalGridCond> LocalDBManager::getLocalGridCond()
 {
-    QList<LocalGridCond> rows;
-    query(QStringLiteral("select * from LocalGridCond"), {}, rows);
-    return rows;
+    return select<LocalGridCond>(QStringLiteral("select * from LocalGridCond"));
 }
 
 bool LocalDBManager::updateLocalGridCond(const LocalGridCond &grid)
@@ -472,15 +426,15 @@ bool LocalDBManager::updateLocalGridCond(const LocalGridCond &grid)
 
 bool LocalDBManager::deleteLocalGridCond(const LocalGridCond &grid)
 {
-    LocalGridCond key;
-    key.id = grid.id;
-    return deleteEntity(key);
+    return deleteEntity(grid);
 }
 
 LocalAutoStopLoss LocalDBManager::getLocalAutoStopLoss()
 {
-    QList<LocalAutoStopLoss> rows;
-    if (!query(QStringLiteral("select * from LocalAutoStopLoss where id = 1"), {}, rows))
+    bool ok = false;
+    const QList<LocalAutoStopLoss> rows =
+        select<LocalAutoStopLoss>(QStringLiteral("select * from LocalAutoStopLoss where id = 1"), {}, &ok);
+    if (!ok)
         return LocalAutoStopLoss();
     if (rows.isEmpty()) {
         // On an empty table the new row gets id 1, the id every update writes.
@@ -499,8 +453,7 @@ bool LocalDBManager::updateLocalAutoStopLoss(const LocalAutoStopLoss &settings)
 
 bool LocalDBManager::insertLocalAutoStopLoss()
 {
-    LocalAutoStopLoss row;
-    return insertInTransaction(row, false);
+    return insertInTransaction(LocalAutoStopLoss(), nullptr);
 }
 
 QString LocalDBManager::encryptPassword(QString password, QString passPhrase)

@@ -12,6 +12,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+class QSqlError;
 
 // The only way into the local database client.sqlite: custom brokers, stored
 // accounts (passwords enciphered), the watch list, settings rows, local
@@ -84,14 +87,23 @@ public:
 private:
     LocalDBManager() = default;
 
+    // Whether a failed insert's log line carries the database's own text.
+    enum class ErrorDetail { Omitted, Appended };
+
+    // Logs failureText when error is set; true when it is not.
+    static bool succeeded(const QSqlError &error, const QString &failureText);
+    // Inserts row in a transaction of its own and, on success, writes the id
+    // the database gave it to *assignedId (when given).
     template <class T>
-    bool insertInTransaction(T &entity, bool logErrorText);
+    bool insertInTransaction(T row, int *assignedId, ErrorDetail detail = ErrorDetail::Omitted);
     template <class T>
     bool updateEntity(const T &entity);
     template <class T>
     bool deleteEntity(const T &entity);
+    // The rows of sql with its bound values; empty on failure, which *ok (when
+    // given) tells apart from an empty result.
     template <class T>
-    bool query(const QString &sql, const QVariantList &values, QList<T> &result);
+    QList<T> select(const QString &sql, const QVariantList &values = {}, bool *ok = nullptr);
 
     static bool decipherPassword(const QString &stored, QString *password);
     static QString passPhrase();

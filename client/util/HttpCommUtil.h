@@ -1,8 +1,54 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 
-// Static operations around the market-data HTTP API.
+#include <memory>
+
+class MarketMessageBase;
+class MarketGetLoginTokenMessage;
+class MarketGetInstrumentMessage;
+class MarketGetOuterInstrumentMessage;
+class MarketGetProductMessage;
+class MarketGetOuterProductMessage;
+class MarketGetOptionProductMessage;
+class MarketGetExchangeMessage;
+class MarketGetOuterExchangeMessage;
+class MarketGetMainInstrumentMessage;
+class MarketGetOuterMainInstrumentMessage;
+class MarketGetNightInstrumentMessage;
+class MarketGetContinuousMainInstrumentMessage;
+class MarketRegistMessage;
+class MarketOuterRegistMessage;
+class MarketFetchQuoteMessage;
+class MarketFetchOuterQuoteMessage;
+class MarketFetchBackupQuoteMessage;
+class MarketFetchOuterBackupQuoteMessage;
+class MarketGetMinuteKLineDateMessage;
+class MarketGetOuterMinuteKLineDateMessage;
+class MarketGetTimeshareMessage;
+class MarketGetOuterTimeshareMessage;
+class MarketGetDayKLineMessage;
+class MarketGetOuterDayKLineMessage;
+class MarketGetWeekKLineMessage;
+class MarketGetOuterWeekKLineMessage;
+class MarketGetSegmentMessage;
+class MarketGetOuterSegmentMessage;
+
+// Static operations around the market-data HTTP API: one sender per request,
+// domestic (currentInnerMarketServer, its Url as the path prefix) and overseas
+// (currentOuterMarketServer, no prefix).
+//
+// Every sender is synchronous: it builds its own HTTP client on the calling
+// thread, posts compact JSON and waits in a local event loop (the thread's
+// other events keep running) for at most requestTimeoutMs(). Calls on
+// different threads share nothing. The returned message belongs to the
+// caller; every failure is in its `result` (-1 for a transport failure) and
+// `message`, and the senders write no log.
 class HttpCommUtil
 {
 public:
@@ -14,6 +60,135 @@ public:
     static QByteArray gzipUncompress(const QByteArray &data);
 
     static constexpr int compressBufferSize = 65536;
+    // Decompression grows its output from minimumUncompressStep by doubling
+    // steps of at most uncompressBufferSize.
+    static constexpr int minimumUncompressStep = 65536;
     static constexpr int uncompressBufferSize = 41943040;
     static constexpr qint64 maxUncompressedSize = 256LL * 1024 * 1024;
+
+    // "http://IP:HttpPort" + Url of the domestic server; endpoint paths follow
+    // the Url directly.
+    static QString innerMarketBaseUrl();
+    // "http://IP:HttpPort/" of the overseas server.
+    static QString outerMarketBaseUrl();
+
+    // Time limit of every sender and of the account-report query; 40 s unless
+    // a test shortens it. Safe to call from any thread.
+    static void setRequestTimeoutMs(int timeoutMs);
+    static int requestTimeoutMs();
+
+    // The login token that opens a market-data connection. The body is
+    // {"s": base64 of the gzip of {"random", "segment", "datetime"}}; the
+    // answer's "token" is base64 of gzip text. The token never goes to a log
+    // line in full (MarketGetLoginTokenMessage::maskedToken).
+    static std::unique_ptr<MarketGetLoginTokenMessage> requestMarketToken(const QString &segment);
+    static std::unique_ptr<MarketGetLoginTokenMessage> requestOuterMarketToken(
+        const QString &segment);
+
+    static std::unique_ptr<MarketGetInstrumentMessage> getInstrumentList(int session,
+                                                                         int instrumentType);
+    // Always asks for instrument type 0.
+    static std::unique_ptr<MarketGetOuterInstrumentMessage> getOuterInstrumentList(int session);
+    static std::unique_ptr<MarketGetProductMessage> getProductList(int session);
+    static std::unique_ptr<MarketGetOuterProductMessage> getOuterProductList(int session);
+    static std::unique_ptr<MarketGetOptionProductMessage> getOptionProductList(int session);
+    static std::unique_ptr<MarketGetExchangeMessage> getExchangeList(int session);
+    static std::unique_ptr<MarketGetOuterExchangeMessage> getOuterExchangeList(int session);
+    static std::unique_ptr<MarketGetMainInstrumentMessage> getMainInstrumentList(int session);
+    static std::unique_ptr<MarketGetOuterMainInstrumentMessage> getOuterMainInstrumentList(
+        int session);
+    static std::unique_ptr<MarketGetNightInstrumentMessage> getNightInstrumentList(int session);
+    static std::unique_ptr<MarketGetContinuousMainInstrumentMessage>
+    getContinuousMainInstrumentList(int session);
+
+    static std::unique_ptr<MarketRegistMessage> registQuote(int session, int pushType,
+                                                            bool needSnapshot,
+                                                            const QStringList &instrumentList);
+    static std::unique_ptr<MarketRegistMessage> registQuote(int session, int pushType1,
+                                                            bool needSnapshot1,
+                                                            const QStringList &instrumentList1,
+                                                            int pushType2, bool needSnapshot2,
+                                                            const QStringList &instrumentList2);
+    static std::unique_ptr<MarketOuterRegistMessage> registOuterQuote(
+        int session, int pushType, bool needSnapshot, const QStringList &instrumentList);
+    static std::unique_ptr<MarketOuterRegistMessage> registOuterQuote(
+        int session, int pushType1, bool needSnapshot1, const QStringList &instrumentList1,
+        int pushType2, bool needSnapshot2, const QStringList &instrumentList2);
+
+    // Snapshots ask for each id once, in the order of first appearance. A
+    // caller whose snapshot failed asks the backup endpoint next.
+    static std::unique_ptr<MarketFetchQuoteMessage> fetchQuote(int session,
+                                                               const QStringList &instrumentIDs);
+    static std::unique_ptr<MarketFetchOuterQuoteMessage> fetchOuterQuote(
+        int session, const QStringList &instrumentIDs);
+    static std::unique_ptr<MarketFetchBackupQuoteMessage> fetchBackupQuote(
+        int session, const QStringList &instrumentIDs);
+    static std::unique_ptr<MarketFetchOuterBackupQuoteMessage> fetchOuterBackupQuote(
+        int session, const QStringList &instrumentIDs);
+
+    // datetime: the minute yyyyMMddHHmm before which the bars lie.
+    static std::unique_ptr<MarketGetMinuteKLineDateMessage> getMinuteKLineDateComplement(
+        int session, const QString &instrumentID, qint64 datetime, int minuteUnit, int count);
+    static std::unique_ptr<MarketGetOuterMinuteKLineDateMessage> getOuterMinuteKLineDateComplement(
+        int session, const QString &instrumentID, qint64 datetime, int minuteUnit, int count);
+    static std::unique_ptr<MarketGetTimeshareMessage> getTimeshare(int session,
+                                                                   const QString &instrumentID);
+    static std::unique_ptr<MarketGetOuterTimeshareMessage> getOuterTimeshare(
+        int session, const QString &instrumentID);
+    // timestamp: milliseconds since the epoch before which the bars lie.
+    static std::unique_ptr<MarketGetDayKLineMessage> getDayKLine(int session,
+                                                                 const QString &instrumentID,
+                                                                 qint64 timestamp, int count);
+    static std::unique_ptr<MarketGetOuterDayKLineMessage> getOuterDayKLine(
+        int session, const QString &instrumentID, qint64 timestamp, int count);
+    static std::unique_ptr<MarketGetWeekKLineMessage> getWeekKLine(int session,
+                                                                   const QString &instrumentID,
+                                                                   qint64 timestamp, int count);
+    static std::unique_ptr<MarketGetOuterWeekKLineMessage> getOuterWeekKLine(
+        int session, const QString &instrumentID, qint64 timestamp, int count);
+    // tradingDay 0 or less asks for no particular day.
+    static std::unique_ptr<MarketGetSegmentMessage> getTradingDaySegmentMinute(
+        int session, const QStringList &instrumentIDs, int tradingDay);
+    static std::unique_ptr<MarketGetOuterSegmentMessage> getOuterTradingDaySegmentMinute(
+        int session, const QStringList &instrumentIDs, int tradingDay);
+
+    // The address of the account's analysis report, or empty when there is
+    // none or the query failed. Only http and https addresses are returned.
+    // Runs on the GUI thread, blocking it in a local event loop.
+    static QString getAccountReportUrl(const QString &account);
+    // Where getAccountReportUrl reads "Service/AccountReportUrl" (default:
+    // DefaultConfig.ini in the application directory).
+    static void setAccountReportConfigFile(const QString &configFile);
+
+    // Returns after `milliseconds` of elapsed (monotonic) time, letting the
+    // calling thread's event loop run meanwhile in passes of at most 100 ms.
+    static void waitWithEvents(int milliseconds);
+    // "yyyyMMdd" read part by part; a missing or non-numeric part gives an
+    // invalid date.
+    static QDate parseCompactDate(const QString &text);
+
+private:
+    struct Reply
+    {
+        // 0 when no HTTP reply came, 500 after the time limit.
+        int status = 0;
+        QByteArray body;
+    };
+
+    // One request on a client of its own; POSTs carry the JSON content type.
+    static Reply send(const QString &method, const QUrl &url,
+                      const QByteArray &body = QByteArray());
+    // The reply handling every sender shares: the status, then a non-empty
+    // body holding a JSON object. Failures set result -1 and the message text.
+    static bool readReply(MarketMessageBase &message, const Reply &reply, QJsonObject &answer);
+    // Posts the message's compact JSON and fills it from the reply.
+    static void exchange(MarketMessageBase &message, const QString &url);
+    template <typename Message>
+    static std::unique_ptr<Message> post(std::unique_ptr<Message> message, const QString &url)
+    {
+        exchange(*message, url);
+        return message;
+    }
+    static std::unique_ptr<MarketGetLoginTokenMessage> requestToken(const QString &baseUrl,
+                                                                    const QString &segment);
 };

@@ -21,6 +21,23 @@ MarketAnswerReader::Payload MarketAnswerReader::decode(const MarketMessageBase &
     return HttpCommUtil::gzipUncompress(packed).isEmpty() ? EmptyPayload : NoPayload;
 }
 
+bool MarketAnswerReader::parse(const MarketMessageBase &message, const QJsonObject &answer,
+                               EmptyRule emptyRule,
+                               const std::function<void(const QJsonObject &data)> &readData)
+{
+    QJsonObject data;
+    switch (decode(message, answer, data)) {
+    case ObjectPayload:
+        readData(data);
+        return true;
+    case EmptyPayload:
+        return emptyRule == EmptySucceeds;
+    case NoPayload:
+        break;
+    }
+    return false;
+}
+
 double MarketAnswerReader::readReal(const QJsonValue &value)
 {
     return value.isDouble() ? value.toDouble() : 0.0;

@@ -24,11 +24,8 @@ void MarketGetContinuousMainInstrumentMessage::innerParseImpl(const QJsonObject 
 
 bool MarketGetContinuousMainInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    QJsonObject data;
-    if (MarketAnswerReader::decode(*this, answer, data) != MarketAnswerReader::ObjectPayload)
-        return false;
-    innerParseImpl(data);
-    return true;
+    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
+                                     [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetContinuousMainInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -1,44 +1,8 @@
 #include "message/market/MarketGetDayKLineMessage.h"
 
-#include "message/market/MarketAnswerReader.h"
-#include "message/market/MarketKLineReader.h"
-
 MarketGetDayKLineMessage::MarketGetDayKLineMessage(qint32 session, const QString &instrumentKey,
                                                    qint64 timestamp, qint32 count)
-    : timestamp(timestamp), count(count)
+    : MarketKLineMessageBase(QStringLiteral("MarketGetDayKLineMessage"), 111, session,
+                             instrumentKey, timestamp, count, false)
 {
-    command = 111;
-    this->session = session;
-    klinedata.insert(instrumentKey, InstrumentKLineData());
-}
-
-QString MarketGetDayKLineMessage::toString()
-{
-    return QStringLiteral("MarketGetDayKLineMessage sessionid:%1 instruments:%2")
-        .arg(QString::number(session), MarketKLineReader::keysText(klinedata));
-}
-
-void MarketGetDayKLineMessage::innerParseImpl(const QJsonObject &data)
-{
-    MarketKLineReader::readAnswer(data, klinedata, false);
-}
-
-bool MarketGetDayKLineMessage::fromJsonImpl(const QJsonObject &answer)
-{
-    QJsonObject data;
-    switch (MarketAnswerReader::decode(*this, answer, data)) {
-    case MarketAnswerReader::ObjectPayload:
-        innerParseImpl(data);
-        return true;
-    case MarketAnswerReader::EmptyPayload:
-        return true;
-    case MarketAnswerReader::NoPayload:
-        break;
-    }
-    return false;
-}
-
-void MarketGetDayKLineMessage::toJsonImpl(QJsonObject &request)
-{
-    MarketKLineReader::writeRequest(request, klinedata, false, timestamp, count);
 }

@@ -1,28 +1,12 @@
 #pragma once
 
-#include "message/market/MarketMessageBase.h"
-#include "model/InstrumentModel.h"
-
-#include <QList>
+#include "message/market/MarketInstrumentListMessageBase.h"
 
 // The domestic instrument list of one instrument type (asked for 0, 1 and 2;
 // the caller merges the answers).
-//
-// Created, sent, parsed and read on the thread that loads the reference data.
-// An empty compressed payload is a failure.
-class MarketGetInstrumentMessage : public MarketMessageBase
+class MarketGetInstrumentMessage : public MarketInstrumentListMessageBase
 {
     Q_OBJECT
 public:
     MarketGetInstrumentMessage(qint32 session, qint32 instrumentType);
-
-    QString toString() override;
-    void innerParseImpl(const QJsonObject &data);
-
-    qint32 instrumentType = 0;
-    QList<InstrumentModel> instrumentList;
-
-protected:
-    bool fromJsonImpl(const QJsonObject &answer) override;
-    void toJsonImpl(QJsonObject &request) override;
 };

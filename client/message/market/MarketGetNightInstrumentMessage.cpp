@@ -23,11 +23,8 @@ void MarketGetNightInstrumentMessage::innerParseImpl(const QJsonObject &data)
 
 bool MarketGetNightInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    QJsonObject data;
-    if (MarketAnswerReader::decode(*this, answer, data) != MarketAnswerReader::ObjectPayload)
-        return false;
-    innerParseImpl(data);
-    return true;
+    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
+                                     [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetNightInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -23,11 +23,8 @@ void MarketGetOptionProductMessage::innerParseImpl(const QJsonObject &data)
 
 bool MarketGetOptionProductMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    QJsonObject data;
-    if (MarketAnswerReader::decode(*this, answer, data) != MarketAnswerReader::ObjectPayload)
-        return false;
-    innerParseImpl(data);
-    return true;
+    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
+                                     [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetOptionProductMessage::toJsonImpl(QJsonObject &request)

@@ -1,26 +1,11 @@
 #pragma once
 
-#include "message/market/MarketMessageBase.h"
-#include "model/ProductModel.h"
-
-#include <QList>
+#include "message/market/MarketProductListMessageBase.h"
 
 // The overseas products; product ids carry the exchange (AB.EXA).
-//
-// Created, sent, parsed and read on the thread that loads the reference data.
-// An empty compressed payload is a failure.
-class MarketGetOuterProductMessage : public MarketMessageBase
+class MarketGetOuterProductMessage : public MarketProductListMessageBase
 {
     Q_OBJECT
 public:
     explicit MarketGetOuterProductMessage(qint32 session);
-
-    QString toString() override;
-    void innerParseImpl(const QJsonObject &data);
-
-    QList<ProductModel> productList;
-
-protected:
-    bool fromJsonImpl(const QJsonObject &answer) override;
-    void toJsonImpl(QJsonObject &request) override;
 };

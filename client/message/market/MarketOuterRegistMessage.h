@@ -1,18 +1,13 @@
 #pragma once
 
-#include "message/market/MarketMessageBase.h"
+#include "message/market/MarketRegistMessageBase.h"
 
 #include <QStringList>
 
 // Registers overseas instruments (keys id.exchange, CL2501.NYMEX) for quote
 // pushes. Keys without "." are domestic: they are left out of the request but
 // still counted in the description.
-// Push types: 10 every push (quotes, K-line bars, deal details), 5 quotes
-// only, 0 stops the pushes. Only the answer's header is read: `result` tells
-// whether the registration succeeded.
-//
-// Belongs to the thread that called the market-data manager's registration.
-class MarketOuterRegistMessage : public MarketMessageBase
+class MarketOuterRegistMessage : public MarketRegistMessageBase
 {
     Q_OBJECT
 public:
@@ -21,18 +16,4 @@ public:
     MarketOuterRegistMessage(qint32 session, qint32 pushType1, bool needSnapshot1,
                              const QStringList &instrumentList1, qint32 pushType2,
                              bool needSnapshot2, const QStringList &instrumentList2);
-
-    QString toString() override;
-
-    qint32 pushType1 = 0;
-    bool needSnapshot1 = false;
-    QStringList instrumentList1;
-    bool hasList2 = false;
-    qint32 pushType2 = 0;
-    bool needSnapshot2 = false;
-    QStringList instrumentList2;
-
-protected:
-    bool fromJsonImpl(const QJsonObject &answer) override;
-    void toJsonImpl(QJsonObject &request) override;
 };

@@ -1,41 +1,11 @@
 #pragma once
 
-#include "message/market/MarketMessageBase.h"
-#include "message/market/QuoteFieldItem.h"
+#include "message/market/MarketPushQuoteMessageBase.h"
 
-#include <QVector>
-
-// Quote update pushed on the domestic connection (operation code 50). Created,
-// parsed and dropped on the market-data manager's thread, one per frame.
-class MarketPushInstrumentQuoteMessage : public MarketMessageBase
+// Quote update pushed on the domestic connection; instrumentID is the plain id.
+class MarketPushInstrumentQuoteMessage : public MarketPushQuoteMessageBase
 {
     Q_OBJECT
 public:
-    static constexpr qint16 operationCode = 50;
-
     explicit MarketPushInstrumentQuoteMessage(qint32 session);
-
-    QString toString() override;
-    void innerParseImpl(const QJsonObject &payload);
-
-    QString instrumentID;
-    // Kept; nothing reads it.
-    QString quoteType;
-    // Kept; nothing reads it.
-    QString type;
-    // yyyyMMdd
-    QString date;
-    // hh:mm:ss
-    QString time;
-    // Two characters of time each; 0 when they are not a number.
-    qint32 hour = 0;
-    qint32 minute = 0;
-    qint32 second = 0;
-    QVector<QuoteFieldItem> quote;
-
-protected:
-    // Pushes are parsed whatever their result; plain or compressed object.
-    bool fromJsonImpl(const QJsonObject &answer) override;
-    // Pushes are never sent.
-    void toJsonImpl(QJsonObject &request) override;
 };

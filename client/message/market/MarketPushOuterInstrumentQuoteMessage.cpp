@@ -1,45 +1,7 @@
 #include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
 
-#include "message/market/MarketOuterKey.h"
-
 MarketPushOuterInstrumentQuoteMessage::MarketPushOuterInstrumentQuoteMessage(qint32 session)
-{
-    command = operationCode;
-    this->session = session;
-}
-
-QString MarketPushOuterInstrumentQuoteMessage::toString()
-{
-    // One substitution pass, so that a '%' in the instrument id stays as it is.
-    const auto twoDigits = [](qint32 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("MarketPushOuterInstrumentQuoteMessage sessionid:%1 instrumentid:%2 %3:%4:%5")
-        .arg(QString::number(session), instrumentID, twoDigits(hour), twoDigits(minute), twoDigits(second));
-}
-
-void MarketPushOuterInstrumentQuoteMessage::innerParseImpl(const QJsonObject &payload)
-{
-    // The point is there even when "exchangeID" is missing.
-    instrumentID = MarketOuterKey::fromAnswer(payload);
-    date = readText(payload.value("date"));
-    time = readText(payload.value("time"));
-    type = readText(payload.value("type"));
-    quoteType = readText(payload.value("quoteType"));
-    // The server sends exactly hh:mm:ss; anything else reads position-wise.
-    hour = time.midRef(0, 2).toInt();
-    minute = time.midRef(3, 2).toInt();
-    second = time.midRef(6, 2).toInt();
-    quote = QuoteFieldItem::listFromJson(payload.value("quote").toObject());
-}
-
-bool MarketPushOuterInstrumentQuoteMessage::fromJsonImpl(const QJsonObject &answer)
-{
-    QJsonObject payload;
-    if (!payloadObject(answer, payload))
-        return false;
-    innerParseImpl(payload);
-    return true;
-}
-
-void MarketPushOuterInstrumentQuoteMessage::toJsonImpl(QJsonObject &)
+    : MarketPushQuoteMessageBase(QStringLiteral("MarketPushOuterInstrumentQuoteMessage"), true,
+                                 session)
 {
 }

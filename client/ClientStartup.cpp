@@ -1,0 +1,111 @@
+#include "ClientStartup.h"
+
+#include "MarketManagerSignalReceiveInMain.h"
+#include "util/StringUtil.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTextCodec>
+#include <QThread>
+
+#include <easylogging++.h>
+
+#include <memory>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ClientStartup", text);
+}
+} // namespace
+
+ClientStartup::ClientStartup()
+    : applicationDir(QCoreApplication::applicationDirPath())
+{
+    showSplashMessage = [](const QString &) {};
+    showMessage = [](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok);
+        box.exec();
+    };
+    runUpgradeGate = [](const QString &segment, int version) {
+        return UpgradeGate().run(segment, version);
+    };
+    sleepWithoutEvents = [](int ms) { QThread::msleep(ulong(ms)); };
+    waitWithEvents = [](int ms) { StringUtil::waitWithEvents(ms); };
+}
+
+QString ClientStartup::readSegment(const QString &defaultConfigPath)
+{
+    QSettings settings(defaultConfigPath, QSettings::IniFormat);
+    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    return settings.value("Config/Segment").toString();
+}
+
+int ClientStartup::run()
+{
+    showSplashMessage(tr("正在获取基础数据..."));
+
+    const QString defaultConfigPath = applicationDir + "/DefaultConfig.ini";
+    const QString segment = readSegment(defaultConfigPath);
+    if (segment.isEmpty()) {
+        LOG(ERROR) << "基础数据读取错误，请检查本地配置文件" << defaultConfigPath;
+        showMessage(QMessageBox::Warning, tr("错误"), tr("基础数据读取错误，请检查本地配置文件"));
+        return 0;
+    }
+
+    const int brokerConfigVersion =
+        UpgradeGate::readBrokerConfigVersion(applicationDir + "/BrokerConfig.ini");
+    if (runUpgradeGate(segment, brokerConfigVersion) != UpgradeGate::Outcome::Continue)
+        return 0;
+
+    for (const ManagerStep &step : qAsConst(managers))
+        step.init();
+    sleepWithoutEvents(managerPauseMs);
+
+    chooseMarketServers(defaultConfigPath);
+    LOG(INFO) << QString("开始初始化，连接行情服务器:%1").arg(chosenServerName());
+    showSplashMessage(tr("正在连接行情服务器..."));
+
+    initMarketManager();
+    enableOuterMarketAsConfigured();
+    auto receiver = std::make_unique<MarketManagerSignalReceiveInMain>();
+    connectMarketProgress(receiver.get(), [this](const QString &text) {
+        showSplashMessage(tr("行情服务器连接成功，正在进行行情初始化\n") + text);
+    });
+    startQuote(chosenServerIP(), chosenServerPort());
+
+    int waits = 0;
+    const bool connected =
+        waitForMarketStatus(marketStatusConnected, connectedWaitCount, connectedWaitMs, &waits);
+    LOG(INFO) << QString("sleepCounter: %1  行情服务器连接状态：%2").arg(waits).arg(marketStatus());
+    if (!connected) {
+        showMessage(QMessageBox::Critical, tr("启动错误"), tr("无法连接行情服务器，请重新启动"));
+        return -1;
+    }
+    if (!waitForMarketStatus(marketStatusReady, readyWaitCount, readyWaitMs, &waits)) {
+        showMessage(QMessageBox::Critical, tr("启动错误"), tr("行情服务器初始化失败，请重新启动"));
+        return -1;
+    }
+
+    receiver.reset();
+    LOG(INFO) << "初始化完毕，开始启动主界面";
+    return runMainWindow();
+}
+
+bool ClientStartup::waitForMarketStatus(int wanted, int count, int ms, int *waits)
+{
+    *waits = 0;
+    // A manager that is already Ready has passed Connected: a fast server must
+    // not fail the connected wait.
+    const auto reached = [this, wanted] {
+        const int status = marketStatus();
+        return status == wanted || (wanted == marketStatusConnected && status == marketStatusReady);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (reached())
+            return true;
+        waitWithEvents(ms);
+        ++*waits;
+    }
+    return reached();
+}

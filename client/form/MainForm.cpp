@@ -1,0 +1,79 @@
+#include "form/MainForm.h"
+
+#include "manager/market/MarketManager.h"
+#include "util/HttpCommUtil.h"
+#include "util/LogManager.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTextCodec>
+#include <QVBoxLayout>
+
+MainForm *g_mainForm = nullptr;
+
+namespace {
+QString settingsPath()
+{
+    return QCoreApplication::applicationDirPath() + "/Settings.ini";
+}
+} // namespace
+
+MainForm::MainForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(tr("Vorbek期货交易终端"));
+    auto *layout = new QVBoxLayout(this);
+    m_status = new QLabel(this);
+    m_status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_status);
+
+    MarketManager *market = MarketManager::instance();
+    const auto showStatus = [this](MarketManager::MarketManagerStatus status) {
+        m_status->setText(tr("行情服务器连接状态：%1").arg(int(status)));
+    };
+    showStatus(market->getStatus());
+    connect(market, &MarketManager::signalStatusChanged, this, showStatus, Qt::QueuedConnection);
+
+    resize(1024, 640);
+    restoreLayout();
+}
+
+bool MainForm::confirmExit(QWidget *parent)
+{
+    return QMessageBox::question(parent, tr("退出"), tr("确认退出程序吗？"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    if (!confirmExit(this)) {
+        event->ignore();
+        return;
+    }
+    LogManagerData stopRecord;
+    stopRecord.stop = true;
+    LogManager::instance()->addLogData(stopRecord);
+    HttpCommUtil::waitWithEvents(500);
+    emit MarketManager::instance()->signalStopQuote();
+    HttpCommUtil::waitWithEvents(500);
+    saveLayout();
+    event->accept();
+}
+
+void MainForm::saveLayout()
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    settings.setValue("MainForm/geometry", saveGeometry());
+}
+
+void MainForm::restoreLayout()
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    restoreGeometry(settings.value("MainForm/geometry").toByteArray());
+}

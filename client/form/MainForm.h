@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QCloseEvent;
+class QLabel;
+
+// The client's main window. Created by main as a local object once the
+// market-data manager is ready; GUI thread only.
+class MainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainForm(QWidget *parent = nullptr);
+
+    // Asked before leaving; replaced in tests.
+    static bool confirmExit(QWidget *parent);
+
+protected:
+    // Leaving the client: confirm, end the log thread, stop the quote
+    // connection with time for events around it, save the window layout.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void saveLayout();
+    void restoreLayout();
+
+    QLabel *m_status = nullptr;
+};
+
+// The main window's address, for the engines and panels that parent their
+// notices on it; null before main shows it.
+extern MainForm *g_mainForm;

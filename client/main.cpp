@@ -1,0 +1,114 @@
+#include "ClientStartup.h"
+#include "MetaTypeRegistration.h"
+#include "db/LocalDBManager.h"
+#include "form/MainForm.h"
+#include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "platform/CrashHandler.h"
+#include "util/ExitOrder.h"
+#include "util/HttpCommUtil.h"
+#include "util/LogConfig.h"
+#include "util/MarketServerAddress.h"
+#include "util/QuoteServerSelectDialog.h"
+#include "util/UiScale.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTranslator>
+
+#include <easylogging++.h>
+
+#include <clocale>
+
+namespace {
+bool loggingInitialised = false;
+
+void initialiseLogging(int argc, char *argv[])
+{
+    if (loggingInitialised)
+        return;
+    START_EASYLOGGINGPP(argc, argv);
+    std::setlocale(LC_ALL, "");
+    configureLogging();
+    loggingInitialised = true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Declared first so that the singletons end after the application object.
+    ExitOrder::Guard exitOrder;
+
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+
+    QTranslator translator;
+    if (translator.load(QCoreApplication::applicationDirPath() + "/qt_zh_CN.qm"))
+        app.installTranslator(&translator);
+
+    uiScaleFactor = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
+
+    initialiseLogging(argc, argv);
+    if (!CrashHandler::install())
+        LOG(ERROR) << "崩溃转储处理程序安装失败";
+    registerMetaTypes();
+
+    QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));
+    splash.setFont(QFont("microsoft yahei", 12));
+    splash.show();
+
+    ClientStartup startup;
+    startup.showSplashMessage = [&splash](const QString &text) {
+        splash.showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
+    };
+    startup.managers = {
+        {"LocalDBManager", [] { LocalDBManager::instance()->init(); }},
+        {"TradeBrokerInfoManager", [] { TradeBrokerInfoManager::instance()->initBrokerInfo(); }},
+        {"TradeAccountInfoManager", [] { TradeAccountInfoManager::instance()->initAccountInfo(); }},
+        {"RiskSettingManager", [] { RiskSettingManager::instance()->initRiskSetting(); }},
+        {"LocalPriceCondOrderManager", [] { LocalPriceCondOrderManager::instance()->init(); }},
+        {"LocalTimeCondOrderManager", [] { LocalTimeCondOrderManager::instance()->init(); }},
+        {"LocalGridCondManager", [] { LocalGridCondManager::instance()->init(); }},
+        {"LocalPositionStrategyManager", [] { LocalPositionStrategyManager::instance()->init(); }},
+        {"LocalAutoStopLossManager", [] { LocalAutoStopLossManager::instance()->init(); }},
+        {"LocalStrategyManager", [] { LocalStrategyManager::instance()->init(); }},
+        {"TraderDataManager", [] { TraderDataManager::instance()->init(); }},
+    };
+    startup.chooseMarketServers = [](const QString &configPath) {
+        QuoteServerSelectDialog::chooseMarketServers(configPath);
+    };
+    startup.chosenServerName = [] { return currentInnerMarketServer.Name; };
+    startup.chosenServerIP = [] { return currentInnerMarketServer.IP; };
+    startup.chosenServerPort = [] { return currentInnerMarketServer.Port; };
+
+    MarketManager *market = MarketManager::instance();
+    startup.initMarketManager = [market] { market->init(); };
+    startup.enableOuterMarketAsConfigured = [market] { market->outerMarketEnabled = outerMarketConfigured; };
+    startup.connectMarketProgress = [market](QObject *context, std::function<void(const QString &)> onText) {
+        QObject::connect(market, &MarketManager::signalMarketManagerInit, context, onText);
+    };
+    startup.startQuote = [market](const QString &ip, int port) { emit market->signalStartQuote(ip, port); };
+    startup.marketStatus = [market] { return int(market->getStatus()); };
+    startup.waitWithEvents = [](int ms) { HttpCommUtil::waitWithEvents(ms); };
+    startup.runMainWindow = [&splash, &app] {
+        MainForm mainForm;
+        g_mainForm = &mainForm;
+        mainForm.show();
+        splash.finish(&mainForm);
+        const int code = app.exec();
+        g_mainForm = nullptr;
+        return code;
+    };
+    return startup.run();
+}

@@ -1,0 +1,105 @@
+#include "manager/market/MarketCombinationManager.h"
+
+#include "manager/market/MarketInstrumentManager.h"
+#include "util/CodeText.h"
+#include "util/ExitOrder.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QStringList>
+#include <QWriteLocker>
+
+#include <easylogging++.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+std::atomic<MarketCombinationManager *> g_marketCombinationManager{nullptr};
+
+QMutex &creationMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
+
+MarketCombinationManager *MarketCombinationManager::instance()
+{
+    MarketCombinationManager *manager = g_marketCombinationManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    QMutexLocker lock(&creationMutex());
+    manager = g_marketCombinationManager.load(std::memory_order_acquire);
+    if (!manager) {
+        manager = new MarketCombinationManager();
+        g_marketCombinationManager.store(manager, std::memory_order_release);
+        ExitOrder::registerTeardown(ExitOrder::MarketCombinationManagerPlace,
+                                    &MarketCombinationManager::releaseInstance);
+    }
+    return manager;
+}
+
+void MarketCombinationManager::releaseInstance()
+{
+    QMutexLocker lock(&creationMutex());
+    delete g_marketCombinationManager.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+qint32 MarketCombinationManager::truncatedTick(const InstrumentModel &instrument)
+{
+    const double tick = instrument.priceTick;
+    // Converting a NaN or an out-of-range double to int is undefined.
+    if (!std::isfinite(tick) || tick <= double(std::numeric_limits<qint32>::min()) - 1.0
+        || tick >= double(std::numeric_limits<qint32>::max()) + 1.0) {
+        LOG(ERROR) << QString("组合合约ID[%1]的最小变动价位无效:%2")
+                          .arg(instrument.instrumentID)
+                          .arg(tick);
+        return 0;
+    }
+    return static_cast<qint32>(tick);
+}
+
+void MarketCombinationManager::setCombinationInstrumentModel(const QList<InstrumentModel> &instruments)
+{
+    const QMap<QString, InstrumentModel> listed = MarketInstrumentManager::instance()->instruments();
+    QMap<QString, CombinationInstrumentModel> combinations;
+    for (const InstrumentModel &instrument : instruments) {
+        const QPair<QString, QString> legs = splitCombinationLegs(instrument.instrumentID);
+        if (legs.first.isEmpty() || legs.second.isEmpty())
+            continue;
+
+        CombinationInstrumentModel combination;
+        combination.exchange = instrument.exchange;
+        combination.instrumentID = instrument.instrumentID;
+        combination.volumeMultiple = instrument.volumeMultiple;
+        combination.priceTick = truncatedTick(instrument);
+        const auto leg1 = listed.constFind(legs.first);
+        const auto leg2 = listed.constFind(legs.second);
+        if (leg1 != listed.constEnd())
+            combination.leg1 = leg1.value();
+        if (leg2 != listed.constEnd())
+            combination.leg2 = leg2.value();
+        if (leg1 == listed.constEnd() || leg2 == listed.constEnd()) {
+            LOG(ERROR) << QString("组合合约ID[%1]，无法找到对应的单腿合约[%2]和[%3]")
+                              .arg(instrument.instrumentID, legs.first, legs.second);
+        }
+        combinations.insert(combination.instrumentID, combination);
+    }
+
+    QWriteLocker lock(&m_lock);
+    m_combinations = combinations;
+}
+
+CombinationInstrumentModel MarketCombinationManager::getCombinationInstrumentModel(
+    const QString &instrumentID, bool *found) const
+{
+    QReadLocker lock(&m_lock);
+    const auto combination = m_combinations.constFind(instrumentID);
+    const bool held = combination != m_combinations.constEnd();
+    if (found)
+        *found = held;
+    return held ? combination.value() : CombinationInstrumentModel();
+}

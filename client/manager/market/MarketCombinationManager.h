@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/CombinationInstrumentModel.h"
+#include "model/InstrumentModel.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+
+// The process-wide table of combination (spread) instruments with their two
+// single-leg instruments, keyed by the combination's instrumentID.
+//
+// Threads: setCombinationInstrumentModel runs on the market-data manager's
+// thread; the GUI thread, the trader data and the trade engine read at any
+// time. The new table is built aside and swapped in under the manager's
+// read-write lock, so a reader sees either the old or the new table whole.
+class MarketCombinationManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Tests build their own tables; the client uses instance().
+    MarketCombinationManager() = default;
+
+    // Created on first use; the exit-time teardown deletes it.
+    static MarketCombinationManager *instance();
+
+    // Rebuilds the table from the combination instruments; the legs are
+    // taken from MarketInstrumentManager's table.
+    void setCombinationInstrumentModel(const QList<InstrumentModel> &instruments);
+
+    // A copy of the entry; found (may be null) receives 1 when the id is
+    // held, else 0 and a default model.
+    CombinationInstrumentModel getCombinationInstrumentModel(const QString &instrumentID,
+                                                             bool *found) const;
+
+private:
+    static void releaseInstance();
+    // The tick converted to an int by truncation toward zero; 0 for a tick
+    // that is not a finite number within the range of int.
+    static qint32 truncatedTick(const InstrumentModel &instrument);
+
+    mutable QReadWriteLock m_lock;
+    QMap<QString, CombinationInstrumentModel> m_combinations;
+};

@@ -1,0 +1,437 @@
+#include "manager/market/MarketInstrumentManager.h"
+
+#include "db/CustomInstrument.h"
+#include "db/LocalDBManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "util/ExitOrder.h"
+
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QStringList>
+#include <QWriteLocker>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<MarketInstrumentManager *> g_marketInstrumentManager{nullptr};
+
+QMutex &creationMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Instruments without an id cannot be keyed; they are logged and left out.
+bool hasInstrumentID(const InstrumentModel &instrument)
+{
+    if (!instrument.instrumentID.isEmpty())
+        return true;
+    LOG(ERROR) << QString("合约ID为空，忽略该合约：品种[%1]交易所[%2]")
+                      .arg(instrument.productID, instrument.exchange);
+    return false;
+}
+
+void storeById(QMap<QString, InstrumentModel> &table, const QList<InstrumentModel> &instruments)
+{
+    for (const InstrumentModel &instrument : instruments) {
+        if (hasInstrumentID(instrument))
+            table.insert(instrument.instrumentID, instrument);
+    }
+}
+
+// Lower-cased character by character, as the search field's keys are built.
+QString lowerCaseByCharacter(const QString &text)
+{
+    QString lower = text;
+    for (QChar &character : lower)
+        character = character.toLower();
+    return lower;
+}
+
+// Options and combinations are reached through their own views, not the search.
+bool isSearchable(const InstrumentModel &instrument)
+{
+    return instrument.category != InstrumentModel::Option
+           && instrument.category != InstrumentModel::Combination;
+}
+
+QMap<QString, QList<InstrumentModel>> buildPrefixIndex(const QMap<QString, InstrumentModel> &instruments)
+{
+    QMap<QString, QList<InstrumentModel>> index;
+    for (const InstrumentModel &instrument : instruments) {
+        if (!isSearchable(instrument))
+            continue;
+        const QString lower = lowerCaseByCharacter(instrument.instrumentID);
+        for (int length = 1; length <= lower.size(); ++length)
+            index[lower.left(length)].append(instrument);
+    }
+    return index;
+}
+
+void sortByExchangeAndId(QList<InstrumentModel> &instruments)
+{
+    std::sort(instruments.begin(), instruments.end(), [](const InstrumentModel &a, const InstrumentModel &b) {
+        if (a.exchange != b.exchange)
+            return a.exchange < b.exchange;
+        return a.instrumentID < b.instrumentID;
+    });
+}
+
+QList<InstrumentModel> marketOf(const QMap<QString, InstrumentModel> &table, bool outer)
+{
+    QList<InstrumentModel> result;
+    for (const InstrumentModel &instrument : table) {
+        if (instrument.outer == outer)
+            result.append(instrument);
+    }
+    return result;
+}
+
+QMap<QString, InstrumentModel> replaceMarket(QMap<QString, InstrumentModel> table,
+                                             const QList<InstrumentModel> &instruments, bool outer)
+{
+    for (auto entry = table.begin(); entry != table.end();) {
+        if (entry->outer == outer)
+            entry = table.erase(entry);
+        else
+            ++entry;
+    }
+    storeById(table, instruments);
+    return table;
+}
+} // namespace
+
+MarketInstrumentManager *MarketInstrumentManager::instance()
+{
+    MarketInstrumentManager *manager = g_marketInstrumentManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    QMutexLocker lock(&creationMutex());
+    manager = g_marketInstrumentManager.load(std::memory_order_acquire);
+    if (!manager) {
+        manager = new MarketInstrumentManager();
+        g_marketInstrumentManager.store(manager, std::memory_order_release);
+        InstrumentDirectory::install(manager);
+        ExitOrder::registerTeardown(ExitOrder::MarketInstrumentManagerPlace,
+                                    &MarketInstrumentManager::releaseInstance);
+    }
+    return manager;
+}
+
+void MarketInstrumentManager::releaseInstance()
+{
+    QMutexLocker lock(&creationMutex());
+    MarketInstrumentManager *manager = g_marketInstrumentManager.exchange(nullptr, std::memory_order_acq_rel);
+    if (manager && InstrumentDirectory::installed() == manager)
+        InstrumentDirectory::install(nullptr);
+    delete manager;
+}
+
+qint32 MarketInstrumentManager::categoryOfProductClass(const QString &productClass)
+{
+    if (productClass == QLatin1String("1"))
+        return InstrumentModel::Futures;
+    if (productClass == QLatin1String("3"))
+        return InstrumentModel::Combination;
+    if (productClass == QLatin1String("2") || productClass == QLatin1String("6"))
+        return InstrumentModel::Option;
+    if (productClass == QLatin1String("888"))
+        return InstrumentModel::ContinuousMain;
+    return InstrumentModel::OtherProductClass;
+}
+
+template <class Table>
+void MarketInstrumentManager::replace(Table &member, const Table &table)
+{
+    QWriteLocker lock(&m_lock);
+    member = table;
+}
+
+void MarketInstrumentManager::setInstruments(const QList<InstrumentModel> &instruments)
+{
+    QMutexLocker writer(&m_writeMutex);
+    QMap<QString, InstrumentModel> table = m_instruments;
+    QMap<QString, QStringList> optionProducts;
+    for (const InstrumentModel &instrument : instruments) {
+        if (!hasInstrumentID(instrument))
+            continue;
+        InstrumentModel stored = instrument;
+        stored.category = categoryOfProductClass(stored.productClass);
+        if (stored.category == InstrumentModel::Option && !stored.productID.isEmpty()
+            && !stored.underlyingProductID.isEmpty()) {
+            QStringList &options = optionProducts[stored.underlyingProductID];
+            if (!options.contains(stored.productID))
+                options.append(stored.productID);
+        }
+        table.insert(stored.instrumentID, stored);
+    }
+    // Rebuilt from the whole table, so that a reload lists every instrument
+    // once per prefix, with its latest record.
+    const QMap<QString, QList<InstrumentModel>> index = buildPrefixIndex(table);
+    {
+        QWriteLocker lock(&m_lock);
+        m_instruments = table;
+        m_instrumentPrefixIndex = index;
+    }
+    MarketProductManager::instance()->setOptionProductsByUnderlying(optionProducts);
+}
+
+InstrumentModel MarketInstrumentManager::getInstrument(const QString &instrumentID, bool *found) const
+{
+    QReadLocker lock(&m_lock);
+    const auto instrument = m_instruments.constFind(instrumentID);
+    const bool held = instrument != m_instruments.constEnd();
+    if (found)
+        *found = held;
+    return held ? instrument.value() : InstrumentModel();
+}
+
+InstrumentDirectory::Entry MarketInstrumentManager::findInstrument(const QString &instrumentID) const
+{
+    bool found = false;
+    const InstrumentModel instrument = getInstrument(instrumentID, &found);
+    Entry entry;
+    if (found) {
+        entry.instrumentID = instrument.instrumentID;
+        entry.productID = instrument.productID;
+        entry.category = instrument.category;
+    }
+    return entry;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::instrumentsWhere(
+    const std::function<bool(const InstrumentModel &)> &accept) const
+{
+    const QMap<QString, InstrumentModel> table = instruments();
+    QList<InstrumentModel> result;
+    for (const InstrumentModel &instrument : table) {
+        if (accept(instrument))
+            result.append(instrument);
+    }
+    return result;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getCombinationInstruments() const
+{
+    return instrumentsWhere(
+        [](const InstrumentModel &instrument) { return instrument.category == InstrumentModel::Combination; });
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getOptionInstrumentsByExchange(const QString &exchange) const
+{
+    const QString upper = exchange.toUpper();
+    return instrumentsWhere([&upper](const InstrumentModel &instrument) {
+        return instrument.category == InstrumentModel::Option && instrument.exchange.toUpper() == upper;
+    });
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getFuturesInstrumentsByExchange(const QString &exchange) const
+{
+    const QString upper = exchange.toUpper();
+    QList<InstrumentModel> result = instrumentsWhere([&upper](const InstrumentModel &instrument) {
+        return (instrument.category == InstrumentModel::Futures
+                || instrument.category == InstrumentModel::ContinuousMain)
+               && instrument.exchange.toUpper() == upper;
+    });
+    sortByExchangeAndId(result);
+    return result;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getCombinationInstrumentsByExchange(const QString &exchange) const
+{
+    const QString upper = exchange.toUpper();
+    QList<InstrumentModel> result = instrumentsWhere([&upper](const InstrumentModel &instrument) {
+        return instrument.category == InstrumentModel::Combination && instrument.exchange.toUpper() == upper;
+    });
+    sortByExchangeAndId(result);
+    return result;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getInstrumentsByProduct(const QString &productID) const
+{
+    const QString upper = productID.toUpper();
+    QList<InstrumentModel> result = instrumentsWhere(
+        [&upper](const InstrumentModel &instrument) { return instrument.productID.toUpper() == upper; });
+    std::sort(result.begin(), result.end(), [](const InstrumentModel &a, const InstrumentModel &b) {
+        if (a.productID != b.productID)
+            return a.productID < b.productID;
+        return a.instrumentID < b.instrumentID;
+    });
+    return result;
+}
+
+void MarketInstrumentManager::setMainInstruments(const QList<InstrumentModel> &instruments, bool outer)
+{
+    QMutexLocker writer(&m_writeMutex);
+    replace(m_mainInstruments, replaceMarket(m_mainInstruments, instruments, outer));
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getMainInstruments(bool outer) const
+{
+    return marketOf(mainInstruments(), outer);
+}
+
+void MarketInstrumentManager::setSubMainInstruments(const QList<InstrumentModel> &instruments, bool outer)
+{
+    QMutexLocker writer(&m_writeMutex);
+    replace(m_subMainInstruments, replaceMarket(m_subMainInstruments, instruments, outer));
+}
+
+void MarketInstrumentManager::setNightInstruments(const QList<InstrumentModel> &instruments)
+{
+    QMap<QString, InstrumentModel> table;
+    storeById(table, instruments);
+    QMutexLocker writer(&m_writeMutex);
+    replace(m_nightInstruments, table);
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getNightMainInstruments() const
+{
+    QMap<QString, InstrumentModel> night;
+    QMap<QString, InstrumentModel> main;
+    {
+        QReadLocker lock(&m_lock);
+        night = m_nightInstruments;
+        main = m_mainInstruments;
+    }
+    QList<InstrumentModel> result;
+    for (const InstrumentModel &instrument : night) {
+        if (main.contains(instrument.instrumentID))
+            result.append(instrument);
+    }
+    return result;
+}
+
+void MarketInstrumentManager::setContinuousMainInstruments(const QList<InstrumentModel> &instruments)
+{
+    QMap<QString, InstrumentModel> table;
+    storeById(table, instruments);
+    QMutexLocker writer(&m_writeMutex);
+    replace(m_continuousMainInstruments, table);
+}
+
+void MarketInstrumentManager::addCustomInstrument(const QString &instrumentID)
+{
+    {
+        QMutexLocker writer(&m_writeMutex);
+        const auto instrument = m_instruments.constFind(instrumentID);
+        if (m_customInstruments.contains(instrumentID) || instrument == m_instruments.constEnd())
+            return;
+        CustomInstrument row;
+        row.instrumentid = instrumentID;
+        if (!LocalDBManager::instance()->insertCustomInstrument(row))
+            return;
+        QMap<QString, InstrumentModel> custom = m_customInstruments;
+        custom.insert(instrumentID, instrument.value());
+        replace(m_customInstruments, custom);
+    }
+    emit onCustomInstrumentChanged();
+}
+
+bool MarketInstrumentManager::removeCustomInstrument(const QString &instrumentID)
+{
+    {
+        QMutexLocker writer(&m_writeMutex);
+        if (!m_customInstruments.contains(instrumentID))
+            return false;
+        if (!LocalDBManager::instance()->deleteCustomInstrument(instrumentID))
+            return false;
+        QMap<QString, InstrumentModel> custom = m_customInstruments;
+        custom.remove(instrumentID);
+        replace(m_customInstruments, custom);
+    }
+    emit onCustomInstrumentChanged();
+    return true;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getCustomInstruments() const
+{
+    return customInstruments().values();
+}
+
+void MarketInstrumentManager::loadCustomInstruments()
+{
+    QMutexLocker writer(&m_writeMutex);
+    QMap<QString, InstrumentModel> custom;
+    const QList<CustomInstrument> rows = LocalDBManager::instance()->getCustomInstrument();
+    for (const CustomInstrument &row : rows) {
+        const auto instrument = m_instruments.constFind(row.instrumentid);
+        if (instrument != m_instruments.constEnd())
+            custom.insert(row.instrumentid, instrument.value());
+    }
+    replace(m_customInstruments, custom);
+}
+
+QList<InstrumentModel> MarketInstrumentManager::getInstrumentListContaining(const QString &instrumentID) const
+{
+    bool found = false;
+    const InstrumentModel instrument = getInstrument(instrumentID, &found);
+    if (!found)
+        return {};
+    const QList<InstrumentModel> current = currentInstrumentList();
+    const bool inCurrent = std::any_of(current.cbegin(), current.cend(), [&instrumentID](const InstrumentModel &entry) {
+        return entry.instrumentID == instrumentID;
+    });
+    if (inCurrent)
+        return current;
+    if (instrument.category == InstrumentModel::Option)
+        return getOptionInstrumentsByExchange(instrument.exchange);
+    return getFuturesInstrumentsByExchange(instrument.exchange);
+}
+
+void MarketInstrumentManager::setCurrentInstrumentList(const QList<InstrumentModel> &instruments)
+{
+    QMutexLocker writer(&m_writeMutex);
+    replace(m_currentInstrumentList, instruments);
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::instruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_instruments;
+}
+
+QMap<QString, QList<InstrumentModel>> MarketInstrumentManager::instrumentPrefixIndex() const
+{
+    QReadLocker lock(&m_lock);
+    return m_instrumentPrefixIndex;
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::mainInstruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_mainInstruments;
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::subMainInstruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_subMainInstruments;
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::nightInstruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_nightInstruments;
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::continuousMainInstruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_continuousMainInstruments;
+}
+
+QMap<QString, InstrumentModel> MarketInstrumentManager::customInstruments() const
+{
+    QReadLocker lock(&m_lock);
+    return m_customInstruments;
+}
+
+QList<InstrumentModel> MarketInstrumentManager::currentInstrumentList() const
+{
+    QReadLocker lock(&m_lock);
+    return m_currentInstrumentList;
+}

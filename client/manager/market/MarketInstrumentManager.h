@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/InstrumentModel.h"
+#include "util/InstrumentDirectory.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <functional>
+
+// The process-wide table of every instrument the market-data servers list,
+// domestic and overseas in one key space (overseas ids carry ".exchange"),
+// with the side lists the quote views show (main, sub-main, night-session,
+// continuous-main), a lower-case prefix index for search-as-you-type, the
+// list of the active quote view and the user's watch list, which persists in
+// the local database. As the InstrumentDirectory it answers StringUtil's
+// instrument lookups; instance() installs it.
+//
+// Threads: setInstruments, the side-list setters and loadCustomInstruments run
+// on the market-data manager's thread; addCustomInstrument,
+// removeCustomInstrument and setCurrentInstrumentList on the GUI thread (which
+// also receives onCustomInstrumentChanged); readers are the GUI thread, the
+// trading units, the broker adapters' callback threads and, through
+// findInstrument, any thread. Readers take copies under the read lock
+// (implicitly shared, so a copy costs nothing until a writer changes the
+// table); a writer builds the new table aside and swaps it in under the write
+// lock, so lookups wait at most for a swap, never for a rebuild or the
+// database. Writers are serialised by their own mutex, which also covers the
+// database call of a watch-list change, so the two writing threads never lose
+// each other's changes. The read-write lock is never held while another
+// manager is called; no lock is held while a signal is emitted.
+class MarketInstrumentManager : public QObject, public InstrumentDirectory
+{
+    Q_OBJECT
+
+public:
+    // Tests build their own tables; the client uses instance().
+    MarketInstrumentManager() = default;
+
+    // Created on first use and installed as the InstrumentDirectory; the
+    // exit-time teardown uninstalls and deletes it.
+    static MarketInstrumentManager *instance();
+
+    // Stores every instrument under its id (replacing an earlier record of
+    // that id; nothing is removed), sets its category from productClass,
+    // rebuilds the prefix index and hands the option products of each
+    // underlying to MarketProductManager.
+    void setInstruments(const QList<InstrumentModel> &instruments);
+
+    // The category the server's product class text stands for.
+    static qint32 categoryOfProductClass(const QString &productClass);
+
+    // The instrument of that id; a default record and found 0 when the table
+    // does not hold it. found may be null. O(log n).
+    InstrumentModel getInstrument(const QString &instrumentID, bool *found = nullptr) const;
+    Entry findInstrument(const QString &instrumentID) const override;
+
+    QList<InstrumentModel> getCombinationInstruments() const;
+    // The exchange compared ignoring case. Options come in id order, the
+    // others sorted by exchange, then id.
+    QList<InstrumentModel> getOptionInstrumentsByExchange(const QString &exchange) const;
+    QList<InstrumentModel> getFuturesInstrumentsByExchange(const QString &exchange) const;
+    QList<InstrumentModel> getCombinationInstrumentsByExchange(const QString &exchange) const;
+    // The product compared ignoring case; sorted by product, then id.
+    QList<InstrumentModel> getInstrumentsByProduct(const QString &productID) const;
+
+    // Replace the main (sub-main) instruments of one market; the other
+    // market's stay.
+    void setMainInstruments(const QList<InstrumentModel> &instruments, bool outer);
+    QList<InstrumentModel> getMainInstruments(bool outer) const;
+    void setSubMainInstruments(const QList<InstrumentModel> &instruments, bool outer);
+    void setNightInstruments(const QList<InstrumentModel> &instruments);
+    // Night-session instruments that are also main instruments.
+    QList<InstrumentModel> getNightMainInstruments() const;
+    void setContinuousMainInstruments(const QList<InstrumentModel> &instruments);
+
+    // Adds a listed instrument to the watch list and the database.
+    void addCustomInstrument(const QString &instrumentID);
+    // False when the id is not on the watch list or the database refused.
+    bool removeCustomInstrument(const QString &instrumentID);
+    QList<InstrumentModel> getCustomInstruments() const;
+    // Rebuilds the watch list from the database; rows of instruments that are
+    // not listed stay in the database but are skipped.
+    void loadCustomInstruments();
+
+    // The list the quote views should show around an instrument: the active
+    // list when it holds the id, else the options or futures of its exchange.
+    QList<InstrumentModel> getInstrumentListContaining(const QString &instrumentID) const;
+    void setCurrentInstrumentList(const QList<InstrumentModel> &instruments);
+
+    // Snapshots of the tables, keyed by instrumentID (the prefix index by
+    // lower-case prefix: an exact lookup of the typed text).
+    QMap<QString, InstrumentModel> instruments() const;
+    QMap<QString, QList<InstrumentModel>> instrumentPrefixIndex() const;
+    QMap<QString, InstrumentModel> mainInstruments() const;
+    QMap<QString, InstrumentModel> subMainInstruments() const;
+    QMap<QString, InstrumentModel> nightInstruments() const;
+    QMap<QString, InstrumentModel> continuousMainInstruments() const;
+    QMap<QString, InstrumentModel> customInstruments() const;
+    QList<InstrumentModel> currentInstrumentList() const;
+
+signals:
+    // After every change of the watch list by addCustomInstrument or
+    // removeCustomInstrument.
+    void onCustomInstrumentChanged();
+
+private:
+    static void releaseInstance();
+
+    QList<InstrumentModel> instrumentsWhere(
+        const std::function<bool(const InstrumentModel &)> &accept) const;
+    // Swaps one table in under the write lock.
+    template <class Table>
+    void replace(Table &member, const Table &table);
+
+    mutable QReadWriteLock m_lock;
+    QMutex m_writeMutex;
+    QMap<QString, InstrumentModel> m_instruments;
+    QMap<QString, QList<InstrumentModel>> m_instrumentPrefixIndex;
+    QMap<QString, InstrumentModel> m_mainInstruments;
+    QMap<QString, InstrumentModel> m_subMainInstruments;
+    QMap<QString, InstrumentModel> m_nightInstruments;
+    QMap<QString, InstrumentModel> m_continuousMainInstruments;
+    QMap<QString, InstrumentModel> m_customInstruments;
+    QList<InstrumentModel> m_currentInstrumentList;
+};

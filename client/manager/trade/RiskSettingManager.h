@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+
+// The client's nine risk settings: the daily order, trade and cancel count
+// limits with the action that follows each, and the repeat windows of the
+// duplicate-order and duplicate-cancel guards. They live in six UserPreference
+// rows of the local database (code1 100-102 limit and action, 110-112 window).
+//
+// Threads: initRiskSetting (start-up) and saveRiskSetting (the risk-settings
+// dialog, after it has assigned the members) run on the GUI thread, the only
+// writer. The order tests and duplicate guards read the members directly, on
+// the GUI thread and on the threads of the conditional-order engines, the
+// roll-over engine and the strategy manager; each member is therefore an
+// atomic int, so those readers need no lock and never see a torn value.
+class RiskSettingManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // code1 of the six rows.
+    enum SettingCode {
+        OrderCountCode = 100,
+        TradeCountCode = 101,
+        CancelCountCode = 102,
+        OpenRepeatCode = 110,
+        CloseRepeatCode = 111,
+        CancelRepeatCode = 112,
+    };
+
+    static constexpr int defaultCountLimit = 0;
+    static constexpr int defaultCountAction = 1;
+    static constexpr int defaultRepeatInterval = 500;
+
+    // Tests build their own manager; the client uses instance().
+    RiskSettingManager() = default;
+
+    // Created on first use with every value 0 (no limits, no windows until
+    // initRiskSetting has run); the exit-time teardown deletes it.
+    static RiskSettingManager *instance();
+
+    // Loads the six rows, inserting a default row for each missing one and
+    // mending stored values that are not numbers.
+    void initRiskSetting();
+    // Writes the nine values back into the six rows (a missing row is
+    // inserted). The dialog validates what it assigns; nothing is checked here.
+    void saveRiskSetting();
+
+    // Daily number of orders at which the warning fires; 0 means no limit.
+    std::atomic<int> orderCountLimit{0};
+    // After that warning: 0 "不受影响", 1 "禁止报单".
+    std::atomic<int> orderCountAction{0};
+    std::atomic<int> tradeCountLimit{0};
+    std::atomic<int> tradeCountAction{0};
+    std::atomic<int> cancelCountLimit{0};
+    std::atomic<int> cancelCountAction{0};
+    // Milliseconds within which an identical opening order, closing order or
+    // cancel of the same order is a duplicate; 0 switches the guard off.
+    std::atomic<int> openRepeatInterval{0};
+    std::atomic<int> closeRepeatInterval{0};
+    std::atomic<int> cancelRepeatInterval{0};
+
+private:
+    static void releaseInstance();
+};

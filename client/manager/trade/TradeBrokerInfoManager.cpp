@@ -1,0 +1,253 @@
+#include "manager/trade/TradeBrokerInfoManager.h"
+
+#include "db/LocalDBManager.h"
+#include "util/ExitOrder.h"
+
+#include <easylogging++.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+std::atomic<TradeBrokerInfoManager *> g_tradeBrokerInfoManager{nullptr};
+
+QMutex &creationMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+const char *const kBrokerConfigFileName = "BrokerConfig.ini";
+const char *const kBrokerListKey = "Broker/BrokerListStr";
+
+// The order is the custom-broker dialog's type list order.
+QList<QPair<QString, QString>> serverTypes()
+{
+    return {
+        {QStringLiteral("VKT"), QStringLiteral("Velkranto")},
+        {QStringLiteral("VKTSIM"), QStringLiteral("Velkranto模拟")},
+        {QStringLiteral("RH"), QStringLiteral("融航")},
+        {QStringLiteral("JYS"), QStringLiteral("杰宜斯")},
+        {QStringLiteral("QS"), QStringLiteral("期货公司")},
+        {QStringLiteral("CYD"), QStringLiteral("创易达")},
+        {QStringLiteral("WH"), QStringLiteral("文华")},
+        {QStringLiteral("VKTOUT"), QStringLiteral("Velkranto外盘模拟")},
+    };
+}
+
+BrokerModel fromRow(const CustomBroker &row)
+{
+    BrokerModel broker;
+    broker.id = row.id;
+    broker.brokerCode = row.broker_cd;
+    broker.brokerName = row.broker_name;
+    broker.serverType = row.server_type;
+    // Like the configured brokers: an empty address would only make the
+    // adapter connect to nowhere.
+    broker.tradeAddresses = row.trade_address.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    broker.customFlag = static_cast<quint8>(row.custom_flag);
+    broker.brokerTab = row.broker_tab;
+    return broker;
+}
+
+CustomBroker toRow(const BrokerModel &broker)
+{
+    CustomBroker row;
+    // Custom broker ids come from the table, so they fit its 32-bit column.
+    row.id = static_cast<int>(broker.id);
+    row.broker_cd = broker.brokerCode;
+    row.broker_name = broker.brokerName;
+    row.server_type = broker.serverType;
+    row.trade_address = broker.tradeAddresses.join(QLatin1Char(';'));
+    row.custom_flag = broker.customFlag != 0 ? 1 : 0;
+    row.broker_tab = broker.brokerTab;
+    return row;
+}
+
+void logIdClash(qint64 id)
+{
+    LOG(ERROR) << QStringLiteral("服务器id%1重复，按id查找时只会使用列表中的第一个").arg(id);
+}
+} // namespace
+
+TradeBrokerInfoManager *TradeBrokerInfoManager::instance()
+{
+    TradeBrokerInfoManager *manager = g_tradeBrokerInfoManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    QMutexLocker lock(&creationMutex());
+    manager = g_tradeBrokerInfoManager.load(std::memory_order_acquire);
+    if (!manager) {
+        manager = new TradeBrokerInfoManager();
+        g_tradeBrokerInfoManager.store(manager, std::memory_order_release);
+        ExitOrder::registerTeardown(ExitOrder::TradeBrokerInfoManagerPlace,
+                                    &TradeBrokerInfoManager::releaseInstance);
+    }
+    return manager;
+}
+
+void TradeBrokerInfoManager::releaseInstance()
+{
+    QMutexLocker lock(&creationMutex());
+    delete g_tradeBrokerInfoManager.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+QString TradeBrokerInfoManager::defaultBrokerConfigFile()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kBrokerConfigFileName);
+}
+
+bool TradeBrokerInfoManager::initBrokerInfo()
+{
+    return initBrokerInfo(defaultBrokerConfigFile());
+}
+
+bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
+{
+    QList<BrokerModel> brokers = readBrokerConfig(brokerConfigFile);
+    const int builtInCount = brokers.size();
+    // A failed read is logged by the database and gives no custom brokers.
+    const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker();
+    for (const CustomBroker &row : rows)
+        brokers.append(fromRow(row));
+
+    QSet<qint64> ids;
+    for (const BrokerModel &broker : qAsConst(brokers)) {
+        if (ids.contains(broker.id))
+            logIdClash(broker.id);
+        ids.insert(broker.id);
+    }
+    LOG(TRACE) << QStringLiteral("共初始化了%1条custom broker类型数据").arg(brokers.size());
+
+    QMutexLocker lock(&brokerMutex);
+    brokerList = brokers;
+    m_builtInCount = builtInCount;
+    // Rebuilt, not appended to: a second initialisation must not repeat the types.
+    serverTypeList = serverTypes();
+    return true;
+}
+
+QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &brokerConfigFile)
+{
+    QList<BrokerModel> brokers;
+    if (!QFileInfo(brokerConfigFile).isFile()) {
+        LOG(ERROR) << QStringLiteral("未能找到服务器配置文件%1，没有内置服务器").arg(brokerConfigFile);
+        return brokers;
+    }
+    QSettings settings(brokerConfigFile, QSettings::IniFormat);
+    settings.setIniCodec("utf-8");
+    const QVariant value = settings.value(QLatin1String(kBrokerListKey));
+    if (settings.status() != QSettings::NoError)
+        LOG(ERROR) << QStringLiteral("服务器配置文件%1格式有误，只读取其中能识别的内容").arg(brokerConfigFile);
+    // Unquoted, a value with "," reads as a list: the commas belong to the
+    // address fields.
+    const QString text = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
+                                                               : value.toString();
+    if (text.isEmpty()) {
+        LOG(ERROR) << QStringLiteral("服务器配置文件%1中没有%2，没有内置服务器")
+                          .arg(brokerConfigFile, QLatin1String(kBrokerListKey));
+        return brokers;
+    }
+    for (const QString &entry : text.split(QLatin1Char('|'))) {
+        // A trailing or doubled "|" leaves an empty entry, which is no error.
+        if (entry.trimmed().isEmpty())
+            continue;
+        BrokerModel broker;
+        // A broken entry is logged there and skipped.
+        if (BrokerModel::parseConfigEntry(entry, broker))
+            brokers.append(broker);
+    }
+    return brokers;
+}
+
+BrokerModel TradeBrokerInfoManager::getBrokerInfo(qint64 id)
+{
+    QMutexLocker lock(&brokerMutex);
+    for (const BrokerModel &broker : qAsConst(brokerList)) {
+        if (broker.id == id)
+            return broker;
+    }
+    return BrokerModel();
+}
+
+QList<BrokerModel> TradeBrokerInfoManager::getBrokerInfoList(const QString &brokerTab)
+{
+    QMutexLocker lock(&brokerMutex);
+    QList<BrokerModel> brokers;
+    for (const BrokerModel &broker : qAsConst(brokerList)) {
+        if (broker.brokerTab == brokerTab)
+            brokers.append(broker);
+    }
+    return brokers;
+}
+
+int TradeBrokerInfoManager::indexOfCustomBroker(qint64 id) const
+{
+    for (int i = m_builtInCount; i < brokerList.size(); ++i) {
+        if (brokerList.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker)
+{
+    QMutexLocker lock(&brokerMutex);
+    CustomBroker row = toRow(broker);
+    row.id = 0;
+    if (!LocalDBManager::instance()->insertCustomBroker(&row)) {
+        LOG(ERROR) << QStringLiteral("往数据库添加broker信息时发生了错误");
+        return false;
+    }
+    BrokerModel added = broker;
+    added.id = row.id;
+    for (const BrokerModel &known : qAsConst(brokerList)) {
+        if (known.id == added.id) {
+            logIdClash(added.id);
+            break;
+        }
+    }
+    brokerList.append(added);
+    return true;
+}
+
+bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker)
+{
+    QMutexLocker lock(&brokerMutex);
+    const int index = indexOfCustomBroker(broker.id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(broker.id);
+        return false;
+    }
+    if (!LocalDBManager::instance()->updateCustomBroker(toRow(broker))) {
+        LOG(ERROR) << QStringLiteral("往数据库保存broker信息时发生了错误");
+        return false;
+    }
+    brokerList[index] = broker;
+    return true;
+}
+
+bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id)
+{
+    QMutexLocker lock(&brokerMutex);
+    const int index = indexOfCustomBroker(id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
+        return false;
+    }
+    CustomBroker row;
+    row.id = static_cast<int>(id);
+    if (!LocalDBManager::instance()->deleteCustomBroker(row)) {
+        LOG(ERROR) << QStringLiteral("从数据库删除broker信息时发生了错误");
+        return false;
+    }
+    brokerList.removeAt(index);
+    return true;
+}

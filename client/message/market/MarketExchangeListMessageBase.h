@@ -1,0 +1,32 @@
+#pragma once
+
+#include "message/market/MarketMessageBase.h"
+#include "model/ExchangeModel.h"
+
+#include <QList>
+
+// The exchange list of one market; the messages differ only in the keys read
+// from each element.
+//
+// Created, sent, parsed and read on the thread that loads the reference data.
+// An empty compressed payload is a success with no exchanges.
+class MarketExchangeListMessageBase : public MarketMessageBase
+{
+    Q_OBJECT
+public:
+    QString toString() override;
+    void innerParseImpl(const QJsonObject &data);
+
+    QList<ExchangeModel> exchangeList;
+
+protected:
+    // `className` heads the description.
+    MarketExchangeListMessageBase(const QString &className, bool outer, qint32 session);
+
+    bool fromJsonImpl(const QJsonObject &answer) override;
+    void toJsonImpl(QJsonObject &request) override;
+
+private:
+    const QString m_className;
+    const bool m_outer;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "message/market/MarketMessageBase.h"
+#include "message/market/MarketListReader.h"
+#include "model/InstrumentModel.h"
+
+#include <QList>
+
+// The main and sub-main instruments of one market; the messages differ only
+// in the keys read from each element.
+//
+// Created, sent, parsed and read on the thread that loads the reference data.
+// An empty compressed payload is a failure.
+class MarketMainInstrumentMessageBase : public MarketMessageBase
+{
+    Q_OBJECT
+public:
+    QString toString() override;
+    void innerParseImpl(const QJsonObject &data);
+
+    QList<InstrumentModel> mainInstrument;
+    QList<InstrumentModel> submainInstrument;
+
+protected:
+    // `className` heads the description.
+    MarketMainInstrumentMessageBase(const QString &className, MarketListReader::InstrumentKeys keys,
+                                    qint32 session);
+
+    bool fromJsonImpl(const QJsonObject &answer) override;
+    void toJsonImpl(QJsonObject &request) override;
+
+private:
+    const QString m_className;
+    const MarketListReader::InstrumentKeys m_keys;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "message/market/MarketMessageBase.h"
+#include "model/ProductModel.h"
+
+#include <QList>
+
+// The futures product list of one market with the trading times; the
+// messages differ only in the form of the product ids.
+//
+// Created, sent, parsed and read on the thread that loads the reference data.
+// An empty compressed payload is a failure.
+class MarketProductListMessageBase : public MarketMessageBase
+{
+    Q_OBJECT
+public:
+    QString toString() override;
+    void innerParseImpl(const QJsonObject &data);
+
+    QList<ProductModel> productList;
+
+protected:
+    // `className` heads the description.
+    MarketProductListMessageBase(const QString &className, bool outer, qint32 session);
+
+    bool fromJsonImpl(const QJsonObject &answer) override;
+    void toJsonImpl(QJsonObject &request) override;
+
+private:
+    const QString m_className;
+    const bool m_outer;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+
+// Base of the managers that work on a thread of their own: init() of such a
+// manager moves it onto its thread once and starts the thread. The exit-time
+// teardown (SingletonHolder) quits and waits for the thread before deleting.
+class ThreadedManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~ThreadedManager() override;
+
+    bool isRunningOnOwnThread() const;
+
+protected:
+    // Moves this manager onto its own thread and starts it (inherited
+    // priority); false when that was done before. Call from the creating thread.
+    bool moveToOwnThread();
+
+private:
+    QThread m_thread;
+};

@@ -1,0 +1,3 @@
+#include "util/UiScale.h"
+
+double uiScaleFactor = 1.0;

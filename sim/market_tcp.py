@@ -1,0 +1,581 @@
+#!/usr/bin/env python3
+"""Simulated TCP side of the market-data server: the long connection on which
+the client logs in, sends heartbeats and receives pushes.
+
+    python3 sim/market_tcp.py --port N [--control-port M] [--request-log FILE]
+        [--instruments rb2510,au2512,CL2501.NYMEX] [--push-interval 0.5]
+
+Frames from the server are a 4-byte big-endian length and UTF-8 JSON; the
+client's requests are bare JSON objects without a length. A port of 0 picks a
+free one; "READY market_tcp=<port> market_control=<port>" on stdout tells
+which, once both accept connections.
+
+Answers: login (command 100) with a session id and the session time-out,
+heartbeat (120) with the server's time, trading period and trading day.
+Pushes to every logged-in connection: quotes (50) of the registered
+instruments from a deterministic price walk within the daily limits and on the
+tick, K-line bars (51), deal details (52), instrument status (59) and product
+trade status (60) at the session boundaries, instrument refresh (200) on
+command.
+
+Control: one command per line on the control port, answered with one line
+("OK ..." or "ERR ..."):
+
+    instruments ID...        push quotes for these instruments too
+    unregister ID...         stop pushing them
+    drop                     close every client connection
+    refuse-logins on|off     answer logins with result 1
+    malformed                send a frame that is not JSON
+    oversized                announce a 32 MiB frame (header only)
+    rate N                   push N quotes per second in all (0 stops; at most 50000)
+    refresh                  push an instrument refresh (200)
+    trade-status PRODUCT WIRE_STATUS
+                             push one product trade status (wire code, e.g. 10, 20, 30)
+    session-timeout COUNT UNIT
+                             time-out values of later login answers
+    status                   JSON line: connections, logins, sessions, instruments
+
+Running with the HTTP side: build one InstrumentRegistry, hand it to
+start_server(registry=...) and to the HTTP module, whose quote registrations
+add to it; the pushes follow the registry.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import signal
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from vksim.common import RequestLog  # noqa: E402
+
+HOST = "127.0.0.1"
+SERVICE = "market_tcp"
+MAX_LOAD_RATE = 50000
+OVERSIZED_LENGTH = 32 * 1024 * 1024
+
+# Wire codes of the product trade status.
+WIRE_BEFORE_OPEN = 10
+WIRE_TRADING = 20
+WIRE_CLOSED = 30
+
+# Domestic sessions (local time): (start, end) as HHMM; the night session runs
+# past midnight.
+SESSIONS = [(900, 1015), (1030, 1130), (1330, 1500), (2100, 2630)]
+PRE_OPEN_MINUTES = 5
+
+
+def encode_frame(obj):
+    body = json.dumps(obj, ensure_ascii=False).encode("utf-8")
+    return struct.pack(">I", len(body)) + body
+
+
+def split_key(instrument_id):
+    """Overseas keys are "CODE.EXCHANGE"; domestic ones have no point."""
+    if "." in instrument_id:
+        code, exchange = instrument_id.split(".", 1)
+        return code, exchange
+    return instrument_id, None
+
+
+def product_of(instrument_id):
+    code, exchange = split_key(instrument_id)
+    letters = "".join(ch for ch in code if ch.isalpha()) or code
+    return letters if exchange is None else f"{letters}.{exchange}"
+
+
+def trading_day(now):
+    """Night sessions belong to the next working day."""
+    day = now.date()
+    if now.hour >= 21:
+        day += datetime.timedelta(days=1)
+    while day.weekday() >= 5:
+        day += datetime.timedelta(days=1)
+    return day.strftime("%Y%m%d")
+
+
+def session_state(now):
+    """(wire trade status, period): period is the 1-based session while
+    trading, otherwise 0."""
+    hhmm = now.hour * 100 + now.minute
+    candidates = [hhmm, hhmm + 2400] if now.hour < 3 else [hhmm]
+    for index, (start, end) in enumerate(SESSIONS, start=1):
+        for value in candidates:
+            if start <= value < end:
+                return WIRE_TRADING, index
+    minutes = now.hour * 60 + now.minute
+    for start, _ in SESSIONS:
+        start_minutes = (start // 100) * 60 + start % 100
+        if 0 < start_minutes - minutes <= PRE_OPEN_MINUTES:
+            return WIRE_BEFORE_OPEN, 0
+    return WIRE_CLOSED, 0
+
+
+class PriceWalk:
+    """A price that moves by whole ticks and stays within +-7 % of the
+    previous settlement; the same instrument id always walks the same way."""
+
+    def __init__(self, instrument_id, tick=1.0):
+        seed = zlib.crc32(instrument_id.encode("utf-8"))
+        self.tick = tick
+        self.pre_settlement = round((2000 + seed % 6000) / tick) * tick
+        self.upper = self.pre_settlement + round(self.pre_settlement * 0.07 / tick) * tick
+        self.lower = self.pre_settlement - round(self.pre_settlement * 0.07 / tick) * tick
+        self.last = self.pre_settlement
+        self.open = self.last
+        self.high = self.last
+        self.low = self.last
+        self.volume = 0
+        self.turnover = 0.0
+        self.open_interest = 100000 + seed % 50000
+        self._state = seed or 1
+
+    def _next_random(self):
+        # xorshift32: deterministic and independent of Python's own generator.
+        x = self._state
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        self._state = x
+        return x
+
+    def step(self):
+        move = self._next_random() % 5 - 2
+        self.last = min(self.upper, max(self.lower, self.last + move * self.tick))
+        traded = 1 + self._next_random() % 20
+        self.volume += traded
+        self.turnover += traded * self.last
+        self.open_interest += self._next_random() % 7 - 3
+        self.high = max(self.high, self.last)
+        self.low = min(self.low, self.last)
+        return traded
+
+
+class InstrumentRegistry:
+    """The instruments whose quotes are pushed, shared between the TCP and the
+    HTTP side when both run in one process."""
+
+    def __init__(self, instruments=()):
+        self._lock = threading.Lock()
+        self._walks = {}
+        self.register(instruments)
+
+    def register(self, instrument_ids, tick=1.0):
+        with self._lock:
+            for instrument_id in instrument_ids:
+                if instrument_id and instrument_id not in self._walks:
+                    self._walks[instrument_id] = PriceWalk(instrument_id, tick)
+
+    def unregister(self, instrument_ids):
+        with self._lock:
+            for instrument_id in instrument_ids:
+                self._walks.pop(instrument_id, None)
+
+    def ids(self):
+        with self._lock:
+            return sorted(self._walks)
+
+    def step(self, instrument_id):
+        """Moves the instrument's price; None when it is not registered."""
+        with self._lock:
+            walk = self._walks.get(instrument_id)
+            if walk is None:
+                return None
+            traded = walk.step()
+            return walk, traded
+
+
+class ServerState:
+    def __init__(self, registry, push_interval):
+        self.lock = threading.Lock()
+        self.registry = registry
+        self.push_interval = push_interval
+        self.refuse_logins = False
+        self.timeout_count = 30
+        self.timeout_unit = 1000
+        self.next_session = 81230
+        self.logins = 0
+        self.heartbeats = 0
+        self.load_rate = 0
+        self.connections = set()
+
+
+class Connection:
+    """One client connection: its socket, its write lock and its session."""
+
+    def __init__(self, sock, state, log, outer):
+        self.sock = sock
+        self.state = state
+        self.log = log
+        self.outer = outer
+        self.write_lock = threading.Lock()
+        self.session = 0
+        self.closed = threading.Event()
+
+    def send(self, obj):
+        self.send_raw(encode_frame(obj))
+
+    def send_raw(self, data):
+        with self.write_lock:
+            try:
+                self.sock.sendall(data)
+            except OSError:
+                self.close()
+
+    def close(self):
+        if self.closed.is_set():
+            return
+        self.closed.set()
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    # -- requests ---------------------------------------------------------
+
+    def handle_request(self, request):
+        command = request.get("command")
+        self.log.record(SERVICE, "TCP", f"command/{command}", {}, json.dumps(request).encode("utf-8"))
+        if command == 100:
+            self.answer_login()
+        elif command == 120:
+            self.answer_heartbeat()
+
+    def answer_login(self):
+        with self.state.lock:
+            refuse = self.state.refuse_logins
+            if not refuse:
+                self.state.next_session += 1
+                self.session = self.state.next_session
+                self.state.logins += 1
+            count, unit = self.state.timeout_count, self.state.timeout_unit
+        if refuse:
+            self.send({"opCode": 100, "result": 1, "message": "登录被拒绝"})
+            return
+        self.send({"opCode": 100, "result": 0, "message": "",
+                   "data": {"sessionId": self.session, "port": 0, "loadBalanceInterval": 60,
+                            "sessionTimeoutCount": count, "sessionTimeoutUnit": unit}})
+        self.push_session_state(force=True)
+
+    def answer_heartbeat(self):
+        now = datetime.datetime.now()
+        _, period = session_state(now)
+        with self.state.lock:
+            self.state.heartbeats += 1
+        stamp = now.strftime("%Y-%m-%d-%H-%M-%S-") + f"{now.microsecond // 1000:03d}"
+        self.send({"opCode": 120, "result": 0, "message": "",
+                   "data": {"timestamp": stamp, "period": period, "tradingDay": trading_day(now)}})
+
+    # -- pushes -----------------------------------------------------------
+
+    last_session_status = None
+
+    def push_session_state(self, force=False):
+        status, _ = session_state(datetime.datetime.now())
+        if not force and status == self.last_session_status:
+            return
+        self.last_session_status = status
+        ids = self.state.registry.ids()
+        owned = [i for i in ids if self.owns(i)]
+        products = sorted({product_of(i) for i in owned} | (set() if self.outer else {"AU"}))
+        self.send({"opCode": 60, "result": 0, "data": [self.trade_status_entry(p, status) for p in products]})
+        for instrument_id in owned:
+            code, _ = split_key(instrument_id)
+            self.send({"opCode": 59, "result": 0,
+                       "data": {"instrumentID": code, "type": "1", "clearFlag": False}})
+
+    def trade_status_entry(self, product, wire_status):
+        code, exchange = split_key(product)
+        entry = {"productCd": code, "tradeStatus": wire_status}
+        if exchange is not None:
+            entry["exchangeID"] = exchange
+        return entry
+
+    def push_quote(self, instrument_id, with_details):
+        moved = self.state.registry.step(instrument_id)
+        if moved is None:
+            return
+        walk, traded = moved
+        now = datetime.datetime.now()
+        code, exchange = split_key(instrument_id)
+        spread = walk.tick
+        data = {"instrumentID": code, "quoteType": "1", "type": "1",
+                "date": now.strftime("%Y%m%d"), "time": now.strftime("%H:%M:%S"),
+                "quote": {"1": walk.open, "2": walk.high, "3": walk.low, "4": walk.pre_settlement,
+                          "5": walk.last, "11": walk.volume, "12": walk.turnover,
+                          "13": walk.open_interest, "15": walk.pre_settlement,
+                          "51": max(walk.lower, walk.last - spread), "52": 1 + traded,
+                          "53": min(walk.upper, walk.last + spread), "54": 2 + traded,
+                          "91": walk.upper, "92": walk.lower}}
+        if exchange is not None:
+            data["exchangeID"] = exchange
+        self.send({"opCode": 50, "result": 0, "data": data})
+        if not with_details:
+            return
+        bar = {"kLineType": 1, "customValue": 0, "year": now.year, "month": now.month, "day": now.day,
+               "hour": now.hour, "minute": now.minute, "second": 0, "high": walk.high,
+               "open": walk.open, "low": walk.low, "close": walk.last, "settlement": walk.pre_settlement,
+               "volume": walk.volume, "turnover": walk.turnover, "oi": walk.open_interest,
+               "endDate": int(now.strftime("%Y%m%d")), "endTime": now.hour * 100 + now.minute}
+        kline = {"instrumentID": code, "type": "1", "klines": {"1": [bar]}}
+        if exchange is not None:
+            kline["exchangeID"] = exchange
+        self.send({"opCode": 51, "result": 0, "data": kline})
+        self.send({"opCode": 52, "result": 0,
+                   "data": {"instrumentID": code, "type": "1",
+                            "dealDetail": {"instrumentID": code, "natureDate": int(now.strftime("%Y%m%d")),
+                                           "tradingTime": now.hour * 10000 + now.minute * 100 + now.second,
+                                           "oi": walk.open_interest, "property": traded % 5,
+                                           "tradingPrice": walk.last, "volume": traded}}})
+
+    def owns(self, instrument_id):
+        return ("." in instrument_id) == self.outer
+
+    def push_loop(self):
+        tick = 0
+        while not self.closed.wait(self.state.push_interval):
+            if not self.session:
+                continue
+            tick += 1
+            self.push_session_state()
+            for instrument_id in self.state.registry.ids():
+                if self.owns(instrument_id):
+                    self.push_quote(instrument_id, with_details=tick % 4 == 0)
+
+    def load_loop(self):
+        """Extra quote pushes at the commanded rate, in 10 ms batches."""
+        carry = 0.0
+        while not self.closed.wait(0.01):
+            rate = self.state.load_rate
+            if not self.session or rate <= 0:
+                carry = 0.0
+                continue
+            ids = [i for i in self.state.registry.ids() if self.owns(i)]
+            if not ids:
+                continue
+            carry += rate / 100.0
+            count = int(carry)
+            carry -= count
+            for n in range(count):
+                self.push_quote(ids[n % len(ids)], with_details=False)
+
+
+class MarketTcpServer:
+    """The push server and its control port, each on its own thread."""
+
+    def __init__(self, host=HOST, port=0, control_port=0, registry=None, request_log=None,
+                 push_interval=0.5, outer=False):
+        self.state = ServerState(registry or InstrumentRegistry(), push_interval)
+        self.log = request_log or RequestLog(None)
+        self.outer = outer
+        outer_server = self
+
+        class PushHandler(socketserver.BaseRequestHandler):
+            def handle(self):
+                outer_server._serve_connection(self.request)
+
+        class ControlHandler(socketserver.StreamRequestHandler):
+            def handle(self):
+                for raw in self.rfile:
+                    reply = outer_server.control(raw.decode("utf-8", "replace").strip())
+                    self.wfile.write((reply + "\n").encode("utf-8"))
+                    self.wfile.flush()
+
+        socketserver.ThreadingTCPServer.allow_reuse_address = True
+        self._push = socketserver.ThreadingTCPServer((host, port), PushHandler)
+        self._push.daemon_threads = True
+        self._control = socketserver.ThreadingTCPServer((host, control_port), ControlHandler)
+        self._control.daemon_threads = True
+        self._threads = []
+
+    @property
+    def port(self):
+        return self._push.server_address[1]
+
+    @property
+    def control_port(self):
+        return self._control.server_address[1]
+
+    @property
+    def registry(self):
+        return self.state.registry
+
+    def start(self):
+        for server in (self._push, self._control):
+            thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
+                                      daemon=True)
+            thread.start()
+            self._threads.append(thread)
+        return self
+
+    def shutdown(self):
+        for connection in self._connections():
+            connection.close()
+        for server in (self._push, self._control):
+            server.shutdown()
+            server.server_close()
+
+    def _connections(self):
+        with self.state.lock:
+            return list(self.state.connections)
+
+    def _serve_connection(self, sock):
+        connection = Connection(sock, self.state, self.log, self.outer)
+        with self.state.lock:
+            self.state.connections.add(connection)
+        pushers = [threading.Thread(target=connection.push_loop, daemon=True),
+                   threading.Thread(target=connection.load_loop, daemon=True)]
+        for pusher in pushers:
+            pusher.start()
+        decoder = json.JSONDecoder()
+        buffer = ""
+        pending = b""
+        try:
+            while not connection.closed.is_set():
+                try:
+                    chunk = sock.recv(65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                pending += chunk
+                try:
+                    buffer += pending.decode("utf-8")
+                    pending = b""
+                except UnicodeDecodeError:
+                    continue  # a character split between reads
+                while True:
+                    buffer = buffer.lstrip()
+                    if not buffer:
+                        break
+                    try:
+                        request, end = decoder.raw_decode(buffer)
+                    except json.JSONDecodeError:
+                        break  # wait for the rest of the object
+                    buffer = buffer[end:]
+                    if isinstance(request, dict):
+                        connection.handle_request(request)
+        finally:
+            connection.close()
+            with self.state.lock:
+                self.state.connections.discard(connection)
+            try:
+                sock.close()
+            except OSError:
+                pass
+
+    # -- control ----------------------------------------------------------
+
+    def control(self, line):
+        words = line.split()
+        if not words:
+            return "ERR empty command"
+        command, args = words[0], words[1:]
+        if command == "instruments":
+            self.registry.register(args)
+            return "OK " + " ".join(self.registry.ids())
+        if command == "unregister":
+            self.registry.unregister(args)
+            return "OK " + " ".join(self.registry.ids())
+        if command == "drop":
+            connections = self._connections()
+            for connection in connections:
+                connection.close()
+            return f"OK dropped {len(connections)}"
+        if command == "refuse-logins" and args in (["on"], ["off"]):
+            with self.state.lock:
+                self.state.refuse_logins = args[0] == "on"
+            return "OK"
+        if command == "malformed":
+            return self._broadcast_raw(struct.pack(">I", 9) + b"not json!")
+        if command == "oversized":
+            return self._broadcast_raw(struct.pack(">I", OVERSIZED_LENGTH) + b"{\"opCode\":50")
+        if command == "rate" and len(args) == 1 and args[0].isdigit():
+            with self.state.lock:
+                self.state.load_rate = min(int(args[0]), MAX_LOAD_RATE)
+                rate = self.state.load_rate
+            return f"OK rate {rate}"
+        if command == "refresh":
+            return self._broadcast({"opCode": 200, "result": 0, "message": ""})
+        if command == "trade-status" and len(args) == 2 and args[1].lstrip("-").isdigit():
+            connections = [c for c in self._connections() if c.session]
+            for connection in connections:
+                connection.send({"opCode": 60, "result": 0,
+                                 "data": [connection.trade_status_entry(args[0], int(args[1]))]})
+            return f"OK sent {len(connections)}"
+        if command == "session-timeout" and len(args) == 2:
+            try:
+                count, unit = int(args[0]), int(args[1])
+            except ValueError:
+                return "ERR numbers expected"
+            with self.state.lock:
+                self.state.timeout_count, self.state.timeout_unit = count, unit
+            return "OK"
+        if command == "status":
+            connections = self._connections()
+            with self.state.lock:
+                status = {"connections": len(connections), "logins": self.state.logins,
+                          "heartbeats": self.state.heartbeats,
+                          "sessions": sorted(c.session for c in connections if c.session),
+                          "refuseLogins": self.state.refuse_logins, "rate": self.state.load_rate,
+                          "instruments": self.registry.ids()}
+            return json.dumps(status)
+        return f"ERR unknown command: {line}"
+
+    def _broadcast(self, obj):
+        return self._broadcast_raw(encode_frame(obj))
+
+    def _broadcast_raw(self, data):
+        connections = [c for c in self._connections() if c.session]
+        for connection in connections:
+            connection.send_raw(data)
+        return f"OK sent {len(connections)}"
+
+
+def start_server(port=0, control_port=0, registry=None, request_log=None, push_interval=0.5,
+                 host=HOST, outer=False):
+    """Starts the push server and its control port; returns the running
+    MarketTcpServer (see its port, control_port and shutdown)."""
+    return MarketTcpServer(host, port, control_port, registry, request_log, push_interval, outer).start()
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--control-port", type=int, default=0)
+    parser.add_argument("--request-log", help="JSON-lines file of received requests")
+    parser.add_argument("--instruments", default="",
+                        help="comma-separated instruments to push from the start")
+    parser.add_argument("--push-interval", type=float, default=0.5,
+                        help="seconds between the quote pushes of each instrument")
+    parser.add_argument("--outer", action="store_true",
+                        help="serve as the overseas server (pushes keys with a point)")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse_args(argv)
+    log = RequestLog(args.request_log)
+    registry = InstrumentRegistry([i for i in args.instruments.split(",") if i])
+    server = start_server(args.port, args.control_port, registry, log, args.push_interval,
+                          outer=args.outer)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    print(f"READY market_tcp={server.port} market_control={server.control_port}", flush=True)
+    stop.wait()
+    server.shutdown()
+    log.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,520 @@
+"""Deterministic reference data of the simulated market-data servers: the
+five domestic exchanges with their products, trading times, futures, options
+and combinations, the main and continuous-main lists, a small overseas set,
+and generated quotes, bars, time-share points and trading segments.
+
+Everything is a pure function of the instrument and of REFERENCE_DAY, so a
+test sees the same answers on every run. Times are China local time (UTC+8);
+"ts" values are milliseconds since the epoch of those local times.
+"""
+
+import datetime
+import hashlib
+
+REFERENCE_DAY = datetime.date(2024, 1, 5)  # a Friday
+LOCAL = datetime.timezone(datetime.timedelta(hours=8))
+
+# Day sessions of the commodity exchanges and of the financial exchange.
+COMMODITY_DAY = [("09:00", "10:15"), ("10:30", "11:30"), ("13:30", "15:00")]
+INDEX_DAY = [("09:30", "11:30"), ("13:00", "15:00")]
+BOND_DAY = [("09:30", "11:30"), ("13:00", "15:15")]
+
+EXCHANGES = [
+    {"code": "SHFE", "name": "上海期货交易所"},
+    {"code": "DCE", "name": "大连商品交易所"},
+    {"code": "CZCE", "name": "郑州商品交易所"},
+    {"code": "CFFEX", "name": "中国金融期货交易所"},
+    {"code": "INE", "name": "上海国际能源交易中心"},
+]
+
+OUTER_EXCHANGES = [
+    {"code": "CME", "name": "芝加哥商业交易所", "simplifiedName": "芝商所"},
+    {"code": "COMEX", "name": "纽约商品交易所", "simplifiedName": "纽商所"},
+    {"code": "SGX", "name": "新加坡交易所", "simplifiedName": "新交所"},
+]
+
+
+def _product(pid, name, exchange, tick, multiple, price, night, day=COMMODITY_DAY,
+             months=(2403, 2405, 2409), margin=0.1):
+    return {"productID": pid, "name": name, "exchange": exchange, "tick": tick,
+            "multiple": multiple, "price": price, "night": night, "day": day,
+            "months": months, "margin": margin}
+
+
+# night: the night session (start, end) or None; an end before the start
+# lies on the next calendar day.
+PRODUCTS = [
+    _product("rb", "螺纹钢", "SHFE", 1, 10, 3980, ("21:00", "23:00")),
+    _product("cu", "铜", "SHFE", 10, 5, 68500, ("21:00", "01:00")),
+    _product("au", "黄金", "SHFE", 0.02, 1000, 478.5, ("21:00", "02:30"), margin=0.08),
+    _product("ag", "白银", "SHFE", 1, 15, 5850, ("21:00", "02:30")),
+    _product("m", "豆粕", "DCE", 1, 10, 3120, ("21:00", "23:00")),
+    _product("i", "铁矿石", "DCE", 0.5, 100, 985.5, ("21:00", "23:00"), margin=0.13),
+    _product("jd", "鸡蛋", "DCE", 1, 10, 4105, None),
+    _product("SR", "白糖", "CZCE", 1, 10, 6320, ("21:00", "23:00")),
+    _product("TA", "PTA", "CZCE", 2, 5, 5918, ("21:00", "23:00")),
+    _product("AP", "苹果", "CZCE", 1, 10, 8650, None),
+    _product("IF", "沪深300股指", "CFFEX", 0.2, 300, 3386.4, None, INDEX_DAY,
+             (2401, 2402, 2403), 0.12),
+    _product("T", "十年期国债", "CFFEX", 0.005, 10000, 102.515, None, BOND_DAY,
+             (2403, 2406, 2409), 0.02),
+    _product("sc", "原油", "INE", 0.1, 1000, 541.3, ("21:00", "02:30"), margin=0.1),
+]
+
+OUTER_PRODUCTS = [
+    _product("ES", "E-mini标普500", "CME", 0.25, 50, 4725.25, ("06:00", "05:00"), [],
+             (2403, 2406)),
+    _product("GC", "黄金", "COMEX", 0.1, 100, 2051.6, ("06:00", "05:00"), [], (2402, 2404)),
+    _product("CN", "富时中国A50", "SGX", 2.5, 1, 12505.0, ("09:00", "04:45"), [], (2401, 2402)),
+]
+
+# Option products: underlying product, option product id, strikes offsets.
+OPTION_PRODUCTS = [
+    ("m", "m_o", "豆粕期权"),
+    ("cu", "cu_o", "铜期权"),
+    ("SR", "SR_o", "白糖期权"),
+    ("IF", "IO", "沪深300股指期权"),
+]
+
+# Accounts for which the account-report service has a report.
+REPORT_ACCOUNTS = {"8800123", "8800456", "a+b c#d"}
+
+
+def _digest(text):
+    return int(hashlib.sha256(text.encode("utf-8")).hexdigest()[:12], 16)
+
+
+def _round_tick(value, tick):
+    return round(round(value / tick) * tick, 6)
+
+
+def _contract_id(product, month):
+    """CZCE writes the year with one digit (SR405), the others with two."""
+    if product["exchange"] == "CZCE":
+        return f"{product['productID']}{month % 1000:03d}"
+    return f"{product['productID']}{month}"
+
+
+def _expire(month):
+    year, mon = 2000 + month // 100, month % 100
+    return datetime.date(year, mon, 15)
+
+
+def _instrument(product, month, outer=False):
+    iid = _contract_id(product, month)
+    expire = _expire(month)
+    record = {
+        "instrumentID": iid,
+        "productID": product["productID"],
+        "exchange": product["exchange"],
+        "volumeMultiple": product["multiple"],
+        "priceTick": product["tick"],
+        "instrumentName": product["name"] + str(month % 10000 if not outer else month),
+        "productClass": "1",
+        "deliveryYear": expire.year,
+        "deliveryMonth": expire.month,
+        "maxMarketOrderVolume": 500 if not outer else 100,
+        "minMarketOrderVolume": 1,
+        "maxLimitOrderVolume": 1000 if not outer else 200,
+        "minLimitOrderVolume": 1,
+        "createDate": (expire - datetime.timedelta(days=365)).strftime("%Y%m%d"),
+        "openDate": (expire - datetime.timedelta(days=360)).strftime("%Y%m%d"),
+        "expireDate": expire.strftime("%Y%m%d"),
+        "startDelivDate": (expire + datetime.timedelta(days=1)).strftime("%Y%m%d"),
+        "endDelivDate": (expire + datetime.timedelta(days=5)).strftime("%Y%m%d"),
+        "longMarginRatio": product["margin"],
+        "shortMarginRatio": product["margin"],
+        "strikePrice": 0.0,
+        "optionType": "",
+        "underlyingInstrumentID": "",
+        "underlyingMultiple": 0.0,
+        "underlyingProductID": "",
+        "combinationType": "",
+        "formattedInstrumentID": iid,
+    }
+    return record
+
+
+def _options():
+    records = []
+    by_id = {p["productID"]: p for p in PRODUCTS}
+    for underlying_pid, option_pid, _name in OPTION_PRODUCTS:
+        product = by_id[underlying_pid]
+        month = product["months"][1]
+        underlying = _contract_id(product, month)
+        step = _round_tick(product["price"] * 0.02, product["tick"] * 10 or 1)
+        atm = _round_tick(product["price"], step)
+        for offset in (-1, 0, 1):
+            strike = round(atm + offset * step, 6)
+            strike_text = f"{strike:g}"
+            for kind, letter in (("1", "C"), ("2", "P")):
+                if product["exchange"] == "DCE" or product["exchange"] == "CFFEX":
+                    base = underlying if product["exchange"] == "DCE" else "IO" + str(month)
+                    iid = f"{base}-{letter}-{strike_text}"
+                else:
+                    iid = f"{underlying}{letter}{strike_text}"
+                record = _instrument(product, month)
+                record.update({
+                    "instrumentID": iid,
+                    "productID": option_pid,
+                    "instrumentName": f"{product['name']}{letter}{strike_text}",
+                    "productClass": "2",
+                    "volumeMultiple": product["multiple"],
+                    "strikePrice": strike,
+                    "optionType": kind,
+                    "underlyingInstrumentID": underlying,
+                    "underlyingMultiple": 1.0,
+                    "underlyingProductID": underlying_pid,
+                    "formattedInstrumentID": iid,
+                })
+                records.append(record)
+    return records
+
+
+def _combinations():
+    records = []
+    for pid, prefix in (("m", "SP"), ("i", "SP"), ("SR", "SPD"), ("TA", "SPD")):
+        product = next(p for p in PRODUCTS if p["productID"] == pid)
+        near, far = (_contract_id(product, m) for m in product["months"][1:3])
+        iid = f"{prefix} {near}&{far}"
+        record = _instrument(product, product["months"][1])
+        record.update({"instrumentID": iid, "instrumentName": f"{product['name']}跨期{near}&{far}",
+                       "productClass": "3", "combinationType": "1",
+                       "underlyingInstrumentID": near, "formattedInstrumentID": iid})
+        records.append(record)
+    return records
+
+
+FUTURES = [_instrument(p, m) for p in PRODUCTS for m in p["months"]]
+OPTIONS = _options()
+COMBINATIONS = _combinations()
+OUTER_FUTURES = [_instrument(p, m, outer=True) for p in OUTER_PRODUCTS for m in p["months"]]
+
+PRODUCT_BY_INSTRUMENT = {}
+for _p in PRODUCTS:
+    for _m in _p["months"]:
+        PRODUCT_BY_INSTRUMENT[_contract_id(_p, _m)] = _p
+for _p in OUTER_PRODUCTS:
+    for _m in _p["months"]:
+        PRODUCT_BY_INSTRUMENT[f"{_p['productID']}{_m}.{_p['exchange']}"] = _p
+for _rec in OPTIONS + COMBINATIONS:
+    PRODUCT_BY_INSTRUMENT[_rec["instrumentID"]] = next(
+        p for p in PRODUCTS if p["exchange"] == _rec["exchange"]
+        and p["productID"] in (_rec["underlyingProductID"] or _rec["productID"],
+                               _rec["productID"]))
+
+
+def instruments(instrument_type):
+    """Type 1 futures, 2 options, 3 combinations, anything else all of them."""
+    if instrument_type == 1:
+        return FUTURES
+    if instrument_type == 2:
+        return OPTIONS
+    if instrument_type == 3:
+        return COMBINATIONS
+    return FUTURES + OPTIONS + COMBINATIONS
+
+
+def outer_instruments():
+    return OUTER_FUTURES
+
+
+def _trade_time(product):
+    entries = []
+    if product["night"]:
+        entries.append(f"{product['night'][0]}-{product['night'][1]},1,0")
+    entries += [f"{start}-{end},0,0" for start, end in product["day"]]
+    return entries
+
+
+def products(outer=False):
+    return [{"productID": p["productID"], "name": p["name"], "exchange": p["exchange"],
+             "tick": p["tick"], "tradeTime": _trade_time(p)}
+            for p in (OUTER_PRODUCTS if outer else PRODUCTS)]
+
+
+def option_products():
+    by_id = {p["productID"]: p for p in PRODUCTS}
+    return [{"productID": option_pid, "name": name, "exchange": by_id[pid]["exchange"],
+             "tick": by_id[pid]["tick"], "tradeTime": _trade_time(by_id[pid])}
+            for pid, option_pid, name in OPTION_PRODUCTS]
+
+
+def main_instruments(outer=False):
+    """The second listed month is the main contract, the third the sub-main."""
+    source = OUTER_FUTURES if outer else FUTURES
+    main, submain = [], []
+    for product in (OUTER_PRODUCTS if outer else PRODUCTS):
+        ids = [_contract_id(product, m) for m in product["months"]]
+        records = [r for r in source if r["instrumentID"] in ids
+                   and r["productID"] == product["productID"]]
+        main.append(records[min(1, len(records) - 1)])
+        if len(records) > 2:
+            submain.append(records[2])
+    return main, submain
+
+
+def night_instruments():
+    night_products = {p["productID"] for p in PRODUCTS if p["night"]}
+    return [r for r in FUTURES if r["productID"] in night_products]
+
+
+def continuous_main_instruments():
+    main, _ = main_instruments()
+    records = []
+    for record in main:
+        copy = dict(record)
+        copy["instrumentID"] = record["productID"] + "888"
+        copy["instrumentName"] = PRODUCT_BY_INSTRUMENT[record["instrumentID"]]["name"] + "主连"
+        copy["formattedInstrumentID"] = copy["instrumentID"]
+        copy["realInstrumentID"] = record["instrumentID"]
+        records.append(copy)
+    return records
+
+
+def known(key):
+    return key in PRODUCT_BY_INSTRUMENT
+
+
+def reference_price(key):
+    product = PRODUCT_BY_INSTRUMENT[key]
+    drift = (_digest(key) % 201 - 100) / 10000.0
+    return _round_tick(product["price"] * (1 + drift), product["tick"])
+
+
+def snapshot(key):
+    product = PRODUCT_BY_INSTRUMENT[key]
+    tick = product["tick"]
+    last = reference_price(key)
+    seed = _digest(key + "/snapshot")
+    pre_settlement = _round_tick(last - (seed % 21 - 10) * tick, tick)
+    data = {
+        "updateTime": "14:59:59",
+        "openPrice": _round_tick(pre_settlement + (seed % 7 - 3) * tick, tick),
+        "highestPrice": _round_tick(last + (seed % 13 + 1) * tick, tick),
+        "lowestPrice": _round_tick(last - (seed % 11 + 1) * tick, tick),
+        "preClosePrice": _round_tick(pre_settlement + tick, tick),
+        "lastPrice": last,
+        "volume": 10000 + seed % 500000,
+        "turnover": round(last * product["multiple"] * (10000 + seed % 500000), 2),
+        "openInterest": 50000 + seed % 800000,
+        "preSettlementPrice": pre_settlement,
+        "buyVolume": seed % 997,
+        "sellVolume": seed % 991,
+        "preOpenInterest": 50000 + seed % 790000,
+        "upperLimitPrice": _round_tick(pre_settlement * 1.07, tick),
+        "lowerLimitPrice": _round_tick(pre_settlement * 0.93, tick),
+        "settlementPrice": _round_tick(last - tick, tick),
+    }
+    for level in range(1, 6):
+        data[f"bidPrice{level}"] = _round_tick(last - level * tick, tick)
+        data[f"bidVolume{level}"] = 1 + (seed >> level) % 300
+        data[f"askPrice{level}"] = _round_tick(last + level * tick, tick)
+        data[f"askVolume{level}"] = 1 + (seed >> (level + 5)) % 300
+    return data
+
+
+# ---- trading calendar (weekdays only; holidays are not simulated) ----
+
+def trading_days_until(day, count):
+    """The `count` trading days ending with `day` (inclusive), oldest first."""
+    days = []
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day)
+        day -= datetime.timedelta(days=1)
+    return list(reversed(days))
+
+
+def previous_trading_day(day):
+    return trading_days_until(day - datetime.timedelta(days=1), 1)[0]
+
+
+def parse_day(number):
+    text = str(number)
+    return datetime.date(int(text[:4]), int(text[4:6]), int(text[6:8]))
+
+
+def day_number(day):
+    return day.year * 10000 + day.month * 100 + day.day
+
+
+def segments_of_day(key, trading_day):
+    """(start datetime, end datetime) of every segment of the trading day; a
+    night session opens on the previous trading day's evening (Friday night
+    for a Monday) and may run past midnight."""
+    product = PRODUCT_BY_INSTRUMENT[key]
+    result = []
+    if product["night"]:
+        eve = previous_trading_day(trading_day)
+        start = datetime.datetime.combine(eve, _time(product["night"][0]))
+        end = datetime.datetime.combine(eve, _time(product["night"][1]))
+        if end <= start:
+            end += datetime.timedelta(days=1)
+        result.append((start, end))
+    for start, end in product["day"]:
+        result.append((datetime.datetime.combine(trading_day, _time(start)),
+                       datetime.datetime.combine(trading_day, _time(end))))
+    return result
+
+
+def _time(text):
+    hours, minutes = text.split(":")
+    return datetime.time(int(hours), int(minutes))
+
+
+def segment_days(key, trading_day=None):
+    """Without a trading day the five trading days ending with the reference
+    day; with one, the twenty trading days ending with it."""
+    if trading_day is None or trading_day <= 0:
+        days = trading_days_until(REFERENCE_DAY, 5)
+    else:
+        days = trading_days_until(parse_day(trading_day), 20)
+    answer = []
+    for day in days:
+        answer.append({
+            "tradingDay": day_number(day),
+            "segmentList": [{
+                "segmentStartDate": day_number(start.date()),
+                "segmentStartTime": start.hour * 100 + start.minute,
+                "segmentEndDate": day_number(end.date()),
+                "segmentEndTime": end.hour * 100 + end.minute,
+            } for start, end in segments_of_day(key, day)],
+        })
+    return answer
+
+
+# ---- bars and time-share ----
+
+def _ms(moment):
+    return int(moment.replace(tzinfo=LOCAL).timestamp() * 1000)
+
+
+def _walk(key, label, base, tick):
+    """A deterministic bar around `base` for the label (a day or a minute)."""
+    seed = _digest(f"{key}/{label}")
+    move = (seed % 41 - 20) * tick
+    open_ = _round_tick(base, tick)
+    close = _round_tick(base + move, tick)
+    high = _round_tick(max(open_, close) + (seed >> 8) % 9 * tick, tick)
+    low = _round_tick(min(open_, close) - (seed >> 12) % 9 * tick, tick)
+    volume = 100 + (seed >> 16) % 40000
+    return open_, high, low, close, volume, seed
+
+
+def day_bars(key, before_ms, count, weekly=False):
+    product = PRODUCT_BY_INSTRUMENT[key]
+    tick, multiple = product["tick"], product["multiple"]
+    days = trading_days_until(REFERENCE_DAY, 400)
+    groups = []
+    for day in days:
+        if weekly:
+            monday = day - datetime.timedelta(days=day.weekday())
+            if groups and groups[-1][0] == monday:
+                groups[-1][1].append(day)
+                continue
+            groups.append((monday, [day]))
+        else:
+            groups.append((day, [day]))
+    bars = []
+    price = reference_price(key)
+    for index, (_, members) in enumerate(groups):
+        first, last = members[0], members[-1]
+        segments = segments_of_day(key, first)
+        start = segments[0][0]
+        end = segments_of_day(key, last)[-1][1]
+        base = price * (1 + ((index * 37) % 23 - 11) / 1000.0)
+        open_, high, low, close, volume, seed = _walk(key, day_number(first), base, tick)
+        bars.append({
+            "ts": _ms(start),
+            "startDate": day_number(start.date()), "startTime": start.hour * 100 + start.minute,
+            "endDate": day_number(end.date()), "endTime": end.hour * 100 + end.minute,
+            "tradingDay": day_number(last),
+            "open": open_, "high": high, "low": low, "close": close,
+            "volume": volume * len(members),
+            "value": round(close * multiple * volume * len(members), 2),
+            "oi": 40000 + seed % 300000, "settlement": _round_tick((high + low) / 2, tick),
+            "fin": 1,
+        })
+    partial = dict(bars.pop())
+    partial["fin"] = 0
+    if before_ms and before_ms > 0:
+        bars = [b for b in bars if b["ts"] < before_ms]
+        partial = None
+    return bars[-count:] if count > 0 else [], partial
+
+
+def _minutes(key, trading_day):
+    """Every trading minute (start datetimes) of the trading day, in order."""
+    minutes = []
+    for start, end in segments_of_day(key, trading_day):
+        moment = start
+        while moment < end:
+            minutes.append(moment)
+            moment += datetime.timedelta(minutes=1)
+    return minutes
+
+
+def minute_bars(key, before, unit, count):
+    """Bars of `unit` trading minutes, each within one trading day, before the
+    local minute `before` (datetime or None for the most recent ones)."""
+    product = PRODUCT_BY_INSTRUMENT[key]
+    tick, multiple = product["tick"], product["multiple"]
+    unit = max(1, unit)
+    bars = []
+    day = REFERENCE_DAY
+    price = reference_price(key)
+    for _ in range(60):
+        minutes = _minutes(key, day)
+        day_bars_list = []
+        for offset in range(0, len(minutes), unit):
+            chunk = minutes[offset:offset + unit]
+            start, end = chunk[0], chunk[-1] + datetime.timedelta(minutes=1)
+            if before is not None and start >= before:
+                continue
+            open_, high, low, close, volume, seed = _walk(
+                key, start.strftime("%Y%m%d%H%M"), price, tick)
+            volume //= 10
+            day_bars_list.append({
+                "ts": _ms(start),
+                "startDate": day_number(start.date()), "startTime": start.hour * 100 + start.minute,
+                "startIndex": offset, "endDate": day_number(end.date()),
+                "endTime": end.hour * 100 + end.minute, "endIndex": offset + len(chunk) - 1,
+                "tradingDay": day_number(day), "open": open_, "high": high, "low": low,
+                "close": close, "vol": volume, "val": round(close * multiple * volume, 2),
+                "oi": 40000 + seed % 300000, "settlement": _round_tick((high + low) / 2, tick),
+                "fin": 1, "startFlag": offset == 0,
+                "endFlag": 1 if offset + unit >= len(minutes) else 0,
+            })
+        bars = day_bars_list + bars
+        if len(bars) >= count:
+            break
+        day = previous_trading_day(day)
+    return bars[-count:] if count > 0 else []
+
+
+def timeshare(key):
+    """One point per trading minute of the reference trading day."""
+    product = PRODUCT_BY_INSTRUMENT[key]
+    tick = product["tick"]
+    price = reference_price(key)
+    points = []
+    total_value = 0.0
+    total_volume = 0
+    oi = 40000 + _digest(key) % 300000
+    minutes = _minutes(key, REFERENCE_DAY)
+    for position, moment in enumerate(minutes):
+        seed = _digest(f"{key}/ts/{moment:%Y%m%d%H%M}")
+        price = _round_tick(price + (seed % 7 - 3) * tick, tick)
+        # busy contracts trade far beyond 32767 lots in a minute
+        volume = 50 + seed % (60000 if product["multiple"] <= 10 else 3000)
+        total_value += price * volume
+        total_volume += volume
+        oi += seed % 41 - 20
+        points.append({
+            "date": day_number(moment.date()), "time": moment.hour * 100 + moment.minute,
+            "volume": volume, "oi": oi, "lastPrice": price,
+            "settlementPrice": _round_tick(total_value / total_volume, tick),
+            "partial": 1 if position == len(minutes) - 1 else 0,
+        })
+    return points

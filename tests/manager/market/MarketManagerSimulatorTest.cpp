@@ -1,0 +1,83 @@
+#include "manager/market/MarketManager.h"
+
+#include "MarketSimulatorProcess.h"
+#include "manager/market/MarketProductManager.h"
+#include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
+#include "util/HttpCommUtil.h"
+#include "util/MarketServerAddress.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLimitMs = 20000;
+const char kHost[] = "127.0.0.1";
+
+} // namespace
+
+// The client against the simulator's TCP side, faults included; the token
+// comes from a local HTTP stand-in.
+TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
+{
+    MarketSimulatorProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--instruments"), QStringLiteral("rb2510"),
+                           QStringLiteral("--push-interval"), QStringLiteral("0.1")}))
+        << sim.errorText().toStdString();
+
+    LocalHttpServer http;
+    ASSERT_TRUE(http.start());
+    LocalHttpServer::CannedResponse token;
+    token.body = QJsonDocument(QJsonObject{{"result", 0},
+                                           {"token", QString::fromLatin1(HttpCommUtil::gzipCompress("sim-token-1").toBase64())}})
+                     .toJson(QJsonDocument::Compact);
+    http.route(QStringLiteral("/vktquote2/login/token"), token);
+    const MarketServerAddress savedInner = currentInnerMarketServer;
+    currentInnerMarketServer.IP = kHost;
+    currentInnerMarketServer.HttpPort = http.port();
+    currentInnerMarketServer.Url = QStringLiteral("/vktquote2/");
+
+    ProductModel rebar;
+    rebar.productID = QStringLiteral("rb");
+    MarketProductManager::instance()->setProducts({rebar});
+
+    LogCapture log;
+    MarketManager manager(150);
+    manager.outerMarketEnabled = false;
+    QSignalSpy serverStatus(&manager, &MarketManager::signalQuoteServerStatus);
+    QSignalSpy refresh(&manager, &MarketManager::signalMarketPushInstrumentRefresh);
+    auto ready = [&] { return manager.getStatus() == MarketManager::MarketManagerStatus_Ready; };
+
+    manager.slotStartQuote(kHost, sim.port());
+    ASSERT_TRUE(waitFor(ready, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return serverStatus.count() >= 1; }, kLimitMs));
+    EXPECT_EQ(manager.getTradingDay().size(), 8);
+    const qint32 firstSession = manager.getSessionId();
+
+    EXPECT_TRUE(sim.control(QStringLiteral("trade-status rb 20")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
+
+    EXPECT_TRUE(sim.control(QStringLiteral("refresh")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return refresh.count() == 1; }, kLimitMs));
+
+    EXPECT_TRUE(sim.control(QStringLiteral("malformed")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("无法解析为JSON")) == 1; }, kLimitMs));
+    EXPECT_EQ(manager.getSessionId(), firstSession) << "a bad frame does not cost the connection";
+
+    EXPECT_TRUE(sim.control(QStringLiteral("oversized")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("超过上限")) == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return ready() && manager.getSessionId() != firstSession; }, kLimitMs));
+
+    EXPECT_EQ(sim.control(QStringLiteral("refuse-logins on")), QStringLiteral("OK"));
+    EXPECT_TRUE(sim.control(QStringLiteral("drop")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("登录错误。错误代码:1")) >= 1; }, kLimitMs));
+    EXPECT_EQ(sim.control(QStringLiteral("refuse-logins off")), QStringLiteral("OK"));
+    ASSERT_TRUE(waitFor(ready, kLimitMs));
+
+    currentInnerMarketServer = savedInner;
+}

@@ -1,0 +1,369 @@
+#include "util/HttpCommUtil.h"
+
+#include "message/market/MarketFetchBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterQuoteMessage.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "message/market/MarketGetContinuousMainInstrumentMessage.h"
+#include "message/market/MarketGetDayKLineMessage.h"
+#include "message/market/MarketGetExchangeMessage.h"
+#include "message/market/MarketGetInstrumentMessage.h"
+#include "message/market/MarketGetLoginTokenMessage.h"
+#include "message/market/MarketGetMainInstrumentMessage.h"
+#include "message/market/MarketGetMinuteKLineDateMessage.h"
+#include "message/market/MarketGetNightInstrumentMessage.h"
+#include "message/market/MarketGetOptionProductMessage.h"
+#include "message/market/MarketGetOuterDayKLineMessage.h"
+#include "message/market/MarketGetOuterExchangeMessage.h"
+#include "message/market/MarketGetOuterInstrumentMessage.h"
+#include "message/market/MarketGetOuterMainInstrumentMessage.h"
+#include "message/market/MarketGetOuterMinuteKLineDateMessage.h"
+#include "message/market/MarketGetOuterProductMessage.h"
+#include "message/market/MarketGetOuterSegmentMessage.h"
+#include "message/market/MarketGetOuterTimeshareMessage.h"
+#include "message/market/MarketGetOuterWeekKLineMessage.h"
+#include "message/market/MarketGetProductMessage.h"
+#include "message/market/MarketGetSegmentMessage.h"
+#include "message/market/MarketGetTimeshareMessage.h"
+#include "message/market/MarketGetWeekKLineMessage.h"
+#include "message/market/MarketOuterRegistMessage.h"
+#include "message/market/MarketRegistMessage.h"
+#include "util/MarketServerAddress.h"
+
+#include "support/LocalHttpServer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Sender = std::function<std::unique_ptr<MarketMessageBase>()>;
+
+// Both servers point at the local test server; the overseas one carries a
+// Url that must not be used.
+class HttpCommUtilSenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        savedInner = currentInnerMarketServer;
+        savedOuter = currentOuterMarketServer;
+        currentInnerMarketServer.IP = "127.0.0.1";
+        currentInnerMarketServer.HttpPort = server.port();
+        currentInnerMarketServer.Url = "/vktquote2/";
+        currentOuterMarketServer.IP = "127.0.0.1";
+        currentOuterMarketServer.HttpPort = server.port();
+        currentOuterMarketServer.Url = "/unused/";
+        HttpCommUtil::setRequestTimeoutMs(5000);
+    }
+
+    void TearDown() override
+    {
+        currentInnerMarketServer = savedInner;
+        currentOuterMarketServer = savedOuter;
+        HttpCommUtil::setRequestTimeoutMs(40000);
+    }
+
+    static LocalHttpServer::CannedResponse reply(int status, const QByteArray &body)
+    {
+        LocalHttpServer::CannedResponse response;
+        response.status = status;
+        response.body = body;
+        return response;
+    }
+
+    LocalHttpServer server;
+    MarketServerAddress savedInner;
+    MarketServerAddress savedOuter;
+};
+
+QJsonObject bodyObject(const LocalHttpServer::RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
+{
+    const struct
+    {
+        const char *name;
+        Sender send;
+        const char *path;
+        int command;
+    } cases[] = {
+        {"instrument list", [] { return HttpCommUtil::getInstrumentList(3, 1); },
+         "/vktquote2/instrument/list", 107},
+        {"outer instrument list", [] { return HttpCommUtil::getOuterInstrumentList(3); },
+         "/instrument/list", 107},
+        {"product list", [] { return HttpCommUtil::getProductList(3); }, "/vktquote2/product/list",
+         129},
+        {"outer product list", [] { return HttpCommUtil::getOuterProductList(3); }, "/product/list",
+         129},
+        {"option product list", [] { return HttpCommUtil::getOptionProductList(3); },
+         "/vktquote2/optionproduct/list", 130},
+        {"exchange list", [] { return HttpCommUtil::getExchangeList(3); },
+         "/vktquote2/exchange/list", 128},
+        {"outer exchange list", [] { return HttpCommUtil::getOuterExchangeList(3); },
+         "/exchange/list", 128},
+        {"main list", [] { return HttpCommUtil::getMainInstrumentList(3); },
+         "/vktquote2/maininstrument/list", 108},
+        {"outer main list", [] { return HttpCommUtil::getOuterMainInstrumentList(3); },
+         "/maininstrument/list", 108},
+        {"night list", [] { return HttpCommUtil::getNightInstrumentList(3); },
+         "/vktquote2/nightinstrument/list", 109},
+        {"continuous main list", [] { return HttpCommUtil::getContinuousMainInstrumentList(3); },
+         "/vktquote2/continuousmaininstrument/list", 106},
+        {"regist", [] { return HttpCommUtil::registQuote(3, 10, true, {"rb2405"}); },
+         "/vktquote2/quote/regist", 101},
+        {"regist two lists",
+         [] { return HttpCommUtil::registQuote(3, 10, true, {"rb2405"}, 5, false, {"ag2406"}); },
+         "/vktquote2/quote/regist", 101},
+        {"outer regist", [] { return HttpCommUtil::registOuterQuote(3, 10, true, {"AB2412.XYZ"}); },
+         "/quote/regist", 101},
+        {"outer regist two lists",
+         [] {
+             return HttpCommUtil::registOuterQuote(3, 10, true, {"AB2412.XYZ"}, 0, false,
+                                                   {"CD2412.XYZ"});
+         },
+         "/quote/regist", 101},
+        {"snapshot", [] { return HttpCommUtil::fetchQuote(3, {"rb2405"}); },
+         "/vktquote2/instrument/snapshot", 123},
+        {"outer snapshot", [] { return HttpCommUtil::fetchOuterQuote(3, {"AB2412.XYZ"}); },
+         "/instrument/snapshot", 123},
+        {"backup snapshot", [] { return HttpCommUtil::fetchBackupQuote(3, {"rb2405"}); },
+         "/vktquote2/instrument/backupsnapshot", 124},
+        {"outer backup snapshot",
+         [] { return HttpCommUtil::fetchOuterBackupQuote(3, {"AB2412.XYZ"}); },
+         "/instrument/backupsnapshot", 124},
+        {"minute bars",
+         [] { return HttpCommUtil::getMinuteKLineDateComplement(3, "rb2405", 0, 5, 200); },
+         "/vktquote2/instrument/minuteklinedatecomplement", 130},
+        {"outer minute bars",
+         [] { return HttpCommUtil::getOuterMinuteKLineDateComplement(3, "AB2412.XYZ", 0, 5, 200); },
+         "/instrument/minuteklinedatecomplement", 130},
+        {"time-share", [] { return HttpCommUtil::getTimeshare(3, "rb2405"); },
+         "/vktquote2/instrument/timeshare", 132},
+        {"outer time-share", [] { return HttpCommUtil::getOuterTimeshare(3, "AB2412.XYZ"); },
+         "/instrument/timeshare", 132},
+        {"day bars", [] { return HttpCommUtil::getDayKLine(3, "rb2405", 0, 200); },
+         "/vktquote2/instrument/daykline", 111},
+        {"outer day bars", [] { return HttpCommUtil::getOuterDayKLine(3, "AB2412.XYZ", 0, 200); },
+         "/instrument/daykline", 111},
+        {"week bars", [] { return HttpCommUtil::getWeekKLine(3, "rb2405", 0, 200); },
+         "/vktquote2/instrument/weekkline", 112},
+        {"outer week bars", [] { return HttpCommUtil::getOuterWeekKLine(3, "AB2412.XYZ", 0, 200); },
+         "/instrument/weekkline", 112},
+        {"segments", [] { return HttpCommUtil::getTradingDaySegmentMinute(3, {"rb2405"}, -1); },
+         "/vktquote2/tradingdaysegment_minute", 500},
+        {"outer segments",
+         [] { return HttpCommUtil::getOuterTradingDaySegmentMinute(3, {"AB2412.XYZ"}, -1); },
+         "/tradingdaysegment_minute", 500},
+    };
+    for (const auto &c : cases) {
+        server.route(c.path, reply(200, R"({"opCode":7,"result":0,"message":"ok"})"));
+        const int before = server.requests().size();
+        const std::unique_ptr<MarketMessageBase> answer = c.send();
+        ASSERT_EQ(server.requests().size(), before + 1) << c.name;
+        const LocalHttpServer::RecordedRequest &request = server.requests().last();
+        EXPECT_EQ(request.method, "POST") << c.name;
+        EXPECT_EQ(request.target, c.path) << c.name;
+        EXPECT_EQ(request.headers.value("content-type"), "application/json;charset=UTF-8")
+            << c.name;
+        const QJsonObject body = bodyObject(request);
+        EXPECT_EQ(request.body, QJsonDocument(body).toJson(QJsonDocument::Compact)) << c.name;
+        EXPECT_EQ(body.value("command").toInt(), c.command) << c.name;
+        EXPECT_EQ(body.value("session").toInt(), 3) << c.name;
+        EXPECT_EQ(body.value("version").toInt(), 1) << c.name;
+        EXPECT_EQ(answer->httpStatus, 200) << c.name;
+        EXPECT_EQ(answer->result, 0) << c.name;
+        EXPECT_EQ(answer->opCode, 7) << c.name;
+    }
+}
+
+TEST_F(HttpCommUtilSenderTest, RequestBodiesCarryTheArguments)
+{
+    server.route("/vktquote2/instrument/snapshot", reply(200, R"({"result":0})"));
+    HttpCommUtil::fetchQuote(4, {"A", "B", "A", "C"});
+    EXPECT_EQ(server.requests().last().body,
+              R"({"command":123,"instrumentList":["A","B","C"],"session":4,"version":1})");
+
+    server.route("/instrument/list", reply(200, R"({"result":0})"));
+    HttpCommUtil::getOuterInstrumentList(4);
+    EXPECT_EQ(server.requests().last().body,
+              R"({"command":107,"instrumentType":0,"session":4,"version":1})");
+
+    server.route("/vktquote2/instrument/minuteklinedatecomplement", reply(200, R"({"result":0})"));
+    HttpCommUtil::getMinuteKLineDateComplement(4, "rb2405", 202401050930, 5, 200);
+    EXPECT_EQ(
+        server.requests().last().body,
+        R"({"command":130,"count":200,"datetime":202401050930,"instrumentList":["rb2405"],"minuteUnit":5,"session":4,"version":1})");
+
+    server.route("/tradingdaysegment_minute", reply(200, R"({"result":0})"));
+    HttpCommUtil::getOuterTradingDaySegmentMinute(4, {"AB2412.XYZ"}, 20240105);
+    EXPECT_EQ(
+        server.requests().last().body,
+        R"({"command":500,"instrumentList":[{"exchangeID":"XYZ","instrumentID":"AB2412"}],"session":4,"tradingDay":20240105,"version":1})");
+}
+
+TEST_F(HttpCommUtilSenderTest, AnswerIsParsedIntoTheMessage)
+{
+    server.route("/vktquote2/instrument/timeshare",
+                 reply(200, R"({"result":0,"data":{"tradingDay":20240105,"timeshare":[
+                     {"instrumentID":"rb2405","timeshare":[{"time":931,"volume":40000}]}]}})"));
+    const auto answer = HttpCommUtil::getTimeshare(1, "rb2405");
+    EXPECT_EQ(answer->result, 0);
+    EXPECT_TRUE(answer->parseResult);
+    EXPECT_EQ(answer->tradingDay, 20240105);
+    ASSERT_EQ(answer->timeshare.value("rb2405").size(), 1);
+    EXPECT_EQ(answer->timeshare.value("rb2405").at(0).volume, 40000);
+}
+
+// What every sender reports when the reply is unusable.
+struct Failure
+{
+    const char *name;
+    LocalHttpServer::CannedResponse response;
+    bool refused;
+    int httpStatus;
+    int result;
+    const char *message;
+};
+
+QList<Failure> failures()
+{
+    LocalHttpServer::CannedResponse silent;
+    silent.silent = true;
+    const auto canned = [](int status, const QByteArray &body) {
+        LocalHttpServer::CannedResponse response;
+        response.status = status;
+        response.body = body;
+        return response;
+    };
+    return {
+        {"status 500", canned(500, R"({"result":0})"), false, 500, -1, "服务器错误"},
+        {"status 404", canned(404, "not found"), false, 404, -1, "服务器错误"},
+        {"refused", {}, true, 0, -1, "服务器错误"},
+        {"time-out", silent, false, 500, -1, "服务器错误"},
+        {"empty body", canned(200, ""), false, 200, -1, "服务器返回的数据为空"},
+        {"not JSON", canned(200, "<html>"), false, 200, -1, "无法解析服务器返回的数据"},
+        {"array", canned(200, "[1,2]"), false, 200, -1, "未能收到服务器端的响应"},
+        {"server result", canned(200, R"({"result":3,"message":"无此合约"})"), false, 200, 3,
+         "无此合约"},
+    };
+}
+
+TEST_F(HttpCommUtilSenderTest, UnusableRepliesFail)
+{
+    HttpCommUtil::setRequestTimeoutMs(300);
+    for (const Failure &f : failures()) {
+        server.route("/vktquote2/instrument/daykline", f.response);
+        if (f.refused)
+            currentInnerMarketServer.HttpPort = LocalHttpServer::closedPort();
+        const auto answer = HttpCommUtil::getDayKLine(1, "rb2405", 0, 200);
+        currentInnerMarketServer.HttpPort = server.port();
+        EXPECT_EQ(answer->httpStatus, f.httpStatus) << f.name;
+        EXPECT_EQ(answer->result, f.result) << f.name;
+        EXPECT_EQ(answer->message, QString::fromUtf8(f.message)) << f.name;
+        EXPECT_FALSE(answer->parseResult) << f.name;
+        EXPECT_TRUE(answer->klinedata.value("rb2405").kline.isEmpty()) << f.name;
+    }
+}
+
+QByteArray packed(const QByteArray &text)
+{
+    return HttpCommUtil::gzipCompress(text).toBase64();
+}
+
+TEST_F(HttpCommUtilSenderTest, TokenRequestBodyIsGzipInBase64)
+{
+    server.route("/vktquote2/login/token",
+                 reply(200, R"({"result":0,"token":")" + packed("tok-1234567890") + "\"}"));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const auto answer = HttpCommUtil::requestMarketToken("mirok_te_lu_sa_bo_273");
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_EQ(answer->result, 0);
+    EXPECT_EQ(answer->token, "tok-1234567890");
+
+    const LocalHttpServer::RecordedRequest &request = server.requests().last();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.headers.value("content-type"), "application/json;charset=UTF-8");
+    const QJsonObject outer = bodyObject(request);
+    EXPECT_EQ(outer.keys(), QStringList{"s"});
+    EXPECT_EQ(request.body, QJsonDocument(outer).toJson(QJsonDocument::Compact));
+    const QByteArray innerText = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(
+        outer.value("s").toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors));
+    EXPECT_TRUE(innerText.contains('\n')) << "the inner object is written indented";
+    const QJsonObject inner = QJsonDocument::fromJson(innerText).object();
+    EXPECT_EQ(inner.keys(), (QStringList{"datetime", "random", "segment"}));
+    EXPECT_EQ(inner.value("segment").toString(), "mirok_te_lu_sa_bo_273");
+    const QString random = inner.value("random").toString();
+    EXPECT_TRUE(QRegularExpression("^[A-F0-9]{51,100}$").match(random).hasMatch())
+        << random.toStdString();
+    const qint64 datetime = qint64(inner.value("datetime").toDouble());
+    EXPECT_GE(datetime, before);
+    EXPECT_LE(datetime, after);
+    EXPECT_EQ(answer->random, random);
+    EXPECT_EQ(answer->segment, "mirok_te_lu_sa_bo_273");
+    EXPECT_EQ(answer->datetime, datetime);
+}
+
+TEST_F(HttpCommUtilSenderTest, TokenAnswers)
+{
+    HttpCommUtil::setRequestTimeoutMs(300);
+    QList<Failure> cases = failures();
+    cases.removeLast();
+    const auto canned = [](const QByteArray &body) {
+        LocalHttpServer::CannedResponse response;
+        response.body = body;
+        return response;
+    };
+    cases += {
+        {"server result", canned(R"({"result":1,"message":"分段无效","token":"x"})"), false, 200, 1,
+         "分段无效"},
+        {"token not gzip", canned(R"({"result":0,"token":"dG9rZW4="})"), false, 200, -1,
+         "服务器端响应的解码失败"},
+        {"no token", canned(R"({"result":0})"), false, 200, -1, "服务器端响应的解码失败"},
+        {"result as text", canned(R"({"result":"1","token":")" + packed("t") + "\"}"), false, 200,
+         0, ""},
+    };
+    for (const Failure &f : cases) {
+        server.route("/login/token", f.response);
+        if (f.refused)
+            currentOuterMarketServer.HttpPort = LocalHttpServer::closedPort();
+        const auto answer = HttpCommUtil::requestOuterMarketToken("seg");
+        currentOuterMarketServer.HttpPort = server.port();
+        EXPECT_EQ(answer->httpStatus, f.httpStatus) << f.name;
+        EXPECT_EQ(answer->result, f.result) << f.name;
+        EXPECT_EQ(answer->message, QString::fromUtf8(f.message)) << f.name;
+        EXPECT_EQ(answer->token.isEmpty(), f.result != 0) << f.name;
+        EXPECT_EQ(answer->segment, "seg") << f.name;
+    }
+}
+
+TEST(HttpCommUtilBaseUrlTest, DomesticUsesTheUrlPrefixOverseasDoesNot)
+{
+    const MarketServerAddress savedInner = currentInnerMarketServer;
+    const MarketServerAddress savedOuter = currentOuterMarketServer;
+    currentInnerMarketServer.IP = "10.1.2.3";
+    currentInnerMarketServer.HttpPort = 9002;
+    currentInnerMarketServer.Url = "/vktquote2/";
+    currentOuterMarketServer.IP = "10.4.5.6";
+    currentOuterMarketServer.HttpPort = 9033;
+    currentOuterMarketServer.Url = "/vktquote2/";
+    EXPECT_EQ(HttpCommUtil::innerMarketBaseUrl() + "product/list",
+              "http://10.1.2.3:9002/vktquote2/product/list");
+    EXPECT_EQ(HttpCommUtil::outerMarketBaseUrl() + "product/list",
+              "http://10.4.5.6:9033/product/list");
+    currentInnerMarketServer = savedInner;
+    currentOuterMarketServer = savedOuter;
+}
+
+} // namespace
