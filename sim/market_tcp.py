@@ -285,7 +285,10 @@ class Connection:
         ids = self.state.registry.ids()
         owned = [i for i in ids if self.owns(i)]
         products = sorted({product_of(i) for i in owned} | (set() if self.outer else {"AU"}))
-        self.send({"opCode": 60, "result": 0, "data": [self.trade_status_entry(p, status) for p in products]})
+        if products:
+            # the real server never pushes an empty status list
+            self.send({"opCode": 60, "result": 0,
+                       "data": [self.trade_status_entry(p, status) for p in products]})
         for instrument_id in owned:
             code, _ = split_key(instrument_id)
             self.send({"opCode": 59, "result": 0,

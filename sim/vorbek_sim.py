@@ -3,7 +3,8 @@
 running the client on a machine without the real servers.
 
     python3 sim/vorbek_sim.py --upgrade-port 7500 --iplookup-port 10086 \
-        [--market-port 9002] [--report-port 10443] \
+        [--market-port 9002 --market-tcp-port 32235] \
+        [--outer-market-port 9033 --outer-market-tcp-port 32241] [--report-port 10443] \
         [--segment S] [--scenario NAME] [--request-log FILE]
 
 Every service listens on 127.0.0.1 only. A port of 0 picks a free one; the
@@ -20,6 +21,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import market_tcp  # noqa: E402
 from vksim import account_report, iplookup, market_http, upgrade  # noqa: E402
 from vksim.common import RequestLog  # noqa: E402
 
@@ -43,6 +45,14 @@ def parse_args(argv):
                         help="market-data HTTP API (not started when omitted)")
     parser.add_argument("--market-prefix", default=market_http.DEFAULT_PREFIX,
                         help="URL prefix of the domestic market-data API")
+    parser.add_argument("--market-tcp-port", type=int,
+                        help="market-data TCP long connection (with --market-port)")
+    parser.add_argument("--outer-market-port", type=int,
+                        help="overseas market-data HTTP API (not started when omitted)")
+    parser.add_argument("--outer-market-tcp-port", type=int,
+                        help="overseas market-data TCP long connection")
+    parser.add_argument("--push-interval", type=float, default=0.5,
+                        help="seconds between quote pushes of each instrument")
     parser.add_argument("--report-port", type=int,
                         help="account-report service (not started when omitted)")
     parser.add_argument("--report-https", action="store_true")
@@ -59,8 +69,20 @@ def main(argv):
         "upgrade": upgrade.make_server(HOST, args.upgrade_port, log, state),
         "iplookup": iplookup.make_server(HOST, args.iplookup_port, log, args.public_ip),
     }
-    if args.market_port is not None:
-        servers["market"] = market_http.make_server(HOST, args.market_port, log, args.market_prefix)
+    push_servers = {}
+    for name, http_port, tcp_port, outer in (
+            ("market", args.market_port, args.market_tcp_port, False),
+            ("outer_market", args.outer_market_port, args.outer_market_tcp_port, True)):
+        if http_port is None:
+            continue
+        # Quote registrations on the HTTP side choose what the TCP side pushes.
+        registry = market_tcp.InstrumentRegistry()
+        servers[name] = market_http.make_server(HOST, http_port, log, args.market_prefix,
+                                                registry=registry)
+        if tcp_port is not None:
+            push_servers[name + "_tcp"] = market_tcp.start_server(
+                tcp_port, registry=registry, request_log=log,
+                push_interval=args.push_interval, outer=outer)
     if args.report_port is not None:
         servers["report"] = account_report.make_server(HOST, args.report_port, log,
                                                        args.report_https)
@@ -74,12 +96,15 @@ def main(argv):
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
-    ports = " ".join(f"{name}={srv.server_address[1]}" for name, srv in servers.items())
+    ports = " ".join([f"{name}={srv.server_address[1]}" for name, srv in servers.items()]
+                     + [f"{name}={srv.port}" for name, srv in push_servers.items()])
     print(f"READY {ports}", flush=True)
     stop.wait()
     for server in servers.values():
         server.shutdown()
         server.server_close()
+    for server in push_servers.values():
+        server.shutdown()
     log.close()
     return 0
 

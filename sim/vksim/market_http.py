@@ -297,12 +297,27 @@ class MarketHandler(LoggedHandler):
             header.update({"result": 2, "message": str(error)})
             self.send_json(200, header)
             return
+        if endpoint == "quote/regist":
+            self._follow_registration(request, outer)
         if data is not None:
             if state.get("compress"):
                 header.update({"c": 1, "data": pack(data)})
             else:
                 header.update({"c": 0, "data": data})
         self.send_json(200, header)
+
+    def _follow_registration(self, request, outer):
+        """Hands registered instruments to the push side (push type 0 ends a
+        registration) when both sides run in one process."""
+        registry = self.server.registry
+        if registry is None:
+            return
+        for suffix in ("1", "2") if "instrumentList2" in request else ("1",):
+            keys = _keys({"instrumentList": request.get("instrumentList" + suffix)}, outer)
+            if request.get("pushType" + suffix) == 0:
+                registry.unregister(keys)
+            else:
+                registry.register(keys)
 
     def _token(self, request):
         state = self.server.state
@@ -339,11 +354,12 @@ class MarketHandler(LoggedHandler):
 
 
 def make_server(host, port, request_log, prefix=DEFAULT_PREFIX, compress=False,
-                token_segment=TOKEN_SEGMENT):
+                token_segment=TOKEN_SEGMENT, registry=None):
     """A ThreadingHTTPServer of the market-data HTTP API; the caller runs
     serve_forever. prefix: the domestic server's Url, with leading and
     trailing "/"."""
     server = make_http_server(host, port, MarketHandler, request_log)
     server.prefix = prefix
     server.state = MarketState(compress, token_segment)
+    server.registry = registry
     return server
