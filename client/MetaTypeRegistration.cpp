@@ -1,5 +1,6 @@
 #include "MetaTypeRegistration.h"
 
+#include "manager/market/MarketManager.h"
 #include "model/AccountModel.h"
 #include "model/AutoStopLossModel.h"
 #include "model/BrokerModel.h"
@@ -50,6 +51,7 @@ void registerMetaTypes()
     qRegisterMetaType<LogManagerData>("LogManagerData");
     qRegisterMetaType<QVector<int>>("QVector<int>");
     qRegisterMetaType<BrokerModel>("BrokerModel");
+    qRegisterMetaType<MarketManager::MarketManagerStatus>("MarketManager::MarketManagerStatus");
     qRegisterMetaType<sinalKlineData>("sinalKlineData");
     qRegisterMetaType<QuoteServerStatusModel>("QuoteServerStatusModel");
     qRegisterMetaType<TraderStatus>("TraderStatus");

@@ -1,5 +1,6 @@
 #include "MetaTypeRegistration.h"
 
+#include "manager/market/MarketManager.h"
 #include "model/AccountModel.h"
 #include "model/AutoStopLossModel.h"
 #include "model/BrokerModel.h"
@@ -59,6 +60,7 @@ const NamedType registeredTypes[] = {
     {"LogManagerData", sizeof(LogManagerData)},
     {"QVector<int>", sizeof(QVector<int>)},
     {"BrokerModel", sizeof(BrokerModel)},
+    {"MarketManager::MarketManagerStatus", sizeof(MarketManager::MarketManagerStatus)},
     {"sinalKlineData", sizeof(sinalKlineData)},
     {"QuoteServerStatusModel", sizeof(QuoteServerStatusModel)},
     {"TraderStatus", sizeof(TraderStatus)},

@@ -97,6 +97,10 @@ MarketManager::MarketManager(int periodCheckMs)
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<QuoteServerStatusModel>("QuoteServerStatusModel");
 
+    instrumentLoadWatcher = new QFutureWatcher<void>(this);
+    connect(instrumentLoadWatcher, &QFutureWatcher<void>::finished, this,
+            [this] { prepareAllDataAfterLogin(); });
+
     // Emitted on the worker thread as it ends, before its event dispatcher
     // goes: the last moment at which timers and sockets can be closed on the
     // thread that owns them.
@@ -115,6 +119,8 @@ MarketManager::MarketManager(int periodCheckMs)
 
 MarketManager::~MarketManager()
 {
+    // The pool task writes allInstruments until it ends.
+    instrumentLoadWatcher->future().waitForFinished();
     // Normally the thread's end has closed everything; a manager that never
     // ran on its own thread closes its connections here, quietly.
     for (bool outer : {false, true}) {
@@ -263,6 +269,7 @@ void MarketManager::slotStopQuote()
     stopOuterConnection();
     setStatus(MarketManagerStatus_Init);
     setOuterStatus(MarketManagerStatus_Init);
+    clearAllQuoteListeners();
     workerThread.quit();
 }
 
@@ -404,6 +411,7 @@ void MarketManager::stopOuterConnection()
 
 void MarketManager::stopConnectionOf(bool outer)
 {
+    ++(outer ? outerConnectionEpoch : innerConnectionEpoch);
     int &timerId = heartbeatTimerIdOf(outer);
     if (timerId > 0)
         killTimer(timerId);
@@ -785,42 +793,20 @@ void MarketManager::timerEvent(QTimerEvent *event)
 }
 
 template <class QuotePush>
-void MarketManager::mergeInstrumentQuoteInfo(const QuotePush &)
+void MarketManager::mergeInstrumentQuoteInfo(const QuotePush &push)
 {
-    // The quote table merges the push into its instrument's slot here and
-    // hands the result to the instrument's listeners.
+    mergeQuotePush(push);
 }
 
 template <class KLinePush>
-void MarketManager::dispatchKLinePush(const KLinePush &)
+void MarketManager::dispatchKLinePush(const KLinePush &push)
 {
-    // The quote table hands each bar to the instrument's full listeners here.
-}
-
-void MarketManager::dispatchDealDetailPush(const MarketPushDealDetailMessage &)
-{
-    // The quote table hands the deal to the instrument's full listeners here.
-}
-
-void MarketManager::loadReferenceDataAfterLogin(bool outer)
-{
-    // The reference-data load of the market runs from here and makes the
-    // connection ready once it has succeeded; without it the connection is
-    // ready as soon as it is logged in.
-    (outer ? outerDataLoaded : innerDataLoaded) = true;
-    setConnectionStatus(outer, MarketManagerStatus_Ready);
+    dispatchKLineBars(push);
 }
 
 void MarketManager::resumeAfterLogin(bool outer)
 {
-    // The registrations of the quote table are sent again here before the
-    // connection is ready.
+    reregisterQuotes(outer);
     setConnectionStatus(outer, MarketManagerStatus_Ready);
     emit signalNeedRefreshQd();
-}
-
-void MarketManager::refreshInstrumentLists(bool outer)
-{
-    LOG(INFO) << (outer ? "outer合约列表变化，重新初始化合约" : "合约列表变化，重新初始化合约");
-    emit signalMarketPushInstrumentRefresh();
 }

@@ -1,18 +1,30 @@
 #pragma once
 
+#include "manager/market/IQuoteDataListener.h"
+#include "manager/market/QuoteRegistType.h"
+#include "manager/market/QuoteSlotTable.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
 #include "model/QuoteServerStatusModel.h"
 
 #include <QAbstractSocket>
+#include <QFutureWatcher>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class MarketLoginMessage;
 class MarketMessageBase;
 class MarketPushDealDetailMessage;
+class MarketPushKlineMessageBase;
+class MarketPushQuoteMessageBase;
 class QTcpSocket;
 class QTimerEvent;
 
@@ -98,6 +110,48 @@ public:
     // caller keeps the message.
     bool sendMessage(MarketMessageBase *message, bool outer);
 
+    // Quote registration and distribution (MarketManagerQuotes.cpp).
+    // Registrations, snapshots and notifyQuoteSnapshot run on the caller's
+    // thread, their HTTP requests and callbacks included; merges and the
+    // fan-outs of pushes run on the manager's thread. Listeners are called
+    // with copies, never under a lock of the quote table.
+    using IQuoteDataListener = ::IQuoteDataListener;
+    using QuoteRegistType = ::QuoteRegistType;
+    // Receives the reply of the first registration request sent, or a
+    // MarketRegistNoImplMessage when none was needed; called at most once,
+    // on the caller's thread, before the registration returns. The message is
+    // destroyed when the callback returns.
+    using RegistCallback = std::function<void(MarketMessageBase *)>;
+
+    // Changes the listener's registration for every id and, when the inner
+    // connection is ready, asks the servers for the pushes that changed
+    // (overseas ids, those with ".", the overseas server; the others the
+    // domestic one). False, without a callback, when the inner connection is
+    // not ready; the list changes stay and go out with the next
+    // re-registration.
+    bool registQuote(IQuoteDataListener *listener, QuoteRegistType type, bool pushSnapshotNow,
+                     const QStringList ids, RegistCallback callback);
+    // Adds the listener for addIds (Simple or Full) and removes it for
+    // removeIds (DeregistSimple or DeregistFull) with one set of requests.
+    // The bool is not used: the added ids always get their stored quote.
+    bool registQuoteDual(IQuoteDataListener *listener, QuoteRegistType addType, bool pushSnapshotNow,
+                         const QStringList addIds, QuoteRegistType removeType,
+                         const QStringList removeIds, RegistCallback callback);
+    // The stored quote of the id; a default quote for an id without a slot.
+    InstrumentQuoteModel getInstrumentQuoteSnapshot(const QString &id);
+    // Hands every listener of every id the stored quote again.
+    void notifyQuoteSnapshot(QStringList ids);
+
+    // Slot number of the id, -1 when it has none.
+    int quoteSlotOf(const QString &id) const;
+    // Gives the id a slot (its existing one, or the next free one); -1 when
+    // the table is full. The reference-data load assigns every listed id.
+    int assignQuoteSlot(const QString &id);
+    // Merges one decoded quote push (either connection) into its
+    // instrument's slot and hands the result to the instrument's listeners.
+    // Manager's thread.
+    void mergeQuotePush(const MarketPushQuoteMessageBase &push);
+
     // Whether the outer connection is started too; set before signalStartQuote.
     bool outerMarketEnabled = true;
 
@@ -175,6 +229,13 @@ private:
     template <class KLinePush>
     void dispatchKLinePush(const KLinePush &push);
     void dispatchDealDetailPush(const MarketPushDealDetailMessage &push);
+    void dispatchKLineBars(const MarketPushKlineMessageBase &push);
+    // Sends again what the listener lists of the quote table describe, for
+    // the connection's own side only: ids with "." to the overseas server,
+    // the others to the domestic one. Logs the outcome; changes no status.
+    void reregisterQuotes(bool outer);
+    // Every listener of every slot leaves (the quotes are stopped).
+    void clearAllQuoteListeners();
     // Where the reference data of a market is loaded after the connection's
     // first login; the connection becomes ready when it is.
     void loadReferenceDataAfterLogin(bool outer);
@@ -182,6 +243,24 @@ private:
     void resumeAfterLogin(bool outer);
     // The server changed its instrument lists.
     void refreshInstrumentLists(bool outer);
+
+    // Reference-data load (MarketManagerReferenceData.cpp). The inner load
+    // starts in threadGetInstrument, fetches the instrument lists on the
+    // global thread pool (getInstrumentListsTask) and goes on in
+    // prepareAllDataAfterLogin once the pool task has finished; the outer
+    // load runs wholly in prepareAllOuterDataAfterLogin. Both return 1 on
+    // success, -1 on failure.
+    void threadGetInstrument();
+    void getInstrumentListsTask();
+    int prepareAllDataAfterLogin();
+    int prepareAllOuterDataAfterLogin();
+    // Hands allInstruments to the instrument manager, drops the listeners of
+    // slots whose instrument is no longer listed and gives new ids slots.
+    void applyAllInstruments();
+    // The connection becomes ready at the end of a load only while the
+    // connection the load began on is still open; one that dropped meanwhile
+    // is left to the period check and the next login.
+    void setReadyAfterLoad(bool outer, quint64 loadEpoch);
 
     QTcpSocket *&socketOf(bool outer) { return outer ? outerSocket : socket; }
     MarketLoginMessage *&loginMessageOf(bool outer) { return outer ? outerLoginMessage : loginMessage; }
@@ -225,6 +304,23 @@ private:
 
     bool innerDataLoaded = false;
     bool outerDataLoaded = false;
+    // The instrument slots with their quotes and listeners, and the index
+    // from instrument id to slot number.
+    QuoteSlotTable quoteSlots;
+    // The instruments of both markets as the last loads listed them. The pool
+    // task, the inner and the outer load each merge into it and hand it to
+    // the instrument manager under allInstrumentsMutex, so the two first
+    // loads of start-up never interleave; no request is sent while it is held.
+    QList<InstrumentModel> allInstruments;
+    QMutex allInstrumentsMutex;
+    // A child, so that it lives on the manager's thread.
+    QFutureWatcher<void> *instrumentLoadWatcher = nullptr;
+    std::atomic<bool> instrumentLoadFailed{false};
+    // Counts the closings of each connection; a load remembers the count it
+    // began with.
+    quint64 innerConnectionEpoch = 0;
+    quint64 outerConnectionEpoch = 0;
+    quint64 innerLoadEpoch = 0;
     // Counts slotStopQuote calls, so that a start can tell that a stop ran
     // while it waited for a token.
     quint64 stopCount = 0;

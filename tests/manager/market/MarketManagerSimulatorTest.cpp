@@ -1,6 +1,7 @@
 #include "manager/market/MarketManager.h"
 
-#include "MarketSimulatorProcess.h"
+#include "MarketReferenceDataRoutes.h"
+#include "MarketTcpSimulatorProcess.h"
 #include "manager/market/MarketProductManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
@@ -25,7 +26,7 @@ const char kHost[] = "127.0.0.1";
 // comes from a local HTTP stand-in.
 TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
 {
-    MarketSimulatorProcess sim;
+    MarketTcpSimulatorProcess sim;
     ASSERT_TRUE(sim.start({QStringLiteral("--instruments"), QStringLiteral("rb2510"),
                            QStringLiteral("--push-interval"), QStringLiteral("0.1")}))
         << sim.errorText().toStdString();
@@ -37,6 +38,7 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
                                            {"token", QString::fromLatin1(HttpCommUtil::gzipCompress("sim-token-1").toBase64())}})
                      .toJson(QJsonDocument::Compact);
     http.route(QStringLiteral("/vktquote2/login/token"), token);
+    MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2510")});
     const MarketServerAddress savedInner = currentInnerMarketServer;
     currentInnerMarketServer.IP = kHost;
     currentInnerMarketServer.HttpPort = http.port();

@@ -1,6 +1,7 @@
 #include "manager/market/MarketManager.h"
 
 #include "FakeMarketServer.h"
+#include "MarketReferenceDataRoutes.h"
 #include "manager/market/MarketProductManager.h"
 #include "message/market/MarketHeartbeatMessage.h"
 #include "support/LocalHttpServer.h"
@@ -58,6 +59,8 @@ protected:
         currentOuterMarketServer.HttpPort = http.port();
         currentOuterMarketServer.Port = LocalHttpServer::closedPort();
         serveToken(true);
+        MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2510")});
+        MarketReferenceDataRoutes::serveOuter(http, {QStringLiteral("CL2512")});
         manager = std::make_unique<MarketManager>(kPeriodCheckMs);
         manager->outerMarketEnabled = false;
     }

@@ -1,0 +1,29 @@
+#include "MarketTcpSimulatorProcess.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+constexpr int controlLimitMs = 5000;
+}
+
+bool MarketTcpSimulatorProcess::start(const QStringList &extraArguments)
+{
+    return PythonSimulatorProcess::start(QStringLiteral("market_tcp.py"),
+                                         QStringList{QStringLiteral("--port"), QStringLiteral("0")}
+                                             + extraArguments);
+}
+
+QString MarketTcpSimulatorProcess::control(const QString &command)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, controlPort());
+    if (!socket.waitForConnected(controlLimitMs))
+        return QString();
+    socket.write(command.toUtf8() + '\n');
+    QDeadlineTimer deadline(controlLimitMs);
+    while (!socket.canReadLine() && !deadline.hasExpired())
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    return QString::fromUtf8(socket.readLine()).trimmed();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "support/PythonSimulatorProcess.h"
+
+// sim/market_tcp.py, the market-data TCP long connection, for one test.
+class MarketTcpSimulatorProcess : public PythonSimulatorProcess
+{
+public:
+    bool start(const QStringList &extraArguments = QStringList());
+
+    quint16 port() const { return PythonSimulatorProcess::port(QStringLiteral("market_tcp")); }
+    quint16 controlPort() const { return PythonSimulatorProcess::port(QStringLiteral("market_control")); }
+
+    // One control command; the simulator's answer line, empty when none came.
+    QString control(const QString &command);
+};
