@@ -1,6 +1,17 @@
 #include "ClientStartup.h"
 
 #include "MarketManagerSignalReceiveInMain.h"
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -32,6 +43,23 @@ ClientStartup::ClientStartup()
     };
     sleepWithoutEvents = [](int ms) { QThread::msleep(ulong(ms)); };
     waitWithEvents = [](int ms) { StringUtil::waitWithEvents(ms); };
+}
+
+QList<ClientStartup::ManagerStep> ClientStartup::productionManagers()
+{
+    return {
+        {"LocalDBManager", [] { LocalDBManager::instance()->init(); }},
+        {"TradeBrokerInfoManager", [] { TradeBrokerInfoManager::instance()->initBrokerInfo(); }},
+        {"TradeAccountInfoManager", [] { TradeAccountInfoManager::instance()->initAccountInfo(); }},
+        {"RiskSettingManager", [] { RiskSettingManager::instance()->initRiskSetting(); }},
+        {"LocalPriceCondOrderManager", [] { LocalPriceCondOrderManager::instance()->init(); }},
+        {"LocalTimeCondOrderManager", [] { LocalTimeCondOrderManager::instance()->init(); }},
+        {"LocalGridCondManager", [] { LocalGridCondManager::instance()->init(); }},
+        {"LocalPositionStrategyManager", [] { LocalPositionStrategyManager::instance()->init(); }},
+        {"LocalAutoStopLossManager", [] { LocalAutoStopLossManager::instance()->init(); }},
+        {"LocalStrategyManager", [] { LocalStrategyManager::instance()->init(); }},
+        {"TraderDataManager", [] { TraderDataManager::instance()->init(); }},
+    };
 }
 
 QString ClientStartup::readSegment(const QString &defaultConfigPath)

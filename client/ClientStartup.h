@@ -42,6 +42,11 @@ public:
     // ready in time; otherwise the event loop's exit code.
     int run();
 
+    // The database, broker list, account list, risk settings, the five
+    // conditional-order engines, the strategy manager and the trader data,
+    // in the order start-up initialises them.
+    static QList<ManagerStep> productionManagers();
+
     // "Config/Segment" of DefaultConfig.ini; empty when missing.
     static QString readSegment(const QString &defaultConfigPath);
 

@@ -1,18 +1,7 @@
 #include "ClientStartup.h"
 #include "MetaTypeRegistration.h"
-#include "db/LocalDBManager.h"
 #include "form/MainForm.h"
-#include "localCondOrder/manager/LocalAutoStopLossManager.h"
-#include "localCondOrder/manager/LocalGridCondManager.h"
-#include "localCondOrder/manager/LocalPositionStrategyManager.h"
-#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
-#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
-#include "localStrategy/LocalStrategyManager.h"
 #include "manager/market/MarketManager.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TradeAccountInfoManager.h"
-#include "manager/trade/TradeBrokerInfoManager.h"
-#include "manager/trade/TraderDataManager.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
 #include "util/HttpCommUtil.h"
@@ -72,19 +61,7 @@ int main(int argc, char *argv[])
     startup.showSplashMessage = [&splash](const QString &text) {
         splash.showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
     };
-    startup.managers = {
-        {"LocalDBManager", [] { LocalDBManager::instance()->init(); }},
-        {"TradeBrokerInfoManager", [] { TradeBrokerInfoManager::instance()->initBrokerInfo(); }},
-        {"TradeAccountInfoManager", [] { TradeAccountInfoManager::instance()->initAccountInfo(); }},
-        {"RiskSettingManager", [] { RiskSettingManager::instance()->initRiskSetting(); }},
-        {"LocalPriceCondOrderManager", [] { LocalPriceCondOrderManager::instance()->init(); }},
-        {"LocalTimeCondOrderManager", [] { LocalTimeCondOrderManager::instance()->init(); }},
-        {"LocalGridCondManager", [] { LocalGridCondManager::instance()->init(); }},
-        {"LocalPositionStrategyManager", [] { LocalPositionStrategyManager::instance()->init(); }},
-        {"LocalAutoStopLossManager", [] { LocalAutoStopLossManager::instance()->init(); }},
-        {"LocalStrategyManager", [] { LocalStrategyManager::instance()->init(); }},
-        {"TraderDataManager", [] { TraderDataManager::instance()->init(); }},
-    };
+    startup.managers = ClientStartup::productionManagers();
     startup.chooseMarketServers = [](const QString &configPath) {
         QuoteServerSelectDialog::chooseMarketServers(configPath);
     };

@@ -151,3 +151,15 @@ TEST_F(ClientStartupTest, TimeOutsStopWithTheirBoxAndMinusOne)
 }
 
 } // namespace
+
+TEST(ClientStartupManagersTest, ProductionOrderIsTheStartUpOrder)
+{
+    QStringList names;
+    for (const ClientStartup::ManagerStep &step : ClientStartup::productionManagers())
+        names << step.name;
+    EXPECT_EQ(names, (QStringList{"LocalDBManager", "TradeBrokerInfoManager", "TradeAccountInfoManager",
+                                  "RiskSettingManager", "LocalPriceCondOrderManager",
+                                  "LocalTimeCondOrderManager", "LocalGridCondManager",
+                                  "LocalPositionStrategyManager", "LocalAutoStopLossManager",
+                                  "LocalStrategyManager", "TraderDataManager"}));
+}

@@ -12,12 +12,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -30,9 +34,24 @@ const char kPrefix[] = "/vktquote2/";
 class RecordingListener : public MarketManager::IQuoteDataListener
 {
 public:
-    void onSimpleQuotePushed(InstrumentQuoteModel quote) override { quotes.append(quote); }
-    void onKLinePushed(sinalKlineData bar) override { bars.append(bar); }
-    void onDealDetailPushed(InstrumentDealDetailModel deal) override { deals.append(deal); }
+    // Called from the manager's thread and from registering threads.
+    void onSimpleQuotePushed(InstrumentQuoteModel quote) override
+    {
+        QMutexLocker locker(&lock);
+        quotes.append(quote);
+    }
+    void onKLinePushed(sinalKlineData bar) override
+    {
+        QMutexLocker locker(&lock);
+        bars.append(bar);
+    }
+    void onDealDetailPushed(InstrumentDealDetailModel deal) override
+    {
+        QMutexLocker locker(&lock);
+        deals.append(deal);
+    }
+
+    QMutex lock;
 
     QList<InstrumentQuoteModel> quotes;
     QList<sinalKlineData> bars;
@@ -323,7 +342,7 @@ TEST_F(MarketManagerQuotesTest, RegistrationAndPushEdgeCases)
             EXPECT_EQ(returned, c.returned);
             EXPECT_EQ(calls, c.callbackCommand < 0 ? 0 : 1);
             EXPECT_EQ(command, c.callbackCommand);
-            EXPECT_EQ(registrationsSince(firstRequest), c.requests);
+            EXPECT_EQ(registrationsSince(firstRequest).join(" | ").toStdString(), c.requests.join(" | ").toStdString());
         } else {
             server.pushToAll(c.push);
             ASSERT_TRUE(waitFor([&] {
@@ -367,7 +386,7 @@ TEST_F(MarketManagerQuotesTest, ReregistersEachSideAfterTheConnectionComesBack)
     ASSERT_TRUE(waitFor([&] { return refresh.count() == 1; }, kLimitMs));
 
     // The domestic server hears only of the domestic ids, with the new session.
-    EXPECT_EQ(registrationsSince(firstRequest), QStringList{"inner 10[rb2510] 5[ag2512]"});
+    EXPECT_EQ(registrationsSince(firstRequest).join(" | ").toStdString(), "inner 10[rb2510] 5[ag2512]");
     EXPECT_EQ(log.count(QStringLiteral("断线重连订阅处理成功")), 1);
 
     // The quotes keep flowing to the same listeners and slots.
@@ -443,6 +462,42 @@ TEST(MarketManagerSnapshotTest, StoredQuotesGoToEveryListenerOfTheId)
     manager.mergeQuotePush(push);
     EXPECT_EQ(late.quotes.size(), 2);
     EXPECT_EQ(full.quotes.size(), 4);
-    manager.registQuote(&full, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
-    manager.registQuote(&simple, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+
+    // Stopping the quotes lets every listener go.
+    manager.slotStopQuote();
+    manager.mergeQuotePush(push);
+    EXPECT_EQ(full.quotes.size(), 4);
+    EXPECT_EQ(simple.quotes.size(), 4);
+}
+
+// Registrations on another thread while pushes are merged and fanned out:
+// the steady listener hears every push, the one coming and going never
+// blocks the merge.
+TEST(MarketManagerSnapshotTest, RegistrationsOnAnotherThreadDuringPushes)
+{
+    constexpr int kPushes = 20000;
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    RecordingListener steady;
+    manager.registQuote(&steady, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+
+    std::atomic<bool> done{false};
+    std::thread registrar([&] {
+        RecordingListener passing;
+        while (!done.load()) {
+            manager.registQuote(&passing, QuoteRegistType_Full, true, {"rb2510"}, nullptr);
+            manager.registQuote(&passing, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
+        }
+    });
+    for (int n = 0; n < kPushes; ++n)
+        manager.mergeQuotePush(push);
+    done = true;
+    registrar.join();
+
+    // Snapshots pushed by the registrations reach the steady listener too.
+    EXPECT_GE(steady.quotes.size(), kPushes);
+    EXPECT_EQ(manager.getInstrumentQuoteSnapshot("rb2510").lastPrice, 3561.0f);
+    manager.registQuote(&steady, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
 }
