@@ -52,10 +52,14 @@ function(vk_test name)
   target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
   target_precompile_headers(${name} REUSE_FROM vk_test_support)
   vk_warnings(${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(VK_SANITIZE MATCHES "thread")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${A_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT "${env}"
                TIMEOUT 120)
 endfunction()
