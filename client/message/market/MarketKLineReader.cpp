@@ -27,7 +27,8 @@ void MarketKLineReader::writeRequest(QJsonObject &request,
 }
 
 void MarketKLineReader::readAnswer(const QJsonObject &data,
-                                   QMap<QString, InstrumentKLineData> &klinedata, bool outer)
+                                   QMap<QString, InstrumentKLineData> &klinedata, bool outer,
+                                   KLineModel (*readBarOf)(const QJsonValue &))
 {
     const QJsonArray entries = data.value(QLatin1String("klinedata")).toArray();
     for (const QJsonValue &value : entries) {
@@ -39,10 +40,10 @@ void MarketKLineReader::readAnswer(const QJsonObject &data,
             continue;
         const QJsonArray bars = entry.value(QLatin1String("kline")).toArray();
         for (const QJsonValue &bar : bars)
-            found->kline.append(readBar(bar));
+            found->kline.append(readBarOf(bar));
         const QJsonValue partial = entry.value(QLatin1String("partialkline"));
         if (!partial.isNull())
-            found->partialkline = readBar(partial);
+            found->partialkline = readBarOf(partial);
     }
 }
 

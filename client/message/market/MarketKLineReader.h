@@ -19,9 +19,10 @@ public:
                              const QMap<QString, InstrumentKLineData> &klinedata, bool outer,
                              qint64 timestamp, qint32 count);
     // Appends the bars of every "klinedata" entry to the entry of its key and
-    // replaces the partial bar unless the answer's is null.
+    // replaces the partial bar unless the answer's is null; each bar is read
+    // with readBarOf (day and week bars by default, minute bars by their own).
     static void readAnswer(const QJsonObject &data, QMap<QString, InstrumentKLineData> &klinedata,
-                           bool outer);
+                           bool outer, KLineModel (*readBarOf)(const QJsonValue &) = &readBar);
     // A day or week bar; every key is optional and read through the value's
     // variant conversion (numbers rounded, numeric strings converted).
     static KLineModel readBar(const QJsonValue &bar);

@@ -30,21 +30,7 @@ QString MarketMinuteKLineMessageBase::toString()
 
 void MarketMinuteKLineMessageBase::innerParseImpl(const QJsonObject &data)
 {
-    const QJsonArray entries = data.value(QLatin1String("klinedata")).toArray();
-    for (const QJsonValue &value : entries) {
-        const QJsonObject entry = value.toObject();
-        const QString key = m_outer ? MarketOuterKey::fromAnswer(entry)
-                                    : entry.value(QLatin1String("instrumentID")).toString();
-        const auto found = klinedata.find(key);
-        if (found == klinedata.end())
-            continue;
-        const QJsonArray bars = entry.value(QLatin1String("kline")).toArray();
-        for (const QJsonValue &bar : bars)
-            found->kline.append(readBar(bar));
-        const QJsonValue partial = entry.value(QLatin1String("partialkline"));
-        if (!partial.isNull())
-            found->partialkline = readBar(partial);
-    }
+    MarketKLineReader::readAnswer(data, klinedata, m_outer, &MarketMinuteKLineMessageBase::readBar);
 }
 
 KLineModel MarketMinuteKLineMessageBase::readBar(const QJsonValue &bar)
