@@ -4,32 +4,21 @@
 #include "db/LocalTimeCond.h"
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
-#include "util/ExitOrder.h"
 #include "util/QAESEncryption.h"
+#include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSettings>
 #include <QTextCodec>
 #include <QUuid>
 
-#include <atomic>
 #include <utility>
 
 namespace {
-
-std::atomic<LocalDBManager *> g_localDBManager {nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 const char *const kDatabaseFileName = "client.sqlite";
 
@@ -180,19 +169,8 @@ QList<Model> toModels(const QList<Row> &rows)
 
 LocalDBManager *LocalDBManager::instance()
 {
-    LocalDBManager *manager = g_localDBManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_localDBManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new LocalDBManager();
-        g_localDBManager.store(manager, std::memory_order_release);
-        // The connections are not the manager's: they end with their threads.
-        ExitOrder::registerTeardown(ExitOrder::LocalDBManagerPlace,
-                                    [] { delete g_localDBManager.exchange(nullptr); });
-    }
-    return manager;
+    // The connections are not the manager's: they end with their threads.
+    return SingletonHolder<LocalDBManager>::get(ExitOrder::LocalDBManagerPlace);
 }
 
 void LocalDBManager::init()

@@ -15,6 +15,8 @@
 #include <QVariant>
 
 class QSqlError;
+template <class T>
+class SingletonHolder;
 
 // The only way into the local database client.sqlite: custom brokers, stored
 // accounts (passwords enciphered), the watch list, settings rows, local
@@ -85,6 +87,8 @@ public:
     static QString encryptPassword(QString password, QString passPhrase);
 
 private:
+    friend class SingletonHolder<LocalDBManager>;
+
     LocalDBManager() = default;
 
     // Whether a failed insert's log line carries the database's own text.

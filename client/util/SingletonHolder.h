@@ -1,18 +1,19 @@
 #pragma once
 
 #include "util/ExitOrder.h"
+#include "util/ThreadedManager.h"
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QObject>
-#include <QThread>
 
 #include <atomic>
+#include <type_traits>
 
 // The process-wide holder of one manager: created on first use, its teardown
 // registered at the manager's place in the exit order. The teardown of a
-// manager that was moved onto a thread of its own asks that thread to quit and
-// waits for it without limit before deleting the manager.
+// ThreadedManager asks its own thread to quit and waits for it without limit
+// before deleting the manager; any other manager is simply deleted (whatever
+// thread happened to create it is left alone).
 template <class T>
 class SingletonHolder
 {
@@ -38,11 +39,8 @@ private:
         T *object = holder().exchange(nullptr, std::memory_order_acq_rel);
         if (!object)
             return;
-        QThread *thread = object->thread();
-        if (thread && thread != QThread::currentThread()) {
-            thread->quit();
-            thread->wait();
-        }
+        if constexpr (std::is_base_of_v<ThreadedManager, T>)
+            object->stopOwnThread();
         delete object;
     }
 

@@ -2,6 +2,11 @@
 
 ThreadedManager::~ThreadedManager()
 {
+    stopOwnThread();
+}
+
+void ThreadedManager::stopOwnThread()
+{
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();

@@ -2,50 +2,20 @@
 
 #include "manager/market/MarketInstrumentManager.h"
 #include "util/CodeText.h"
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QReadLocker>
 #include <QStringList>
 #include <QWriteLocker>
 
 #include <easylogging++.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 
-namespace {
-std::atomic<MarketCombinationManager *> g_marketCombinationManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-} // namespace
-
 MarketCombinationManager *MarketCombinationManager::instance()
 {
-    MarketCombinationManager *manager = g_marketCombinationManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_marketCombinationManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new MarketCombinationManager();
-        g_marketCombinationManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::MarketCombinationManagerPlace,
-                                    &MarketCombinationManager::releaseInstance);
-    }
-    return manager;
-}
-
-void MarketCombinationManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_marketCombinationManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<MarketCombinationManager>::get(ExitOrder::MarketCombinationManagerPlace);
 }
 
 qint32 MarketCombinationManager::truncatedTick(const InstrumentModel &instrument)

@@ -37,7 +37,6 @@ public:
                                                              bool *found) const;
 
 private:
-    static void releaseInstance();
     // The tick converted to an int by truncation toward zero; 0 for a tick
     // that is not a finite number within the range of int.
     static qint32 truncatedTick(const InstrumentModel &instrument);

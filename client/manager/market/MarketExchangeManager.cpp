@@ -1,46 +1,16 @@
 #include "manager/market/MarketExchangeManager.h"
 
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
 
 #include <easylogging++.h>
 
-#include <atomic>
-
-namespace {
-std::atomic<MarketExchangeManager *> g_marketExchangeManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-} // namespace
 
 MarketExchangeManager *MarketExchangeManager::instance()
 {
-    MarketExchangeManager *manager = g_marketExchangeManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_marketExchangeManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new MarketExchangeManager();
-        g_marketExchangeManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::MarketExchangeManagerPlace,
-                                    &MarketExchangeManager::releaseInstance);
-    }
-    return manager;
-}
-
-void MarketExchangeManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_marketExchangeManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<MarketExchangeManager>::get(ExitOrder::MarketExchangeManagerPlace);
 }
 
 void MarketExchangeManager::setExchanges(const QList<ExchangeModel> &exchanges)

@@ -37,8 +37,6 @@ signals:
     void exchangeSettingFinished();
 
 private:
-    static void releaseInstance();
-
     mutable QReadWriteLock m_lock;
     QMap<QString, ExchangeModel> m_exchanges;
 };

@@ -1,26 +1,16 @@
 #include "manager/market/MarketProductManager.h"
 
 #include "manager/market/MarketCombinationManager.h"
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
 
 #include <easylogging++.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
-std::atomic<MarketProductManager *> g_marketProductManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 // The server's trade status of a product that is in continuous trading.
 constexpr int kTradingStatus = 2;
@@ -40,24 +30,7 @@ void setFound(bool *found, bool value)
 
 MarketProductManager *MarketProductManager::instance()
 {
-    MarketProductManager *manager = g_marketProductManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_marketProductManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new MarketProductManager();
-        g_marketProductManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::MarketProductManagerPlace,
-                                    &MarketProductManager::releaseInstance);
-    }
-    return manager;
-}
-
-void MarketProductManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_marketProductManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<MarketProductManager>::get(ExitOrder::MarketProductManagerPlace);
 }
 
 void MarketProductManager::setProducts(const QList<ProductModel> &products)

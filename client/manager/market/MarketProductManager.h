@@ -67,8 +67,6 @@ signals:
     void productSettingFinished();
 
 private:
-    static void releaseInstance();
-
     // Write lock held: the status goes to a stored product or waits for it.
     void applyTradeStatus(const QString &productID, int status);
     QList<ProductModel> productsWhere(const std::function<bool(const ProductModel &)> &accept) const;

@@ -1,24 +1,14 @@
 #include "manager/trade/RiskSettingManager.h"
 
 #include "db/LocalDBManager.h"
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 
 namespace {
-std::atomic<RiskSettingManager *> g_riskSettingManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 using Setting = std::atomic<int> RiskSettingManager::*;
 
 // One stored row: a count row carries the limit in value1 and the action in
@@ -64,23 +54,7 @@ UserPreference newRow(int code)
 
 RiskSettingManager *RiskSettingManager::instance()
 {
-    RiskSettingManager *manager = g_riskSettingManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_riskSettingManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new RiskSettingManager();
-        g_riskSettingManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::RiskSettingManagerPlace, &RiskSettingManager::releaseInstance);
-    }
-    return manager;
-}
-
-void RiskSettingManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_riskSettingManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<RiskSettingManager>::get(ExitOrder::RiskSettingManagerPlace);
 }
 
 void RiskSettingManager::initRiskSetting()

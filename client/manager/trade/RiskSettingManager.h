@@ -61,7 +61,4 @@ public:
     std::atomic<int> openRepeatInterval{0};
     std::atomic<int> closeRepeatInterval{0};
     std::atomic<int> cancelRepeatInterval{0};
-
-private:
-    static void releaseInstance();
 };

@@ -1,23 +1,13 @@
 #include "manager/trade/TradeAccountInfoManager.h"
 
 #include "db/LocalDBManager.h"
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
 #include <QMutexLocker>
 
-#include <atomic>
-
 namespace {
-std::atomic<TradeAccountInfoManager *> g_tradeAccountInfoManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 CustomAccount toRow(const AccountModel &account)
 {
     CustomAccount row;
@@ -65,24 +55,7 @@ int indexOfId(const QList<AccountModel> &accounts, qint64 id)
 
 TradeAccountInfoManager *TradeAccountInfoManager::instance()
 {
-    TradeAccountInfoManager *manager = g_tradeAccountInfoManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_tradeAccountInfoManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new TradeAccountInfoManager();
-        g_tradeAccountInfoManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::TradeAccountInfoManagerPlace,
-                                    &TradeAccountInfoManager::releaseInstance);
-    }
-    return manager;
-}
-
-void TradeAccountInfoManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_tradeAccountInfoManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<TradeAccountInfoManager>::get(ExitOrder::TradeAccountInfoManagerPlace);
 }
 
 bool TradeAccountInfoManager::initAccountInfo()

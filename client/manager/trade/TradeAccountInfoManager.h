@@ -50,7 +50,4 @@ public:
     // Loaded or added order. Guarded by accountMutex.
     QList<AccountModel> accountList;
     QMutex accountMutex;
-
-private:
-    static void releaseInstance();
 };

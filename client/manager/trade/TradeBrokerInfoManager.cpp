@@ -1,7 +1,7 @@
 #include "manager/trade/TradeBrokerInfoManager.h"
 
 #include "db/LocalDBManager.h"
-#include "util/ExitOrder.h"
+#include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
@@ -13,17 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <atomic>
-
 namespace {
-std::atomic<TradeBrokerInfoManager *> g_tradeBrokerInfoManager{nullptr};
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 const char *const kBrokerConfigFileName = "BrokerConfig.ini";
 const char *const kBrokerListKey = "Broker/BrokerListStr";
 
@@ -79,24 +69,7 @@ void logIdClash(qint64 id)
 
 TradeBrokerInfoManager *TradeBrokerInfoManager::instance()
 {
-    TradeBrokerInfoManager *manager = g_tradeBrokerInfoManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&creationMutex());
-    manager = g_tradeBrokerInfoManager.load(std::memory_order_acquire);
-    if (!manager) {
-        manager = new TradeBrokerInfoManager();
-        g_tradeBrokerInfoManager.store(manager, std::memory_order_release);
-        ExitOrder::registerTeardown(ExitOrder::TradeBrokerInfoManagerPlace,
-                                    &TradeBrokerInfoManager::releaseInstance);
-    }
-    return manager;
-}
-
-void TradeBrokerInfoManager::releaseInstance()
-{
-    QMutexLocker lock(&creationMutex());
-    delete g_tradeBrokerInfoManager.exchange(nullptr, std::memory_order_acq_rel);
+    return SingletonHolder<TradeBrokerInfoManager>::get(ExitOrder::TradeBrokerInfoManagerPlace);
 }
 
 QString TradeBrokerInfoManager::defaultBrokerConfigFile()

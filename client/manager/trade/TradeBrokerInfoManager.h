@@ -67,7 +67,6 @@ public:
     QList<QPair<QString, QString>> serverTypeList;
 
 private:
-    static void releaseInstance();
     static QList<BrokerModel> readBrokerConfig(const QString &brokerConfigFile);
     // Index of the first custom broker with that id, or -1.
     int indexOfCustomBroker(qint64 id) const;
