@@ -245,11 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SnapshotTest,
                          ::testing::Combine(::testing::ValuesIn(snapshotClasses),
                                             ::testing::Values(AnswerForm::Plain,
                                                               AnswerForm::Compressed)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) == AnswerForm::Plain ? "Plain"
-                                                                                    : "Compressed");
-                         });
+                         CaseFormName());
 
 TEST(SnapshotKeyTest, OverseasKeyWithoutPointIsNotSent)
 {

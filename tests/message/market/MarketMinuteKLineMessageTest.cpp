@@ -159,11 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, MinuteKLineTest,
                          ::testing::Combine(::testing::ValuesIn(minuteClasses),
                                             ::testing::Values(AnswerForm::Plain,
                                                               AnswerForm::Compressed)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) == AnswerForm::Plain ? "Plain"
-                                                                                    : "Compressed");
-                         });
+                         CaseFormName());
 
 TEST(MinuteKLineKeyTest, OverseasKeysAndUnrequestedEntries)
 {

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 
 #include <ostream>
+#include <string>
+#include <tuple>
 
 // Requests as the HTTP senders post them and answers as the market-data server
 // returns them, with "data" plain or gzip-compressed and base64-encoded ("c" 1).
@@ -17,6 +19,18 @@ inline std::ostream &operator<<(std::ostream &out, AnswerForm form)
 {
     return out << (form == AnswerForm::Plain ? "Plain" : "Compressed");
 }
+
+// Names the cases of a suite over (class case, answer form) "<name>Plain" or
+// "<name>Compressed"; the class case needs a `name`.
+struct CaseFormName
+{
+    template <class Info>
+    std::string operator()(const Info &info) const
+    {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) == AnswerForm::Plain ? "Plain" : "Compressed");
+    }
+};
 
 // Compact JSON with sorted keys, as the senders post it.
 inline QByteArray requestText(MarketMessageBase &message)
