@@ -249,9 +249,11 @@ class FramedServer(TcpService):
                     self.note(f"dropping {peer}: {error}")
                     break
         finally:
-            connection.close()
+            # Out of the list before the peer sees the close, so a peer that
+            # saw it never finds the connection still counted.
             with self._lock:
                 self._connections.discard(connection)
+            connection.close()
             self.on_disconnect(connection)
             try:
                 sock.close()
