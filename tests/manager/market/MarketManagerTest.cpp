@@ -1,6 +1,7 @@
 #include "manager/market/MarketManager.h"
 
 #include "FakeMarketServer.h"
+#include "manager/market/MarketConnection.h"
 #include "MarketReferenceDataRoutes.h"
 #include "manager/market/MarketProductManager.h"
 #include "message/market/MarketHeartbeatMessage.h"
@@ -123,7 +124,7 @@ TEST(MarketManagerRulesTest, HeartbeatIntervalIsAThirdOfTheTimeoutWithinBounds)
         {-1, -1, 1000},        // the values before any login
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MarketManager::heartbeatIntervalMs(c.count, c.unit), c.expectedMs) << c.count << " x " << c.unit;
+        EXPECT_EQ(MarketConnection::heartbeatIntervalMs(c.count, c.unit), c.expectedMs) << c.count << " x " << c.unit;
 }
 
 TEST(MarketManagerRulesTest, GoldTradeStatusNotices)
