@@ -128,7 +128,7 @@ void MarketConnection::start()
 
     loginRequest = std::make_unique<MarketLoginMessage>(answer->token);
     loggedInNow = false;
-    socket = new QTcpSocket();
+    socket = new QTcpSocket(this);
     connect(socket, &QTcpSocket::connected, this, &MarketConnection::onConnected);
     connect(socket, &QTcpSocket::disconnected, this, &MarketConnection::onDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &MarketConnection::readFrames);
