@@ -9,7 +9,6 @@
 
 #include <QFutureWatcher>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class MarketConnection;
 class MarketMessageBase;
@@ -256,7 +256,7 @@ private:
     // the instrument manager under allInstrumentsMutex, so the two first
     // loads of start-up never interleave; no request is sent while it is held.
     QList<InstrumentModel> allInstruments;
-    QMutex allInstrumentsMutex;
+    std::mutex allInstrumentsMutex;
     // A child, so that it lives on the manager's thread.
     QFutureWatcher<void> *instrumentLoadWatcher = nullptr;
     std::atomic<bool> instrumentLoadFailed{false};

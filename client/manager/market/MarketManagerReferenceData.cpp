@@ -31,13 +31,13 @@
 #include "util/HttpCommUtil.h"
 
 #include <QFutureInterface>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <easylogging++.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -107,7 +107,7 @@ void MarketManager::threadGetInstrument()
     running.waitForFinished();
     {
         // The overseas instruments stay: they come only from the outer load.
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         allInstruments = instrumentsOfMarket(allInstruments, true);
     }
     instrumentLoadFailed = false;
@@ -155,13 +155,13 @@ void MarketManager::getInstrumentListsTask()
     for (const auto &reply : typed)
         inner.append(reply->instrumentList);
     inner.append(continuousMain->continuousMainInstrument);
-    QMutexLocker lock(&allInstrumentsMutex);
+    std::lock_guard<std::mutex> lock(allInstrumentsMutex);
     allInstruments = inner + allInstruments;
 }
 
 void MarketManager::applyAllInstruments()
 {
-    QMutexLocker lock(&allInstrumentsMutex);
+    std::lock_guard<std::mutex> lock(allInstrumentsMutex);
     MarketInstrumentManager *instrumentManager = MarketInstrumentManager::instance();
     instrumentManager->setInstruments(allInstruments);
 
@@ -195,7 +195,7 @@ int MarketManager::prepareAllDataAfterLogin()
     }
     bool empty = false;
     {
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         empty = instrumentsOfMarket(allInstruments, false).isEmpty();
     }
     if (empty) {
@@ -286,7 +286,7 @@ int MarketManager::prepareAllOuterDataAfterLogin()
         LOG(ERROR) << listLogFailure << " " << reply->message;
     bool empty = false;
     {
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         if (reply->result == 0)
             allInstruments = instrumentsOfMarket(allInstruments, false) + reply->instrumentList;
         empty = allInstruments.isEmpty();
