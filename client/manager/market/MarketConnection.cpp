@@ -134,6 +134,7 @@ void MarketConnection::start()
     connect(socket, &QTcpSocket::readyRead, this, &MarketConnection::readFrames);
     connect(socket, &QAbstractSocket::errorOccurred, this, &MarketConnection::onSocketError);
     connectingSince.start();
+    loginWaitTicks = 0;
     if (outer)
         socket->connectToHost(currentOuterMarketServer.IP, quint16(currentOuterMarketServer.Port),
                               QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -215,12 +216,11 @@ void MarketConnection::sendHeartbeat()
 
 void MarketConnection::checkSilence()
 {
-    const qint64 silentMs = lastFrame.elapsed();
-    if (silentMs <= qint64(silentHeartbeatIntervals) * heartbeatMs)
+    if (++silentTicks < silentHeartbeatIntervals)
         return;
     LOG(ERROR) << QStringLiteral("%1行情服务器已有%2毫秒没有任何数据(心跳间隔%3毫秒)，断开连接")
                       .arg(side())
-                      .arg(silentMs)
+                      .arg(lastFrame.elapsed())
                       .arg(heartbeatMs);
     drop();
 }
@@ -248,8 +248,7 @@ void MarketConnection::timerEvent(QTimerEvent *event)
             start();
         } else if ((current == MarketManager::MarketManagerStatus_Connecting
                     || current == MarketManager::MarketManagerStatus_Connected)
-                   && !loggedInNow
-                   && connectingSince.elapsed() > qint64(loginWaitPeriodChecks) * periodCheckMs) {
+                   && !loggedInNow && ++loginWaitTicks >= loginWaitPeriodChecks) {
             LOG(ERROR) << QStringLiteral("%1行情服务器在%2毫秒内没有应答登录，断开连接")
                               .arg(side())
                               .arg(connectingSince.elapsed());
@@ -271,6 +270,7 @@ void MarketConnection::onConnected()
     // silence watch notices it sooner.
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     lastFrame.start();
+    silentTicks = 0;
     setStatus(MarketManager::MarketManagerStatus_Connected);
     if (loginRequest)
         sendMessage(*loginRequest);
@@ -320,6 +320,7 @@ void MarketConnection::readFrames()
             return;
         }
         lastFrame.start();
+        silentTicks = 0;
         processFrame(payload);
     }
 }

@@ -40,11 +40,13 @@ public:
     // Gets every decoded message that is not a login or heartbeat answer.
     using MessageHandler = std::function<void(std::unique_ptr<MarketMessageBase>)>;
 
-    // Without an answer to its login request within this many period checks a
+    // Without an answer to its login request for this many period checks a
     // connection counts as dead.
     static constexpr int loginWaitPeriodChecks = 3;
     // A server that sends no frame at all for this many heartbeat intervals is
-    // gone, whatever TCP says.
+    // gone, whatever TCP says. Counted in timer ticks, not on the clock: a
+    // manager thread held up (by a long wait of its own) must not take the
+    // frames still queued in the socket for silence.
     static constexpr int silentHeartbeatIntervals = 3;
 
     MarketConnection(bool outer, int periodCheckMs, int heartbeatFloorMs, MessageHandler handler,
@@ -145,8 +147,11 @@ private:
     int heartbeatMs = 0;
     int periodCheckTimerId = -1;
     quint64 closings = 0;
-    // Since the last frame from the server; since the connect for a login
-    // still unanswered.
+    // Heartbeat ticks since the last frame from the server, and period checks
+    // since the connect while the login is unanswered; the clocks only
+    // measure for the log.
+    int silentTicks = 0;
+    int loginWaitTicks = 0;
     QElapsedTimer lastFrame;
     QElapsedTimer connectingSince;
 };
