@@ -105,7 +105,7 @@ struct QuotePath
             return;
         QJsonObject object;
         int opCode = 0;
-        if (!MarketFrameCodec::decodeFrame(payload, object, opCode))
+        if (MarketFrameCodec::decodeFrame(payload, object, opCode) != MarketFrameCodec::FrameDecoded)
             return;
         const std::unique_ptr<MarketMessageBase> message(manager.createMessageByOpCode(opCode));
         if (message && message->fromJson(object))

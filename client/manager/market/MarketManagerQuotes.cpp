@@ -186,7 +186,7 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
             pushSnapshot(slot->quoteCopy(), full, simple);
     }
 
-    const int current = status.load();
+    const int current = getStatus();
     if (current != MarketManagerStatus_Ready) {
         LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
         return false;
@@ -201,29 +201,29 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
     // A side whose B list stands alone still tells its server to stop the
     // full pushes: those ids keep only quote listeners.
     if (!innerChanged.isEmpty() && !innerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, pushSnapshotNow, innerChanged,
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged,
                                                pushTypeSimple, pushSnapshotNow, innerSimpleOnly)
                          .get());
     } else if (!innerChanged.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, pushSnapshotNow, innerChanged).get());
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged).get());
     } else if (!innerSimpleOnly.isEmpty()) {
         once.deliver(
-            HttpCommUtil::registQuote(sessionId.load(), pushTypeSimple, pushSnapshotNow, innerSimpleOnly).get());
+            HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, pushSnapshotNow, innerSimpleOnly).get());
     }
     if (!outerChanged.isEmpty() && !outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, pushSnapshotNow, outerChanged,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged,
                                                     pushTypeSimple, pushSnapshotNow, outerSimpleOnly)
                          .get());
     } else if (!outerChanged.isEmpty()) {
         once.deliver(
-            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, pushSnapshotNow, outerChanged).get());
+            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged).get());
     } else if (!outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushTypeSimple, pushSnapshotNow,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, pushSnapshotNow,
                                                     outerSimpleOnly)
                          .get());
     }
     if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(sessionId.load());
+        MarketRegistNoImplMessage noRequest(getSessionId());
         once.deliver(&noRequest);
     }
     return true;
@@ -282,7 +282,7 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
             unwatched.append(id);
     }
 
-    const int current = status.load();
+    const int current = getStatus();
     if (current != MarketManagerStatus_Ready) {
         LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
         return false;
@@ -296,20 +296,20 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
 
     CallbackOnce once(callback);
     if (!innerAdded.isEmpty() || !innerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, true, innerAdded, pushTypeStop, true,
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, true, innerAdded, pushTypeStop, true,
                                                innerUnwatched)
                          .get());
     if (!innerSimpleOnly.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushTypeSimple, true, innerSimpleOnly).get());
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, true, innerSimpleOnly).get());
     if (!outerAdded.isEmpty() || !outerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, true, outerAdded, pushTypeStop,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, outerAdded, pushTypeStop,
                                                     true, outerUnwatched)
                          .get());
     if (!outerSimpleOnly.isEmpty())
         once.deliver(
-            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushTypeSimple, true, outerSimpleOnly).get());
+            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, true, outerSimpleOnly).get());
     if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(sessionId.load());
+        MarketRegistNoImplMessage noRequest(getSessionId());
         once.deliver(&noRequest);
     }
     return true;
@@ -407,18 +407,18 @@ void MarketManager::reregisterQuotes(bool outer)
     std::unique_ptr<MarketMessageBase> reply;
     if (!withFull.isEmpty() && !simpleOnly.isEmpty()) {
         reply = outer ? std::unique_ptr<MarketMessageBase>(HttpCommUtil::registOuterQuote(
-                            outerSessionId.load(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly))
+                            getOuterSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly))
                       : std::unique_ptr<MarketMessageBase>(HttpCommUtil::registQuote(
-                            sessionId.load(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly));
+                            getSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly));
     } else {
         const bool full = !withFull.isEmpty();
         kind = full ? QStringLiteral("full") : QStringLiteral("sim");
         const int pushType = full ? pushTypeFull : pushTypeSimple;
         const QStringList &ids = full ? withFull : simpleOnly;
         reply = outer ? std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, true, ids))
+                            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, ids))
                       : std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registQuote(sessionId.load(), pushType, true, ids));
+                            HttpCommUtil::registQuote(getSessionId(), pushType, true, ids));
     }
     const QString prefix = outer ? QStringLiteral("OUTER") : QString();
     if (reply->result == 0)
