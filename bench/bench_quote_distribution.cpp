@@ -30,7 +30,7 @@ constexpr qint64 kMemoryPushes = 1000000;
 class CountingListener : public MarketManager::IQuoteDataListener
 {
 public:
-    void onSimpleQuotePushed(InstrumentQuoteModel quote) override
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
     {
         lastPriceSum += quote.lastPrice;
         ++quotes;

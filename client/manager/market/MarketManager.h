@@ -26,6 +26,7 @@ class MarketPushDealDetailMessage;
 class MarketPushKlineMessageBase;
 class MarketPushQuoteMessageBase;
 class QTcpSocket;
+class QuoteRegistSlot;
 class QTimerEvent;
 
 // The client's one market-data client: the inner (domestic) and the outer
@@ -114,7 +115,9 @@ public:
     // Registrations, snapshots and notifyQuoteSnapshot run on the caller's
     // thread, their HTTP requests and callbacks included; merges and the
     // fan-outs of pushes run on the manager's thread. Listeners are called
-    // with copies, never under a lock of the quote table.
+    // never under a lock of the quote table; all listeners of one push share
+    // one copy of the quote. A deregistration returns once the calls its
+    // listener receives from those ids on other threads have returned.
     using IQuoteDataListener = ::IQuoteDataListener;
     using QuoteRegistType = ::QuoteRegistType;
     // Receives the reply of the first registration request sent, or a
@@ -151,6 +154,11 @@ public:
     // instrument's slot and hands the result to the instrument's listeners.
     // Manager's thread.
     void mergeQuotePush(const MarketPushQuoteMessageBase &push);
+    // Takes a quote push frame (operation code 50) of either connection
+    // straight from its bytes into its instrument's slot and hands the result
+    // to the listeners; false, leaving the frame to the message classes, for
+    // any other frame. Manager's thread.
+    bool takeQuoteFrame(const QByteArray &frame, bool outer);
 
     // Whether the outer connection is started too; set before signalStartQuote.
     bool outerMarketEnabled = true;
@@ -228,6 +236,7 @@ private:
     void mergeInstrumentQuoteInfo(const QuotePush &push);
     template <class KLinePush>
     void dispatchKLinePush(const KLinePush &push);
+    void fanOutQuote(QuoteRegistSlot &slot, const InstrumentQuoteModel &merged);
     void dispatchDealDetailPush(const MarketPushDealDetailMessage &push);
     void dispatchKLineBars(const MarketPushKlineMessageBase &push);
     // Sends again what the listener lists of the quote table describe, for

@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -35,7 +38,7 @@ class RecordingListener : public MarketManager::IQuoteDataListener
 {
 public:
     // Called from the manager's thread and from registering threads.
-    void onSimpleQuotePushed(InstrumentQuoteModel quote) override
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
     {
         QMutexLocker locker(&lock);
         quotes.append(quote);
@@ -500,4 +503,132 @@ TEST(MarketManagerSnapshotTest, RegistrationsOnAnotherThreadDuringPushes)
     EXPECT_GE(steady.quotes.size(), kPushes);
     EXPECT_EQ(manager.getInstrumentQuoteSnapshot("rb2510").lastPrice, 3561.0f);
     manager.registQuote(&steady, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+}
+
+namespace {
+
+// Holds the call of the push until the test has had the chance to see the
+// deregistration return, or until the window closes.
+class BlockingListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return deregistered; });
+        calledAfterDeregistration = deregistered;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool deregistered = false;
+    bool calledAfterDeregistration = false;
+};
+
+class SelfDeregisteringListener : public MarketManager::IQuoteDataListener
+{
+public:
+    explicit SelfDeregisteringListener(MarketManager &manager)
+        : manager(manager)
+    {
+    }
+
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override
+    {
+        ++calls;
+        manager.registQuote(this, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+    }
+
+    MarketManager &manager;
+    int calls = 0;
+};
+
+class TouchingListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
+    {
+        lastPrice = quote.lastPrice;
+        heard.store(true);
+    }
+
+    float lastPrice = 0.0f;
+    std::atomic<bool> heard{false};
+};
+
+} // namespace
+
+TEST(MarketManagerListenerLifetimeTest, DeregistrationWaitsForTheCallInFlight)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+    BlockingListener listener;
+    manager.registQuote(&listener, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+
+    std::thread market([&] { manager.mergeQuotePush(push); });
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return listener.entered; }));
+    }
+    manager.registQuote(&listener, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        listener.deregistered = true;
+        listener.changed.notify_all();
+    }
+    market.join();
+    EXPECT_FALSE(listener.calledAfterDeregistration) << "the call ran on after its deregistration had returned";
+}
+
+TEST(MarketManagerListenerLifetimeTest, AListenerMayDeregisterFromItsOwnCall)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+    SelfDeregisteringListener listener(manager);
+    RecordingListener other;
+    manager.registQuote(&listener, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    manager.registQuote(&other, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    manager.mergeQuotePush(push);
+    manager.mergeQuotePush(push);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(other.quotes.size(), 2);
+    manager.registQuote(&other, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+}
+
+// Listeners come and go on this thread, each destroyed right after it left,
+// while another thread merges and fans out pushes without pause. Run it under
+// the address and the thread sanitizer: a call reaching a destroyed listener
+// is a use after free.
+TEST(MarketManagerListenerLifetimeTest, ListenersDestroyedWhilePushesFanOut)
+{
+    constexpr int kRounds = 300;
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+
+    std::atomic<bool> done{false};
+    std::thread market([&] {
+        while (!done.load())
+            manager.mergeQuotePush(push);
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        auto listener = std::make_unique<TouchingListener>();
+        const QuoteRegistType type = round % 2 ? QuoteRegistType_Full : QuoteRegistType_Simple;
+        manager.registQuote(listener.get(), type, false, {"rb2510"}, nullptr);
+        ASSERT_TRUE(waitFor([&] { return listener->heard.load(); }, kLimitMs));
+        manager.registQuote(listener.get(),
+                            round % 2 ? QuoteRegistType_DeregistFull : QuoteRegistType_DeregistSimple, false,
+                            {"rb2510"}, nullptr);
+        listener.reset();
+    }
+    done = true;
+    market.join();
 }
