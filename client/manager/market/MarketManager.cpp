@@ -516,6 +516,9 @@ void MarketManager::readFrames(bool outer)
             return;
         }
 
+        if (takeQuoteFrame(payload, outer))
+            continue;
+
         QJsonObject object;
         int opCode = 0;
         if (!MarketFrameCodec::decodeFrame(payload, object, opCode)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/market/IQuoteDataListener.h"
+#include "manager/market/QuotePushDecoder.h"
 #include "manager/market/QuoteRegistType.h"
 #include "manager/market/QuoteSlotTable.h"
 #include "model/InstrumentModel.h"
@@ -316,6 +317,9 @@ private:
     // The instrument slots with their quotes and listeners, and the index
     // from instrument id to slot number.
     QuoteSlotTable quoteSlots;
+    // Quote push frames of each connection, read on the thread reading it.
+    QuotePushDecoder innerQuoteDecoder{false};
+    QuotePushDecoder outerQuoteDecoder{true};
     // The instruments of both markets as the last loads listed them. The pool
     // task, the inner and the outer load each merge into it and hand it to
     // the instrument manager under allInstrumentsMutex, so the two first

@@ -1,5 +1,6 @@
 #include "manager/market/MarketManager.h"
 
+#include "manager/market/QuotePushDecoder.h"
 #include "manager/market/QuoteRegistSlot.h"
 #include "message/market/MarketOuterRegistMessage.h"
 #include "message/market/MarketPushDealDetailMessage.h"
@@ -321,6 +322,31 @@ void MarketManager::mergeQuotePush(const MarketPushQuoteMessageBase &push)
     const InstrumentQuoteModel merged = quote;
     lock.unlock();
     fanOutQuote(*slot, merged);
+}
+
+bool MarketManager::takeQuoteFrame(const QByteArray &frame, bool outer)
+{
+    QuotePushDecoder &decoder = outer ? outerQuoteDecoder : innerQuoteDecoder;
+    switch (decoder.decode(frame)) {
+    case QuotePushDecoder::NotQuote:
+        return false;
+    case QuotePushDecoder::Refused:
+        LOG(ERROR) << QStringLiteral("%1行情推送帧无法解析，已丢弃。原因:%2，长度:%3")
+                          .arg(outer ? QStringLiteral("Outer") : QString(), QLatin1String(decoder.refusal()))
+                          .arg(frame.size());
+        return true;
+    case QuotePushDecoder::Decoded:
+        break;
+    }
+    QuoteRegistSlot *slot = quoteSlots.find(decoder.instrumentID());
+    if (!slot)
+        return true;
+    std::unique_lock<ByteSpinLock> lock(slot->quoteLock);
+    decoder.applyTo(slot->quote, slot->instrumentID);
+    const InstrumentQuoteModel merged = slot->quote;
+    lock.unlock();
+    fanOutQuote(*slot, merged);
+    return true;
 }
 
 void MarketManager::fanOutQuote(QuoteRegistSlot &slot, const InstrumentQuoteModel &merged)
