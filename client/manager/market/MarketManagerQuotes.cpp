@@ -133,8 +133,8 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
             const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
-            const bool inFull = QuoteRegistSlot::Listeners::contains(lists.full, listener);
-            const bool inSimple = QuoteRegistSlot::Listeners::contains(lists.simple, listener);
+            const bool inFull = QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener);
+            const bool inSimple = QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener);
             if ((type == QuoteRegistType_DeregistFull && !inFull) || (type == QuoteRegistType_DeregistSimple && !inSimple)) {
                 LOG(ERROR) << QStringLiteral("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:%1 registType:%2")
                                   .arg(id)
@@ -144,7 +144,7 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
             switch (type) {
             case QuoteRegistType_Simple:
                 if (!inSimple) {
-                    if (lists.full.empty())
+                    if (lists.fullListeners.empty())
                         changed.append(id);
                     slot->addLocked(listener, false);
                 }
@@ -158,7 +158,7 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
             case QuoteRegistType_DeregistFull: {
                 removed = slot->removeLocked(listener, true);
                 const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
-                if (left.full.empty() && !left.simple.empty())
+                if (left.fullListeners.empty() && !left.simpleListeners.empty())
                     simpleOnly.append(id);
                 else if (left.isEmpty())
                     changed.append(id);
@@ -240,11 +240,11 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
             const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
-            if (addType == QuoteRegistType_Simple && !QuoteRegistSlot::Listeners::contains(lists.simple, listener)) {
-                if (lists.full.empty())
+            if (addType == QuoteRegistType_Simple && !QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener)) {
+                if (lists.fullListeners.empty())
                     added.append(id);
                 slot->addLocked(listener, false);
-            } else if (addType == QuoteRegistType_Full && !QuoteRegistSlot::Listeners::contains(lists.full, listener)) {
+            } else if (addType == QuoteRegistType_Full && !QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener)) {
                 slot->addLocked(listener, true);
                 added.append(id);
             }
@@ -265,7 +265,7 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
             const bool full = removeType == QuoteRegistType_DeregistFull;
             removed = slot->removeLocked(listener, full);
             const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
-            if (full && left.full.empty() && !left.simple.empty())
+            if (full && left.fullListeners.empty() && !left.simpleListeners.empty())
                 simpleOnly.append(id);
             if (left.isEmpty())
                 unwatched.append(id);
@@ -365,7 +365,7 @@ void MarketManager::dispatchKLineBars(const MarketPushKlineMessageBase &push)
     if (!slot)
         return;
     const QuoteRegistSlot::ListenersPtr listeners = slot->currentListeners();
-    if (listeners->full.empty())
+    if (listeners->fullListeners.empty())
         return;
     const qint16 barCount = qint16(push.klines.size());
     for (const PushKlineBar &bar : push.klines) {
@@ -395,9 +395,9 @@ void MarketManager::reregisterQuotes(bool outer)
         if (!slot.active.load() || isOuterId(slot.instrumentID) != outer)
             continue;
         const QuoteRegistSlot::ListenersPtr listeners = slot.currentListeners();
-        if (!listeners->full.empty())
+        if (!listeners->fullListeners.empty())
             withFull.append(slot.instrumentID);
-        else if (!listeners->simple.empty())
+        else if (!listeners->simpleListeners.empty())
             simpleOnly.append(slot.instrumentID);
     }
     if (withFull.isEmpty() && simpleOnly.isEmpty())

@@ -56,12 +56,12 @@ void QuoteRegistSlot::clearListeners()
         std::lock_guard<ByteSpinLock> lock(listenerLock);
         old = listeners;
         listeners = ListenersPtr(ListenersPtr(), &emptyListeners());
-        for (const RegistrationList *list : {&old->full, &old->simple}) {
+        for (const RegistrationList *list : {&old->fullListeners, &old->simpleListeners}) {
             for (const std::shared_ptr<Registration> &registration : *list)
                 registration->removed.store(true);
         }
     }
-    for (const RegistrationList *list : {&old->full, &old->simple}) {
+    for (const RegistrationList *list : {&old->fullListeners, &old->simpleListeners}) {
         for (const std::shared_ptr<Registration> &registration : *list)
             waitForCalls(*registration);
     }
@@ -82,21 +82,21 @@ InstrumentQuoteModel QuoteRegistSlot::quoteCopy()
 void QuoteRegistSlot::addLocked(IQuoteDataListener *listener, bool full)
 {
     auto changed = std::make_shared<Listeners>(*listeners);
-    (full ? changed->full : changed->simple).push_back(std::make_shared<Registration>(listener));
+    (full ? changed->fullListeners : changed->simpleListeners).push_back(std::make_shared<Registration>(listener));
     listeners = std::move(changed);
 }
 
 std::shared_ptr<QuoteRegistSlot::Registration> QuoteRegistSlot::removeLocked(IQuoteDataListener *listener,
                                                                               bool full)
 {
-    const RegistrationList &list = full ? listeners->full : listeners->simple;
+    const RegistrationList &list = full ? listeners->fullListeners : listeners->simpleListeners;
     const auto found = std::find_if(list.begin(), list.end(),
                                     [&](const std::shared_ptr<Registration> &r) { return r->listener == listener; });
     if (found == list.end())
         return nullptr;
     std::shared_ptr<Registration> removed = *found;
     auto changed = std::make_shared<Listeners>(*listeners);
-    RegistrationList &changedList = full ? changed->full : changed->simple;
+    RegistrationList &changedList = full ? changed->fullListeners : changed->simpleListeners;
     changedList.erase(changedList.begin() + (found - list.begin()));
     listeners = std::move(changed);
     removed->removed.store(true);

@@ -52,10 +52,10 @@ public:
 
     struct Listeners
     {
-        RegistrationList full;
-        RegistrationList simple;
+        RegistrationList fullListeners;
+        RegistrationList simpleListeners;
 
-        bool isEmpty() const { return full.empty() && simple.empty(); }
+        bool isEmpty() const { return fullListeners.empty() && simpleListeners.empty(); }
         static bool contains(const RegistrationList &list, const IQuoteDataListener *listener);
     };
     using ListenersPtr = std::shared_ptr<const Listeners>;
@@ -138,7 +138,7 @@ void QuoteRegistSlot::callListeners(const Listeners &lists, bool fullOnly, Call 
                 call(registration->listener);
         }
     };
-    callList(lists.full, true);
+    callList(lists.fullListeners, true);
     if (!fullOnly)
-        callList(lists.simple, false);
+        callList(lists.simpleListeners, false);
 }

@@ -12,8 +12,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -40,21 +38,21 @@ public:
     // Called from the manager's thread and from registering threads.
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         quotes.append(quote);
     }
     void onKLinePushed(sinalKlineData bar) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         bars.append(bar);
     }
     void onDealDetailPushed(InstrumentDealDetailModel deal) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         deals.append(deal);
     }
 
-    QMutex lock;
+    std::mutex lock;
 
     QList<InstrumentQuoteModel> quotes;
     QList<sinalKlineData> bars;
