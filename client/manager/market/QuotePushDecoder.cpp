@@ -256,7 +256,7 @@ bool QuotePushDecoder::skipValue(int depth)
         return fail("value missing");
     switch (*m_p) {
     case '{':
-        return skipObject(depth + 1);
+        return parseObject(depth + 1, [&](const Span &) { return skipValue(depth + 1); });
     case '[': {
         if (depth + 1 > maxDepth)
             return fail("nested too deep");
@@ -300,7 +300,10 @@ bool QuotePushDecoder::skipValue(int depth)
     }
 }
 
-bool QuotePushDecoder::skipObject(int depth)
+// The members of an object at `depth` (the frame's own object is at 1): each
+// key is checked, then `member` reads the value.
+template <class Member>
+bool QuotePushDecoder::parseObject(int depth, Member member)
 {
     if (depth > maxDepth)
         return fail("nested too deep");
@@ -314,7 +317,10 @@ bool QuotePushDecoder::skipObject(int depth)
     }
     for (;;) {
         Span key;
-        if (!parseKey(scope, key) || !skipValue(depth))
+        if (!parseKey(scope, key))
+            return false;
+        skipSpace();
+        if (!member(key))
             return false;
         skipSpace();
         if (m_p < m_end && *m_p == ',') {
@@ -392,62 +398,42 @@ bool QuotePushDecoder::parseTop()
     skipSpace();
     if (m_p >= m_end || *m_p != '{')
         return fail("not an object");
-    ++m_p;
-    const quint32 scope = ++m_scopes;
-    skipSpace();
-    if (m_p < m_end && *m_p == '}') {
-        ++m_p;
-    } else {
-        for (;;) {
-            Span key;
-            if (!parseKey(scope, key))
-                return false;
-            skipSpace();
-            if (keyIs(key, "opCode") || keyIs(key, "c")) {
-                int number = 0;
-                if (m_p < m_end && (*m_p == '-' || isDigit(*m_p))) {
-                    double value;
-                    if (!parseNumber(value))
-                        return false;
-                    number = wholeInt(value);
-                } else if (!skipValue(1)) {
+    const bool parsed = parseObject(1, [&](const Span &key) {
+        if (keyIs(key, "opCode") || keyIs(key, "c")) {
+            int number = 0;
+            if (m_p < m_end && (*m_p == '-' || isDigit(*m_p))) {
+                double value;
+                if (!parseNumber(value))
                     return false;
-                }
-                if (keyIs(key, "c")) {
-                    m_compress = qint8(number);
-                } else {
-                    m_opCode = number;
-                    if (m_opCode != quoteOperationCode)
-                        return fail("not a quote push");
-                    m_sawQuoteCode = true;
-                }
-            } else if (keyIs(key, "data")) {
-                if (m_p < m_end && *m_p == '{') {
-                    m_dataKind = ObjectData;
-                    if (!parsePayload(1, m_payloadMembers))
-                        return false;
-                } else if (m_p < m_end && *m_p == '"') {
-                    m_dataKind = StringData;
-                    if (!parseString(m_dataText))
-                        return false;
-                } else {
-                    m_dataKind = OtherData;
-                    if (!skipValue(1))
-                        return false;
-                }
+                number = wholeInt(value);
             } else if (!skipValue(1)) {
                 return false;
             }
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                continue;
+            if (keyIs(key, "c")) {
+                m_compress = qint8(number);
+                return true;
             }
-            if (!expect('}'))
-                return false;
-            break;
+            m_opCode = number;
+            if (m_opCode != quoteOperationCode)
+                return fail("not a quote push");
+            m_sawQuoteCode = true;
+            return true;
         }
-    }
+        if (!keyIs(key, "data"))
+            return skipValue(1);
+        if (m_p < m_end && *m_p == '{') {
+            m_dataKind = ObjectData;
+            return parsePayload(2, m_payloadMembers);
+        }
+        if (m_p < m_end && *m_p == '"') {
+            m_dataKind = StringData;
+            return parseString(m_dataText);
+        }
+        m_dataKind = OtherData;
+        return skipValue(1);
+    });
+    if (!parsed)
+        return false;
     skipSpace();
     if (m_p != m_end)
         return fail("text after the object");
@@ -458,23 +444,9 @@ bool QuotePushDecoder::parseTop()
 // codes; every other member is checked and passed over.
 bool QuotePushDecoder::parsePayload(int depth, int &members)
 {
-    if (depth + 1 > maxDepth)
-        return fail("nested too deep");
-    if (!expect('{'))
-        return false;
-    const quint32 scope = ++m_scopes;
     members = 0;
-    skipSpace();
-    if (m_p < m_end && *m_p == '}') {
-        ++m_p;
-        return true;
-    }
-    for (;;) {
-        Span key;
-        if (!parseKey(scope, key))
-            return false;
+    return parseObject(depth, [&](const Span &key) {
         ++members;
-        skipSpace();
         Span *text = nullptr;
         if (keyIs(key, "instrumentID"))
             text = &m_id;
@@ -484,61 +456,29 @@ bool QuotePushDecoder::parsePayload(int depth, int &members)
             text = &m_date;
         else if (keyIs(key, "time"))
             text = &m_time;
-        if (text && m_p < m_end && *m_p == '"') {
-            if (!parseString(*text))
-                return false;
-        } else if (keyIs(key, "quote") && m_p < m_end && *m_p == '{') {
-            if (!parseQuote(depth + 1))
-                return false;
-        } else {
-            // A text member of another type reads as empty text.
-            if (text)
-                *text = Span();
-            if (!skipValue(depth + 1))
-                return false;
-        }
-        skipSpace();
-        if (m_p < m_end && *m_p == ',') {
-            ++m_p;
-            continue;
-        }
-        return expect('}');
-    }
+        if (text && m_p < m_end && *m_p == '"')
+            return parseString(*text);
+        if (keyIs(key, "quote") && m_p < m_end && *m_p == '{')
+            return parseQuote(depth + 1);
+        // A text member of another type reads as empty text.
+        if (text)
+            *text = Span();
+        return skipValue(depth);
+    });
 }
 
 bool QuotePushDecoder::parseQuote(int depth)
 {
-    if (depth + 1 > maxDepth)
-        return fail("nested too deep");
-    if (!expect('{'))
-        return false;
-    const quint32 scope = ++m_scopes;
-    skipSpace();
-    if (m_p < m_end && *m_p == '}') {
-        ++m_p;
-        return true;
-    }
-    for (;;) {
-        Span key;
-        if (!parseKey(scope, key))
-            return false;
-        skipSpace();
+    return parseObject(depth, [&](const Span &key) {
         double raw = 0.0;
         if (m_p < m_end && (*m_p == '-' || isDigit(*m_p))) {
             if (!parseNumber(raw))
                 return false;
-        } else if (!skipValue(depth + 1)) {
+        } else if (!skipValue(depth)) {
             return false;
         }
-        if (!addField(key, raw))
-            return false;
-        skipSpace();
-        if (m_p < m_end && *m_p == ',') {
-            ++m_p;
-            continue;
-        }
-        return expect('}');
-    }
+        return addField(key, raw);
+    });
 }
 
 // Keys that read as the same code (5, 05, " 5") all set one field; as in the
@@ -631,7 +571,7 @@ bool QuotePushDecoder::decodeCompressed()
     if (m_p >= m_end || *m_p != '{')
         return fail("compressed payload is not an object");
     int members = 0;
-    if (!parsePayload(0, members))
+    if (!parsePayload(1, members))
         return false;
     skipSpace();
     if (m_p != m_end)

@@ -84,7 +84,8 @@ private:
     bool parseString(Span &span);
     bool parseNumber(double &value);
     bool skipValue(int depth);
-    bool skipObject(int depth);
+    template <class Member>
+    bool parseObject(int depth, Member member);
     bool parseKey(quint32 scope, Span &key);
     bool parseTop();
     bool parsePayload(int depth, int &members);
