@@ -27,8 +27,8 @@ class MarketPushDealDetailMessage;
 class MarketPushKlineMessageBase;
 class MarketPushQuoteMessageBase;
 class QTcpSocket;
-class QuoteRegistSlot;
 class QTimerEvent;
+class QuoteRegistSlot;
 
 // The client's one market-data client: the inner (domestic) and the outer
 // (overseas) long connection, each opened with an HTTP login token, a TCP
@@ -157,8 +157,9 @@ public:
     void mergeQuotePush(const MarketPushQuoteMessageBase &push);
     // Takes a quote push frame (operation code 50) of either connection
     // straight from its bytes into its instrument's slot and hands the result
-    // to the listeners; false, leaving the frame to the message classes, for
-    // any other frame. Manager's thread.
+    // to the listeners; true too for a quote push it refused (logged). False,
+    // leaving the frame to the message classes, for any other frame and for
+    // one malformed before its operation code. Manager's thread.
     bool takeQuoteFrame(const QByteArray &frame, bool outer);
 
     // Whether the outer connection is started too; set before signalStartQuote.

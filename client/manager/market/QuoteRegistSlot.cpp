@@ -67,12 +67,6 @@ void QuoteRegistSlot::clearListeners()
     }
 }
 
-bool QuoteRegistSlot::hasListeners()
-{
-    std::lock_guard<ByteSpinLock> lock(listenerLock);
-    return !listeners->isEmpty();
-}
-
 InstrumentQuoteModel QuoteRegistSlot::quoteCopy()
 {
     std::lock_guard<ByteSpinLock> lock(quoteLock);

@@ -66,7 +66,6 @@ public:
     ListenersPtr currentListeners();
     // Empties both lists and waits for the calls running on other threads.
     void clearListeners();
-    bool hasListeners();
     // A copy of the stored quote.
     InstrumentQuoteModel quoteCopy();
 

@@ -630,3 +630,66 @@ TEST(MarketManagerListenerLifetimeTest, ListenersDestroyedWhilePushesFanOut)
     done = true;
     market.join();
 }
+
+namespace {
+
+class AddressListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
+    {
+        seen.append(&quote);
+        lastPrice = quote.lastPrice;
+    }
+
+    QList<const InstrumentQuoteModel *> seen;
+    float lastPrice = 0.0f;
+};
+
+} // namespace
+
+// Quote frames go from their bytes into the slot; every listener of a push
+// is handed the same quote.
+TEST(MarketManagerQuoteFrameTest, QuoteFramesGoStraightIntoTheSlot)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    AddressListener first;
+    AddressListener second;
+    manager.registQuote(&first, QuoteRegistType_Full, false, {"rb2510"}, nullptr);
+    manager.registQuote(&second, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    const auto frame = [](const QByteArray &data, int opCode = 50) {
+        return "{\"opCode\":" + QByteArray::number(opCode) + ",\"c\":0,\"data\":" + data + "}";
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray frame;
+        bool taken;
+        int pushes;
+        QString logged;
+    } cases[] = {
+        {"a quote push", frame("{\"instrumentID\":\"rb2510\",\"time\":\"21:05:09\",\"quote\":{\"5\":3561.5}}"), true, 1, {}},
+        {"an instrument without a slot", frame("{\"instrumentID\":\"zz9999\",\"quote\":{\"5\":1}}"), true, 0, {}},
+        {"a repeated key", frame("{\"instrumentID\":\"rb2510\",\"quote\":{\"5\":1,\"5\":2}}"), true, 0,
+         QStringLiteral("行情推送帧无法解析，已丢弃。原因:repeated key")},
+        {"a K-line push", frame("{\"instrumentID\":\"rb2510\"}", 51), false, 0, {}},
+        {"not JSON", "{\"opCode\":", false, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = first.seen.size();
+        LogCapture log;
+        EXPECT_EQ(manager.takeQuoteFrame(c.frame, false), c.taken);
+        EXPECT_EQ(first.seen.size() - before, c.pushes);
+        if (!c.logged.isEmpty()) {
+            EXPECT_EQ(log.count(c.logged), 1);
+        }
+    }
+    ASSERT_EQ(second.seen.size(), 1);
+    EXPECT_EQ(first.seen.first(), second.seen.first()) << "one copy for all listeners";
+    EXPECT_EQ(second.lastPrice, 3561.5f);
+    EXPECT_EQ(manager.getInstrumentQuoteSnapshot("rb2510").updateTime, 210509);
+    manager.registQuote(&first, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
+    manager.registQuote(&second, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+}
