@@ -338,13 +338,26 @@ bool QuotePushDecoder::parseKey(quint32 scope, Span &key)
         return false;
     if (++m_keyCount > maxKeys)
         return fail("too many keys");
-    quint32 hash;
-    if (key.escaped) {
-        const QByteArray text = utf8Of(key);
-        hash = hashOf(text.constData(), text.size());
-    } else {
-        hash = hashOf(key.begin, key.length);
+    QByteArray decoded;
+    if (key.escaped)
+        decoded = utf8Of(key);
+    const char *bytes = key.escaped ? decoded.constData() : key.begin;
+    const int length = key.escaped ? decoded.size() : key.length;
+    // Quote codes are small numbers without leading zeros: two such keys are
+    // the same text exactly when they are the same number.
+    if (length >= 1 && length <= 3 && isDigit(bytes[0]) && (bytes[0] != '0' || length == 1)) {
+        int number = 0;
+        int i = 0;
+        for (; i < length && isDigit(bytes[i]); ++i)
+            number = number * 10 + (bytes[i] - '0');
+        if (i == length && number < smallKeys) {
+            if (m_smallKeyScope[number] == scope)
+                return fail("repeated key");
+            m_smallKeyScope[number] = scope;
+            return true;
+        }
     }
+    const quint32 hash = hashOf(bytes, length);
     constexpr quint32 mask = 2 * maxKeys - 1;
     for (quint32 n = (hash ^ (scope * 0x9E3779B1u)) & mask;; n = (n + 1) & mask) {
         KeyEntry &entry = m_keys[n];
@@ -373,12 +386,17 @@ QuotePushDecoder::Result QuotePushDecoder::decode(const QByteArray &frame)
     m_id = m_exchange = m_date = m_time = Span();
     m_fieldCount = 0;
     m_keyCount = 0;
-    if (++m_stamp == 0) {
+    // Object scopes and decode stamps are told apart by number; before
+    // either wraps, every mark is cleared.
+    if (++m_stamp == 0 || m_scopes > 0xF0000000u) {
         for (KeyEntry &entry : m_keys)
             entry.stamp = 0;
         for (quint32 &stamp : m_codeStamp)
             stamp = 0;
+        for (quint32 &scope : m_smallKeyScope)
+            scope = 0;
         m_stamp = 1;
+        m_scopes = 0;
     }
 
     const bool parsed = parseTop();

@@ -128,6 +128,9 @@ private:
     int m_fieldOfCode[128];
     quint32 m_codeStamp[128] = {};
 
+    // Keys "0" to "127" are checked for repeats here, the rest in m_keys.
+    static constexpr int smallKeys = 128;
+    quint32 m_smallKeyScope[smallKeys] = {};
     KeyEntry m_keys[2 * maxKeys];
     int m_keyCount = 0;
     quint32 m_stamp = 0;
