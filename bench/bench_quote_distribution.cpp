@@ -11,7 +11,6 @@
 // Each reports heap allocations per push: `new_per_push` counts the global
 // operator new, `malloc_per_push` every allocation of the process (Qt's
 // containers allocate with malloc).
-#include "manager/market/MarketFrameCodec.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPushQuoteMessageBase.h"
@@ -188,11 +187,13 @@ struct QuotePath
 
     void pushOneThroughMessages()
     {
-        QJsonObject object;
-        int opCode = 0;
-        if (!MarketFrameCodec::decodeFrame(nextFrame(), object, opCode))
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(nextFrame(), &error);
+        if (error.error != QJsonParseError::NoError)
             return;
-        const std::unique_ptr<MarketMessageBase> message(manager.createMessageByOpCode(opCode));
+        const QJsonObject object = document.object();
+        const std::unique_ptr<MarketMessageBase> message(
+            manager.createMessageByOpCode(object.value(QStringLiteral("opCode")).toInt()));
         if (message && message->fromJson(object))
             manager.mergeQuotePush(static_cast<const MarketPushQuoteMessageBase &>(*message));
     }

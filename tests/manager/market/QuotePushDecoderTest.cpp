@@ -1,10 +1,12 @@
 #include "manager/market/QuotePushDecoder.h"
 
-#include "manager/market/MarketFrameCodec.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
 #include "model/InstrumentQuoteModel.h"
 #include "util/HttpCommUtil.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -71,14 +73,16 @@ InstrumentQuoteModel storedQuote()
     return quote;
 }
 
-// The message classes, as the connection handled every frame before.
+// The JSON library and the message classes, as the connection handled every
+// frame before.
 Outcome throughMessages(const QByteArray &frame, bool outer)
 {
-    QJsonObject object;
-    int opCode = 0;
-    if (!MarketFrameCodec::decodeFrame(frame, object, opCode))
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(frame, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
         return {Outcome::Dropped, {}};
-    if (opCode != 50)
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("opCode")).toInt() != 50)
         return {Outcome::Other, {}};
     std::unique_ptr<MarketPushQuoteMessageBase> push;
     if (outer)
