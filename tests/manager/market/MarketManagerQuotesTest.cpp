@@ -52,6 +52,18 @@ public:
         deals.append(deal);
     }
 
+    // What the manager's thread has delivered so far, read under the lock.
+    int quoteCount()
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return quotes.size();
+    }
+    bool heardAnything()
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return !quotes.isEmpty() || !bars.isEmpty() || !deals.isEmpty();
+    }
+
     std::mutex lock;
 
     QList<InstrumentQuoteModel> quotes;
@@ -347,8 +359,7 @@ TEST_F(MarketManagerQuotesTest, RegistrationAndPushEdgeCases)
         } else {
             server.pushToAll(c.push);
             ASSERT_TRUE(waitFor([&] {
-                return !listeners[0].quotes.isEmpty() || !listeners[1].quotes.isEmpty() || !listeners[0].bars.isEmpty()
-                    || !listeners[0].deals.isEmpty();
+                return listeners[0].heardAnything() || listeners[1].heardAnything();
             }, kLimitMs));
             waitFor([] { return false; }, 100);
         }
@@ -392,7 +403,7 @@ TEST_F(MarketManagerQuotesTest, ReregistersEachSideAfterTheConnectionComesBack)
 
     // The quotes keep flowing to the same listeners and slots.
     server.pushToAll(quotePush("rb2510", {{"5", 3570.0}}));
-    ASSERT_TRUE(waitFor([&] { return full.quotes.size() == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return full.quoteCount() == 1; }, kLimitMs));
     EXPECT_EQ(manager->quoteSlotOf("rb2510"), 0);
 
     manager->registQuote(&full, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
@@ -415,7 +426,7 @@ TEST_F(MarketManagerQuotesTest, SlotNumbersStayAcrossAnInstrumentRefreshPush)
     EXPECT_EQ(manager->quoteSlotOf("rb2510"), listed);
     EXPECT_EQ(manager->quoteSlotOf("ag2512"), extra);
     server.pushToAll(quotePush("rb2510", {{"5", 3571.0}}));
-    ASSERT_TRUE(waitFor([&] { return listener.quotes.size() == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return listener.quoteCount() == 1; }, kLimitMs));
     EXPECT_EQ(manager->getInstrumentQuoteSnapshot("rb2510").lastPrice, 3571.0f);
     manager->registQuote(&listener, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
 }
