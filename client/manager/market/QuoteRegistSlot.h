@@ -27,6 +27,10 @@
 // for, so a listener may deregister from inside its own callback. Two
 // listeners whose callbacks, running on two threads at once, each deregister
 // the other would wait for each other; callbacks forward their work instead.
+// Emptying the lists (clearListeners) waits the same way, so a later
+// deregistration that finds its listener gone has nothing left to wait for;
+// only two deregistrations of one listener racing on two threads are not
+// covered (the one that finds it gone returns at once).
 //
 // instrumentID is written once, before the slot is published through the
 // table's index, and read-only afterwards.
