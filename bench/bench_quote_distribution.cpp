@@ -4,6 +4,8 @@
 //   yardstick;
 // - quotePath: the full path, frame bytes -> one-pass decode -> merge into
 //   the instrument's slot -> ten listeners;
+// - quotePathCompressed: the full path with gzip-compressed payloads, which
+//   allocate for their inflation;
 // - quotePathThroughMessages: the same through a JSON document and the push
 //   message classes, as every frame went before;
 // - memoryAfterPushes: the memory the process holds after 1,000,000 pushes,
@@ -14,6 +16,7 @@
 #include "manager/market/MarketManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPushQuoteMessageBase.h"
+#include "util/HttpCommUtil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -135,7 +138,7 @@ QString instrumentId(int n)
 
 // The body of a full quote push (level-1 fields, limits and five book
 // levels), as the frame codec takes it off the stream.
-QByteArray quoteFrame(const QString &id, int n)
+QByteArray quoteFrame(const QString &id, int n, bool compressed)
 {
     QJsonObject quote;
     for (int code : {1, 2, 3, 4, 5, 6, 15, 16, 91, 92})
@@ -153,9 +156,14 @@ QByteArray quoteFrame(const QString &id, int n)
         quote.insert(QString::number(base + 2), 3562.0 + level);
         quote.insert(QString::number(base + 3), 85 + level);
     }
-    const QJsonObject push{{"opCode", 50}, {"versionRet", 1}, {"result", 0}, {"message", ""}, {"c", 0},
-                           {"data", QJsonObject{{"instrumentID", id}, {"quoteType", "1"}, {"type", "0"},
-                                                {"date", "20250102"}, {"time", "21:05:09"}, {"quote", quote}}}};
+    const QJsonObject data{{"instrumentID", id}, {"quoteType", "1"}, {"type", "0"},
+                           {"date", "20250102"}, {"time", "21:05:09"}, {"quote", quote}};
+    QJsonObject push{{"opCode", 50}, {"versionRet", 1}, {"result", 0}, {"message", ""}, {"c", 0}, {"data", data}};
+    if (compressed) {
+        push.insert("c", 1);
+        push.insert("data", QString::fromLatin1(
+                                HttpCommUtil::gzipCompress(QJsonDocument(data).toJson(QJsonDocument::Compact)).toBase64()));
+    }
     return QJsonDocument(push).toJson(QJsonDocument::Compact);
 }
 
@@ -163,13 +171,13 @@ QByteArray quoteFrame(const QString &id, int n)
 // frame per instrument.
 struct QuotePath
 {
-    QuotePath()
+    explicit QuotePath(bool compressed = false)
     {
         QStringList ids;
         for (int n = 0; n < kInstruments; ++n) {
             ids << instrumentId(n);
             manager.assignQuoteSlot(ids.last());
-            frames.push_back(quoteFrame(ids.last(), n));
+            frames.push_back(quoteFrame(ids.last(), n, compressed));
         }
         // Not connected: the lists change, no request goes out.
         for (CountingListener &listener : listeners)
@@ -242,6 +250,12 @@ void quotePath(benchmark::State &state)
     state.counters["listener_calls"] = benchmark::Counter(double(path.listenerCalls()), benchmark::Counter::kIsRate);
 }
 
+void quotePathCompressed(benchmark::State &state)
+{
+    QuotePath path(true);
+    measure(state, [&] { path.pushOne(); });
+}
+
 void quotePathThroughMessages(benchmark::State &state)
 {
     QuotePath path;
@@ -280,6 +294,7 @@ void memoryAfterPushes(benchmark::State &state)
 
 BENCHMARK(rawJsonParse);
 BENCHMARK(quotePath);
+BENCHMARK(quotePathCompressed);
 BENCHMARK(quotePathThroughMessages);
 BENCHMARK(memoryAfterPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
