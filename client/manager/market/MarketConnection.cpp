@@ -49,12 +49,14 @@ std::unique_ptr<MarketMessageBase> createFor(bool outer, qint32 session)
 } // namespace
 
 MarketConnection::MarketConnection(bool outer, int periodCheckMs, int heartbeatFloorMs,
-                                   MessageHandler handler, QObject *parent)
+                                   MessageHandler handler, QuoteFrameHandler quoteFrameHandler,
+                                   QObject *parent)
     : QObject(parent)
     , outer(outer)
     , periodCheckMs(periodCheckMs)
     , heartbeatFloorMs(heartbeatFloorMs)
     , handler(std::move(handler))
+    , quoteFrameHandler(std::move(quoteFrameHandler))
 {
 }
 
@@ -327,6 +329,8 @@ void MarketConnection::readFrames()
 
 void MarketConnection::processFrame(const QByteArray &payload)
 {
+    if (quoteFrameHandler && quoteFrameHandler(payload))
+        return;
     QJsonObject object;
     int opCode = 0;
     switch (MarketFrameCodec::decodeFrame(payload, object, opCode)) {

@@ -39,6 +39,9 @@ public:
     using Status = MarketManager::MarketManagerStatus;
     // Gets every decoded message that is not a login or heartbeat answer.
     using MessageHandler = std::function<void(std::unique_ptr<MarketMessageBase>)>;
+    // Sees every frame first; true when it took the frame (quote pushes are
+    // decoded in one pass straight into their slot, without a message).
+    using QuoteFrameHandler = std::function<bool(const QByteArray &)>;
 
     // Without an answer to its login request for this many period checks a
     // connection counts as dead.
@@ -50,7 +53,7 @@ public:
     static constexpr int silentHeartbeatIntervals = 3;
 
     MarketConnection(bool outer, int periodCheckMs, int heartbeatFloorMs, MessageHandler handler,
-                     QObject *parent);
+                     QuoteFrameHandler quoteFrameHandler, QObject *parent);
     ~MarketConnection() override;
 
     bool isOuter() const { return outer; }
@@ -124,6 +127,7 @@ private:
     const int periodCheckMs;
     const int heartbeatFloorMs;
     const MessageHandler handler;
+    const QuoteFrameHandler quoteFrameHandler;
 
     QString host;
     quint16 port = 0;

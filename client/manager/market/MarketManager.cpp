@@ -75,7 +75,7 @@ MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
             [this, outer](std::unique_ptr<MarketMessageBase> message) {
                 processMessageFromConnection(std::move(message), outer);
             },
-            this);
+            [this, outer](const QByteArray &frame) { return takeQuoteFrame(frame, outer); }, this);
         (outer ? outerConnection : innerConnection) = connection;
         connect(connection, &MarketConnection::statusChanged, this,
                 outer ? &MarketManager::signalOuterStatusChanged : &MarketManager::signalStatusChanged);

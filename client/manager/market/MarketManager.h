@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/market/IQuoteDataListener.h"
+#include "manager/market/QuotePushDecoder.h"
 #include "manager/market/QuoteRegistType.h"
 #include "manager/market/QuoteSlotTable.h"
 #include "model/InstrumentModel.h"
@@ -24,6 +25,7 @@ class MarketMessageBase;
 class MarketPushDealDetailMessage;
 class MarketPushKlineMessageBase;
 class MarketPushQuoteMessageBase;
+class QuoteRegistSlot;
 
 // The client's one market-data client: the inner (domestic) and the outer
 // (overseas) long connection (two MarketConnection children, each opened
@@ -114,7 +116,9 @@ public:
     // Registrations, snapshots and notifyQuoteSnapshot run on the caller's
     // thread, their HTTP requests and callbacks included; merges and the
     // fan-outs of pushes run on the manager's thread. Listeners are called
-    // with copies, never under a lock of the quote table.
+    // never under a lock of the quote table; all listeners of one push share
+    // one copy of the quote. A deregistration returns once the calls its
+    // listener receives from those ids on other threads have returned.
     using IQuoteDataListener = ::IQuoteDataListener;
     using QuoteRegistType = ::QuoteRegistType;
     // Receives the reply of the first registration request sent, or a
@@ -151,6 +155,12 @@ public:
     // instrument's slot and hands the result to the instrument's listeners.
     // Manager's thread.
     void mergeQuotePush(const MarketPushQuoteMessageBase &push);
+    // Takes a quote push frame (operation code 50) of either connection
+    // straight from its bytes into its instrument's slot and hands the result
+    // to the listeners; true too for a quote push it refused (logged). False,
+    // leaving the frame to the message classes, for any other frame and for
+    // one malformed before its operation code. Manager's thread.
+    bool takeQuoteFrame(const QByteArray &frame, bool outer);
 
     // Whether the outer connection is started too; set before signalStartQuote.
     bool outerMarketEnabled = true;
@@ -210,6 +220,7 @@ private:
     void mergeInstrumentQuoteInfo(const QuotePush &push);
     template <class KLinePush>
     void dispatchKLinePush(const KLinePush &push);
+    void fanOutQuote(QuoteRegistSlot &slot, const InstrumentQuoteModel &merged);
     void dispatchDealDetailPush(const MarketPushDealDetailMessage &push);
     void dispatchKLineBars(const MarketPushKlineMessageBase &push);
     // Sends again what the listener lists of the quote table describe, for
@@ -251,6 +262,9 @@ private:
     // The instrument slots with their quotes and listeners, and the index
     // from instrument id to slot number.
     QuoteSlotTable quoteSlots;
+    // Quote push frames of each connection, read on the thread reading it.
+    QuotePushDecoder innerQuoteDecoder{false};
+    QuotePushDecoder outerQuoteDecoder{true};
     // The instruments of both markets as the last loads listed them. The pool
     // task, the inner and the outer load each merge into it and hand it to
     // the instrument manager under allInstrumentsMutex, so the two first

@@ -61,7 +61,7 @@ bool listed(const QString &instrumentID)
 class QuietListener : public IQuoteDataListener
 {
 public:
-    void onSimpleQuotePushed(InstrumentQuoteModel) override {}
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override {}
 };
 
 // Whether the quote table gave the id a slot: a registration for an id
