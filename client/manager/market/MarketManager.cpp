@@ -16,7 +16,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>

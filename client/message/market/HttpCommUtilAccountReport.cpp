@@ -1,5 +1,5 @@
 // The account analysis-report query of HttpCommUtil.
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
