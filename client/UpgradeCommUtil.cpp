@@ -83,6 +83,13 @@ QString jsonText(const QJsonValue &value)
     return QString();
 }
 
+// An entry name as it may go to the log: the server chose it, so anything
+// but printable ASCII is shown percent-encoded.
+QString printableName(const QByteArray &rawName)
+{
+    return QString::fromLatin1(rawName.toPercentEncoding("/.:-_~ !()[]{}+,;=@$&'*"));
+}
+
 bool makeWritable(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -288,14 +295,15 @@ bool UpgradeCommUtil::unpackConfigPackage(const QByteArray &package, const QStri
     QList<QPair<QString, QByteArray>> files;
     QStringList seen;
     for (const ZipArchiveReader::Entry &entry : reader.entries()) {
+        // Compared byte for byte: no decoding can make a name match.
         const QString name = QString::fromLatin1(entry.rawName);
         if (entry.isSymLink) {
-            LOG(ERROR) << QStringLiteral("默认配置包含有符号链接%1，整个包已拒绝").arg(entry.name);
+            LOG(ERROR) << QStringLiteral("默认配置包含有符号链接%1，整个包已拒绝").arg(printableName(entry.rawName));
             return false;
         }
-        if (!configFileNames().contains(name) || name.toLatin1() != entry.rawName) {
+        if (!configFileNames().contains(name)) {
             LOG(ERROR) << QStringLiteral("默认配置包含有不允许更新的条目%1，整个包已拒绝")
-                                  .arg(entry.name);
+                                  .arg(printableName(entry.rawName));
             return false;
         }
         if (seen.contains(name)) {

@@ -2,6 +2,11 @@
 
 #include "support/TestSigningKey.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +77,40 @@ TEST(PackageSignatureVerifierTest, ReadsTheSignatureAsBase64Text)
         PackageSignatureVerifier verifier(key.publicKeyPem());
         EXPECT_EQ(verifier.verifyBase64(package, c.text), c.valid);
     }
+}
+
+// What a signing service built on the openssl command line produces
+// (genpkey -algorithm ed25519, pkeyutl -sign -rawin) is what the client takes.
+TEST(PackageSignatureVerifierTest, AcceptsSignaturesOfTheOpensslCommandLine)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("k.key"));
+    const QString pub = dir.filePath(QStringLiteral("k.pub"));
+    const QString data = dir.filePath(QStringLiteral("package.zip"));
+    const QString sig = dir.filePath(QStringLiteral("package.sig"));
+    const QByteArray package("PK\x05\x06 any bytes at all");
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(package);
+    }
+    const QList<QStringList> steps = {
+        {"genpkey", "-algorithm", "ed25519", "-out", key},
+        {"pkey", "-in", key, "-pubout", "-out", pub},
+        {"pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", data, "-out", sig},
+    };
+    for (const QStringList &step : steps)
+        ASSERT_EQ(QProcess::execute(openssl, step), 0) << step.join(' ').toStdString();
+    QFile pubFile(pub);
+    QFile sigFile(sig);
+    ASSERT_TRUE(pubFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(sigFile.open(QIODevice::ReadOnly));
+    PackageSignatureVerifier verifier(pubFile.readAll());
+    EXPECT_TRUE(verifier.verifyBase64(package, sigFile.readAll().toBase64() + "\n"))
+            << verifier.errorText().toStdString();
 }
 
 TEST(PackageSignatureVerifierTest, BuildCarriesAnEd25519PublicKey)
