@@ -165,6 +165,22 @@ TEST_F(UpgradeCommUtilSimTest, UnpacksSignedPackageFromSimulator)
     EXPECT_TRUE(readFile(appDir + QStringLiteral("/BrokerConfig.ini")).startsWith("12\n[Broker]\n"));
 }
 
+TEST_F(UpgradeCommUtilSimTest, RefusesSimulatorPackagesThatAreNotSignedOrNotAllowed)
+{
+    if (!sim.signsPackages(kSegment))
+        GTEST_SKIP() << "the simulator serves no package signature";
+    const char *const scenarios[] = {"no-signature", "bad-signature", "disallowed-entry", "zip-slip",
+                                     "non-zip"};
+    for (const char *scenario : scenarios) {
+        ASSERT_TRUE(sim.setScenario(QString::fromLatin1(scenario))) << scenario;
+        EXPECT_FALSE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir,
+                                                          PackageSignatureVerifier::builtInPublicKey()))
+                << scenario;
+    }
+    EXPECT_TRUE(QDir(appDir).isEmpty());
+    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped.txt"))));
+}
+
 // The upgrade service as a local server that hands out packages signed (or
 // not) in the test.
 class ConfigPackageTest : public ::testing::Test

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -184,21 +185,23 @@ TEST_F(HttpClientTest, EachThreadKeepsOneAccessManager)
     HttpClient second;
     EXPECT_EQ(second.manager, client.manager);
 
-    QPointer<QNetworkAccessManager> workerManager;
-    QNetworkAccessManager *workerFirst = nullptr;
-    QNetworkAccessManager *workerSecond = nullptr;
+    // Atomics: ThreadSanitizer does not see QThread::wait order the accesses.
+    std::atomic<QNetworkAccessManager *> workerFirst{nullptr};
+    std::atomic<QNetworkAccessManager *> workerSecond{nullptr};
+    std::atomic<bool> workerManagerDeleted{false};
     std::unique_ptr<QThread> worker(QThread::create([&] {
         HttpClient first;
         workerFirst = first.manager;
-        workerManager = first.manager;
         workerSecond = HttpClient().manager;
+        QObject::connect(first.manager, &QObject::destroyed,
+                         [&workerManagerDeleted] { workerManagerDeleted = true; });
     }));
     worker->start();
     ASSERT_TRUE(worker->wait(10000));
-    EXPECT_EQ(workerSecond, workerFirst);
-    EXPECT_NE(workerFirst, client.manager);
+    EXPECT_EQ(workerSecond.load(), workerFirst.load());
+    EXPECT_NE(workerFirst.load(), client.manager);
     // Deleted with the thread that used it.
-    EXPECT_TRUE(workerManager.isNull());
+    EXPECT_TRUE(workerManagerDeleted.load());
 }
 
 TEST_F(HttpClientTest, MisuseThrows)
