@@ -2,6 +2,7 @@
 
 #include "UpdateInfoDialog.h"
 #include "UpgradeCommUtil.h"
+#include "util/PackageSignatureVerifier.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ int decimal(const QString &text)
 UpgradeGate::UpgradeGate()
     : applicationDir(QCoreApplication::applicationDirPath())
     , serviceUrl(UpgradeCommUtil::upgradeServiceUrl())
+    , packagePublicKey(PackageSignatureVerifier::builtInPublicKey())
     , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
     , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
     , askUpgrade(&askWithDialog)
@@ -113,7 +115,8 @@ UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVe
         LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
                              .arg(brokerConfigVersion)
                              .arg(info.settingVersion);
-        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, applicationDir))
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, applicationDir,
+                                                  packagePublicKey))
             LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
     }
 

@@ -4,7 +4,7 @@
 #include "manager/market/MarketManager.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/LogConfig.h"
 #include "util/MarketServerAddress.h"
 #include "util/QuoteServerSelectDialog.h"

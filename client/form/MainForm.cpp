@@ -1,7 +1,7 @@
 #include "form/MainForm.h"
 
 #include "manager/market/MarketManager.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/LogManager.h"
 
 #include <QCloseEvent>

@@ -21,6 +21,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        db()->setPasswordKeyFile(passwordKeyPath());
     }
 
     void TearDown() override { QDir::setCurrent(m_previousDir); }
@@ -30,6 +31,8 @@ protected:
     void start() { db()->init(); }
 
     QString databasePath() const { return m_dir.filePath(QStringLiteral("client.sqlite")); }
+    // The user's key of the stored account passwords, kept in the test's folder.
+    QString passwordKeyPath() const { return m_dir.filePath(QStringLiteral("accounts.key")); }
 
     QByteArray fileBytes() const
     {

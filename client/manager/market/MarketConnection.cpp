@@ -14,7 +14,7 @@
 #include "message/market/MarketPushOuterKlineMessage.h"
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>
