@@ -1,6 +1,7 @@
 #include "quotedisplay/QdBarList.h"
 
 #include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdSeriesListUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@
 namespace QuoteDisplay {
 
 namespace {
-
-// Room a cleared list keeps, so that a reload does not start from nothing.
-constexpr size_t kClearedCapacity = 256;
 
 int64_t msecs(const QDateTime &time)
 {
@@ -41,14 +39,16 @@ QdBarType QdBarList::getBarType(int index) const
     return bars.at(static_cast<size_t>(index));
 }
 
+// On an empty list both raise the vector's out-of-range error rather than
+// read past it.
 const QdBarType &QdBarList::getFirstBar() const
 {
-    return bars.front();
+    return bars.at(0);
 }
 
 const QdBarType &QdBarList::getLastBar() const
 {
-    return bars.back();
+    return bars.at(bars.size() - 1);
 }
 
 std::vector<QdBarType>::iterator QdBarList::begin()
@@ -150,12 +150,7 @@ void QdBarList::UpdateLast(const QdBarType &bar)
 
 void QdBarList::Clear()
 {
-    bars.clear();
-    if (bars.capacity() > kClearedCapacity) {
-        std::vector<QdBarType> smaller;
-        smaller.reserve(kClearedCapacity);
-        bars.swap(smaller);
-    }
+    QdSeriesListUtil::clearKeepingRoom(bars);
 }
 
 int QdBarList::lastStartingAtOrBefore(int64_t time) const
@@ -189,9 +184,7 @@ int QdBarList::getIndex(const QDateTime &time, int offset) const
 {
     if (bars.empty() || !time.isValid())
         return -1;
-    const int found = lastStartingAtOrBefore(msecs(time));
-    const int64_t index = static_cast<int64_t>(found) + offset;
-    return static_cast<int>(std::clamp<int64_t>(index, 0, getCount() - 1));
+    return QdSeriesListUtil::clampedIndex(lastStartingAtOrBefore(msecs(time)), offset, bars.size());
 }
 
 QDateTime QdBarList::getMinTime() const
@@ -206,16 +199,9 @@ QDateTime QdBarList::getMaxTime() const
 
 bool QdBarList::getMaxMinPrice(int first, int last, double &max, double &min) const
 {
-    max = std::numeric_limits<double>::min();
-    min = std::numeric_limits<double>::max();
-    if (last < 0 || last >= getCount())
-        last = getCount() - 1;
-    for (int i = std::max(first, 0); i <= last; ++i) {
-        const QdBarType &bar = bars[static_cast<size_t>(i)];
-        max = std::max(max, bar.high);
-        min = std::min(min, bar.low);
-    }
-    return min <= max;
+    return QdSeriesListUtil::maxMin(
+        bars, first, last, [](const QdBarType &bar) { return bar.high; },
+        [](const QdBarType &bar) { return bar.low; }, max, min);
 }
 
 // The window of an n-bar average ending at index; bar 0 never enters one.
@@ -226,21 +212,21 @@ bool QdBarList::maWindow(int index, int n) const
 
 double QdBarList::getOpenMA(int index, int n) const
 {
-    if (!maWindow(index, n))
-        return std::numeric_limits<double>::quiet_NaN();
-    double sum = 0.0;
-    for (int i = index - n + 1; i <= index; ++i)
-        sum += bars[static_cast<size_t>(i)].open;
-    return sum / n;
+    return average(index, n, &QdBarType::open);
 }
 
 double QdBarList::getCloseMA(int index, int n) const
+{
+    return average(index, n, &QdBarType::close);
+}
+
+double QdBarList::average(int index, int n, double QdBarType::*field) const
 {
     if (!maWindow(index, n))
         return std::numeric_limits<double>::quiet_NaN();
     double sum = 0.0;
     for (int i = index - n + 1; i <= index; ++i)
-        sum += bars[static_cast<size_t>(i)].close;
+        sum += bars[static_cast<size_t>(i)].*field;
     return sum / n;
 }
 

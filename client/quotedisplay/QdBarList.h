@@ -56,6 +56,7 @@ private:
     // the list must not be empty.
     int lastStartingAtOrBefore(int64_t msecs) const;
     bool maWindow(int index, int n) const;
+    double average(int index, int n, double QdBarType::*field) const;
     // Each bar ends after it starts and no later than the next one starts.
     static bool isOrderedRun(const std::vector<QdBarType> &run);
 

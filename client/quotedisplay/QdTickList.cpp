@@ -1,6 +1,7 @@
 #include "quotedisplay/QdTickList.h"
 
 #include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdSeriesListUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace QuoteDisplay {
 
 namespace {
-
-constexpr size_t kClearedCapacity = 256;
 
 const QdTickType &emptyTick()
 {
@@ -57,12 +56,7 @@ void QdTickList::AddTick(const QdTickType &tick)
 
 void QdTickList::Clear()
 {
-    ticks.clear();
-    if (ticks.capacity() > kClearedCapacity) {
-        std::vector<QdTickType> smaller;
-        smaller.reserve(kClearedCapacity);
-        ticks.swap(smaller);
-    }
+    QdSeriesListUtil::clearKeepingRoom(ticks);
 }
 
 void QdTickList::MergeTick(const QdTickType &tick)
@@ -114,8 +108,7 @@ int QdTickList::getIndex(const QDateTime &time, int offset) const
     if (ticks.empty() || !time.isValid())
         return -1;
     const int found = std::max(lastAtOrBefore(QdExchangeTime::toMsecs(time)), 0);
-    const int64_t index = static_cast<int64_t>(found) + offset;
-    return static_cast<int>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(ticks.size()) - 1));
+    return QdSeriesListUtil::clampedIndex(found, offset, ticks.size());
 }
 
 QDateTime QdTickList::getMinTime() const
@@ -130,16 +123,8 @@ QDateTime QdTickList::getMaxTime() const
 
 bool QdTickList::getMaxMinPrice(int first, int last, double &max, double &min) const
 {
-    max = std::numeric_limits<double>::min();
-    min = std::numeric_limits<double>::max();
-    const int count = static_cast<int>(ticks.size());
-    if (last < 0 || last >= count)
-        last = count - 1;
-    for (int i = std::max(first, 0); i <= last; ++i) {
-        max = std::max(max, ticks[static_cast<size_t>(i)].price);
-        min = std::min(min, ticks[static_cast<size_t>(i)].price);
-    }
-    return min <= max;
+    auto price = [](const QdTickType &tick) { return tick.price; };
+    return QdSeriesListUtil::maxMin(ticks, first, last, price, price, max, min);
 }
 
 } // namespace QuoteDisplay

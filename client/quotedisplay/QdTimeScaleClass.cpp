@@ -346,9 +346,4 @@ int QdTimeScaleClass::getSegmentCount() const
     return static_cast<int>(segments.size());
 }
 
-const std::vector<QdTimeScaleClass::Entry> &QdTimeScaleClass::getEntries() const
-{
-    return segments;
-}
-
 } // namespace QuoteDisplay

@@ -37,8 +37,6 @@ public:
     bool isSameTradingDay(const QDateTime &a, const QDateTime &b) override;
     int getSegmentCount() const override;
 
-    const std::vector<Entry> &getEntries() const;
-
 private:
     // Where a time lies: inside session index, or in the gap after session
     // index (index -1: before the first session).

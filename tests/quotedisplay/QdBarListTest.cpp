@@ -119,6 +119,9 @@ TEST(QdBarListTest, IndexOutsideTheListRaisesOutOfRange)
     QdBarList list = gappedBars();
     EXPECT_THROW(list[4], std::out_of_range);
     EXPECT_THROW(list.getBarType(-1), std::out_of_range);
+    EXPECT_THROW(QdBarList().getFirstBar(), std::out_of_range);
+    EXPECT_THROW(QdBarList().getLastBar(), std::out_of_range);
+    EXPECT_EQ(list.getLastBar().close, 13);
 }
 
 TEST(QdBarListTest, UpdateBarReplacesInsertsOrAppends)
