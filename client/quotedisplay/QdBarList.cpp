@@ -3,6 +3,8 @@
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdSeriesListUtil.h"
 
+#include <easylogging++.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,17 @@ namespace {
 int64_t msecs(const QDateTime &time)
 {
     return QdExchangeTime::toMsecs(time);
+}
+
+// A bar without times, or ending before it starts, would break the order
+// every lookup relies on; it is logged and left out.
+bool acceptable(const QdBarType &bar)
+{
+    if (bar.startTime.isValid() && bar.endTime.isValid() && bar.startTime <= bar.endTime)
+        return true;
+    LOG(ERROR) << QStringLiteral("K线时间无效，已忽略：开始[%1] 结束[%2]")
+                      .arg(bar.startTime.toString(Qt::ISODate), bar.endTime.toString(Qt::ISODate));
+    return false;
 }
 
 } // namespace
@@ -83,6 +96,8 @@ void QdBarList::AddBar(const QdBarType &bar)
 
 void QdBarList::UpdateBar(const QdBarType &bar)
 {
+    if (!acceptable(bar))
+        return;
     if (bars.empty() || msecs(bar.startTime) >= msecs(bars.back().endTime)) {
         bars.push_back(bar);
         return;
@@ -127,7 +142,7 @@ bool QdBarList::isOrderedRun(const std::vector<QdBarType> &run)
     if (run.empty())
         return false;
     for (size_t i = 0; i < run.size(); ++i) {
-        if (msecs(run[i].startTime) >= msecs(run[i].endTime))
+        if (!run[i].startTime.isValid() || msecs(run[i].startTime) >= msecs(run[i].endTime))
             return false;
         if (i > 0 && msecs(run[i - 1].endTime) > msecs(run[i].startTime))
             return false;
@@ -137,6 +152,8 @@ bool QdBarList::isOrderedRun(const std::vector<QdBarType> &run)
 
 void QdBarList::UpdateLast(const QdBarType &bar)
 {
+    if (!acceptable(bar))
+        return;
     if (bars.empty() || msecs(bar.startTime) >= msecs(bars.back().endTime)) {
         bars.push_back(bar);
         return;

@@ -32,7 +32,8 @@ public:
     // Appends without any ordering test; the caller keeps the order.
     void AddBar(const QdBarType &bar);
     // Replaces the latest bar that overlaps the new one, or inserts it in
-    // start-time order.
+    // start-time order. UpdateBar and UpdateLast log and leave out a bar
+    // without times or ending before it starts.
     void UpdateBar(const QdBarType &bar);
     void UpdateBars(const std::vector<QdBarType> &bars);
     // Replaces or appends the last bar; throws std::invalid_argument

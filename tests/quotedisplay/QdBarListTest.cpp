@@ -1,6 +1,7 @@
 #include "ChartTestTimes.h"
 
 #include "quotedisplay/QdBarList.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,7 @@ TEST(QdBarListTest, UpdateBarsMatchesBarByBarUpdates)
         {chartBar(minute(8), minute(9), 3), chartBar(minute(9), minute(10), 4)},     // ordered run after
         {chartBar(minute(1), minute(2), 5), chartBar(minute(3), minute(4), 6)},      // replace and insert
         {chartBar(minute(-2), minute(-1), 7), chartBar(minute(-3), minute(-2), 8)},  // out of order
+        {chartBar(QDateTime(), minute(-2), 9), chartBar(minute(-2), minute(-1), 10)}, // a bar left out
         {},
     };
     for (const auto &batch : batches) {
@@ -192,6 +194,23 @@ TEST(QdBarListTest, UpdateLastAppendsReplacesOrRefuses)
     QdBarList empty;
     empty.UpdateLast(chartBar(minute(0), minute(1), 1));
     EXPECT_EQ(empty.getCount(), 1);
+}
+
+TEST(QdBarListTest, BarsWithoutUsableTimesAreLoggedAndLeftOut)
+{
+    const QdBarType refused[] = {
+        chartBar(QDateTime(), minute(9), 1),
+        chartBar(minute(9), QDateTime(), 1),
+        chartBar(minute(9), minute(8), 1),
+    };
+    for (const QdBarType &bar : refused) {
+        QdBarList list = gappedBars();
+        LogCapture log;
+        list.UpdateBar(bar);
+        list.UpdateLast(bar);
+        EXPECT_EQ(closesOf(list), (std::vector<double>{10, 11, 12, 13}));
+        EXPECT_EQ(log.count("K线时间无效，已忽略"), 2);
+    }
 }
 
 TEST(QdBarListTest, ClearKeepsAtMost256Slots)
