@@ -1,0 +1,177 @@
+// Hot paths of the chart library: time-scale lookups during a paint (times
+// in increasing order) and after a jump (random times), bar history loaded
+// backwards in batches as the chart window receives it, and ticks appended
+// one by one over a trading day.
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdTickList.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace QuoteDisplay;
+
+namespace {
+
+constexpr int kTradingDays = 300;
+constexpr int kLookups = 1000000;
+constexpr int kBars = 20000;
+constexpr int kBarBatch = 200;
+constexpr int kTicks = 100000;
+
+// Night 21:00-23:00, then 09:00-10:15, 10:30-11:30, 13:30-15:00 of the next
+// calendar day, on consecutive days.
+std::shared_ptr<QdTimeScale> tradingYear()
+{
+    std::vector<QdTimeSegment> sessions;
+    const QDate first(2025, 1, 6);
+    for (int d = 0; d < kTradingDays; ++d) {
+        const QDate eve = first.addDays(d);
+        const QDate day = eve.addDays(1);
+        const int tradingDay = day.year() * 10000 + day.month() * 100 + day.day();
+        auto at = [](const QDate &date, int h, int m) { return QdExchangeTime::dateTime(date, QTime(h, m)); };
+        sessions.push_back({at(eve, 21, 0), at(eve, 23, 0), tradingDay});
+        sessions.push_back({at(day, 9, 0), at(day, 10, 15), tradingDay});
+        sessions.push_back({at(day, 10, 30), at(day, 11, 30), tradingDay});
+        sessions.push_back({at(day, 13, 30), at(day, 15, 0), tradingDay});
+    }
+    auto scale = QdTimeScale::Create();
+    scale->addSegments(sessions);
+    return scale;
+}
+
+std::vector<QDateTime> lookupTimes(bool monotonic)
+{
+    const int64_t begin = QdExchangeTime::toMsecs(QdExchangeTime::dateTime(QDate(2025, 1, 6), QTime(20, 0)));
+    const int64_t span = int64_t(kTradingDays) * 86400000;
+    std::vector<QDateTime> times;
+    times.reserve(kLookups);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < kLookups; ++i) {
+        const int64_t offset = monotonic ? span * i / kLookups : int64_t(random() % uint64_t(span));
+        times.push_back(QDateTime::fromMSecsSinceEpoch(begin + offset, Qt::UTC));
+    }
+    return times;
+}
+
+void lookups(benchmark::State &state, bool monotonic)
+{
+    auto scale = tradingYear();
+    const std::vector<QDateTime> times = lookupTimes(monotonic);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const QDateTime &t : times)
+            sum += scale->toTradingMsecs(t);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+
+void BM_TimeScaleMonotonicLookups(benchmark::State &state)
+{
+    lookups(state, true);
+}
+
+void BM_TimeScaleRandomLookups(benchmark::State &state)
+{
+    lookups(state, false);
+}
+
+void BM_TimeScaleRoundTrip(benchmark::State &state)
+{
+    auto scale = tradingYear();
+    const int64_t total = scale->toTradingMsecs(scale->getEndTime());
+    std::mt19937_64 random(11);
+    std::vector<int64_t> values(kLookups);
+    for (int64_t &v : values)
+        v = int64_t(random() % uint64_t(total));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int64_t v : values)
+            sum += scale->toTradingMsecs(scale->fromTradingMsecs(v));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+
+// One-minute bars, newest first in batches, each batch in time order: the
+// way the chart window pages history in as the user scrolls left.
+std::vector<std::vector<QdBarType>> backwardBatches()
+{
+    const int64_t start = QdExchangeTime::toMsecs(QdExchangeTime::dateTime(QDate(2025, 1, 6), QTime(9, 0)));
+    std::vector<std::vector<QdBarType>> batches;
+    for (int first = kBars - kBarBatch; first >= 0; first -= kBarBatch) {
+        std::vector<QdBarType> batch;
+        for (int i = first; i < first + kBarBatch; ++i) {
+            QdBarType bar;
+            bar.startTime = QdExchangeTime::fromMsecs(start + int64_t(i) * 60000);
+            bar.endTime = QdExchangeTime::fromMsecs(start + int64_t(i + 1) * 60000);
+            bar.open = bar.high = bar.low = bar.close = 3500 + i % 50;
+            batch.push_back(bar);
+        }
+        batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+void BM_BarsLoadedBackwards(benchmark::State &state)
+{
+    const auto batches = backwardBatches();
+    for (auto _ : state) {
+        QdBarList bars;
+        for (const auto &batch : batches) {
+            for (const QdBarType &bar : batch)
+                bars.UpdateBar(bar);
+        }
+        benchmark::DoNotOptimize(bars.getCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+
+// The same pages handed over whole.
+void BM_BarBatchesLoadedBackwards(benchmark::State &state)
+{
+    const auto batches = backwardBatches();
+    for (auto _ : state) {
+        QdBarList bars;
+        for (const auto &batch : batches)
+            bars.UpdateBars(batch);
+        benchmark::DoNotOptimize(bars.getCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+
+void BM_TicksAppended(benchmark::State &state)
+{
+    const int64_t start = QdExchangeTime::toMsecs(QdExchangeTime::dateTime(QDate(2025, 1, 6), QTime(21, 0)));
+    std::vector<QdTickType> ticks(kTicks);
+    for (int i = 0; i < kTicks; ++i) {
+        ticks[i].time = QdExchangeTime::fromMsecs(start + int64_t(i) * 500);
+        ticks[i].price = 3500 + i % 37;
+        ticks[i].averagePrice = 3510;
+        ticks[i].volume = int64_t(i) * 3;
+        ticks[i].openInterest = 100000 + i % 91;
+    }
+    for (auto _ : state) {
+        QdTickList list;
+        for (const QdTickType &tick : ticks)
+            list.AddTick(tick);
+        benchmark::DoNotOptimize(list.getCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kTicks);
+}
+
+} // namespace
+
+BENCHMARK(BM_TimeScaleMonotonicLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeScaleRandomLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeScaleRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarsLoadedBackwards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarBatchesLoadedBackwards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicksAppended)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
