@@ -18,6 +18,7 @@
 // numbers.
 #define VK_BROKER_FIELD_NAMES(X)                                                                   \
     X(AccountID) X(ActionDate) X(ActionFlag) X(ActionTime) X(Algorithm) X(AppID) X(AppType)        \
+    X(Available)                                                                                   \
     X(AuthCode) X(AvailIncludeCloseProfit) X(Balance) X(BrokerID) X(BusinessUnit) X(CZCETime)     \
     X(CancelTime) X(CashIn) X(CloseProfit) X(CloseRatioByMoney) X(CloseRatioByVolume)              \
     X(CloseTodayRatioByMoney) X(CloseTodayRatioByVolume) X(ClientIPAddress) X(CombHedgeFlag)       \
