@@ -200,15 +200,34 @@ class BrokerFrontTest(unittest.TestCase):
         instrument = client.ask("ReqQryInstrument", {"InstrumentID": "rb2405"})
         self.assertEqual(len(instrument), 1)
         self.assertEqual(instrument[0]["record"]["VolumeMultiple"], 10)
-        self.assertGreater(len(client.ask("ReqQryInstrument", {})), 40)
-        outer = client.ask("ReqQryInstrument", {"InstrumentID": "GC2404"})[0]["record"]
-        self.assertEqual((outer["ExchangeID"], outer["reserve1"]), ("COMEX", "USD"))
+        everything = [a["record"]["ExchangeID"] for a in client.ask("ReqQryInstrument", {})]
+        self.assertGreater(len(everything), 40)
+        self.assertNotIn("COMEX", everything)
         margin = client.ask("ReqQryInstrumentMarginRate", {"InstrumentID": "rb2405", "HedgeFlag": "1"})
         self.assertEqual(margin[0]["record"]["LongMarginRatioByMoney"], 0.1)
         commission = client.ask("ReqQryInstrumentCommissionRate", {"InstrumentID": "m2405"})
         self.assertEqual(commission[0]["record"]["OpenRatioByVolume"], 1.5)
         missing = client.ask("ReqQryInstrumentMarginRate", {"InstrumentID": "zz999"})[0]
         self.assertEqual(missing["rspInfo"]["ErrorID"], 16)
+
+    def test_overseas_account(self):
+        client = self.logged_in(broker="7777", user="990001")
+        funds = client.ask("ReqQryTradingAccount", {})
+        self.assertEqual([f["record"]["CurrencyID"] for f in funds], [""])
+        instruments = [a["record"] for a in client.ask("ReqQryInstrument", {})]
+        self.assertEqual({i["ExchangeID"] for i in instruments}, {"CME", "COMEX", "SGX"})
+        gold = next(i for i in instruments if i["InstrumentID"] == "GC2404")
+        self.assertEqual((gold["reserve1"], gold["reserve2"]), ("USD", "7.1"))
+        positions = client.ask("ReqQryInvestorPosition", {})
+        self.assertEqual([(p["record"]["InstrumentID"], p["record"]["ExchangeID"]) for p in positions],
+                         [("GC2404", "COMEX")])
+        # Overseas orders name the contract without its exchange.
+        record = dict(order(1, instrument="GC2404", price=9000.0), BrokerID="7777", InvestorID="990001")
+        client.send("ReqOrderInsert", record)
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual((trade["InstrumentID"], trade["ExchangeID"]), ("GC2404", "COMEX"))
+        domestic = dict(order(2), BrokerID="7777", InvestorID="990001")
+        self.assertEqual(client.ask("ReqOrderInsert", domestic)[0]["rspInfo"]["ErrorID"], 16)
 
     def test_currencies_control(self):
         client = self.logged_in()
@@ -386,6 +405,15 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual([m["name"] for m in client.wait_private(7)[3:]],
                          ["OnRtnOrder", "OnRtnOrder", "OnRtnOrder", "OnRtnTrade"])
 
+    def test_fill_and_kill_leftover_is_cancelled(self):
+        client = self.logged_in()
+        self.control("fill-limit 1")
+        client.send("ReqOrderInsert", order(1, volume=3, TimeCondition="1"))
+        client.send("ReqOrderInsert", order(2, price=3900.0, TimeCondition="1"))
+        client.wait_private(8)
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3", "1", "5"])
+        self.assertEqual(self.order_statuses(client, 2), ["a", "3", "5"])
+
     def test_duplicate_order_ref(self):
         client = self.logged_in()
         client.send("ReqOrderInsert", order(5, price=3900.0))
@@ -400,7 +428,8 @@ class BrokerFrontTest(unittest.TestCase):
         first.send("ReqOrderInsert", order(2, price=3900.0))
         self.assertEqual(len(first.wait_private(6)), 6)
         cases = [("restart", 0, 0, [1, 2, 3, 4, 5, 6]), ("resume", 1, 4, [5, 6]),
-                 ("resume at the end", 1, 6, []), ("quick", 2, 0, [])]
+                 ("resume at the end", 1, 6, []), ("quick", 2, 0, []),
+                 ("resume point of an earlier run", 1, 40, [1, 2, 3, 4, 5, 6])]
         for name, mode, last_seq, expected in cases:
             with self.subTest(name):
                 client = self.logged_in(mode=mode, last_seq=last_seq)

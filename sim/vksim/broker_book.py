@@ -312,8 +312,12 @@ class BrokerBook:
             self.full_replay = False
         if mode == 0:
             replay = acct.topic
-        elif mode == 1:
+        elif mode == 1 and last_seq <= len(acct.topic):
             replay = acct.topic[max(0, int(last_seq)):]
+        elif mode == 1:
+            # A resume point past the topic's end was kept from an earlier
+            # run of the broker: the topic began again, so all of it is new.
+            replay = acct.topic
         else:
             replay = []
         for message in replay:
@@ -379,11 +383,11 @@ class BrokerBook:
         acct.confirmed = (self._date(), self._time())
         self._rsp(session, "OnRspSettlementInfoConfirm", request_id, self._confirm_record(acct), OK_INFO)
 
-    def _ReqQryInstrument(self, session, _acct, request_id, record):
+    def _ReqQryInstrument(self, session, acct, request_id, record):
         wanted = _text(record, "InstrumentID")
         exchange = _text(record, "ExchangeID")
-        records = [i["record"] for i in self.instruments.values()
-                   if (not wanted or i["record"]["InstrumentID"] == wanted)
+        records = [i["record"] for i in self.instruments.values() if i["outer"] == acct.data["overseas"]
+                   and (not wanted or i["record"]["InstrumentID"] == wanted)
                    and (not exchange or i["record"]["ExchangeID"] == exchange)]
         self._rsp_list(session, "OnRspQryInstrument", request_id, records)
 
@@ -519,16 +523,25 @@ class BrokerBook:
         records = [dict(t) for t in acct.trades if not wanted or t["InstrumentID"] == wanted]
         self._rsp_list(session, "OnRspQryTrade", request_id, records)
 
-    def _rate_instruments(self, record):
+    def tradable(self, acct, instrument_id):
+        """The instrument of that id when the account's broker trades it: a
+        domestic broker its exchanges' contracts, an overseas one the others."""
+        instrument = self.instruments.get(instrument_id)
+        if instrument is None or instrument["outer"] != acct.data["overseas"]:
+            return None
+        return instrument
+
+    def _rate_instruments(self, acct, record):
         wanted = _text(record, "InstrumentID")
         if wanted:
-            instrument = self.instruments.get(wanted)
+            instrument = self.tradable(acct, wanted)
             return [instrument] if instrument else []
-        return [i for i in self.instruments.values() if i["record"]["ProductClass"] == "1"]
+        return [i for i in self.instruments.values()
+                if i["record"]["ProductClass"] == "1" and i["outer"] == acct.data["overseas"]]
 
     def _ReqQryInstrumentMarginRate(self, session, acct, request_id, record):
         records = []
-        for instrument in self._rate_instruments(record):
+        for instrument in self._rate_instruments(acct, record):
             r = instrument["record"]
             records.append({"InstrumentID": r["InstrumentID"], "InvestorRange": "3",
                             "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
@@ -546,7 +559,7 @@ class BrokerBook:
 
     def _ReqQryInstrumentCommissionRate(self, session, acct, request_id, record):
         records = []
-        for instrument in self._rate_instruments(record):
+        for instrument in self._rate_instruments(acct, record):
             r = instrument["record"]
             (open_money, open_volume), (close_money, close_volume), (today_money, today_volume) = \
                 broker_data.commission_rates(r["ProductID"])
@@ -599,7 +612,7 @@ class BrokerBook:
     def _ReqOrderInsert(self, session, acct, request_id, record):
         instrument_id = _text(record, "InstrumentID")
         order_ref = _text(record, "OrderRef")
-        instrument = self.instruments.get(instrument_id)
+        instrument = self.tradable(acct, instrument_id)
         direction = _text(record, "Direction")
         offset = _text(record, "CombOffsetFlag")[:1]
         volume = _number(record, "VolumeTotalOriginal")
@@ -692,13 +705,12 @@ class BrokerBook:
         order.freeze_yd, order.freeze_today = freeze_yd, freeze_today
         order.frozen_margin, order.frozen_commission = frozen_margin, frozen_commission
         acct.orders.append(order)
-        held_back = []
         if self.fill_first and self._crossed(order, last) is not None:
             # The fill goes out first; the order returns follow it.
             self.fill_first = False
             order.record = dict(rtn, OrderSysID=sys_id, OrderSubmitStatus=ACCEPTED,
                                 OrderStatus=NO_TRADE, StatusMsg="未成交")
-            self._match_order(order, last, before_returns=held_back)
+            self._match_order(order, last, returns_after=True)
             self._publish(acct, "Rtn", "OnRtnOrder", dict(rtn))
             self._publish(acct, "Rtn", "OnRtnOrder", dict(order.record))
             return
@@ -739,7 +751,8 @@ class BrokerBook:
             return min(limit, last) if last <= limit else None
         return max(limit, last) if last >= limit else None
 
-    def _match_order(self, order, last, before_returns=None):
+    def _match_order(self, order, last, returns_after=False):
+        """returns_after: the caller sends the order's returns after the fill."""
         price = self._crossed(order, last)
         record = order.record
         if price is None:
@@ -752,11 +765,11 @@ class BrokerBook:
         if record["VolumeCondition"] == "3" and volume < order.remaining:
             self._cancel(order, "已撤单")
             return
-        self._fill(order, price, volume, before_returns)
+        self._fill(order, price, volume, returns_after)
         if record["TimeCondition"] == "1" and order.active:
             self._cancel(order, "部分成交不在队列中")
 
-    def _fill(self, order, price, volume, before_returns=None):
+    def _fill(self, order, price, volume, returns_after=False):
         acct = order.account
         instrument = order.instrument
         r = instrument["record"]
@@ -816,9 +829,8 @@ class BrokerBook:
         self.next_trade_id += 1
         self.next_sequence += 1
         acct.trades.append(trade)
-        if before_returns is not None:
+        if returns_after:
             self._publish(acct, "Rtn", "OnRtnTrade", dict(trade))
-            before_returns.append(dict(record))
         elif self.fill_first:
             self.fill_first = False
             self._publish(acct, "Rtn", "OnRtnTrade", dict(trade))
