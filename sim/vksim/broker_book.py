@@ -616,7 +616,7 @@ class BrokerBook:
         direction = _text(record, "Direction")
         offset = _text(record, "CombOffsetFlag")[:1]
         volume = _number(record, "VolumeTotalOriginal")
-        price = _number(record, "LimitPrice")
+        price = float(_number(record, "LimitPrice"))
         price_type = _text(record, "OrderPriceType") or "2"
         if self.reject_next is not None:
             error, self.reject_next = self.reject_next, None
@@ -667,6 +667,9 @@ class BrokerBook:
             position = acct.positions[(instrument_id, held)]
             position.frozen_yd += freeze_yd
             position.frozen_today += freeze_today
+        if not order_ref:
+            # The broker numbers orders that come without a reference.
+            order_ref = f"{acct.max_order_ref + 1:012d}"
         if order_ref.isdigit():
             acct.max_order_ref = max(acct.max_order_ref, int(order_ref))
         sys_id = str(self.next_sys_id)
@@ -682,7 +685,7 @@ class BrokerBook:
             "GTDDate": "", "VolumeCondition": _text(record, "VolumeCondition") or "1",
             "MinVolume": _number(record, "MinVolume"),
             "ContingentCondition": _text(record, "ContingentCondition") or "1",
-            "StopPrice": _number(record, "StopPrice"),
+            "StopPrice": float(_number(record, "StopPrice")),
             "ForceCloseReason": _text(record, "ForceCloseReason") or "0",
             "IsAutoSuspend": 0, "BusinessUnit": "", "RequestID": request_id,
             "OrderLocalID": f"{self.next_sequence:012d}",
