@@ -11,7 +11,7 @@ import base64
 import datetime
 import threading
 
-from vksim import broker_data
+from . import broker_data, market_tcp
 
 FRONT_ID = 1
 FIRST_SESSION_ID = 210000001
@@ -165,7 +165,7 @@ class BrokerBook:
         self.prices = prices
         self.now = now
         self.instruments = broker_data.instruments()
-        self.trading_day = broker_data.trading_day(now()).strftime("%Y%m%d")
+        self.trading_day = market_tcp.trading_day(now())
         self.accounts = {}
         for data in accounts if accounts is not None else broker_data.demo_accounts():
             acct = Account(data, self.instruments)
@@ -362,8 +362,7 @@ class BrokerBook:
     def _ReqQrySettlementInfo(self, session, acct, request_id, record):
         day = _text(record, "TradingDay")
         if not day:
-            today = datetime.datetime.strptime(self.trading_day, "%Y%m%d").date()
-            day = broker_data.previous_trading_day(today).strftime("%Y%m%d")
+            day = broker_data.previous_trading_day(self.trading_day)
         elif not day.isdigit() or day >= self.trading_day:
             self._rsp(session, "OnRspQrySettlementInfo", request_id, None)
             return

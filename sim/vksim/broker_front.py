@@ -10,10 +10,10 @@ import json
 import queue
 import threading
 
-from vksim import broker_book, broker_data
-from vksim.common import RequestLog
-from vksim.control import CommandError, CommandRegistry, ControlServer, parse_int, parse_switch
-from vksim.framed import FramedConnection, FramedServer
+from . import broker_book, broker_data
+from .common import RequestLog
+from .control import CommandError, CommandRegistry, ControlServer, parse_int, parse_switch
+from .framed import FramedConnection, FramedServer
 
 SERVICE = "broker"
 PROTOCOL_VERSION = 1
@@ -249,6 +249,10 @@ class BrokerService:
         self.front = BrokerFront(self.book, host, port, log, match_interval)
         self.commands = build_commands(self.front, self.book, self.prices, log)
         self.control = ControlServer(self.commands, host, control_port)
+
+    @property
+    def host(self):
+        return self.front.host
 
     @property
     def port(self):

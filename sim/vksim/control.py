@@ -87,8 +87,10 @@ def parse_int(text, low=None, high=None, what="number"):
         value = int(text)
     except ValueError:
         raise CommandError(f"{what} expected, got {text!r}") from None
-    if (low is not None and value < low) or (high is not None and value > high):
-        raise CommandError(f"{what} {value} outside {low}..{high}")
+    if low is not None and value < low:
+        raise CommandError(f"{what} {value} below {low}")
+    if high is not None and value > high:
+        raise CommandError(f"{what} {value} above {high}")
     return value
 
 
