@@ -2,13 +2,18 @@
 flow, private-topic resume and every control command."""
 
 import base64
+import json
+import os
+import tempfile
 import unittest
 
 import support  # noqa: F401  (puts the simulator package on the path)
 from support import connect, control, frame, read_frame
 
+import vorbek_sim
 from vksim import broker_data
 from vksim.broker_front import BrokerService
+from vksim.common import RequestLog
 
 BROKER, USER = "9999", "880001"
 
@@ -478,6 +483,41 @@ class MarketPriceTest(unittest.TestCase):
             client.close()
         finally:
             service.shutdown()
+
+    def test_the_simulator_shares_its_price_walk_with_the_broker(self):
+        args = vorbek_sim.parse_args(["--market-tcp-port", "0", "--outer-market-tcp-port", "0",
+                                      "--broker-port", "0", "--instruments", "rb2405,GC2404.COMEX"])
+        _, services = vorbek_sim.start_services(args, RequestLog(None))
+        try:
+            broker = services["broker"]
+            for key, market in (("rb2405", "market"), ("GC2404.COMEX", "outer_market")):
+                self.assertEqual(broker.prices.quote(key), services[market].registry.quote(key))
+            self.assertEqual(broker.prices.quote("m2405")[0],
+                             broker_data.ReferencePrices().quote("m2405")[0])
+        finally:
+            for service in services.values():
+                service.shutdown()
+
+
+class RequestLogTest(unittest.TestCase):
+    def test_secrets_stay_out_of_the_request_log(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "requests.jsonl")
+            log = RequestLog(path)
+            service = BrokerService(log=log).start()
+            try:
+                client = BrokerClient(service.port)
+                client.log_in()
+                client.close()
+            finally:
+                service.shutdown()
+                log.close()
+            with open(path, encoding="utf-8") as file:
+                text = file.read()
+        self.assertNotIn(broker_data.DEMO_PASSWORD, text)
+        self.assertNotIn(broker_data.DEMO_AUTH_CODE, text)
+        names = [json.loads(line)["path"] for line in text.splitlines()]
+        self.assertEqual(names, ["Hello", "ReqAuthenticate", "ReqUserLogin"])
 
 
 if __name__ == "__main__":
