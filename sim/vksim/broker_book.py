@@ -8,6 +8,7 @@ under the book's lock, so messages leave in the order they were made; `send`
 must not block (the front queues the frames of each connection)."""
 
 import base64
+import collections
 import datetime
 import threading
 
@@ -50,11 +51,14 @@ OPEN = "0"
 CLOSE_TODAY, CLOSE_YESTERDAY = "3", "4"
 
 
+Valuation = collections.namedtuple("Valuation", "margin profit cost open_cost pre last")
+
+
 def rsp_info(error):
     return {"ErrorID": error[0], "ErrorMsg": error[1]}
 
 
-OK_INFO = {"ErrorID": 0, "ErrorMsg": "正确"}
+OK_INFO = {"ErrorID": 0, "ErrorMsg": "CTP:正确"}
 
 
 class Session:
@@ -392,29 +396,34 @@ class BrokerBook:
 
     # -- funds --------------------------------------------------------------
 
-    def _position_values(self, position):
-        """(margin, position profit, position cost, open cost, previous settlement, last)."""
-        record = position.instrument["record"]
+    def _valuation(self, instrument, direction, yd_lots, today_lots):
+        """What lots of one instrument and direction are worth at the current
+        price: margin and costs on the previous settlement (the broker's
+        MarginPriceType 1), profits marked to market by date."""
+        record = instrument["record"]
         multiple = record["VolumeMultiple"]
-        last, pre = self.quote(position.instrument)
+        last, pre = self.quote(instrument)
         if last is None:
             last = pre = 0.0
-        sign = 1 if position.direction == LONG else -1
-        ratio = record["LongMarginRatio"] if position.direction == LONG else record["ShortMarginRatio"]
-        volume = position.yd + position.today
-        margin = ratio * pre * multiple * volume
-        profit = sign * ((last - pre) * position.yd * multiple
-                         + sum((last - price) * v * multiple for price, v in position.today_lots))
-        cost = pre * position.yd * multiple + sum(price * v * multiple for price, v in position.today_lots)
-        open_cost = sum(price * v * multiple for price, v in position.yd_lots + position.today_lots)
-        return margin, profit, cost, open_cost, pre, last
+        sign = 1 if direction == LONG else -1
+        ratio = record["LongMarginRatio"] if direction == LONG else record["ShortMarginRatio"]
+        yd = sum(v for _, v in yd_lots)
+        today = sum(v for _, v in today_lots)
+        return Valuation(
+            margin=ratio * pre * multiple * (yd + today),
+            profit=sign * ((last - pre) * yd * multiple
+                           + sum((last - price) * v * multiple for price, v in today_lots)),
+            cost=pre * yd * multiple + sum(price * v * multiple for price, v in today_lots),
+            open_cost=sum(price * v * multiple for price, v in yd_lots + today_lots),
+            pre=pre, last=last)
 
     def funds(self, acct):
         margin = profit = 0.0
         for position in acct.positions.values():
-            values = self._position_values(position)
-            margin += values[0]
-            profit += values[1]
+            value = self._valuation(position.instrument, position.direction,
+                                    position.yd_lots, position.today_lots)
+            margin += value.margin
+            profit += value.profit
         frozen_margin = sum((o.frozen_margin for o in acct.orders if o.active), 0.0)
         frozen_commission = sum((o.frozen_commission for o in acct.orders if o.active), 0.0)
         balance = (acct.pre_balance - acct.withdraw + acct.deposit + acct.close_profit
@@ -456,51 +465,49 @@ class BrokerBook:
         for (instrument_id, direction), position in sorted(acct.positions.items()):
             if wanted and instrument_id != wanted:
                 continue
-            record = position.instrument["record"]
-            _, _, _, _, pre, last = self._position_values(position)
-            base = {"InstrumentID": instrument_id, "ExchangeID": record["ExchangeID"],
-                    "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
-                    "PosiDirection": direction, "HedgeFlag": "1", "PreSettlementPrice": pre,
-                    "SettlementPrice": last, "TradingDay": self.trading_day, "SettlementID": 1,
-                    "PreMargin": 0.0, "FrozenMargin": 0.0, "FrozenCash": 0.0, "FrozenCommission": 0.0,
-                    "CashIn": 0.0, "MarginRateByMoney": record["LongMarginRatio"],
-                    "MarginRateByVolume": 0.0}
-            frozen_field = "ShortFrozen" if direction == LONG else "LongFrozen"
+            instrument = position.instrument
+            record = instrument["record"]
             # Exchanges that tell today's contracts from yesterday's get one
-            # record for each; the others one record with both counts.
-            parts = []
+            # record for each; the others one record with both counts. The
+            # day's totals (volumes, profit, commission) go on the last one.
             if record["ExchangeID"] in broker_data.CLOSE_TODAY_EXCHANGES:
+                parts = []
                 if position.yd_lots or position.yd_start:
-                    parts.append(("2", position.yd_start, position.yd, 0, position.yd_lots, [],
-                                  position.frozen_yd))
+                    parts.append(("2", position.yd_start, position.yd_lots, [], position.frozen_yd))
                 if position.today_lots or position.open_volume:
-                    parts.append(("1", 0, position.today, position.today, [], position.today_lots,
-                                  position.frozen_today))
+                    parts.append(("1", 0, [], position.today_lots, position.frozen_today))
             else:
-                parts.append(("1", position.yd_start, position.yd + position.today, position.today,
-                              position.yd_lots, position.today_lots,
-                              position.frozen_yd + position.frozen_today))
-            for date, yd_start, volume, today, yd_lots, today_lots, frozen in parts:
-                sub = Position(position.instrument, direction)
-                sub.yd_lots, sub.today_lots = yd_lots, today_lots
-                sub_margin, sub_profit, sub_cost, sub_open_cost, _, _ = self._position_values(sub)
-                entry = dict(base)
-                entry.update({
-                    "PositionDate": date, "YdPosition": yd_start, "Position": volume,
-                    "TodayPosition": today, "LongFrozen": 0, "ShortFrozen": 0,
+                parts = [("1", position.yd_start, position.yd_lots, position.today_lots,
+                          position.frozen_yd + position.frozen_today)]
+            for index, (date, yd_start, yd_lots, today_lots, frozen) in enumerate(parts):
+                value = self._valuation(instrument, direction, yd_lots, today_lots)
+                totals = index == len(parts) - 1
+                today = sum(v for _, v in today_lots)
+                records.append({
+                    "InstrumentID": instrument_id, "ExchangeID": record["ExchangeID"],
+                    "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
+                    "PosiDirection": direction, "HedgeFlag": "1", "PositionDate": date,
+                    "YdPosition": yd_start, "Position": sum(v for _, v in yd_lots) + today,
+                    "TodayPosition": today,
+                    # Contracts that resting closing orders hold.
+                    "LongFrozen": frozen if direction == SHORT else 0,
+                    "ShortFrozen": frozen if direction == LONG else 0,
                     "OpenVolume": position.open_volume if date == "1" else 0,
-                    "CloseVolume": position.close_volume if date == parts[-1][0] else 0,
                     "OpenAmount": position.open_amount if date == "1" else 0.0,
-                    "CloseAmount": position.close_amount if date == parts[-1][0] else 0.0,
-                    "PositionCost": round(sub_cost, 4), "UseMargin": round(sub_margin, 2),
-                    "ExchangeMargin": round(sub_margin, 2),
-                    "Commission": round(position.commission, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfit": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfitByDate": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfitByTrade": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "PositionProfit": round(sub_profit, 2), "OpenCost": round(sub_open_cost, 4)})
-                entry[frozen_field] = frozen
-                records.append(entry)
+                    "CloseVolume": position.close_volume if totals else 0,
+                    "CloseAmount": position.close_amount if totals else 0.0,
+                    "PositionCost": round(value.cost, 4), "OpenCost": round(value.open_cost, 4),
+                    "UseMargin": round(value.margin, 2), "ExchangeMargin": round(value.margin, 2),
+                    "PreMargin": 0.0, "FrozenMargin": 0.0, "FrozenCash": 0.0,
+                    "FrozenCommission": 0.0, "CashIn": 0.0,
+                    "Commission": round(position.commission, 2) if totals else 0.0,
+                    "CloseProfit": round(position.close_profit, 2) if totals else 0.0,
+                    "CloseProfitByDate": round(position.close_profit, 2) if totals else 0.0,
+                    "CloseProfitByTrade": round(position.close_profit, 2) if totals else 0.0,
+                    "PositionProfit": round(value.profit, 2),
+                    "PreSettlementPrice": value.pre, "SettlementPrice": value.last,
+                    "TradingDay": self.trading_day, "SettlementID": 1,
+                    "MarginRateByMoney": record["LongMarginRatio"], "MarginRateByVolume": 0.0})
         return records
 
     def _ReqQryInvestorPosition(self, session, acct, request_id, record):
