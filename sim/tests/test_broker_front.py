@@ -222,7 +222,7 @@ class BrokerFrontTest(unittest.TestCase):
         instruments = [a["record"] for a in client.ask("ReqQryInstrument", {})]
         self.assertEqual({i["ExchangeID"] for i in instruments}, {"CME", "COMEX", "SGX"})
         gold = next(i for i in instruments if i["InstrumentID"] == "GC2404")
-        self.assertEqual((gold["reserve1"], gold["reserve2"]), ("USD", "7.1"))
+        self.assertEqual((gold["CurrencyID"], gold["ExchangeRate"]), ("USD", "7.1"))
         positions = client.ask("ReqQryInvestorPosition", {})
         self.assertEqual([(p["record"]["InstrumentID"], p["record"]["ExchangeID"]) for p in positions],
                          [("GC2404", "COMEX")])

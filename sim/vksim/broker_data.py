@@ -101,11 +101,10 @@ def _broker_instrument(ref, product, outer):
         "CombinationType": ref["combinationType"] or "0",
     }
     if outer:
-        # The overseas API generation carries the trading currency in its first
-        # text field and the rate to the account currency, as text, in the
-        # field after InstrumentName.
-        record["reserve1"] = "USD"
-        record["reserve2"] = "7.1"
+        # The overseas API generation carries the trading currency and the
+        # rate to the account currency (as text) in the instrument record.
+        record["CurrencyID"] = "USD"
+        record["ExchangeRate"] = "7.1"
     return {"key": key, "record": record, "product": product, "outer": outer}
 
 
