@@ -18,6 +18,8 @@ FRONT_ID = 1
 FIRST_SESSION_ID = 210000001
 STATEMENT_RECORD_BYTES = 500
 SYSTEM_NAME = "VKSIM"
+SYSTEM_VERSION = "VKSIM_V1.0"
+TIME_ZONE = "UTC+8"
 
 # Error ids and texts of the broker.
 ERR_NOT_AUTHENTICATED = (62, "CTP:客户端未认证")
@@ -306,7 +308,8 @@ class BrokerBook:
             "TradingDay": self.trading_day, "LoginTime": now, "BrokerID": key[0], "UserID": key[1],
             "SystemName": SYSTEM_NAME, "FrontID": session.front_id, "SessionID": session.session_id,
             "MaxOrderRef": f"{acct.max_order_ref:012d}", "SHFETime": now, "DCETime": now,
-            "CZCETime": now, "FFEXTime": now, "INETime": now}, OK_INFO)
+            "CZCETime": now, "FFEXTime": now, "INETime": now, "GFEXTime": now,
+            "SysVersion": SYSTEM_VERSION, "TimeZone": TIME_ZONE}, OK_INFO)
         mode, last_seq = 2, 0
         if isinstance(private_topic, dict):
             mode = _number(private_topic, "mode")
