@@ -232,7 +232,6 @@ int SimTraderApi::ReqUserLogin(RequestRecordOf<decltype(&VendorApi::ReqUserLogin
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         const long long stored = topicStore.lastSeq(user.brokerId, user.userId, tradingDay);
-        user.resumeSeq = privateResume == vendor::THOST_TERT_RESUME ? stored : 0;
         // Set before sending: the answer may be handled before send returns.
         pendingLogin = user;
         topic = {{"mode", static_cast<int>(privateResume)}, {"lastSeq", stored}};
@@ -361,32 +360,25 @@ void SimTraderApi::noteLoginAnswer(bool accepted)
 {
     std::lock_guard<std::mutex> lock(stateMutex);
     loggedIn = accepted;
-    if (accepted) {
+    if (accepted)
         activeLogin = pendingLogin;
-        deliveredSeq = activeLogin.resumeSeq;
-    }
 }
 
 void SimTraderApi::handlePrivate(const nlohmann::json& message, const std::function<void(VendorSpi&)>& call)
 {
+    // Every message is delivered as the front sends it: a front that lost its
+    // history (a restart) replays the whole day from 1 even when asked to
+    // resume at a later point, and that replay must reach the Spi.
+    if (!deliver(call))
+        return;
     const long long seq = intValue(message, "seq", 0);
     TopicUser user;
-    bool track;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        track = loggedIn && seq > 0;
-        if (track && seq <= deliveredSeq) {
-            libraryLog("private message " + std::to_string(seq) + " already delivered, dropped");
-            return;
-        }
-        user = activeLogin;
-    }
-    if (!deliver(call) || !track)
-        return;
     std::string day;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        deliveredSeq = seq;
+        if (!loggedIn || seq <= 0)
+            return;
+        user = activeLogin;
         day = tradingDay;
     }
     topicStore.store(user.brokerId, user.userId, day, seq);

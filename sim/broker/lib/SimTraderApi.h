@@ -93,7 +93,7 @@ private:
     void serve();
     bool waitWake(int timeoutMs);
     void handleFrame(const nlohmann::json& message, bool& sessionStarted);
-    // Delivers a private-topic message once and moves the resume point.
+    // Delivers a private-topic message and moves the resume point.
     void handlePrivate(const nlohmann::json& message, const std::function<void(VendorSpi&)>& call);
     static const std::unordered_map<std::string, Route>& routes();
 
@@ -135,12 +135,10 @@ private:
     {
         std::string brokerId;
         std::string userId;
-        long long resumeSeq = 0;
     };
     std::mutex stateMutex;
     char tradingDay[9] = {};
     TopicUser pendingLogin;
     TopicUser activeLogin;
     bool loggedIn = false;
-    long long deliveredSeq = 0;
 };

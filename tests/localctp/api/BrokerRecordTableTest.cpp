@@ -165,6 +165,18 @@ TEST(BrokerRecordTableTest, FieldsOfTheWrongKindAreSkippedAndNamed)
     EXPECT_EQ(problems.find("Unknown"), std::string::npos);
 }
 
+TEST(BrokerRecordTableTest, RawBytesReachTheFieldUnchanged)
+{
+    // "中文" is D6 D0 CE C4 in GB18030; a statement piece may end after D6.
+    velkranto::CThostFtdcSettlementInfoFieldVKT piece;
+    std::memset(&piece, 0, sizeof piece);
+    std::string problems;
+    RecordCodec::fromJson({{"Content", {{"bytes", "1g=="}}}, {"BrokerID", {{"bytes", "not base64!"}}}}, piece, &problems);
+    EXPECT_EQ(std::string(piece.Content), "\xD6");
+    EXPECT_EQ(piece.BrokerID[0], 0);
+    EXPECT_EQ(problems, "BrokerID");
+}
+
 TEST(BrokerRecordTableTest, LongTextIsCutAtACharacterBoundaryOfTheNarrowerGeneration)
 {
     const std::string id(40, 'A');

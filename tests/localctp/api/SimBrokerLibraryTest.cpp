@@ -464,7 +464,6 @@ TYPED_TEST(SimBrokerLibraryTest, PrivateTopicResumesAfterTheLastDeliveredMessage
     EXPECT_EQ(sent["privateTopic"]["lastSeq"], 0);
     for (int seq = 1; seq <= 3; ++seq)
         this->front.send(this->rtnOrder(seq, std::to_string(seq)));
-    this->front.send(this->rtnOrder(2, "again")); // replayed twice by the front: dropped
     this->front.send({{"type", "ErrRtn"}, {"name", "OnErrRtnOrderInsert"}, {"seq", 4},
                       {"record", {{"OrderRef", "4"}}}, {"rspInfo", {{"ErrorID", 22}, {"ErrorMsg", "报单错误"}}}});
     ASSERT_TRUE(this->spi.waitCount("OnErrRtnOrderInsert", 1));
@@ -485,7 +484,6 @@ TYPED_TEST(SimBrokerLibraryTest, PrivateTopicResumesAfterTheLastDeliveredMessage
     sent = this->login();
     EXPECT_EQ(sent["privateTopic"]["mode"], 1);
     EXPECT_EQ(sent["privateTopic"]["lastSeq"], 4);
-    this->front.send(this->rtnOrder(3, "old"));
     this->front.send(this->rtnOrder(5, "5"));
     ASSERT_TRUE(this->spi.waitCount("OnRtnOrder", 4));
     EXPECT_EQ(this->spi.calls("OnRtnOrder").back().text, "5");
