@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBrokerFront.h"
+#include "support/PythonSimulatorProcess.h"
 #include "support/WaitFor.h"
 #include "localctp/api/BrokerTextCodec.h"
 #include "localctp/api/velkranto/ThostFtdcTraderApi.h"
@@ -40,6 +41,13 @@ struct OuterVendor
     static constexpr ResumeType restart = velkrantoouter::THOST_TERT_RESTART;
     static constexpr ResumeType resume = velkrantoouter::THOST_TERT_RESUME;
     static constexpr const char* symbol = velkrantoouter::kCreateFtdcTraderApiSymbol;
+    using ReqAuthenticate = velkrantoouter::CThostFtdcReqAuthenticateField;
+    using RspAuthenticate = velkrantoouter::CThostFtdcRspAuthenticateField;
+    using Trade = velkrantoouter::CThostFtdcTradeField;
+    // A demo account of the simulated broker front and an instrument it trades.
+    static constexpr const char* demoBroker = "7777";
+    static constexpr const char* demoUser = "990001";
+    static constexpr const char* demoInstrument = "GC2404";
 };
 
 struct DomesticVendor
@@ -58,6 +66,13 @@ struct DomesticVendor
     static constexpr ResumeType restart = velkranto::THOST_TERT_RESTART;
     static constexpr ResumeType resume = velkranto::THOST_TERT_RESUME;
     static constexpr const char* symbol = velkranto::kCreateFtdcTraderApiSymbol;
+    using ReqAuthenticate = velkranto::CThostFtdcReqAuthenticateFieldVKT;
+    using RspAuthenticate = velkranto::CThostFtdcRspAuthenticateFieldVKT;
+    using Trade = velkranto::CThostFtdcTradeFieldVKT;
+    // A demo account of the simulated broker front and an instrument it trades.
+    static constexpr const char* demoBroker = "9999";
+    static constexpr const char* demoUser = "880001";
+    static constexpr const char* demoInstrument = "rb2405";
 };
 
 struct Call
@@ -97,6 +112,18 @@ public:
     void OnRspQryOrder(typename V::Order* r, typename V::RspInfo* info, int id, bool last) override
     {
         Call c = answer("OnRspQryOrder", r, info, id, last);
+        if (r != nullptr)
+            c.text = r->OrderRef;
+        add(c);
+    }
+    void OnRspAuthenticate(typename V::RspAuthenticate* r, typename V::RspInfo* info, int id, bool last) override
+    {
+        add(answer("OnRspAuthenticate", r, info, id, last));
+    }
+    void OnRtnTrade(typename V::Trade* r) override
+    {
+        Call c("OnRtnTrade");
+        c.hasRecord = r != nullptr;
         if (r != nullptr)
             c.text = r->OrderRef;
         add(c);
@@ -185,12 +212,13 @@ protected:
     std::string flowPath() const { return flowDir.path().toStdString() + "/"; }
 
     // Creates, registers and starts an API against the fake front.
-    void start(typename V::ResumeType privateResume = V::resume)
+    void start(typename V::ResumeType privateResume = V::resume, std::string address = {})
     {
         api = factory(flowPath().c_str());
         ASSERT_NE(api, nullptr);
         api->RegisterSpi(&spi);
-        std::string address = front.address();
+        if (address.empty())
+            address = front.address();
         api->RegisterFront(address.data());
         api->SubscribePrivateTopic(privateResume);
         api->SubscribePublicTopic(privateResume);
@@ -523,6 +551,74 @@ TYPED_TEST(SimBrokerLibraryTest, UnsafeIdsStayInsideTheFlowDirectory)
     this->release();
     std::ifstream stored(this->flowPath() + "PrivateTopic_%2E%2E%2F%2E%2E_a%2Fb.seq");
     EXPECT_TRUE(stored.good());
+}
+
+TYPED_TEST(SimBrokerLibraryTest, LogsInAndTradesAtTheSimulatedBrokerFront)
+{
+    if (!PythonSimulatorProcess::pythonAvailable())
+        GTEST_SKIP() << "python3 not found";
+    PythonSimulatorProcess sim;
+    ASSERT_TRUE(sim.start(QStringLiteral("vorbek_sim.py"),
+                          {QStringLiteral("--broker-port"), QStringLiteral("0"),
+                           QStringLiteral("--match-interval"), QStringLiteral("0.1")}))
+        << sim.errorText().toStdString();
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(sim.port(QStringLiteral("broker_tcp")));
+    this->start(TypeParam::resume, address);
+    ASSERT_TRUE(this->spi.waitCount("OnFrontConnected", 1));
+
+    typename TypeParam::ReqAuthenticate auth;
+    std::memset(&auth, 0, sizeof auth);
+    std::strcpy(auth.BrokerID, TypeParam::demoBroker);
+    std::strcpy(auth.UserID, TypeParam::demoUser);
+    std::strcpy(auth.AppID, "simulator_app");
+    std::strcpy(auth.AuthCode, "0000000000000000");
+    ASSERT_EQ(this->api->ReqAuthenticate(&auth, 100), 0);
+    ASSERT_TRUE(this->spi.waitCount("OnRspAuthenticate", 1));
+    const auto authAnswer = this->spi.calls("OnRspAuthenticate").front();
+    ASSERT_TRUE(authAnswer.hasRecord);
+    EXPECT_EQ(authAnswer.number, 0) << BrokerTextCodec::toUtf8(authAnswer.text);
+
+    typename TypeParam::ReqUserLogin login;
+    std::memset(&login, 0, sizeof login);
+    std::strcpy(login.BrokerID, TypeParam::demoBroker);
+    std::strcpy(login.UserID, TypeParam::demoUser);
+    std::strcpy(login.Password, "sim123456");
+    ASSERT_EQ(this->api->ReqUserLogin(&login, 101), 0);
+    ASSERT_TRUE(this->spi.waitCount("OnRspUserLogin", 1));
+    const auto loginAnswer = this->spi.calls("OnRspUserLogin").front();
+    ASSERT_TRUE(loginAnswer.hasRecord);
+    EXPECT_EQ(loginAnswer.requestId, 101);
+    EXPECT_STRNE(this->api->GetTradingDay(), "");
+
+    typename TypeParam::InputOrder order;
+    std::memset(&order, 0, sizeof order);
+    std::strcpy(order.BrokerID, TypeParam::demoBroker);
+    std::strcpy(order.InvestorID, TypeParam::demoUser);
+    std::strcpy(order.InstrumentID, TypeParam::demoInstrument);
+    std::strcpy(order.OrderRef, "000000000101");
+    order.OrderPriceType = '1'; // any price: fills at once
+    order.Direction = '0';
+    order.CombOffsetFlag[0] = '0';
+    order.CombHedgeFlag[0] = '1';
+    order.VolumeTotalOriginal = 1;
+    order.TimeCondition = '3';
+    order.VolumeCondition = '1';
+    order.MinVolume = 1;
+    order.ContingentCondition = '1';
+    order.ForceCloseReason = '0';
+    ASSERT_EQ(this->api->ReqOrderInsert(&order, 102), 0);
+    ASSERT_TRUE(this->spi.waitCount("OnRtnTrade", 1));
+    EXPECT_EQ(this->spi.calls("OnRtnTrade").front().text, "000000000101");
+    EXPECT_GE(this->spi.count("OnRtnOrder"), 2u);
+    EXPECT_EQ(this->spi.count("OnErrRtnOrderInsert"), 0u);
+
+    // The private messages moved the resume point in the flow directory.
+    this->release();
+    std::ifstream stored(this->flowPath() + "PrivateTopic_" + TypeParam::demoBroker + "_" + TypeParam::demoUser + ".seq");
+    std::string day;
+    long long seq = 0;
+    ASSERT_TRUE(stored >> day >> seq);
+    EXPECT_GT(seq, 0);
 }
 
 } // namespace
