@@ -204,6 +204,7 @@ void SimTraderApi::RegisterFront(char* pszFrontAddress)
 
 void SimTraderApi::SubscribePrivateTopic(vendor::THOST_TE_RESUME_TYPE nResumeType)
 {
+    std::lock_guard<std::mutex> lock(stateMutex);
     privateResume = nResumeType;
 }
 

@@ -114,7 +114,6 @@ private:
     const std::string flowPath;
     const PrivateTopicStore topicStore;
     std::vector<std::string> fronts;
-    vendor::THOST_TE_RESUME_TYPE privateResume = vendor::THOST_TERT_RESTART;
     std::thread worker;
     int wakeFd = -1;
     std::atomic<bool> stopping{false};
@@ -137,6 +136,7 @@ private:
         std::string userId;
     };
     std::mutex stateMutex;
+    vendor::THOST_TE_RESUME_TYPE privateResume = vendor::THOST_TERT_RESTART;
     char tradingDay[9] = {};
     TopicUser pendingLogin;
     TopicUser activeLogin;
