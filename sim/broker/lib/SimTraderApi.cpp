@@ -41,42 +41,52 @@ struct SimTraderApi::Route
     Handler handler;
 };
 
+namespace {
+
+// One record of a frame ("record" or "rspInfo"), zeroed and filled by field
+// name; get() is null when the frame carries none, as the Spi expects.
 template <class Record>
-bool SimTraderApi::decodeRecord(const nlohmann::json& message, const char* key, const char* name, Record& record)
+class Decoded
 {
-    const auto it = message.find(key);
-    if (it == message.end() || it->is_null())
-        return false;
-    if (!it->is_object()) {
-        libraryLog(std::string(name) + ": " + key + " is neither an object nor null, taken as null");
-        return false;
+public:
+    Decoded(const nlohmann::json& message, const char* key, const char* name)
+    {
+        std::memset(&record, 0, sizeof record);
+        const auto it = message.find(key);
+        if (it == message.end() || it->is_null())
+            return;
+        if (!it->is_object()) {
+            libraryLog(std::string(name) + ": " + key + " is neither an object nor null, taken as null");
+            return;
+        }
+        std::string problems;
+        RecordCodec::fromJson(*it, record, &problems);
+        if (!problems.empty())
+            libraryLog(std::string(name) + ": fields of the wrong type left empty: " + problems);
+        present = true;
     }
-    std::string problems;
-    RecordCodec::fromJson(*it, record, &problems);
-    if (!problems.empty())
-        libraryLog(std::string(name) + ": fields of the wrong type left empty: " + problems);
-    return true;
-}
+    Record* get() { return present ? &record : nullptr; }
+
+private:
+    Record record;
+    bool present = false;
+};
+
+} // namespace
 
 template <class Record>
 SimTraderApi::Handler SimTraderApi::rspHandler(const char* name,
                                                void (VendorSpi::*method)(Record*, VendorRspInfo*, int, bool))
 {
     return [name, method](SimTraderApi& api, const nlohmann::json& message) {
-        Record record;
-        std::memset(&record, 0, sizeof record);
-        VendorRspInfo info;
-        std::memset(&info, 0, sizeof info);
-        const bool hasRecord = decodeRecord(message, "record", name, record);
-        const bool hasInfo = decodeRecord(message, "rspInfo", name, info);
+        Decoded<Record> record(message, "record", name);
+        Decoded<VendorRspInfo> info(message, "rspInfo", name);
         const int requestId = static_cast<int>(intValue(message, "requestId", 0));
         const auto last = message.find("isLast");
         const bool isLast = last == message.end() || !last->is_boolean() || last->get<bool>();
         if (std::strcmp(name, "OnRspUserLogin") == 0)
-            api.noteLoginAnswer(hasRecord && (!hasInfo || info.ErrorID == 0));
-        api.deliver([&](VendorSpi& spi) {
-            (spi.*method)(hasRecord ? &record : nullptr, hasInfo ? &info : nullptr, requestId, isLast);
-        });
+            api.noteLoginAnswer(record.get() != nullptr && (info.get() == nullptr || info.get()->ErrorID == 0));
+        api.deliver([&](VendorSpi& spi) { (spi.*method)(record.get(), info.get(), requestId, isLast); });
     };
 }
 
@@ -84,10 +94,8 @@ template <class Record>
 SimTraderApi::Handler SimTraderApi::rtnHandler(const char* name, void (VendorSpi::*method)(Record*))
 {
     return [name, method](SimTraderApi& api, const nlohmann::json& message) {
-        Record record;
-        std::memset(&record, 0, sizeof record);
-        const bool hasRecord = decodeRecord(message, "record", name, record);
-        api.handlePrivate(message, [&](VendorSpi& spi) { (spi.*method)(hasRecord ? &record : nullptr); });
+        Decoded<Record> record(message, "record", name);
+        api.handlePrivate(message, [&](VendorSpi& spi) { (spi.*method)(record.get()); });
     };
 }
 
@@ -96,15 +104,9 @@ SimTraderApi::Handler SimTraderApi::errRtnHandler(const char* name,
                                                   void (VendorSpi::*method)(Record*, VendorRspInfo*))
 {
     return [name, method](SimTraderApi& api, const nlohmann::json& message) {
-        Record record;
-        std::memset(&record, 0, sizeof record);
-        VendorRspInfo info;
-        std::memset(&info, 0, sizeof info);
-        const bool hasRecord = decodeRecord(message, "record", name, record);
-        const bool hasInfo = decodeRecord(message, "rspInfo", name, info);
-        api.handlePrivate(message, [&](VendorSpi& spi) {
-            (spi.*method)(hasRecord ? &record : nullptr, hasInfo ? &info : nullptr);
-        });
+        Decoded<Record> record(message, "record", name);
+        Decoded<VendorRspInfo> info(message, "rspInfo", name);
+        api.handlePrivate(message, [&](VendorSpi& spi) { (spi.*method)(record.get(), info.get()); });
     };
 }
 

@@ -106,8 +106,6 @@ private:
     static Handler rtnHandler(const char* name, void (VendorSpi::*method)(Record*));
     template <class Record>
     static Handler errRtnHandler(const char* name, void (VendorSpi::*method)(Record*, VendorRspInfo*));
-    template <class Record>
-    static bool decodeRecord(const nlohmann::json& message, const char* key, const char* name, Record& record);
 
     void noteLoginAnswer(bool accepted);
 
