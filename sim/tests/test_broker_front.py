@@ -367,6 +367,24 @@ class BrokerFrontTest(unittest.TestCase):
                 self.assertEqual((err["name"], err["rspInfo"]["ErrorID"]), ("OnErrRtnOrderInsert", error_id))
                 client.private.clear()
 
+    def test_malformed_order_fields(self):
+        client = self.logged_in()
+        cases = [("price as text", {"LimitPrice": "4000"}, 15),
+                 ("volume as text", {"VolumeTotalOriginal": "1"}, 15),
+                 ("volume with a fraction", {"VolumeTotalOriginal": 1.5}, 15),
+                 ("direction unknown", {"Direction": "x"}, 15),
+                 ("record fields missing", None, 16)]
+        for name, change, error_id in cases:
+            with self.subTest(name):
+                record = order(1, **change) if change else {}
+                answer = client.ask("ReqOrderInsert", record)[0]
+                self.assertEqual(answer["rspInfo"]["ErrorID"], error_id)
+        # Python's JSON reader takes NaN; the broker reads it as no price.
+        body = b'{"type":"Req","name":"ReqOrderInsert","requestId":7,"record":{"InstrumentID":"rb2405",' \
+               b'"OrderRef":"1","Direction":"0","CombOffsetFlag":"0","LimitPrice":NaN,"VolumeTotalOriginal":1}}'
+        client.sock.sendall(len(body).to_bytes(4, "big") + body)
+        self.assertEqual(client.answer(7)[0]["rspInfo"]["ErrorID"], 15)
+
     def test_close_positions(self):
         client = self.logged_in()
         client.send("ReqOrderInsert", order(1, direction="1", offset="4", volume=2, price=3990.0))

@@ -10,6 +10,7 @@ must not block (the front queues the frames of each connection)."""
 import base64
 import collections
 import datetime
+import math
 import threading
 
 from . import broker_data, market_tcp
@@ -158,8 +159,12 @@ def _text(record, field):
 
 
 def _number(record, field):
+    """A numeric field; anything else (text, true, NaN or an infinity, which
+    Python's JSON reader lets through) reads as 0 like a missing field."""
     value = record.get(field)
-    return value if isinstance(value, (int, float)) and not isinstance(value, bool) else 0
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return 0
+    return value if math.isfinite(value) else 0
 
 
 class BrokerBook:

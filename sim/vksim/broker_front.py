@@ -110,8 +110,11 @@ class BrokerFront(FramedServer):
         logged = dict(message, record=_logged_record(message.get("record")))
         self.log.record(SERVICE, "TCP", name, {},
                         json.dumps(logged, ensure_ascii=False).encode("utf-8"))
-        self.book.request(connection.session, name, request_id, message.get("record"),
-                          message.get("privateTopic"))
+        try:
+            self.book.request(connection.session, name, request_id, message.get("record"),
+                              message.get("privateTopic"))
+        except Exception as error:  # a fault of the simulator: keep serving the others
+            self.note(f"{name} {request_id} failed: {error!r}")
 
     def drop(self, user=None):
         """Closes the connections (of one UserID when given); how many."""
