@@ -274,8 +274,53 @@ class BrokerFrontTest(unittest.TestCase):
 
     def test_drop(self):
         client = self.logged_in()
+        other = self.logged_in(user="880002")
+        self.assertEqual(self.control("drop 880002"), "OK dropped 1")
+        self.assertTrue(support.closed_by_peer(other.sock))
+        self.assertEqual(client.ask("ReqQryTrade", {})[0]["name"], "OnRspQryTrade")
         self.assertEqual(self.control("drop"), "OK dropped 1")
         self.assertTrue(support.closed_by_peer(client.sock))
+
+    def test_silenced_hello(self):
+        self.control("silence Hello on")
+        sock = connect(self.service.port)
+        try:
+            sock.sendall(frame({"type": "Hello", "vendor": "velkranto", "version": 1}))
+            # A request after an unanswered Hello ends the connection: all that
+            # came before the close is nothing.
+            sock.sendall(frame({"type": "Req", "name": "ReqQryOrder", "requestId": 1, "record": {}}))
+            received = b""
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+            self.assertEqual(received, b"")
+        finally:
+            sock.close()
+        self.control("silence Hello off")
+        self.assertEqual(self.client().hello["type"], "HelloAck")
+
+    def test_help_and_bad_commands(self):
+        help_text = self.control("help")
+        for command in ("silence", "drop", "refuse-auth", "refuse-login", "fill-first", "split-statement",
+                        "currencies", "replay", "reject-order", "exchange-reject", "set-price",
+                        "fill-limit", "require-confirm", "match", "status"):
+            self.assertIn(command, help_text)
+        for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
+                     "refuse-login x text", "refuse-login 5", "fill-limit -1", "split-statement 0",
+                     "silence ReqQryOrder maybe", "require-confirm 1", "currencies"):
+            with self.subTest(line):
+                self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
+
+    def test_require_confirm(self):
+        client = self.logged_in()
+        self.control("require-confirm on")
+        answer = client.ask("ReqOrderInsert", order(1))[0]
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 42, "ErrorMsg": "CTP:结算结果未确认"})
+        client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})
+        client.send("ReqOrderInsert", order(2))
+        self.assertEqual(client.wait_private(5)[-1]["name"], "OnRtnTrade")
 
     # -- orders --------------------------------------------------------------
 

@@ -89,6 +89,8 @@ class BrokerFront(FramedServer):
     def on_message(self, connection, message):
         kind = message.get("type")
         if kind == "Hello":
+            if "Hello" in self.book.silenced:
+                return
             connection.hello = True
             self.log.record(SERVICE, "TCP", "Hello", {}, json.dumps(message).encode("utf-8"))
             connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day})
@@ -212,7 +214,8 @@ def build_commands(front, book, prices, log=None):
     def status(_args):
         return json.dumps(book.status(), ensure_ascii=False)
 
-    registry.register("silence", "REQNAME on|off", "answer nothing to that request (e.g. ReqQryOrder)", silence)
+    registry.register("silence", "REQNAME on|off",
+                      "answer nothing to that request (ReqQryOrder ..., or Hello)", silence)
     registry.register("drop", "[USERID]", "close every connection, or those logged in as the user", drop)
     registry.register("refuse-login", "ERRORID|off [TEXT...]", "answer logins with that error", refuse("refuse_login"))
     registry.register("refuse-auth", "ERRORID|off [TEXT...]", "answer authentications with that error",
