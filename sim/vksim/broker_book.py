@@ -129,10 +129,9 @@ class Account:
 
 
 class Order:
-    def __init__(self, record, account, session, instrument, sys_id):
+    def __init__(self, record, account, instrument, sys_id):
         self.record = record  # the OnRtnOrder record, kept current
         self.account = account
-        self.session = session
         self.instrument = instrument
         self.sys_id = sys_id
         self.freeze_yd = 0
@@ -718,7 +717,7 @@ class BrokerBook:
             "AccountID": acct.data["UserID"], "CurrencyID": acct.data["currency"],
             "IPAddress": _text(record, "IPAddress"), "MacAddress": _text(record, "MacAddress")}
         self.next_sequence += 1
-        order = Order(rtn, acct, session, instrument, sys_id)
+        order = Order(rtn, acct, instrument, sys_id)
         order.freeze_yd, order.freeze_today = freeze_yd, freeze_today
         order.frozen_margin, order.frozen_commission = frozen_margin, frozen_commission
         acct.orders.append(order)
