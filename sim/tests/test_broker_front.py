@@ -445,6 +445,34 @@ class BrokerFrontTest(unittest.TestCase):
         answer = client.ask("ReqOrderInsert", order(3, direction="1", offset="1", volume=1, price=4100.0))
         self.assertEqual(answer[0]["rspInfo"]["ErrorID"], 51)
 
+    def test_options_trade_for_their_premium(self):
+        client = self.logged_in()
+        before = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        option = "m2405-C-3120"
+        self.control(f"set-price {option} 85")
+        client.send("ReqOrderInsert", order(1, instrument=option, price=90.0, volume=2))
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual((trade["InstrumentID"], trade["Price"]), (option, 85.0))
+        bought = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(bought["CashIn"], -85.0 * 2 * 10)
+        self.assertAlmostEqual(bought["CurrMargin"], before["CurrMargin"])
+        position = client.ask("ReqQryInvestorPosition", {"InstrumentID": option})[0]["record"]
+        self.assertEqual((position["Position"], position["UseMargin"], position["PositionProfit"]),
+                         (2, 0.0, 0.0))
+        self.control(f"set-price {option} 95")
+        client.send("ReqOrderInsert", order(2, instrument=option, direction="1", offset="1", price=95.0,
+                                            volume=2))
+        client.wait_private(8)
+        sold = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(sold["CashIn"], (95.0 - 85.0) * 2 * 10)
+        self.assertEqual(sold["CloseProfit"], 0.0)
+        # Writing an option holds margin instead of paying.
+        client.send("ReqOrderInsert", order(3, instrument=option, direction="1", price=95.0))
+        client.wait_private(12)
+        written = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertGreater(written["CurrMargin"], sold["CurrMargin"])
+        self.assertAlmostEqual(written["CashIn"], sold["CashIn"] + 95.0 * 10)
+
     def test_reject_controls(self):
         client = self.logged_in()
         self.control("reject-order 1024 风控拒单")
