@@ -106,8 +106,6 @@ class Account:
         self.data = data
         self.key = (data["BrokerID"], data["UserID"])
         self.pre_balance = data["PreBalance"]
-        self.deposit = 0.0
-        self.withdraw = 0.0
         self.close_profit = 0.0
         self.commission = 0.0
         self.cash_in = 0.0  # option premiums received less those paid
@@ -445,12 +443,10 @@ class BrokerBook:
         frozen_margin = sum((o.frozen_margin for o in acct.orders if o.active), 0.0)
         frozen_commission = sum((o.frozen_commission for o in acct.orders if o.active), 0.0)
         frozen_cash = sum((o.frozen_cash for o in acct.orders if o.active), 0.0)
-        balance = (acct.pre_balance - acct.withdraw + acct.deposit + acct.close_profit
-                   + profit - acct.commission + acct.cash_in)
+        balance = acct.pre_balance + acct.close_profit + profit - acct.commission + acct.cash_in
         available = balance - margin - frozen_margin - frozen_commission - frozen_cash
         return {"BrokerID": acct.data["BrokerID"], "AccountID": acct.data["UserID"],
-                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": acct.deposit,
-                "Withdraw": acct.withdraw, "FrozenMargin": round(frozen_margin, 2),
+                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": 0.0, "Withdraw": 0.0, "FrozenMargin": round(frozen_margin, 2),
                 "FrozenCash": round(frozen_cash, 2), "FrozenCommission": round(frozen_commission, 2),
                 "CurrMargin": round(margin, 2), "CashIn": round(acct.cash_in, 2),
                 "Commission": round(acct.commission, 2),
