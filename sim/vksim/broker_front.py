@@ -91,6 +91,10 @@ class BrokerFront(FramedServer):
         if kind == "Hello":
             if "Hello" in self.book.silenced:
                 return
+            if message.get("version") != PROTOCOL_VERSION:
+                # Answered all the same: the library decides what it can speak.
+                self.note(f"Hello of protocol version {message.get('version')!r}, "
+                          f"this front speaks {PROTOCOL_VERSION}")
             connection.hello = True
             self.log.record(SERVICE, "TCP", "Hello", {}, json.dumps(message).encode("utf-8"))
             connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day})
