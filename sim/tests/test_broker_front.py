@@ -110,6 +110,7 @@ class BrokerFrontTest(unittest.TestCase):
         client = self.client()
         answer = client.log_in(**kwargs)
         self.assertEqual(answer["rspInfo"]["ErrorID"], 0, answer)
+        client.login = answer["record"]
         return client
 
     def order_statuses(self, client, ref):
@@ -367,11 +368,10 @@ class BrokerFrontTest(unittest.TestCase):
 
     def test_cancel(self):
         client = self.logged_in()
-        login = self.service.book.sessions[0]
         client.send("ReqOrderInsert", order(7, price=3900.0))
         client.wait_private(2)
         action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
-                  "FrontID": login.front_id, "SessionID": login.session_id,
+                  "FrontID": client.login["FrontID"], "SessionID": client.login["SessionID"],
                   "OrderRef": f"{7:012d}", "InstrumentID": "rb2405"}
         client.send("ReqOrderAction", action)
         client.wait_private(4)
