@@ -44,6 +44,7 @@ class BrokerClient:
         self.next_id = 100
         self.answers = []
         self.private = []
+        self.login = None  # the accepted login answer's record
         self.sock.sendall(frame({"type": "Hello", "vendor": "velkranto", "version": 1}))
         self.hello = read_frame(self.sock)
 
