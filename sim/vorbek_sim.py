@@ -112,8 +112,9 @@ def start_services(args, log):
              args.market_control_port, False),
             ("outer_market", args.outer_market_host, args.outer_market_port,
              args.outer_market_tcp_port, args.outer_market_control_port, True)):
-        # Quote registrations on the HTTP side choose what the TCP side pushes.
-        registry = market_tcp.InstrumentRegistry(instruments)
+        # Quote registrations on the HTTP side choose what the TCP side pushes;
+        # overseas keys carry the exchange after a point.
+        registry = market_tcp.InstrumentRegistry([i for i in instruments if ("." in i) == outer])
         registries.append(registry)
         if http_port is not None:
             servers[name] = market_http.make_server(host, http_port, log, args.market_prefix,

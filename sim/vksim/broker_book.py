@@ -10,6 +10,7 @@ must not block (the front queues the frames of each connection)."""
 import base64
 import collections
 import datetime
+import math
 import threading
 
 from . import broker_data, market_tcp
@@ -105,10 +106,9 @@ class Account:
         self.data = data
         self.key = (data["BrokerID"], data["UserID"])
         self.pre_balance = data["PreBalance"]
-        self.deposit = 0.0
-        self.withdraw = 0.0
         self.close_profit = 0.0
         self.commission = 0.0
+        self.cash_in = 0.0  # option premiums received less those paid
         self.positions = {}
         self.orders = []
         self.trades = []
@@ -128,16 +128,16 @@ class Account:
 
 
 class Order:
-    def __init__(self, record, account, session, instrument, sys_id):
+    def __init__(self, record, account, instrument, sys_id):
         self.record = record  # the OnRtnOrder record, kept current
         self.account = account
-        self.session = session
         self.instrument = instrument
         self.sys_id = sys_id
         self.freeze_yd = 0
         self.freeze_today = 0
         self.frozen_margin = 0.0
         self.frozen_commission = 0.0
+        self.frozen_cash = 0.0  # premium of an option bought
 
     @property
     def remaining(self):
@@ -158,8 +158,12 @@ def _text(record, field):
 
 
 def _number(record, field):
+    """A numeric field; anything else (text, true, NaN or an infinity, which
+    Python's JSON reader lets through) reads as 0 like a missing field."""
     value = record.get(field)
-    return value if isinstance(value, (int, float)) and not isinstance(value, bool) else 0
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return 0
+    return value if math.isfinite(value) else 0
 
 
 class BrokerBook:
@@ -412,10 +416,19 @@ class BrokerBook:
         ratio = record["LongMarginRatio"] if direction == LONG else record["ShortMarginRatio"]
         yd = sum(v for _, v in yd_lots)
         today = sum(v for _, v in today_lots)
+        if _is_option(instrument):
+            # Buyers paid the premium in cash and hold no margin; sellers hold
+            # the premium's value and a share of the strike. What an option is
+            # worth is the client's to mark, so it has no position profit.
+            margin = 0.0 if direction == LONG else \
+                (pre + ratio * record["StrikePrice"]) * multiple * (yd + today)
+            profit = 0.0
+        else:
+            margin = ratio * pre * multiple * (yd + today)
+            profit = sign * ((last - pre) * yd * multiple
+                             + sum((last - price) * v * multiple for price, v in today_lots))
         return Valuation(
-            margin=ratio * pre * multiple * (yd + today),
-            profit=sign * ((last - pre) * yd * multiple
-                           + sum((last - price) * v * multiple for price, v in today_lots)),
+            margin=margin, profit=profit,
             cost=pre * yd * multiple + sum(price * v * multiple for price, v in today_lots),
             open_cost=sum(price * v * multiple for price, v in yd_lots + today_lots),
             pre=pre, last=last)
@@ -429,14 +442,14 @@ class BrokerBook:
             profit += value.profit
         frozen_margin = sum((o.frozen_margin for o in acct.orders if o.active), 0.0)
         frozen_commission = sum((o.frozen_commission for o in acct.orders if o.active), 0.0)
-        balance = (acct.pre_balance - acct.withdraw + acct.deposit + acct.close_profit
-                   + profit - acct.commission)
-        available = balance - margin - frozen_margin - frozen_commission
+        frozen_cash = sum((o.frozen_cash for o in acct.orders if o.active), 0.0)
+        balance = acct.pre_balance + acct.close_profit + profit - acct.commission + acct.cash_in
+        available = balance - margin - frozen_margin - frozen_commission - frozen_cash
         return {"BrokerID": acct.data["BrokerID"], "AccountID": acct.data["UserID"],
-                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": acct.deposit,
-                "Withdraw": acct.withdraw, "FrozenMargin": round(frozen_margin, 2),
-                "FrozenCash": 0.0, "FrozenCommission": round(frozen_commission, 2),
-                "CurrMargin": round(margin, 2), "CashIn": 0.0, "Commission": round(acct.commission, 2),
+                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": 0.0, "Withdraw": 0.0, "FrozenMargin": round(frozen_margin, 2),
+                "FrozenCash": round(frozen_cash, 2), "FrozenCommission": round(frozen_commission, 2),
+                "CurrMargin": round(margin, 2), "CashIn": round(acct.cash_in, 2),
+                "Commission": round(acct.commission, 2),
                 "CloseProfit": round(acct.close_profit, 2), "PositionProfit": round(profit, 2),
                 "Balance": round(balance, 2), "Available": round(available, 2),
                 "WithdrawQuota": round(max(available, 0.0), 2), "Reserve": 0.0,
@@ -657,13 +670,18 @@ class BrokerBook:
         last, _ = self.quote(instrument)
         basis = price if price_type == "2" else (last or 0.0)
         freeze_yd = freeze_today = 0
-        frozen_margin = frozen_commission = 0.0
+        frozen_margin = frozen_commission = frozen_cash = 0.0
         if offset == OPEN:
             r = instrument["record"]
             ratio = r["LongMarginRatio"] if direction == "0" else r["ShortMarginRatio"]
-            frozen_margin = ratio * basis * r["VolumeMultiple"] * volume
+            if not _is_option(instrument):
+                frozen_margin = ratio * basis * r["VolumeMultiple"] * volume
+            elif direction == "0":
+                frozen_cash = basis * r["VolumeMultiple"] * volume
+            else:
+                frozen_margin = (basis + ratio * r["StrikePrice"]) * r["VolumeMultiple"] * volume
             frozen_commission = self._commission(instrument, offset, basis, volume)
-            if frozen_margin + frozen_commission > self.funds(acct)["Available"]:
+            if frozen_margin + frozen_commission + frozen_cash > self.funds(acct)["Available"]:
                 self._reject_insert(session, acct, request_id, record, ERR_NO_MONEY)
                 return
         else:
@@ -713,9 +731,10 @@ class BrokerBook:
             "AccountID": acct.data["UserID"], "CurrencyID": acct.data["currency"],
             "IPAddress": _text(record, "IPAddress"), "MacAddress": _text(record, "MacAddress")}
         self.next_sequence += 1
-        order = Order(rtn, acct, session, instrument, sys_id)
+        order = Order(rtn, acct, instrument, sys_id)
         order.freeze_yd, order.freeze_today = freeze_yd, freeze_today
         order.frozen_margin, order.frozen_commission = frozen_margin, frozen_commission
+        order.frozen_cash = frozen_cash
         acct.orders.append(order)
         if self.fill_first and self._crossed(order, last) is not None:
             # The fill goes out first; the order returns follow it.
@@ -749,7 +768,7 @@ class BrokerBook:
                 position.frozen_yd -= order.freeze_yd
                 position.frozen_today -= order.freeze_today
         order.freeze_yd = order.freeze_today = 0
-        order.frozen_margin = order.frozen_commission = 0.0
+        order.frozen_margin = order.frozen_commission = order.frozen_cash = 0.0
 
     def _crossed(self, order, last):
         """The fill price when the order can trade at `last`, else None."""
@@ -798,6 +817,7 @@ class BrokerBook:
             share = volume / record["VolumeTotal"]
             order.frozen_margin -= order.frozen_margin * share
             order.frozen_commission -= order.frozen_commission * share
+            order.frozen_cash -= order.frozen_cash * share
         else:
             position = acct.positions[(r["InstrumentID"], LONG if record["Direction"] == "1" else SHORT)]
             from_yd = min(volume, order.freeze_yd)
@@ -808,14 +828,20 @@ class BrokerBook:
             position.frozen_today -= from_today
             _, pre = self.quote(instrument)
             sign = 1 if position.direction == LONG else -1
-            profit = sign * (price - pre) * from_yd * multiple
-            profit += sign * sum((price - p) * v * multiple for p, v in _take(position.today_lots, from_today))
+            closed_today = _take(position.today_lots, from_today)
             _take(position.yd_lots, from_yd)
+            # An option's gain or loss is in the premiums that changed hands.
+            profit = 0.0 if _is_option(instrument) else sign * (
+                (price - pre) * from_yd * multiple
+                + sum((price - p) * v * multiple for p, v in closed_today))
             position.close_volume += volume
             position.close_amount += price * volume * multiple
             position.close_profit += profit
             acct.close_profit += profit
         position.commission += commission
+        if _is_option(instrument):
+            premium = price * volume * multiple
+            acct.cash_in += premium if record["Direction"] == "1" else -premium
         record["VolumeTraded"] += volume
         record["VolumeTotal"] -= volume
         now = self._time()
@@ -932,6 +958,10 @@ class BrokerBook:
                               "available": self.funds(a)["Available"]}
                              for a in self.accounts.values()],
             }
+
+
+def _is_option(instrument):
+    return instrument["record"]["ProductClass"] == "2"
 
 
 def _on_tick(price, tick):

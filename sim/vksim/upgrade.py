@@ -173,22 +173,23 @@ def broker_config_text(setting_version):
     brokers = [
         "9001;9999;模拟期货一;VKTSIM;mn;127.0.0.1:41205;simulator_app;0000000000000000;simulator",
         "9002;8888;模拟期货二;VKTSIM;mn;127.0.0.1:41205,127.0.0.1:41206;simulator_app;0000000000000000;simulator",
+        "9003;7777;模拟外盘;VKTOUT;mn;127.0.0.1:41205;simulator_app;0000000000000000;simulator",
     ]
     return (f"{setting_version}\n[Broker]\nBrokerListStr=\"{'|'.join(brokers)}\"\n")
 
 
 def setting_package(snapshot):
-    """The configuration package of a state snapshot: one file at the top, a
-    folder and a file in it; the zip-slip scenario adds entries that point
-    outside, the disallowed-entry one a program file."""
+    """The configuration package of a state snapshot: the broker list only (the
+    client takes nothing but its configuration files); the zip-slip scenario
+    adds entries that point outside, the disallowed-entry one a program
+    file."""
     scenario = snapshot["scenario"]
     if scenario == "non-zip":
         return b"<html>maintenance</html>"
     version = snapshot["settingVersion"]
     if scenario == "newer-setting":
         version = str(int(version) + 1)
-    entries = [("BrokerConfig.ini", broker_config_text(version)), ("skins/", ""),
-               ("skins/notice.txt", "默认配置已更新\n")]
+    entries = [("BrokerConfig.ini", broker_config_text(version))]
     if scenario == "zip-slip":
         entries += [("../escaped.txt", "outside the target\n"),
                     ("skins/../../escaped2.txt", "outside the target\n"),
@@ -199,7 +200,7 @@ def setting_package(snapshot):
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, text in entries:
             info = zipfile.ZipInfo(name, ENTRY_TIME)
-            info.external_attr = (0o40755 << 16) | 0x10 if name.endswith("/") else 0o100644 << 16
+            info.external_attr = 0o100644 << 16
             archive.writestr(info, text, zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
 
