@@ -8,6 +8,7 @@ when its port is given:
         [--market-port 9002] [--market-tcp-port 32235] \\
         [--outer-market-port 9033] [--outer-market-tcp-port 32241] \\
         [--report-port 10443 [--report-https]] \\
+        [--broker-port 41205 [--broker-control-port 41299] [--match-interval 0.5]] \\
         [--segment S] [--scenario NAME] [--request-log FILE]
 
 Every service binds --host (default 127.0.0.1) unless its own --<service>-host
@@ -28,14 +29,14 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from vksim import account_report, iplookup, market_http, market_tcp, upgrade  # noqa: E402
+from vksim import account_report, broker_front, iplookup, market_http, market_tcp, upgrade  # noqa: E402
 from vksim.common import RequestLog  # noqa: E402
 
 DEFAULT_HOST = "127.0.0.1"
 DEFAULT_SIGNING_KEY = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                    ".keys", "package-signing.key")
 # Services whose bind address --<name>-host may set.
-HOST_OPTIONS = ("upgrade", "iplookup", "market", "outer-market", "report")
+HOST_OPTIONS = ("upgrade", "iplookup", "market", "outer-market", "report", "broker")
 
 
 def parse_args(argv):
@@ -78,6 +79,11 @@ def parse_args(argv):
                         help="seconds between quote pushes of each instrument")
     parser.add_argument("--report-port", type=int, help="account-report service")
     parser.add_argument("--report-https", action="store_true")
+    parser.add_argument("--broker-port", type=int, help="simulated broker front")
+    parser.add_argument("--broker-control-port", type=int, default=0,
+                        help="its control port (default: a free one)")
+    parser.add_argument("--match-interval", type=float, default=0.5,
+                        help="seconds between the broker's matching passes over resting orders")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     args = parser.parse_args(argv)
     for name in HOST_OPTIONS:
@@ -100,6 +106,7 @@ def start_services(args, log):
         servers["iplookup"] = iplookup.make_server(args.iplookup_host, args.iplookup_port, log,
                                                    args.public_ip)
     instruments = [i for i in args.instruments.split(",") if i]
+    registries = []
     for name, host, http_port, tcp_port, control_port, outer in (
             ("market", args.market_host, args.market_port, args.market_tcp_port,
              args.market_control_port, False),
@@ -108,6 +115,7 @@ def start_services(args, log):
         # Quote registrations on the HTTP side choose what the TCP side pushes;
         # overseas keys carry the exchange after a point.
         registry = market_tcp.InstrumentRegistry([i for i in instruments if ("." in i) == outer])
+        registries.append(registry)
         if http_port is not None:
             servers[name] = market_http.make_server(host, http_port, log, args.market_prefix,
                                                     args.market_compress, args.token_segment,
@@ -116,6 +124,17 @@ def start_services(args, log):
             push_servers[name] = market_tcp.start_server(
                 tcp_port, control_port, registry=registry, request_log=log,
                 push_interval=args.push_interval, host=host, outer=outer)
+    if args.broker_port is not None:
+        # The broker trades at the prices of the market side's price walk.
+        def walk_quote(key):
+            for registry in registries:
+                found = registry.quote(key)
+                if found is not None:
+                    return found
+            return None
+        push_servers["broker"] = broker_front.BrokerService(
+            args.broker_port, args.broker_control_port, log, walk_quote, args.match_interval,
+            host=args.broker_host).start()
     if args.report_port is not None:
         servers["report"] = account_report.make_server(args.report_host, args.report_port, log,
                                                        args.report_https)
