@@ -1,0 +1,3 @@
+#include "localctp/velkranto/LOCKivSpiObject.h"
+
+template class LOCCTPSpi<LOCKivTraits>;

@@ -1,0 +1,15 @@
+#pragma once
+
+// The log texts both adapters of the maker's APIs (overseas and domestic)
+// share; their traits take them over.
+struct LOCVelkrantoTexts
+{
+    static constexpr const char *libraryLoadFailed = "VelkrantoCTP的dll加载失败";
+    static constexpr const char *factoryMissing = "VelkrantoCTP的调用地址获取失败";
+    static constexpr const char *flowFolderFailed = "Velkranto的临时文件夹创建失败";
+    static constexpr const char *userFolderFailed = "Velkranto的用户信息文件夹创建失败";
+    static constexpr const char *frontConnected = "Velkranto服务器网络连接成功";
+    static constexpr const char *frontDisconnected = "Velkranto服务器网络断开:%1";
+    static constexpr int orderInsertInterval = 50;
+    static constexpr int queryInterval = 100;
+};

@@ -1,0 +1,3 @@
+#include "localctp/velkrantoouter/LOCKivOuterSpiObject.h"
+
+template class LOCCTPSpi<LOCKivOuterTraits>;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/family/LOCCTPSpi.h"
+#include "localctp/velkrantoouter/LOCKivOuterTraits.h"
+
+extern template class LOCCTPSpi<LOCKivOuterTraits>;
+
+// The callback object of LOCKivOuterCTPObject.
+class LOCKivOuterSpiObject : public LOCCTPSpi<LOCKivOuterTraits>
+{
+public:
+    using LOCCTPSpi::LOCCTPSpi;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "localctp/api/velkrantoouter/ThostFtdcTraderApi.h"
+#include "localctp/velkranto/LOCVelkrantoTexts.h"
+
+class LOCKivOuterSpiObject;
+
+// Vendor values of the adapter for the maker's overseas trader API (current header generation); kind 7, server category "VKTOUT". Logs each request that was sent with its fixed text.
+struct LOCKivOuterTraits : LOCVelkrantoTexts
+{
+    using Api = velkrantoouter::CThostFtdcTraderApi;
+    using SpiBase = velkrantoouter::CThostFtdcTraderSpi;
+    using Spi = LOCKivOuterSpiObject;
+    using Factory = velkrantoouter::CreateFtdcTraderApiFunc;
+    static constexpr velkrantoouter::THOST_TE_RESUME_TYPE resumeType = velkrantoouter::THOST_TERT_RESUME;
+    static constexpr const char *vendorFolder = "velkrantoouter";
+    static constexpr bool logsRequestValues = false;
+};
