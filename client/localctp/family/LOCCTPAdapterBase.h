@@ -45,9 +45,9 @@ public:
     };
 
     // Login result pending from reqConnect until the Spi reports.
-    static const int kLoginResultPending = 2;
+    static constexpr int kLoginResultPending = 2;
     // The first request id of an adapter.
-    static const int kFirstRequestId = 100;
+    static constexpr int kFirstRequestId = 100;
 
     ~LOCCTPAdapterBase() override;
 
