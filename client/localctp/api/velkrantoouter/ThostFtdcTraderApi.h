@@ -55,8 +55,7 @@ public:
     virtual void Release() = 0;
     // Connects on the API's own thread; returns at once.
     virtual void Init() = 0;
-    // Blocks until the API's thread has ended (after Release from elsewhere).
-    virtual int Join() = 0;
+    // The front's trading day ("yyyyMMdd"), empty before the first connection.
     virtual const char* GetTradingDay() = 0;
     // "tcp://host:port"; fronts are tried in the order registered.
     virtual void RegisterFront(char* pszFrontAddress) = 0;
