@@ -182,6 +182,14 @@ class InstrumentRegistry:
         with self._lock:
             return sorted(self._walks)
 
+    def quote(self, instrument_id):
+        """(last price, previous settlement) of a registered instrument
+        without moving it; None when it is not registered. The simulated
+        broker matches its orders against this price."""
+        with self._lock:
+            walk = self._walks.get(instrument_id)
+            return None if walk is None else (walk.last, walk.pre_settlement)
+
     def step(self, instrument_id):
         """Moves the instrument's price; None when it is not registered."""
         with self._lock:

@@ -5,6 +5,7 @@ running the client on a machine without the real servers.
     python3 sim/vorbek_sim.py --upgrade-port 7500 --iplookup-port 10086 \
         [--market-port 9002 --market-tcp-port 32235] \
         [--outer-market-port 9033 --outer-market-tcp-port 32241] [--report-port 10443] \
+        [--broker-port 41205 [--broker-control-port 41299]] \
         [--segment S] [--scenario NAME] [--request-log FILE]
 
 Every service listens on 127.0.0.1 only. A port of 0 picks a free one; the
@@ -22,7 +23,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import market_tcp  # noqa: E402
-from vksim import account_report, iplookup, market_http, upgrade  # noqa: E402
+from vksim import account_report, broker_front, iplookup, market_http, upgrade  # noqa: E402
 from vksim.common import RequestLog  # noqa: E402
 
 HOST = "127.0.0.1"
@@ -56,6 +57,12 @@ def parse_args(argv):
     parser.add_argument("--report-port", type=int,
                         help="account-report service (not started when omitted)")
     parser.add_argument("--report-https", action="store_true")
+    parser.add_argument("--broker-port", type=int,
+                        help="simulated broker front (not started when omitted)")
+    parser.add_argument("--broker-control-port", type=int, default=0,
+                        help="control port of the broker front")
+    parser.add_argument("--match-interval", type=float, default=0.5,
+                        help="seconds between the broker's matching passes")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     return parser.parse_args(argv)
 
@@ -70,6 +77,7 @@ def main(argv):
         "iplookup": iplookup.make_server(HOST, args.iplookup_port, log, args.public_ip),
     }
     push_servers = {}
+    registries = []
     for name, http_port, tcp_port, outer in (
             ("market", args.market_port, args.market_tcp_port, False),
             ("outer_market", args.outer_market_port, args.outer_market_tcp_port, True)):
@@ -77,12 +85,24 @@ def main(argv):
             continue
         # Quote registrations on the HTTP side choose what the TCP side pushes.
         registry = market_tcp.InstrumentRegistry()
+        registries.append(registry)
         servers[name] = market_http.make_server(HOST, http_port, log, args.market_prefix,
                                                 registry=registry)
         if tcp_port is not None:
             push_servers[name + "_tcp"] = market_tcp.start_server(
                 tcp_port, registry=registry, request_log=log,
                 push_interval=args.push_interval, outer=outer)
+    if args.broker_port is not None:
+        # The broker trades at the prices the market-data side pushes.
+        def walk_quote(key):
+            for registry in registries:
+                found = registry.quote(key)
+                if found is not None:
+                    return found
+            return None
+        broker = broker_front.BrokerService(args.broker_port, args.broker_control_port, log,
+                                            walk_quote, args.match_interval).start()
+        push_servers["broker"] = broker
     if args.report_port is not None:
         servers["report"] = account_report.make_server(HOST, args.report_port, log,
                                                        args.report_https)
@@ -98,6 +118,8 @@ def main(argv):
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     ports = " ".join([f"{name}={srv.server_address[1]}" for name, srv in servers.items()]
                      + [f"{name}={srv.port}" for name, srv in push_servers.items()])
+    if args.broker_port is not None:
+        ports += f" broker_control={broker.control_port}"
     print(f"READY {ports}", flush=True)
     stop.wait()
     for server in servers.values():

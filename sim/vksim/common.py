@@ -36,6 +36,11 @@ class RequestLog:
                 self._file.write(json.dumps(entry, ensure_ascii=False) + "\n")
                 self._file.flush()
 
+    def note(self, service, text):
+        """A line about the service's own doing (a dropped peer), stdout only."""
+        with self._lock:
+            print(f"[{service}] {text}", flush=True)
+
     def close(self):
         if self._file:
             self._file.close()

@@ -1,0 +1,484 @@
+"""The simulated broker front over a real socket: login chain, queries, order
+flow, private-topic resume and every control command."""
+
+import base64
+import unittest
+
+import support  # noqa: F401  (puts the simulator package on the path)
+from support import connect, control, frame, read_frame
+
+from vksim import broker_data
+from vksim.broker_front import BrokerService
+
+BROKER, USER = "9999", "880001"
+
+
+def login_records(broker=BROKER, user=USER, password=broker_data.DEMO_PASSWORD):
+    auth = {"BrokerID": broker, "UserID": user, "AppID": broker_data.DEMO_APP_ID,
+            "AuthCode": broker_data.DEMO_AUTH_CODE, "UserProductInfo": "simulator"}
+    login = {"BrokerID": broker, "UserID": user, "Password": password}
+    return auth, login
+
+
+def order(ref, instrument="rb2405", direction="0", offset="0", price=4010.0, volume=1, **extra):
+    record = {"BrokerID": BROKER, "InvestorID": USER, "InstrumentID": instrument,
+              "OrderRef": f"{ref:012d}", "OrderPriceType": "2", "Direction": direction,
+              "CombOffsetFlag": offset, "CombHedgeFlag": "1", "LimitPrice": price,
+              "VolumeTotalOriginal": volume, "TimeCondition": "3", "VolumeCondition": "1",
+              "MinVolume": 1, "ContingentCondition": "1", "ForceCloseReason": "0"}
+    record.update(extra)
+    return record
+
+
+class BrokerClient:
+    """A blocking stand-in for the simulated library: sends requests and
+    sorts what comes back into answers and private messages."""
+
+    def __init__(self, port):
+        self.sock = connect(port)
+        self.next_id = 100
+        self.answers = []
+        self.private = []
+        self.sock.sendall(frame({"type": "Hello", "vendor": "velkranto", "version": 1}))
+        self.hello = read_frame(self.sock)
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, name, record, **extra):
+        request_id = self.next_id
+        self.next_id += 1
+        message = {"type": "Req", "name": name, "requestId": request_id, "record": record}
+        message.update(extra)
+        self.sock.sendall(frame(message))
+        return request_id
+
+    def _read(self):
+        message = read_frame(self.sock)
+        (self.answers if message["type"] == "Rsp" else self.private).append(message)
+
+    def answer(self, request_id):
+        """Every Rsp of the request, up to the one flagged last."""
+        while True:
+            mine = [a for a in self.answers if a["requestId"] == request_id]
+            if mine and mine[-1]["isLast"]:
+                self.answers = [a for a in self.answers if a["requestId"] != request_id]
+                return mine
+            self._read()
+
+    def ask(self, name, record=None, **extra):
+        return self.answer(self.send(name, record or {}, **extra))
+
+    def wait_private(self, count):
+        while len(self.private) < count:
+            self._read()
+        return self.private
+
+    def log_in(self, broker=BROKER, user=USER, mode=2, last_seq=0):
+        auth, login = login_records(broker, user)
+        self.ask("ReqAuthenticate", auth)
+        return self.ask("ReqUserLogin", login, privateTopic={"mode": mode, "lastSeq": last_seq})[0]
+
+
+class BrokerFrontTest(unittest.TestCase):
+    def setUp(self):
+        self.service = BrokerService(match_interval=3600).start()
+        self.clients = []
+        self.control("set-price rb2405 4000")
+
+    def tearDown(self):
+        for client in self.clients:
+            client.close()
+        self.service.shutdown()
+
+    def control(self, line):
+        answer = control(self.service.control_port, line)
+        self.assertTrue(answer.startswith("OK"), answer)
+        return answer
+
+    def client(self):
+        client = BrokerClient(self.service.port)
+        self.clients.append(client)
+        return client
+
+    def logged_in(self, **kwargs):
+        client = self.client()
+        answer = client.log_in(**kwargs)
+        self.assertEqual(answer["rspInfo"]["ErrorID"], 0, answer)
+        return client
+
+    def order_statuses(self, client, ref):
+        return [m["record"]["OrderStatus"] for m in client.private
+                if m["name"] == "OnRtnOrder" and m["record"]["OrderRef"] == f"{ref:012d}"]
+
+    # -- login chain ---------------------------------------------------------
+
+    def test_hello_and_login_chain(self):
+        client = self.client()
+        self.assertEqual(client.hello["type"], "HelloAck")
+        self.assertEqual(len(client.hello["tradingDay"]), 8)
+        login = client.log_in()["record"]
+        self.assertEqual(login["TradingDay"], client.hello["tradingDay"])
+        self.assertEqual((login["BrokerID"], login["UserID"], login["FrontID"]), (BROKER, USER, 1))
+        self.assertGreater(login["SessionID"], 0)
+        self.assertEqual(login["MaxOrderRef"], "000000000000")
+        investor = client.ask("ReqQryInvestor", {"BrokerID": BROKER})
+        self.assertEqual(investor[0]["record"]["InvestorName"], "模拟客户一")
+        params = client.ask("ReqQryBrokerTradingParams", {"BrokerID": BROKER, "InvestorID": USER})
+        self.assertEqual(params[0]["record"]["MarginPriceType"], "1")
+        statement = client.ask("ReqQrySettlementInfo", {"BrokerID": BROKER, "InvestorID": USER})
+        self.assertGreater(len(statement), 1)
+        self.assertEqual([s["isLast"] for s in statement], [False] * (len(statement) - 1) + [True])
+        text = "".join(s["record"]["Content"] for s in statement)
+        self.assertIn("交易结算单", text)
+        self.assertTrue(all(len(s["record"]["Content"].encode("gb18030")) <= 500 for s in statement))
+        self.assertIsNone(client.ask("ReqQrySettlementInfoConfirm", {})[0]["record"])
+        confirm = client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})
+        self.assertEqual(confirm[0]["rspInfo"]["ErrorID"], 0)
+        queried = client.ask("ReqQrySettlementInfoConfirm", {})[0]["record"]
+        self.assertEqual(queried["ConfirmDate"], confirm[0]["record"]["ConfirmDate"])
+
+    def test_login_failures(self):
+        auth, login = login_records()
+        cases = [
+            ("wrong auth code", dict(auth, AuthCode="x"), None, "OnRspAuthenticate", 63),
+            ("wrong password", auth, dict(login, Password="bad"), "OnRspUserLogin", 3),
+            ("unknown user", auth, dict(login, UserID="nobody"), "OnRspUserLogin", 3),
+            ("login without authentication", None, login, "OnRspUserLogin", 62),
+        ]
+        for name, auth_record, login_record, answer_name, error_id in cases:
+            with self.subTest(name):
+                client = self.client()
+                if auth_record is not None:
+                    answer = client.ask("ReqAuthenticate", auth_record)[0]
+                if login_record is not None:
+                    answer = client.ask("ReqUserLogin", login_record)[0]
+                self.assertEqual(answer["name"], answer_name)
+                self.assertEqual(answer["rspInfo"]["ErrorID"], error_id)
+                self.assertIsNone(answer["record"])
+
+    def test_queries_need_login(self):
+        answer = self.client().ask("ReqQryTradingAccount", {})[0]
+        self.assertEqual(answer["name"], "OnRspQryTradingAccount")
+        self.assertEqual(answer["rspInfo"]["ErrorID"], 8)
+
+    def test_refuse_controls(self):
+        auth, login = login_records()
+        self.control("refuse-auth 90 认证服务暂停")
+        answer = self.client().ask("ReqAuthenticate", auth)[0]
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 90, "ErrorMsg": "认证服务暂停"})
+        self.control("refuse-auth off")
+        self.control("refuse-login 75 连续登录失败次数超限")
+        client = self.client()
+        client.ask("ReqAuthenticate", auth)
+        answer = client.ask("ReqUserLogin", login)[0]
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 75, "ErrorMsg": "连续登录失败次数超限"})
+        self.control("refuse-login off")
+        self.assertEqual(client.ask("ReqUserLogin", login)[0]["rspInfo"]["ErrorID"], 0)
+
+    # -- queries -------------------------------------------------------------
+
+    def test_funds_and_positions(self):
+        client = self.logged_in()
+        funds = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertEqual(funds["CurrencyID"], "CNY")
+        self.assertEqual(funds["PreBalance"], 1000000.0)
+        self.assertAlmostEqual(funds["Available"], funds["Balance"] - funds["CurrMargin"], places=2)
+        positions = {(p["record"]["InstrumentID"], p["record"]["PosiDirection"]): p["record"]
+                     for p in client.ask("ReqQryInvestorPosition", {})}
+        rb = positions[("rb2405", "2")]
+        self.assertEqual((rb["Position"], rb["YdPosition"], rb["TodayPosition"], rb["PositionDate"]),
+                         (3, 3, 0, "2"))
+        self.assertAlmostEqual(rb["PositionCost"], 3 * rb["PreSettlementPrice"] * 10)
+        self.assertAlmostEqual(rb["OpenCost"], 3 * 3950.0 * 10)
+        self.assertEqual(positions[("m2405", "3")]["Position"], 2)
+        only = client.ask("ReqQryInvestorPosition", {"InstrumentID": "m2405"})
+        self.assertEqual([p["record"]["InstrumentID"] for p in only], ["m2405"])
+
+    def test_instrument_and_rate_queries(self):
+        client = self.logged_in()
+        instrument = client.ask("ReqQryInstrument", {"InstrumentID": "rb2405"})
+        self.assertEqual(len(instrument), 1)
+        self.assertEqual(instrument[0]["record"]["VolumeMultiple"], 10)
+        everything = [a["record"]["ExchangeID"] for a in client.ask("ReqQryInstrument", {})]
+        self.assertGreater(len(everything), 40)
+        self.assertNotIn("COMEX", everything)
+        margin = client.ask("ReqQryInstrumentMarginRate", {"InstrumentID": "rb2405", "HedgeFlag": "1"})
+        self.assertEqual(margin[0]["record"]["LongMarginRatioByMoney"], 0.1)
+        commission = client.ask("ReqQryInstrumentCommissionRate", {"InstrumentID": "m2405"})
+        self.assertEqual(commission[0]["record"]["OpenRatioByVolume"], 1.5)
+        missing = client.ask("ReqQryInstrumentMarginRate", {"InstrumentID": "zz999"})[0]
+        self.assertEqual(missing["rspInfo"]["ErrorID"], 16)
+
+    def test_overseas_account(self):
+        client = self.logged_in(broker="7777", user="990001")
+        funds = client.ask("ReqQryTradingAccount", {})
+        self.assertEqual([f["record"]["CurrencyID"] for f in funds], [""])
+        instruments = [a["record"] for a in client.ask("ReqQryInstrument", {})]
+        self.assertEqual({i["ExchangeID"] for i in instruments}, {"CME", "COMEX", "SGX"})
+        gold = next(i for i in instruments if i["InstrumentID"] == "GC2404")
+        self.assertEqual((gold["reserve1"], gold["reserve2"]), ("USD", "7.1"))
+        positions = client.ask("ReqQryInvestorPosition", {})
+        self.assertEqual([(p["record"]["InstrumentID"], p["record"]["ExchangeID"]) for p in positions],
+                         [("GC2404", "COMEX")])
+        # Overseas orders name the contract without its exchange.
+        record = dict(order(1, instrument="GC2404", price=9000.0), BrokerID="7777", InvestorID="990001")
+        client.send("ReqOrderInsert", record)
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual((trade["InstrumentID"], trade["ExchangeID"]), ("GC2404", "COMEX"))
+        domestic = dict(order(2), BrokerID="7777", InvestorID="990001")
+        self.assertEqual(client.ask("ReqOrderInsert", domestic)[0]["rspInfo"]["ErrorID"], 16)
+
+    def test_currencies_control(self):
+        client = self.logged_in()
+        self.control("currencies none CNY USD")
+        funds = client.ask("ReqQryTradingAccount", {})
+        self.assertEqual([f["record"]["CurrencyID"] for f in funds], ["", "CNY", "USD"])
+        self.assertEqual([f["isLast"] for f in funds], [False, False, True])
+        self.control("currencies default")
+        self.assertEqual(len(client.ask("ReqQryTradingAccount", {})), 1)
+
+    def test_split_statement_inside_a_character(self):
+        client = self.logged_in()
+        whole = client.ask("ReqQrySettlementInfo", {})
+        text = "".join(s["record"]["Content"] for s in whole)
+        data = text.encode("gb18030")
+        # One byte into the first character of the title.
+        inside = len(text[:text.index("交易结算单")].encode("gb18030")) + 1
+        self.control(f"split-statement {inside}")
+        pieces = client.ask("ReqQrySettlementInfo", {})
+        raw = b""
+        for piece in pieces:
+            content = piece["record"]["Content"]
+            raw += (base64.b64decode(content["bytes"]) if isinstance(content, dict)
+                    else content.encode("gb18030"))
+        self.assertEqual(raw, data)
+        self.assertIsInstance(pieces[0]["record"]["Content"], dict)
+        self.assertEqual(len(base64.b64decode(pieces[0]["record"]["Content"]["bytes"])), inside)
+
+    def test_silence_and_status(self):
+        client = self.logged_in()
+        self.control("silence ReqQryOrder on")
+        silent = client.send("ReqQryOrder", {})
+        self.assertEqual(client.ask("ReqQryTrade", {})[0]["name"], "OnRspQryTrade")
+        self.assertFalse([a for a in client.answers if a["requestId"] == silent])
+        self.control("silence ReqQryOrder off")
+        self.assertEqual(client.ask("ReqQryOrder", {})[0]["name"], "OnRspQryOrder")
+        status = self.control("status")
+        self.assertIn('"user": "9999/880001"', status)
+
+    def test_drop(self):
+        client = self.logged_in()
+        self.assertEqual(self.control("drop"), "OK dropped 1")
+        self.assertTrue(support.closed_by_peer(client.sock))
+
+    # -- orders --------------------------------------------------------------
+
+    def test_crossing_order_fills_at_the_market(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=4010.0, volume=2))
+        messages = client.wait_private(4)
+        self.assertEqual([m["seq"] for m in messages], [1, 2, 3, 4])
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3", "0"])
+        trade = messages[3]["record"]
+        self.assertEqual(messages[3]["name"], "OnRtnTrade")
+        self.assertEqual((trade["Price"], trade["Volume"], trade["OffsetFlag"]), (4000.0, 2, "0"))
+        self.assertEqual(trade["OrderSysID"], messages[1]["record"]["OrderSysID"])
+        positions = client.ask("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})
+        today = [p["record"] for p in positions if p["record"]["PositionDate"] == "1"][0]
+        self.assertEqual((today["Position"], today["TodayPosition"]), (2, 2))
+        self.assertAlmostEqual(today["OpenCost"], 2 * 4000.0 * 10)
+        funds = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(funds["Commission"], 0.0001 * 4000 * 10 * 2, places=2)
+        orders = client.ask("ReqQryOrder", {})
+        self.assertEqual(orders[0]["record"]["OrderStatus"], "0")
+        self.assertEqual(len(client.ask("ReqQryTrade", {})), 1)
+
+    def test_resting_order_fills_when_the_price_crosses(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=3990.0))
+        client.wait_private(2)
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3"])
+        self.control("set-price rb2405 3985")
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual(trade["Price"], 3985.0)
+
+    def test_partial_fills(self):
+        client = self.logged_in()
+        self.control("fill-limit 1")
+        client.send("ReqOrderInsert", order(1, volume=3))
+        client.wait_private(4)
+        self.control("match")
+        self.control("match")
+        client.wait_private(8)
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3", "1", "1", "0"])
+        volumes = [m["record"]["VolumeTotal"] for m in client.private if m["name"] == "OnRtnOrder"]
+        self.assertEqual(volumes, [3, 3, 2, 1, 0])
+
+    def test_cancel(self):
+        client = self.logged_in()
+        login = self.service.book.sessions[0]
+        client.send("ReqOrderInsert", order(7, price=3900.0))
+        client.wait_private(2)
+        action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
+                  "FrontID": login.front_id, "SessionID": login.session_id,
+                  "OrderRef": f"{7:012d}", "InstrumentID": "rb2405"}
+        client.send("ReqOrderAction", action)
+        client.wait_private(4)
+        self.assertEqual(self.order_statuses(client, 7), ["a", "3", "3", "5"])
+        self.assertEqual(client.private[3]["record"]["StatusMsg"], "已撤单")
+        again = client.ask("ReqOrderAction", action)[0]
+        self.assertEqual(again["name"], "OnRspOrderAction")
+        self.assertEqual(again["rspInfo"]["ErrorID"], 26)
+        err = client.wait_private(5)[4]
+        self.assertEqual((err["type"], err["name"]), ("ErrRtn", "OnErrRtnOrderAction"))
+        self.assertEqual(err["record"]["OrderSysID"], client.private[1]["record"]["OrderSysID"])
+        missing = client.ask("ReqOrderAction", dict(action, OrderRef="999"))[0]
+        self.assertEqual(missing["rspInfo"]["ErrorID"], 25)
+
+    def test_order_rejections(self):
+        cases = [
+            ("unknown instrument", order(1, instrument="zz999"), 16, "CTP:找不到合约"),
+            ("no volume", order(1, volume=0), 15, "CTP:报单数量不合法"),
+            ("price off the tick", order(1, price=4000.5), 15, "CTP:报单价格不是最小变动价位的整数倍"),
+            ("insufficient funds", order(1, volume=1000), 31, "CTP:资金不足"),
+            ("closing more than held", order(1, direction="1", offset="4", volume=4), 51,
+             "CTP:平昨仓位不足"),
+            ("close today without today's contracts", order(1, direction="1", offset="3"), 50,
+             "CTP:平今仓位不足"),
+            ("closing more than held elsewhere", order(1, instrument="m2405", offset="1", volume=3,
+                                                        price=3100.0), 30, "CTP:平仓量超过持仓量"),
+            ("combination", order(1, instrument="SP m2405&m2409", price=10.0), 90,
+             "CTP:不支持组合合约报单"),
+        ]
+        for name, record, error_id, text in cases:
+            with self.subTest(name):
+                client = self.logged_in()
+                answer = client.ask("ReqOrderInsert", record)[0]
+                self.assertEqual(answer["name"], "OnRspOrderInsert")
+                self.assertEqual(answer["rspInfo"], {"ErrorID": error_id, "ErrorMsg": text})
+                self.assertEqual(answer["record"]["OrderRef"], record["OrderRef"])
+                err = client.wait_private(1)[-1]
+                self.assertEqual((err["name"], err["rspInfo"]["ErrorID"]), ("OnErrRtnOrderInsert", error_id))
+                client.private.clear()
+
+    def test_close_positions(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, direction="1", offset="4", volume=2, price=3990.0))
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual((trade["OffsetFlag"], trade["Volume"], trade["Price"]), ("4", 2, 4000.0))
+        rb = client.ask("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})[0]["record"]
+        self.assertEqual((rb["Position"], rb["YdPosition"]), (1, 3))
+        funds = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(funds["CloseProfit"], (4000.0 - rb["PreSettlementPrice"]) * 2 * 10)
+        # The one contract left is frozen by a resting close.
+        client.send("ReqOrderInsert", order(2, direction="1", offset="1", volume=1, price=4100.0))
+        client.wait_private(6)
+        answer = client.ask("ReqOrderInsert", order(3, direction="1", offset="1", volume=1, price=4100.0))
+        self.assertEqual(answer[0]["rspInfo"]["ErrorID"], 51)
+
+    def test_reject_controls(self):
+        client = self.logged_in()
+        self.control("reject-order 1024 风控拒单")
+        answer = client.ask("ReqOrderInsert", order(1))[0]
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 1024, "ErrorMsg": "风控拒单"})
+        client.wait_private(1)
+        self.control("exchange-reject 交易所拒绝：价格超出涨跌停板")
+        client.send("ReqOrderInsert", order(2))
+        returns = client.wait_private(3)[1:]
+        self.assertEqual([r["record"]["OrderStatus"] for r in returns], ["a", "5"])
+        self.assertEqual(returns[1]["record"]["OrderSubmitStatus"], "4")
+        self.assertEqual(returns[1]["record"]["StatusMsg"], "交易所拒绝：价格超出涨跌停板")
+        client.send("ReqOrderInsert", order(3))
+        self.assertEqual(client.wait_private(7)[-1]["name"], "OnRtnTrade")
+
+    def test_fill_first(self):
+        client = self.logged_in()
+        self.control("fill-first")
+        client.send("ReqOrderInsert", order(1))
+        messages = client.wait_private(3)
+        self.assertEqual([m["name"] for m in messages], ["OnRtnTrade", "OnRtnOrder", "OnRtnOrder"])
+        self.assertEqual(messages[1]["record"]["OrderSysID"], "")
+        self.assertEqual(messages[2]["record"]["OrderStatus"], "0")
+        # Only the next fill.
+        client.send("ReqOrderInsert", order(2))
+        self.assertEqual([m["name"] for m in client.wait_private(7)[3:]],
+                         ["OnRtnOrder", "OnRtnOrder", "OnRtnOrder", "OnRtnTrade"])
+
+    def test_fill_and_kill_leftover_is_cancelled(self):
+        client = self.logged_in()
+        self.control("fill-limit 1")
+        client.send("ReqOrderInsert", order(1, volume=3, TimeCondition="1"))
+        client.send("ReqOrderInsert", order(2, price=3900.0, TimeCondition="1"))
+        client.wait_private(8)
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3", "1", "5"])
+        self.assertEqual(self.order_statuses(client, 2), ["a", "3", "5"])
+
+    def test_duplicate_order_ref(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(5, price=3900.0))
+        client.wait_private(2)
+        self.assertEqual(client.ask("ReqOrderInsert", order(5, price=3900.0))[0]["rspInfo"]["ErrorID"], 22)
+
+    # -- private topic -------------------------------------------------------
+
+    def test_resume_modes(self):
+        first = self.logged_in()
+        first.send("ReqOrderInsert", order(1))
+        first.send("ReqOrderInsert", order(2, price=3900.0))
+        self.assertEqual(len(first.wait_private(6)), 6)
+        cases = [("restart", 0, 0, [1, 2, 3, 4, 5, 6]), ("resume", 1, 4, [5, 6]),
+                 ("resume at the end", 1, 6, []), ("quick", 2, 0, []),
+                 ("resume point of an earlier run", 1, 40, [1, 2, 3, 4, 5, 6])]
+        for name, mode, last_seq, expected in cases:
+            with self.subTest(name):
+                client = self.logged_in(mode=mode, last_seq=last_seq)
+                # An answer after the replay proves nothing more is coming.
+                client.ask("ReqQryTrade", {})
+                self.assertEqual([m["seq"] for m in client.private], expected)
+
+    def test_max_order_ref_and_forced_replay(self):
+        first = self.logged_in()
+        first.send("ReqOrderInsert", order(12, price=3900.0))
+        first.wait_private(2)
+        self.control("replay")
+        client = self.client()
+        login = client.log_in(mode=1, last_seq=2)["record"]
+        self.assertEqual(login["MaxOrderRef"], "000000000012")
+        client.ask("ReqQryTrade", {})
+        self.assertEqual([m["seq"] for m in client.private], [1, 2])
+        # New returns reach every session of the user.
+        first.send("ReqOrderInsert", order(13, price=3900.0))
+        self.assertEqual(client.wait_private(4)[-1]["seq"], 4)
+
+    def test_unknown_request_and_request_before_hello(self):
+        client = self.logged_in()
+        answer = client.ask("ReqQryNothing", {})[0]
+        self.assertEqual((answer["name"], answer["rspInfo"]["ErrorID"]), ("OnRspQryNothing", 999))
+        sock = connect(self.service.port)
+        try:
+            sock.sendall(frame({"type": "Req", "name": "ReqQryOrder", "requestId": 1, "record": {}}))
+            self.assertTrue(support.closed_by_peer(sock))
+        finally:
+            sock.close()
+
+
+class MarketPriceTest(unittest.TestCase):
+    def test_the_market_walk_sets_the_price(self):
+        walked = {"rb2405": (4321.0, 4300.0)}
+        service = BrokerService(walk_quote=walked.get, match_interval=0.05).start()
+        try:
+            client = BrokerClient(service.port)
+            client.log_in()
+            client.send("ReqOrderInsert", order(1, price=4300.0))
+            client.wait_private(2)
+            walked["rb2405"] = (4299.0, 4300.0)
+            trade = client.wait_private(4)[3]["record"]
+            self.assertEqual(trade["Price"], 4299.0)
+            client.close()
+        finally:
+            service.shutdown()
+
+
+if __name__ == "__main__":
+    unittest.main()
