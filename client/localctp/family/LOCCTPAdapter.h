@@ -25,10 +25,11 @@
 // Every request zeroes its record, fills the fields it names (texts through
 // copyToCharArray, bounded by the field's width), takes the next request id
 // and hands the record to the API; true when the API returned 0.
-template <class Traits>
+template <class VendorTraits>
 class LOCCTPAdapter : public LOCCTPAdapterBase
 {
 public:
+    using Traits = VendorTraits;
     using Api = typename Traits::Api;
     using Spi = typename Traits::Spi;
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/velkranto/LOCKivSpiObject.h"
 #include "localctp/velkranto/LOCKivTraits.h"
 
-extern template class LOCCTPAdapter<LOCKivTraits>;
-
-// Broker adapter for the maker's domestic trader API (earlier header generation, records with the suffix VKT); kind 1, server categories "VKT" and "VKTSIM". Logs each request that was sent with its name and values.
+// Broker adapter for the maker's domestic trader API (earlier header
+// generation, records with the suffix VKT); kind 1, server categories "VKT"
+// and "VKTSIM". Logs each request that was sent with its name and values.
 class LOCKivCTPObject : public LOCCTPAdapter<LOCKivTraits>
 {
 public:

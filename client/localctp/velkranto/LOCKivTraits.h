@@ -5,7 +5,8 @@
 
 class LOCKivSpiObject;
 
-// Vendor values of the adapter for the maker's domestic trader API (earlier header generation, records with the suffix VKT); kind 1, server categories "VKT" and "VKTSIM". Logs each request that was sent with its name and values.
+// Vendor values of the adapter for the maker's domestic trader API (earlier
+// header generation, records with the suffix VKT).
 struct LOCKivTraits : LOCVelkrantoTexts
 {
     using Api = velkranto::CThostFtdcTraderApi;

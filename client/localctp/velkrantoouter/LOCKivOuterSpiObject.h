@@ -3,8 +3,6 @@
 #include "localctp/family/LOCCTPSpi.h"
 #include "localctp/velkrantoouter/LOCKivOuterTraits.h"
 
-extern template class LOCCTPSpi<LOCKivOuterTraits>;
-
 // The callback object of LOCKivOuterCTPObject.
 class LOCKivOuterSpiObject : public LOCCTPSpi<LOCKivOuterTraits>
 {

@@ -5,7 +5,8 @@
 
 class LOCKivOuterSpiObject;
 
-// Vendor values of the adapter for the maker's overseas trader API (current header generation); kind 7, server category "VKTOUT". Logs each request that was sent with its fixed text.
+// Vendor values of the adapter for the maker's overseas trader API (current
+// header generation).
 struct LOCKivOuterTraits : LOCVelkrantoTexts
 {
     using Api = velkrantoouter::CThostFtdcTraderApi;

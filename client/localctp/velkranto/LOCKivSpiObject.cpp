@@ -1,3 +1,0 @@
-#include "localctp/velkranto/LOCKivSpiObject.h"
-
-template class LOCCTPSpi<LOCKivTraits>;

@@ -1,3 +1,0 @@
-#include "localctp/velkrantoouter/LOCKivOuterSpiObject.h"
-
-template class LOCCTPSpi<LOCKivOuterTraits>;
