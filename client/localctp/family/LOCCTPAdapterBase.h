@@ -90,6 +90,9 @@ public:
     std::atomic<int> loginThreadState{LoginThreadNotStarted};
     std::atomic<int> loginResult{0};
     std::atomic<bool> stopRequested{false};
+    // True once the vendor API object exists; disconnect has nothing to stop
+    // before.
+    std::atomic<bool> apiCreated{false};
 
 protected:
     LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderInsertInterval, int queryInterval);
@@ -111,9 +114,6 @@ protected:
     // it to finish (keeping the calling thread's events running, outside the
     // lock), then joins it; with release the thread object goes too.
     void endLoginThread(bool release);
-    // True once the vendor API object exists; disconnect has nothing to stop
-    // before.
-    std::atomic<bool> apiCreated{false};
     std::mutex mutex;
 
     // Whether routine request lines are written at all (debug level enabled).

@@ -15,5 +15,14 @@ struct LOCKivTraits : LOCVelkrantoTexts
     using Factory = velkranto::CreateFtdcTraderApiFunc;
     static constexpr velkranto::THOST_TE_RESUME_TYPE resumeType = velkranto::THOST_TERT_RESUME;
     static constexpr const char *vendorFolder = "velkranto";
+    using RspInfoField = velkranto::CThostFtdcRspInfoField;
+    using RspAuthenticateField = velkranto::CThostFtdcRspAuthenticateFieldVKT;
+    using RspUserLoginField = velkranto::CThostFtdcRspUserLoginFieldVKT;
+    using InvestorField = velkranto::CThostFtdcInvestorFieldVKT;
+    using SettlementInfoField = velkranto::CThostFtdcSettlementInfoFieldVKT;
+    using SettlementInfoConfirmField = velkranto::CThostFtdcSettlementInfoConfirmFieldVKT;
+    using BrokerTradingParamsField = velkranto::CThostFtdcBrokerTradingParamsField;
+    static constexpr bool queriesInstruments = false;
+    static constexpr bool logsLoginOnInvestor = false;
     static constexpr bool logsRequestValues = true;
 };

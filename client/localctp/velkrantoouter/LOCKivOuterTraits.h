@@ -15,5 +15,14 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     using Factory = velkrantoouter::CreateFtdcTraderApiFunc;
     static constexpr velkrantoouter::THOST_TE_RESUME_TYPE resumeType = velkrantoouter::THOST_TERT_RESUME;
     static constexpr const char *vendorFolder = "velkrantoouter";
+    using RspInfoField = velkrantoouter::CThostFtdcRspInfoField;
+    using RspAuthenticateField = velkrantoouter::CThostFtdcRspAuthenticateField;
+    using RspUserLoginField = velkrantoouter::CThostFtdcRspUserLoginField;
+    using InvestorField = velkrantoouter::CThostFtdcInvestorField;
+    using SettlementInfoField = velkrantoouter::CThostFtdcSettlementInfoField;
+    using SettlementInfoConfirmField = velkrantoouter::CThostFtdcSettlementInfoConfirmField;
+    using BrokerTradingParamsField = velkrantoouter::CThostFtdcBrokerTradingParamsField;
+    static constexpr bool queriesInstruments = true;
+    static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = false;
 };

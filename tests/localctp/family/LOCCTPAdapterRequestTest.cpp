@@ -57,6 +57,15 @@ protected:
         if (!PythonSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
+        // The Spi authenticates once connected and follows every answer of
+        // the login chain; left unanswered, the chain goes no further and the
+        // requests here are the test's own.
+        for (const char *request :
+             {"ReqAuthenticate", "ReqUserLogin", "ReqQryInvestor", "ReqQryBrokerTradingParams",
+              "ReqQrySettlementInfo", "ReqQrySettlementInfoConfirm", "ReqSettlementInfoConfirm",
+              "ReqQryInstrument", "ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder",
+              "ReqQryTrade", "ReqQryInstrumentMarginRate", "ReqQryInstrumentCommissionRate"})
+            ASSERT_EQ(front.control(QString("silence %1 on").arg(request)).left(2), "OK");
         // No IP lookup service here: answer "0.0.0.0" without waiting long.
         StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
     }
