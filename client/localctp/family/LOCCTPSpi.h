@@ -80,7 +80,9 @@ public:
     {
         if (!ctpObject)
             return;
-        if (record == nullptr || isErrorRspInfo(info)) {
+        // The error is logged also when the record is missing.
+        const bool error = isErrorRspInfo(info);
+        if (record == nullptr || error) {
             LOG(ERROR) << QString(Traits::authenticateFailed);
             chainFailure(3, -1);
             return;
@@ -98,7 +100,8 @@ public:
     {
         if (!ctpObject)
             return;
-        if (record == nullptr || isErrorRspInfo(info)) {
+        const bool error = isErrorRspInfo(info);
+        if (record == nullptr || error) {
             LOG(ERROR) << QString(Traits::loginFailed);
             // An answer without error information has no ErrorID to pass on.
             chainFailure(4, info ? info->ErrorID : -1);
@@ -246,7 +249,8 @@ public:
         if (!ctpObject)
             return;
         const int state = ctpObject->state.load();
-        const bool failed = record == nullptr || isErrorRspInfo(info);
+        const bool error = isErrorRspInfo(info);
+        const bool failed = record == nullptr || error;
         if (state == Adapter::StateLoggingIn) {
             LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(account());
             if (failed)
