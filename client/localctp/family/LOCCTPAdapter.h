@@ -42,14 +42,18 @@ public:
     {
         stopRequested = true;
         state = StateDisconnected;
-        endLoginThread(true);
-        std::lock_guard<std::mutex> lock(mutex);
+        // The post-login thread calls into the API: it ends first.
+        endLoginThread(false);
         if (api) {
-            // Waits for a callback in flight; none arrives afterwards.
+            // Waits for a callback in flight; none arrives afterwards. No lock
+            // is held here: that callback may be starting the post-login
+            // thread, which takes the adapter's lock.
             api->RegisterSpi(nullptr);
             api->Release();
             api = nullptr;
         }
+        // A thread started by that last callback found itself cancelled.
+        endLoginThread(true);
         if (spi) {
             spi->ctpObject = nullptr;
             delete spi;
