@@ -1,9 +1,9 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "DemoAccount.h"
+#include "NoPublicIpLookup.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/StringUtil.h"
 
 #include <QJsonArray>
 
@@ -41,8 +41,7 @@ protected:
               "ReqQryInstrument", "ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder",
               "ReqQryTrade", "ReqQryInstrumentMarginRate", "ReqQryInstrumentCommissionRate"})
             ASSERT_EQ(front.control(QString("silence %1 on").arg(request)).left(2), "OK");
-        // No IP lookup service here: answer "0.0.0.0" without waiting long.
-        StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
+        noIpLookup.use();
     }
 
     std::unique_ptr<Adapter> connected(LOCTraderCallbackBase *callback = nullptr)
@@ -76,6 +75,7 @@ protected:
     QString brokerId() const { return LOCCTPAdapterBase::brokerIdOf(DemoAccount<Adapter>::broker); }
     QString user() const { return DemoAccount<Adapter>::user; }
 
+    NoPublicIpLookup noIpLookup;
     BrokerFrontProcess front;
 };
 

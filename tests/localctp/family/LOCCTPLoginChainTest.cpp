@@ -1,9 +1,9 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "DemoAccount.h"
+#include "NoPublicIpLookup.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ protected:
         if (!PythonSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
-        StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
+        noIpLookup.use();
     }
 
     void control(const QString &command) { ASSERT_EQ(front.control(command).left(2), "OK") << qPrintable(command); }
@@ -84,6 +84,7 @@ protected:
         return names;
     }
 
+    NoPublicIpLookup noIpLookup;
     BrokerFrontProcess front;
     LoginCallback callback;
 };
