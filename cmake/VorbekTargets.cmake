@@ -63,3 +63,18 @@ function(vk_test name)
                ENVIRONMENT "${env}"
                TIMEOUT 120)
 endfunction()
+
+# vk_use_broker_libraries(<target>): the broker adapters load the vendor
+# trader libraries from localctplib/<vendor>/ next to the program; link the
+# simulated ones (built into bin/localctplib) beside the target's file.
+function(vk_use_broker_libraries target)
+  foreach(vendor velkranto velkrantoouter)
+    if(TARGET vk_broker_lib_${vendor})
+      add_dependencies(${target} vk_broker_lib_${vendor})
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/localctplib
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/bin/localctplib/${vendor}
+              $<TARGET_FILE_DIR:${target}>/localctplib/${vendor})
+  endforeach()
+endfunction()

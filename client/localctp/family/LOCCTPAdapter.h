@@ -1,0 +1,413 @@
+#pragma once
+
+#include "localctp/family/CTPLibraryLoader.h"
+#include "localctp/family/CopyToCharArray.h"
+#include "localctp/family/LOCCTPAdapterBase.h"
+#include "util/StringUtil.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <easylogging++.h>
+
+#include <cstring>
+#include <vector>
+
+// The broker adapter of one vendor API, written once for the whole family.
+// Traits name the vendor's API and Spi types, its library folder, its pacing
+// intervals, how it logs a request that was sent and its texts:
+//
+//   using Api, SpiBase, Spi, Factory;   resumeType;
+//   vendorFolder, orderInsertInterval, queryInterval, logsRequestValues;
+//   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed.
+//
+// Every request zeroes its record, fills the fields it names (texts through
+// copyToCharArray, bounded by the field's width), takes the next request id
+// and hands the record to the API; true when the API returned 0.
+template <class VendorTraits>
+class LOCCTPAdapter : public LOCCTPAdapterBase
+{
+public:
+    using Traits = VendorTraits;
+    using Api = typename Traits::Api;
+    using Spi = typename Traits::Spi;
+
+    explicit LOCCTPAdapter(LOCTraderCallbackBase *callback)
+        : LOCCTPAdapterBase(callback, Traits::orderInsertInterval, Traits::queryInterval)
+    {
+    }
+
+    ~LOCCTPAdapter() override
+    {
+        stopRequested = true;
+        state = StateDisconnected;
+        // The post-login thread calls into the API: it ends first.
+        endLoginThread(false);
+        if (api) {
+            // Waits for a callback in flight; none arrives afterwards. No lock
+            // is held here: that callback may be starting the post-login
+            // thread, which takes the adapter's lock.
+            api->RegisterSpi(nullptr);
+            api->Release();
+            api = nullptr;
+        }
+        // A thread started by that last callback found itself cancelled.
+        endLoginThread(true);
+        if (spi) {
+            spi->ctpObject = nullptr;
+            delete spi;
+            spi = nullptr;
+        }
+    }
+
+    bool reqConnect(QString broker, QString user, QString pass, QString app, QString auth,
+                    QString productInfo, QStringList frontList) override
+    {
+        int expected = StateIdle;
+        if (!state.compare_exchange_strong(expected, StateLoggingIn)) {
+            LOG(ERROR) << QString("状态错误。当前状态为:%1").arg(expected);
+            return false;
+        }
+        loginResult = kLoginResultPending;
+        stopRequested = false;
+        spi = new Spi(this);
+        storeLoginData(broker, user, pass, app, auth, productInfo, frontList);
+
+        void *symbol = nullptr;
+        QString detail;
+        switch (CTPLibraryLoader::findFactory(QString(Traits::vendorFolder), &symbol, &detail)) {
+        case CTPLibraryLoader::LibraryMissing:
+            LOG(ERROR) << QString(Traits::libraryLoadFailed) << detail;
+            return false;
+        case CTPLibraryLoader::FactoryMissing:
+            LOG(ERROR) << QString(Traits::factoryMissing) << detail;
+            return false;
+        case CTPLibraryLoader::Loaded:
+            break;
+        }
+        const QString flow = prepareFlowDirectory(Traits::flowFolderFailed, Traits::userFolderFailed);
+        if (flow.isEmpty())
+            return false;
+
+        // Looked up here, on the unit's thread, not in reqUserLogin: that runs
+        // on the vendor's callback thread, which has no Qt event loop for the
+        // IP lookup and must not stall for it.
+        clientIpAddress = StringUtil::getPublicIP();
+        macAddress = StringUtil::getMacAddress();
+
+        const QByteArray flowBytes = flow.toLocal8Bit();
+        std::vector<char> flowPath(flowBytes.constData(), flowBytes.constData() + flowBytes.size() + 1);
+        auto factory = reinterpret_cast<typename Traits::Factory>(symbol);
+        Api *created = factory(flowPath.data());
+        if (created == nullptr) {
+            LOG(ERROR) << QString(Traits::libraryLoadFailed) << QString("CreateFtdcTraderApi返回空对象");
+            return false;
+        }
+        api = created;
+        apiCreated = true;
+        api->RegisterSpi(spi);
+        for (const QString &front : fronts) {
+            char address[256];
+            copyToCharArray(address, frontAddressOf(front));
+            api->RegisterFront(address);
+        }
+        api->SubscribePrivateTopic(Traits::resumeType);
+        api->SubscribePublicTopic(Traits::resumeType);
+        api->Init();
+        return true;
+    }
+
+    bool reqAuthenticate() override
+    {
+        return send(
+            &Api::ReqAuthenticate, {}, "reqAuthenticate", "发送用户登录认证请求成功",
+            "发送用户登录认证请求失败, 返回代码%1",
+            [this](auto &r) {
+                copyToCharArray(r.BrokerID, brokerId);
+                copyToCharArray(r.UserID, userId);
+                copyToCharArray(r.UserProductInfo, userProductInfo);
+                copyToCharArray(r.AuthCode, authCode);
+                copyToCharArray(r.AppID, appId);
+            },
+            // The auth code is a secret: only whether one is set shows.
+            [this] { return QStringList{brokerId, userId, appId, authCode.isEmpty() ? QString() : "******"}; });
+    }
+
+    bool reqUserLogin() override
+    {
+        if (!checkState({StateLoggingIn}))
+            return false;
+        LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
+        const QString ip = clientIpAddress;
+        const QString mac = macAddress;
+        return send(
+            &Api::ReqUserLogin, {StateLoggingIn}, "reqUserLogin", "发送登录请求成功",
+            "发送登录请求失败, 返回代码%1",
+            [&](auto &r) {
+                copyToCharArray(r.BrokerID, brokerId);
+                copyToCharArray(r.UserID, userId);
+                copyToCharArray(r.Password, password);
+                copyToCharArray(r.UserProductInfo, userProductInfo);
+                copyToCharArray(r.ClientIPAddress, ip);
+                copyToCharArray(r.MacAddress, mac);
+            },
+            // Never the password.
+            [&] { return QStringList{brokerId, userId, ip, mac}; });
+    }
+
+    bool reqQryInvestor() override
+    {
+        return send(
+            &Api::ReqQryInvestor, {}, "reqQryInvestor", "发送用户投资者查询请求成功",
+            "发送用户投资者查询请求失败, 返回代码%1",
+            [this](auto &r) { copyToCharArray(r.BrokerID, brokerId); },
+            [this] { return QStringList{brokerId}; });
+    }
+
+    bool reqSettlementInfoConfirm() override
+    {
+        return send(
+            &Api::ReqSettlementInfoConfirm, {StateLoggingIn, StateReady}, "reqSettlementInfoConfirm",
+            "发送投资者结算结果确认请求成功", "发送投资者结算结果确认请求失败, 返回代码%1",
+            [this](auto &r) { fillBrokerAndInvestor(r, userId); },
+            [this] { return QStringList{brokerId, userId}; });
+    }
+
+    bool reqQrySettlementInfo() override
+    {
+        return send(
+            &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, "reqQrySettlementInfo",
+            "发送查询投资者结算结果请求成功", "发送查询投资者结算结果请求失败, 返回代码%1",
+            [this](auto &r) { fillBrokerAndInvestor(r, userId); },
+            [this] { return QStringList{brokerId, userId}; });
+    }
+
+    bool reqQryBrokerTradingParams() override
+    {
+        return send(
+            &Api::ReqQryBrokerTradingParams, {StateLoggingIn, StateReady}, "reqQryBrokerTradingParams",
+            nullptr, "发送查询投资者交易参数请求失败, 返回代码%1",
+            [this](auto &r) { fillBrokerAndInvestor(r, userId); },
+            [this] { return QStringList{userId}; });
+    }
+
+    bool reqQryDayOrMonthSettlementInfo(const QString &tradingDay) override
+    {
+        if (tradingDay.isEmpty())
+            return false;
+        return send(
+            &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, nullptr,
+            "发送查询投资者日结算信息请求成功", "发送查询投资者日结算信息请求失败, 返回代码%1",
+            [&](auto &r) {
+                fillBrokerAndInvestor(r, userId);
+                copyToCharArray(r.TradingDay, tradingDay);
+            },
+            [] { return QStringList(); });
+    }
+
+    bool reqQryInstrument(const QString &instrumentId) override
+    {
+        return send(
+            &Api::ReqQryInstrument, {StateLoggingIn, StateReady}, "reqQryInstrument",
+            "发送合约查询请求成功", "发送合约查询请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+            [&] { return QStringList{instrumentId}; });
+    }
+
+    bool reqQryTradingAccount(const QString &investorId) override
+    {
+        return send(
+            &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
+            "发送账户查询请求成功", "发送账户查询请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&] { return QStringList{investorId}; });
+    }
+
+    bool reqQryInvestorPosition(const QString &instrumentId) override
+    {
+        return send(
+            &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
+            "发送投资者持仓查询请求成功", "发送投资者持仓查询请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+            [&] { return QStringList{instrumentId}; });
+    }
+
+    bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
+    {
+        return send(
+            &Api::ReqQryInstrumentMarginRate, {StateLoggingIn, StateReady},
+            "reqQryInstrumentMarginRate", "发送保证金率查询请求成功",
+            "发送保证金率查询请求失败, 返回代码%1",
+            [&](auto &r) {
+                copyToCharArray(r.InstrumentID, instrumentId);
+                if (isHedgeCode(hedge))
+                    r.HedgeFlag = static_cast<char>(hedge);
+            },
+            [&] { return QStringList{instrumentId, codeText(hedge)}; });
+    }
+
+    bool reqQrySettlementInfoConfirm(const QString &investorId) override
+    {
+        const QString investor = investorId.isEmpty() ? userId : investorId;
+        return send(
+            &Api::ReqQrySettlementInfoConfirm, {StateLoggingIn, StateReady},
+            "reqQrySettlementInfoConfirm", "发送查询结算确认请求成功",
+            "发送查询结算确认请求失败, 返回代码%1",
+            [&](auto &r) { fillBrokerAndInvestor(r, investor); },
+            [&] { return QStringList{brokerId, investor}; });
+    }
+
+    bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
+    {
+        return send(
+            &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
+            "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
+            "发送手续费率查询请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+            [&] { return QStringList{instrumentId}; });
+    }
+
+    bool reqQryOrder(const QString &investorId) override
+    {
+        return send(
+            &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
+            "发送查询报单请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&] { return QStringList{investorId}; });
+    }
+
+    bool reqQryTrade(const QString &investorId) override
+    {
+        return send(
+            &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
+            "发送查询成交请求失败, 返回代码%1",
+            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&] { return QStringList{investorId}; });
+    }
+
+    bool reqOrderAction(const QString &orderKey, const QString &instrumentId) override
+    {
+        if (!checkState({StateReady}))
+            return false;
+        const QStringList parts = orderKey.split(QLatin1Char('|'));
+        if (parts.size() < 3) {
+            LOG(ERROR) << QString("撤单的报单编号格式错误:%1").arg(orderKey);
+            return false;
+        }
+        return send(
+            &Api::ReqOrderAction, {StateReady}, "reqOrderAction", "发送撤单请求成功",
+            "发送撤单请求失败, 返回代码%1",
+            [&](auto &r) {
+                r.SessionID = parts.at(0).toInt();
+                r.FrontID = parts.at(1).toInt();
+                copyToCharArray(r.OrderRef, parts.at(2));
+                copyToCharArray(r.InstrumentID, instrumentId);
+                copyToCharArray(r.BrokerID, brokerId);
+                copyToCharArray(r.InvestorID, userId);
+                copyToCharArray(r.UserID, userId);
+                r.ActionFlag = '0';
+            },
+            [&] { return QStringList{userId, orderKey, instrumentId}; });
+    }
+
+    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                        LOCTradeOffsetType offset, double price, int volume,
+                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
+    {
+        if (!checkState({StateReady}))
+            return false;
+        // A wrong code must never turn into a real order of another kind.
+        if (direction != LOCTradeDirectionType_Buy && direction != LOCTradeDirectionType_Sell) {
+            LOG(ERROR) << QString("报单方向无效，拒绝报单:%1").arg(static_cast<int>(direction));
+            return false;
+        }
+        if (priceType < LOCTradeOrderPriceType_AnyPrice || priceType > LOCTradeOrderPriceType_LastPrice) {
+            LOG(ERROR) << QString("报单价格类型无效，拒绝报单:%1").arg(static_cast<int>(priceType));
+            return false;
+        }
+        return send(
+            &Api::ReqOrderInsert, {StateReady}, "reqOrderInsert", "发送报单录入请求成功",
+            "发送报单录入请求失败, 返回代码%1",
+            [&](auto &r) {
+                copyToCharArray(r.BrokerID, brokerId);
+                copyToCharArray(r.InvestorID, userId);
+                copyToCharArray(r.InstrumentID, instrumentId);
+                copyToCharArray(r.OrderRef, orderRef);
+                r.OrderPriceType = static_cast<char>(priceType);
+                r.Direction = static_cast<char>(direction);
+                if (offset >= LOCTradeOffsetType_Open && offset <= LOCTradeOffsetType_Unknown)
+                    r.CombOffsetFlag[0] = static_cast<char>(offset);
+                if (isHedgeCode(hedge))
+                    r.CombHedgeFlag[0] = static_cast<char>(hedge);
+                r.LimitPrice = price;
+                r.VolumeTotalOriginal = volume;
+                r.TimeCondition = '3';
+                r.VolumeCondition = '1';
+                r.MinVolume = 1;
+                r.ContingentCondition = '1';
+                r.ForceCloseReason = '0';
+                r.IsAutoSuspend = 0;
+                r.UserForceClose = 0;
+            },
+            [&] {
+                return QStringList{userId, instrumentId, orderRef, codeText(direction),
+                                   codeText(offset), QString::number(price), QString::number(volume),
+                                   codeText(priceType), codeText(hedge)};
+            });
+    }
+
+    Api *api = nullptr;
+    Spi *spi = nullptr;
+
+private:
+    // ClientIPAddress and MacAddress of the login request.
+    QString clientIpAddress;
+    QString macAddress;
+
+    static bool isHedgeCode(int hedge)
+    {
+        return hedge == LOCTradeHedgeType_Speculation || hedge == LOCTradeHedgeType_Arbitrage
+               || hedge == LOCTradeHedgeType_Hedge || hedge == LOCTradeHedgeType_MarketMaker;
+    }
+
+    static QString codeText(int code) { return QString(QChar(code)); }
+
+    template <class Record>
+    void fillBrokerAndInvestor(Record &r, const QString &investor)
+    {
+        copyToCharArray(r.BrokerID, brokerId);
+        copyToCharArray(r.InvestorID, investor);
+    }
+
+    // name: the operation as logged by vendors that log request values (null:
+    // this request always logs sentText); sentText null: always name|values.
+    template <class Record, class Fill, class Values>
+    bool send(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
+              const char *name, const char *sentText, const char *failedText, Fill &&fill,
+              Values &&values)
+    {
+        if (!checkState(allowed))
+            return false;
+        if (api == nullptr) {
+            LOG(ERROR) << QString("状态错误。当前状态为:%1").arg(state.load());
+            return false;
+        }
+        Record record;
+        std::memset(&record, 0, sizeof record);
+        fill(record);
+        const int id = takeRequestId();
+        const int code = (api->*request)(&record, id);
+        if (code != 0) {
+            LOG(ERROR) << QString(failedText).arg(code);
+            return false;
+        }
+        if (debugLogging()) {
+            if (name != nullptr && (Traits::logsRequestValues || sentText == nullptr))
+                LOG(DEBUG) << QString(name) + QLatin1Char('|') + values().join(QLatin1Char('|'));
+            else
+                LOG(DEBUG) << QString(sentText);
+        }
+        return true;
+    }
+};

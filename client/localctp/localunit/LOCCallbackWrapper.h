@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class LOCTradeCommandBase;
+
+using LOCTradeCommandCallback = std::function<void(LOCTradeCommandBase *)>;
+
+// Carries a request's completion back to the thread that made the request.
+// Built on the requester's thread (which must run an event loop); the trading
+// unit's thread emits signalCallback, and slotCallback then runs on the
+// requester's thread: it calls the callback and frees the command, whose
+// destructor frees this wrapper.
+class LOCCallbackWrapper : public QObject
+{
+    Q_OBJECT
+
+public:
+    LOCCallbackWrapper();
+
+    // Links a new wrapper holding the callback (which may be empty) to the
+    // command; both belong to the calling thread.
+    static void attach(LOCTradeCommandBase *command, LOCTradeCommandCallback callback);
+
+    // Refuses a request at once on the calling thread: a temporary command of
+    // the request's class with the result code goes to the callback (when
+    // set) before this returns and is destroyed afterwards.
+    template <class Command>
+    static void refuse(int result, const LOCTradeCommandCallback &callback)
+    {
+        Command command;
+        command.result = result;
+        if (callback)
+            callback(&command);
+    }
+
+    // Not owned until slotCallback runs.
+    LOCTradeCommandBase *command = nullptr;
+    LOCTradeCommandCallback callback;
+
+signals:
+    void signalCallback();
+
+public slots:
+    void slotCallback();
+};

@@ -1,0 +1,3 @@
+#include "localctp/localunit/LOCTradeCommandExit.h"
+
+LOCTradeCommandExit::LOCTradeCommandExit() = default;

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnErrCancel.h"
+
+LOCTradeCommandOnRtnErrCancel::LOCTradeCommandOnRtnErrCancel()
+    : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrCancel)
+{
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnErrOrder.h"
+
+LOCTradeCommandOnRtnErrOrder::LOCTradeCommandOnRtnErrOrder()
+    : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrOrder)
+{
+}

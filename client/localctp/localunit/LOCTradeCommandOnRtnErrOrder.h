@@ -1,0 +1,10 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandRtnErrBase.h"
+
+// An order rejected by the broker or the exchange.
+class LOCTradeCommandOnRtnErrOrder : public LOCTradeCommandRtnErrBase
+{
+public:
+    LOCTradeCommandOnRtnErrOrder();
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnOrder.h"
+
+LOCTradeCommandOnRtnOrder::LOCTradeCommandOnRtnOrder()
+{
+    commandType = LOCTradeCommandType_OnRtnOrder;
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnOrderCancel.h"
+
+LOCTradeCommandOnRtnOrderCancel::LOCTradeCommandOnRtnOrderCancel()
+{
+    commandType = LOCTradeCommandType_OnRtnOrderCancel;
+}

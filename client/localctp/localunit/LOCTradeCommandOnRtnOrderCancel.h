@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "model/LOCOrderModel.h"
+
+// An order that was cancelled.
+class LOCTradeCommandOnRtnOrderCancel : public LOCTradeCommandBase
+{
+public:
+    LOCTradeCommandOnRtnOrderCancel();
+
+    LOCOrderModel order;
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnPosition.h"
+
+LOCTradeCommandOnRtnPosition::LOCTradeCommandOnRtnPosition()
+{
+    commandType = LOCTradeCommandType_OnRtnPosition;
+}

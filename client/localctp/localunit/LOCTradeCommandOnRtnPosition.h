@@ -1,0 +1,15 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCPositionModelChangeType.h"
+
+// A position the adapter's book changed.
+class LOCTradeCommandOnRtnPosition : public LOCTradeCommandBase
+{
+public:
+    LOCTradeCommandOnRtnPosition();
+
+    LOCInvestorPositionModel position;
+    LOCPositionModelChangeType changeType = LOCPositionModelChangeType_Update;
+};

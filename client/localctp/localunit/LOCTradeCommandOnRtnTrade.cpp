@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandOnRtnTrade.h"
+
+LOCTradeCommandOnRtnTrade::LOCTradeCommandOnRtnTrade()
+{
+    commandType = LOCTradeCommandType_OnRtnTrade;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "model/LOCTradeModel.h"
+
+// A fill.
+class LOCTradeCommandOnRtnTrade : public LOCTradeCommandBase
+{
+public:
+    LOCTradeCommandOnRtnTrade();
+
+    LOCTradeModel trade;
+};

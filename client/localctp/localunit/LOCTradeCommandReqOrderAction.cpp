@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
+
+LOCTradeCommandReqOrderAction::LOCTradeCommandReqOrderAction()
+{
+    commandType = LOCTradeCommandType_ReqOrderAction;
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
+
+LOCTradeCommandReqOrderInsert::LOCTradeCommandReqOrderInsert()
+{
+    commandType = LOCTradeCommandType_ReqOrderInsert;
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
+
+LOCTradeCommandReqQryDayOrMonthSettlementInfo::LOCTradeCommandReqQryDayOrMonthSettlementInfo()
+{
+    commandType = LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+
+// A query of a day's or month's settlement statement.
+class LOCTradeCommandReqQryDayOrMonthSettlementInfo : public LOCTradeCommandBase
+{
+public:
+    LOCTradeCommandReqQryDayOrMonthSettlementInfo();
+
+    // A day "yyyyMMdd" or a month "yyyyMM".
+    QString tradingDay;
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+
+LOCTradeCommandReqQryInstrumentCommissionRate::LOCTradeCommandReqQryInstrumentCommissionRate()
+{
+    commandType = LOCTradeCommandType_ReqQryInstrumentCommissionRate;
+}

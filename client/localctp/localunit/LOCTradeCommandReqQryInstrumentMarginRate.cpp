@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+
+LOCTradeCommandReqQryInstrumentMarginRate::LOCTradeCommandReqQryInstrumentMarginRate()
+{
+    commandType = LOCTradeCommandType_ReqQryInstrumentMarginRate;
+}

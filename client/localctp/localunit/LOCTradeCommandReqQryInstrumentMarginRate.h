@@ -1,0 +1,15 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandQueryBase.h"
+#include "localctp/localunit/LOCTradeCommandRspQryInstrumentMarginRate.h"
+#include "model/LOCTradeHedgeType.h"
+
+// A margin-rate query the user interface asked for.
+class LOCTradeCommandReqQryInstrumentMarginRate : public LOCTradeCommandQueryBase<LOCTradeCommandRspQryInstrumentMarginRate>
+{
+public:
+    LOCTradeCommandReqQryInstrumentMarginRate();
+
+    QString instrumentId;
+    LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
+
+LOCTradeCommandReqQryInvestorPosition::LOCTradeCommandReqQryInvestorPosition()
+{
+    commandType = LOCTradeCommandType_ReqQryInvestorPosition;
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
+
+LOCTradeCommandReqQryTradingAccount::LOCTradeCommandReqQryTradingAccount()
+{
+    commandType = LOCTradeCommandType_ReqQryTradingAccount;
+}

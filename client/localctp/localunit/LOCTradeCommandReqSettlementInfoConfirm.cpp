@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
+
+LOCTradeCommandReqSettlementInfoConfirm::LOCTradeCommandReqSettlementInfoConfirm()
+{
+    commandType = LOCTradeCommandType_ReqSettlementInfoConfirm;
+}

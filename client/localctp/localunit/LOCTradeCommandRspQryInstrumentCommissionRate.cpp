@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspQryInstrumentCommissionRate.h"
+
+LOCTradeCommandRspQryInstrumentCommissionRate::LOCTradeCommandRspQryInstrumentCommissionRate()
+{
+    commandType = LOCTradeCommandType_RspQryInstrumentCommissionRate;
+}

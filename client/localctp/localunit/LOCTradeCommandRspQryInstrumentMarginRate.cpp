@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspQryInstrumentMarginRate.h"
+
+LOCTradeCommandRspQryInstrumentMarginRate::LOCTradeCommandRspQryInstrumentMarginRate()
+{
+    commandType = LOCTradeCommandType_RspQryInstrumentMarginRate;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandRspBase.h"
+#include "model/LOCInstrumentMarginRateModel.h"
+
+// The broker's answer to a margin-rate query.
+class LOCTradeCommandRspQryInstrumentMarginRate : public LOCTradeCommandRspBase
+{
+public:
+    LOCTradeCommandRspQryInstrumentMarginRate();
+
+    LOCInstrumentMarginRateModel marginRate;
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspQryInvestorPosition.h"
+
+LOCTradeCommandRspQryInvestorPosition::LOCTradeCommandRspQryInvestorPosition()
+{
+    commandType = LOCTradeCommandType_RspQryInvestorPosition;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandRspBase.h"
+#include "model/LOCInvestorPositionModel.h"
+
+#include <QList>
+
+// The broker's answer to a position query.
+class LOCTradeCommandRspQryInvestorPosition : public LOCTradeCommandRspBase
+{
+public:
+    LOCTradeCommandRspQryInvestorPosition();
+
+    QList<LOCInvestorPositionModel> positions;
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
+
+LOCTradeCommandRspQrySettlementInfo::LOCTradeCommandRspQrySettlementInfo()
+{
+    commandType = LOCTradeCommandType_RspQrySettlementInfo;
+}

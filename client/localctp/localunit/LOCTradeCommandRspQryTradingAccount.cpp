@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
+
+LOCTradeCommandRspQryTradingAccount::LOCTradeCommandRspQryTradingAccount()
+{
+    commandType = LOCTradeCommandType_RspQryTradingAccount;
+}

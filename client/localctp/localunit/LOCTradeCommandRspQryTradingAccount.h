@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandRspBase.h"
+#include "model/LOCTradingAccountModel.h"
+
+// The broker's answer to a funds query.
+class LOCTradeCommandRspQryTradingAccount : public LOCTradeCommandRspBase
+{
+public:
+    LOCTradeCommandRspQryTradingAccount();
+
+    LOCTradingAccountModel tradingAccount;
+};

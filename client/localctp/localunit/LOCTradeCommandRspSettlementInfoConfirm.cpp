@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
+
+LOCTradeCommandRspSettlementInfoConfirm::LOCTradeCommandRspSettlementInfoConfirm()
+{
+    commandType = LOCTradeCommandType_RspSettlementInfoConfirm;
+}

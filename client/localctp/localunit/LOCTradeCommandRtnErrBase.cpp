@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandRtnErrBase.h"
+
+LOCTradeCommandRtnErrBase::LOCTradeCommandRtnErrBase(int type)
+{
+    commandType = type;
+}

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandStartUnit.h"
+
+LOCTradeCommandStartUnit::LOCTradeCommandStartUnit()
+    : LOCTradeCommandUnitBase(LOCTradeCommandType_StartUnit)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+
+// Outcome of LOCTradeProcessManager::startTrading, handed to its callback; never queued.
+class LOCTradeCommandStartUnit : public LOCTradeCommandUnitBase
+{
+public:
+    LOCTradeCommandStartUnit();
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandStopUnit.h"
+
+LOCTradeCommandStopUnit::LOCTradeCommandStopUnit()
+    : LOCTradeCommandUnitBase(LOCTradeCommandType_StopUnit)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+
+// Outcome of LOCTradeProcessManager::stopTrading, handed to its callback; never queued.
+class LOCTradeCommandStopUnit : public LOCTradeCommandUnitBase
+{
+public:
+    LOCTradeCommandStopUnit();
+};

@@ -1,0 +1,6 @@
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+
+LOCTradeCommandUnitBase::LOCTradeCommandUnitBase(int type)
+{
+    commandType = type;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/LOCInstrumentCommissionRateModel.h"
+#include "model/LOCInstrumentMarginRateModel.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCLoginAccountInfo.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCOrderModelChangeType.h"
+#include "model/LOCPositionModelChangeType.h"
+#include "model/LOCRtnErrOrderType.h"
+#include "model/LOCSettlementInfo.h"
+#include "model/LOCSettlementInfoConfirm.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradingAccountModel.h"
+
+#include <QList>
+#include <QString>
+
+class LOCCTPObjectBase;
+
+// The broker answers a broker adapter delivers to its trading unit. The
+// adapters call these on the broker API's threads; every default ignores the
+// answer. An implementation only builds commands and queues them, except
+// onRspUserLogin, which is handled on the calling thread.
+class LOCTraderCallbackBase
+{
+public:
+    virtual ~LOCTraderCallbackBase();
+
+    virtual void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId,
+                                int maxOrderRef, LOCLoginAccountInfo info, int errorId);
+    virtual void onFrontDisconnected(LOCCTPObjectBase *ctpObject, int reason);
+    virtual void onRspSettlementInfoConfirm(LOCCTPObjectBase *ctpObject,
+                                            LOCSettlementInfoConfirm confirm, int errorId,
+                                            QString errorMsg);
+    virtual void onRspQrySettlementInfo(LOCCTPObjectBase *ctpObject, LOCSettlementInfo info,
+                                        int errorId, QString errorMsg);
+    virtual void onRspQrySettlementInfoConfirm(LOCCTPObjectBase *ctpObject, LOCSettlementInfo info,
+                                               LOCSettlementInfoConfirm confirm);
+    virtual void onRspQryTradingAccount(LOCCTPObjectBase *ctpObject,
+                                        LOCTradingAccountModel tradingAccount, int errorId,
+                                        QString errorMsg);
+    virtual void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject,
+                                          QList<LOCInvestorPositionModel> positions, int errorId,
+                                          QString errorMsg);
+    virtual void onRspQryInstrumentMarginRate(LOCCTPObjectBase *ctpObject,
+                                              LOCInstrumentMarginRateModel marginRate, int errorId,
+                                              QString errorMsg);
+    virtual void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *ctpObject,
+                                                  LOCInstrumentCommissionRateModel commissionRate,
+                                                  int errorId, QString errorMsg);
+    virtual void onRspQryOrder(LOCCTPObjectBase *ctpObject, QList<LOCOrderModel> orders,
+                               int errorId, QString errorMsg);
+    virtual void onRspQryTrade(LOCCTPObjectBase *ctpObject, QList<LOCTradeModel> trades,
+                               int errorId, QString errorMsg);
+    virtual void onRtnErrOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                               LOCRtnErrOrderType errType, int errorId, QString errorMsg);
+    virtual void onRtnOrderCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order);
+    virtual void onRtnOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                            LOCOrderModelChangeType changeType);
+    virtual void onRtnPosition(LOCCTPObjectBase *ctpObject, const LOCInvestorPositionModel position,
+                               LOCPositionModelChangeType changeType);
+    virtual void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade);
+    virtual void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                                LOCRtnErrOrderType errType, int errorId, QString errorMsg);
+
+protected:
+    LOCTraderCallbackBase() = default;
+    LOCTraderCallbackBase(const LOCTraderCallbackBase &) = default;
+    LOCTraderCallbackBase &operator=(const LOCTraderCallbackBase &) = default;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "localctp/api/velkranto/ThostFtdcTraderApi.h"
+#include "localctp/velkranto/LOCVelkrantoTexts.h"
+
+class LOCKivSpiObject;
+
+// Vendor values of the adapter for the maker's domestic trader API (earlier
+// header generation, records with the suffix VKT).
+struct LOCKivTraits : LOCVelkrantoTexts
+{
+    using Api = velkranto::CThostFtdcTraderApi;
+    using SpiBase = velkranto::CThostFtdcTraderSpiVKT;
+    using Spi = LOCKivSpiObject;
+    using Factory = velkranto::CreateFtdcTraderApiFunc;
+    static constexpr velkranto::THOST_TE_RESUME_TYPE resumeType = velkranto::THOST_TERT_RESUME;
+    static constexpr const char *vendorFolder = "velkranto";
+    using RspInfoField = velkranto::CThostFtdcRspInfoField;
+    using RspAuthenticateField = velkranto::CThostFtdcRspAuthenticateFieldVKT;
+    using RspUserLoginField = velkranto::CThostFtdcRspUserLoginFieldVKT;
+    using InvestorField = velkranto::CThostFtdcInvestorFieldVKT;
+    using SettlementInfoField = velkranto::CThostFtdcSettlementInfoFieldVKT;
+    using SettlementInfoConfirmField = velkranto::CThostFtdcSettlementInfoConfirmFieldVKT;
+    using BrokerTradingParamsField = velkranto::CThostFtdcBrokerTradingParamsField;
+    static constexpr bool queriesInstruments = false;
+    static constexpr bool logsLoginOnInvestor = false;
+    static constexpr bool logsRequestValues = true;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "localctp/api/velkrantoouter/ThostFtdcTraderApi.h"
+#include "localctp/velkranto/LOCVelkrantoTexts.h"
+
+class LOCKivOuterSpiObject;
+
+// Vendor values of the adapter for the maker's overseas trader API (current
+// header generation).
+struct LOCKivOuterTraits : LOCVelkrantoTexts
+{
+    using Api = velkrantoouter::CThostFtdcTraderApi;
+    using SpiBase = velkrantoouter::CThostFtdcTraderSpi;
+    using Spi = LOCKivOuterSpiObject;
+    using Factory = velkrantoouter::CreateFtdcTraderApiFunc;
+    static constexpr velkrantoouter::THOST_TE_RESUME_TYPE resumeType = velkrantoouter::THOST_TERT_RESUME;
+    static constexpr const char *vendorFolder = "velkrantoouter";
+    using RspInfoField = velkrantoouter::CThostFtdcRspInfoField;
+    using RspAuthenticateField = velkrantoouter::CThostFtdcRspAuthenticateField;
+    using RspUserLoginField = velkrantoouter::CThostFtdcRspUserLoginField;
+    using InvestorField = velkrantoouter::CThostFtdcInvestorField;
+    using SettlementInfoField = velkrantoouter::CThostFtdcSettlementInfoField;
+    using SettlementInfoConfirmField = velkrantoouter::CThostFtdcSettlementInfoConfirmField;
+    using BrokerTradingParamsField = velkrantoouter::CThostFtdcBrokerTradingParamsField;
+    static constexpr bool queriesInstruments = true;
+    static constexpr bool logsLoginOnInvestor = true;
+    static constexpr bool logsRequestValues = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "support/PythonSimulatorProcess.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// sim/broker_sim.py, the simulated broker front, for one test: the front the
+// simulated trader library connects to, its request log and its control port.
+class BrokerFrontProcess : public PythonSimulatorProcess
+{
+public:
+    bool start();
+
+    // "127.0.0.1:<port>", as a broker's front list holds it.
+    QString frontAddress() const;
+
+    // The requests of that name the front received, oldest first, each the
+    // whole message ({"name", "requestId", "record", ...}); secrets in the
+    // record read "***".
+    QList<QJsonObject> received(const QString &name) const;
+    // Every request the front received, oldest first.
+    QList<QJsonObject> receivedAll() const;
+
+    // One command on the control port; its answer line ("OK ..." or
+    // "ERR ..."), or an empty text when the port did not answer.
+    QString control(const QString &command) const;
+    // The "status" command's JSON.
+    QJsonObject status() const;
+};
