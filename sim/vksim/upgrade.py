@@ -111,28 +111,22 @@ class UpgradeState:
     def package(self):
         """The bytes download/setting serves in the current state, built once
         per state so the package and its signature always match."""
-        s = self.snapshot()
-        key = (s["scenario"], s["settingVersion"])
-        with self.lock:
-            cached = self._packages.get(key)
-        if cached is None:
-            cached = setting_package(s)
-            with self.lock:
-                self._packages[key] = cached
-        return cached
-
+        return self._built(self._packages, "settingVersion", setting_package)
 
     def program_package(self):
         """The bytes of the signed program package in the current state (the
         tampered scenario serves them altered, see program_body)."""
+        return self._built(self._programs, "programVersion", program_package)
+
+    def _built(self, cache, version_field, build):
         s = self.snapshot()
-        key = (s["scenario"], s["programVersion"])
+        key = (s["scenario"], s[version_field])
         with self.lock:
-            cached = self._programs.get(key)
+            cached = cache.get(key)
         if cached is None:
-            cached = program_package(s)
+            cached = build(s)
             with self.lock:
-                self._programs[key] = cached
+                cache[key] = cached
         return cached
 
 
