@@ -38,7 +38,8 @@ class SignedPackageTest(unittest.TestCase):
                          daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
-        self.base = f"http://127.0.0.1:{server.server_address[1]}{upgrade.PREFIX}download/"
+        self.port = server.server_address[1]
+        self.base = f"http://127.0.0.1:{self.port}{upgrade.PREFIX}download/"
 
     def get(self, kind):
         """(status, body) of download/<kind>/vorbek."""
@@ -85,6 +86,78 @@ class SignedPackageTest(unittest.TestCase):
                     self.assertEqual(self.verifies(package, signature), valid)
                 if extra is not None:
                     self.assertIn(extra, zipfile.ZipFile(io.BytesIO(package)).namelist())
+
+    def get_raw(self, path):
+        """(status, headers, body) without following redirects; a body cut
+        short gives the bytes that came."""
+        import http.client
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        self.addCleanup(connection.close)
+        connection.request("GET", upgrade.PREFIX + path)
+        answer = connection.getresponse()
+        try:
+            body = answer.read()
+        except http.client.IncompleteRead as error:
+            body = error.partial
+        return answer.status, dict(answer.getheaders()), body
+
+    def test_program_scenarios(self):
+        self.start(self.key)
+        # scenario, package status, package verifies, signature status, extra entry
+        cases = [
+            ("normal", 200, True, 200, None),
+            ("forced-upgrade", 200, True, 200, None),
+            ("tampered-program", 200, False, 200, None),
+            ("bad-signature", 200, False, 200, None),
+            ("no-signature", 200, None, 404, None),
+            ("no-program", 404, None, 200, None),
+            ("program-dotdot", 200, True, 200, "../escaped.txt"),
+            ("program-absolute", 200, True, 200, "/tmp/vorbek_sim_absolute.txt"),
+        ]
+        for scenario, status, valid, sig_status, extra in cases:
+            with self.subTest(scenario):
+                self.state.update({"scenario": scenario})
+                got_status, package = self.get("program")
+                self.assertEqual(got_status, status)
+                self.assertEqual(self.get("program"), (status, package), "same bytes every time")
+                got_sig_status, signature = self.get("programsig")
+                self.assertEqual(got_sig_status, sig_status)
+                if valid is not None:
+                    self.assertEqual(self.verifies(package, signature), valid)
+                if status == 200:
+                    names = zipfile.ZipFile(io.BytesIO(package)).namelist()
+                    self.assertIn("resources/readme.txt", names)
+                    if extra is not None:
+                        self.assertIn(extra, names)
+        self.state.update({"scenario": "forced-upgrade"})
+        version = zipfile.ZipFile(io.BytesIO(self.get("program")[1])).read("version.txt")
+        self.assertEqual(version, b"99.0.0.0\n", "the version getupgradeinfo offers")
+
+    def test_program_transfer_scenarios(self):
+        self.start(self.key)
+        self.state.update({"scenario": "truncated-program"})
+        status, headers, body = self.get_raw("download/program/vorbek")
+        self.assertEqual(status, 200)
+        self.assertLess(len(body), int(headers["Content-Length"]))
+
+        self.state.update({"scenario": "redirect-loop"})
+        status, headers, _ = self.get_raw("download/program/vorbek")
+        self.assertEqual((status, headers["Location"]), (302, upgrade.PREFIX + "download/program/vorbek"))
+
+        self.state.update({"scenario": "redirect-offsite"})
+        status, headers, _ = self.get_raw("download/program/vorbek")
+        self.assertEqual(status, 302)
+        self.assertTrue(headers["Location"].startswith("http://127.0.0.2:"))
+
+        self.state.update({"scenario": "program-redirect"})
+        path = "download/program/vorbek"
+        for hop in range(1, upgrade.REDIRECT_HOPS + 1):
+            status, headers, _ = self.get_raw(path)
+            self.assertEqual((status, headers["Location"]), (302, f"vorbek?hop={hop}"))
+            path = "download/program/" + headers["Location"]
+        status, _, body = self.get_raw(path)
+        self.assertEqual(status, 200)
+        self.assertIn("version.txt", zipfile.ZipFile(io.BytesIO(body)).namelist())
 
     def test_packages_are_the_same_on_every_run(self):
         snapshot = upgrade.UpgradeState("vorbek", "1.0.0.1", "12").snapshot()

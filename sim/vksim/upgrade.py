@@ -6,6 +6,11 @@
   GET download/settingsig/<segment>
                                    base64 of the detached Ed25519 signature
                                    over the exact bytes download/setting serves
+  GET download/program/<segment>   zip archive of the program files (a few
+                                   stand-ins for the client's files)
+  GET download/programsig/<segment>
+                                   base64 of the detached Ed25519 signature
+                                   over the exact bytes download/program serves
 
 Scenario switches make it misbehave the ways tests need. They are chosen with
 --scenario at start, or at run time with POST /control/scenario and a JSON body
@@ -31,6 +36,10 @@ PREFIX = "/deduroradize/"
 INFO_PATH = PREFIX + "getupgradeinfo/"
 SETTING_PATH = PREFIX + "download/setting/"
 SIGNATURE_PATH = PREFIX + "download/settingsig/"
+PROGRAM_PATH = PREFIX + "download/program/"
+PROGRAM_SIGNATURE_PATH = PREFIX + "download/programsig/"
+# Redirects the redirect scenario sends before the program package.
+REDIRECT_HOPS = 3
 # Fixed entry time: the same state gives the same package bytes, and so the
 # same signature, on every run.
 ENTRY_TIME = (2024, 1, 1, 0, 0, 0)
@@ -50,9 +59,17 @@ SCENARIOS = {
     "zip-slip": "the package also holds entries reaching outside the target",
     "status-500": "every upgrade request answers status 500",
     "slow": "every upgrade request answers after delaySeconds",
-    "no-signature": "the package has no signature (status 404)",
-    "bad-signature": "the signature is valid but made over other bytes",
+    "no-signature": "the packages have no signature (status 404)",
+    "bad-signature": "the signatures are valid but made over other bytes",
     "disallowed-entry": "the package also holds a file the client does not take (VorbekClient)",
+    "tampered-program": "the program package differs by one byte from the signed one",
+    "no-program": "the program package is missing (status 404); its signature is served",
+    "truncated-program": "the program package ends halfway through its announced length",
+    "program-dotdot": "the program package also holds an entry \"../escaped.txt\" (signed)",
+    "program-absolute": "the program package also holds an absolute entry (signed)",
+    "program-redirect": f"the program package is reached after {REDIRECT_HOPS} relative redirects",
+    "redirect-loop": "the program package redirects to itself forever",
+    "redirect-offsite": "the program package redirects to another host",
 }
 
 
@@ -64,6 +81,7 @@ class UpgradeState:
         self.lock = threading.Lock()
         self.signer = PackageSigner(signing_key)
         self._packages = {}
+        self._programs = {}
         self.segment = segment
         self.program_version = program_version
         self.setting_version = setting_version
@@ -93,14 +111,22 @@ class UpgradeState:
     def package(self):
         """The bytes download/setting serves in the current state, built once
         per state so the package and its signature always match."""
+        return self._built(self._packages, "settingVersion", setting_package)
+
+    def program_package(self):
+        """The bytes of the signed program package in the current state (the
+        tampered scenario serves them altered, see program_body)."""
+        return self._built(self._programs, "programVersion", program_package)
+
+    def _built(self, cache, version_field, build):
         s = self.snapshot()
-        key = (s["scenario"], s["settingVersion"])
+        key = (s["scenario"], s[version_field])
         with self.lock:
-            cached = self._packages.get(key)
+            cached = cache.get(key)
         if cached is None:
-            cached = setting_package(s)
+            cached = build(s)
             with self.lock:
-                self._packages[key] = cached
+                cache[key] = cached
         return cached
 
 
@@ -205,13 +231,66 @@ def setting_package(snapshot):
     return buffer.getvalue()
 
 
-def package_signature(state):
-    """The base64 text download/settingsig serves, or None when the scenario
-    has no signature."""
+def program_version(snapshot):
+    """The version the program package carries: the one getupgradeinfo offers."""
+    if snapshot["scenario"] in ("forced-upgrade", "optional-upgrade"):
+        return "99.0.0.0"
+    return snapshot["programVersion"]
+
+
+def program_entries(snapshot):
+    """(name, text, unix mode) of the program package; a name ending in "/"
+    is a folder."""
+    version = program_version(snapshot)
+    entries = [
+        ("VorbekClient", f"#!/bin/sh\necho 'VorbekClient {version} (simulated)'\n", 0o755),
+        ("version.txt", f"{version}\n", 0o644),
+        ("resources/", "", 0o755),
+        ("resources/readme.txt", f"程序包 {version}\n", 0o644),
+    ]
+    scenario = snapshot["scenario"]
+    if scenario == "program-dotdot":
+        entries.append(("../escaped.txt", "outside the installation\n", 0o644))
+    elif scenario == "program-absolute":
+        entries.append(("/tmp/vorbek_sim_absolute.txt", "absolute path\n", 0o644))
+    return entries
+
+
+def program_package(snapshot):
+    """The program package of a state snapshot, byte for byte the same for the
+    same state."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, text, mode in program_entries(snapshot):
+            info = zipfile.ZipInfo(name, ENTRY_TIME)
+            if name.endswith("/"):
+                info.external_attr = (0o040000 | mode) << 16 | 0x10
+                archive.writestr(info, b"", zipfile.ZIP_STORED)
+            else:
+                info.external_attr = (0o100000 | mode) << 16
+                archive.writestr(info, text, zipfile.ZIP_DEFLATED)
+    return buffer.getvalue()
+
+
+def program_body(state):
+    """The bytes download/program serves: the signed package, or in the
+    tampered scenario the same with one byte of the last entry's data changed."""
+    data = state.program_package()
+    if state.snapshot()["scenario"] != "tampered-program":
+        return data
+    changed = bytearray(data)
+    middle = len(changed) // 3
+    changed[middle] ^= 0x01
+    return bytes(changed)
+
+
+def package_signature(state, program=False):
+    """The base64 text download/settingsig (or download/programsig) serves, or
+    None when the scenario has no signature."""
     scenario = state.snapshot()["scenario"]
     if scenario == "no-signature":
         return None
-    data = state.package()
+    data = state.program_package() if program else state.package()
     if scenario == "bad-signature":
         data += b"\0"  # a real signature, of bytes that are not the package
     return base64.b64encode(state.signer.sign(data)).decode("ascii")
@@ -226,7 +305,8 @@ class UpgradeHandler(LoggedHandler):
         if path == CONTROL_PATH:
             self._control(method, body)
             return
-        if method != "GET" or not path.startswith((INFO_PATH, SETTING_PATH, SIGNATURE_PATH)):
+        if method != "GET" or not path.startswith((INFO_PATH, SETTING_PATH, SIGNATURE_PATH,
+                                                   PROGRAM_PATH, PROGRAM_SIGNATURE_PATH)):
             self.send_text(404, "not found")
             return
 
@@ -249,12 +329,47 @@ class UpgradeHandler(LoggedHandler):
         elif path.startswith(SETTING_PATH):
             content_type = "text/html" if scenario == "non-zip" else "application/zip"
             self.send_bytes(200, state.package(), content_type)
+        elif path.startswith(PROGRAM_PATH):
+            self._program(scenario)
         else:
-            self._signature()
+            self._signature(program=path.startswith(PROGRAM_SIGNATURE_PATH))
 
-    def _signature(self):
+    def _redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def _program(self, scenario):
+        state = self.server.state
+        query = self.path.split("?", 1)[1] if "?" in self.path else ""
+        segment = self.path.split("?", 1)[0][len(PROGRAM_PATH):]
+        if scenario == "no-program":
+            self.send_text(404, "not found")
+        elif scenario == "redirect-loop":
+            self._redirect(self.path)
+        elif scenario == "redirect-offsite":
+            host = "127.0.0.2" if self.server.server_address[0] != "127.0.0.2" else "127.0.0.3"
+            self._redirect(f"http://{host}:{self.server.server_address[1]}{self.path}")
+        elif scenario == "program-redirect" and query != f"hop={REDIRECT_HOPS}":
+            hop = int(query[4:]) + 1 if query.startswith("hop=") and query[4:].isdigit() else 1
+            # Relative to the current address, as a server behind a proxy sends it.
+            self._redirect(f"{segment}?hop={hop}")
+        elif scenario == "truncated-program":
+            data = program_body(state)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/zip")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        else:
+            self.send_bytes(200, program_body(state), "application/zip")
+
+    def _signature(self, program):
         try:
-            signature = package_signature(self.server.state)
+            signature = package_signature(self.server.state, program)
         except RuntimeError as error:
             self.server.request_log.note(self.service_name, f"cannot sign the package: {error}")
             self.send_text(500, "signing failed")

@@ -1,0 +1,320 @@
+#include "PackageInstaller.h"
+#include "UpdateSession.h"
+#include "Updater.h"
+
+#include "support/SimulatorProcess.h"
+#include "support/TestZipArchive.h"
+#include "support/WaitFor.h"
+#include "util/PackageSignatureVerifier.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using Result = UpdateSession::Result;
+
+void writeFile(const QString &path, const QByteArray &data, QFile::Permissions permissions)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+    file.close();
+    QFile::setPermissions(path, permissions);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr QFile::Permissions kOwnerRw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+        | QFile::WriteUser;
+
+} // namespace
+
+// A session against the simulator's upgrade service, installing into a
+// temporary folder that holds an older installation.
+class UpdateSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("install")));
+        installDir = root.filePath(QStringLiteral("install"));
+        ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+        if (!sim.signsPackages(QStringLiteral("vorbek")))
+            GTEST_SKIP() << "the simulator has no signing key (scripts/setup makes one)";
+        const QFile::Permissions exe = kOwnerRw | QFile::ExeOwner | QFile::ExeUser;
+        writeFile(path("VorbekClient"), "old client", exe);
+        writeFile(path("version.txt"), "1.0.0.1\n", kOwnerRw);
+        writeFile(path("resources/readme.txt"), "old readme", kOwnerRw);
+        writeFile(path("keep.txt"), "not in the package", kOwnerRw);
+        before = snapshot();
+    }
+
+    QString path(const QString &relative) const { return installDir + QLatin1Char('/') + relative; }
+
+    // Every file and folder below the installation (but the updater's log)
+    // with its content and permissions.
+    QMap<QString, QString> snapshot() const
+    {
+        QMap<QString, QString> result;
+        QDirIterator it(installDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(installDir).relativeFilePath(file);
+            if (relative == QLatin1String("update.txt"))
+                continue;
+            const QFileInfo info(file);
+            result.insert(relative, QString::number(int(info.permissions()), 16) + QLatin1Char(' ')
+                                  + (info.isDir() ? QStringLiteral("<dir>") : QString::fromUtf8(readFile(file))));
+        }
+        return result;
+    }
+
+    Result run(const QString &scenario, const QString &segment = QStringLiteral("vorbek"))
+    {
+        EXPECT_TRUE(sim.setScenario(scenario));
+        UpdateSession session(sim.upgradeServiceUrl(), segment, installDir,
+                              PackageSignatureVerifier::builtInPublicKey());
+        session.pauseMs = 0;
+        session.onStage = [this](const QString &text) { stages.append(text); };
+        session.onProgress = [this](qint64 received, qint64 total) { progress.append({received, total}); };
+        session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
+        bool finished = false;
+        Result result = Result::Installed;
+        session.onFinished = [&](Result r) {
+            finished = true;
+            result = r;
+        };
+        session.start();
+        EXPECT_TRUE(waitFor([&] { return finished; }, 30000)) << scenario.toStdString();
+        return result;
+    }
+
+    QStringList stagingFolders() const
+    {
+        return QDir(installDir).entryList(QStringList{QStringLiteral(".update-*")},
+                                          QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    int packageRequests() const
+    {
+        return sim.requestPaths(QStringLiteral("upgrade")).filter(QStringLiteral("download/program/")).size();
+    }
+
+    int logLinesStartingWith(const QString &prefix) const
+    {
+        int count = 0;
+        for (const QByteArray &line : readFile(path("update.txt")).split('\n'))
+            count += QString::fromUtf8(line).startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    QTemporaryDir root;
+    QString installDir;
+    SimulatorProcess sim;
+    QMap<QString, QString> before;
+    QStringList stages;
+    QStringList warnings;
+    QList<QPair<qint64, qint64>> progress;
+};
+
+TEST_F(UpdateSessionTest, SignedPackageReplacesTheClientsFiles)
+{
+    ASSERT_EQ(run(QStringLiteral("forced-upgrade")), Result::Installed);
+
+    EXPECT_EQ(stages, (QStringList{"正在下载更新包", "正在写入临时文件", "正在解压缩", "正在清理临时文件",
+                                   "清理完毕", "请重新启动"}));
+    EXPECT_EQ(readFile(path("VorbekClient")), "#!/bin/sh\necho 'VorbekClient 99.0.0.0 (simulated)'\n");
+    EXPECT_EQ(readFile(path("version.txt")), "99.0.0.0\n");
+    EXPECT_EQ(QString::fromUtf8(readFile(path("resources/readme.txt"))), QStringLiteral("程序包 99.0.0.0\n"));
+    EXPECT_EQ(readFile(path("keep.txt")), "not in the package");
+
+    struct Case { const char *name; QFile::Permissions permissions; };
+    const QFile::Permissions file = kOwnerRw | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions exe = file | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    for (const Case &c : {Case{"VorbekClient", exe}, Case{"version.txt", file},
+                          Case{"resources/readme.txt", file}, Case{"keep.txt", kOwnerRw}}) {
+        EXPECT_EQ(QFileInfo(path(QString::fromLatin1(c.name))).permissions(), c.permissions) << c.name;
+    }
+    EXPECT_TRUE(stagingFolders().isEmpty());
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("tempDirString:")), 1);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().first, progress.last().second);
+}
+
+TEST_F(UpdateSessionTest, RedirectsAreFollowedOnTheSameHost)
+{
+    ASSERT_EQ(run(QStringLiteral("program-redirect")), Result::Installed);
+    EXPECT_EQ(readFile(path("VorbekClient")).contains("(simulated)"), true);
+    EXPECT_EQ(packageRequests(), 1 + 3);
+}
+
+TEST_F(UpdateSessionTest, RefusedDownloadsLeaveTheInstallationUntouched)
+{
+    QFile::remove(QStringLiteral("/tmp/vorbek_sim_absolute.txt"));
+    // Requests of the package: the first one, and for a redirect loop the
+    // five redirects followed, no more.
+    struct Case { const char *scenario; Result result; int packageRequests; };
+    const Case cases[] = {
+        {"tampered-program", Result::BadSignature, 1},
+        {"bad-signature", Result::BadSignature, 1},
+        {"no-signature", Result::SignatureDownloadFailed, 0},
+        {"no-program", Result::DownloadFailed, 1},
+        {"truncated-program", Result::DownloadFailed, 1},
+        {"program-dotdot", Result::BadPackage, 1},
+        {"program-absolute", Result::BadPackage, 1},
+        {"redirect-loop", Result::TooManyRedirects, 1 + UpdateSession::kMaxRedirects},
+        {"redirect-offsite", Result::RedirectRefused, 1},
+    };
+    for (const Case &c : cases) {
+        stages.clear();
+        const int requestsBefore = packageRequests();
+        EXPECT_EQ(run(QString::fromLatin1(c.scenario)), c.result) << c.scenario;
+        EXPECT_EQ(packageRequests() - requestsBefore, c.packageRequests) << c.scenario;
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result)) << c.scenario;
+        EXPECT_FALSE(stages.contains(QStringLiteral("请重新启动"))) << c.scenario;
+        EXPECT_EQ(snapshot(), before) << c.scenario;
+        EXPECT_TRUE(stagingFolders().isEmpty()) << c.scenario;
+    }
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
+}
+
+TEST_F(UpdateSessionTest, UnwritableTargetsFailAndPutEverythingBack)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        Result result;
+    };
+    const bool root_user = ::geteuid() == 0;
+    const QList<Case> cases{
+        // Files placed before the failing one are put back.
+        {"target is a folder", [this] {
+             QFile::remove(path("resources/readme.txt"));
+             writeFile(path("resources/readme.txt/inner.txt"), "a folder now", kOwnerRw);
+         }, Result::InstallFailed},
+        {"folder is a file", [this] {
+             QDir(path("resources")).removeRecursively();
+             writeFile(path("resources"), "a file now", kOwnerRw);
+         }, Result::InstallFailed},
+        {"installation read-only", [this] {
+             QFile::setPermissions(installDir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+         }, Result::NoTempFolder},
+    };
+    for (const Case &c : cases) {
+        if (root_user && c.result == Result::NoTempFolder)
+            continue; // permissions do not stop root
+        c.spoil();
+        const QMap<QString, QString> spoiled = snapshot();
+        stages.clear();
+        EXPECT_EQ(run(QStringLiteral("forced-upgrade")), c.result) << c.name;
+        EXPECT_EQ(snapshot(), spoiled) << c.name;
+        EXPECT_TRUE(stagingFolders().isEmpty()) << c.name;
+        EXPECT_FALSE(stages.contains(QStringLiteral("请重新启动"))) << c.name;
+        QFile::setPermissions(installDir, kOwnerRw | QFile::ExeOwner | QFile::ExeUser);
+    }
+}
+
+TEST_F(UpdateSessionTest, OnlyPlainSegmentsAreRequested)
+{
+    for (const char *segment : {"", "..", "../vorbek", "a/b", "a b", "a?b", "段", "vorbek%2F"}) {
+        EXPECT_EQ(run(QStringLiteral("normal"), QString::fromUtf8(segment)), Result::InvalidSegment) << segment;
+    }
+    EXPECT_EQ(packageRequests(), 0);
+    EXPECT_TRUE(sim.requestPaths(QStringLiteral("upgrade")).filter(QStringLiteral("programsig")).isEmpty());
+    EXPECT_TRUE(UpdateSession::isPlainSegment(QStringLiteral("vorbek-2.test_1")));
+}
+
+TEST_F(UpdateSessionTest, WindowShowsTheStagesAndEnablesItsButtonAtTheEnd)
+{
+    ASSERT_TRUE(sim.setScenario(QStringLiteral("forced-upgrade")));
+    UpdateSession session(sim.upgradeServiceUrl(), QStringLiteral("vorbek"), installDir,
+                          PackageSignatureVerifier::builtInPublicKey());
+    session.pauseMs = 0;
+    Updater window(&session);
+    EXPECT_FALSE(window.canFinish());
+    window.startDownload();
+    ASSERT_TRUE(waitFor([&] { return window.canFinish(); }, 30000));
+    EXPECT_EQ(window.currentProcessText(), QStringLiteral("请重新启动"));
+    EXPECT_EQ(window.progressValue(), 100);
+}
+
+TEST(UpdaterWindowTest, ProgressIsAPercentageAndIgnoresAnUnknownTotal)
+{
+    UpdateSession session(QUrl(), QString(), QDir::tempPath(), QByteArray());
+    Updater window(&session);
+    struct Case { qlonglong received, total; int value; };
+    const Case cases[] = {{50, 100, 50}, {1, 3, 33}, {2, 3, 67}, {10, -1, 67}, {0, 0, 67},
+                          {300, 100, 67}, {100, 100, 100}};
+    for (const Case &c : cases) {
+        window.downloadProgress(c.received, c.total);
+        EXPECT_EQ(window.progressValue(), c.value) << c.received << "/" << c.total;
+    }
+}
+
+TEST(PackageInstallerTest, EntryNamesMustStayBelowTheirFolder)
+{
+    struct Case { const char *name; bool safe; };
+    const Case cases[] = {
+        {"VorbekClient", true}, {"resources/readme.txt", true}, {"resources/", true}, {"a.b/c..d", true},
+        {"", false}, {"/etc/passwd", false}, {"../x", false}, {"a/../../x", false}, {"a/./b", false},
+        {"a//b", false}, {"a\\..\\b", false}, {"C:/x", false}, {"a\nb", false}, {"..", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PackageInstaller::isSafeEntryName(QString::fromUtf8(c.name)), c.safe) << c.name;
+}
+
+TEST(PackageInstallerTest, LinksAndRepeatedNamesRefuseTheWholePackage)
+{
+    struct Case { const char *name; std::function<void(TestZipArchive &)> add; };
+    const QList<Case> cases{
+        {"link", [](TestZipArchive &zip) { zip.addSymLink("lib", "/etc"); }},
+        {"repeated file", [](TestZipArchive &zip) { zip.addFile("a.txt", "again"); }},
+        {"file and folder of one name", [](TestZipArchive &zip) { zip.addDirectory("a.txt/"); }},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TestZipArchive zip;
+        zip.addFile("a.txt", "first");
+        c.add(zip);
+        PackageInstaller installer(dir.path());
+        ASSERT_TRUE(installer.createStaging());
+        EXPECT_FALSE(installer.unpack(zip.build())) << c.name;
+        EXPECT_TRUE(QDir(installer.stagingPath() + QStringLiteral("/temp")).isEmpty()) << c.name;
+        installer.removeStaging();
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.name;
+    }
+}
+
+TEST(PackageInstallerTest, FilesGetTheirFoldersWhetherListedOrNot)
+{
+    QTemporaryDir dir;
+    TestZipArchive zip;
+    zip.addDirectory("sub/");
+    zip.addFile("sub/a.txt", "a");
+    zip.addFile("other/deep/b.txt", "b");
+    PackageInstaller installer(dir.path());
+    ASSERT_TRUE(installer.createStaging());
+    ASSERT_TRUE(installer.unpack(zip.build())) << installer.errorText().toStdString();
+    ASSERT_TRUE(installer.install()) << installer.errorText().toStdString();
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("sub/a.txt"))), "a");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("other/deep/b.txt"))), "b");
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("other/deep"))).permission(QFile::WriteOther));
+}

@@ -1,0 +1,246 @@
+#include "UpdateSession.h"
+
+#include "PackageInstaller.h"
+
+#include "util/PackageSignatureVerifier.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+UpdateSession::UpdateSession(const QUrl &serviceUrl, const QString &segment,
+                             const QString &installDir, const QByteArray &publicKeyPem)
+    : m_serviceUrl(serviceUrl)
+    , m_segment(segment)
+    , m_installDir(installDir)
+    , m_publicKeyPem(publicKeyPem)
+    , m_logFile(QDir(installDir).filePath(QStringLiteral("update.txt")))
+    , m_manager(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+UpdateSession::~UpdateSession() = default;
+
+QString UpdateSession::resultText(Result result)
+{
+    switch (result) {
+    case Result::Installed: return QStringLiteral("请重新启动");
+    case Result::InvalidSegment: return QStringLiteral("更新参数无效");
+    case Result::SignatureDownloadFailed: return QStringLiteral("下载更新包签名失败");
+    case Result::DownloadFailed: return QStringLiteral("下载更新包失败");
+    case Result::TooManyRedirects: return QStringLiteral("更新包地址重定向次数过多");
+    case Result::RedirectRefused: return QStringLiteral("更新包地址重定向到其他服务器");
+    case Result::BadSignature: return QStringLiteral("更新包签名校验失败");
+    case Result::NoTempFolder: return QStringLiteral("无法创建临时文件夹");
+    case Result::NoTempSubfolder: return QStringLiteral("临时文件夹创建失败");
+    case Result::BadPackage: return QStringLiteral("更新包内容无效");
+    case Result::InstallFailed: return QStringLiteral("更新文件写入失败，已恢复原文件");
+    }
+    return QString();
+}
+
+bool UpdateSession::isPlainSegment(const QString &segment)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    static const QRegularExpression dotsOnly(QStringLiteral("^\\.+$"));
+    return plain.match(segment).hasMatch() && !dotsOnly.match(segment).hasMatch();
+}
+
+QUrl UpdateSession::requestUrl(const QUrl &serviceUrl, const QString &relativePath,
+                               const QString &segment)
+{
+    QString base = serviceUrl.toString(QUrl::FullyEncoded);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return QUrl(base + relativePath + QString::fromLatin1(QUrl::toPercentEncoding(segment)),
+                QUrl::StrictMode);
+}
+
+void UpdateSession::start()
+{
+    if (!m_logFile.open(QIODevice::Append | QIODevice::Text))
+        qWarning("cannot open %s", qPrintable(m_logFile.fileName()));
+    stage(QStringLiteral("正在下载更新包"));
+    if (!isPlainSegment(m_segment)) {
+        finish(Result::InvalidSegment,
+               QStringLiteral("segment:%1").arg(QString::fromLatin1(m_segment.toUtf8().toPercentEncoding())));
+        return;
+    }
+    const QUrl signatureUrl = requestUrl(m_serviceUrl, QStringLiteral("download/programsig/"), m_segment);
+    const QUrl packageUrl = requestUrl(m_serviceUrl, QStringLiteral("download/program/"), m_segment);
+    log(QStringLiteral("下载 %1").arg(packageUrl.toString()));
+    // The signature first: without one the package is not worth fetching.
+    fetch(signatureUrl, kMaxSignatureBytes, false, 0, Result::SignatureDownloadFailed,
+          [this, packageUrl](const Fetched &signature) {
+              if (!signature.ok)
+                  return;
+              fetch(packageUrl, kMaxPackageBytes, true, 0, Result::DownloadFailed,
+                    [this, signature](const Fetched &package) {
+                        if (package.ok)
+                            packageArrived(signature.body, package.body);
+                    });
+          });
+}
+
+void UpdateSession::fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
+                          Result failure, FetchDone done)
+{
+    QNetworkRequest request(url);
+    // Redirects are judged here, not by the access manager.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_manager->get(request);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError> &) {
+        // Not ignored: the transfer ends with an error.
+        if (onWarning)
+            onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [this, reply, maxBytes, reportProgress, tooLarge](qint64 received, qint64 total) {
+                         if (received > maxBytes || total > maxBytes) {
+                             *tooLarge = true;
+                             reply->abort();
+                             return;
+                         }
+                         if (reportProgress && onProgress)
+                             onProgress(received, total);
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [this, reply, url, maxBytes, reportProgress, redirects, failure, done, tooLarge]() {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        Fetched fetched;
+        fetched.failure = failure;
+        if (*tooLarge) {
+            finish(failure, QStringLiteral("%1 超过%2字节").arg(url.toString()).arg(maxBytes));
+            done(fetched);
+            return;
+        }
+        if (status >= 300 && status < 400 && target.isValid()) {
+            const QUrl next = url.resolved(target.toUrl());
+            if (redirects >= kMaxRedirects) {
+                fetched.failure = Result::TooManyRedirects;
+                finish(fetched.failure, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
+            } else if (next.scheme() != url.scheme()
+                       || next.host().compare(url.host(), Qt::CaseInsensitive) != 0) {
+                fetched.failure = Result::RedirectRefused;
+                finish(fetched.failure, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));
+            } else {
+                log(QStringLiteral("重定向 %1 -> %2").arg(url.toString(), next.toString()));
+                fetch(next, maxBytes, reportProgress, redirects + 1, failure, done);
+                return;
+            }
+            done(fetched);
+            return;
+        }
+        fetched.body = reply->readAll();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            finish(failure, QStringLiteral("%1 status:%2 %3")
+                                    .arg(url.toString()).arg(status).arg(reply->errorString()));
+        } else if (announced.isValid() && announced.toLongLong() != fetched.body.size()) {
+            finish(failure, QStringLiteral("%1 收到%2字节，应为%3字节")
+                                    .arg(url.toString()).arg(fetched.body.size()).arg(announced.toLongLong()));
+        } else {
+            fetched.ok = true;
+        }
+        done(fetched);
+    });
+}
+
+void UpdateSession::packageArrived(const QByteArray &signature, const QByteArray &package)
+{
+    PackageSignatureVerifier verifier(m_publicKeyPem);
+    if (!verifier.verifyBase64(package, signature)) {
+        finish(Result::BadSignature, verifier.errorText());
+        return;
+    }
+    log(QStringLiteral("更新包签名有效，%1字节").arg(package.size()));
+
+    stage(QStringLiteral("正在写入临时文件"));
+    m_installer = std::make_unique<PackageInstaller>(m_installDir);
+    if (!m_installer->createStaging() && m_installer->stagingPath().isEmpty()) {
+        finish(Result::NoTempFolder, m_installer->errorText());
+        return;
+    }
+    log(QStringLiteral("tempDirString:") + m_installer->stagingPath());
+    if (!m_installer->hasStagingSubfolder()) {
+        if (onWarning)
+            onWarning(QStringLiteral("临时文件夹"), QStringLiteral("临时文件夹创建失败"));
+        finish(Result::NoTempSubfolder, m_installer->errorText());
+        return;
+    }
+    after(pauseMs, [this, package]() { unpackAndInstall(package); });
+}
+
+void UpdateSession::unpackAndInstall(const QByteArray &package)
+{
+    stage(QStringLiteral("正在解压缩"));
+    if (!m_installer->keepPackage(package)) {
+        finish(Result::InstallFailed, m_installer->errorText());
+        return;
+    }
+    if (!m_installer->unpack(package)) {
+        finish(Result::BadPackage, m_installer->errorText());
+        return;
+    }
+    if (!m_installer->install()) {
+        finish(Result::InstallFailed, m_installer->errorText());
+        return;
+    }
+    log(QStringLiteral("更新包已安装到%1").arg(m_installDir));
+    after(2 * pauseMs, [this]() { finishStages(); });
+}
+
+void UpdateSession::finishStages()
+{
+    stage(QStringLiteral("正在清理临时文件"));
+    m_installer->removeStaging();
+    after(pauseMs, [this]() {
+        stage(QStringLiteral("清理完毕"));
+        after(pauseMs, [this]() { finish(Result::Installed); });
+    });
+}
+
+void UpdateSession::stage(const QString &text)
+{
+    if (onStage)
+        onStage(text);
+}
+
+void UpdateSession::log(const QString &line)
+{
+    if (!m_logFile.isOpen())
+        return;
+    // The tempDirString line begins a line of its own; the others carry the time.
+    const QString text = line.startsWith(QLatin1String("tempDirString:"))
+            ? line
+            : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + line;
+    m_logFile.write(text.toUtf8() + '\n');
+    m_logFile.flush();
+}
+
+void UpdateSession::finish(Result result, const QString &detail)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // Whatever failed, nothing of the package stays behind.
+    if (m_installer)
+        m_installer->removeStaging();
+    log(detail.isEmpty() ? resultText(result) : resultText(result) + QStringLiteral(": ") + detail);
+    stage(resultText(result));
+    if (onFinished)
+        onFinished(result);
+}
+
+void UpdateSession::after(int ms, std::function<void()> step)
+{
+    QTimer::singleShot(ms, m_manager.get(), std::move(step));
+}

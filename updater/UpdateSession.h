@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class PackageInstaller;
+class QNetworkAccessManager;
+
+// One run of the updater without its window: downloads the segment's program
+// package and its detached signature from the upgrade service, installs the
+// package only when the signature holds under the given public key, and
+// reports each stage, the progress and the outcome through the callbacks.
+// Network work runs in the thread's event loop; the stage pauses are timers,
+// so the window keeps painting. GUI thread only (callbacks run there too).
+class UpdateSession
+{
+public:
+    enum class Result {
+        Installed,
+        InvalidSegment,
+        SignatureDownloadFailed,
+        DownloadFailed,
+        TooManyRedirects,
+        RedirectRefused,
+        BadSignature,
+        NoTempFolder,
+        NoTempSubfolder,
+        BadPackage,
+        InstallFailed,
+    };
+
+    // The text shown in the window for an outcome.
+    static QString resultText(Result result);
+
+    static constexpr int kMaxRedirects = 5;
+    static constexpr qint64 kMaxPackageBytes = 512LL * 1024 * 1024;
+    static constexpr qint64 kMaxSignatureBytes = 1024;
+
+    // serviceUrl: the upgrade service's base address (path "/deduroradize/");
+    // installDir: the folder the package is unpacked over, which also holds
+    // "update.txt".
+    UpdateSession(const QUrl &serviceUrl, const QString &segment, const QString &installDir,
+                  const QByteArray &publicKeyPem);
+    ~UpdateSession();
+
+    // A segment is a plain name: letters, digits, "-", "_" and "." (not only
+    // dots), at most 64 characters.
+    static bool isPlainSegment(const QString &segment);
+    // base + relativePath + the percent-encoded segment.
+    static QUrl requestUrl(const QUrl &serviceUrl, const QString &relativePath, const QString &segment);
+
+    void start();
+
+    // Stage texts, transfer progress of the package (received, total; total
+    // -1 while unknown), warnings for a message box, and the outcome, once.
+    std::function<void(const QString &text)> onStage;
+    std::function<void(qint64 received, qint64 total)> onProgress;
+    std::function<void(const QString &title, const QString &text)> onWarning;
+    std::function<void(Result result)> onFinished;
+
+    // How long each stage text stays before the next; tests set 0.
+    int pauseMs = 1000;
+
+private:
+    struct Fetched
+    {
+        bool ok = false;
+        Result failure = Result::DownloadFailed;
+        QByteArray body;
+    };
+    using FetchDone = std::function<void(const Fetched &fetched)>;
+
+    void fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
+               Result failure, FetchDone done);
+    void packageArrived(const QByteArray &signature, const QByteArray &package);
+    void unpackAndInstall(const QByteArray &package);
+    void finishStages();
+    void stage(const QString &text);
+    void log(const QString &line);
+    void finish(Result result, const QString &detail = QString());
+    void after(int ms, std::function<void()> step);
+
+    QUrl m_serviceUrl;
+    QString m_segment;
+    QString m_installDir;
+    QByteArray m_publicKeyPem;
+    QFile m_logFile;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<PackageInstaller> m_installer;
+    bool m_finished = false;
+};
