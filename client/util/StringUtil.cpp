@@ -1,10 +1,10 @@
 #include "util/StringUtil.h"
 
 #include "platform/FileVersion.h"
+#include "util/EventWait.h"
 #include "util/InstrumentDirectory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QMutex>
@@ -26,7 +26,6 @@ const char *const StringUtil::kNoPublicIP = "0.0.0.0";
 const char *const StringUtil::kNoMacAddress = "00:00:00:00:00:00:00";
 
 namespace {
-const int kWaitPassMs = 20;
 const int kMacAddressLength = 20;
 const char *const kIpLookupPath = "/futures-trade/api/getip";
 const char *const kDefaultIpLookupHost = "127.0.0.1";
@@ -170,12 +169,7 @@ QString StringUtil::getUnderlyingProductIDFromInstrumentID(const QString &instru
 
 void StringUtil::waitWithEvents(int ms)
 {
-    // Elapsed time, not the time of day: a wait across midnight must not end
-    // at once.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitPassMs);
+    EventWait::waitWithEvents(ms);
 }
 
 void StringUtil::showMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,

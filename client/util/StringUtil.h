@@ -36,8 +36,8 @@ public:
     static QString getExchangeName(const QString &exchangeID);
     static QString getUnderlyingProductIDFromInstrumentID(const QString &instrumentID);
 
-    // Returns after ms milliseconds of elapsed (monotonic) time, processing the
-    // calling thread's events meanwhile in passes of at most 20 ms.
+    // Returns after ms milliseconds of elapsed (monotonic) time, delivering the
+    // calling thread's events meanwhile without polling (EventWait).
     static void waitWithEvents(int ms);
     static void showMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                                QWidget *parent);
