@@ -1,6 +1,7 @@
 #include "ClientStartup.h"
 
 #include "MarketManagerSignalReceiveInMain.h"
+#include "coreWidgets/MessageBoxUtil.h"
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -35,8 +36,7 @@ ClientStartup::ClientStartup()
 {
     showSplashMessage = [](const QString &) {};
     showMessage = [](QMessageBox::Icon icon, const QString &title, const QString &text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok);
-        box.exec();
+        MessageBoxUtil::showMessageBox(icon, title, text, nullptr);
     };
     runUpgradeGate = [](const QString &segment, int version) {
         return UpgradeGate().run(segment, version);

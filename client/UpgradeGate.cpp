@@ -2,6 +2,7 @@
 
 #include "UpdateInfoDialog.h"
 #include "UpgradeCommUtil.h"
+#include "coreWidgets/MessageBoxUtil.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ bool askWithDialog(const QString &currentVersion, const QString &latestVersion, 
     return dialog.exec() == QDialog::Accepted;
 }
 
-void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
-    box.exec();
-}
-
 int decimal(const QString &text)
 {
     bool ok = false;
@@ -48,7 +43,9 @@ UpgradeGate::UpgradeGate()
     , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
     , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
     , askUpgrade(&askWithDialog)
-    , showMessage(&showBox)
+    , showMessage([](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        MessageBoxUtil::showMessageBox(icon, title, text, nullptr);
+    })
     , waitWithEvents(&StringUtil::waitWithEvents)
 {
 }

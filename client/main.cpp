@@ -7,7 +7,7 @@
 #include "util/HttpCommUtil.h"
 #include "util/LogConfig.h"
 #include "util/MarketServerAddress.h"
-#include "util/QuoteServerSelectDialog.h"
+#include "coreWidgets/QuoteServerSelectDialog.h"
 #include "util/UiScale.h"
 
 #include <QApplication>

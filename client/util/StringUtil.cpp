@@ -172,13 +172,6 @@ void StringUtil::waitWithEvents(int ms)
     EventWait::waitWithEvents(ms);
 }
 
-void StringUtil::showMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                QWidget *parent)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent, Qt::Dialog | Qt::WindowStaysOnTopHint);
-    box.exec();
-}
-
 QString StringUtil::getFileVersion(const QString &path)
 {
     return FileVersion::read(path);
