@@ -1,6 +1,7 @@
 #include "manager/UserSettingManager.h"
 
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 #include "util/QAESEncryption.h"
 
 #include <QDir>
@@ -66,6 +67,7 @@ UserSettingManager *UserSettingManager::instance()
 {
     if (!g_userSettingManager) {
         g_userSettingManager = new UserSettingManager;
+        GuiThreadAffinity::adopt(g_userSettingManager);
         ExitOrder::registerTeardown(ExitOrder::UserSettingManagerPlace,
                                     &UserSettingManager::releaseInstance);
     }

@@ -16,6 +16,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 #include "util/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
@@ -69,9 +70,25 @@ MarketManager *MarketManager::instance()
     QMutexLocker lock(&holderMutex());
     if (!holder()) {
         holder() = new MarketManager();
-        ExitOrder::registerTeardown(ExitOrder::MarketManagerPlace, &MarketManager::releaseInstance);
+        GuiThreadAffinity::adopt(holder());
+        ExitOrder::registerTeardown(ExitOrder::MarketManagerPlace, &MarketManager::releaseInstance,
+                                    &MarketManager::stopInstanceThread);
     }
     return holder();
+}
+
+void MarketManager::stopInstanceThread()
+{
+    MarketManager *manager = nullptr;
+    {
+        QMutexLocker lock(&holderMutex());
+        manager = holder();
+    }
+    if (!manager)
+        return;
+    // The thread's end closes the connections and timers on the thread itself.
+    manager->workerThread.quit();
+    manager->workerThread.wait();
 }
 
 void MarketManager::releaseInstance()

@@ -70,8 +70,9 @@ public:
     // "Market/TokenSegment".
     static constexpr const char *defaultTokenSegment = "mirok_te_lu_sa_bo_273";
 
-    // Created on first use; its exit-time teardown quits the thread, waits for
-    // it and deletes the manager.
+    // Created on first use (its home is the GUI thread, whoever asks first);
+    // at exit stopInstanceThread quits the thread and waits for it before any
+    // singleton is deleted, and the teardown then deletes the manager.
     static MarketManager *instance();
 
     // The client uses instance(); tests build their own with short periods.
@@ -189,6 +190,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Exit order: the one place where the process-wide manager's thread is
+    // ended (quit, wait), before any reference-data manager is deleted.
+    static void stopInstanceThread();
     static void releaseInstance();
 
     void setStatus(MarketManagerStatus value);
