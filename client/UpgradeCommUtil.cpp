@@ -1,6 +1,7 @@
 #include "UpgradeCommUtil.h"
 
 #include "util/HttpBody.h"
+#include "util/DataDirectory.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
@@ -240,8 +241,7 @@ QUrl UpgradeCommUtil::upgradeServiceUrl(const QString &defaultConfigFile)
 
 QUrl UpgradeCommUtil::upgradeServiceUrl()
 {
-    return upgradeServiceUrl(QCoreApplication::applicationDirPath()
-                             + QStringLiteral("/DefaultConfig.ini"));
+    return upgradeServiceUrl(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
 }
 
 UpgradeInfo UpgradeCommUtil::getUpgradeInfo(const QString &segment)
@@ -321,7 +321,7 @@ UpgradeInfo UpgradeCommUtil::parseUpgradeInfo(int httpStatus, const QByteArray &
 
 bool UpgradeCommUtil::updateDefaultConfig(const QString &segment)
 {
-    return updateDefaultConfig(upgradeServiceUrl(), segment, QCoreApplication::applicationDirPath());
+    return updateDefaultConfig(upgradeServiceUrl(), segment, DataDirectory::path());
 }
 
 bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString &segment,

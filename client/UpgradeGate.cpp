@@ -3,6 +3,7 @@
 #include "UpdateInfoDialog.h"
 #include "UpgradeCommUtil.h"
 #include "coreWidgets/MessageBoxUtil.h"
+#include "util/DataDirectory.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ int decimal(const QString &text)
 } // namespace
 
 UpgradeGate::UpgradeGate()
-    : applicationDir(QCoreApplication::applicationDirPath())
+    : dataDir(DataDirectory::path())
     , serviceUrl(UpgradeCommUtil::upgradeServiceUrl())
     , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
     , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
@@ -110,7 +111,7 @@ UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVe
         LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
                              .arg(brokerConfigVersion)
                              .arg(info.settingVersion);
-        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, applicationDir))
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir))
             LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
     }
 

@@ -16,7 +16,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         writeDefaultConfig("[Config]\nSegment=vorbek\n");
-        startup.applicationDir = dir.path();
+        startup.dataDir = dir.path();
         startup.showSplashMessage = [this](const QString &text) { splash << text; };
         startup.showMessage = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
             boxes << QString("%1|%2|%3").arg(int(icon)).arg(title, text);

@@ -1,6 +1,7 @@
 #include "form/MainForm.h"
 
 #include "manager/market/MarketManager.h"
+#include "util/DataDirectory.h"
 #include "util/HttpCommUtil.h"
 #include "util/LogManager.h"
 
@@ -17,7 +18,7 @@ MainForm *g_mainForm = nullptr;
 namespace {
 QString settingsPath()
 {
-    return QCoreApplication::applicationDirPath() + "/Settings.ini";
+    return DataDirectory::filePath("Settings.ini");
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileVersion.h"
 #include "util/EventWait.h"
+#include "util/DataDirectory.h"
 #include "util/InstrumentDirectory.h"
 
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ QString StringUtil::getPublicIP()
         timeoutMs = state.timeoutMs;
     }
     if (configFile.isEmpty())
-        configFile = QCoreApplication::applicationDirPath() + "/DefaultConfig.ini";
+        configFile = DataDirectory::filePath("DefaultConfig.ini");
 
     QSettings settings(configFile, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");

@@ -16,6 +16,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
+#include "util/DataDirectory.h"
 #include "util/GuiThreadAffinity.h"
 #include "util/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
@@ -308,8 +309,7 @@ void MarketManager::startConnection(bool outer)
         stopConnectionOf(outer);
 
     setConnectionStatus(outer, MarketManagerStatus_FetchingToken);
-    const QString segment = readTokenSegment(QCoreApplication::applicationDirPath()
-                                             + QStringLiteral("/DefaultConfig.ini"));
+    const QString segment = readTokenSegment(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
     const std::unique_ptr<MarketGetLoginTokenMessage> answer =
         outer ? HttpCommUtil::requestOuterMarketToken(segment) : HttpCommUtil::requestMarketToken(segment);
     if (connectionStatus(outer) != MarketManagerStatus_FetchingToken)
