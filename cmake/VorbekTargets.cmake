@@ -59,8 +59,21 @@ function(vk_test name)
   target_precompile_headers(${name} REUSE_FROM vk_test_support)
   vk_warnings(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
+  # The sanitizers' options go through a launcher, so that they reach the test
+  # listing at discovery time as well as the tests themselves.
+  set(sanitizer_env "")
   if(VK_SANITIZE MATCHES "thread")
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  if(VK_SANITIZE MATCHES "address")
+    list(APPEND sanitizer_env
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
+  if(VK_SANITIZE MATCHES "undefined")
+    list(APPEND sanitizer_env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  if(sanitizer_env)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${sanitizer_env}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
