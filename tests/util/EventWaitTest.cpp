@@ -47,12 +47,15 @@ TEST(EventWaitTest, TimersAndSlotsQueuedFromAnotherThreadRunDuringTheWait)
     QObject::connect(&timer, &QTimer::timeout, [&timerShots] { ++timerShots; });
     timer.start(10);
 
+    // The worker only names a slot; Qt carries the call, so nothing of ours
+    // crosses the threads.
     bool queuedFromWorker = false;
-    QObject receiver;
-    std::thread worker([&receiver, &queuedFromWorker] {
+    QTimer fromWorker;
+    fromWorker.setSingleShot(true);
+    QObject::connect(&fromWorker, &QTimer::timeout, [&queuedFromWorker] { queuedFromWorker = true; });
+    std::thread worker([&fromWorker] {
         QThread::msleep(20);
-        QMetaObject::invokeMethod(&receiver, [&queuedFromWorker] { queuedFromWorker = true; },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&fromWorker, "start", Qt::QueuedConnection, Q_ARG(int, 0));
     });
     EventWait::waitWithEvents(150);
     worker.join();

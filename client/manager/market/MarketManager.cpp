@@ -131,12 +131,16 @@ MarketManager::MarketManager(int periodCheckMs)
                         killTimer(*id);
                     *id = -1;
                 }
+                workerThreadEnded.store(true, std::memory_order_release);
             },
             Qt::DirectConnection);
 }
 
 MarketManager::~MarketManager()
 {
+    // Pairs with the release at the thread's end: QThread::wait orders them
+    // too, but inside Qt, where ThreadSanitizer cannot see it.
+    workerThreadEnded.load(std::memory_order_acquire);
     // The pool task writes allInstruments until it ends.
     instrumentLoadWatcher->future().waitForFinished();
     // Normally the thread's end has closed everything; a manager that never

@@ -273,6 +273,8 @@ private:
     const int periodCheckMs;
     bool initialised = false;
     QThread workerThread;
+    // Set last on the worker thread as it ends; read by the destructor.
+    std::atomic<bool> workerThreadEnded{false};
 
     QString innerHost;
     quint16 innerPort = 0;
