@@ -67,6 +67,7 @@ function(vk_test name)
   endif()
   if(VK_SANITIZE MATCHES "address")
     list(APPEND sanitizer_env
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()
   if(VK_SANITIZE MATCHES "undefined")
