@@ -12,8 +12,8 @@ public:
     QString exchange;
     QString instrumentID;
     qint32 volumeMultiple = 0;
-    // The combination's price tick truncated toward zero (a tick of 0.5 gives 0).
-    qint32 priceTick = 0;
+    // The combination's own price tick, as listed (0.5 stays 0.5).
+    double priceTick = 0.0;
     InstrumentModel leg1;
     InstrumentModel leg2;
 };

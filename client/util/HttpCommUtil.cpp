@@ -156,9 +156,16 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || document.isNull()) {
+    QJsonDocument document;
+    switch (MarketMessageBase::readDocument(text.toUtf8(), document)) {
+    case MarketMessageBase::DocumentParsed:
+        break;
+    case MarketMessageBase::DocumentRepeatedKey:
+        LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());
+        message.result = -1;
+        message.message = QStringLiteral("服务器返回的数据含有重复的键");
+        return false;
+    case MarketMessageBase::DocumentMalformed:
         message.result = -1;
         message.message = QStringLiteral("无法解析服务器返回的数据");
         return false;

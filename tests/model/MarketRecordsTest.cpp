@@ -50,7 +50,7 @@ TEST(MarketRecordsTest, ProductDefaultIsTheNotFoundRecord)
 TEST(MarketRecordsTest, CombinationLegsDefaultToEmptyInstruments)
 {
     const CombinationInstrumentModel c;
-    EXPECT_EQ(c.priceTick, 0);
+    EXPECT_EQ(c.priceTick, 0.0);
     EXPECT_EQ(c.volumeMultiple, 0);
     EXPECT_TRUE(c.leg1.instrumentID.isEmpty());
     EXPECT_EQ(c.leg2.strikePrice, -1.0);

@@ -255,6 +255,9 @@ QList<Failure> failures()
         {"empty body", canned(200, ""), false, 200, -1, "服务器返回的数据为空"},
         {"not JSON", canned(200, "<html>"), false, 200, -1, "无法解析服务器返回的数据"},
         {"array", canned(200, "[1,2]"), false, 200, -1, "未能收到服务器端的响应"},
+        // Refused before Qt's parser, which leaks on such texts.
+        {"repeated key", canned(200, R"({"result":0,"data":{"a":[1]},"data":{"a":[2]}})"), false, 200, -1,
+         "服务器返回的数据含有重复的键"},
         {"server result", canned(200, R"({"result":3,"message":"无此合约"})"), false, 200, 3,
          "无此合约"},
     };

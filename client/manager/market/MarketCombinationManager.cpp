@@ -11,25 +11,23 @@
 #include <easylogging++.h>
 
 #include <cmath>
-#include <limits>
 
 MarketCombinationManager *MarketCombinationManager::instance()
 {
     return SingletonHolder<MarketCombinationManager>::get(ExitOrder::MarketCombinationManagerPlace);
 }
 
-qint32 MarketCombinationManager::truncatedTick(const InstrumentModel &instrument)
+double MarketCombinationManager::validTick(const InstrumentModel &instrument)
 {
     const double tick = instrument.priceTick;
-    // Converting a NaN or an out-of-range double to int is undefined.
-    if (!std::isfinite(tick) || tick <= double(std::numeric_limits<qint32>::min()) - 1.0
-        || tick >= double(std::numeric_limits<qint32>::max()) + 1.0) {
+    // A NaN or infinite tick would poison every price rounded to it.
+    if (!std::isfinite(tick)) {
         LOG(ERROR) << QString("组合合约ID[%1]的最小变动价位无效:%2")
                           .arg(instrument.instrumentID)
                           .arg(tick);
-        return 0;
+        return 0.0;
     }
-    return static_cast<qint32>(tick);
+    return tick;
 }
 
 void MarketCombinationManager::setCombinationInstrumentModel(const QList<InstrumentModel> &instruments)
@@ -45,7 +43,7 @@ void MarketCombinationManager::setCombinationInstrumentModel(const QList<Instrum
         combination.exchange = instrument.exchange;
         combination.instrumentID = instrument.instrumentID;
         combination.volumeMultiple = instrument.volumeMultiple;
-        combination.priceTick = truncatedTick(instrument);
+        combination.priceTick = validTick(instrument);
         const auto leg1 = listed.constFind(legs.first);
         const auto leg2 = listed.constFind(legs.second);
         if (leg1 != listed.constEnd())

@@ -37,9 +37,8 @@ public:
                                                              bool *found) const;
 
 private:
-    // The tick converted to an int by truncation toward zero; 0 for a tick
-    // that is not a finite number within the range of int.
-    static qint32 truncatedTick(const InstrumentModel &instrument);
+    // The listed tick; 0 (logged) for one that is not a finite number.
+    static double validTick(const InstrumentModel &instrument);
 
     mutable QReadWriteLock m_lock;
     QMap<QString, CombinationInstrumentModel> m_combinations;

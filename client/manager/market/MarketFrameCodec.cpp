@@ -1,6 +1,7 @@
 #include "manager/market/MarketFrameCodec.h"
 
 #include "manager/market/ByteBufReadException.h"
+#include "message/market/MarketMessageBase.h"
 
 #include <QIODevice>
 #include <QJsonDocument>
@@ -30,15 +31,21 @@ MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByt
     return FrameRead;
 }
 
-bool MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode)
+MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
+                                                             int &opCode)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
-        return false;
+    QJsonDocument document;
+    switch (MarketMessageBase::readDocument(payload, document)) {
+    case MarketMessageBase::DocumentParsed:
+        break;
+    case MarketMessageBase::DocumentMalformed:
+        return FrameNotJson;
+    case MarketMessageBase::DocumentRepeatedKey:
+        return FrameRepeatedKey;
+    }
     object = document.object();
     opCode = object.value(QStringLiteral("opCode")).toInt();
-    return true;
+    return FrameDecoded;
 }
 
 bool MarketFrameCodec::writeAll(QIODevice &device, const QByteArray &bytes, qint64 &written)

@@ -34,9 +34,18 @@ public:
     // holds.
     static ReadResult readFrame(QIODevice &device, QByteArray &payload, quint32 &announcedLength);
 
+    enum DecodeResult {
+        FrameDecoded,
+        // Not a JSON document (an empty payload included).
+        FrameNotJson,
+        // Some object of the text repeats a key: refused before the DOM is
+        // built.
+        FrameRepeatedKey,
+    };
+
     // The frame's JSON object and its "opCode" (0 when missing; an array gives
-    // an empty object). False for a payload that is not a JSON document.
-    static bool decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode);
+    // an empty object).
+    static DecodeResult decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode);
 
     // Writes all bytes; false when the device is not open for writing or took
     // fewer bytes (written receives what it took, -1 on an error).

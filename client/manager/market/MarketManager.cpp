@@ -1,11 +1,7 @@
 #include "manager/market/MarketManager.h"
 
-#include "manager/market/ByteBufReadException.h"
-#include "manager/market/MarketFrameCodec.h"
+#include "manager/market/MarketConnection.h"
 #include "manager/market/MarketProductManager.h"
-#include "message/market/MarketGetLoginTokenMessage.h"
-#include "message/market/MarketHeartbeatMessage.h"
-#include "message/market/MarketLoginMessage.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentRefreshMessage.h"
@@ -16,28 +12,18 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
-#include "util/DataDirectory.h"
 #include "util/GuiThreadAffinity.h"
-#include "util/HttpCommUtil.h"
-#include "util/MarketServerAddress.h"
 
-#include <QCoreApplication>
-#include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QTime>
-#include <QTimerEvent>
 
 #include <easylogging++.h>
 
 #include <memory>
 
 namespace {
-
-// Frames of this code carry nothing the client uses; they are dropped quietly.
-constexpr int ignoredOpCode = 55;
 
 QMutex &holderMutex()
 {
@@ -49,19 +35,6 @@ MarketManager *&holder()
 {
     static MarketManager *manager = nullptr;
     return manager;
-}
-
-QString currentThreadText()
-{
-    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-}
-
-bool isDownStatus(int status)
-{
-    return status == MarketManager::MarketManagerStatus_Init
-        || status == MarketManager::MarketManagerStatus_Failed
-        || status == MarketManager::MarketManagerStatus_Disconnected
-        || status == MarketManager::MarketManagerStatus_SocketError;
 }
 
 } // namespace
@@ -107,30 +80,37 @@ void MarketManager::releaseInstance()
     delete manager;
 }
 
-MarketManager::MarketManager(int periodCheckMs)
-    : periodCheckMs(periodCheckMs)
+MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
 {
     qRegisterMetaType<MarketManager::MarketManagerStatus>("MarketManager::MarketManagerStatus");
     qRegisterMetaType<MarketManager::MarketManagerStatus>("MarketManagerStatus");
-    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<QuoteServerStatusModel>("QuoteServerStatusModel");
+
+    for (bool outer : {false, true}) {
+        auto *connection = new MarketConnection(
+            outer, periodCheckMs, heartbeatFloorMs,
+            [this, outer](std::unique_ptr<MarketMessageBase> message) {
+                processMessageFromConnection(std::move(message), outer);
+            },
+            [this, outer](const QByteArray &frame) { return takeQuoteFrame(frame, outer); }, this);
+        (outer ? outerConnection : innerConnection) = connection;
+        connect(connection, &MarketConnection::statusChanged, this,
+                outer ? &MarketManager::signalOuterStatusChanged : &MarketManager::signalStatusChanged);
+        connect(connection, &MarketConnection::loggedIn, this, [this, outer] { onLoggedIn(outer); });
+        connect(connection, &MarketConnection::loggedInButNotReady, this, [this, outer] { retryFailedLoad(outer); });
+    }
+    // Only the domestic server's state is announced.
+    connect(innerConnection, &MarketConnection::serverStatusChanged, this, &MarketManager::signalQuoteServerStatus);
 
     instrumentLoadWatcher = new QFutureWatcher<void>(this);
     connect(instrumentLoadWatcher, &QFutureWatcher<void>::finished, this,
-            [this] { prepareAllDataAfterLogin(); });
+            [this] { innerLoad = prepareAllDataAfterLogin() > 0 ? LoadDone : LoadFailed; });
 
     // Emitted on the worker thread as it ends, before its event dispatcher
-    // goes: the last moment at which timers and sockets can be closed on the
-    // thread that owns them.
+    // goes.
     connect(&workerThread, &QThread::finished, this,
             [this] {
-                stopConnection();
-                stopOuterConnection();
-                for (int *id : {&periodCheckTimerId, &outerPeriodCheckTimerId}) {
-                    if (*id > 0)
-                        killTimer(*id);
-                    *id = -1;
-                }
+                teardownOnThread();
                 workerThreadEnded.store(true, std::memory_order_release);
             },
             Qt::DirectConnection);
@@ -141,19 +121,16 @@ MarketManager::~MarketManager()
     // Pairs with the release at the thread's end: QThread::wait orders them
     // too, but inside Qt, where ThreadSanitizer cannot see it.
     workerThreadEnded.load(std::memory_order_acquire);
-    // The pool task writes allInstruments until it ends.
+    // The pool task writes allInstruments until it ends. The connections,
+    // children, close what is left as they go.
     instrumentLoadWatcher->future().waitForFinished();
-    // Normally the thread's end has closed everything; a manager that never
-    // ran on its own thread closes its connections here, quietly.
+}
+
+void MarketManager::teardownOnThread()
+{
     for (bool outer : {false, true}) {
-        delete loginMessageOf(outer);
-        loginMessageOf(outer) = nullptr;
-        if (QTcpSocket *s = socketOf(outer)) {
-            socketOf(outer) = nullptr;
-            s->disconnect(this);
-            s->abort();
-            delete s;
-        }
+        connectionOf(outer).stopPeriodCheck();
+        connectionOf(outer).stop();
     }
 }
 
@@ -174,40 +151,32 @@ void MarketManager::init()
 
 MarketManager::MarketManagerStatus MarketManager::getStatus() const
 {
-    return MarketManagerStatus(status.load());
+    return innerConnection->status();
 }
 
 MarketManager::MarketManagerStatus MarketManager::getOuterStatus() const
 {
-    return MarketManagerStatus(outerStatus.load());
+    return outerConnection->status();
 }
 
 qint32 MarketManager::getSessionId() const
 {
-    return sessionId.load();
+    return innerConnection->sessionId();
 }
 
 qint32 MarketManager::getOuterSessionId() const
 {
-    return outerSessionId.load();
+    return outerConnection->sessionId();
 }
 
 QString MarketManager::getTradingDay() const
 {
-    QReadLocker lock(&tradingDayLock);
-    return tradingDay;
+    return innerConnection->tradingDay();
 }
 
 QString MarketManager::getOuterTradingDay() const
 {
-    QReadLocker lock(&tradingDayLock);
-    return outerTradingDay;
-}
-
-int MarketManager::heartbeatIntervalMs(qint32 sessionTimeoutCount, qint32 sessionTimeoutUnit)
-{
-    const qint64 interval = qint64(sessionTimeoutCount) * sessionTimeoutUnit / 3;
-    return int(qBound<qint64>(minHeartbeatIntervalMs, interval, maxHeartbeatIntervalMs));
+    return outerConnection->tradingDay();
 }
 
 QString MarketManager::tradeStatusNoticeText(int tradeStatus, int hour)
@@ -227,400 +196,55 @@ QString MarketManager::readTokenSegment(const QString &configPath)
     return segment.isEmpty() ? QString::fromLatin1(defaultTokenSegment) : segment;
 }
 
-void MarketManager::setStatus(MarketManagerStatus value)
-{
-    if (status.exchange(value) != value)
-        emit signalStatusChanged(value);
-}
-
-void MarketManager::setOuterStatus(MarketManagerStatus value)
-{
-    if (outerStatus.exchange(value) != value)
-        emit signalOuterStatusChanged(value);
-}
-
-void MarketManager::setConnectionStatus(bool outer, MarketManagerStatus value)
-{
-    if (outer)
-        setOuterStatus(value);
-    else
-        setStatus(value);
-}
-
-MarketManager::MarketManagerStatus MarketManager::connectionStatus(bool outer) const
-{
-    return outer ? getOuterStatus() : getStatus();
-}
-
 void MarketManager::slotStartQuote(const QString &host, int port)
 {
-    const int current = status.load();
+    const int current = getStatus();
     if (current != MarketManagerStatus_Init && current != MarketManagerStatus_Failed
         && current != MarketManagerStatus_Disconnected) {
         LOG(ERROR) << QStringLiteral("行情管理器已经处于连接状态[%1]。无需再次连接").arg(current);
         return;
     }
-    innerHost = host;
-    innerPort = quint16(port);
+    innerConnection->setServer(host, quint16(port));
 
     // The token requests wait in local event loops, in which a stop may run;
     // what it stopped must stay stopped.
     const quint64 stopsBefore = stopCount;
-    stopConnection();
-    startQuoteImpl();
+    innerConnection->stop();
+    innerConnection->start();
     if (stopCount != stopsBefore)
         return;
     if (outerMarketEnabled) {
-        startOuterQuoteImpl();
+        outerConnection->start();
         if (stopCount != stopsBefore)
             return;
-        startOuterPeriodCheckTimer();
+        outerConnection->startPeriodCheck();
     }
-    startPeriodCheckTimer();
+    innerConnection->startPeriodCheck();
 }
 
 void MarketManager::slotStopQuote()
 {
     ++stopCount;
-    for (int *id : {&periodCheckTimerId, &outerPeriodCheckTimerId}) {
-        if (*id > 0)
-            killTimer(*id);
-        *id = -1;
-    }
-    stopConnection();
-    stopOuterConnection();
-    setStatus(MarketManagerStatus_Init);
-    setOuterStatus(MarketManagerStatus_Init);
+    teardownOnThread();
+    innerConnection->setStatus(MarketManagerStatus_Init);
+    outerConnection->setStatus(MarketManagerStatus_Init);
     clearAllQuoteListeners();
     workerThread.quit();
 }
 
-void MarketManager::startQuoteImpl()
+std::unique_ptr<MarketMessageBase> MarketManager::createMessageByOpCode(int opCode) const
 {
-    startConnection(false);
+    return innerConnection->createMessageByOpCode(opCode);
 }
 
-void MarketManager::startOuterQuoteImpl()
+std::unique_ptr<MarketMessageBase> MarketManager::createOuterMessageByOpCode(int opCode) const
 {
-    startConnection(true);
+    return outerConnection->createMessageByOpCode(opCode);
 }
 
-void MarketManager::startConnection(bool outer)
+bool MarketManager::processMessageFromConnection(std::unique_ptr<MarketMessageBase> owned, bool outer)
 {
-    // A connection left over from an earlier start is closed first, so that
-    // no socket or login request is ever dropped without being freed.
-    if (socketOf(outer) || loginMessageOf(outer))
-        stopConnectionOf(outer);
-
-    setConnectionStatus(outer, MarketManagerStatus_FetchingToken);
-    const QString segment = readTokenSegment(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
-    const std::unique_ptr<MarketGetLoginTokenMessage> answer =
-        outer ? HttpCommUtil::requestOuterMarketToken(segment) : HttpCommUtil::requestMarketToken(segment);
-    if (connectionStatus(outer) != MarketManagerStatus_FetchingToken)
-        return;
-    if (!answer || answer->result != 0) {
-        LOG(ERROR) << QStringLiteral("%1获取行情登录token失败。错误代码:%2，错误消息:%3")
-                          .arg(outer ? QStringLiteral("Outer") : QString())
-                          .arg(answer ? answer->result : -1)
-                          .arg(answer ? answer->message : QString());
-        setConnectionStatus(outer, MarketManagerStatus_Failed);
-        return;
-    }
-    setConnectionStatus(outer, MarketManagerStatus_Connecting);
-    // The token opens a session: only a masked form goes to the log.
-    LOG(INFO) << (outer ? QStringLiteral("收到Outertoken:") : QStringLiteral("收到token:"))
-              << MarketGetLoginTokenMessage::maskedToken(answer->token);
-
-    loginMessageOf(outer) = new MarketLoginMessage(answer->token);
-    QTcpSocket *created = new QTcpSocket();
-    socketOf(outer) = created;
-    if (outer) {
-        connect(created, &QTcpSocket::connected, this, [this] { onConnected(true); });
-        connect(created, &QTcpSocket::disconnected, this, [this] { onDisconnected(true); });
-        connect(created, &QTcpSocket::readyRead, this, [this] { readFrames(true); });
-        connect(created, &QAbstractSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError error) { onSocketError(true, error); });
-        created->connectToHost(currentOuterMarketServer.IP, quint16(currentOuterMarketServer.Port),
-                               QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    } else {
-        connect(created, &QTcpSocket::connected, this, &MarketManager::slotLongConnectionConnected);
-        connect(created, &QTcpSocket::disconnected, this, &MarketManager::slotLongConnectionDisconnected);
-        connect(created, &QTcpSocket::readyRead, this, &MarketManager::slotLongConnectionReadyRead);
-        connect(created, &QAbstractSocket::errorOccurred, this,
-                &MarketManager::slotLongConnectionError);
-        created->connectToHost(innerHost, innerPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    }
-}
-
-void MarketManager::startPeriodCheckTimer()
-{
-    if (periodCheckTimerId > 0)
-        killTimer(periodCheckTimerId);
-    periodCheckTimerId = startTimer(periodCheckMs, Qt::CoarseTimer);
-    if (periodCheckTimerId < 1) {
-        periodCheckTimerId = -1;
-        LOG(ERROR) << "无法启动周期检查的定时器";
-    }
-}
-
-void MarketManager::startOuterPeriodCheckTimer()
-{
-    if (outerPeriodCheckTimerId > 0)
-        killTimer(outerPeriodCheckTimerId);
-    outerPeriodCheckTimerId = startTimer(periodCheckMs, Qt::CoarseTimer);
-    if (outerPeriodCheckTimerId < 1) {
-        outerPeriodCheckTimerId = -1;
-        LOG(ERROR) << "无法启动OUTER周期检查的定时器";
-    }
-}
-
-void MarketManager::startHeartbeatTimer()
-{
-    startHeartbeat(false);
-}
-
-void MarketManager::startOuterHeartbeatTimer()
-{
-    startHeartbeat(true);
-}
-
-void MarketManager::startHeartbeat(bool outer)
-{
-    int &timerId = heartbeatTimerIdOf(outer);
-    if (timerId > 0)
-        killTimer(timerId);
-    timerId = -1;
-
-    const qint32 count = outer ? outerSessionTimeoutCount : sessionTimeoutCount;
-    const qint32 unit = outer ? outerSessionTimeoutUnit : sessionTimeoutUnit;
-    const int interval = heartbeatIntervalMs(count, unit);
-    // The server's values can make a third of the time-out zero, negative or
-    // beyond 32 bits; the session is kept alive within sane bounds instead.
-    if (qint64(count) * unit / 3 != interval)
-        LOG(INFO) << QStringLiteral("%1心跳间隔超出范围(超时次数:%2，单位:%3)，使用%4毫秒")
-                         .arg(outer ? QStringLiteral("outer") : QStringLiteral("inner"))
-                         .arg(count)
-                         .arg(unit)
-                         .arg(interval);
-
-    timerId = startTimer(interval, Qt::CoarseTimer);
-    if (timerId < 1) {
-        timerId = -1;
-        LOG(ERROR) << (outer ? "无法启动OUTER行情服务器的心跳定时器" : "无法启动行情服务器的心跳定时器");
-        return;
-    }
-    QTcpSocket *target = socketOf(outer);
-    if (target && target->isOpen())
-        sendHeartbeat(outer);
-}
-
-void MarketManager::sendHeartbeat(bool outer)
-{
-    MarketHeartbeatMessage heartbeat(outer ? outerSessionId.load() : sessionId.load());
-    sendMessage(&heartbeat, outer);
-}
-
-void MarketManager::stopConnection()
-{
-    stopConnectionOf(false);
-}
-
-void MarketManager::stopOuterConnection()
-{
-    stopConnectionOf(true);
-}
-
-void MarketManager::stopConnectionOf(bool outer)
-{
-    ++(outer ? outerConnectionEpoch : innerConnectionEpoch);
-    int &timerId = heartbeatTimerIdOf(outer);
-    if (timerId > 0)
-        killTimer(timerId);
-    timerId = -1;
-
-    delete loginMessageOf(outer);
-    loginMessageOf(outer) = nullptr;
-
-    QTcpSocket *closing = socketOf(outer);
-    if (!closing)
-        return;
-    // Closing a connected socket emits disconnected at once, whose handler
-    // comes back here; whichever call sees the socket still stored frees it.
-    if (closing->isOpen())
-        closing->close();
-    if (socketOf(outer) == closing) {
-        socketOf(outer) = nullptr;
-        closing->disconnect(this);
-        closing->deleteLater();
-    }
-}
-
-void MarketManager::slotLongConnectionConnected()
-{
-    onConnected(false);
-}
-
-void MarketManager::slotLongConnectionDisconnected()
-{
-    onDisconnected(false);
-}
-
-void MarketManager::slotLongConnectionReadyRead()
-{
-    readFrames(false);
-}
-
-void MarketManager::slotLongConnectionError(QAbstractSocket::SocketError error)
-{
-    onSocketError(false, error);
-}
-
-void MarketManager::onConnected(bool outer)
-{
-    LOG(DEBUG) << (outer ? QStringLiteral("quote Outer long connected。当前threadID:[%1]")
-                         : QStringLiteral("quote long connected。当前threadID:[%1]"))
-                      .arg(currentThreadText());
-    setConnectionStatus(outer, MarketManagerStatus_Connected);
-    if (MarketLoginMessage *login = loginMessageOf(outer))
-        sendMessage(login, outer);
-}
-
-void MarketManager::onDisconnected(bool outer)
-{
-    LOG(INFO) << (outer ? "Outer行情长连接终止" : "行情长连接终止");
-    setConnectionStatus(outer, MarketManagerStatus_Disconnected);
-    stopConnectionOf(outer);
-}
-
-void MarketManager::onSocketError(bool outer, QAbstractSocket::SocketError error)
-{
-    LOG(ERROR) << (outer ? QStringLiteral("Outer长连接错误。错误代码:%1") : QStringLiteral("长连接错误。错误代码:%1"))
-                      .arg(int(error));
-    setConnectionStatus(outer, MarketManagerStatus_SocketError);
-    stopConnectionOf(outer);
-}
-
-void MarketManager::dropBrokenConnection(bool outer)
-{
-    setConnectionStatus(outer, MarketManagerStatus_Disconnected);
-    stopConnectionOf(outer);
-}
-
-void MarketManager::readFrames(bool outer)
-{
-    const QString side = outer ? QStringLiteral("Outer") : QString();
-    // Handlers may stop or replace the connection, so the socket is looked up
-    // afresh for every frame.
-    while (QTcpSocket *current = socketOf(outer)) {
-        QByteArray payload;
-        quint32 length = 0;
-        MarketFrameCodec::ReadResult read = MarketFrameCodec::NeedMoreData;
-        try {
-            read = MarketFrameCodec::readFrame(*current, payload, length);
-        } catch (const ByteBufReadException &e) {
-            LOG(ERROR) << QStringLiteral("%1行情数据帧头读取失败。位置:%2，需要:%3，实际:%4，断开连接")
-                              .arg(side)
-                              .arg(e.position)
-                              .arg(e.wanted)
-                              .arg(e.available);
-            dropBrokenConnection(outer);
-            return;
-        }
-        if (read == MarketFrameCodec::NeedMoreData)
-            return;
-        if (read == MarketFrameCodec::FrameTooLong) {
-            LOG(ERROR) << QStringLiteral("%1行情数据帧长度[%2]超过上限[%3]，断开连接")
-                              .arg(side)
-                              .arg(length)
-                              .arg(MarketFrameCodec::maxFrameLength);
-            dropBrokenConnection(outer);
-            return;
-        }
-
-        QJsonObject object;
-        int opCode = 0;
-        if (!MarketFrameCodec::decodeFrame(payload, object, opCode)) {
-            // An empty frame carries nothing to report.
-            if (!payload.isEmpty())
-                LOG(ERROR) << QStringLiteral("%1行情数据帧无法解析为JSON，已丢弃。长度:%2").arg(side).arg(payload.size());
-            continue;
-        }
-
-        MarketMessageBase *message = outer ? createOuterMessageByOpCode(opCode) : createMessageByOpCode(opCode);
-        if (!message) {
-            if (opCode != ignoredOpCode)
-                LOG(ERROR) << QStringLiteral("%1无法获取opCode为%2的message解码对象").arg(side).arg(opCode);
-            continue;
-        }
-        const bool isLogin = opCode == MarketLoginMessage::operationCode;
-        message->fromJson(object);
-        // Login and heartbeat answers that report an error refuse to parse
-        // their data, yet the error itself must be acted on: a refused login
-        // left alone would hold the connection in the connected state for good.
-        const bool errorAnswer = !message->parseResult && message->result != 0
-                              && (isLogin || opCode == MarketHeartbeatMessage::operationCode);
-        if (!message->parseResult && !errorAnswer) {
-            LOG(ERROR) << QStringLiteral("%1message解码出现了失败。opcode[%2]").arg(side).arg(opCode);
-            if (!isLogin)
-                delete message;
-            continue;
-        }
-        processMessageFromConnection(message, outer);
-    }
-}
-
-MarketMessageBase *MarketManager::createMessageByOpCode(int opCode)
-{
-    const qint32 session = sessionId.load();
-    switch (opCode) {
-    case MarketPushInstrumentQuoteMessage::operationCode:
-        return new MarketPushInstrumentQuoteMessage(session);
-    case MarketPushKlineMessage::operationCode:
-        return new MarketPushKlineMessage(session);
-    case MarketPushDealDetailMessage::operationCode:
-        return new MarketPushDealDetailMessage(session);
-    case MarketPushInstrumentStatusMessage::operationCode:
-        return new MarketPushInstrumentStatusMessage(session);
-    case MarketPushProductTradeStatusMessage::operationCode:
-        return new MarketPushProductTradeStatusMessage(session);
-    case MarketLoginMessage::operationCode:
-        return loginMessage;
-    case MarketHeartbeatMessage::operationCode:
-        return new MarketHeartbeatMessage(session);
-    case MarketPushInstrumentRefreshMessage::operationCode:
-        return new MarketPushInstrumentRefreshMessage(session);
-    default:
-        return nullptr;
-    }
-}
-
-MarketMessageBase *MarketManager::createOuterMessageByOpCode(int opCode)
-{
-    const qint32 session = outerSessionId.load();
-    switch (opCode) {
-    case MarketPushOuterInstrumentQuoteMessage::operationCode:
-        return new MarketPushOuterInstrumentQuoteMessage(session);
-    case MarketPushOuterKlineMessage::operationCode:
-        return new MarketPushOuterKlineMessage(session);
-    case MarketPushDealDetailMessage::operationCode:
-        return new MarketPushDealDetailMessage(session);
-    case MarketPushInstrumentStatusMessage::operationCode:
-        return new MarketPushInstrumentStatusMessage(session);
-    case MarketPushOuterProductTradeStatusMessage::operationCode:
-        return new MarketPushOuterProductTradeStatusMessage(session);
-    case MarketLoginMessage::operationCode:
-        return outerLoginMessage;
-    case MarketHeartbeatMessage::operationCode:
-        return new MarketHeartbeatMessage(session);
-    case MarketPushInstrumentRefreshMessage::operationCode:
-        return new MarketPushInstrumentRefreshMessage(session);
-    default:
-        return nullptr;
-    }
-}
-
-bool MarketManager::processMessageFromConnection(MarketMessageBase *message, bool outer)
-{
+    MarketMessageBase *message = owned.get();
     const int opCode = message->opCode;
     switch (opCode) {
     case MarketPushInstrumentQuoteMessage::operationCode:
@@ -651,15 +275,6 @@ bool MarketManager::processMessageFromConnection(MarketMessageBase *message, boo
     case MarketPushProductTradeStatusMessage::operationCode:
         processTradeStatusPush(message, outer);
         break;
-    case MarketLoginMessage::operationCode:
-        // The answer lives in the connection's login request, which the
-        // connection owns (and a refused login frees).
-        if (auto *answer = qobject_cast<MarketLoginMessage *>(message))
-            processLoginAnswer(answer, outer);
-        return false;
-    case MarketHeartbeatMessage::operationCode:
-        processHeartbeatAnswer(message, outer);
-        break;
     case MarketPushInstrumentRefreshMessage::operationCode:
         refreshInstrumentLists(outer);
         break;
@@ -669,76 +284,7 @@ bool MarketManager::processMessageFromConnection(MarketMessageBase *message, boo
                           .arg(opCode);
         break;
     }
-    delete message;
     return false;
-}
-
-void MarketManager::processLoginAnswer(MarketLoginMessage *answer, bool outer)
-{
-    if (answer->result != 0) {
-        LOG(ERROR) << (outer ? QStringLiteral("OUTER登录错误。错误代码:%1，错误消息:%2")
-                             : QStringLiteral("登录错误。错误代码:%1，错误消息:%2"))
-                          .arg(answer->result)
-                          .arg(answer->message);
-        setConnectionStatus(outer, MarketManagerStatus_Failed);
-        stopConnectionOf(outer);
-        return;
-    }
-
-    if (outer) {
-        outerSessionId = answer->sessionId;
-        outerLoadBalanceInterval = answer->loadBalanceInterval;
-        outerSessionTimeoutCount = answer->sessionTimeoutCount;
-        outerSessionTimeoutUnit = answer->sessionTimeoutUnit;
-        LOG(INFO) << QStringLiteral("收到新的outersessionID:%1").arg(answer->sessionId);
-    } else {
-        sessionId = answer->sessionId;
-        loadBalanceInterval = answer->loadBalanceInterval;
-        sessionTimeoutCount = answer->sessionTimeoutCount;
-        sessionTimeoutUnit = answer->sessionTimeoutUnit;
-        LOG(INFO) << QStringLiteral("收到新的sessionID:%1").arg(answer->sessionId);
-    }
-    startHeartbeat(outer);
-    setConnectionStatus(outer, MarketManagerStatus_Connected);
-    if (outer ? outerDataLoaded : innerDataLoaded)
-        resumeAfterLogin(outer);
-    else
-        loadReferenceDataAfterLogin(outer);
-}
-
-void MarketManager::processHeartbeatAnswer(MarketMessageBase *message, bool outer)
-{
-    auto *heartbeat = qobject_cast<MarketHeartbeatMessage *>(message);
-    if (!heartbeat)
-        return;
-    if (heartbeat->result != 0) {
-        LOG(ERROR) << QStringLiteral("%1收到了错误的心跳消息。错误代码:%2，错误消息:%3")
-                          .arg(outer ? QStringLiteral("outer") : QStringLiteral("inner"))
-                          .arg(heartbeat->result)
-                          .arg(heartbeat->message);
-        return;
-    }
-
-    const QuoteServerStatusModel &answer = heartbeat->serverStatus;
-    if (!outer && (serverStatus.year == 0 || answer.tradingDay != serverStatus.tradingDay
-                   || answer.period != serverStatus.period))
-        emit signalQuoteServerStatus(answer);
-    (outer ? outerServerStatus : serverStatus) = answer;
-
-    if (answer.tradingDay.isEmpty())
-        return;
-    QString changedTo;
-    {
-        QWriteLocker lock(&tradingDayLock);
-        QString &day = outer ? outerTradingDay : tradingDay;
-        if (day != answer.tradingDay) {
-            if (!day.isEmpty())
-                changedTo = answer.tradingDay;
-            day = answer.tradingDay;
-        }
-    }
-    if (!changedTo.isEmpty())
-        LOG(INFO) << (outer ? QStringLiteral("outer交易日变化:%1") : QStringLiteral("交易日变化:%1")).arg(changedTo);
 }
 
 void MarketManager::processTradeStatusPush(MarketMessageBase *message, bool outer)
@@ -769,48 +315,7 @@ bool MarketManager::sendMessage(MarketMessageBase *message, bool outer)
 {
     if (!message)
         return false;
-    const QByteArray bytes = QJsonDocument(message->toJson()).toJson(QJsonDocument::Indented);
-    return writeBytesToConnection(bytes.constData(), unsigned(bytes.size()), outer);
-}
-
-bool MarketManager::writeBytesToConnection(const char *data, unsigned int length, bool outer)
-{
-    QTcpSocket *target = socketOf(outer);
-    if (!target || !target->isOpen()) {
-        LOG(ERROR) << "行情服务器的长连接对象无法写入";
-        return false;
-    }
-    qint64 written = 0;
-    if (!MarketFrameCodec::writeAll(*target, QByteArray::fromRawData(data, int(length)), written)) {
-        LOG(ERROR) << QStringLiteral("请求写入[%1]字节，实际写入[%2]字节").arg(length).arg(written);
-        return false;
-    }
-    return true;
-}
-
-void MarketManager::timerEvent(QTimerEvent *event)
-{
-    const int id = event->timerId();
-    if (id == heartbeatTimerId || id == outerHeartbeatTimerId) {
-        const bool outer = id == outerHeartbeatTimerId;
-        QTcpSocket *target = socketOf(outer);
-        if (target && target->isOpen())
-            sendHeartbeat(outer);
-    } else if (id == periodCheckTimerId) {
-        if (isDownStatus(status.load())) {
-            LOG(INFO) << "重新连接行情";
-            stopConnection();
-            startQuoteImpl();
-        }
-    } else if (id == outerPeriodCheckTimerId) {
-        if (isDownStatus(outerStatus.load())) {
-            LOG(INFO) << "outer重新连接行情";
-            stopOuterConnection();
-            startOuterQuoteImpl();
-        }
-    } else {
-        QObject::timerEvent(event);
-    }
+    return connectionOf(outer).sendMessage(*message);
 }
 
 template <class QuotePush>
@@ -825,9 +330,25 @@ void MarketManager::dispatchKLinePush(const KLinePush &push)
     dispatchKLineBars(push);
 }
 
+void MarketManager::onLoggedIn(bool outer)
+{
+    if (outer ? outerDataLoaded : innerDataLoaded)
+        resumeAfterLogin(outer);
+    else
+        loadReferenceDataAfterLogin(outer);
+}
+
 void MarketManager::resumeAfterLogin(bool outer)
 {
     reregisterQuotes(outer);
-    setConnectionStatus(outer, MarketManagerStatus_Ready);
+    connectionOf(outer).setStatus(MarketManagerStatus_Ready);
     emit signalNeedRefreshQd();
+}
+
+void MarketManager::retryFailedLoad(bool outer)
+{
+    if ((outer ? outerLoad : innerLoad) != LoadFailed)
+        return;
+    LOG(INFO) << (outer ? "OUTER重新加载基础数据" : "重新加载基础数据");
+    loadReferenceDataAfterLogin(outer);
 }

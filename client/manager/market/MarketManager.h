@@ -1,48 +1,47 @@
 #pragma once
 
 #include "manager/market/IQuoteDataListener.h"
+#include "manager/market/QuotePushDecoder.h"
 #include "manager/market/QuoteRegistType.h"
 #include "manager/market/QuoteSlotTable.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/QuoteServerStatusModel.h"
 
-#include <QAbstractSocket>
 #include <QFutureWatcher>
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
-class MarketLoginMessage;
+class MarketConnection;
 class MarketMessageBase;
 class MarketPushDealDetailMessage;
 class MarketPushKlineMessageBase;
 class MarketPushQuoteMessageBase;
-class QTcpSocket;
-class QTimerEvent;
+class QuoteRegistSlot;
 
 // The client's one market-data client: the inner (domestic) and the outer
-// (overseas) long connection, each opened with an HTTP login token, a TCP
-// connect and a login frame, kept alive by heartbeats and reopened by a
-// period check while it is down.
+// (overseas) long connection (two MarketConnection children, each opened
+// with an HTTP login token, a TCP connect and a login frame, kept alive by
+// heartbeats and reopened by a period check while it is down), the
+// reference-data load after a login and the distribution of pushes.
 //
 // Threads: instance() (first call), init(), the getters and the emission of
 // signalStartQuote / signalStopQuote belong to the caller (the GUI thread).
-// Everything else - the slots, the socket handlers, the timers, the frame
-// reader and the dispatch - runs on the manager's own thread (workerThread
-// after init()). The two connections share that thread, so their handlers
-// never overlap; a synchronous HTTP request still lets socket signals,
-// timer ticks and queued slots of the thread run while it waits, which is
-// why every handler re-reads the connection's members instead of keeping
-// pointers across a call. Statuses, session ids and the trading day are
-// read from any thread.
+// Everything else - the slots, the connections, the dispatch and the loads -
+// runs on the manager's own thread (workerThread after init()). The two
+// connections share that thread, so their handlers never overlap; a
+// synchronous HTTP request still lets socket signals, timer ticks and queued
+// slots of the thread run while it waits, which is why every handler re-reads
+// the state it needs instead of keeping it across a call. Statuses, session
+// ids and the trading day are read from any thread.
 class MarketManager : public QObject
 {
     Q_OBJECT
@@ -63,7 +62,8 @@ public:
     // Reconnection checks of both connections while they are down.
     static constexpr int defaultPeriodCheckMs = 7000;
     // Heartbeats run at a third of the server's session time-out, kept within
-    // these bounds whatever the login answer says.
+    // these bounds whatever the login answer says (see
+    // MarketConnection::heartbeatIntervalMs).
     static constexpr int minHeartbeatIntervalMs = 1000;
     static constexpr int maxHeartbeatIntervalMs = 60000;
     // Segment of the token request unless DefaultConfig.ini sets
@@ -75,8 +75,10 @@ public:
     // singleton is deleted, and the teardown then deletes the manager.
     static MarketManager *instance();
 
-    // The client uses instance(); tests build their own with short periods.
-    explicit MarketManager(int periodCheckMs = defaultPeriodCheckMs);
+    // The client uses instance(); tests build their own with short periods
+    // and, for the silence watch, a lower heartbeat floor.
+    explicit MarketManager(int periodCheckMs = defaultPeriodCheckMs,
+                           int heartbeatFloorMs = minHeartbeatIntervalMs);
     ~MarketManager() override;
 
     // Once: wires the start and stop signals (queued) and moves the manager to
@@ -94,17 +96,17 @@ public:
     QString getTradingDay() const;
     QString getOuterTradingDay() const;
 
-    // count × unit / 3 milliseconds, within the heartbeat bounds.
-    static int heartbeatIntervalMs(qint32 sessionTimeoutCount, qint32 sessionTimeoutUnit);
     // The notice of a domestic "AU" trade-status push at the given local hour;
     // empty for statuses without one.
     static QString tradeStatusNoticeText(int tradeStatus, int hour);
     // "Market/TokenSegment" of the INI file, or defaultTokenSegment.
     static QString readTokenSegment(const QString &configPath);
 
-    // Owned by the caller. Null for codes without a message class.
-    MarketMessageBase *createMessageByOpCode(int opCode);
-    MarketMessageBase *createOuterMessageByOpCode(int opCode);
+    // A new message for the code on that connection, owned by the caller
+    // (a login answer too: the connection keeps its request to itself). Null
+    // for codes without a message class.
+    std::unique_ptr<MarketMessageBase> createMessageByOpCode(int opCode) const;
+    std::unique_ptr<MarketMessageBase> createOuterMessageByOpCode(int opCode) const;
 
     // Serialises the request (indented JSON, no length) and writes it to the
     // connection; false when nothing or not everything was written. The
@@ -115,7 +117,9 @@ public:
     // Registrations, snapshots and notifyQuoteSnapshot run on the caller's
     // thread, their HTTP requests and callbacks included; merges and the
     // fan-outs of pushes run on the manager's thread. Listeners are called
-    // with copies, never under a lock of the quote table.
+    // never under a lock of the quote table; all listeners of one push share
+    // one copy of the quote. A deregistration returns once the calls its
+    // listener receives from those ids on other threads have returned.
     using IQuoteDataListener = ::IQuoteDataListener;
     using QuoteRegistType = ::QuoteRegistType;
     // Receives the reply of the first registration request sent, or a
@@ -152,6 +156,12 @@ public:
     // instrument's slot and hands the result to the instrument's listeners.
     // Manager's thread.
     void mergeQuotePush(const MarketPushQuoteMessageBase &push);
+    // Takes a quote push frame (operation code 50) of either connection
+    // straight from its bytes into its instrument's slot and hands the result
+    // to the listeners; true too for a quote push it refused (logged). False,
+    // leaving the frame to the message classes, for any other frame and for
+    // one malformed before its operation code. Manager's thread.
+    bool takeQuoteFrame(const QByteArray &frame, bool outer);
 
     // Whether the outer connection is started too; set before signalStartQuote.
     bool outerMarketEnabled = true;
@@ -180,58 +190,41 @@ public slots:
     void slotStartQuote(const QString &host, int port);
     void slotStopQuote();
 
-private slots:
-    void slotLongConnectionConnected();
-    void slotLongConnectionDisconnected();
-    void slotLongConnectionReadyRead();
-    void slotLongConnectionError(QAbstractSocket::SocketError error);
-
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private:
+    // Where a reference-data load of a connection stands: a failed one is
+    // tried again by the connection's period check.
+    enum LoadState {
+        LoadIdle,
+        LoadRunning,
+        LoadFailed,
+        LoadDone,
+    };
+
     // Exit order: the one place where the process-wide manager's thread is
     // ended (quit, wait), before any reference-data manager is deleted.
     static void stopInstanceThread();
     static void releaseInstance();
+    // The end of the manager's thread, while its event dispatcher still runs:
+    // timers and sockets are closed on the thread that owns them.
+    void teardownOnThread();
 
-    void setStatus(MarketManagerStatus value);
-    void setOuterStatus(MarketManagerStatus value);
-    void setConnectionStatus(bool outer, MarketManagerStatus value);
-    MarketManagerStatus connectionStatus(bool outer) const;
+    MarketConnection &connectionOf(bool outer) const { return outer ? *outerConnection : *innerConnection; }
 
-    void startQuoteImpl();
-    void startOuterQuoteImpl();
-    void startConnection(bool outer);
-    void startPeriodCheckTimer();
-    void startOuterPeriodCheckTimer();
-    void startHeartbeatTimer();
-    void startOuterHeartbeatTimer();
-    void startHeartbeat(bool outer);
-    void sendHeartbeat(bool outer);
-    void stopConnection();
-    void stopOuterConnection();
-    void stopConnectionOf(bool outer);
-
-    void onConnected(bool outer);
-    void onDisconnected(bool outer);
-    void onSocketError(bool outer, QAbstractSocket::SocketError error);
-    void readFrames(bool outer);
-    // Drops a connection whose stream cannot be read any further; the period
-    // check opens a new one.
-    void dropBrokenConnection(bool outer);
-
-    bool processMessageFromConnection(MarketMessageBase *message, bool outer);
-    bool writeBytesToConnection(const char *data, unsigned int length, bool outer);
-    void processLoginAnswer(MarketLoginMessage *answer, bool outer);
-    void processHeartbeatAnswer(MarketMessageBase *message, bool outer);
+    // Every decoded message of a connection other than its login and
+    // heartbeat answers.
+    bool processMessageFromConnection(std::unique_ptr<MarketMessageBase> message, bool outer);
     void processTradeStatusPush(MarketMessageBase *message, bool outer);
+    // A login answer without error on the connection.
+    void onLoggedIn(bool outer);
+    // The period check found the connection logged in but not ready.
+    void retryFailedLoad(bool outer);
 
     // Where the quote table takes the pushes of its instruments.
     template <class QuotePush>
     void mergeInstrumentQuoteInfo(const QuotePush &push);
     template <class KLinePush>
     void dispatchKLinePush(const KLinePush &push);
+    void fanOutQuote(QuoteRegistSlot &slot, const InstrumentQuoteModel &merged);
     void dispatchDealDetailPush(const MarketPushDealDetailMessage &push);
     void dispatchKLineBars(const MarketPushKlineMessageBase &push);
     // Sends again what the listener lists of the quote table describe, for
@@ -261,72 +254,36 @@ private:
     // Hands allInstruments to the instrument manager, drops the listeners of
     // slots whose instrument is no longer listed and gives new ids slots.
     void applyAllInstruments();
-    // The connection becomes ready at the end of a load only while the
-    // connection the load began on is still open; one that dropped meanwhile
-    // is left to the period check and the next login.
-    void setReadyAfterLoad(bool outer, quint64 loadEpoch);
-
-    QTcpSocket *&socketOf(bool outer) { return outer ? outerSocket : socket; }
-    MarketLoginMessage *&loginMessageOf(bool outer) { return outer ? outerLoginMessage : loginMessage; }
-    int &heartbeatTimerIdOf(bool outer) { return outer ? outerHeartbeatTimerId : heartbeatTimerId; }
-
-    const int periodCheckMs;
     bool initialised = false;
     QThread workerThread;
     // Set last on the worker thread as it ends; read by the destructor.
     std::atomic<bool> workerThreadEnded{false};
 
-    QString innerHost;
-    quint16 innerPort = 0;
-
-    MarketLoginMessage *loginMessage = nullptr;
-    MarketLoginMessage *outerLoginMessage = nullptr;
-
-    std::atomic<qint32> sessionId{0};
-    qint32 loadBalanceInterval = 0;
-    qint32 sessionTimeoutCount = -1;
-    qint32 sessionTimeoutUnit = -1;
-    std::atomic<qint32> outerSessionId{0};
-    qint32 outerLoadBalanceInterval = 0;
-    qint32 outerSessionTimeoutCount = -1;
-    qint32 outerSessionTimeoutUnit = -1;
-
-    QTcpSocket *socket = nullptr;
-    QTcpSocket *outerSocket = nullptr;
-
-    std::atomic<int> status{MarketManagerStatus_Init};
-    std::atomic<int> outerStatus{MarketManagerStatus_Init};
-
-    QuoteServerStatusModel serverStatus;
-    QuoteServerStatusModel outerServerStatus;
-    mutable QReadWriteLock tradingDayLock;
-    QString tradingDay;
-    QString outerTradingDay;
-
-    int heartbeatTimerId = -1;
-    int outerHeartbeatTimerId = -1;
-    int periodCheckTimerId = -1;
-    int outerPeriodCheckTimerId = -1;
+    // Children, so that they move to the manager's thread with it.
+    MarketConnection *innerConnection = nullptr;
+    MarketConnection *outerConnection = nullptr;
 
     bool innerDataLoaded = false;
     bool outerDataLoaded = false;
     // The instrument slots with their quotes and listeners, and the index
     // from instrument id to slot number.
     QuoteSlotTable quoteSlots;
+    // Quote push frames of each connection, read on the thread reading it.
+    QuotePushDecoder innerQuoteDecoder{false};
+    QuotePushDecoder outerQuoteDecoder{true};
     // The instruments of both markets as the last loads listed them. The pool
     // task, the inner and the outer load each merge into it and hand it to
     // the instrument manager under allInstrumentsMutex, so the two first
     // loads of start-up never interleave; no request is sent while it is held.
     QList<InstrumentModel> allInstruments;
-    QMutex allInstrumentsMutex;
+    std::mutex allInstrumentsMutex;
     // A child, so that it lives on the manager's thread.
     QFutureWatcher<void> *instrumentLoadWatcher = nullptr;
     std::atomic<bool> instrumentLoadFailed{false};
-    // Counts the closings of each connection; a load remembers the count it
-    // began with.
-    quint64 innerConnectionEpoch = 0;
-    quint64 outerConnectionEpoch = 0;
+    // The inner connection's epoch when its load began.
     quint64 innerLoadEpoch = 0;
+    LoadState innerLoad = LoadIdle;
+    LoadState outerLoad = LoadIdle;
     // Counts slotStopQuote calls, so that a start can tell that a stop ran
     // while it waited for a token.
     quint64 stopCount = 0;

@@ -1,5 +1,6 @@
 #include "manager/market/MarketManager.h"
 
+#include "manager/market/QuotePushDecoder.h"
 #include "manager/market/QuoteRegistSlot.h"
 #include "message/market/MarketOuterRegistMessage.h"
 #include "message/market/MarketPushDealDetailMessage.h"
@@ -47,19 +48,12 @@ int pushTypeOf(QuoteRegistType type)
 }
 
 // Hands the stored quote to every listener of both lists, full ones first.
-void pushSnapshot(const InstrumentQuoteModel &quote, const QuoteRegistSlot::ListenerList &full,
-                  const QuoteRegistSlot::ListenerList &simple)
+void pushSnapshot(const InstrumentQuoteModel &quote, const QuoteRegistSlot::Listeners &listeners)
 {
     if (quote.instrumentID.isEmpty())
         return;
-    for (IQuoteDataListener *listener : full) {
-        if (listener)
-            listener->onSimpleQuotePushed(quote);
-    }
-    for (IQuoteDataListener *listener : simple) {
-        if (listener)
-            listener->onSimpleQuotePushed(quote);
-    }
+    QuoteRegistSlot::callListeners(listeners, false,
+                                   [&](IQuoteDataListener *listener) { listener->onSimpleQuotePushed(quote); });
 }
 
 // Delivers a registration reply to the callback once: the first reply wins,
@@ -118,10 +112,7 @@ void MarketManager::notifyQuoteSnapshot(QStringList ids)
             LOG(ERROR) << QStringLiteral("无法在MarketManager中找到合约[%1]的对应index").arg(id);
             continue;
         }
-        QuoteRegistSlot::ListenerList full;
-        QuoteRegistSlot::ListenerList simple;
-        slot->copyListeners(full, simple);
-        pushSnapshot(slot->quoteCopy(), full, simple);
+        pushSnapshot(slot->quoteCopy(), *slot->currentListeners());
     }
 }
 
@@ -138,12 +129,13 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
             LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(type));
             continue;
         }
-        QuoteRegistSlot::ListenerList full;
-        QuoteRegistSlot::ListenerList simple;
+        std::shared_ptr<QuoteRegistSlot::Registration> removed;
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-            if ((type == QuoteRegistType_DeregistFull && !slot->fullListeners.contains(listener))
-                || (type == QuoteRegistType_DeregistSimple && !slot->simpleListeners.contains(listener))) {
+            const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
+            const bool inFull = QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener);
+            const bool inSimple = QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener);
+            if ((type == QuoteRegistType_DeregistFull && !inFull) || (type == QuoteRegistType_DeregistSimple && !inSimple)) {
                 LOG(ERROR) << QStringLiteral("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:%1 registType:%2")
                                   .arg(id)
                                   .arg(int(type));
@@ -151,42 +143,43 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
             }
             switch (type) {
             case QuoteRegistType_Simple:
-                if (!slot->simpleListeners.contains(listener)) {
-                    slot->simpleListeners.append(listener);
-                    if (slot->fullListeners.isEmpty())
+                if (!inSimple) {
+                    if (lists.fullListeners.empty())
                         changed.append(id);
+                    slot->addLocked(listener, false);
                 }
                 break;
             case QuoteRegistType_Full:
-                if (!slot->fullListeners.contains(listener)) {
-                    slot->fullListeners.append(listener);
+                if (!inFull) {
+                    slot->addLocked(listener, true);
                     changed.append(id);
                 }
                 break;
-            case QuoteRegistType_DeregistFull:
-                slot->fullListeners.removeOne(listener);
-                if (slot->fullListeners.isEmpty() && !slot->simpleListeners.isEmpty())
+            case QuoteRegistType_DeregistFull: {
+                removed = slot->removeLocked(listener, true);
+                const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
+                if (left.fullListeners.empty() && !left.simpleListeners.empty())
                     simpleOnly.append(id);
-                else if (slot->fullListeners.isEmpty())
-                    changed.append(id);
-                break;
-            case QuoteRegistType_DeregistSimple:
-                slot->simpleListeners.removeOne(listener);
-                if (slot->fullListeners.isEmpty() && slot->simpleListeners.isEmpty())
+                else if (left.isEmpty())
                     changed.append(id);
                 break;
             }
-            if (pushSnapshotNow) {
-                full = slot->fullListeners;
-                simple = slot->simpleListeners;
+            case QuoteRegistType_DeregistSimple:
+                removed = slot->removeLocked(listener, false);
+                if (slot->listenersLocked().isEmpty())
+                    changed.append(id);
+                break;
             }
         }
+        // The listener may be destroyed once this call returns.
+        if (removed)
+            QuoteRegistSlot::waitForCalls(*removed);
         // Called outside the lock, so that a listener may register from here.
-        if (!full.isEmpty() || !simple.isEmpty())
-            pushSnapshot(slot->quoteCopy(), full, simple);
+        if (pushSnapshotNow)
+            pushSnapshot(slot->quoteCopy(), *slot->currentListeners());
     }
 
-    const int current = status.load();
+    const int current = getStatus();
     if (current != MarketManagerStatus_Ready) {
         LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
         return false;
@@ -201,29 +194,29 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
     // A side whose B list stands alone still tells its server to stop the
     // full pushes: those ids keep only quote listeners.
     if (!innerChanged.isEmpty() && !innerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, pushSnapshotNow, innerChanged,
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged,
                                                pushTypeSimple, pushSnapshotNow, innerSimpleOnly)
                          .get());
     } else if (!innerChanged.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, pushSnapshotNow, innerChanged).get());
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged).get());
     } else if (!innerSimpleOnly.isEmpty()) {
         once.deliver(
-            HttpCommUtil::registQuote(sessionId.load(), pushTypeSimple, pushSnapshotNow, innerSimpleOnly).get());
+            HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, pushSnapshotNow, innerSimpleOnly).get());
     }
     if (!outerChanged.isEmpty() && !outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, pushSnapshotNow, outerChanged,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged,
                                                     pushTypeSimple, pushSnapshotNow, outerSimpleOnly)
                          .get());
     } else if (!outerChanged.isEmpty()) {
         once.deliver(
-            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, pushSnapshotNow, outerChanged).get());
+            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged).get());
     } else if (!outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushTypeSimple, pushSnapshotNow,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, pushSnapshotNow,
                                                     outerSimpleOnly)
                          .get());
     }
     if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(sessionId.load());
+        MarketRegistNoImplMessage noRequest(getSessionId());
         once.deliver(&noRequest);
     }
     return true;
@@ -244,23 +237,19 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
             LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(addType));
             continue;
         }
-        QuoteRegistSlot::ListenerList full;
-        QuoteRegistSlot::ListenerList simple;
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-            if (addType == QuoteRegistType_Simple && !slot->simpleListeners.contains(listener)) {
-                slot->simpleListeners.append(listener);
-                if (slot->fullListeners.isEmpty())
+            const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
+            if (addType == QuoteRegistType_Simple && !QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener)) {
+                if (lists.fullListeners.empty())
                     added.append(id);
-            } else if (addType == QuoteRegistType_Full && !slot->fullListeners.contains(listener)) {
-                slot->fullListeners.append(listener);
+                slot->addLocked(listener, false);
+            } else if (addType == QuoteRegistType_Full && !QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener)) {
+                slot->addLocked(listener, true);
                 added.append(id);
             }
-            full = slot->fullListeners;
-            simple = slot->simpleListeners;
         }
-        if (!full.isEmpty() || !simple.isEmpty())
-            pushSnapshot(slot->quoteCopy(), full, simple);
+        pushSnapshot(slot->quoteCopy(), *slot->currentListeners());
     }
     for (const QString &id : removeIds) {
         QuoteRegistSlot *slot = quoteSlots.find(id);
@@ -268,21 +257,24 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
             LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(removeType));
             continue;
         }
-        std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-        if (removeType == QuoteRegistType_DeregistFull) {
-            slot->fullListeners.removeOne(listener);
-            if (slot->fullListeners.isEmpty() && !slot->simpleListeners.isEmpty())
-                simpleOnly.append(id);
-        } else if (removeType == QuoteRegistType_DeregistSimple) {
-            slot->simpleListeners.removeOne(listener);
-        } else {
+        if (removeType != QuoteRegistType_DeregistFull && removeType != QuoteRegistType_DeregistSimple)
             continue;
+        std::shared_ptr<QuoteRegistSlot::Registration> removed;
+        {
+            std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
+            const bool full = removeType == QuoteRegistType_DeregistFull;
+            removed = slot->removeLocked(listener, full);
+            const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
+            if (full && left.fullListeners.empty() && !left.simpleListeners.empty())
+                simpleOnly.append(id);
+            if (left.isEmpty())
+                unwatched.append(id);
         }
-        if (slot->fullListeners.isEmpty() && slot->simpleListeners.isEmpty())
-            unwatched.append(id);
+        if (removed)
+            QuoteRegistSlot::waitForCalls(*removed);
     }
 
-    const int current = status.load();
+    const int current = getStatus();
     if (current != MarketManagerStatus_Ready) {
         LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
         return false;
@@ -296,20 +288,20 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
 
     CallbackOnce once(callback);
     if (!innerAdded.isEmpty() || !innerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushType, true, innerAdded, pushTypeStop, true,
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, true, innerAdded, pushTypeStop, true,
                                                innerUnwatched)
                          .get());
     if (!innerSimpleOnly.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(sessionId.load(), pushTypeSimple, true, innerSimpleOnly).get());
+        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, true, innerSimpleOnly).get());
     if (!outerAdded.isEmpty() || !outerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, true, outerAdded, pushTypeStop,
+        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, outerAdded, pushTypeStop,
                                                     true, outerUnwatched)
                          .get());
     if (!outerSimpleOnly.isEmpty())
         once.deliver(
-            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushTypeSimple, true, outerSimpleOnly).get());
+            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, true, outerSimpleOnly).get());
     if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(sessionId.load());
+        MarketRegistNoImplMessage noRequest(getSessionId());
         once.deliver(&noRequest);
     }
     return true;
@@ -320,35 +312,51 @@ void MarketManager::mergeQuotePush(const MarketPushQuoteMessageBase &push)
     QuoteRegistSlot *slot = quoteSlots.find(push.instrumentID);
     if (!slot)
         return;
-    InstrumentQuoteModel merged;
-    {
-        std::lock_guard<ByteSpinLock> lock(slot->quoteLock);
-        InstrumentQuoteModel &quote = slot->quote;
-        quote.instrumentID = push.instrumentID;
-        quote.updateTime = push.hour * 10000 + push.minute * 100 + push.second;
-        quote.date = push.date;
-        for (const QuoteFieldItem &item : push.quote)
-            item.applyTo(quote);
-        merged = quote;
-    }
-    if (!slot->active.load())
-        return;
+    std::unique_lock<ByteSpinLock> lock(slot->quoteLock);
+    InstrumentQuoteModel &quote = slot->quote;
+    quote.instrumentID = push.instrumentID;
+    quote.updateTime = push.hour * 10000 + push.minute * 100 + push.second;
+    quote.date = push.date;
+    for (const QuoteFieldItem &item : push.quote)
+        item.applyTo(quote);
+    const InstrumentQuoteModel merged = quote;
+    lock.unlock();
+    fanOutQuote(*slot, merged);
+}
 
-    QuoteRegistSlot::ListenerList full;
-    QuoteRegistSlot::ListenerList simple;
-    slot->copyListeners(full, simple);
-    for (IQuoteDataListener *listener : qAsConst(full)) {
-        if (listener)
-            listener->onSimpleQuotePushed(merged);
-        else
-            LOG(DEBUG) << "Fulllistener is null";
+bool MarketManager::takeQuoteFrame(const QByteArray &frame, bool outer)
+{
+    QuotePushDecoder &decoder = outer ? outerQuoteDecoder : innerQuoteDecoder;
+    switch (decoder.decode(frame)) {
+    case QuotePushDecoder::NotQuote:
+        return false;
+    case QuotePushDecoder::Refused:
+        LOG(ERROR) << QStringLiteral("%1行情推送帧无法解析，已丢弃。原因:%2，长度:%3")
+                          .arg(outer ? QStringLiteral("Outer") : QString(), QLatin1String(decoder.refusal()))
+                          .arg(frame.size());
+        return true;
+    case QuotePushDecoder::Decoded:
+        break;
     }
-    for (IQuoteDataListener *listener : qAsConst(simple)) {
-        if (listener)
-            listener->onSimpleQuotePushed(merged);
-        else
-            LOG(DEBUG) << "Simplelistener is null";
-    }
+    QuoteRegistSlot *slot = quoteSlots.find(decoder.instrumentID());
+    if (!slot)
+        return true;
+    std::unique_lock<ByteSpinLock> lock(slot->quoteLock);
+    decoder.applyTo(slot->quote, slot->instrumentID);
+    const InstrumentQuoteModel merged = slot->quote;
+    lock.unlock();
+    fanOutQuote(*slot, merged);
+    return true;
+}
+
+void MarketManager::fanOutQuote(QuoteRegistSlot &slot, const InstrumentQuoteModel &merged)
+{
+    if (!slot.active.load())
+        return;
+    // One copy of the quote for all listeners of the push.
+    QuoteRegistSlot::callListeners(
+        *slot.currentListeners(), false, [&](IQuoteDataListener *listener) { listener->onSimpleQuotePushed(merged); },
+        [](bool full) { LOG(DEBUG) << (full ? "Fulllistener is null" : "Simplelistener is null"); });
 }
 
 void MarketManager::dispatchKLineBars(const MarketPushKlineMessageBase &push)
@@ -356,18 +364,14 @@ void MarketManager::dispatchKLineBars(const MarketPushKlineMessageBase &push)
     QuoteRegistSlot *slot = quoteSlots.find(push.instrumentID);
     if (!slot)
         return;
-    QuoteRegistSlot::ListenerList full;
-    QuoteRegistSlot::ListenerList simple;
-    slot->copyListeners(full, simple);
-    if (full.isEmpty())
+    const QuoteRegistSlot::ListenersPtr listeners = slot->currentListeners();
+    if (listeners->fullListeners.empty())
         return;
     const qint16 barCount = qint16(push.klines.size());
     for (const PushKlineBar &bar : push.klines) {
         const sinalKlineData data = bar.toSinalKlineData(push.instrumentID, barCount);
-        for (IQuoteDataListener *listener : qAsConst(full)) {
-            if (listener)
-                listener->onKLinePushed(data);
-        }
+        QuoteRegistSlot::callListeners(*listeners, true,
+                                       [&](IQuoteDataListener *listener) { listener->onKLinePushed(data); });
     }
 }
 
@@ -376,13 +380,9 @@ void MarketManager::dispatchDealDetailPush(const MarketPushDealDetailMessage &pu
     QuoteRegistSlot *slot = quoteSlots.find(push.instrumentID);
     if (!slot)
         return;
-    QuoteRegistSlot::ListenerList full;
-    QuoteRegistSlot::ListenerList simple;
-    slot->copyListeners(full, simple);
-    for (IQuoteDataListener *listener : qAsConst(full)) {
-        if (listener)
-            listener->onDealDetailPushed(push.dealDetail);
-    }
+    QuoteRegistSlot::callListeners(*slot->currentListeners(), true, [&](IQuoteDataListener *listener) {
+        listener->onDealDetailPushed(push.dealDetail);
+    });
 }
 
 void MarketManager::reregisterQuotes(bool outer)
@@ -394,10 +394,10 @@ void MarketManager::reregisterQuotes(bool outer)
         QuoteRegistSlot &slot = quoteSlots.at(n);
         if (!slot.active.load() || isOuterId(slot.instrumentID) != outer)
             continue;
-        std::lock_guard<ByteSpinLock> lock(slot.listenerLock);
-        if (!slot.fullListeners.isEmpty())
+        const QuoteRegistSlot::ListenersPtr listeners = slot.currentListeners();
+        if (!listeners->fullListeners.empty())
             withFull.append(slot.instrumentID);
-        else if (!slot.simpleListeners.isEmpty())
+        else if (!listeners->simpleListeners.empty())
             simpleOnly.append(slot.instrumentID);
     }
     if (withFull.isEmpty() && simpleOnly.isEmpty())
@@ -407,18 +407,18 @@ void MarketManager::reregisterQuotes(bool outer)
     std::unique_ptr<MarketMessageBase> reply;
     if (!withFull.isEmpty() && !simpleOnly.isEmpty()) {
         reply = outer ? std::unique_ptr<MarketMessageBase>(HttpCommUtil::registOuterQuote(
-                            outerSessionId.load(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly))
+                            getOuterSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly))
                       : std::unique_ptr<MarketMessageBase>(HttpCommUtil::registQuote(
-                            sessionId.load(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly));
+                            getSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly));
     } else {
         const bool full = !withFull.isEmpty();
         kind = full ? QStringLiteral("full") : QStringLiteral("sim");
         const int pushType = full ? pushTypeFull : pushTypeSimple;
         const QStringList &ids = full ? withFull : simpleOnly;
         reply = outer ? std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registOuterQuote(outerSessionId.load(), pushType, true, ids))
+                            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, ids))
                       : std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registQuote(sessionId.load(), pushType, true, ids));
+                            HttpCommUtil::registQuote(getSessionId(), pushType, true, ids));
     }
     const QString prefix = outer ? QStringLiteral("OUTER") : QString();
     if (reply->result == 0)

@@ -11,6 +11,7 @@
 #include "manager/market/MarketManager.h"
 
 #include "manager/market/MarketCombinationManager.h"
+#include "manager/market/MarketConnection.h"
 #include "manager/market/MarketExchangeManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -30,13 +31,13 @@
 #include "util/HttpCommUtil.h"
 
 #include <QFutureInterface>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <easylogging++.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -81,22 +82,20 @@ QList<InstrumentModel> instrumentsOfMarket(const QList<InstrumentModel> &instrum
 
 void MarketManager::loadReferenceDataAfterLogin(bool outer)
 {
-    if (outer)
-        prepareAllOuterDataAfterLogin();
-    else
+    if (outer) {
+        outerLoad = LoadRunning;
+        outerLoad = prepareAllOuterDataAfterLogin() > 0 ? LoadDone : LoadFailed;
+    } else {
+        // The load completes later, in prepareAllDataAfterLogin.
+        innerLoad = LoadRunning;
         threadGetInstrument();
+    }
 }
 
 void MarketManager::refreshInstrumentLists(bool outer)
 {
-    if (outer) {
-        LOG(INFO) << "outer合约列表变化，重新初始化合约";
-        prepareAllOuterDataAfterLogin();
-    } else {
-        LOG(INFO) << "合约列表变化，重新初始化合约";
-        // The reload completes later, in prepareAllDataAfterLogin.
-        threadGetInstrument();
-    }
+    LOG(INFO) << (outer ? "outer合约列表变化，重新初始化合约" : "合约列表变化，重新初始化合约");
+    loadReferenceDataAfterLogin(outer);
     emit signalMarketPushInstrumentRefresh();
 }
 
@@ -108,11 +107,11 @@ void MarketManager::threadGetInstrument()
     running.waitForFinished();
     {
         // The overseas instruments stay: they come only from the outer load.
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         allInstruments = instrumentsOfMarket(allInstruments, true);
     }
     instrumentLoadFailed = false;
-    innerLoadEpoch = innerConnectionEpoch;
+    innerLoadEpoch = innerConnection->epoch();
 
     // QFutureInterface instead of QtConcurrent::run: the same watched future
     // without another Qt module in this library.
@@ -128,7 +127,7 @@ void MarketManager::threadGetInstrument()
 
 void MarketManager::getInstrumentListsTask()
 {
-    const qint32 session = sessionId.load();
+    const qint32 session = getSessionId();
     // All four are asked for whatever the earlier ones answered; they stand
     // or fall together.
     const std::unique_ptr<MarketGetInstrumentMessage> typed[] = {
@@ -156,13 +155,13 @@ void MarketManager::getInstrumentListsTask()
     for (const auto &reply : typed)
         inner.append(reply->instrumentList);
     inner.append(continuousMain->continuousMainInstrument);
-    QMutexLocker lock(&allInstrumentsMutex);
+    std::lock_guard<std::mutex> lock(allInstrumentsMutex);
     allInstruments = inner + allInstruments;
 }
 
 void MarketManager::applyAllInstruments()
 {
-    QMutexLocker lock(&allInstrumentsMutex);
+    std::lock_guard<std::mutex> lock(allInstrumentsMutex);
     MarketInstrumentManager *instrumentManager = MarketInstrumentManager::instance();
     instrumentManager->setInstruments(allInstruments);
 
@@ -196,7 +195,7 @@ int MarketManager::prepareAllDataAfterLogin()
     }
     bool empty = false;
     {
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         empty = instrumentsOfMarket(allInstruments, false).isEmpty();
     }
     if (empty) {
@@ -219,28 +218,28 @@ int MarketManager::prepareAllDataAfterLogin()
         runStep(this,
                 {QStringLiteral("正在获取品种一览"), QStringLiteral("获取合约品种一览完毕"),
                  QStringLiteral("获取品种一览失败"), QStringLiteral("获取合约品种一览失败")},
-                [this] { return HttpCommUtil::getProductList(sessionId.load()); },
+                [this] { return HttpCommUtil::getProductList(getSessionId()); },
                 [productManager](const MarketGetProductMessage &reply) {
                     productManager->setProducts(reply.productList);
                 })
         && runStep(this,
                    {QStringLiteral("正在获取期权品种一览"), QStringLiteral("获取期权合约品种一览完毕"),
                     QStringLiteral("获取期权品种一览失败"), QStringLiteral("获取期权合约品种一览失败")},
-                   [this] { return HttpCommUtil::getOptionProductList(sessionId.load()); },
+                   [this] { return HttpCommUtil::getOptionProductList(getSessionId()); },
                    [productManager](const MarketGetOptionProductMessage &reply) {
                        productManager->setProducts(reply.optionProductList);
                    })
         && runStep(this,
                    {QStringLiteral("正在获取交易所一览"), QStringLiteral("获取交易所一览完毕"),
                     QStringLiteral("获取交易所一览失败"), QStringLiteral("获取交易所一览失败")},
-                   [this] { return HttpCommUtil::getExchangeList(sessionId.load()); },
+                   [this] { return HttpCommUtil::getExchangeList(getSessionId()); },
                    [](const MarketGetExchangeMessage &reply) {
                        MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
                    })
         && runStep(this,
                    {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
                     QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
-                   [this] { return HttpCommUtil::getMainInstrumentList(sessionId.load()); },
+                   [this] { return HttpCommUtil::getMainInstrumentList(getSessionId()); },
                    [instrumentManager](const MarketGetMainInstrumentMessage &reply) {
                        instrumentManager->setMainInstruments(reply.mainInstrument, false);
                        instrumentManager->setSubMainInstruments(reply.submainInstrument, false);
@@ -248,14 +247,14 @@ int MarketManager::prepareAllDataAfterLogin()
         && runStep(this,
                    {QStringLiteral("正在获取夜盘一览"), QStringLiteral("获取夜盘一览完毕"),
                     QStringLiteral("获取夜盘合约一览失败"), QStringLiteral("获取夜盘合约一览失败")},
-                   [this] { return HttpCommUtil::getNightInstrumentList(sessionId.load()); },
+                   [this] { return HttpCommUtil::getNightInstrumentList(getSessionId()); },
                    [instrumentManager](const MarketGetNightInstrumentMessage &reply) {
                        instrumentManager->setNightInstruments(reply.nightInstrument);
                    })
         && runStep(this,
                    {QStringLiteral("正在获取主连一览"), QStringLiteral("获取主连一览完毕"),
                     QStringLiteral("获取主连合约一览失败"), QStringLiteral("获取主连合约一览失败")},
-                   [this] { return HttpCommUtil::getContinuousMainInstrumentList(sessionId.load()); },
+                   [this] { return HttpCommUtil::getContinuousMainInstrumentList(getSessionId()); },
                    [instrumentManager](const MarketGetContinuousMainInstrumentMessage &reply) {
                        instrumentManager->setContinuousMainInstruments(reply.continuousMainInstrument);
                    });
@@ -270,24 +269,24 @@ int MarketManager::prepareAllDataAfterLogin()
     }
     innerDataLoaded = true;
     emit signalMarketManagerInit(QStringLiteral("初始化完毕,正在构建界面"));
-    setReadyAfterLoad(false, innerLoadEpoch);
+    innerConnection->setReadyAfterLoad(innerLoadEpoch);
     return 1;
 }
 
 int MarketManager::prepareAllOuterDataAfterLogin()
 {
-    const quint64 loadEpoch = outerConnectionEpoch;
+    const quint64 loadEpoch = outerConnection->epoch();
     emit signalMarketManagerInit(QStringLiteral("正在获取外盘合约一览"));
     const QString listLogFailure = QStringLiteral("获取OUTER合约一览失败");
     const std::unique_ptr<MarketGetOuterInstrumentMessage> reply =
-        HttpCommUtil::getOuterInstrumentList(outerSessionId.load());
+        HttpCommUtil::getOuterInstrumentList(getOuterSessionId());
     // A failed overseas list is skipped: the load goes on with what the
     // earlier loads listed.
     if (reply->result != 0)
         LOG(ERROR) << listLogFailure << " " << reply->message;
     bool empty = false;
     {
-        QMutexLocker lock(&allInstrumentsMutex);
+        std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         if (reply->result == 0)
             allInstruments = instrumentsOfMarket(allInstruments, false) + reply->instrumentList;
         empty = allInstruments.isEmpty();
@@ -304,21 +303,21 @@ int MarketManager::prepareAllOuterDataAfterLogin()
         runStep(this,
                 {QStringLiteral("正在获取外盘品种一览"), QStringLiteral("获取外盘合约品种一览完毕"),
                  QStringLiteral("获取OUTER品种一览失败"), QStringLiteral("获取外盘品种一览失败")},
-                [this] { return HttpCommUtil::getOuterProductList(outerSessionId.load()); },
+                [this] { return HttpCommUtil::getOuterProductList(getOuterSessionId()); },
                 [](const MarketGetOuterProductMessage &reply) {
                     MarketProductManager::instance()->setProducts(reply.productList);
                 })
         && runStep(this,
                    {QStringLiteral("正在获取外盘交易所一览"), QStringLiteral("获取外盘交易所一览完毕"),
                     QStringLiteral("获取OUTER交易所一览失败"), QStringLiteral("获取外盘交易所一览失败")},
-                   [this] { return HttpCommUtil::getOuterExchangeList(outerSessionId.load()); },
+                   [this] { return HttpCommUtil::getOuterExchangeList(getOuterSessionId()); },
                    [](const MarketGetOuterExchangeMessage &reply) {
                        MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
                    })
         && runStep(this,
                    {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
                     QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
-                   [this] { return HttpCommUtil::getOuterMainInstrumentList(outerSessionId.load()); },
+                   [this] { return HttpCommUtil::getOuterMainInstrumentList(getOuterSessionId()); },
                    [instrumentManager](const MarketGetOuterMainInstrumentMessage &reply) {
                        instrumentManager->setMainInstruments(reply.mainInstrument, true);
                        instrumentManager->setSubMainInstruments(reply.submainInstrument, true);
@@ -334,18 +333,6 @@ int MarketManager::prepareAllOuterDataAfterLogin()
     }
     outerDataLoaded = true;
     emit signalMarketManagerInit(QStringLiteral("外盘初始化完毕,正在初始化行情"));
-    setReadyAfterLoad(true, loadEpoch);
+    outerConnection->setReadyAfterLoad(loadEpoch);
     return 1;
-}
-
-void MarketManager::setReadyAfterLoad(bool outer, quint64 loadEpoch)
-{
-    const MarketManagerStatus current = connectionStatus(outer);
-    const bool sameConnection = loadEpoch == (outer ? outerConnectionEpoch : innerConnectionEpoch);
-    if (sameConnection && (current == MarketManagerStatus_Connected || current == MarketManagerStatus_Ready)) {
-        setConnectionStatus(outer, MarketManagerStatus_Ready);
-        return;
-    }
-    LOG(INFO) << (outer ? QStringLiteral("OUTER行情连接在加载基础数据期间已断开，重新登录后再就绪")
-                        : QStringLiteral("行情连接在加载基础数据期间已断开，重新登录后再就绪"));
 }

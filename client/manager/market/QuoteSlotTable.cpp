@@ -2,6 +2,8 @@
 
 #include "manager/market/QuoteRegistSlot.h"
 
+#include <mutex>
+
 QuoteSlotTable::QuoteSlotTable()
     : quoteSlots(new QuoteRegistSlot[capacity])
 {
@@ -17,13 +19,13 @@ QuoteRegistSlot *QuoteSlotTable::find(const QString &instrumentID) const
 
 int QuoteSlotTable::indexOf(const QString &instrumentID) const
 {
-    QReadLocker lock(&indexLock);
+    std::shared_lock<std::shared_mutex> lock(indexLock);
     return instrumentIndex.value(instrumentID, -1);
 }
 
 int QuoteSlotTable::assign(const QString &instrumentID)
 {
-    QWriteLocker lock(&indexLock);
+    std::lock_guard<std::shared_mutex> lock(indexLock);
     const auto found = instrumentIndex.constFind(instrumentID);
     if (found != instrumentIndex.constEnd())
         return found.value();
@@ -39,7 +41,7 @@ int QuoteSlotTable::assign(const QString &instrumentID)
 
 int QuoteSlotTable::count() const
 {
-    QReadLocker lock(&indexLock);
+    std::shared_lock<std::shared_mutex> lock(indexLock);
     return instrumentIndex.size();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QReadWriteLock>
 #include <QString>
 
 #include <memory>
+#include <shared_mutex>
 
 class QuoteRegistSlot;
 
@@ -15,8 +15,9 @@ class QuoteRegistSlot;
 //
 // The reference-data load assigns slots on the market-data manager's thread
 // while registrations and pushes look ids up on any thread: the index is
-// guarded by a read-write lock, and a slot, once published, stays at the same
-// address for the life of the table.
+// guarded by a read-write lock (a standard one, which the thread sanitizer
+// can follow), and a slot, once published, stays at the same address for the
+// life of the table.
 class QuoteSlotTable
 {
 public:
@@ -42,5 +43,5 @@ public:
 private:
     const std::unique_ptr<QuoteRegistSlot[]> quoteSlots;
     QHash<QString, int> instrumentIndex;
-    mutable QReadWriteLock indexLock;
+    mutable std::shared_mutex indexLock;
 };

@@ -1,8 +1,9 @@
 #include "message/market/MarketMessageBase.h"
 
 #include "util/HttpCommUtil.h"
+#include "util/JsonKeyCheck.h"
 
-#include <QJsonDocument>
+#include <easylogging++.h>
 
 #include <cmath>
 #include <limits>
@@ -27,6 +28,26 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     compressFlag = qint8(readInt(answer.value("c")));
     parseResult = fromJsonImpl(answer);
     return parseResult;
+}
+
+MarketMessageBase::DocumentRead MarketMessageBase::readDocument(const QByteArray &text,
+                                                                QJsonDocument &document)
+{
+    // One checker per thread keeps its scratch space from text to text.
+    thread_local JsonKeyCheck checker;
+    switch (checker.check(text)) {
+    case JsonKeyCheck::UniqueKeys:
+        break;
+    case JsonKeyCheck::RepeatedKey:
+        return DocumentRepeatedKey;
+    case JsonKeyCheck::Malformed:
+        return DocumentMalformed;
+    }
+    QJsonParseError error;
+    document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return DocumentMalformed;
+    return DocumentParsed;
 }
 
 int MarketMessageBase::readInt(const QJsonValue &value)
@@ -56,9 +77,11 @@ QJsonValue MarketMessageBase::payloadValue(const QJsonObject &answer) const
     const QByteArray plain = HttpCommUtil::gzipUncompress(packed);
     if (plain.isEmpty())
         return QJsonValue();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
-    if (error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    const DocumentRead read = readDocument(plain, doc);
+    if (read == DocumentRepeatedKey)
+        LOG(ERROR) << QStringLiteral("压缩数据含有重复的键，已丢弃。opCode:%1").arg(opCode);
+    if (read != DocumentParsed)
         return QJsonValue();
     if (doc.isObject())
         return doc.object();

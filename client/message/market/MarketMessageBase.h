@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -24,6 +25,18 @@ public:
     bool fromJson(const QJsonObject &answer);
 
     virtual QString toString() = 0;
+
+    enum DocumentRead {
+        DocumentParsed,
+        // Not JSON, or JSON that is neither an object nor an array.
+        DocumentMalformed,
+        // Some object repeats a key; refused before Qt's parser sees it,
+        // which leaks on such texts.
+        DocumentRepeatedKey,
+    };
+    // The one way a text of the market-data servers (an HTTP answer, a
+    // compressed payload, a TCP frame) becomes a document. Any thread.
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document);
 
     // Strict JSON readers shared by the message classes: a whole number within
     // 32 bits, otherwise 0; a string, otherwise empty.

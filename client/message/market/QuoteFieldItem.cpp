@@ -50,14 +50,17 @@ QVector<QuoteFieldItem> QuoteFieldItem::listFromJson(const QJsonObject &quote)
 {
     QVector<QuoteFieldItem> items;
     items.reserve(quote.size());
-    for (auto it = quote.constBegin(); it != quote.constEnd(); ++it) {
-        const int code = it.key().toInt();
-        QuoteFieldItem item;
-        item.code = qint16(code);
-        item.value = reducedValue(code, MarketAnswerReader::readReal(it.value()));
-        items.append(item);
-    }
+    for (auto it = quote.constBegin(); it != quote.constEnd(); ++it)
+        items.append(fromPair(it.key().toInt(), MarketAnswerReader::readReal(it.value())));
     return items;
+}
+
+QuoteFieldItem QuoteFieldItem::fromPair(int code, double raw)
+{
+    QuoteFieldItem item;
+    item.code = qint16(code);
+    item.value = reducedValue(code, raw);
+    return item;
 }
 
 void QuoteFieldItem::applyTo(InstrumentQuoteModel &quote) const

@@ -15,6 +15,9 @@ public:
     // compared as text, so "10" comes before "5"). A key that is not a number
     // gives code 0; a value that is not a JSON number gives 0.
     static QVector<QuoteFieldItem> listFromJson(const QJsonObject &quote);
+    // The item of one pair: the key read as a number and the JSON number
+    // value (0 for a value of any other type), reduced by its code.
+    static QuoteFieldItem fromPair(int code, double raw);
 
     // Sets the quote field this code stands for, whatever the value (the
     // absent-price 1e8 included). Codes outside the quote table set nothing.

@@ -109,6 +109,8 @@ void FakeMarketServer::onReadyRead(QTcpSocket *socket)
 
 void FakeMarketServer::answer(QTcpSocket *socket, const QJsonObject &request)
 {
+    if (silent)
+        return;
     const int command = request.value(QStringLiteral("command")).toInt();
     if (command == 100) {
         if (refuseLogins) {

@@ -44,6 +44,9 @@ public:
     // Session id of the next accepted login; each login takes the next one.
     qint32 nextSessionId = 81234;
     qint32 lastSessionId = 0;
+    // While set nothing is answered: a server that went silent, as behind a
+    // half-open connection.
+    bool silent = false;
     // Heartbeat answers.
     QString tradingDay = QStringLiteral("20250103");
     qint32 period = 2;

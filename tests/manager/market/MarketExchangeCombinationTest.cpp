@@ -103,7 +103,7 @@ TEST_F(MarketCombinationManagerTest, EntryCarriesTheCombinationAndBothLegs)
     EXPECT_TRUE(found);
     EXPECT_EQ(entry.exchange, QString("DCE"));
     EXPECT_EQ(entry.volumeMultiple, 10);
-    EXPECT_EQ(entry.priceTick, 2);
+    EXPECT_EQ(entry.priceTick, 2.0);
     EXPECT_EQ(entry.leg1.instrumentID, QString("cmtA2101"));
     EXPECT_EQ(entry.leg1.priceTick, 1.0);
     EXPECT_EQ(entry.leg2.instrumentID, QString("cmtA2105"));
@@ -125,18 +125,19 @@ TEST_F(MarketCombinationManagerTest, MissingLegIsLoggedAndLeftDefault)
     EXPECT_EQ(log.count("组合合约ID[SP cmtA2101&cmtA2199]，无法找到对应的单腿合约[cmtA2101]和[cmtA2199]"), 1);
 }
 
-TEST_F(MarketCombinationManagerTest, PriceTickIsTruncatedTowardZero)
+// The tick stays what the list says: a spread that moves in halves keeps 0.5.
+TEST_F(MarketCombinationManagerTest, PriceTickKeepsItsRealValue)
 {
     struct Case
     {
         double tick;
-        qint32 stored;
+        double stored;
         bool logged;
     };
     const Case cases[] = {
-        {0.5, 0, false},  {0.2, 0, false}, {2.0, 2, false}, {5.0, 5, false}, {2.7, 2, false},
-        {-1.5, -1, false}, {std::numeric_limits<double>::quiet_NaN(), 0, true},
-        {std::numeric_limits<double>::infinity(), 0, true}, {1e20, 0, true},
+        {0.5, 0.5, false},  {0.2, 0.2, false}, {2.0, 2.0, false}, {5.0, 5.0, false}, {2.7, 2.7, false},
+        {-1.5, -1.5, false}, {1e20, 1e20, false}, {std::numeric_limits<double>::quiet_NaN(), 0.0, true},
+        {std::numeric_limits<double>::infinity(), 0.0, true},
     };
     for (const Case &c : cases) {
         LogCapture log;
@@ -151,7 +152,7 @@ TEST_F(MarketCombinationManagerTest, EachListRebuildsTheTable)
 {
     m_manager.setCombinationInstrumentModel(
         {combination("SP cmtA2101&cmtA2105", 1.0), combination("SP cmtA2101&cmtA2105", 3.0)});
-    EXPECT_EQ(m_manager.getCombinationInstrumentModel("SP cmtA2101&cmtA2105", nullptr).priceTick, 3);
+    EXPECT_EQ(m_manager.getCombinationInstrumentModel("SP cmtA2101&cmtA2105", nullptr).priceTick, 3.0);
 
     m_manager.setCombinationInstrumentModel({combination("SPD cmtA2105&cmtA2101")});
     bool found = true;

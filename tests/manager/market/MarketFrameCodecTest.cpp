@@ -132,22 +132,26 @@ TEST(MarketFrameCodecTest, OversizedLengthIsRefusedWithoutWaitingForIt)
     }
 }
 
-TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsText)
+TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsTextAndRepeatedKeys)
 {
-    struct Case { QByteArray payload; bool decoded; int opCode; };
+    using Codec = MarketFrameCodec;
+    struct Case { QByteArray payload; Codec::DecodeResult result; int opCode; };
     const Case cases[] = {
-        {R"({"opCode":50,"data":{}})", true, 50},
-        {R"({"result":0})", true, 0},
-        {R"([{"opCode":50}])", true, 0},
-        {"not json!", false, 0},
-        {R"({"opCode":50)", false, 0},
-        {"", false, 0},
+        {R"({"opCode":50,"data":{}})", Codec::FrameDecoded, 50},
+        {R"({"result":0})", Codec::FrameDecoded, 0},
+        {R"([{"opCode":50}])", Codec::FrameDecoded, 0},
+        {"not json!", Codec::FrameNotJson, 0},
+        {R"({"opCode":50)", Codec::FrameNotJson, 0},
+        {"", Codec::FrameNotJson, 0},
+        {R"({"opCode":60,"data":[{"a":1}],"data":[{"a":2}]})", Codec::FrameRepeatedKey, 0},
+        {R"({"opCode":60,"data":[{"productCd":"AU","productCd":"CU"}]})", Codec::FrameRepeatedKey, 0},
+        {R"({"opCode":60,"data":[{"productCd":"AU"},{"productCd":"CU"}]})", Codec::FrameDecoded, 60},
     };
     for (const Case &c : cases) {
         QJsonObject object;
         int opCode = -1;
-        EXPECT_EQ(MarketFrameCodec::decodeFrame(c.payload, object, opCode), c.decoded) << c.payload.constData();
-        if (c.decoded) {
+        EXPECT_EQ(MarketFrameCodec::decodeFrame(c.payload, object, opCode), c.result) << c.payload.constData();
+        if (c.result == Codec::FrameDecoded) {
             EXPECT_EQ(opCode, c.opCode) << c.payload.constData();
         }
     }

@@ -12,15 +12,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -35,23 +36,35 @@ class RecordingListener : public MarketManager::IQuoteDataListener
 {
 public:
     // Called from the manager's thread and from registering threads.
-    void onSimpleQuotePushed(InstrumentQuoteModel quote) override
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         quotes.append(quote);
     }
     void onKLinePushed(sinalKlineData bar) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         bars.append(bar);
     }
     void onDealDetailPushed(InstrumentDealDetailModel deal) override
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         deals.append(deal);
     }
 
-    QMutex lock;
+    // What the manager's thread has delivered so far, read under the lock.
+    int quoteCount()
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return quotes.size();
+    }
+    bool heardAnything()
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return !quotes.isEmpty() || !bars.isEmpty() || !deals.isEmpty();
+    }
+
+    std::mutex lock;
 
     QList<InstrumentQuoteModel> quotes;
     QList<sinalKlineData> bars;
@@ -346,8 +359,7 @@ TEST_F(MarketManagerQuotesTest, RegistrationAndPushEdgeCases)
         } else {
             server.pushToAll(c.push);
             ASSERT_TRUE(waitFor([&] {
-                return !listeners[0].quotes.isEmpty() || !listeners[1].quotes.isEmpty() || !listeners[0].bars.isEmpty()
-                    || !listeners[0].deals.isEmpty();
+                return listeners[0].heardAnything() || listeners[1].heardAnything();
             }, kLimitMs));
             waitFor([] { return false; }, 100);
         }
@@ -391,7 +403,7 @@ TEST_F(MarketManagerQuotesTest, ReregistersEachSideAfterTheConnectionComesBack)
 
     // The quotes keep flowing to the same listeners and slots.
     server.pushToAll(quotePush("rb2510", {{"5", 3570.0}}));
-    ASSERT_TRUE(waitFor([&] { return full.quotes.size() == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return full.quoteCount() == 1; }, kLimitMs));
     EXPECT_EQ(manager->quoteSlotOf("rb2510"), 0);
 
     manager->registQuote(&full, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
@@ -414,7 +426,7 @@ TEST_F(MarketManagerQuotesTest, SlotNumbersStayAcrossAnInstrumentRefreshPush)
     EXPECT_EQ(manager->quoteSlotOf("rb2510"), listed);
     EXPECT_EQ(manager->quoteSlotOf("ag2512"), extra);
     server.pushToAll(quotePush("rb2510", {{"5", 3571.0}}));
-    ASSERT_TRUE(waitFor([&] { return listener.quotes.size() == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return listener.quoteCount() == 1; }, kLimitMs));
     EXPECT_EQ(manager->getInstrumentQuoteSnapshot("rb2510").lastPrice, 3571.0f);
     manager->registQuote(&listener, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
 }
@@ -500,4 +512,195 @@ TEST(MarketManagerSnapshotTest, RegistrationsOnAnotherThreadDuringPushes)
     EXPECT_GE(steady.quotes.size(), kPushes);
     EXPECT_EQ(manager.getInstrumentQuoteSnapshot("rb2510").lastPrice, 3561.0f);
     manager.registQuote(&steady, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+}
+
+namespace {
+
+// Holds the call of the push until the test has had the chance to see the
+// deregistration return, or until the window closes.
+class BlockingListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return deregistered; });
+        calledAfterDeregistration = deregistered;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool deregistered = false;
+    bool calledAfterDeregistration = false;
+};
+
+class SelfDeregisteringListener : public MarketManager::IQuoteDataListener
+{
+public:
+    explicit SelfDeregisteringListener(MarketManager &manager)
+        : manager(manager)
+    {
+    }
+
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override
+    {
+        ++calls;
+        manager.registQuote(this, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+    }
+
+    MarketManager &manager;
+    int calls = 0;
+};
+
+class TouchingListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
+    {
+        lastPrice = quote.lastPrice;
+        heard.store(true);
+    }
+
+    float lastPrice = 0.0f;
+    std::atomic<bool> heard{false};
+};
+
+} // namespace
+
+TEST(MarketManagerListenerLifetimeTest, DeregistrationWaitsForTheCallInFlight)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+    BlockingListener listener;
+    manager.registQuote(&listener, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+
+    std::thread market([&] { manager.mergeQuotePush(push); });
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return listener.entered; }));
+    }
+    manager.registQuote(&listener, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        listener.deregistered = true;
+        listener.changed.notify_all();
+    }
+    market.join();
+    EXPECT_FALSE(listener.calledAfterDeregistration) << "the call ran on after its deregistration had returned";
+}
+
+TEST(MarketManagerListenerLifetimeTest, AListenerMayDeregisterFromItsOwnCall)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+    SelfDeregisteringListener listener(manager);
+    RecordingListener other;
+    manager.registQuote(&listener, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    manager.registQuote(&other, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    manager.mergeQuotePush(push);
+    manager.mergeQuotePush(push);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(other.quotes.size(), 2);
+    manager.registQuote(&other, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
+}
+
+// Listeners come and go on this thread, each destroyed right after it left,
+// while another thread merges and fans out pushes without pause. Run it under
+// the address and the thread sanitizer: a call reaching a destroyed listener
+// is a use after free.
+TEST(MarketManagerListenerLifetimeTest, ListenersDestroyedWhilePushesFanOut)
+{
+    constexpr int kRounds = 300;
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    MarketPushInstrumentQuoteMessage push(0);
+    ASSERT_TRUE(push.fromJson(quotePush("rb2510", {{"5", 3561.0}})));
+
+    std::atomic<bool> done{false};
+    std::thread market([&] {
+        while (!done.load())
+            manager.mergeQuotePush(push);
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        auto listener = std::make_unique<TouchingListener>();
+        const QuoteRegistType type = round % 2 ? QuoteRegistType_Full : QuoteRegistType_Simple;
+        manager.registQuote(listener.get(), type, false, {"rb2510"}, nullptr);
+        ASSERT_TRUE(waitFor([&] { return listener->heard.load(); }, kLimitMs));
+        manager.registQuote(listener.get(),
+                            round % 2 ? QuoteRegistType_DeregistFull : QuoteRegistType_DeregistSimple, false,
+                            {"rb2510"}, nullptr);
+        listener.reset();
+    }
+    done = true;
+    market.join();
+}
+
+namespace {
+
+class AddressListener : public MarketManager::IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override
+    {
+        seen.append(&quote);
+        lastPrice = quote.lastPrice;
+    }
+
+    QList<const InstrumentQuoteModel *> seen;
+    float lastPrice = 0.0f;
+};
+
+} // namespace
+
+// Quote frames go from their bytes into the slot; every listener of a push
+// is handed the same quote.
+TEST(MarketManagerQuoteFrameTest, QuoteFramesGoStraightIntoTheSlot)
+{
+    MarketManager manager(kPeriodCheckMs);
+    manager.assignQuoteSlot("rb2510");
+    AddressListener first;
+    AddressListener second;
+    manager.registQuote(&first, QuoteRegistType_Full, false, {"rb2510"}, nullptr);
+    manager.registQuote(&second, QuoteRegistType_Simple, false, {"rb2510"}, nullptr);
+    const auto frame = [](const QByteArray &data, int opCode = 50) {
+        return "{\"opCode\":" + QByteArray::number(opCode) + ",\"c\":0,\"data\":" + data + "}";
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray frame;
+        bool taken;
+        int pushes;
+        QString logged;
+    } cases[] = {
+        {"a quote push", frame("{\"instrumentID\":\"rb2510\",\"time\":\"21:05:09\",\"quote\":{\"5\":3561.5}}"), true, 1, {}},
+        {"an instrument without a slot", frame("{\"instrumentID\":\"zz9999\",\"quote\":{\"5\":1}}"), true, 0, {}},
+        {"a repeated key", frame("{\"instrumentID\":\"rb2510\",\"quote\":{\"5\":1,\"5\":2}}"), true, 0,
+         QStringLiteral("行情推送帧无法解析，已丢弃。原因:repeated key")},
+        {"a K-line push", frame("{\"instrumentID\":\"rb2510\"}", 51), false, 0, {}},
+        {"not JSON", "{\"opCode\":", false, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = first.seen.size();
+        LogCapture log;
+        EXPECT_EQ(manager.takeQuoteFrame(c.frame, false), c.taken);
+        EXPECT_EQ(first.seen.size() - before, c.pushes);
+        if (!c.logged.isEmpty()) {
+            EXPECT_EQ(log.count(c.logged), 1);
+        }
+    }
+    ASSERT_EQ(second.seen.size(), 1);
+    EXPECT_EQ(first.seen.first(), second.seen.first()) << "one copy for all listeners";
+    EXPECT_EQ(second.lastPrice, 3561.5f);
+    EXPECT_EQ(manager.getInstrumentQuoteSnapshot("rb2510").updateTime, 210509);
+    manager.registQuote(&first, QuoteRegistType_DeregistFull, false, {"rb2510"}, nullptr);
+    manager.registQuote(&second, QuoteRegistType_DeregistSimple, false, {"rb2510"}, nullptr);
 }

@@ -61,7 +61,7 @@ bool listed(const QString &instrumentID)
 class QuietListener : public IQuoteDataListener
 {
 public:
-    void onSimpleQuotePushed(InstrumentQuoteModel) override {}
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override {}
 };
 
 // Whether the quote table gave the id a slot: a registration for an id
@@ -203,7 +203,9 @@ TEST_F(MarketManagerReferenceDataTest, LoadThatOutlivesItsConnectionLeavesItToTh
     EXPECT_EQ(texts(*progress), kInnerSuccess);
 }
 
-TEST_F(MarketManagerReferenceDataTest, FailedInstrumentListLeavesTheConnectionLoggedInButNotReady)
+// A failed load leaves the connection logged in but not ready; the period
+// check loads again on the same connection until the lists come.
+TEST_F(MarketManagerReferenceDataTest, FailedInstrumentListIsLoadedAgainByThePeriodCheck)
 {
     Routes::serveInner(http, {QStringLiteral("rc2601")});
     Routes::refuse(http, Routes::innerPrefix() + "instrument/list", QStringLiteral("列表忙"));
@@ -213,12 +215,21 @@ TEST_F(MarketManagerReferenceDataTest, FailedInstrumentListLeavesTheConnectionLo
     ASSERT_TRUE(waitForText(QStringLiteral("获取合约一览失败")));
 
     EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_Connected);
-    EXPECT_EQ(texts(*progress), (QStringList{QStringLiteral("正在获取合约一览"), QStringLiteral("获取合约一览失败")}));
+    EXPECT_EQ(texts(*progress).mid(0, 2),
+              (QStringList{QStringLiteral("正在获取合约一览"), QStringLiteral("获取合约一览失败")}));
     EXPECT_FALSE(listed("rc2601"));
     EXPECT_FALSE(hasSlot(*manager, log, "rc2601"));
-    EXPECT_EQ(log.count(QStringLiteral("获取合约一览失败")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("列表忙")), 1) << "one line with the four messages";
+    EXPECT_GE(log.count(QStringLiteral("获取合约一览失败")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("列表忙")), log.count(QStringLiteral("获取合约一览失败")))
+        << "one line with the four messages per load";
     EXPECT_EQ(requestsTo(Routes::innerPrefix() + "product/list"), 0);
+
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("重新加载基础数据")) >= 1; }, kLimitMs));
+    Routes::serveInner(http, {QStringLiteral("rc2601")});
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
+    EXPECT_TRUE(listed("rc2601"));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+    EXPECT_EQ(texts(*progress).last(), QStringLiteral("初始化完毕,正在构建界面"));
 }
 
 struct FailedStep
@@ -236,20 +247,29 @@ class MarketManagerFailedStepTest : public MarketManagerReferenceDataTest,
 };
 
 // The step's failure text ends the load, the connection stays at 4 and no
-// later step is asked for.
-TEST_P(MarketManagerFailedStepTest, EndsTheInnerLoad)
+// later step is asked for; the period check starts the load again, which
+// makes the connection ready once the step succeeds.
+TEST_P(MarketManagerFailedStepTest, EndsTheInnerLoadUntilTheRetrySucceeds)
 {
     const FailedStep &step = GetParam();
+    const QString failure = QString::fromUtf8(step.failureText);
     Routes::serveInner(http, {QStringLiteral("rd2601")});
     Routes::refuse(http, Routes::innerPrefix() + step.path, QStringLiteral("步骤失败"));
     LogCapture log;
 
     start();
-    ASSERT_TRUE(waitForText(QString::fromUtf8(step.failureText)));
-    EXPECT_EQ(texts(*progress).last(), QString::fromUtf8(step.failureText));
+    ASSERT_TRUE(waitForText(failure));
+    const QStringList seen = texts(*progress);
+    const int failedAt = seen.indexOf(failure);
+    EXPECT_TRUE(failedAt == seen.size() - 1 || seen.at(failedAt + 1) == QStringLiteral("正在获取合约一览"))
+        << "nothing of the failed load follows its failure text";
     EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_Connected);
-    EXPECT_EQ(log.count(QString::fromUtf8(step.logText) + " 步骤失败"), 1);
+    EXPECT_GE(log.count(QString::fromUtf8(step.logText) + " 步骤失败"), 1);
     EXPECT_EQ(requestsTo(Routes::innerPrefix() + step.nextPath), 0);
+
+    Routes::serveInner(http, {QStringLiteral("rd2601")});
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,6 +337,12 @@ TEST_F(MarketManagerReferenceDataTest, FailedOverseasListWithoutAnyInstrumentsFa
     manager->slotStartQuote(kHost, LocalHttpServer::closedPort());
     ASSERT_TRUE(waitForText(QStringLiteral("获取外盘合约一览失败")));
     EXPECT_EQ(manager->getOuterStatus(), MarketManager::MarketManagerStatus_Connected);
+
+    // Loaded again by the period check once the server lists.
+    Routes::serveOuter(http, {QStringLiteral("GQ2512")});
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready, true));
+    EXPECT_TRUE(listed("GQ2512.CME"));
+    EXPECT_EQ(outerServer.connectionsAccepted(), 1);
 }
 
 TEST_F(MarketManagerReferenceDataTest, RefreshPushReloadsTheListsOfItsConnection)

@@ -1,6 +1,7 @@
 #include "manager/market/MarketManager.h"
 
 #include "FakeMarketServer.h"
+#include "manager/market/MarketConnection.h"
 #include "MarketReferenceDataRoutes.h"
 #include "manager/market/MarketProductManager.h"
 #include "message/market/MarketHeartbeatMessage.h"
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTime>
 #include <QtEndian>
 
@@ -29,6 +31,8 @@ namespace {
 using Status = MarketManager::MarketManagerStatus;
 
 constexpr int kPeriodCheckMs = 150;
+// Heartbeat floor of the silence tests, with a session time-out of 3 × 100 ms.
+constexpr int kHeartbeatMs = 100;
 // Long enough for any reconnection on a loaded machine; not what is measured.
 constexpr int kLimitMs = 20000;
 const char kToken[] = "tok-7f3a9c2e51d84b6a0c";
@@ -92,6 +96,15 @@ protected:
                        kLimitMs);
     }
 
+    // Heartbeats every kHeartbeatMs, so that silence shows within a second.
+    void useFastHeartbeats()
+    {
+        manager = std::make_unique<MarketManager>(kPeriodCheckMs, kHeartbeatMs);
+        manager->outerMarketEnabled = false;
+        server.sessionTimeoutCount = 3;
+        server.sessionTimeoutUnit = kHeartbeatMs;
+    }
+
     void startAndWaitReady()
     {
         manager->slotStartQuote(kHost, server.port());
@@ -123,7 +136,7 @@ TEST(MarketManagerRulesTest, HeartbeatIntervalIsAThirdOfTheTimeoutWithinBounds)
         {-1, -1, 1000},        // the values before any login
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MarketManager::heartbeatIntervalMs(c.count, c.unit), c.expectedMs) << c.count << " x " << c.unit;
+        EXPECT_EQ(MarketConnection::heartbeatIntervalMs(c.count, c.unit), c.expectedMs) << c.count << " x " << c.unit;
 }
 
 TEST(MarketManagerRulesTest, GoldTradeStatusNotices)
@@ -291,6 +304,83 @@ TEST_F(MarketManagerTest, ReconnectsAfterTheServerDropsTheConnection)
     EXPECT_EQ(refresh.count(), 1) << "a later login announces that registrations were renewed";
 }
 
+// A connection whose server went silent (a half-open connection keeps TCP
+// quiet) is dropped after three heartbeat intervals without any frame and
+// opened again by the period check; one whose heartbeats are answered stays.
+TEST_F(MarketManagerTest, SilentServerIsDroppedAndReconnected)
+{
+    useFastHeartbeats();
+    LogCapture log;
+    startAndWaitReady();
+
+    const QList<QTcpSocket *> sockets = manager->findChildren<QTcpSocket *>();
+    ASSERT_EQ(sockets.size(), 1);
+    EXPECT_EQ(sockets.first()->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+
+    ASSERT_TRUE(waitFor([&] { return server.requestCount(120) >= 6; }, kLimitMs));
+    EXPECT_EQ(server.connectionsAccepted(), 1) << "answered heartbeats keep the connection";
+    EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_Ready);
+
+    QSignalSpy statuses(manager.get(), &MarketManager::signalStatusChanged);
+    server.silent = true;
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("行情服务器已有")) >= 1; }, kLimitMs));
+    EXPECT_EQ(statusValues(statuses).value(0), MarketManager::MarketManagerStatus_Disconnected);
+    server.silent = false;
+    ASSERT_TRUE(waitFor([&] { return server.connectionsAccepted() >= 2; }, kLimitMs));
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
+    EXPECT_EQ(manager->getSessionId(), server.lastSessionId);
+}
+
+// A server that accepts the connection but never answers the login is given
+// up after three period checks.
+TEST_F(MarketManagerTest, UnansweredLoginIsGivenUp)
+{
+    LogCapture log;
+    server.silent = true;
+    manager->slotStartQuote(kHost, server.port());
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("行情服务器在")) >= 1; }, kLimitMs));
+    EXPECT_EQ(log.count(QStringLiteral("毫秒内没有应答登录，断开连接")), log.count(QStringLiteral("行情服务器在")));
+    server.silent = false;
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
+    EXPECT_GE(server.connectionsAccepted(), 2);
+}
+
+// Every factory result is a new object the caller owns, the login answer's
+// too; freeing one leaves the connection whole.
+TEST_F(MarketManagerTest, FactoriesHandOutMessagesTheCallerOwns)
+{
+    struct Case { int opCode; const char *inner; const char *outer; };
+    const Case cases[] = {
+        {50, "MarketPushInstrumentQuoteMessage", "MarketPushOuterInstrumentQuoteMessage"},
+        {51, "MarketPushKlineMessage", "MarketPushOuterKlineMessage"},
+        {52, "MarketPushDealDetailMessage", "MarketPushDealDetailMessage"},
+        {59, "MarketPushInstrumentStatusMessage", "MarketPushInstrumentStatusMessage"},
+        {60, "MarketPushProductTradeStatusMessage", "MarketPushOuterProductTradeStatusMessage"},
+        {100, "MarketLoginMessage", "MarketLoginMessage"},
+        {120, "MarketHeartbeatMessage", "MarketHeartbeatMessage"},
+        {200, "MarketPushInstrumentRefreshMessage", "MarketPushInstrumentRefreshMessage"},
+    };
+    startAndWaitReady();
+    for (const Case &c : cases) {
+        std::unique_ptr<MarketMessageBase> inner = manager->createMessageByOpCode(c.opCode);
+        std::unique_ptr<MarketMessageBase> again = manager->createMessageByOpCode(c.opCode);
+        std::unique_ptr<MarketMessageBase> outer = manager->createOuterMessageByOpCode(c.opCode);
+        ASSERT_TRUE(inner && again && outer) << c.opCode;
+        EXPECT_NE(inner.get(), again.get()) << c.opCode;
+        EXPECT_STREQ(inner->metaObject()->className(), c.inner);
+        EXPECT_STREQ(outer->metaObject()->className(), c.outer);
+        EXPECT_EQ(inner->session, manager->getSessionId()) << c.opCode;
+    }
+    EXPECT_EQ(manager->createMessageByOpCode(55), nullptr);
+    EXPECT_EQ(manager->createOuterMessageByOpCode(77), nullptr);
+
+    // The connection's own login request was never handed out: dropping the
+    // connection frees it once, and the next login works.
+    server.dropAll();
+    ASSERT_TRUE(waitFor([&] { return server.connectionsAccepted() == 2; }, kLimitMs));
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
+}
+
 TEST_F(MarketManagerTest, OversizedFrameDropsTheConnection)
 {
     LogCapture log;
@@ -319,6 +409,9 @@ TEST_F(MarketManagerTest, UnreadableFramesAreLoggedAndSkipped)
         {FakeMarketServer::frame(QJsonObject{{"opCode", 60}, {"data", QJsonArray()}}),
          QStringLiteral("message解码出现了失败。opcode[60]")},
         {FakeMarketServer::frame(QJsonObject{{"opCode", 55}}), QString()},
+        // Qt's parser leaks on a repeated key whose value is an object.
+        {FakeMarketServer::frame(QByteArray(R"({"opCode":120,"result":0,"data":{"period":5},"data":{"period":6}})")),
+         QStringLiteral("行情数据帧含有重复的键，已丢弃。长度:65")},
         {FakeMarketServer::frame(QByteArray()), QString()},
     };
     QByteArray all;

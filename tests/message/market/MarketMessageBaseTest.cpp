@@ -119,6 +119,8 @@ std::vector<EnvelopeCase> envelopeCases()
         {"CompressedNothing", Kind::Push, R"({"c":1,"data":""})", false, {}, 0, 0, 1},
         {"CompressedNotJson", Kind::Push, R"({"c":1,"data":")" + packed("not json") + "\"}", false,
          {}, 0, 0, 1},
+        {"CompressedRepeatedKey", Kind::Push,
+         R"({"c":1,"data":")" + packed(R"({"a":{"x":1},"a":{"x":2}})") + "\"}", false, {}, 0, 0, 1},
         {"CompressedArrayForObjectClass", Kind::Push,
          R"({"c":1,"data":")" + packed("[1,2]") + "\"}", false, {}, 0, 0, 1},
         {"CompressedEmptyObject", Kind::Push, R"({"c":1,"data":")" + packed("{}") + "\"}", true,

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Tells, in one pass and before any DOM is built, whether a JSON text repeats
+// a key inside one object. Qt's JSON parser loses memory on every parse of an
+// object whose repeated key holds an object or an array, so a server that
+// repeats a key in every push would grow the client without bound; texts with
+// a repeated key are refused before they reach QJsonDocument.
+//
+// Keys are compared as Qt compares them: as UTF-16 text after unescaping, so
+// "a" and "\u0061" are the same key. The same key in two different objects is
+// fine. The scan also checks the grammar (strings, escapes, numbers,
+// literals, nesting up to maxDepth); a text that breaks it is Malformed.
+//
+// One object per thread: check() reuses its scratch space, so a long-lived
+// checker allocates nothing once it has seen its largest object.
+class JsonKeyCheck
+{
+public:
+    enum Result {
+        UniqueKeys,
+        RepeatedKey,
+        Malformed,
+    };
+
+    // Qt's own parser refuses deeper nesting.
+    static constexpr int maxDepth = 1024;
+
+    Result check(const char *text, std::size_t size);
+    Result check(const QByteArray &text) { return check(text.constData(), std::size_t(text.size())); }
+
+    // A checker of its own for a single text.
+    static Result checkOnce(const QByteArray &text);
+
+private:
+    // A key as it stands between its quotes, with the hash of its UTF-16 text.
+    struct Key
+    {
+        std::uint64_t hash;
+        std::size_t begin;
+        std::size_t end;
+    };
+    // An open object (keys from firstKey on are its own) or array.
+    struct Level
+    {
+        bool object;
+        std::size_t firstKey;
+    };
+
+    bool scanString(std::size_t &pos, Key *key);
+    bool scanNumber(std::size_t &pos) const;
+    bool scanLiteral(std::size_t &pos) const;
+    void skipSpace(std::size_t &pos) const;
+    // Whether the keys of the innermost object repeat one; forgets them.
+    bool closeObjectRepeats(std::size_t firstKey);
+    bool sameKey(const Key &a, const Key &b) const;
+
+    const char *m_text = nullptr;
+    std::size_t m_size = 0;
+    std::vector<Key> m_keys;
+    std::vector<Level> m_levels;
+};
