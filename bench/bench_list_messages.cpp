@@ -2,7 +2,7 @@
 // market-data login and the snapshot of a whole quote list.
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetInstrumentMessage.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

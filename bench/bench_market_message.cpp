@@ -2,7 +2,7 @@
 // the envelope and the payload rule, and every quote update through mergeQuote.
 #include "message/market/MarketMessageBase.h"
 #include "model/InstrumentQuoteModel.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonDocument>
 

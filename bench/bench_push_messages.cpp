@@ -11,7 +11,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "model/InstrumentQuoteModel.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -16,7 +16,7 @@
 #include "manager/market/MarketManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPushQuoteMessageBase.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,6 +5,8 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/PackageSignatureVerifier.h"
+#include "util/ZipArchiveReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,12 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <QtEndian>
-#include <private/qzipreader_p.h>
 
 #include <easylogging++.h>
 
@@ -35,21 +33,28 @@ int g_timeoutMs = HttpClient::defaultTimeoutMs;
 struct Answer
 {
     int status = 0;
+    bool bodyTooLarge = false;
     QByteArray body;
 };
 
-Answer httpGet(const QUrl &url)
+Answer httpGet(const QUrl &url, qint64 maxBodyBytes)
 {
     HttpClient client;
     client.setTimeoutMs(g_timeoutMs);
+    client.setMaxBodyBytes(maxBodyBytes);
     HttpRequest request;
     request.method = QStringLiteral("GET");
     request.url = url;
     std::unique_ptr<HttpResponse> response(client.send(&request));
     Answer answer;
     answer.status = response->status;
+    answer.bodyTooLarge = response->bodyTooLarge;
     if (response->body())
         answer.body = response->body()->data;
+    if (answer.bodyTooLarge)
+        LOG(ERROR) << QStringLiteral("升级服务返回的数据超过%1字节，已放弃:%2")
+                              .arg(maxBodyBytes)
+                              .arg(url.toString());
     return answer;
 }
 
@@ -79,95 +84,11 @@ QString jsonText(const QJsonValue &value)
     return QString();
 }
 
-// One entry of a zip archive's central directory, with its name as stored.
-struct ZipEntry
+// An entry name as it may go to the log: the server chose it, so anything
+// but printable ASCII is shown percent-encoded.
+QString printableName(const QByteArray &rawName)
 {
-    QByteArray rawName;
-    QString name;
-    qint64 size = 0;
-    bool isDir = false;
-    bool isSymLink = false;
-};
-
-constexpr quint32 kEndOfCentralDirSignature = 0x06054b50;
-constexpr quint32 kCentralHeaderSignature = 0x02014b50;
-constexpr int kEndOfCentralDirSize = 22;
-constexpr int kCentralHeaderSize = 46;
-constexpr quint16 kUtf8NamesFlag = 0x0800;
-constexpr int kUnixHost = 3;
-constexpr quint32 kUnixFileTypeMask = 0170000;
-constexpr quint32 kUnixSymLink = 0120000;
-// A configuration package holds a few small text files; anything claiming
-// more is refused before the reader allocates for it.
-constexpr qint64 kMaxPackageContentSize = 64LL * 1024 * 1024;
-
-quint16 readU16(const QByteArray &data, int offset)
-{
-    return qFromLittleEndian<quint16>(data.constData() + offset);
-}
-
-quint32 readU32(const QByteArray &data, int offset)
-{
-    return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
-// The archive's entries in archive order, names exactly as stored. The zip
-// reader cleans names up (it drops leading "." and "/"), which would hide
-// "../" and absolute entries from the path check. False when the data holds
-// no readable central directory, i.e. it is no zip archive.
-bool readCentralDirectory(const QByteArray &archive, QList<ZipEntry> *entries)
-{
-    const int size = archive.size();
-    if (size < kEndOfCentralDirSize)
-        return false;
-    int end = -1;
-    const int lowest = qMax(0, size - kEndOfCentralDirSize - 0xffff);
-    for (int i = size - kEndOfCentralDirSize; i >= lowest; --i) {
-        if (readU32(archive, i) == kEndOfCentralDirSignature) {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0)
-        return false;
-    const int count = readU16(archive, end + 10);
-    const qint64 dirOffset = readU32(archive, end + 16);
-    qint64 offset = dirOffset;
-    for (int n = 0; n < count; ++n) {
-        if (offset < 0 || offset + kCentralHeaderSize > end)
-            return false;
-        const int at = static_cast<int>(offset);
-        if (readU32(archive, at) != kCentralHeaderSignature)
-            return false;
-        const int madeByHost = readU16(archive, at + 4) >> 8;
-        const quint16 flags = readU16(archive, at + 8);
-        const quint32 uncompressedSize = readU32(archive, at + 24);
-        const int nameLength = readU16(archive, at + 28);
-        const int extraLength = readU16(archive, at + 30);
-        const int commentLength = readU16(archive, at + 32);
-        const quint32 externalAttributes = readU32(archive, at + 38);
-        if (at + kCentralHeaderSize + nameLength > end)
-            return false;
-        ZipEntry entry;
-        entry.rawName = archive.mid(at + kCentralHeaderSize, nameLength);
-        entry.name = (flags & kUtf8NamesFlag) ? QString::fromUtf8(entry.rawName)
-                                              : QString::fromLocal8Bit(entry.rawName);
-        entry.size = uncompressedSize;
-        entry.isDir = entry.rawName.endsWith('/');
-        entry.isSymLink = madeByHost == kUnixHost
-                && ((externalAttributes >> 16) & kUnixFileTypeMask) == kUnixSymLink;
-        entries->append(entry);
-        offset += kCentralHeaderSize + nameLength + extraLength + commentLength;
-    }
-    return true;
-}
-
-bool isUnsafeEntryName(const QString &name)
-{
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
-            || drive.match(name).hasMatch() || QDir::isAbsolutePath(name)
-            || name.contains(QLatin1String(".."));
+    return QString::fromLatin1(rawName.toPercentEncoding("/.:-_~ !()[]{}+,;=@$&'*"));
 }
 
 bool makeWritable(const QString &path)
@@ -252,7 +173,7 @@ UpgradeInfo UpgradeCommUtil::getUpgradeInfo(const QString &segment)
 UpgradeInfo UpgradeCommUtil::getUpgradeInfo(const QUrl &serviceUrl, const QString &segment)
 {
     const QUrl url = serviceRequestUrl(serviceUrl, QStringLiteral("getupgradeinfo/"), segment);
-    const Answer answer = httpGet(url);
+    const Answer answer = httpGet(url, kMaxUpgradeInfoBytes);
     const UpgradeInfo info = parseUpgradeInfo(answer.status, answer.body, segment);
     LOG(INFO) << QStringLiteral("升级信息 %1: status:%2 code:%3 message:%4 program:%5 setting:%6 force:%7")
                          .arg(url.toString())
@@ -270,14 +191,13 @@ UpgradeInfo UpgradeCommUtil::parseUpgradeInfo(int httpStatus, const QByteArray &
     info.httpStatus = httpStatus;
     if (httpStatus != 200)
         return info;
-    const QString text = QString::fromUtf8(body);
-    if (text.isEmpty()) {
+    if (body.isEmpty()) {
         info.message = QStringLiteral("未能收到服务器端的响应");
         return info;
     }
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty()) {
         info.code = -1;
         info.message = QStringLiteral("无法解析服务器返回的数据");
@@ -319,87 +239,91 @@ UpgradeInfo UpgradeCommUtil::parseUpgradeInfo(int httpStatus, const QByteArray &
     return info;
 }
 
+const QStringList &UpgradeCommUtil::configFileNames()
+{
+    static const QStringList names{QStringLiteral("BrokerConfig.ini"),
+                                   QStringLiteral("DefaultConfig.ini"),
+                                   QStringLiteral("config.ini")};
+    return names;
+}
+
 bool UpgradeCommUtil::updateDefaultConfig(const QString &segment)
 {
-    return updateDefaultConfig(upgradeServiceUrl(), segment, DataDirectory::path());
+    return updateDefaultConfig(upgradeServiceUrl(), segment, DataDirectory::path(),
+                               PackageSignatureVerifier::builtInPublicKey());
 }
 
 bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString &segment,
-                                          const QString &targetDir)
+                                          const QString &targetDir, const QByteArray &publicKeyPem)
 {
-    const QUrl url = serviceRequestUrl(serviceUrl, QStringLiteral("download/setting/"), segment);
-    const Answer answer = httpGet(url);
-    if (answer.status != 200) {
-        LOG(ERROR) << QStringLiteral("下载默认配置失败 %1: status:%2").arg(url.toString()).arg(answer.status);
+    // The signature first: without one the package is not worth fetching.
+    const QUrl signatureUrl
+            = serviceRequestUrl(serviceUrl, QStringLiteral("download/settingsig/"), segment);
+    const Answer signature = httpGet(signatureUrl, kMaxSignatureBytes);
+    if (signature.status != 200) {
+        LOG(ERROR) << QStringLiteral("下载默认配置签名失败 %1: status:%2")
+                              .arg(signatureUrl.toString())
+                              .arg(signature.status);
         return false;
     }
-    return unpackConfigPackage(answer.body, targetDir);
+    const QUrl url = serviceRequestUrl(serviceUrl, QStringLiteral("download/setting/"), segment);
+    const Answer package = httpGet(url, kMaxPackageBytes);
+    if (package.status != 200) {
+        LOG(ERROR) << QStringLiteral("下载默认配置失败 %1: status:%2").arg(url.toString()).arg(package.status);
+        return false;
+    }
+    PackageSignatureVerifier verifier(publicKeyPem);
+    if (!verifier.verifyBase64(package.body, signature.body)) {
+        LOG(ERROR) << QStringLiteral("默认配置包签名无效，已拒绝:%1").arg(verifier.errorText());
+        return false;
+    }
+    return unpackConfigPackage(package.body, targetDir);
 }
 
 bool UpgradeCommUtil::unpackConfigPackage(const QByteArray &package, const QString &targetDir)
 {
-    QList<ZipEntry> entries;
-    if (!readCentralDirectory(package, &entries)) {
-        LOG(ERROR) << QStringLiteral("默认配置包不是zip格式，大小:%1").arg(package.size());
+    ZipArchiveReader reader(package, kMaxPackageContentSize);
+    if (!reader.readDirectory()) {
+        LOG(ERROR) << QStringLiteral("默认配置包无法读取（%1），大小:%2")
+                              .arg(reader.errorText())
+                              .arg(package.size());
         return false;
     }
 
-    QTemporaryDir tempDir;
-    if (!tempDir.isValid()) {
-        LOG(INFO) << QStringLiteral("创建临时文件夹失败");
-        return false;
-    }
-    const QString zipPath = tempDir.path() + QStringLiteral("/update.zip");
-    QFile zipFile(zipPath);
-    if (!zipFile.open(QIODevice::WriteOnly) || zipFile.write(package) != package.size()) {
-        LOG(ERROR) << QStringLiteral("无法保存默认配置包:%1").arg(zipFile.errorString());
-        return false;
-    }
-    zipFile.close();
-
-    QZipReader reader(zipPath);
-    if (!reader.isReadable() || reader.status() != QZipReader::NoError
-            || reader.count() != entries.size()) {
-        LOG(ERROR) << QStringLiteral("无法读取默认配置包");
-        return false;
-    }
-
-    qint64 contentSize = 0;
-    for (const ZipEntry &entry : qAsConst(entries))
-        contentSize += entry.size;
-    if (contentSize > kMaxPackageContentSize) {
-        LOG(ERROR) << QStringLiteral("默认配置包解压后过大:%1字节").arg(contentSize);
-        return false;
+    // Everything is checked and unpacked in memory before the first file is
+    // touched, so a refused package changes nothing on disk.
+    QList<QPair<QString, QByteArray>> files;
+    QStringList seen;
+    for (const ZipArchiveReader::Entry &entry : reader.entries()) {
+        // Compared byte for byte: no decoding can make a name match.
+        const QString name = QString::fromLatin1(entry.rawName);
+        if (entry.isSymLink) {
+            LOG(ERROR) << QStringLiteral("默认配置包含有符号链接%1，整个包已拒绝").arg(printableName(entry.rawName));
+            return false;
+        }
+        if (!configFileNames().contains(name)) {
+            LOG(ERROR) << QStringLiteral("默认配置包含有不允许更新的条目%1，整个包已拒绝")
+                                  .arg(printableName(entry.rawName));
+            return false;
+        }
+        if (seen.contains(name)) {
+            LOG(ERROR) << QStringLiteral("默认配置包中%1出现多次，整个包已拒绝").arg(name);
+            return false;
+        }
+        seen.append(name);
+        QByteArray data;
+        if (!reader.readEntry(entry, &data)) {
+            LOG(ERROR) << QStringLiteral("默认配置包无法解压（%1），整个包已拒绝").arg(reader.errorText());
+            return false;
+        }
+        files.append(qMakePair(name, data));
     }
 
     const QString root = QDir::cleanPath(QDir(targetDir).absolutePath());
     bool ok = true;
-    for (const ZipEntry &entry : qAsConst(entries)) {
-        const QString name = QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
-        if (isUnsafeEntryName(name) || !target.startsWith(root + QLatin1Char('/'))) {
-            LOG(ERROR) << QStringLiteral("默认配置包中的条目路径不安全，已跳过:%1").arg(name);
-            continue;
-        }
-        if (entry.isSymLink) {
-            LOG(ERROR) << QStringLiteral("默认配置包中的符号链接已跳过:%1").arg(name);
-            continue;
-        }
-        if (entry.isDir) {
-            if (!QDir().mkpath(target)) {
-                LOG(ERROR) << QStringLiteral("无法创建文件夹:%1").arg(target);
-                ok = false;
-            }
-            continue;
-        }
-        // The reader finds an entry by its stored name read as local 8-bit text.
-        const QByteArray data = reader.fileData(QString::fromLocal8Bit(entry.rawName));
-        if (data.size() != entry.size) {
-            LOG(ERROR) << QStringLiteral("默认配置包中的文件%1无法解压").arg(name);
-            ok = false;
-            continue;
-        }
-        if (!writeEntry(target, data))
+    for (const auto &file : qAsConst(files)) {
+        const QString target = root + QLatin1Char('/') + file.first;
+        if (!writeEntry(target, file.second))
             ok = false;
         else
             LOG(INFO) << QStringLiteral("更新配置文件:%1").arg(target);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The two calls of the upgrade service: the current versions of a segment and
@@ -30,16 +31,35 @@ public:
     // Reads an answer of getupgradeinfo (status and body) for the segment.
     static UpgradeInfo parseUpgradeInfo(int httpStatus, const QByteArray &body, const QString &segment);
 
-    // Downloads the configuration package and unpacks it into the application
-    // directory (or targetDir). False when no package arrived, when it is not
-    // a zip archive or when any entry could not be written.
+    // Caps on what the service may send, enforced while it arrives: the
+    // upgrade information is a short JSON object, the configuration package
+    // a few small text files, the signature 88 characters of base64.
+    static constexpr qint64 kMaxUpgradeInfoBytes = 64 * 1024;
+    static constexpr qint64 kMaxPackageBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxSignatureBytes = 1024;
+    // Bound on the unpacked package, claimed and actual.
+    static constexpr qint64 kMaxPackageContentSize = 16 * 1024 * 1024;
+
+    // The only files a configuration package may carry, at the top of the
+    // application directory: the defaults the client reads at start-up.
+    static const QStringList &configFileNames();
+
+    // Downloads the configuration package and its detached signature
+    // (download/settingsig/<segment>, base64 of an Ed25519 signature over
+    // the package's bytes) and, when the signature holds under the public
+    // key (SPKI PEM; the built-in one without the argument), unpacks it into
+    // the application directory (or targetDir). False when either download
+    // failed, the signature is missing or wrong, or the package is refused.
     static bool updateDefaultConfig(const QString &segment);
     static bool updateDefaultConfig(const QUrl &serviceUrl, const QString &segment,
-                                    const QString &targetDir);
-    // Unpacks a zip archive over targetDir. Entries whose path is absolute or
-    // holds ".." and symbolic links are skipped (logged); each file is
-    // written to a temporary file and renamed over its target, which ends up
-    // readable and writable by its owner only.
+                                    const QString &targetDir, const QByteArray &publicKeyPem);
+    // Unpacks a configuration package whose signature has been checked.
+    // The whole package is refused, and nothing written, when it is no zip
+    // archive, claims or inflates to more than kMaxPackageContentSize, holds
+    // a damaged entry, or holds any entry other than the files of
+    // configFileNames() (folders, other names, paths, symbolic links). Each
+    // file is written to a temporary file and renamed over its target, which
+    // ends up readable and writable by its owner only.
     static bool unpackConfigPackage(const QByteArray &package, const QString &targetDir);
 
     // How long one request may take; tests shorten it.

@@ -4,6 +4,7 @@
 #include "UpgradeCommUtil.h"
 #include "coreWidgets/MessageBoxUtil.h"
 #include "util/DataDirectory.h"
+#include "util/PackageSignatureVerifier.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ int decimal(const QString &text)
 UpgradeGate::UpgradeGate()
     : dataDir(DataDirectory::path())
     , serviceUrl(UpgradeCommUtil::upgradeServiceUrl())
+    , packagePublicKey(PackageSignatureVerifier::builtInPublicKey())
     , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
     , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
     , askUpgrade(&askWithDialog)
@@ -111,7 +113,7 @@ UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVe
         LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
                              .arg(brokerConfigVersion)
                              .arg(info.settingVersion);
-        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir))
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir, packagePublicKey))
             LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
     }
 

@@ -2,6 +2,7 @@
 
 #include "UpgradeInfo.h"
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -33,7 +34,7 @@ public:
     };
 
     // Production defaults: the application directory, the service of its
-    // DefaultConfig.ini, the running program's file version, "Updater"
+    // DefaultConfig.ini, the built-in package signing key, the running program's file version, "Updater"
     // beside the program, UpdateInfoDialog, parentless message boxes and a
     // 500 ms wait with events.
     UpgradeGate();
@@ -55,6 +56,8 @@ public:
     // Where the refreshed configuration files go (DataDirectory::path()).
     QString dataDir;
     QUrl serviceUrl;
+    // SPKI PEM key the configuration package must be signed with.
+    QByteArray packagePublicKey;
     QString runningVersion;
     QString updaterProgram;
     // Returns true when the user chose to install now.

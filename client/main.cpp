@@ -8,7 +8,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/LogConfig.h"
 #include "util/MarketServerAddress.h"
 #include "coreWidgets/QuoteServerSelectDialog.h"

@@ -1,15 +1,22 @@
 #include "UpgradeCommUtil.h"
 
+#include "util/PackageSignatureVerifier.h"
+
 #include "support/LocalHttpServer.h"
 #include "support/SimulatorProcess.h"
+#include "support/TestSigningKey.h"
+#include "support/TestZipArchive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -147,69 +154,243 @@ TEST_F(UpgradeCommUtilSimTest, SlowServiceTimesOutAsStatus500)
     EXPECT_EQ(info.code, -1);
 }
 
-TEST_F(UpgradeCommUtilSimTest, UnpacksThePackage)
+// The simulator signs its packages with the key pair scripts/setup made,
+// whose public half is built into the client.
+TEST_F(UpgradeCommUtilSimTest, UnpacksSignedPackageFromSimulator)
 {
-    EXPECT_TRUE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
-    const QString broker = appDir + QStringLiteral("/BrokerConfig.ini");
-    EXPECT_TRUE(readFile(broker).startsWith("12\n[Broker]\n"));
-    EXPECT_EQ(QFile::permissions(broker) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup
-                                             | QFile::WriteGroup),
-              QFile::Permissions());
-    EXPECT_TRUE(QFile::permissions(broker) & QFile::WriteOwner);
+    if (!sim.signsPackages(kSegment))
+        GTEST_SKIP() << "the simulator serves no package signature";
+    EXPECT_TRUE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir,
+                                                     PackageSignatureVerifier::builtInPublicKey()));
+    EXPECT_TRUE(readFile(appDir + QStringLiteral("/BrokerConfig.ini")).startsWith("12\n[Broker]\n"));
 }
 
-TEST_F(UpgradeCommUtilSimTest, OverwritesReadOnlyConfiguration)
+TEST_F(UpgradeCommUtilSimTest, RefusesSimulatorPackagesThatAreNotSignedOrNotAllowed)
 {
-    const QString broker = appDir + QStringLiteral("/BrokerConfig.ini");
-    {
-        QFile file(broker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("3\n");
-    }
-    ASSERT_TRUE(QFile::setPermissions(broker, QFile::ReadOwner));
-    EXPECT_TRUE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
-    EXPECT_TRUE(readFile(broker).startsWith("12\n"));
-}
-
-TEST_F(UpgradeCommUtilSimTest, RefusesEntriesOutsideTheTarget)
-{
-    QFile::remove(QStringLiteral("/tmp/vorbek_sim_absolute.txt"));
-    ASSERT_TRUE(sim.setScenario(QStringLiteral("zip-slip")));
-
-    EXPECT_TRUE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
-
-    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped.txt"))));
-    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped2.txt"))));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
-    // The reader's cleaned-up names must not sneak them in either.
-    EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("/escaped.txt")));
-    EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
-    // The safe entry is still unpacked.
-    EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/BrokerConfig.ini")));
-}
-
-TEST_F(UpgradeCommUtilSimTest, FailedDownloadsReturnFalse)
-{
-    const char *const scenarios[] = {"non-zip", "status-500"};
+    if (!sim.signsPackages(kSegment))
+        GTEST_SKIP() << "the simulator serves no package signature";
+    const char *const scenarios[] = {"no-signature", "bad-signature", "disallowed-entry", "zip-slip",
+                                     "non-zip"};
     for (const char *scenario : scenarios) {
-        ASSERT_TRUE(sim.setScenario(QString::fromLatin1(scenario)));
-        EXPECT_FALSE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir))
+        ASSERT_TRUE(sim.setScenario(QString::fromLatin1(scenario))) << scenario;
+        EXPECT_FALSE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir,
+                                                          PackageSignatureVerifier::builtInPublicKey()))
                 << scenario;
     }
     EXPECT_TRUE(QDir(appDir).isEmpty());
+    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped.txt"))));
 }
 
-TEST_F(UpgradeCommUtilSimTest, UnwritableTargetReturnsFalse)
+// The upgrade service as a local server that hands out packages signed (or
+// not) in the test.
+class ConfigPackageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(target.isValid());
+        ASSERT_TRUE(server.start());
+        appDir = target.filePath(QStringLiteral("app"));
+        ASSERT_TRUE(QDir().mkpath(appDir));
+    }
+
+    void serve(const QByteArray &package, int status = 200)
+    {
+        LocalHttpServer::CannedResponse response;
+        response.status = status;
+        response.body = package;
+        server.route(QStringLiteral("/deduroradize/download/setting/vorbek"), response);
+    }
+
+    void serveSignature(const QByteArray &body, int status = 200)
+    {
+        LocalHttpServer::CannedResponse response;
+        response.status = status;
+        response.body = body;
+        server.route(QStringLiteral("/deduroradize/download/settingsig/vorbek"), response);
+    }
+
+    void serveSigned(const QByteArray &package)
+    {
+        serve(package);
+        serveSignature(key.sign(package).toBase64());
+    }
+
+    bool update()
+    {
+        return UpgradeCommUtil::updateDefaultConfig(server.url(QStringLiteral("/deduroradize/")),
+                                                    kSegment, appDir, key.publicKeyPem());
+    }
+
+    // Every file and folder under the application directory with its bytes.
+    QMap<QString, QByteArray> appFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(appDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(appDir).relativeFilePath(path), readFile(path));
+        }
+        return files;
+    }
+
+    void writeAppFile(const QString &name, const QByteArray &data)
+    {
+        QFile file(appDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    static QByteArray package(const QList<QPair<QByteArray, QByteArray>> &files)
+    {
+        TestZipArchive archive;
+        for (const auto &file : files)
+            archive.addFile(file.first, file.second);
+        return archive.build();
+    }
+
+    QTemporaryDir target;
+    QString appDir;
+    LocalHttpServer server;
+    TestSigningKey key;
+};
+
+TEST_F(ConfigPackageTest, SignedPackageRefreshesTheConfigurationFiles)
+{
+    const QMap<QString, QByteArray> expected{{"BrokerConfig.ini", "12\n[Broker]\n"},
+                                             {"DefaultConfig.ini", "[Config]\nSegment=vorbek\n"},
+                                             {"config.ini", "[Strategy]\n"}};
+    serveSigned(package({{"BrokerConfig.ini", "12\n[Broker]\n"},
+                         {"DefaultConfig.ini", "[Config]\nSegment=vorbek\n"},
+                         {"config.ini", "[Strategy]\n"}}));
+    EXPECT_TRUE(update());
+
+    EXPECT_EQ(appFiles(), expected);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        const QFile::Permissions permissions = QFile::permissions(appDir + QLatin1Char('/') + it.key());
+        EXPECT_EQ(permissions & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                  QFile::Permissions())
+                << it.key().toStdString();
+        EXPECT_TRUE(permissions & QFile::WriteOwner);
+    }
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].target, QByteArray("/deduroradize/download/settingsig/vorbek"));
+    EXPECT_EQ(server.requests()[1].target, QByteArray("/deduroradize/download/setting/vorbek"));
+}
+
+TEST_F(ConfigPackageTest, OverwritesReadOnlyConfiguration)
+{
+    writeAppFile(QStringLiteral("BrokerConfig.ini"), "3\n");
+    const QString broker = appDir + QStringLiteral("/BrokerConfig.ini");
+    ASSERT_TRUE(QFile::setPermissions(broker, QFile::ReadOwner));
+    serveSigned(package({{"BrokerConfig.ini", "12\n"}}));
+    EXPECT_TRUE(update());
+    EXPECT_EQ(readFile(broker), QByteArray("12\n"));
+}
+
+TEST_F(ConfigPackageTest, UnwritableTargetReturnsFalse)
 {
     // A folder where the package has a file cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("/BrokerConfig.ini")));
-    EXPECT_FALSE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
+    serveSigned(package({{"BrokerConfig.ini", "12\n"}, {"config.ini", "[Strategy]\n"}}));
+    EXPECT_FALSE(update());
+    EXPECT_EQ(readFile(appDir + QStringLiteral("/config.ini")), QByteArray("[Strategy]\n"));
+}
+
+// Every refused package leaves the application directory as it was.
+TEST_F(ConfigPackageTest, RefusedPackagesChangeNothing)
+{
+    const QByteArray good = package({{"BrokerConfig.ini", "12\n"}});
+    QByteArray tampered = good;
+    tampered[tampered.size() / 2] = char(tampered.at(tampered.size() / 2) ^ 1);
+    TestSigningKey otherKey;
+
+    auto zip = [](const std::function<void(TestZipArchive &)> &fill) {
+        TestZipArchive archive;
+        fill(archive);
+        return archive.build();
+    };
+    // One entry that claims `claimed` bytes but inflates to `inflated` zeros.
+    auto bomb = [](qint64 claimed, qint64 inflated) {
+        TestZipArchive archive;
+        TestZipArchive::Entry entry;
+        entry.name = "BrokerConfig.ini";
+        entry.payload = TestZipArchive::deflatedZeros(inflated);
+        entry.size = quint32(claimed);
+        archive.addEntry(entry);
+        return archive.build();
+    };
+    struct Case
+    {
+        std::string name;
+        QByteArray package;
+        // Empty: a valid signature of the package by the test's key.
+        QByteArray signatureBody;
+        int signatureStatus;
+    };
+    const QByteArray goodSignature = key.sign(good).toBase64();
+    const Case cases[] = {
+        {"no signature", good, "not found", 404},
+        {"blank signature", good, " ", 200},
+        {"signature that is no base64", good, "!!" + goodSignature, 200},
+        {"signature cut short", good, key.sign(good).left(63).toBase64(), 200},
+        {"package changed after signing", tampered, goodSignature, 200},
+        {"signature by another key", good, otherKey.sign(good).toBase64(), 200},
+        {"no zip archive", "<html>maintenance</html>", {}, 200},
+        {"file not on the list", package({{"BrokerConfig.ini", "12\n"}, {"skins/notice.txt", "x"}}), {}, 200},
+        {"name in another case", package({{"brokerconfig.ini", "12\n"}}), {}, 200},
+        {"folder entry", zip([](TestZipArchive &a) { a.addDirectory("skins/"); a.addFile("BrokerConfig.ini", "12\n"); }), {}, 200},
+        {"parent path", package({{"BrokerConfig.ini", "12\n"}, {"../escaped.txt", "x"}}), {}, 200},
+        {"allowed name behind a parent path", package({{"../BrokerConfig.ini", "12\n"}}), {}, 200},
+        {"absolute path", package({{"/tmp/vorbek_sim_absolute.txt", "x"}}), {}, 200},
+        {"symbolic link", zip([](TestZipArchive &a) { a.addSymLink("config.ini", "/etc/passwd"); }), {}, 200},
+        {"same name twice", package({{"BrokerConfig.ini", "12\n"}, {"BrokerConfig.ini", "13\n"}}), {}, 200},
+        {"damaged CRC", zip([](TestZipArchive &a) { a.addFile("BrokerConfig.ini", "12\n"); a.entries()[0].crc32 ^= 1; }), {}, 200},
+        {"stored entry longer than claimed", zip([](TestZipArchive &a) { a.addFile("BrokerConfig.ini", "12\n", false); a.entries()[0].size = 2; }), {}, 200},
+        {"claims 10 bytes, inflates to 3 GiB", bomb(10, 3LL << 30), {}, 200},
+        {"claims 1 MB, inflates to 1 GiB", bomb(1000000, 1LL << 30), {}, 200},
+        {"claims more than the cap", bomb(UpgradeCommUtil::kMaxPackageContentSize + 1, 1024), {}, 200},
+        {"package larger than the download cap", QByteArray(int(UpgradeCommUtil::kMaxPackageBytes) + 1, 'P'), {}, 200},
+    };
+    writeAppFile(QStringLiteral("BrokerConfig.ini"), "3\n");
+    const QMap<QString, QByteArray> before = appFiles();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.package);
+        serveSignature(c.signatureBody.isEmpty() ? key.sign(c.package).toBase64() : c.signatureBody,
+                       c.signatureStatus);
+        EXPECT_FALSE(update());
+        EXPECT_EQ(appFiles(), before);
+    }
+    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped.txt"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
+}
+
+TEST_F(ConfigPackageTest, FailedDownloadsReturnFalse)
+{
+    serveSignature("ignored", 500);
+    EXPECT_FALSE(update());
+    serveSigned(package({{"BrokerConfig.ini", "12\n"}}));
+    serve("internal error", 500);
+    EXPECT_FALSE(update());
+    EXPECT_TRUE(QDir(appDir).isEmpty());
+}
+
+TEST_F(ConfigPackageTest, UpgradeInformationBeyondItsCapIsNotRead)
+{
+    LocalHttpServer::CannedResponse response;
+    response.body = "{\"code\":0,\"message\":\"" + QByteArray(int(UpgradeCommUtil::kMaxUpgradeInfoBytes), 'm') + "\"}";
+    server.route(QStringLiteral("/deduroradize/getupgradeinfo/vorbek"), response);
+    const UpgradeInfo info = UpgradeCommUtil::getUpgradeInfo(server.url(QStringLiteral("/deduroradize/")), kSegment);
+    EXPECT_NE(info.httpStatus, 200);
+    EXPECT_NE(info.code, 0);
 }
 
 TEST(UpgradeCommUtilPackageTest, DataThatIsNoZipArchiveIsRefused)
 {
     QTemporaryDir dir;
-    const QByteArray bodies[] = {QByteArray(), QByteArray("PK\x03\x04 truncated", 16),
+    const QByteArray bodies[] = {QByteArray(), QByteArray("PK\x03\x04 truncated"),
                                  QByteArray("<html>maintenance</html>")};
     for (const QByteArray &body : bodies)
         EXPECT_FALSE(UpgradeCommUtil::unpackConfigPackage(body, dir.path())) << body.constData();

@@ -28,4 +28,8 @@ public:
     QString memo;
     double ratio = 1.0;
     bool selected = false;
+
+    // Not a column: the stored password deciphered under no key, so
+    // account_password is empty and the user must enter it again.
+    bool password_unreadable = false;
 };

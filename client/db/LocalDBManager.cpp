@@ -6,6 +6,7 @@
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
 #include "util/QAESEncryption.h"
+#include "util/SecretCipher.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -14,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextCodec>
 #include <QUuid>
 
@@ -30,6 +32,9 @@ const char *const kDefaultDatabasePassword = "qwmvtrhplkzxcbnsgfdyueoiajmkrp";
 const char *const kDefaultPassPhrase = "pvkrmzqtwlxhbn";
 const char *const kDatabasePasswordKey = "Database/Password";
 const char *const kPassPhraseKey = "Database/PassPhrase";
+// The per-user key of the stored account passwords, in the user's
+// configuration folder: the database file alone does not give them away.
+const char *const kPasswordKeyFileName = "/FuturesVorbek.accounts.key";
 
 // Each adds a column that older versions of the client did not have. On a
 // file that already has the column the statement fails, which is expected.
@@ -284,7 +289,12 @@ bool LocalDBManager::deleteCustomBroker(const CustomBroker &broker)
 bool LocalDBManager::insertCustomAccount(CustomAccount *account)
 {
     CustomAccount row = *account;
-    row.account_password = encryptPassword(account->account_password, QString());
+    bool ok = false;
+    row.account_password = encryptPassword(account->account_password, &ok);
+    if (!ok) {
+        LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未保存");
+        return false;
+    }
     return insertInTransaction(std::move(row), &account->id, ErrorDetail::Appended);
 }
 
@@ -293,13 +303,19 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
     QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"));
     for (CustomAccount &row : rows) {
         QString password;
-        if (decipherPassword(row.account_password, &password)) {
-            row.account_password = password;
-        } else {
-            // Written by a version that stored passwords plain: store it
-            // enciphered now. A failure is logged by the update; the next read
-            // tries again.
-            updateCustomAccount(row);
+        bool legacy = false;
+        if (!decipherPassword(row.account_password, &password, &legacy)) {
+            // Never taken as a password: the user enters it again.
+            LOG(ERROR) << QStringLiteral("账户(编号%1)保存的密码无法解密，需要重新输入密码").arg(row.id);
+            row.account_password.clear();
+            row.password_unreadable = true;
+            continue;
+        }
+        row.account_password = password;
+        if (legacy) {
+            // A failure is logged by the update; the next read tries again.
+            if (updateCustomAccount(row))
+                LOG(INFO) << QStringLiteral("账户(编号%1)的密码已改为新的加密方式保存").arg(row.id);
         }
     }
     return rows;
@@ -308,7 +324,21 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
 bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
 {
     CustomAccount row = account;
-    row.account_password = encryptPassword(account.account_password, QString());
+    if (account.password_unreadable && account.account_password.isEmpty()) {
+        bool found = false;
+        const QList<CustomAccount> stored = select<CustomAccount>(
+            QStringLiteral("select * from CustomAccount where id = ?"), {account.id}, &found);
+        if (!found)
+            return false;
+        row.account_password = stored.isEmpty() ? QString() : stored.first().account_password;
+        return updateEntity(row);
+    }
+    bool ok = false;
+    row.account_password = encryptPassword(account.account_password, &ok);
+    if (!ok) {
+        LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未更新");
+        return false;
+    }
     return updateEntity(row);
 }
 
@@ -434,7 +464,36 @@ bool LocalDBManager::insertLocalAutoStopLoss()
     return insertInTransaction(LocalAutoStopLoss(), nullptr);
 }
 
-QString LocalDBManager::encryptPassword(QString password, QString passPhrase)
+void LocalDBManager::setPasswordKeyFile(const QString &keyFile)
+{
+    std::lock_guard<std::mutex> lock(m_cipherMutex);
+    m_passwordCipher = std::make_shared<SecretCipher>(keyFile);
+}
+
+std::shared_ptr<SecretCipher> LocalDBManager::passwordCipher()
+{
+    std::lock_guard<std::mutex> lock(m_cipherMutex);
+    if (!m_passwordCipher)
+        m_passwordCipher = std::make_shared<SecretCipher>(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QLatin1String(kPasswordKeyFileName));
+    return m_passwordCipher;
+}
+
+QString LocalDBManager::encryptPassword(const QString &password, bool *ok)
+{
+    if (password.isEmpty()) {
+        if (ok)
+            *ok = true;
+        return QString();
+    }
+    const QString stored = passwordCipher()->encipher(password);
+    if (ok)
+        *ok = !stored.isEmpty();
+    return stored;
+}
+
+QString LocalDBManager::legacyEncryptPassword(const QString &password, QString passPhrase)
 {
     if (passPhrase.isEmpty())
         passPhrase = LocalDBManager::passPhrase();
@@ -443,15 +502,22 @@ QString LocalDBManager::encryptPassword(QString password, QString passPhrase)
     return QString::fromLatin1(cipher.toBase64());
 }
 
-// A stored value counts as enciphered only when it is canonical base64 of
-// whole cipher blocks whose plain text carries valid zero padding and is
-// UTF-8; anything else is a password an older version stored plain. The
-// empty text is the enciphered form of the empty password.
-bool LocalDBManager::decipherPassword(const QString &stored, QString *password)
+bool LocalDBManager::decipherPassword(const QString &stored, QString *password, bool *legacy)
 {
     password->clear();
+    *legacy = false;
     if (stored.isEmpty())
         return true;
+    if (SecretCipher::isEnciphered(stored))
+        return passwordCipher()->decipher(stored, password);
+    *legacy = true;
+    return decipherLegacyPassword(stored, password);
+}
+
+// The old form only when it is canonical base64 of whole cipher blocks whose
+// plain text carries valid zero padding and is UTF-8.
+bool LocalDBManager::decipherLegacyPassword(const QString &stored, QString *password)
+{
     for (const QChar c : stored) {
         if (c.unicode() > 0x7f)
             return false;

@@ -14,7 +14,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+#include <mutex>
+
 class QSqlError;
+class SecretCipher;
 template <class T>
 class SingletonHolder;
 
@@ -22,8 +26,9 @@ class SingletonHolder;
 // accounts (passwords enciphered), the watch list, settings rows, local
 // conditional orders and the automatic stop-loss settings.
 //
-// Holds no data and no lock. Every operation runs on its caller's thread with
-// that thread's own connection (SqlDatabase), so the GUI thread, the
+// Holds no data but the password cipher (behind a lock of its own). Every
+// operation runs on its caller's thread with that thread's own connection
+// (SqlDatabase), so the GUI thread, the
 // reference-data pool task and the conditional-order engine threads may call
 // it at once. Operations never throw: failures are logged once and returned
 // as false or as an empty result.
@@ -44,10 +49,15 @@ public:
     bool updateCustomBroker(const CustomBroker &broker);
     bool deleteCustomBroker(const CustomBroker &broker);
 
+    // False, and nothing stored, when the password cannot be enciphered.
     bool insertCustomAccount(CustomAccount *account);
-    // Passwords come back in plain text; one still stored plain is stored
-    // again enciphered.
+    // Passwords come back in plain text. One in the old pass-phrase form is
+    // stored again in the current form. One that deciphers under neither
+    // comes back empty with password_unreadable set (logged); its row is
+    // left as it is.
     QList<CustomAccount> getCustomAccount();
+    // An empty password with password_unreadable set keeps the stored value,
+    // so a later key repair can still recover it.
     bool updateCustomAccount(const CustomAccount &account);
     bool deleteCustomAccount(const CustomAccount &account);
 
@@ -81,10 +91,19 @@ public:
     bool updateLocalAutoStopLoss(const LocalAutoStopLoss &settings);
     bool insertLocalAutoStopLoss();
 
-    // The stored form of a password: base64 of AES-128-ECB with zero padding
-    // over its UTF-8 bytes, keyed by the MD5 of the pass phrase (the
-    // configured one when empty).
-    static QString encryptPassword(QString password, QString passPhrase);
+    // The stored form of a password: enciphered under the user's own random
+    // key (SecretCipher); empty for the empty password, and empty with *ok
+    // false when no key could be had.
+    QString encryptPassword(const QString &password, bool *ok = nullptr);
+    // The old stored form, still read: base64 of AES-128-ECB with zero
+    // padding over the UTF-8 bytes, keyed by the MD5 of the pass phrase (the
+    // configured one when empty). Never written any more.
+    static QString legacyEncryptPassword(const QString &password, QString passPhrase);
+
+    // The key file of the password cipher; by default in the user's
+    // configuration folder. Tests point it elsewhere before any account
+    // operation.
+    void setPasswordKeyFile(const QString &keyFile);
 
 private:
     friend class SingletonHolder<LocalDBManager>;
@@ -109,6 +128,13 @@ private:
     template <class T>
     QList<T> select(const QString &sql, const QVariantList &values = {}, bool *ok = nullptr);
 
-    static bool decipherPassword(const QString &stored, QString *password);
+    // The password of a stored value; false when it is neither the current
+    // nor the old form. *legacy tells the old form.
+    bool decipherPassword(const QString &stored, QString *password, bool *legacy);
+    static bool decipherLegacyPassword(const QString &stored, QString *password);
     static QString passPhrase();
+    std::shared_ptr<SecretCipher> passwordCipher();
+
+    std::mutex m_cipherMutex;
+    std::shared_ptr<SecretCipher> m_passwordCipher;
 };

@@ -1,8 +1,8 @@
 #include "form/MainForm.h"
 
 #include "manager/market/MarketManager.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
-#include "util/HttpCommUtil.h"
 #include "util/LogManager.h"
 
 #include <QCloseEvent>

@@ -2,13 +2,9 @@
 
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
-#include "util/QAESEncryption.h"
+#include "util/SecretCipher.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <easylogging++.h>
@@ -20,38 +16,6 @@ namespace {
 UserSettingManager *g_userSettingManager = nullptr;
 
 const char *const kOrganisation = "FuturesVorbek";
-// Marks a value enciphered by this class: base64 of the IV followed by the
-// cipher text. Anything else under a secret name is a clear value.
-const QString kCipherPrefix = QStringLiteral("aes1:");
-constexpr int kKeyLength = 16;
-constexpr int kBlockLength = 16;
-
-QByteArray randomBytes(int count)
-{
-    QByteArray bytes(count, '\0');
-    QRandomGenerator *generator = QRandomGenerator::system();
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(generator->bounded(256));
-    return bytes;
-}
-
-// PKCS #7 padding of a deciphered text; false when it is not well formed
-// (wrong key or damaged value).
-bool stripPkcs7(QByteArray *text)
-{
-    if (text->isEmpty() || text->size() % kBlockLength != 0)
-        return false;
-    const int pad = static_cast<quint8>(text->back());
-    if (pad < 1 || pad > kBlockLength)
-        return false;
-    for (int i = text->size() - pad; i < text->size(); ++i) {
-        if (static_cast<quint8>(text->at(i)) != pad)
-            return false;
-    }
-    text->chop(pad);
-    return true;
-}
-
 } // namespace
 
 const char *const UserSettingManager::kLoginBrokerId = "login_Brokerid";
@@ -88,6 +52,7 @@ UserSettingManager::UserSettingManager(const QString &settingsFile, QObject *par
                        : new QSettings(settingsFile, QSettings::IniFormat))
 {
     settings->setIniCodec("UTF-8");
+    m_cipher = std::make_unique<SecretCipher>(keyFileName());
 }
 
 UserSettingManager::~UserSettingManager()
@@ -128,7 +93,7 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
         return stored;
 
     const QString text = stored.toString();
-    if (!text.startsWith(kCipherPrefix)) {
+    if (!SecretCipher::isEnciphered(text)) {
         // Written in clear by someone else: keep it out of the file from now on.
         if (!text.isEmpty()) {
             LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
@@ -137,7 +102,7 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
         return text;
     }
     QString plain;
-    if (!decipher(text, &plain)) {
+    if (!m_cipher->decipher(text, &plain)) {
         LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
         return defaultValue;
     }
@@ -157,7 +122,7 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
         syncSettings();
         return true;
     }
-    const QString enciphered = encipher(plain);
+    const QString enciphered = m_cipher->encipher(plain);
     if (enciphered.isEmpty()) {
         LOG(ERROR) << QStringLiteral("用户设置%1无法加密，未保存").arg(name);
         settings->remove(name);
@@ -180,63 +145,4 @@ void UserSettingManager::syncSettings()
 QString UserSettingManager::keyFileName() const
 {
     return settings->fileName() + QStringLiteral(".key");
-}
-
-QByteArray UserSettingManager::cipherKey()
-{
-    if (m_key.size() == kKeyLength)
-        return m_key;
-
-    const QString path = keyFileName();
-    QFile file(path);
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
-            if (key.size() == kKeyLength) {
-                m_key = key;
-                return m_key;
-            }
-        }
-        LOG(ERROR) << QStringLiteral("用户设置密钥文件%1无法读取或已损坏，重新生成").arg(path);
-    }
-
-    const QByteArray key = randomBytes(kKeyLength);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(key.toBase64()) < 0 || !out.commit()) {
-        LOG(ERROR) << QStringLiteral("用户设置密钥文件%1无法写入:%2").arg(path, out.errorString());
-        return QByteArray();
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    m_key = key;
-    return m_key;
-}
-
-QString UserSettingManager::encipher(const QString &plain)
-{
-    const QByteArray key = cipherKey();
-    if (key.isEmpty())
-        return QString();
-    const QByteArray iv = randomBytes(kBlockLength);
-    QAESEncryption aes(QAESEncryption::Aes128, QAESEncryption::ModeCbc, QAESEncryption::PadPkcs7);
-    const QByteArray cipherText = aes.encrypt(plain.toUtf8(), key, iv);
-    if (cipherText.isEmpty())
-        return QString();
-    return kCipherPrefix + QString::fromLatin1((iv + cipherText).toBase64());
-}
-
-bool UserSettingManager::decipher(const QString &stored, QString *plain)
-{
-    const QByteArray key = cipherKey();
-    if (key.isEmpty())
-        return false;
-    const QByteArray bytes = QByteArray::fromBase64(stored.mid(kCipherPrefix.size()).toLatin1());
-    if (bytes.size() < 2 * kBlockLength)
-        return false;
-    QAESEncryption aes(QAESEncryption::Aes128, QAESEncryption::ModeCbc, QAESEncryption::PadPkcs7);
-    QByteArray text = aes.decrypt(bytes.mid(kBlockLength), key, bytes.left(kBlockLength));
-    if (!stripPkcs7(&text))
-        return false;
-    *plain = QString::fromUtf8(text);
-    return true;
 }

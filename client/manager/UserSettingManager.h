@@ -5,7 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QSettings;
+class SecretCipher;
 
 // The user's own settings: the login dialogs' remembered entries, kept in a
 // per-user INI file (organisation "FuturesVorbek" in the user's configuration
@@ -13,9 +16,9 @@ class QSettings;
 // dialog remembers until the client ends (never stored).
 //
 // The remembered login password and authentication code never reach the file
-// in clear: loginValue/setLoginValue encipher them (AES-128, CBC, PKCS #7, a
-// fresh IV per value) under a random per-user key kept beside the settings
-// file, readable by the owner only. Dialogs therefore read and write the
+// in clear: loginValue/setLoginValue encipher them (SecretCipher) under a
+// random per-user key kept beside the settings file, readable by the owner
+// only. Dialogs therefore read and write the
 // remembered login entries through loginValue/setLoginValue, not through
 // `settings` directly.
 //
@@ -80,9 +83,6 @@ public:
 
 private:
     void syncSettings();
-    QByteArray cipherKey();
-    QString encipher(const QString &plain);
-    bool decipher(const QString &stored, QString *plain);
 
-    QByteArray m_key;
+    std::unique_ptr<SecretCipher> m_cipher;
 };

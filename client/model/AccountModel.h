@@ -24,6 +24,9 @@ public:
     QString accountName;
     // Plain text in memory only; stored encrypted.
     QString password;
+    // The stored password could not be deciphered: password is empty and
+    // the user must enter it again before the account logs in.
+    bool passwordNeeded = false;
     QString appId;
     QString authCode;
     QString productInfo;

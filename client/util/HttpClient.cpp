@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadStorage>
 #include <QTimer>
 
 #include <stdexcept>
@@ -22,11 +23,34 @@ QByteArray bodyBytes(const HttpRequest &request)
     return request.body() ? request.body()->data : QByteArray();
 }
 
+// Qt deletes each thread's manager when the thread finishes (the main
+// thread's with the application object).
+QThreadStorage<QNetworkAccessManager *> &managers()
+{
+    static QThreadStorage<QNetworkAccessManager *> storage;
+    return storage;
+}
+
+bool announcesMoreThan(const QNetworkReply *reply, qint64 maxBytes)
+{
+    bool ok = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok && length > maxBytes;
+}
+
 } // namespace
 
 HttpClient::HttpClient()
-    : manager(new QNetworkAccessManager(this))
+    : manager(threadManager())
 {
+}
+
+QNetworkAccessManager *HttpClient::threadManager()
+{
+    QThreadStorage<QNetworkAccessManager *> &storage = managers();
+    if (!storage.hasLocalData())
+        storage.setLocalData(new QNetworkAccessManager);
+    return storage.localData();
 }
 
 HttpResponse *HttpClient::send(HttpRequest *request)
@@ -34,6 +58,9 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     if (!request)
         throw std::invalid_argument("request is null");
 
+    // The loop first: on a thread Qt did not start (a broker API's callback
+    // thread) it provides the event dispatcher the rest needs.
+    QEventLoop loop;
     QNetworkRequest networkRequest(request->url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
@@ -56,24 +83,39 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     if (!reply)
         throw std::runtime_error("failed to create network reply");
 
+    // Checked as the headers and each piece of the body arrive, so an
+    // oversized answer costs no more than the cap in memory and time.
+    bool tooLarge = false;
+    const qint64 maxBytes = m_maxBodyBytes;
+    auto checkSize = [&] {
+        if (!tooLarge
+            && (announcesMoreThan(reply, maxBytes) || reply->bytesAvailable() > maxBytes)) {
+            tooLarge = true;
+            loop.quit();
+        }
+    };
     QTimer timer;
     timer.setSingleShot(true);
-    QEventLoop loop;
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
         loop.exec();
+    checkSize();
 
     HttpResponse *response = nullptr;
-    if (!timer.isActive()) {
+    if (tooLarge || !timer.isActive()) {
+        reply->disconnect(&loop);
         reply->abort();
         if (!reply->isFinished()) {
             QEventLoop abortLoop;
             QObject::connect(reply, &QNetworkReply::finished, &abortLoop, &QEventLoop::quit);
             abortLoop.exec();
         }
-        response = new HttpResponse(timeoutStatus);
+        response = new HttpResponse(tooLarge ? HttpResponse::bodyTooLargeStatus : timeoutStatus);
+        response->bodyTooLarge = tooLarge;
     } else {
         timer.stop();
         response = new HttpResponse(reply);

@@ -13,14 +13,21 @@ class HttpResponse;
 // A blocking HTTP client. send() waits in a local event loop on the calling
 // thread, so that thread's other events (timers, queued signals, repaints) keep
 // running during the wait and the caller's own slots may run re-entrantly.
-// A client and its access manager belong to the thread that created them and
-// must not be used from another one. No redirects are followed, nothing is
-// retried and no header is added beyond what the access manager adds.
+// A client belongs to the thread that created it and must not be used from
+// another one. No redirects are followed, nothing is retried and no header is
+// added beyond what the access manager adds.
+//
+// Every thread has one access manager for all its clients (created on the
+// thread's first request, deleted when the thread ends), so connections and
+// the manager's set-up are not paid again for every request.
 class HttpClient : public QObject
 {
 public:
     static constexpr int defaultTimeoutMs = 40000;
     static constexpr int timeoutStatus = 500;
+    // Enough for every answer the client expects; callers that know their
+    // answers are small set a lower cap.
+    static constexpr qint64 defaultMaxBodyBytes = 64LL * 1024 * 1024;
 
     HttpClient();
 
@@ -29,6 +36,12 @@ public:
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
     int timeoutMs() const { return m_timeoutMs; }
 
+    // A body that announces or delivers more than this is abandoned as soon
+    // as that is known; the answer is then bodyTooLarge with status 0 and an
+    // empty body.
+    void setMaxBodyBytes(qint64 maxBodyBytes) { m_maxBodyBytes = maxBodyBytes; }
+    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
+
     // Returns a new answer owned by the caller, never null. Network failures
     // other than the time-out give the reply's status (0 when none arrived)
     // and whatever body came.
@@ -36,10 +49,15 @@ public:
     // a method other than GET, POST, PUT, DELETE or when no reply is created.
     HttpResponse *send(HttpRequest *request);
 
+    // The calling thread's access manager.
+    static QNetworkAccessManager *threadManager();
+
+    // The calling thread's access manager; not owned by the client.
     QNetworkAccessManager *manager;
 
 private:
     int m_timeoutMs = defaultTimeoutMs;
+    qint64 m_maxBodyBytes = defaultMaxBodyBytes;
 };
 
 } // namespace Http

@@ -28,8 +28,14 @@ public:
     HttpBody *body() const { return m_body; }
     bool ownsBody() const { return m_ownsBody; }
 
-    // 0 when the exchange failed before any status line, 500 after a time-out.
+    // The status of an answer whose body passed the client's cap.
+    static constexpr int bodyTooLargeStatus = 0;
+
+    // 0 when the exchange failed before any status line or the body passed
+    // the cap, 500 after a time-out.
     int status = 0;
+    // The body passed the client's cap and was abandoned while it arrived.
+    bool bodyTooLarge = false;
     // Raw headers decoded as UTF-8; a repeated header keeps its last value.
     QMap<QString, QString> headers;
 

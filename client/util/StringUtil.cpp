@@ -1,8 +1,12 @@
 #include "util/StringUtil.h"
 
 #include "platform/FileVersion.h"
-#include "util/EventWait.h"
 #include "util/DataDirectory.h"
+#include "util/EventWait.h"
+#include "util/HttpBody.h"
+#include "util/HttpClient.h"
+#include "util/HttpRequest.h"
+#include "util/HttpResponse.h"
 #include "util/InstrumentDirectory.h"
 
 #include <QCoreApplication>
@@ -10,18 +14,15 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <memory>
 
 const char *const StringUtil::kNoPublicIP = "0.0.0.0";
 const char *const StringUtil::kNoMacAddress = "00:00:00:00:00:00:00";
@@ -98,31 +99,24 @@ UnknownPrefixLog &unknownPrefixLog()
     return log;
 }
 
+// The service answers a line holding the address; anything longer is not it.
+constexpr qint64 kMaxPublicIPAnswerBytes = 4096;
+
 QString lookupPublicIP(const QUrl &url, int timeoutMs)
 {
-    // The loop first: on a thread Qt did not start (a broker API's callback
-    // thread) it provides the event dispatcher the rest needs.
-    QEventLoop loop;
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(url));
-
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (!reply->isFinished()) {
-        reply->abort();
-        return StringUtil::kNoPublicIP;
-    }
-    if (reply->error() != QNetworkReply::NoError)
+    Tulvane::Http::HttpClient client;
+    client.setTimeoutMs(timeoutMs);
+    client.setMaxBodyBytes(kMaxPublicIPAnswerBytes);
+    Tulvane::Http::HttpRequest request;
+    request.method = QStringLiteral("GET");
+    request.url = url;
+    const std::unique_ptr<Tulvane::Http::HttpResponse> response(client.send(&request));
+    if (response->status != 200)
         return StringUtil::kNoPublicIP;
 
     static const QRegularExpression address("([0-9]{1,3}\\.){3}[0-9]{1,3}");
-    const QRegularExpressionMatch match = address.match(QString::fromUtf8(reply->readAll()));
+    const QRegularExpressionMatch match
+        = address.match(QString::fromLatin1(response->body()->data));
     return match.hasMatch() ? match.captured(0) : QString(StringUtil::kNoPublicIP);
 }
 } // namespace

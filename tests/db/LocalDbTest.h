@@ -25,6 +25,7 @@ protected:
         DataDirectory::setPath(m_dir.path());
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(m_workingDir.path()));
+        db()->setPasswordKeyFile(passwordKeyPath());
     }
 
     void TearDown() override
@@ -38,6 +39,8 @@ protected:
     void start() { db()->init(); }
 
     QString databasePath() const { return m_dir.filePath(QStringLiteral("client.sqlite")); }
+    // The user's key of the stored account passwords, kept in the test's folder.
+    QString passwordKeyPath() const { return m_dir.filePath(QStringLiteral("accounts.key")); }
 
     QByteArray fileBytes() const
     {

@@ -5,6 +5,8 @@
 #include "SqliteFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -52,48 +54,61 @@ QString opensslStoredForm(const QString &openssl, const QString &password)
 
 } // namespace
 
-TEST(StoredPasswordTest, StoredFormLengths)
+TEST_F(StartedDbTest, StoredFormIsVersionedAndFreshEachTime)
 {
-    struct Case
-    {
-        QString password;
-        int storedLength;
-    };
-    const Case cases[] = {
-        {"", 0},
-        {"a", 24},
-        {QString(16, 'x'), 24},
-        {QString(17, 'x'), 44},
-        {QString(32, 'x'), 44},
-        {QString(33, 'x'), 64},
-        // 16 UTF-8 bytes in 6 characters.
-        {QString::fromUtf8("交易密码1a"), 24},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.password.toStdString());
-        EXPECT_EQ(LocalDBManager::encryptPassword(c.password, QString()).size(), c.storedLength);
-    }
-    EXPECT_EQ(LocalDBManager::encryptPassword("secret", QString()),
-              LocalDBManager::encryptPassword("secret", kBuiltInPassPhrase));
-    EXPECT_NE(LocalDBManager::encryptPassword("secret", QString()),
-              LocalDBManager::encryptPassword("secret", "another phrase"));
+    const QString first = db()->encryptPassword("secret");
+    const QString second = db()->encryptPassword("secret");
+    EXPECT_TRUE(first.startsWith("aes1:")) << first.toStdString();
+    EXPECT_NE(first, second) << "each value has its own IV";
+    EXPECT_FALSE(first.contains("secret"));
+    bool ok = false;
+    EXPECT_EQ(db()->encryptPassword(QString(), &ok), QString());
+    EXPECT_TRUE(ok);
+
+    // Only the owner may read the key.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    ASSERT_TRUE(QFile::exists(passwordKeyPath()));
+    EXPECT_EQ(QFile::permissions(passwordKeyPath()) & others, QFile::Permissions());
 }
 
-TEST_F(StartedDbTest, StoredPasswordColumnMatchesOpenssl)
+// Values the old pass-phrase scheme wrote (as openssl makes them) are read and
+// stored again in the current form.
+TEST_F(StartedDbTest, OldFormIsReadAndStoredAgainInTheCurrentForm)
 {
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty())
         GTEST_SKIP() << "openssl is not installed";
 
     const QStringList passwords = {"a", "abcdefghijklmnop", "abcdefghijklmnopq", QString::fromUtf8("交易密码123")};
-    SqliteFile file(databasePath());
-    for (const QString &password : passwords) {
-        SCOPED_TRACE(password.toStdString());
-        CustomAccount a = account("acc", password);
-        ASSERT_TRUE(db()->insertCustomAccount(&a));
-        EXPECT_EQ(a.account_password, password);
-        EXPECT_EQ(storedPassword(file, a.id), opensslStoredForm(openssl, password));
+    {
+        SqliteFile file(databasePath());
+        for (const QString &password : passwords) {
+            const QString old = opensslStoredForm(openssl, password);
+            ASSERT_EQ(old, LocalDBManager::legacyEncryptPassword(password, QString()));
+            ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password) VALUES ('old', ?)", {old}),
+                      QString());
+        }
     }
+    QStringList read;
+    for (const CustomAccount &a : db()->getCustomAccount()) {
+        read << a.account_password;
+        EXPECT_FALSE(a.password_unreadable);
+    }
+    EXPECT_EQ(read, passwords);
+
+    SqliteFile file(databasePath());
+    QStringList stored;
+    for (int id = 1; id <= passwords.size(); ++id) {
+        stored << storedPassword(file, id);
+        EXPECT_TRUE(stored.last().startsWith("aes1:")) << stored.last().toStdString();
+    }
+    // The second read deciphers the current form and writes nothing back.
+    read.clear();
+    for (const CustomAccount &a : db()->getCustomAccount())
+        read << a.account_password;
+    EXPECT_EQ(read, passwords);
+    for (int id = 1; id <= passwords.size(); ++id)
+        EXPECT_EQ(storedPassword(file, id), stored[id - 1]);
 }
 
 TEST_F(StartedDbTest, AccountsRoundTripWithEnciphering)
@@ -126,49 +141,111 @@ TEST_F(StartedDbTest, AccountsRoundTripWithEnciphering)
     CustomAccount changed = read;
     changed.account_password = "new-password";
     ASSERT_TRUE(db()->updateCustomAccount(changed));
-    EXPECT_EQ(storedPassword(file, 1), LocalDBManager::encryptPassword("new-password", QString()));
+    EXPECT_TRUE(storedPassword(file, 1).startsWith("aes1:"));
     EXPECT_EQ(db()->getCustomAccount().first().account_password, "new-password");
 
     ASSERT_TRUE(db()->deleteCustomAccount(changed));
     EXPECT_EQ(db()->getCustomAccount().size(), 1);
 }
 
-TEST_F(StartedDbTest, LegacyPlainPasswordIsReadAndStoredAgainEnciphered)
+// A value that deciphers under neither form is never taken as a password:
+// the account comes back without one, marked, and its row is left alone.
+TEST_F(StartedDbTest, ValuesThatDecipherUnderNoKeyAreErrors)
 {
-    const QStringList plains = {
-        "abcdefghij0123456789",              // 20 characters
-        "averyveryverylongpassword",         // longer than any plain an old reader would accept
+    CustomAccount current = account("current", "current-pw");
+    ASSERT_TRUE(db()->insertCustomAccount(&current));
+    const QStringList unreadable = {
+        "abcdefghij0123456789",              // plain text an old version might have stored
+        "averyveryverylongpassword",
         "QWxhZGRpbjpvcGVuIHNlc2FtZQ==",      // base64, but not of whole cipher blocks
         "AAAAAAAAAAAAAAAAAAAAAA==",          // base64 of one block that has no valid padding
-        QString::fromUtf8("密码"),
+        QString::fromUtf8("交易口令"),
+        "aes1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",  // current form, not under this key
+        "aes1:not base64",
     };
     {
         SqliteFile file(databasePath());
-        for (const QString &plain : plains)
-            ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password) VALUES ('old', ?)",
-                                {plain}),
+        for (const QString &value : unreadable)
+            ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password) VALUES ('bad', ?)",
+                                {value}),
                       QString());
     }
 
-    QStringList read;
-    for (const CustomAccount &a : db()->getCustomAccount())
-        read << a.account_password;
-    EXPECT_EQ(read, plains);
+    LogCapture *log = LogCapture::install();
+    const QList<CustomAccount> rows = db()->getCustomAccount();
+    const QStringList lines = log->lines();
+    LogCapture::uninstall();
 
-    SqliteFile file(databasePath());
-    QStringList stored;
-    for (int id = 1; id <= plains.size(); ++id) {
-        stored << storedPassword(file, id);
-        EXPECT_EQ(stored.last(), LocalDBManager::encryptPassword(plains[id - 1], QString()));
+    ASSERT_EQ(rows.size(), unreadable.size() + 1);
+    EXPECT_EQ(rows[0].account_password, "current-pw");
+    EXPECT_FALSE(rows[0].password_unreadable);
+    for (int i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(unreadable[i - 1].toStdString());
+        EXPECT_EQ(rows[i].account_password, QString());
+        EXPECT_TRUE(rows[i].password_unreadable);
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("需要重新输入密码")).size(), unreadable.size());
+    for (const QString &line : lines) {
+        for (const QString &value : unreadable)
+            EXPECT_FALSE(line.contains(value)) << line.toStdString();
     }
 
-    // The second read deciphers and writes nothing back.
-    read.clear();
-    for (const CustomAccount &a : db()->getCustomAccount())
-        read << a.account_password;
-    EXPECT_EQ(read, plains);
-    for (int id = 1; id <= plains.size(); ++id)
-        EXPECT_EQ(storedPassword(file, id), stored[id - 1]);
+    SqliteFile file(databasePath());
+    for (int id = 2; id <= rows.size(); ++id)
+        EXPECT_EQ(storedPassword(file, id), unreadable[id - 2]);
+
+    // Saving the account without a new password keeps what is stored; a new
+    // password replaces it.
+    CustomAccount kept = rows[1];
+    kept.memo = "202612";
+    ASSERT_TRUE(db()->updateCustomAccount(kept));
+    EXPECT_EQ(storedPassword(file, 2), unreadable[0]);
+    kept.account_password = "entered-again";
+    ASSERT_TRUE(db()->updateCustomAccount(kept));
+    EXPECT_EQ(db()->getCustomAccount()[1].account_password, "entered-again");
+}
+
+// A lost key makes the passwords unreadable, never silently wrong or taken as
+// plain text; putting the key back recovers them.
+TEST_F(StartedDbTest, LostKeyLeavesPasswordsStoredAndMarked)
+{
+    CustomAccount a = account("acc", "pw-under-key");
+    ASSERT_TRUE(db()->insertCustomAccount(&a));
+    const QString keyFile = passwordKeyPath();
+    ASSERT_TRUE(QFile::rename(keyFile, keyFile + ".saved"));
+    db()->setPasswordKeyFile(keyFile);
+
+    QList<CustomAccount> rows = db()->getCustomAccount();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].password_unreadable);
+    EXPECT_EQ(rows[0].account_password, QString());
+
+    ASSERT_TRUE(QFile::remove(keyFile));
+    ASSERT_TRUE(QFile::rename(keyFile + ".saved", keyFile));
+    db()->setPasswordKeyFile(keyFile);
+    rows = db()->getCustomAccount();
+    EXPECT_FALSE(rows[0].password_unreadable);
+    EXPECT_EQ(rows[0].account_password, "pw-under-key");
+}
+
+// A damaged key file is moved aside, not overwritten.
+TEST_F(StartedDbTest, DamagedKeyFileIsKept)
+{
+    {
+        QFile file(passwordKeyPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a key");
+    }
+    db()->setPasswordKeyFile(passwordKeyPath());
+    CustomAccount a = account("acc", "pw");
+    ASSERT_TRUE(db()->insertCustomAccount(&a));
+    const QStringList aside = QDir(QFileInfo(passwordKeyPath()).absolutePath())
+                                  .entryList({QStringLiteral("accounts.key.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(passwordKeyPath()).absolutePath() + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("not a key"));
+    EXPECT_EQ(db()->getCustomAccount().first().account_password, "pw");
 }
 
 TEST_F(StartedDbTest, EmptyPasswordStaysEmpty)
@@ -184,13 +261,13 @@ TEST_F(StartedDbTest, BoundValuesNeverReachTheLog)
 {
     const QString password = "Pw-Secret-4711";
     const QString authCode = "AUTH-Code-0815";
-    const QString enciphered = LocalDBManager::encryptPassword(password, QString());
-
     el::Loggers::setVerboseLevel(1);
     LogCapture *log = LogCapture::install();
     CustomAccount a = account("secret-holder", password);
     a.auth_code = authCode;
     ASSERT_TRUE(db()->insertCustomAccount(&a));
+    SqliteFile stored(databasePath());
+    const QString enciphered = storedPassword(stored, a.id);
     ASSERT_TRUE(db()->updateCustomAccount(a));
     ASSERT_EQ(db()->getCustomAccount().size(), 1);
     {

@@ -122,16 +122,19 @@ void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
                       + reasonPhrase(response.status) + "\r\n";
     for (auto it = response.headers.constBegin(); it != response.headers.constEnd(); ++it)
         text += it.key() + ": " + it.value() + "\r\n";
-    text += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.endless)
+        text += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     text += "Connection: close\r\n\r\n";
     text += response.body;
 
     QPointer<QTcpSocket> target(socket);
-    auto write = [target, text] {
+    const bool close = !response.endless;
+    auto write = [target, text, close] {
         if (!target)
             return;
         target->write(text);
-        target->disconnectFromHost();
+        if (close)
+            target->disconnectFromHost();
     };
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, write);

@@ -28,6 +28,9 @@ public:
         int delayMs = 0;
         // Read the request, keep the connection open and never answer.
         bool silent = false;
+        // Send the status, the headers given (no Content-Length of its own)
+        // and the body, then keep the connection open: a body that never ends.
+        bool endless = false;
     };
 
     struct RecordedRequest

@@ -1,5 +1,12 @@
 #include "support/SimulatorProcess.h"
 
+#include "util/HttpBody.h"
+#include "util/HttpClient.h"
+#include "util/HttpRequest.h"
+#include "util/HttpResponse.h"
+
+#include <memory>
+
 bool SimulatorProcess::start(const QStringList &extraArguments)
 {
     return PythonSimulatorProcess::start(
@@ -31,4 +38,13 @@ QStringList SimulatorProcess::requestPaths(const QString &service) const
             paths.append(path);
     }
     return paths;
+}
+
+bool SimulatorProcess::signsPackages(const QString &segment) const
+{
+    Tulvane::Http::HttpClient client;
+    Tulvane::Http::HttpRequest request;
+    request.method = QStringLiteral("GET");
+    request.url = upgradeServiceUrl().resolved(QUrl(QStringLiteral("download/settingsig/") + segment));
+    return std::unique_ptr<Tulvane::Http::HttpResponse>(client.send(&request))->status == 200;
 }

@@ -20,6 +20,10 @@ public:
     // control endpoint takes); false when the simulator refused it.
     bool setScenario(const QString &scenario, const QJsonObject &changes = QJsonObject());
 
+    // Whether the upgrade service answers download/settingsig/<segment>, the
+    // signature of the configuration package.
+    bool signsPackages(const QString &segment) const;
+
     // The paths of the requests to a service ("upgrade", "iplookup"),
     // control requests left out.
     QStringList requestPaths(const QString &service) const;

@@ -5,10 +5,13 @@
 
 #include "support/LocalHttpServer.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -135,6 +138,70 @@ TEST_F(HttpClientTest, SilentServerTimesOutWithStatus500)
     client.setTimeoutMs(HttpClient::defaultTimeoutMs);
     server.route("/ok", LocalHttpServer::CannedResponse());
     EXPECT_EQ(send("GET", server.url("/ok"))->status, 200);
+}
+
+TEST_F(HttpClientTest, BodiesAreCappedWhileTheyArrive)
+{
+    constexpr qint64 cap = 64 * 1024;
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        QByteArray contentLength;
+        // Never finished by the server: only an abort while it arrives ends it.
+        bool endless;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"announced beyond the cap", "x", "1073741824", true, true},
+        {"streamed past the cap without a length", QByteArray(4 * cap, 'a'), {}, true, true},
+        {"complete body beyond the cap", QByteArray(cap + 1, 'b'), {}, false, true},
+        {"body of exactly the cap", QByteArray(cap, 'c'), {}, false, false},
+    };
+    client.setMaxBodyBytes(cap);
+    client.setTimeoutMs(30000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer::CannedResponse response;
+        response.body = c.body;
+        response.endless = c.endless;
+        if (!c.contentLength.isEmpty())
+            response.headers.insert("Content-Length", c.contentLength);
+        server.route("/big", response);
+        const auto answer = send("GET", server.url("/big"));
+        EXPECT_EQ(answer->bodyTooLarge, c.tooLarge);
+        if (c.tooLarge) {
+            EXPECT_EQ(answer->status, HttpResponse::bodyTooLargeStatus);
+            EXPECT_TRUE(answer->body()->data.isEmpty());
+        } else {
+            EXPECT_EQ(answer->status, 200);
+            EXPECT_EQ(answer->body()->data, c.body);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, EachThreadKeepsOneAccessManager)
+{
+    HttpClient second;
+    EXPECT_EQ(second.manager, client.manager);
+
+    // Atomics: ThreadSanitizer does not see QThread::wait order the accesses.
+    std::atomic<QNetworkAccessManager *> workerFirst{nullptr};
+    std::atomic<QNetworkAccessManager *> workerSecond{nullptr};
+    std::atomic<bool> workerManagerDeleted{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        HttpClient first;
+        workerFirst = first.manager;
+        workerSecond = HttpClient().manager;
+        QObject::connect(first.manager, &QObject::destroyed,
+                         [&workerManagerDeleted] { workerManagerDeleted = true; });
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    EXPECT_EQ(workerSecond.load(), workerFirst.load());
+    EXPECT_NE(workerFirst.load(), client.manager);
+    // Deleted with the thread that used it.
+    EXPECT_TRUE(workerManagerDeleted.load());
 }
 
 TEST_F(HttpClientTest, MisuseThrows)

@@ -14,8 +14,8 @@
 #include "message/market/MarketPushOuterKlineMessage.h"
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
-#include "util/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "message/market/MarketRegistMessage.h"
 #include "message/market/MarketRegistNoImplMessage.h"
 #include "model/sinalKlineData.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <easylogging++.h>
 

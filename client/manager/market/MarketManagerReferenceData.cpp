@@ -28,7 +28,7 @@
 #include "message/market/MarketGetOuterMainInstrumentMessage.h"
 #include "message/market/MarketGetOuterProductMessage.h"
 #include "message/market/MarketGetProductMessage.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QFutureInterface>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "message/market/QuoteFieldItem.h"
 #include "model/InstrumentQuoteModel.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QLocale>
 #include <QStringView>

@@ -17,6 +17,7 @@ CustomAccount toRow(const AccountModel &account)
     row.broker_id = static_cast<int>(account.brokerId);
     row.account_name = account.accountName;
     row.account_password = account.password;
+    row.password_unreadable = account.passwordNeeded;
     row.appid = account.appId;
     row.auth_code = account.authCode;
     row.product_info = account.productInfo;
@@ -34,6 +35,7 @@ AccountModel fromRow(const CustomAccount &row)
     account.brokerId = row.broker_id;
     account.accountName = row.account_name;
     account.password = row.account_password;
+    account.passwordNeeded = row.password_unreadable;
     account.appId = row.appid;
     account.authCode = row.auth_code;
     account.productInfo = row.product_info;
@@ -114,6 +116,9 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account)
         return false;
     }
     accountList[index] = account;
+    // A password entered again replaces the one that could not be read.
+    if (!account.password.isEmpty())
+        accountList[index].passwordNeeded = false;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "message/market/MarketAnswerReader.h"
 
 #include "message/market/MarketMessageBase.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 MarketAnswerReader::Payload MarketAnswerReader::decode(const MarketMessageBase &message,
                                                        const QJsonObject &answer, QJsonObject &data)

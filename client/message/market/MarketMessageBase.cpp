@@ -1,6 +1,6 @@
 #include "message/market/MarketMessageBase.h"
 
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/JsonKeyCheck.h"
 
 #include <easylogging++.h>

@@ -1,6 +1,6 @@
 #include "message/market/TradingDaySegment.h"
 
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QVariant>
 

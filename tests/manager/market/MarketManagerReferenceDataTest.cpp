@@ -6,7 +6,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
 #include <QJsonArray>

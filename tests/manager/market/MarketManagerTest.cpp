@@ -9,7 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
 #include "util/ExitOrder.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
 #include <QJsonArray>

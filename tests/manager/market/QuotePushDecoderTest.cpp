@@ -3,7 +3,7 @@
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
 #include "model/InstrumentQuoteModel.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -111,6 +111,30 @@ TEST_F(TradeAccountInfoManagerTest, AccountsRoundTripThroughTheDatabase)
     }
 }
 
+TEST_F(TradeAccountInfoManagerTest, UnreadablePasswordIsAskedForAgain)
+{
+    {
+        SqliteFile file(databasePath());
+        ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password) VALUES ('old', ?)",
+                            {QStringLiteral("plain-old-password")}),
+                  QString());
+    }
+    TradeAccountInfoManager manager;
+    ASSERT_TRUE(manager.initAccountInfo());
+    AccountModel stored = manager.getAccountInfoList(QString()).value(0);
+    EXPECT_TRUE(stored.passwordNeeded);
+    EXPECT_EQ(stored.password, QString());
+
+    stored.password = QStringLiteral("entered-again");
+    ASSERT_TRUE(manager.updateAccountInfo(stored));
+    EXPECT_FALSE(manager.getAccountInfoList(QString()).value(0).passwordNeeded);
+
+    TradeAccountInfoManager reloaded;
+    ASSERT_TRUE(reloaded.initAccountInfo());
+    EXPECT_FALSE(reloaded.getAccountInfoList(QString()).value(0).passwordNeeded);
+    EXPECT_EQ(reloaded.getAccountInfoList(QString()).value(0).password, QStringLiteral("entered-again"));
+}
+
 TEST_F(TradeAccountInfoManagerTest, AccountListIsFilteredByMainAccountName)
 {
     TradeAccountInfoManager manager;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

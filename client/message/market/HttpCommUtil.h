@@ -72,6 +72,12 @@ public:
     // "http://IP:HttpPort/" of the overseas server.
     static QString outerMarketBaseUrl();
 
+    // Caps on answer bodies, enforced while they arrive. The market lists
+    // (all instruments with their trading segments) are the largest answers
+    // by far; a report address is a line of JSON.
+    static constexpr qint64 maxMarketAnswerBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 maxAccountReportAnswerBytes = 64 * 1024;
+
     // Time limit of every sender and of the account-report query; 40 s unless
     // a test shortens it. Safe to call from any thread.
     static void setRequestTimeoutMs(int timeoutMs);
@@ -172,11 +178,13 @@ private:
     {
         // 0 when no HTTP reply came, 500 after the time limit.
         int status = 0;
+        // The body passed the cap and was abandoned (status 0, no body).
+        bool bodyTooLarge = false;
         QByteArray body;
     };
 
     // One request on a client of its own; POSTs carry the JSON content type.
-    static Reply send(const QString &method, const QUrl &url,
+    static Reply send(const QString &method, const QUrl &url, qint64 maxBodyBytes,
                       const QByteArray &body = QByteArray());
     // The reply handling every sender shares: the status, then a non-empty
     // body holding a JSON object. Failures set result -1 and the message text.

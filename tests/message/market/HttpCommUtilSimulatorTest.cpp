@@ -1,4 +1,4 @@
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetExchangeMessage.h"

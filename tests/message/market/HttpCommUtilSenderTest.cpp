@@ -1,4 +1,4 @@
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include "message/market/MarketFetchBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"

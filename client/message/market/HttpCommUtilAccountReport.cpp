@@ -1,5 +1,5 @@
 // The account analysis-report query of HttpCommUtil.
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include "util/DataDirectory.h"
 
@@ -71,14 +71,15 @@ QString HttpCommUtil::getAccountReportUrl(const QString &account)
         return QString();
     }
 
-    const Reply reply = send(QStringLiteral("GET"), url);
-    if (reply.status != 200)
+    const Reply reply = send(QStringLiteral("GET"), url, maxAccountReportAnswerBytes);
+    if (reply.bodyTooLarge) {
+        LOG(ERROR) << QStringLiteral("账户分析报告服务返回的数据超过上限");
         return QString();
-    const QString text = QString::fromUtf8(reply.body);
-    if (text.isEmpty())
+    }
+    if (reply.status != 200 || reply.body.isEmpty())
         return QString();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || !document.isObject())
         return QString();
     const QJsonObject answer = document.object();

@@ -1,6 +1,6 @@
 // The market-data request senders of HttpCommUtil: one message class and
 // one endpoint each, all through the same exchange.
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include "message/market/MarketFetchBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"

@@ -1,4 +1,4 @@
-#include "util/HttpCommUtil.h"
+#include "message/market/HttpCommUtil.h"
 
 #include "message/market/MarketGetLoginTokenMessage.h"
 #include "message/market/MarketMessageBase.h"
@@ -121,10 +121,11 @@ int HttpCommUtil::requestTimeoutMs()
 }
 
 HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
-                                       const QByteArray &body)
+                                       qint64 maxBodyBytes, const QByteArray &body)
 {
     Tulvane::Http::HttpClient client;
     client.setTimeoutMs(requestTimeoutMs());
+    client.setMaxBodyBytes(maxBodyBytes);
     Tulvane::Http::HttpRequest request;
     request.method = method;
     request.url = url;
@@ -135,6 +136,7 @@ HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
     const std::unique_ptr<Tulvane::Http::HttpResponse> response(client.send(&request));
     Reply reply;
     reply.status = response->status;
+    reply.bodyTooLarge = response->bodyTooLarge;
     if (response->body())
         reply.body = response->body()->data;
     return reply;
@@ -143,6 +145,11 @@ HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
 bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJsonObject &answer)
 {
     message.httpStatus = reply.status;
+    if (reply.bodyTooLarge) {
+        message.result = -1;
+        message.message = QStringLiteral("服务器返回的数据超过上限");
+        return false;
+    }
     if (reply.status != 200) {
         message.result = -1;
         message.message = QStringLiteral("服务器错误");
@@ -150,14 +157,13 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
     }
     // An empty answer is no answer: going on would open a connection with an
     // empty token or load zero instruments as if that were the market.
-    const QString text = QString::fromUtf8(reply.body);
-    if (text.isEmpty()) {
+    if (reply.body.isEmpty()) {
         message.result = -1;
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
     QJsonDocument document;
-    switch (MarketMessageBase::readDocument(text.toUtf8(), document)) {
+    switch (MarketMessageBase::readDocument(reply.body, document)) {
     case MarketMessageBase::DocumentParsed:
         break;
     case MarketMessageBase::DocumentRepeatedKey:
@@ -183,7 +189,8 @@ void HttpCommUtil::exchange(MarketMessageBase &message, const QString &url)
 {
     const QByteArray body = QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact);
     QJsonObject answer;
-    if (readReply(message, send(QStringLiteral("POST"), QUrl(url), body), answer))
+    if (readReply(message, send(QStringLiteral("POST"), QUrl(url), maxMarketAnswerBytes, body),
+                  answer))
         message.fromJson(answer);
 }
 
@@ -218,6 +225,7 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
     outer.insert(QStringLiteral("s"), QString::fromLatin1(packed));
 
     const Reply reply = send(QStringLiteral("POST"), QUrl(baseUrl + QLatin1String(tokenPath)),
+                             maxMarketAnswerBytes,
                              QJsonDocument(outer).toJson(QJsonDocument::Compact));
     QJsonObject answer;
     if (!readReply(*message, reply, answer))

@@ -1,0 +1,122 @@
+#include "util/ZipArchiveReader.h"
+
+#include "support/TestZipArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr qint64 kBudget = 1024 * 1024;
+
+TEST(ZipArchiveReaderTest, ReadsStoredAndDeflatedEntriesWithTheirNames)
+{
+    TestZipArchive archive;
+    archive.addFile("a.txt", "stored text", false);
+    archive.addFile("dir/b.txt", QByteArray(5000, 'b'));
+    archive.addDirectory("dir/");
+    archive.addSymLink("link", "/etc/passwd");
+    archive.addFile("empty", QByteArray());
+    const QByteArray bytes = archive.build();
+
+    ZipArchiveReader reader(bytes, kBudget);
+    ASSERT_TRUE(reader.readDirectory()) << reader.errorText().toStdString();
+    ASSERT_EQ(reader.entries().size(), 5);
+    const QList<ZipArchiveReader::Entry> &entries = reader.entries();
+    EXPECT_EQ(entries[1].rawName, QByteArray("dir/b.txt"));
+    EXPECT_TRUE(entries[2].isDir);
+    EXPECT_TRUE(entries[3].isSymLink);
+    EXPECT_FALSE(entries[0].isSymLink);
+
+    const QByteArray expected[] = {"stored text", QByteArray(5000, 'b'), QByteArray(),
+                                   "/etc/passwd", QByteArray()};
+    for (int i = 0; i < entries.size(); ++i) {
+        QByteArray data;
+        EXPECT_TRUE(reader.readEntry(entries[i], &data)) << i;
+        EXPECT_EQ(data, expected[i]) << i;
+    }
+}
+
+TEST(ZipArchiveReaderTest, RefusesEntriesThatLie)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<void(TestZipArchive::Entry &)> spoil;
+    };
+    const Case cases[] = {
+        {"inflates beyond its claimed size", [](TestZipArchive::Entry &e) { e.size = 10; }},
+        {"inflates short of its claimed size", [](TestZipArchive::Entry &e) { e.size += 1; }},
+        {"wrong CRC", [](TestZipArchive::Entry &e) { e.crc32 ^= 0x80; }},
+        {"data cut short", [](TestZipArchive::Entry &e) { e.payload.chop(3); }},
+        {"unknown method", [](TestZipArchive::Entry &e) { e.method = 12; }},
+        {"stored data longer than claimed",
+         [](TestZipArchive::Entry &e) {
+             e.method = 0;
+             e.payload = QByteArray(int(e.size) + 1, 'x');
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestZipArchive archive;
+        archive.addFile("a.txt", QByteArray(3000, 'a'));
+        c.spoil(archive.entries()[0]);
+        const QByteArray bytes = archive.build();
+        ZipArchiveReader reader(bytes, kBudget);
+        ASSERT_TRUE(reader.readDirectory());
+        QByteArray data;
+        EXPECT_FALSE(reader.readEntry(reader.entries().first(), &data));
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_FALSE(reader.errorText().isEmpty());
+    }
+}
+
+TEST(ZipArchiveReaderTest, InflatingStopsAtTheClaimedSize)
+{
+    // 3 GiB of zeros claimed as 10 bytes: refused after 11 bytes of output.
+    TestZipArchive archive;
+    TestZipArchive::Entry entry;
+    entry.name = "bomb";
+    entry.payload = TestZipArchive::deflatedZeros(3LL << 30);
+    entry.size = 10;
+    archive.addEntry(entry);
+    const QByteArray bytes = archive.build();
+    ZipArchiveReader reader(bytes, kBudget);
+    ASSERT_TRUE(reader.readDirectory());
+    QByteArray data;
+    EXPECT_FALSE(reader.readEntry(reader.entries().first(), &data));
+}
+
+TEST(ZipArchiveReaderTest, BudgetCoversClaimedAndInflatedSizes)
+{
+    TestZipArchive archive;
+    archive.addFile("a", QByteArray(600, 'a'));
+    archive.addFile("b", QByteArray(600, 'b'));
+    const QByteArray bytes = archive.build();
+
+    ZipArchiveReader tooSmall(bytes, 1000);
+    EXPECT_FALSE(tooSmall.readDirectory());
+
+    ZipArchiveReader enough(bytes, 1200);
+    ASSERT_TRUE(enough.readDirectory());
+    QByteArray data;
+    EXPECT_TRUE(enough.readEntry(enough.entries()[0], &data));
+    EXPECT_TRUE(enough.readEntry(enough.entries()[1], &data));
+    // Reading an entry again counts again.
+    EXPECT_FALSE(enough.readEntry(enough.entries()[0], &data));
+}
+
+TEST(ZipArchiveReaderTest, RefusesWhatIsNoArchive)
+{
+    const QByteArray bodies[] = {QByteArray(), QByteArray("PK\x05\x06"), QByteArray("<html></html>"),
+                                 // A directory that points past its own end.
+                                 QByteArray("PK\x05\x06\0\0\0\0\1\0\1\0\xff\0\0\0\0\0\0\0\0\0", 22)};
+    for (const QByteArray &body : bodies) {
+        ZipArchiveReader reader(body, kBudget);
+        EXPECT_FALSE(reader.readDirectory()) << body.toHex().constData();
+    }
+}
+
+} // namespace
