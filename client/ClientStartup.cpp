@@ -1,6 +1,8 @@
 #include "ClientStartup.h"
 
 #include "MarketManagerSignalReceiveInMain.h"
+#include "coreWidgets/MessageBoxUtil.h"
+#include "util/DataDirectory.h"
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -31,12 +33,11 @@ QString tr(const char *text)
 } // namespace
 
 ClientStartup::ClientStartup()
-    : applicationDir(QCoreApplication::applicationDirPath())
+    : dataDir(DataDirectory::path())
 {
     showSplashMessage = [](const QString &) {};
     showMessage = [](QMessageBox::Icon icon, const QString &title, const QString &text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok);
-        box.exec();
+        MessageBoxUtil::showMessageBox(icon, title, text, nullptr);
     };
     runUpgradeGate = [](const QString &segment, int version) {
         return UpgradeGate().run(segment, version);
@@ -73,7 +74,7 @@ int ClientStartup::run()
 {
     showSplashMessage(tr("正在获取基础数据..."));
 
-    const QString defaultConfigPath = applicationDir + "/DefaultConfig.ini";
+    const QString defaultConfigPath = dataDir + "/DefaultConfig.ini";
     const QString segment = readSegment(defaultConfigPath);
     if (segment.isEmpty()) {
         LOG(ERROR) << "基础数据读取错误，请检查本地配置文件" << defaultConfigPath;
@@ -82,7 +83,7 @@ int ClientStartup::run()
     }
 
     const int brokerConfigVersion =
-        UpgradeGate::readBrokerConfigVersion(applicationDir + "/BrokerConfig.ini");
+        UpgradeGate::readBrokerConfigVersion(dataDir + "/BrokerConfig.ini");
     if (runUpgradeGate(segment, brokerConfigVersion) != UpgradeGate::Outcome::Continue)
         return 0;
 

@@ -50,7 +50,8 @@ public:
     // "Config/Segment" of DefaultConfig.ini; empty when missing.
     static QString readSegment(const QString &defaultConfigPath);
 
-    QString applicationDir;
+    // Where DefaultConfig.ini and BrokerConfig.ini lie (DataDirectory::path()).
+    QString dataDir;
     std::function<void(const QString &text)> showSplashMessage;
     std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)> showMessage;
     std::function<UpgradeGate::Outcome(const QString &segment, int brokerConfigVersion)> runUpgradeGate;

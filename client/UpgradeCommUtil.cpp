@@ -1,6 +1,7 @@
 #include "UpgradeCommUtil.h"
 
 #include "util/HttpBody.h"
+#include "util/DataDirectory.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
@@ -161,8 +162,7 @@ QUrl UpgradeCommUtil::upgradeServiceUrl(const QString &defaultConfigFile)
 
 QUrl UpgradeCommUtil::upgradeServiceUrl()
 {
-    return upgradeServiceUrl(QCoreApplication::applicationDirPath()
-                             + QStringLiteral("/DefaultConfig.ini"));
+    return upgradeServiceUrl(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
 }
 
 UpgradeInfo UpgradeCommUtil::getUpgradeInfo(const QString &segment)
@@ -249,7 +249,7 @@ const QStringList &UpgradeCommUtil::configFileNames()
 
 bool UpgradeCommUtil::updateDefaultConfig(const QString &segment)
 {
-    return updateDefaultConfig(upgradeServiceUrl(), segment, QCoreApplication::applicationDirPath(),
+    return updateDefaultConfig(upgradeServiceUrl(), segment, DataDirectory::path(),
                                PackageSignatureVerifier::builtInPublicKey());
 }
 

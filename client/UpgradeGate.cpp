@@ -2,6 +2,8 @@
 
 #include "UpdateInfoDialog.h"
 #include "UpgradeCommUtil.h"
+#include "coreWidgets/MessageBoxUtil.h"
+#include "util/DataDirectory.h"
 #include "util/PackageSignatureVerifier.h"
 #include "util/StringUtil.h"
 
@@ -28,12 +30,6 @@ bool askWithDialog(const QString &currentVersion, const QString &latestVersion, 
     return dialog.exec() == QDialog::Accepted;
 }
 
-void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
-    box.exec();
-}
-
 int decimal(const QString &text)
 {
     bool ok = false;
@@ -44,13 +40,15 @@ int decimal(const QString &text)
 } // namespace
 
 UpgradeGate::UpgradeGate()
-    : applicationDir(QCoreApplication::applicationDirPath())
+    : dataDir(DataDirectory::path())
     , serviceUrl(UpgradeCommUtil::upgradeServiceUrl())
     , packagePublicKey(PackageSignatureVerifier::builtInPublicKey())
     , runningVersion(StringUtil::getFileVersion(QCoreApplication::applicationFilePath()))
     , updaterProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Updater")))
     , askUpgrade(&askWithDialog)
-    , showMessage(&showBox)
+    , showMessage([](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        MessageBoxUtil::showMessageBox(icon, title, text, nullptr);
+    })
     , waitWithEvents(&StringUtil::waitWithEvents)
 {
 }
@@ -115,8 +113,7 @@ UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVe
         LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
                              .arg(brokerConfigVersion)
                              .arg(info.settingVersion);
-        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, applicationDir,
-                                                  packagePublicKey))
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir, packagePublicKey))
             LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
     }
 

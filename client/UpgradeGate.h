@@ -53,7 +53,8 @@ public:
     static bool isNewerVersion(const QString &serverVersion, const QString &runningVersion);
     static bool isForced(const UpgradeInfo &info);
 
-    QString applicationDir;
+    // Where the refreshed configuration files go (DataDirectory::path()).
+    QString dataDir;
     QUrl serviceUrl;
     // SPKI PEM key the configuration package must be signed with.
     QByteArray packagePublicKey;

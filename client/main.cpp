@@ -1,13 +1,17 @@
 #include "ClientStartup.h"
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/market/MarketExchangeManager.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/LogConfig.h"
 #include "util/MarketServerAddress.h"
-#include "util/QuoteServerSelectDialog.h"
+#include "coreWidgets/QuoteServerSelectDialog.h"
 #include "util/UiScale.h"
 
 #include <QApplication>
@@ -70,7 +74,15 @@ int main(int argc, char *argv[])
     startup.chosenServerPort = [] { return currentInnerMarketServer.Port; };
 
     MarketManager *market = MarketManager::instance();
-    startup.initMarketManager = [market] { market->init(); };
+    startup.initMarketManager = [market] {
+        // The reference data the market thread fills and reads: created here
+        // on the GUI thread before that thread starts.
+        MarketExchangeManager::instance();
+        MarketProductManager::instance();
+        MarketInstrumentManager::instance();
+        MarketCombinationManager::instance();
+        market->init();
+    };
     startup.enableOuterMarketAsConfigured = [market] { market->outerMarketEnabled = outerMarketConfigured; };
     startup.connectMarketProgress = [market](QObject *context, std::function<void(const QString &)> onText) {
         QObject::connect(market, &MarketManager::signalMarketManagerInit, context, onText);
@@ -87,5 +99,10 @@ int main(int argc, char *argv[])
         g_mainForm = nullptr;
         return code;
     };
-    return startup.run();
+    const int code = startup.run();
+    // Every manager's thread ends here, on every path out of start-up, while
+    // the application object still exists; the singletons themselves end
+    // after it (exitOrder).
+    ExitOrder::stopThreads();
+    return code;
 }

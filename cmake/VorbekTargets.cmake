@@ -39,22 +39,42 @@ function(vk_library name)
   vk_warnings(${name})
 endfunction()
 
-# vk_test(<name> LABEL <label> GLOBS <pattern>... [EXCLUDE <regex>...] LINKS <lib>...):
+# vk_test(<name> LABEL <label> [WIDGETS] GLOBS <pattern>... [EXCLUDE <regex>...]
+#         LINKS <lib>...):
 # one GoogleTest program from the test sources the patterns find; each test
-# case becomes a CTest test carrying the label. No sources, no program.
+# case becomes a CTest test carrying the label. WIDGETS runs the program with
+# a QApplication, otherwise it gets a QCoreApplication. No sources, no program.
 function(vk_test name)
-  cmake_parse_arguments(A "" "LABEL" "GLOBS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "LABEL" "GLOBS;EXCLUDE;LINKS" ${ARGN})
   vk_glob(srcs ${A_GLOBS} EXCLUDE ${A_EXCLUDE})
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
+  if(A_WIDGETS)
+    target_compile_definitions(${name} PRIVATE VK_TEST_WIDGETS)
+    target_link_libraries(${name} PRIVATE Qt5::Widgets)
+  endif()
   target_precompile_headers(${name} REUSE_FROM vk_test_support)
   vk_warnings(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
+  # The sanitizers' options go through a launcher, so that they reach the test
+  # listing at discovery time as well as the tests themselves.
+  set(sanitizer_env "")
   if(VK_SANITIZE MATCHES "thread")
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  if(VK_SANITIZE MATCHES "address")
+    list(APPEND sanitizer_env
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
+  if(VK_SANITIZE MATCHES "undefined")
+    list(APPEND sanitizer_env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  if(sanitizer_env)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${sanitizer_env}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -1,5 +1,15 @@
 #include "ClientStartup.h"
 
+#include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "manager/market/MarketManager.h"
+#include "util/DataDirectory.h"
+#include "util/ExitOrder.h"
+
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QFile>
@@ -16,7 +26,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         writeDefaultConfig("[Config]\nSegment=vorbek\n");
-        startup.applicationDir = dir.path();
+        startup.dataDir = dir.path();
         startup.showSplashMessage = [this](const QString &text) { splash << text; };
         startup.showMessage = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
             boxes << QString("%1|%2|%3").arg(int(icon)).arg(title, text);
@@ -162,4 +172,60 @@ TEST(ClientStartupManagersTest, ProductionOrderIsTheStartUpOrder)
                                   "LocalTimeCondOrderManager", "LocalGridCondManager",
                                   "LocalPositionStrategyManager", "LocalAutoStopLossManager",
                                   "LocalStrategyManager", "TraderDataManager"}));
+}
+
+// The production managers and the market-data manager with their threads
+// running, and a server that never answers: start-up returns -1, and the
+// process must still end every thread and then every manager.
+TEST(ClientStartupExitTest, StopAfterTheManagersStartedEndsEveryThreadAtExit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile config(dir.filePath("DefaultConfig.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Config]\nSegment=vorbek\n");
+    }
+    DataDirectory::setPath(dir.path());
+
+    ClientStartup startup;
+    EXPECT_EQ(startup.dataDir, dir.path());
+    startup.runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
+    startup.managers = ClientStartup::productionManagers();
+    startup.sleepWithoutEvents = [](int) {};
+    startup.chooseMarketServers = [](const QString &) {};
+    startup.chosenServerName = [] { return QString("行情站点1"); };
+    startup.chosenServerIP = [] { return QString("127.0.0.1"); };
+    startup.chosenServerPort = [] { return 1; };
+    MarketManager *market = MarketManager::instance();
+    startup.initMarketManager = [market] { market->init(); };
+    startup.enableOuterMarketAsConfigured = [] {};
+    startup.connectMarketProgress = [market](QObject *context, std::function<void(const QString &)> onText) {
+        QObject::connect(market, &MarketManager::signalMarketManagerInit, context, onText);
+    };
+    startup.startQuote = [](const QString &, int) {};
+    startup.marketStatus = [market] { return int(market->getStatus()); };
+    QStringList boxes;
+    startup.showMessage = [&boxes](QMessageBox::Icon, const QString &, const QString &text) { boxes << text; };
+    startup.connectedWaitCount = 2;
+    startup.connectedWaitMs = 10;
+
+    EXPECT_EQ(startup.run(), -1);
+    EXPECT_EQ(boxes, QStringList{"无法连接行情服务器，请重新启动"});
+    const QList<QThread *> threads{market->thread(),
+                                   LocalPriceCondOrderManager::instance()->thread(),
+                                   LocalTimeCondOrderManager::instance()->thread(),
+                                   LocalPositionStrategyManager::instance()->thread(),
+                                   LocalAutoStopLossManager::instance()->thread(),
+                                   LocalStrategyManager::instance()->thread()};
+    for (QThread *thread : threads) {
+        EXPECT_NE(thread, qApp->thread());
+        EXPECT_TRUE(thread->isRunning());
+    }
+
+    ExitOrder::stopThreads();
+    for (QThread *thread : threads)
+        EXPECT_TRUE(thread->isFinished());
+    ExitOrder::run();
+    DataDirectory::setPath(QString());
 }

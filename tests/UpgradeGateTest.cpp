@@ -142,7 +142,7 @@ protected:
     {
         ASSERT_TRUE(appDir.isValid());
         ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
-        gate.applicationDir = appDir.path();
+        gate.dataDir = appDir.path();
         gate.serviceUrl = sim.upgradeServiceUrl();
         gate.runningVersion = QStringLiteral("1.0.0.1");
         gate.updaterProgram = appDir.filePath(QStringLiteral("Updater"));
@@ -198,7 +198,7 @@ TEST_F(UpgradeGateSimTest, RefreshRuleAgainstServerVersion12)
     const QString download = QStringLiteral("/deduroradize/download/setting/vorbek");
     for (const Case &c : cases) {
         QTemporaryDir target;
-        gate.applicationDir = target.path();
+        gate.dataDir = target.path();
         const int downloadsBefore = sim.requestPaths(QStringLiteral("upgrade")).count(download);
 
         EXPECT_EQ(gate.run(QStringLiteral("vorbek"), c.local), UpgradeGate::Outcome::Continue);
@@ -326,7 +326,7 @@ TEST(UpgradeGateNoServiceTest, UnreachableServiceContinues)
 {
     QTemporaryDir appDir;
     UpgradeGate gate;
-    gate.applicationDir = appDir.path();
+    gate.dataDir = appDir.path();
     gate.serviceUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/deduroradize/").arg(LocalHttpServer::closedPort()));
     bool asked = false;
     gate.askUpgrade = [&asked](const QString &, const QString &, const QString &) {

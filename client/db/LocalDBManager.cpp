@@ -2,6 +2,7 @@
 
 #include "db/LocalPriceCond.h"
 #include "db/LocalTimeCond.h"
+#include "util/DataDirectory.h"
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
 #include "util/QAESEncryption.h"
@@ -51,8 +52,7 @@ constexpr int kCipherBlockSize = 16;
 
 QString configValue(const char *key, const char *fallback)
 {
-    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultConfig.ini"),
-                       QSettings::IniFormat);
+    QSettings settings(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     const QString value = settings.value(QLatin1String(key)).toString();
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
@@ -182,9 +182,9 @@ void LocalDBManager::init()
 {
     SqlDatabase &settings = SqlDatabase::instance();
     settings.setDriverName(QStringLiteral("QSQLITE"));
-    // Resolved once, here, so that every thread's connection opens the same
-    // file even if the working directory changes later.
-    settings.setDatabaseName(QDir::current().absoluteFilePath(QLatin1String(kDatabaseFileName)));
+    // Beside the configuration, whatever the working directory: every thread's
+    // connection opens the same file.
+    settings.setDatabaseName(DataDirectory::filePath(QLatin1String(kDatabaseFileName)));
     settings.setHostName(QStringLiteral("localhost"));
     settings.setUserName(QStringLiteral("root"));
     settings.setPassword(configValue(kDatabasePasswordKey, kDefaultDatabasePassword));

@@ -2,6 +2,7 @@
 
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
+#include "util/DataDirectory.h"
 #include "util/LogManager.h"
 
 #include <QCloseEvent>
@@ -17,7 +18,7 @@ MainForm *g_mainForm = nullptr;
 namespace {
 QString settingsPath()
 {
-    return QCoreApplication::applicationDirPath() + "/Settings.ini";
+    return DataDirectory::filePath("Settings.ini");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "manager/UserSettingManager.h"
 
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 #include "util/SecretCipher.h"
 
 #include <QFile>
@@ -30,6 +31,7 @@ UserSettingManager *UserSettingManager::instance()
 {
     if (!g_userSettingManager) {
         g_userSettingManager = new UserSettingManager;
+        GuiThreadAffinity::adopt(g_userSettingManager);
         ExitOrder::registerTeardown(ExitOrder::UserSettingManagerPlace,
                                     &UserSettingManager::releaseInstance);
     }

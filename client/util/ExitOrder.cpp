@@ -4,29 +4,62 @@
 #include <QMutexLocker>
 
 #include <map>
+#include <utility>
 
 namespace {
+struct Entry
+{
+    std::function<void()> teardown;
+    std::function<void()> stopThread;
+};
+
 QMutex &teardownMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-std::map<int, std::function<void()>> &teardowns()
+std::map<int, Entry> &teardowns()
 {
-    static std::map<int, std::function<void()>> map;
+    static std::map<int, Entry> map;
     return map;
+}
+
+// The next thread stop still to run: highest place first, the log thread's
+// last so that the others' final lines reach it. Empty when none is left.
+std::function<void()> takeNextThreadStop()
+{
+    QMutexLocker lock(&teardownMutex());
+    std::map<int, Entry> &map = teardowns();
+    for (auto it = map.rbegin(); it != map.rend(); ++it) {
+        if (it->first != ExitOrder::LogManagerPlace && it->second.stopThread)
+            return std::exchange(it->second.stopThread, {});
+    }
+    auto log = map.find(ExitOrder::LogManagerPlace);
+    if (log != map.end() && log->second.stopThread)
+        return std::exchange(log->second.stopThread, {});
+    return {};
 }
 } // namespace
 
-void ExitOrder::registerTeardown(Place place, std::function<void()> teardown)
+void ExitOrder::registerTeardown(Place place, std::function<void()> teardown,
+                                 std::function<void()> stopThread)
 {
     QMutexLocker lock(&teardownMutex());
-    teardowns()[int(place)] = std::move(teardown);
+    teardowns()[int(place)] = Entry{std::move(teardown), std::move(stopThread)};
+}
+
+void ExitOrder::stopThreads()
+{
+    // One at a time and outside the lock: a thread may create a singleton as
+    // it ends, whose thread is then stopped too.
+    while (std::function<void()> stop = takeNextThreadStop())
+        stop();
 }
 
 void ExitOrder::run()
 {
+    stopThreads();
     for (;;) {
         std::function<void()> next;
         {
@@ -36,7 +69,7 @@ void ExitOrder::run()
             if (teardowns().empty())
                 return;
             auto last = std::prev(teardowns().end());
-            next = std::move(last->second);
+            next = std::move(last->second.teardown);
             teardowns().erase(last);
         }
         if (next)

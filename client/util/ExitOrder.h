@@ -7,8 +7,16 @@
 // under its fixed place, and the teardowns run once at exit from the highest
 // place to the lowest (PopupManage, place 1, ends last).
 //
-// Registration may come from any thread; run() is called on the GUI thread
-// after main's QApplication is gone (see ExitOrder::Guard).
+// A singleton with a worker thread registers a thread stop too. Every thread
+// stop runs before the first teardown: the threads use one another's data
+// (the market thread the reference-data managers, the engines the database),
+// so no object is deleted while any manager's thread can still reach it. The
+// stops run highest place first, the log thread's last.
+//
+// Registration may come from any thread. main calls stopThreads() when
+// start-up or the event loop returns, while the application object still
+// exists; run() is called on the GUI thread after main's QApplication is gone
+// (see ExitOrder::Guard).
 class ExitOrder
 {
 public:
@@ -38,10 +46,16 @@ public:
         UserSettingManagerPlace = 23,
     };
 
-    // Stores the teardown of a place; a second registration for the same place
-    // replaces the first (a singleton re-created after its teardown ran).
-    static void registerTeardown(Place place, std::function<void()> teardown);
-    // Runs every registered teardown once, highest place first, and forgets them.
+    // Stores the teardown of a place and, for a singleton with a worker thread,
+    // the stop that quits that thread and waits for it; a second registration
+    // for the same place replaces the first (a singleton re-created after its
+    // teardown ran).
+    static void registerTeardown(Place place, std::function<void()> teardown,
+                                 std::function<void()> stopThread = {});
+    // Runs every registered thread stop not yet run, once each.
+    static void stopThreads();
+    // stopThreads(), then every registered teardown once, highest place first,
+    // and forgets them.
     static void run();
 
     // Runs the teardowns when it goes out of scope: main declares it before its

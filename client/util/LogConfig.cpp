@@ -1,5 +1,7 @@
 #include "util/LogConfig.h"
 
+#include "util/DataDirectory.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -18,7 +20,7 @@ const int kMaxBackupCounter = 1000;
 
 void configureLogging(const QString &folder)
 {
-    QString logFolder = folder.isEmpty() ? QCoreApplication::applicationDirPath() + "/logs" : folder;
+    QString logFolder = folder.isEmpty() ? DataDirectory::filePath("logs") : folder;
     if (!logFolder.endsWith('/'))
         logFolder += '/';
 

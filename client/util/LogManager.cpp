@@ -1,6 +1,7 @@
 #include "util/LogManager.h"
 
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -27,9 +28,13 @@ LogManager *LogManager::instance()
     manager = g_logManager.load(std::memory_order_acquire);
     if (!manager) {
         manager = new LogManager;
+        GuiThreadAffinity::adopt(manager);
         g_logManager.store(manager, std::memory_order_release);
         manager->start(QThread::InheritPriority);
-        ExitOrder::registerTeardown(ExitOrder::LogManagerPlace, &LogManager::releaseInstance);
+        ExitOrder::registerTeardown(ExitOrder::LogManagerPlace, &LogManager::releaseInstance, [] {
+            if (LogManager *log = g_logManager.load(std::memory_order_acquire))
+                log->stopLogThread();
+        });
     }
     return manager;
 }
@@ -50,6 +55,11 @@ LogManager::LogManager(QObject *parent)
 }
 
 LogManager::~LogManager()
+{
+    stopLogThread();
+}
+
+void LogManager::stopLogThread()
 {
     // The thread has no event loop, so quit() would not end it; only the stop
     // record does. A client that stopped during start-up never sent one.

@@ -28,8 +28,12 @@ public:
     static void releaseInstance();
 
     explicit LogManager(QObject *parent = nullptr);
-    // Sends the stop record when the thread still runs and waits for it.
+    // stopLogThread().
     ~LogManager() override;
+
+    // Sends the stop record when the thread still runs and waits for it; the
+    // exit order's thread stop for the log.
+    void stopLogThread();
 
     // Enqueues {current time, level, text, no stop}. A record that the queue
     // cannot allocate is dropped without notice.

@@ -144,3 +144,21 @@ bool writeLastInnerIP(const QString &configPath, const QString &ip)
 MarketServerAddress currentInnerMarketServer = defaultInnerMarketServer();
 MarketServerAddress currentOuterMarketServer = defaultOuterMarketServer();
 bool outerMarketConfigured = true;
+
+void chooseMarketServers(const QString &configPath, const MarketServerPicker &pick)
+{
+    MarketServerAddress choice = defaultInnerMarketServer();
+    const QList<MarketServerAddress> servers = readInnerMarketServers(configPath);
+    MarketServerAddress selected;
+    if (!servers.isEmpty() && pick(servers, readLastInnerIP(configPath), &selected)
+        && selected.isValid()) {
+        choice = selected;
+        writeLastInnerIP(configPath, choice.IP);
+    }
+    currentInnerMarketServer = choice;
+    LOG(INFO) << QStringLiteral("行情站点：%1 %2:%3").arg(choice.Name, choice.IP).arg(choice.Port);
+
+    bool configured = false;
+    currentOuterMarketServer = readOuterMarketServer(configPath, &configured);
+    outerMarketConfigured = configured;
+}

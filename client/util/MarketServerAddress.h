@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QSettings;
 
 // One market-data server: the TCP push channel at IP:Port and the HTTP API at
@@ -39,6 +41,18 @@ QString readLastInnerIP(const QString &configPath);
 // Remembers the chosen domestic server's IP; false (and logged) when the file
 // could not be written.
 bool writeLastInnerIP(const QString &configPath, const QString &ip);
+
+// Offers the servers to the user, the one whose IP is lastInnerIP preselected;
+// true with *selected set when the user accepted a choice.
+using MarketServerPicker = std::function<bool(const QList<MarketServerAddress> &servers,
+                                              const QString &lastInnerIP,
+                                              MarketServerAddress *selected)>;
+// The whole start-up choice against DefaultConfig.ini at configPath: offers
+// the configured domestic servers through pick (not called when there are
+// none), remembers an accepted valid choice in "MarketAdress/LastInnerIP", and
+// stores the chosen domestic server and the configured overseas server in
+// currentInnerMarketServer, currentOuterMarketServer and outerMarketConfigured.
+void chooseMarketServers(const QString &configPath, const MarketServerPicker &pick);
 
 // The servers of this run: defaults until main stores the user's choice and
 // the configured overseas server, read-only afterwards.

@@ -1,6 +1,8 @@
 #include "util/StringUtil.h"
 
 #include "platform/FileVersion.h"
+#include "util/DataDirectory.h"
+#include "util/EventWait.h"
 #include "util/HttpBody.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
@@ -8,7 +10,6 @@
 #include "util/InstrumentDirectory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QMutex>
@@ -27,7 +28,6 @@ const char *const StringUtil::kNoPublicIP = "0.0.0.0";
 const char *const StringUtil::kNoMacAddress = "00:00:00:00:00:00:00";
 
 namespace {
-const int kWaitPassMs = 20;
 const int kMacAddressLength = 20;
 const char *const kIpLookupPath = "/futures-trade/api/getip";
 const char *const kDefaultIpLookupHost = "127.0.0.1";
@@ -164,19 +164,7 @@ QString StringUtil::getUnderlyingProductIDFromInstrumentID(const QString &instru
 
 void StringUtil::waitWithEvents(int ms)
 {
-    // Elapsed time, not the time of day: a wait across midnight must not end
-    // at once.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitPassMs);
-}
-
-void StringUtil::showMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                QWidget *parent)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent, Qt::Dialog | Qt::WindowStaysOnTopHint);
-    box.exec();
+    EventWait::waitWithEvents(ms);
 }
 
 QString StringUtil::getFileVersion(const QString &path)
@@ -197,7 +185,7 @@ QString StringUtil::getPublicIP()
         timeoutMs = state.timeoutMs;
     }
     if (configFile.isEmpty())
-        configFile = QCoreApplication::applicationDirPath() + "/DefaultConfig.ini";
+        configFile = DataDirectory::filePath("DefaultConfig.ini");
 
     QSettings settings(configFile, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");

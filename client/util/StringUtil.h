@@ -3,22 +3,20 @@
 #include "platform/CpuTimes.h"
 
 #include <QList>
-#include <QMessageBox>
 #include <QNetworkInterface>
 #include <QString>
 
 #include <functional>
 
-class QWidget;
-
 // Static helpers used across the client: instrument-id tests, exchange short
-// names, an event-processing wait, a standard message box, the program's
-// version, the public IP and MAC address, and the processor load.
+// names, an event-processing wait, the program's version, the public IP and
+// MAC address, and the processor load. The standard message box is the
+// shell's (MessageBoxUtil), so that this class needs no widgets.
 //
 // Threads: the instrument functions, getPublicIP and getMacAddress may be
 // called from any thread (getPublicIP runs a local event loop on it);
-// waitWithEvents processes the calling thread's events; showMessageBox and
-// getCpuUsage belong to the GUI thread. The caches are guarded by a mutex
+// waitWithEvents processes the calling thread's events; getCpuUsage belongs
+// to the GUI thread. The caches are guarded by a mutex
 // that is never held during a network wait.
 class StringUtil
 {
@@ -36,11 +34,9 @@ public:
     static QString getExchangeName(const QString &exchangeID);
     static QString getUnderlyingProductIDFromInstrumentID(const QString &instrumentID);
 
-    // Returns after ms milliseconds of elapsed (monotonic) time, processing the
-    // calling thread's events meanwhile in passes of at most 20 ms.
+    // Returns after ms milliseconds of elapsed (monotonic) time, delivering the
+    // calling thread's events meanwhile without polling (EventWait).
     static void waitWithEvents(int ms);
-    static void showMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                               QWidget *parent);
 
     // "a.b.c.d" from the file's version marker, or empty.
     static QString getFileVersion(const QString &path);

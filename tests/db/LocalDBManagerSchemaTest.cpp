@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "SqliteFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -170,4 +171,11 @@ TEST_F(LocalDbTest, DamagedFileFailsEachOperationWithItsLogLine)
 
     EXPECT_EQ(lines, QStringList({"在查询过程中出现了错误", "在插入过程中出现了错误", "在查询过程中出现了错误"}));
     EXPECT_EQ(broker.id, 0);
+}
+
+TEST_F(LocalDbTest, DatabaseLiesInTheDataDirectoryWhateverTheWorkingDirectory)
+{
+    start();
+    EXPECT_TRUE(QFile::exists(databasePath()));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("client.sqlite"))));
 }

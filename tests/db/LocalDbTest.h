@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/LocalDBManager.h"
+#include "util/DataDirectory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,21 +11,28 @@
 
 #include <gtest/gtest.h>
 
-// Runs each test in a fresh, empty working directory, where the client keeps
-// client.sqlite. Tests of an empty start call start() themselves; the
-// Started fixture starts the client in SetUp.
+// Runs each test with a fresh, empty data directory, where the client keeps
+// client.sqlite, and another fresh working directory: the database must not
+// depend on where the client was started. Tests of an empty start call
+// start() themselves; the Started fixture starts the client in SetUp.
 class LocalDbTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_workingDir.isValid());
+        DataDirectory::setPath(m_dir.path());
         m_previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        ASSERT_TRUE(QDir::setCurrent(m_workingDir.path()));
         db()->setPasswordKeyFile(passwordKeyPath());
     }
 
-    void TearDown() override { QDir::setCurrent(m_previousDir); }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_previousDir);
+        DataDirectory::setPath(QString());
+    }
 
     static LocalDBManager *db() { return LocalDBManager::instance(); }
 
@@ -44,6 +52,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_workingDir;
     QString m_previousDir;
 };
 

@@ -1,6 +1,12 @@
-// Test entry point: every test program runs with a QApplication so that
-// widget tests, queued signals and local event loops work in any test.
+// Test entry point, built into every test program: programs that test widgets
+// run with a QApplication (offscreen unless told otherwise), the others with a
+// QCoreApplication, so queued signals and local event loops work in any test
+// and non-widget code is shown to need no GUI.
+#ifdef VK_TEST_WIDGETS
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -22,9 +28,13 @@ extern "C" const char *__lsan_default_suppressions()
 
 int main(int argc, char **argv)
 {
+#ifdef VK_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

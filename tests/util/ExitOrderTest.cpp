@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 TEST(ExitOrderTest, RunsHighestPlaceFirstAndOnlyOnce)
@@ -31,4 +32,20 @@ TEST(ExitOrderTest, TeardownMayRegisterAnotherWithoutDeadlock)
     });
     ExitOrder::run();
     EXPECT_EQ(ended, (std::vector<int>{22, 1}));
+}
+
+TEST(ExitOrderTest, EveryThreadStopRunsBeforeTheFirstTeardownAndTheLogThreadsLast)
+{
+    std::vector<std::string> steps;
+    const auto record = [&steps](std::string step) { return [&steps, step] { steps.push_back(step); }; };
+    ExitOrder::registerTeardown(ExitOrder::LocalAutoStopLossManagerPlace, record("delete 2"), record("stop 2"));
+    ExitOrder::registerTeardown(ExitOrder::LocalDBManagerPlace, record("delete 6"));
+    ExitOrder::registerTeardown(ExitOrder::LogManagerPlace, record("delete 12"), record("stop 12"));
+    ExitOrder::registerTeardown(ExitOrder::MarketManagerPlace, record("delete 13"), record("stop 13"));
+    ExitOrder::registerTeardown(ExitOrder::MarketInstrumentManagerPlace, record("delete 16"));
+
+    ExitOrder::stopThreads();
+    ExitOrder::run();
+    EXPECT_EQ(steps, (std::vector<std::string>{"stop 13", "stop 2", "stop 12", "delete 16", "delete 13",
+                                                "delete 12", "delete 6", "delete 2"}));
 }

@@ -15,6 +15,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "message/market/HttpCommUtil.h"
+#include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>
@@ -108,8 +109,8 @@ void MarketConnection::start()
         stop();
 
     setStatus(MarketManager::MarketManagerStatus_FetchingToken);
-    const QString segment = MarketManager::readTokenSegment(QCoreApplication::applicationDirPath()
-                                                            + QStringLiteral("/DefaultConfig.ini"));
+    const QString segment =
+        MarketManager::readTokenSegment(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
     const std::unique_ptr<MarketGetLoginTokenMessage> answer =
         outer ? HttpCommUtil::requestOuterMarketToken(segment) : HttpCommUtil::requestMarketToken(segment);
     // A stop while the request waited wins.

@@ -4,6 +4,7 @@
 #include "db/LocalDBManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -113,6 +114,7 @@ MarketInstrumentManager *MarketInstrumentManager::instance()
     manager = g_marketInstrumentManager.load(std::memory_order_acquire);
     if (!manager) {
         manager = new MarketInstrumentManager();
+        GuiThreadAffinity::adopt(manager);
         g_marketInstrumentManager.store(manager, std::memory_order_release);
         InstrumentDirectory::install(manager);
         ExitOrder::registerTeardown(ExitOrder::MarketInstrumentManagerPlace,

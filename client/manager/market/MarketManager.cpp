@@ -12,6 +12,7 @@
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
+#include "util/GuiThreadAffinity.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -43,9 +44,25 @@ MarketManager *MarketManager::instance()
     QMutexLocker lock(&holderMutex());
     if (!holder()) {
         holder() = new MarketManager();
-        ExitOrder::registerTeardown(ExitOrder::MarketManagerPlace, &MarketManager::releaseInstance);
+        GuiThreadAffinity::adopt(holder());
+        ExitOrder::registerTeardown(ExitOrder::MarketManagerPlace, &MarketManager::releaseInstance,
+                                    &MarketManager::stopInstanceThread);
     }
     return holder();
+}
+
+void MarketManager::stopInstanceThread()
+{
+    MarketManager *manager = nullptr;
+    {
+        QMutexLocker lock(&holderMutex());
+        manager = holder();
+    }
+    if (!manager)
+        return;
+    // The thread's end closes the connections and timers on the thread itself.
+    manager->workerThread.quit();
+    manager->workerThread.wait();
 }
 
 void MarketManager::releaseInstance()
@@ -91,11 +108,19 @@ MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
 
     // Emitted on the worker thread as it ends, before its event dispatcher
     // goes.
-    connect(&workerThread, &QThread::finished, this, [this] { teardownOnThread(); }, Qt::DirectConnection);
+    connect(&workerThread, &QThread::finished, this,
+            [this] {
+                teardownOnThread();
+                workerThreadEnded.store(true, std::memory_order_release);
+            },
+            Qt::DirectConnection);
 }
 
 MarketManager::~MarketManager()
 {
+    // Pairs with the release at the thread's end: QThread::wait orders them
+    // too, but inside Qt, where ThreadSanitizer cannot see it.
+    workerThreadEnded.load(std::memory_order_acquire);
     // The pool task writes allInstruments until it ends. The connections,
     // children, close what is left as they go.
     instrumentLoadWatcher->future().waitForFinished();

@@ -70,8 +70,9 @@ public:
     // "Market/TokenSegment".
     static constexpr const char *defaultTokenSegment = "mirok_te_lu_sa_bo_273";
 
-    // Created on first use; its exit-time teardown quits the thread, waits for
-    // it and deletes the manager.
+    // Created on first use (its home is the GUI thread, whoever asks first);
+    // at exit stopInstanceThread quits the thread and waits for it before any
+    // singleton is deleted, and the teardown then deletes the manager.
     static MarketManager *instance();
 
     // The client uses instance(); tests build their own with short periods
@@ -199,6 +200,9 @@ private:
         LoadDone,
     };
 
+    // Exit order: the one place where the process-wide manager's thread is
+    // ended (quit, wait), before any reference-data manager is deleted.
+    static void stopInstanceThread();
     static void releaseInstance();
     // The end of the manager's thread, while its event dispatcher still runs:
     // timers and sockets are closed on the thread that owns them.
@@ -252,6 +256,8 @@ private:
     void applyAllInstruments();
     bool initialised = false;
     QThread workerThread;
+    // Set last on the worker thread as it ends; read by the destructor.
+    std::atomic<bool> workerThreadEnded{false};
 
     // Children, so that they move to the manager's thread with it.
     MarketConnection *innerConnection = nullptr;

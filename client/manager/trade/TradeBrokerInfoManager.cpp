@@ -1,6 +1,7 @@
 #include "manager/trade/TradeBrokerInfoManager.h"
 
 #include "db/LocalDBManager.h"
+#include "util/DataDirectory.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -74,7 +75,7 @@ TradeBrokerInfoManager *TradeBrokerInfoManager::instance()
 
 QString TradeBrokerInfoManager::defaultBrokerConfigFile()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kBrokerConfigFileName);
+    return DataDirectory::filePath(QLatin1String(kBrokerConfigFileName));
 }
 
 bool TradeBrokerInfoManager::initBrokerInfo()

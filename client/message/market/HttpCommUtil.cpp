@@ -6,12 +6,11 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/EventWait.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 
 #include <easylogging++.h>
@@ -23,8 +22,6 @@
 namespace {
 // 31 = 15 window bits plus the gzip wrapper: only gzip streams are accepted.
 constexpr int gzipWindowBits = 31;
-
-constexpr int waitPassMs = 100;
 
 std::atomic<int> requestTimeout{Tulvane::Http::HttpClient::defaultTimeoutMs};
 
@@ -252,12 +249,7 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
 
 void HttpCommUtil::waitWithEvents(int milliseconds)
 {
-    // Elapsed time, not the time of day: a wait across midnight or a clock
-    // change must not end early or late.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, waitPassMs);
+    EventWait::waitWithEvents(milliseconds);
 }
 
 QDate HttpCommUtil::parseCompactDate(const QString &text)

@@ -166,8 +166,8 @@ public:
     // DefaultConfig.ini in the application directory).
     static void setAccountReportConfigFile(const QString &configFile);
 
-    // Returns after `milliseconds` of elapsed (monotonic) time, letting the
-    // calling thread's event loop run meanwhile in passes of at most 100 ms.
+    // Returns after `milliseconds` of elapsed (monotonic) time, delivering the
+    // calling thread's events meanwhile without polling (EventWait).
     static void waitWithEvents(int milliseconds);
     // "yyyyMMdd" read part by part; a missing or non-numeric part gives an
     // invalid date.

@@ -1,6 +1,8 @@
 // The account analysis-report query of HttpCommUtil.
 #include "message/market/HttpCommUtil.h"
 
+#include "util/DataDirectory.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutex>
@@ -35,7 +37,7 @@ QString reportBase()
         configFile = source.configFile;
     }
     if (configFile.isEmpty())
-        configFile = QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultConfig.ini");
+        configFile = DataDirectory::filePath(QStringLiteral("DefaultConfig.ini"));
     QSettings settings(configFile, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     return settings

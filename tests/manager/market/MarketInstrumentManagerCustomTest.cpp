@@ -3,6 +3,7 @@
 #include "db/CustomInstrument.h"
 #include "db/LocalDBManager.h"
 #include "manager/market/ReferenceDataSamples.h"
+#include "util/DataDirectory.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The watch list against a fresh client.sqlite in a temporary working
+// The watch list against a fresh client.sqlite in a temporary data
 // directory, with a2105 and m2105 listed.
 class MarketInstrumentManagerCustomTest : public ::testing::Test
 {
@@ -22,13 +23,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        DataDirectory::setPath(m_dir.path());
         LocalDBManager::instance()->init();
         m_manager.setInstruments({sampleInstrument("a2105", "1"), sampleInstrument("m2105", "1")});
     }
 
-    void TearDown() override { QDir::setCurrent(m_previousDir); }
+    void TearDown() override { DataDirectory::setPath(QString()); }
 
     static QStringList storedIds()
     {
@@ -60,7 +60,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_previousDir;
     MarketInstrumentManager m_manager;
 };
 

@@ -3,6 +3,7 @@
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
 #include "support/LogCapture.h"
+#include "util/DataDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 class TradeBrokerInfoManagerTest : public StartedDbTest
 {
 protected:
-    QString configPath() const { return QDir::current().absoluteFilePath(QStringLiteral("BrokerConfig.ini")); }
+    QString configPath() const { return DataDirectory::filePath(QStringLiteral("BrokerConfig.ini")); }
 
     // The file as the configuration package ships it: the version on the
     // first line, then the quoted broker list.
@@ -91,7 +92,8 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersComeFirstInFileOrderThenCustomO
 
     TradeBrokerInfoManager manager;
     LogCapture log;
-    ASSERT_TRUE(manager.initBrokerInfo(configPath()));
+    // The default file: the data directory's, not the working directory's.
+    ASSERT_TRUE(manager.initBrokerInfo());
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9002, 9001, custom1.id, custom2.id}));
     EXPECT_EQ(log.count(QStringLiteral("共初始化了4条custom broker类型数据")), 1);
 
@@ -172,12 +174,12 @@ TEST_F(TradeBrokerInfoManagerTest, MissingFileOrKeyLeavesOnlyTheCustomBrokers)
         {"no file", [] {}},
         {"no key", [this] { writeFile(QStringLiteral("12\n[Other]\nKey=1\n")); }},
         {"not an ini file", [this] { writeFile(QStringLiteral("\x01\x02[[[=\n\"")); }},
-        {"a directory", [this] { QDir::current().mkdir(QStringLiteral("BrokerConfig.ini")); }},
+        {"a directory", [this] { QDir(DataDirectory::path()).mkdir(QStringLiteral("BrokerConfig.ini")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(configPath());
-        QDir::current().rmdir(QStringLiteral("BrokerConfig.ini"));
+        QDir(DataDirectory::path()).rmdir(QStringLiteral("BrokerConfig.ini"));
         c.prepare();
         TradeBrokerInfoManager manager;
         LogCapture log;

@@ -1,5 +1,7 @@
 #include "message/market/HttpCommUtil.h"
 
+#include "support/ThreadCpuTime.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -35,7 +37,10 @@ TEST(HttpCommUtilWaitTest, KeepsEventsRunningUntilTheTimeIsUp)
     QTimer::singleShot(10, [&fired] { fired = true; });
     QElapsedTimer elapsed;
     elapsed.start();
+    const double cpuBefore = threadCpuMs();
     HttpCommUtil::waitWithEvents(150);
+    // Blocks between events instead of polling: a small share of the wait.
+    EXPECT_LT(threadCpuMs() - cpuBefore, 15.0);
     EXPECT_GE(elapsed.elapsed(), 150);
     EXPECT_TRUE(fired);
 }

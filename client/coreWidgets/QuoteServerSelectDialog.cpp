@@ -1,8 +1,6 @@
-#include "util/QuoteServerSelectDialog.h"
+#include "coreWidgets/QuoteServerSelectDialog.h"
 
 #include "ui_QuoteServerSelectDialog.h"
-
-#include <easylogging++.h>
 
 QuoteServerSelectDialog::QuoteServerSelectDialog(QWidget *parent)
     : QDialog(parent)
@@ -40,23 +38,13 @@ MarketServerAddress QuoteServerSelectDialog::selectedServer() const
 
 void QuoteServerSelectDialog::chooseMarketServers(const QString &configPath)
 {
-    MarketServerAddress choice = defaultInnerMarketServer();
-    const QList<MarketServerAddress> servers = readInnerMarketServers(configPath);
-    if (!servers.isEmpty()) {
+    ::chooseMarketServers(configPath, [](const QList<MarketServerAddress> &servers,
+                                         const QString &lastInnerIP, MarketServerAddress *selected) {
         QuoteServerSelectDialog dialog;
-        dialog.setServers(servers, readLastInnerIP(configPath));
-        if (dialog.exec() == QDialog::Accepted) {
-            const MarketServerAddress selected = dialog.selectedServer();
-            if (selected.isValid()) {
-                choice = selected;
-                writeLastInnerIP(configPath, choice.IP);
-            }
-        }
-    }
-    currentInnerMarketServer = choice;
-    LOG(INFO) << QStringLiteral("行情站点：%1 %2:%3").arg(choice.Name, choice.IP).arg(choice.Port);
-
-    bool configured = false;
-    currentOuterMarketServer = readOuterMarketServer(configPath, &configured);
-    outerMarketConfigured = configured;
+        dialog.setServers(servers, lastInnerIP);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *selected = dialog.selectedServer();
+        return true;
+    });
 }

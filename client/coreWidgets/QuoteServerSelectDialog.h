@@ -26,11 +26,8 @@ public:
     // The server at the combo box's current index; an empty record when none.
     MarketServerAddress selectedServer() const;
 
-    // The whole start-up choice against DefaultConfig.ini at configPath: offers
-    // the configured domestic servers (no dialog when there are none), remembers
-    // an accepted valid choice in "MarketAdress/LastInnerIP", and stores the
-    // chosen domestic server and the configured overseas server in
-    // currentInnerMarketServer, currentOuterMarketServer and outerMarketConfigured.
+    // The start-up choice (::chooseMarketServers) with this dialog as the
+    // picker, run modally.
     static void chooseMarketServers(const QString &configPath);
 
 private:

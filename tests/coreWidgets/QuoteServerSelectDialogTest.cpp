@@ -1,4 +1,4 @@
-#include "util/QuoteServerSelectDialog.h"
+#include "coreWidgets/QuoteServerSelectDialog.h"
 
 #include "util/MarketServerAddress.h"
 
