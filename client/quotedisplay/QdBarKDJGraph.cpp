@@ -51,7 +51,7 @@ QColor QdBarKDJGraph::getValue3Color() const
 
 int QdBarKDJGraph::getWarmUpBars() const
 {
-    return std::max(2 * rsvPeriod, 0);
+    return static_cast<int>(std::clamp<int64_t>(2 * int64_t(rsvPeriod), 0, std::numeric_limits<int>::max()));
 }
 
 void QdBarKDJGraph::OnPaint(QdPaintContext &context)

@@ -48,7 +48,8 @@ QColor QdBarRSIGraph::getValue3Color() const
 
 int QdBarRSIGraph::getWarmUpBars() const
 {
-    return std::max({rsiPeriods[0], rsiPeriods[1], rsiPeriods[2], 0}) + 1;
+    const int64_t longest = std::max({rsiPeriods[0], rsiPeriods[1], rsiPeriods[2], 0});
+    return static_cast<int>(std::min<int64_t>(longest + 1, std::numeric_limits<int>::max()));
 }
 
 void QdBarRSIGraph::OnPaint(QdPaintContext &context)
