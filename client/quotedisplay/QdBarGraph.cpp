@@ -257,10 +257,16 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     QPainter *painter = context.getPainter();
     const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
-    QPainterPath rising;
-    QPainterPath fallingBodies;
+    // One batch per colour and kind: rectangles and lines drawn in one call
+    // each cost far less than one path of thousands of sub-paths.
+    QVector<QRectF> risingBodies;
+    QVector<QLineF> risingLines;
+    QVector<QRectF> fallingBodies;
     QVector<QLineF> fallingLines;
     QVector<QLineF> flatLines;
+    risingBodies.reserve(int(displayBars.size()));
+    risingLines.reserve(2 * int(displayBars.size()));
+    fallingBodies.reserve(int(displayBars.size()));
     fallingLines.reserve(512);
     flatLines.reserve(128);
     QPainterPath ma[maCount];
@@ -282,8 +288,7 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
             if (yH != yL) {
                 const QLineF line(c, yH, c, yL);
                 if (up) {
-                    rising.moveTo(line.p1());
-                    rising.lineTo(line.p2());
+                    risingLines.append(line);
                 } else if (down) {
                     fallingLines.append(line);
                 } else {
@@ -295,21 +300,17 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
             const double yC = context.valueToY(bar.close);
             const double left = x0 + 0.1 * w;
             if (up) {
-                if (std::abs(yC - yH) > 1.0) {
-                    rising.moveTo(c, yH);
-                    rising.lineTo(c, yC);
-                }
-                rising.addRect(QRectF(left, yC, 0.8 * w, yO - yC));
-                if (std::abs(yL - yO) > 1.0) {
-                    rising.moveTo(c, yO);
-                    rising.lineTo(c, yL);
-                }
+                if (std::abs(yC - yH) > 1.0)
+                    risingLines.append(QLineF(c, yH, c, yC));
+                risingBodies.append(QRectF(left, yC, 0.8 * w, yO - yC));
+                if (std::abs(yL - yO) > 1.0)
+                    risingLines.append(QLineF(c, yO, c, yL));
             } else if (down) {
                 if (std::abs(yO - yH) > 1.0)
                     fallingLines.append(QLineF(c, yH, c, yO));
                 if (std::abs(yL - yC) > 1.0)
                     fallingLines.append(QLineF(c, yC, c, yL));
-                fallingBodies.addRect(QRectF(left, yO, 0.8 * w, yC - yO));
+                fallingBodies.append(QRectF(left, yO, 0.8 * w, yC - yO));
             } else {
                 if (std::abs(yL - yH) > 1.0)
                     flatLines.append(QLineF(c, yH, c, yL));
@@ -339,12 +340,14 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     painter->save();
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
-    painter->drawPath(rising);
-    painter->setPen(QdGraphStyle::pen(palette.fall, 1, ratio));
-    painter->fillPath(fallingBodies, palette.fall);
-    painter->drawLines(fallingLines);
-    painter->setPen(QdGraphStyle::pen(palette.flat, 1, ratio));
-    painter->drawLines(flatLines);
+    painter->drawRects(risingBodies);
+    QdGraphStyle::drawLines(*painter, risingLines, palette.rise, 1, ratio);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette.fall);
+    painter->drawRects(fallingBodies);
+    painter->setBrush(Qt::NoBrush);
+    QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
+    QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
     auto drawOverlay = [&](const QPainterPath &path, const QColor &color) {
         if (path.elementCount() == 0)
             return;
@@ -368,40 +371,56 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
     const double bottom = context.getPlotRect().top() + context.getPlotRect().height();
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
+    QVector<QRectF> risingBodies;
+    QVector<QLineF> risingLines;
+    QVector<QRectF> fallingBodies;
+    QVector<QLineF> fallingLines;
+    QVector<QRectF> flatBodies;
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         const double x0 = context.timeToX(bar.startTime);
         const double w = context.timeToX(bar.endTime) - x0;
         const double yV = context.valueToY(bar.volume);
         const QRectF body(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV);
+        const QLineF line(x0, yV, x0, bottom);
         if (bar.close > bar.open) {
-            painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
             if (w > kNarrowBar)
-                painter->drawRect(body);
+                risingBodies.append(body);
             else
-                painter->drawLine(QLineF(x0, yV, x0, bottom));
+                risingLines.append(line);
         } else if (bar.open > bar.close) {
-            if (w > kNarrowBar) {
-                painter->fillRect(body, palette.fall);
-            } else {
-                painter->setPen(QdGraphStyle::pen(palette.fall, 1, ratio));
-                painter->drawLine(QLineF(x0, yV, x0, bottom));
-            }
+            if (w > kNarrowBar)
+                fallingBodies.append(body);
+            else
+                fallingLines.append(line);
         } else {
-            painter->fillRect(body, palette.flat);
+            flatBodies.append(body);
         }
     }
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
+    painter->drawRects(risingBodies);
+    QdGraphStyle::drawLines(*painter, risingLines, palette.rise, 1, ratio);
+    QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette.fall);
+    painter->drawRects(fallingBodies);
+    // A flat bar is filled however narrow: a narrow rectangle that covers
+    // no pixel centre is widened to one pixel so that it still shows.
+    for (QRectF &body : flatBodies) {
+        if (body.width() < 1.0)
+            body.setWidth(1.0);
+    }
+    painter->setBrush(palette.flat);
+    painter->drawRects(flatBodies);
     painter->restore();
 }
 
 void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
 {
-    QPainter *painter = context.getPainter();
-    const QdPalette &palette = *context.getPalette();
-    const double ratio = context.getPixelRatio();
-    QPainterPath path;
+    QPolygonF line;
+    line.reserve(int(displayBars.size()) + 1);
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         const double c = (context.timeToX(bar.startTime) + context.timeToX(bar.endTime)) / 2.0;
@@ -409,17 +428,12 @@ void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
         // A line on the top edge would be half clipped away.
         if (bar.openInterest == context.getMaxValue())
             y += 1.0;
-        if (path.elementCount() == 0)
-            path.moveTo(c - 1.0, y);
-        path.lineTo(c, y);
+        if (line.isEmpty())
+            line.append(QPointF(c - 1.0, y));
+        line.append(QPointF(c, y));
     }
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QdGraphStyle::pen(palette.background, 2.6, ratio));
-    painter->drawPath(path);
-    painter->setPen(QdGraphStyle::pen(palette.openInterest, 1, ratio));
-    painter->drawPath(path);
-    painter->restore();
+    QdGraphStyle::drawOutlinedPolyline(*context.getPainter(), line, context.getPalette()->background, 2.6,
+                                       context.getPalette()->openInterest, 1, context.getPixelRatio());
 }
 
 const std::vector<QdBarDisplayItem> &QdBarGraph::getDisplayBars() const

@@ -10,7 +10,6 @@
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdTimeLayoutContext.h"
 
-#include <QLine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVector>
@@ -89,8 +88,8 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) c
     const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
     QPainterPath curves[3];
-    QVector<QLine> rising;
-    QVector<QLine> falling;
+    QVector<QLineF> rising;
+    QVector<QLineF> falling;
     const double zeroY = context.valueToY(0.0);
     if (histogram) {
         const int reserve = std::min<int>(static_cast<int>(indicatorItems.size()), kHistogramReserve);
@@ -113,8 +112,8 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) c
             continue;
         const double y = context.valueToY(item.value3);
         if (std::abs(y - zeroY) > kMinStep) {
-            const QLine line(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-                             static_cast<int>(std::lround(x)), static_cast<int>(std::lround(zeroY)));
+            // Whole pixels, so that neighbouring lines neither merge nor gap.
+            const QLineF line(std::round(x), std::round(y), std::round(x), std::round(zeroY));
             (item.value3 >= 0.0 ? rising : falling).append(line);
         }
     }
@@ -126,10 +125,9 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) c
         painter->drawPath(curves[k]);
     }
     if (histogram) {
-        painter->setPen(QPen(palette.rise));
-        painter->drawLines(rising);
-        painter->setPen(QPen(palette.fall));
-        painter->drawLines(falling);
+        // One-pixel lines whatever the pixel ratio.
+        QdGraphStyle::drawLines(*painter, rising, palette.rise, 1, 1);
+        QdGraphStyle::drawLines(*painter, falling, palette.fall, 1, 1);
     }
     painter->restore();
 }

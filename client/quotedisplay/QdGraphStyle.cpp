@@ -1,6 +1,7 @@
 #include "quotedisplay/QdGraphStyle.h"
 
 #include <QBrush>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -20,6 +21,49 @@ QString QdGraphStyle::fixed(double value, int decimals)
 QString QdGraphStyle::general(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
+                             double width, double pixelRatio)
+{
+    const double w = width / (pixelRatio > 0.0 ? pixelRatio : 1.0);
+    QVector<QLineF> slanted;
+    for (const QLineF &line : lines) {
+        if (line.x1() == line.x2()) {
+            const double top = std::min(line.y1(), line.y2());
+            // Square caps: the line reaches half its width past each end.
+            painter.fillRect(QRectF(line.x1() - w / 2, top - w / 2, w, std::abs(line.dy()) + w), color);
+        } else if (line.y1() == line.y2()) {
+            const double left = std::min(line.x1(), line.x2());
+            painter.fillRect(QRectF(left - w / 2, line.y1() - w / 2, std::abs(line.dx()) + w, w), color);
+        } else {
+            slanted.append(line);
+        }
+    }
+    if (slanted.isEmpty())
+        return;
+    painter.save();
+    painter.setPen(pen(color, width, pixelRatio));
+    painter.drawLines(slanted);
+    painter.restore();
+}
+
+void QdGraphStyle::drawOutlinedPolyline(QPainter &painter, const QPolygonF &line, const QColor &outline,
+                                        double outlineWidth, const QColor &color, double width,
+                                        double pixelRatio)
+{
+    if (line.isEmpty())
+        return;
+    constexpr int piece = 32;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(outline, outlineWidth, pixelRatio));
+    // Pieces share their end points so that the line has no breaks.
+    for (int first = 0; first < line.size() - 1; first += piece)
+        painter.drawPolyline(line.constData() + first, std::min(piece + 1, int(line.size()) - first));
+    painter.setPen(pen(color, width, pixelRatio));
+    painter.drawPolyline(line);
+    painter.restore();
 }
 
 } // namespace QuoteDisplay

@@ -2,7 +2,12 @@
 
 #include <QColor>
 #include <QPen>
+#include <QLineF>
+#include <QPolygonF>
+#include <QVector>
 #include <QString>
+
+class QPainter;
 
 namespace QuoteDisplay {
 
@@ -21,6 +26,17 @@ public:
     static QString fixed(double value, int decimals);
     // Shortest general notation with six significant digits.
     static QString general(double value);
+    // A line drawn wide in the outline colour and then thin on top. The wide
+    // stroke goes in short pieces: one polygon of thousands of self-crossing
+    // edges costs the rasteriser far more than many small ones.
+    // Lines of the given width in screen pixels. Upright and level lines
+    // are filled as thin rectangles: the raster engine strokes them many
+    // times slower, and a chart has thousands (shadows, volume, histogram).
+    static void drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
+                          double width, double pixelRatio);
+    static void drawOutlinedPolyline(QPainter &painter, const QPolygonF &line, const QColor &outline,
+                                     double outlineWidth, const QColor &color, double width,
+                                     double pixelRatio);
 };
 
 } // namespace QuoteDisplay

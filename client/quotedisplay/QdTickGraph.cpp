@@ -190,8 +190,7 @@ void QdTickGraph::OnPaint(QdPaintContext &context)
             const double x = context.timeToX(point.time);
             lines.append(QLineF(x, context.valueToY(static_cast<double>(point.volumeDelta)), x, zero));
         }
-        painter->setPen(QdGraphStyle::pen(QColor(0, 255, 0), 1, ratio));
-        painter->drawLines(lines);
+        QdGraphStyle::drawLines(*painter, lines, QColor(0, 255, 0), 1, ratio);
     } else if (type == QLatin1String("OPENINTEREST") && tickPoints.size() > 1) {
         QPainterPath path;
         for (const QdTickDisplayPoint &point : tickPoints) {

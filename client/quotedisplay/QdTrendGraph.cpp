@@ -11,6 +11,7 @@
 #include <QLine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -149,15 +150,16 @@ void QdTrendGraph::paintPrice(QdPaintContextClass &context, int first, int last)
 
 void QdTrendGraph::paintVolume(QdPaintContextClass &context, int first, int last) const
 {
-    QPainter *painter = context.getPainter();
-    painter->setPen(QdGraphStyle::pen(QColor(255, 255, 0), 2, context.getPixelRatio()));
-    const int zero = static_cast<int>(std::lround(context.valueToY(0.0)));
+    QVector<QLineF> lines;
+    lines.reserve(last - first + 1);
+    const double zero = std::round(context.valueToY(0.0));
     for (int i = first; i <= last; ++i) {
         const QdBarType &bar = (*bars)[i];
-        const int x = static_cast<int>(std::lround(context.timeToX(bar.endTime)));
-        const int y = static_cast<int>(std::lround(context.valueToY(bar.volume)));
-        painter->drawLine(QLine(x, y, x, zero));
+        lines.append(QLineF(std::round(context.timeToX(bar.endTime)),
+                            std::round(context.valueToY(bar.volume)),
+                            std::round(context.timeToX(bar.endTime)), zero));
     }
+    QdGraphStyle::drawLines(*context.getPainter(), lines, QColor(255, 255, 0), 2, context.getPixelRatio());
 }
 
 void QdTrendGraph::paintOpenInterest(QdPaintContextClass &context, int first, int last) const
