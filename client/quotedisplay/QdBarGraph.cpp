@@ -7,6 +7,7 @@
 #include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdSeries.h"
+#include "quotedisplay/QdTimeSpanSearch.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -26,23 +27,6 @@ namespace {
 
 // Bars narrower than this are drawn as single lines.
 constexpr double kNarrowBar = 1.5;
-
-// Adds a point to an overlay path; the first point is led by a move one
-// pixel to its left, so that a lone point shows as a dash.
-void addPathPoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
-{
-    if (std::isnan(value))
-        return;
-    const double y = context.valueToY(value);
-    if (path.elementCount() == 0)
-        path.moveTo(x - 1.0, y);
-    path.lineTo(x, y);
-}
-
-void addRange(QdLayoutContext &context, double value)
-{
-    context.addValue(value);
-}
 
 } // namespace
 
@@ -181,21 +165,21 @@ void QdBarGraph::addOverlayValues(QdLayoutContext &context) const
     for (const QdBarDisplayItem &item : displayBars) {
         if (maDone) {
             for (double v : item.ma)
-                addRange(context, v);
+                context.addValue(v);
         }
         if (bollDone) {
-            addRange(context, item.bollMid);
-            addRange(context, item.bollUpper);
-            addRange(context, item.bollLower);
+            context.addValue(item.bollMid);
+            context.addValue(item.bollUpper);
+            context.addValue(item.bollLower);
         }
         if (expmaDone) {
-            addRange(context, item.expma[0]);
-            addRange(context, item.expma[1]);
+            context.addValue(item.expma[0]);
+            context.addValue(item.expma[1]);
         }
         if (eneDone) {
-            addRange(context, item.eneMid);
-            addRange(context, item.eneUpper);
-            addRange(context, item.eneLower);
+            context.addValue(item.eneMid);
+            context.addValue(item.eneUpper);
+            context.addValue(item.eneLower);
         }
     }
 }
@@ -319,21 +303,21 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
         }
         if (maDone) {
             for (int k = 0; k < maCount; ++k)
-                addPathPoint(ma[k], c, item.ma[k], context);
+                QdGraphStyle::addCurvePoint(ma[k], c, item.ma[k], context);
         }
         if (bollDone) {
-            addPathPoint(boll[0], c, item.bollMid, context);
-            addPathPoint(boll[1], c, item.bollUpper, context);
-            addPathPoint(boll[2], c, item.bollLower, context);
+            QdGraphStyle::addCurvePoint(boll[0], c, item.bollMid, context);
+            QdGraphStyle::addCurvePoint(boll[1], c, item.bollUpper, context);
+            QdGraphStyle::addCurvePoint(boll[2], c, item.bollLower, context);
         }
         if (expmaDone) {
-            addPathPoint(expma[0], c, item.expma[0], context);
-            addPathPoint(expma[1], c, item.expma[1], context);
+            QdGraphStyle::addCurvePoint(expma[0], c, item.expma[0], context);
+            QdGraphStyle::addCurvePoint(expma[1], c, item.expma[1], context);
         }
         if (eneDone) {
-            addPathPoint(ene[0], c, item.eneMid, context);
-            addPathPoint(ene[1], c, item.eneUpper, context);
-            addPathPoint(ene[2], c, item.eneLower, context);
+            QdGraphStyle::addCurvePoint(ene[0], c, item.eneMid, context);
+            QdGraphStyle::addCurvePoint(ene[1], c, item.eneUpper, context);
+            QdGraphStyle::addCurvePoint(ene[2], c, item.eneLower, context);
         }
     }
 
@@ -443,24 +427,9 @@ const std::vector<QdBarDisplayItem> &QdBarGraph::getDisplayBars() const
 
 const QdBarDisplayItem *QdBarGraph::findDisplayItem(const QDateTime &time) const
 {
-    size_t lo = 0;
-    size_t hi = displayBars.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        const QdBarType &bar = displayBars[mid].bar;
-        if (time < bar.startTime) {
-            if (lo == mid)
-                return nullptr;
-            hi = mid;
-        } else if (bar.endTime < time) {
-            if (lo == mid)
-                return nullptr;
-            lo = mid;
-        } else {
-            return &displayBars[mid];
-        }
-    }
-    return nullptr;
+    return QdTimeSpanSearch::find(
+        displayBars, time, [](const QdBarDisplayItem &item) { return item.bar.startTime; },
+        [](const QdBarDisplayItem &item) { return item.bar.endTime; });
 }
 
 void QdBarGraph::OnPaintLegend(QdLegendContext &context)

@@ -9,6 +9,7 @@
 #include "quotedisplay/QdPaintContext.h"
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdTimeLayoutContext.h"
+#include "quotedisplay/QdTimeSpanSearch.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,16 +26,6 @@ namespace {
 // Items closer than this to the last drawn one are skipped.
 constexpr double kMinStep = 0.9;
 constexpr int kHistogramReserve = 5120;
-
-void addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
-{
-    if (std::isnan(value))
-        return;
-    const double y = context.valueToY(value);
-    if (path.elementCount() == 0)
-        path.moveTo(x - 1.0, y);
-    path.lineTo(x, y);
-}
 
 } // namespace
 
@@ -102,10 +93,10 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) c
         if (!(x - lastX > kMinStep))
             continue;
         lastX = x;
-        addCurvePoint(curves[0], x, item.value1, context);
-        addCurvePoint(curves[1], x, item.value2, context);
+        QdGraphStyle::addCurvePoint(curves[0], x, item.value1, context);
+        QdGraphStyle::addCurvePoint(curves[1], x, item.value2, context);
         if (!histogram) {
-            addCurvePoint(curves[2], x, item.value3, context);
+            QdGraphStyle::addCurvePoint(curves[2], x, item.value3, context);
             continue;
         }
         if (std::isnan(item.value3))
@@ -134,24 +125,9 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) c
 
 const QdIndicatorItem *QdBarIndicatorGraph::findItem(const QDateTime &time) const
 {
-    size_t lo = 0;
-    size_t hi = indicatorItems.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        const QdIndicatorItem &item = indicatorItems[mid];
-        if (time < item.startTime) {
-            if (lo == mid)
-                return nullptr;
-            hi = mid;
-        } else if (item.endTime < time) {
-            if (lo == mid)
-                return nullptr;
-            lo = mid;
-        } else {
-            return &item;
-        }
-    }
-    return nullptr;
+    return QdTimeSpanSearch::find(
+        indicatorItems, time, [](const QdIndicatorItem &item) { return item.startTime; },
+        [](const QdIndicatorItem &item) { return item.endTime; });
 }
 
 void QdBarIndicatorGraph::OnPaintLegend(QdLegendContext &context)

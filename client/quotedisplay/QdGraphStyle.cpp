@@ -1,9 +1,13 @@
 #include "quotedisplay/QdGraphStyle.h"
 
+#include "quotedisplay/QdPaintContext.h"
+
 #include <QBrush>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QuoteDisplay {
 
@@ -21,6 +25,16 @@ QString QdGraphStyle::fixed(double value, int decimals)
 QString QdGraphStyle::general(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+void QdGraphStyle::addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
+{
+    if (std::isnan(value))
+        return;
+    const double y = context.valueToY(value);
+    if (path.elementCount() == 0)
+        path.moveTo(x - 1.0, y);
+    path.lineTo(x, y);
 }
 
 void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,

@@ -8,8 +8,11 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
 
 namespace QuoteDisplay {
+
+class QdPaintContext;
 
 // Pens and number texts shared by the graphs. Widths are nominal pixels,
 // divided by the device pixel ratio so that they are screen pixels. Number
@@ -29,6 +32,10 @@ public:
     // A line drawn wide in the outline colour and then thin on top. The wide
     // stroke goes in short pieces: one polygon of thousands of self-crossing
     // edges costs the rasteriser far more than many small ones.
+    // Adds the point (x, y of value) to a curve; the first point is led by a
+    // move one pixel to its left, so that a lone point shows as a dash. A NaN
+    // value adds nothing.
+    static void addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context);
     // Lines of the given width in screen pixels. Upright and level lines
     // are filled as thin rectangles: the raster engine strokes them many
     // times slower, and a chart has thousands (shadows, volume, histogram).
