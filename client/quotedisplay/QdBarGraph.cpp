@@ -210,11 +210,12 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
     for (int i = first; i <= last; ++i) {
         const QdBarType &bar = (*bars)[i];
         if (type == QLatin1String("PRICE")) {
-            context->addValueRange(bar.low, bar.high);
+            if (QdGraphStyle::finitePrices(bar))
+                context->addValueRange(bar.low, bar.high);
         } else if (type == QLatin1String("VOLUME")) {
-            context->addValue(bar.volume);
+            context->addValue(QdIndicatorMath::finite(bar.volume));
         } else if (type == QLatin1String("OPENINTEREST")) {
-            context->addValue(bar.openInterest);
+            context->addValue(QdIndicatorMath::finite(bar.openInterest));
         }
     }
     if (type == QLatin1String("VOLUME"))
@@ -260,6 +261,8 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
 
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
+        if (!QdGraphStyle::finitePrices(bar))
+            continue;
         const double x0 = context.timeToX(bar.startTime);
         const double x1 = context.timeToX(bar.endTime);
         const double w = x1 - x0;
@@ -362,6 +365,8 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     QVector<QRectF> flatBodies;
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
+        if (!std::isfinite(bar.volume))
+            continue;
         const double x0 = context.timeToX(bar.startTime);
         const double w = context.timeToX(bar.endTime) - x0;
         const double yV = context.valueToY(bar.volume);
@@ -407,6 +412,8 @@ void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
     line.reserve(int(displayBars.size()) + 1);
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
+        if (!std::isfinite(bar.openInterest))
+            continue;
         const double c = (context.timeToX(bar.startTime) + context.timeToX(bar.endTime)) / 2.0;
         double y = context.valueToY(bar.openInterest);
         // A line on the top edge would be half clipped away.

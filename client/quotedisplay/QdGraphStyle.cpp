@@ -1,5 +1,6 @@
 #include "quotedisplay/QdGraphStyle.h"
 
+#include "quotedisplay/QdBarType.h"
 #include "quotedisplay/QdPaintContext.h"
 
 #include <QBrush>
@@ -27,6 +28,12 @@ QString QdGraphStyle::general(double value)
     return QString::number(value, 'g', 6);
 }
 
+bool QdGraphStyle::finitePrices(const QdBarType &bar)
+{
+    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
+           && std::isfinite(bar.close);
+}
+
 void QdGraphStyle::addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
 {
     if (std::isnan(value))
@@ -43,6 +50,8 @@ void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, co
     const double w = width / (pixelRatio > 0.0 ? pixelRatio : 1.0);
     QVector<QLineF> slanted;
     for (const QLineF &line : lines) {
+        if (!std::isfinite(line.x1() + line.y1() + line.x2() + line.y2()))
+            continue;
         if (line.x1() == line.x2()) {
             const double top = std::min(line.y1(), line.y2());
             // Square caps: the line reaches half its width past each end.

@@ -13,6 +13,7 @@ class QPainterPath;
 namespace QuoteDisplay {
 
 class QdPaintContext;
+struct QdBarType;
 
 // Pens and number texts shared by the graphs. Widths are nominal pixels,
 // divided by the device pixel ratio so that they are screen pixels. Number
@@ -32,6 +33,9 @@ public:
     // A line drawn wide in the outline colour and then thin on top. The wide
     // stroke goes in short pieces: one polygon of thousands of self-crossing
     // edges costs the rasteriser far more than many small ones.
+    // Whether open, high, low and close are all numbers: a bar without them
+    // is left out of ranges and drawings rather than drawn at NaN.
+    static bool finitePrices(const QdBarType &bar);
     // Adds the point (x, y of value) to a curve; the first point is led by a
     // move one pixel to its left, so that a lone point shows as a dash. A NaN
     // value adds nothing.

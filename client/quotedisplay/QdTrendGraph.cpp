@@ -3,6 +3,7 @@
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdGraphStyle.h"
+#include "quotedisplay/QdIndicatorMath.h"
 #include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdSeries.h"
@@ -71,8 +72,10 @@ void QdTrendGraph::OnLayout(QdLayoutContext &layoutContext)
         return;
     const QString type = seriesType(*context);
     if (type == QLatin1String("PRICE")) {
-        for (int i = first; i <= last; ++i)
-            context->addValueRange((*bars)[i].low, (*bars)[i].high);
+        for (int i = first; i <= last; ++i) {
+            if (QdGraphStyle::finitePrices((*bars)[i]))
+                context->addValueRange((*bars)[i].low, (*bars)[i].high);
+        }
         if (std::isfinite(baseValue) && context->getMinValue() <= context->getMaxValue()) {
             // The scale is symmetric about the base value, so that the
             // percentage sub-scale reads the same up and down.
@@ -84,10 +87,10 @@ void QdTrendGraph::OnLayout(QdLayoutContext &layoutContext)
     } else if (type == QLatin1String("VOLUME")) {
         context->addValue(0.0);
         for (int i = first; i <= last; ++i)
-            context->addValue((*bars)[i].volume);
+            context->addValue(QdIndicatorMath::finite((*bars)[i].volume));
     } else if (type == QLatin1String("OPENINTEREST")) {
         for (int i = first; i <= last; ++i)
-            context->addValue((*bars)[i].openInterest);
+            context->addValue(QdIndicatorMath::finite((*bars)[i].openInterest));
     }
 }
 
@@ -122,6 +125,8 @@ void QdTrendGraph::paintPrice(QdPaintContextClass &context, int first, int last)
     QDateTime marker;
     for (int i = first; i <= last; ++i) {
         const QdBarType &bar = (*bars)[i];
+        if (!QdGraphStyle::finitePrices(bar) || !std::isfinite(bar.average))
+            continue;
         const bool sameDay = marker.isValid()
                              && (scale ? scale->isSameTradingDay(marker, bar.startTime)
                                        : QdExchangeTime::calendarDay(marker)
@@ -167,15 +172,16 @@ void QdTrendGraph::paintOpenInterest(QdPaintContextClass &context, int first, in
     QPainter *painter = context.getPainter();
     const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
-    QPainterPath path;
-    path.moveTo(context.timeToX((*bars)[first].startTime),
-                context.valueToY((*bars)[first].openInterest));
-    for (int i = first; i <= last; ++i)
-        path.lineTo(context.timeToX((*bars)[i].endTime), context.valueToY((*bars)[i].openInterest));
-    painter->setPen(QdGraphStyle::pen(palette.background, 3, ratio));
-    painter->drawPath(path);
-    painter->setPen(QdGraphStyle::pen(palette.openInterest, 1.5, ratio));
-    painter->drawPath(path);
+    QPolygonF line;
+    for (int i = first; i <= last; ++i) {
+        const QdBarType &bar = (*bars)[i];
+        if (!std::isfinite(bar.openInterest))
+            continue;
+        if (line.isEmpty())
+            line.append(QPointF(context.timeToX(bar.startTime), context.valueToY(bar.openInterest)));
+        line.append(QPointF(context.timeToX(bar.endTime), context.valueToY(bar.openInterest)));
+    }
+    QdGraphStyle::drawOutlinedPolyline(*painter, line, palette.background, 3, palette.openInterest, 1.5, ratio);
 }
 
 void QdTrendGraph::OnPaintLegend(QdLegendContext &legendContext)

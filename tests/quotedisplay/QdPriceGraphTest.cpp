@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace QuoteDisplay;
 
@@ -205,6 +206,30 @@ TEST(QdPriceGraphTest, SingleBarOverlayIsADash)
     EXPECT_GT(countColour(chart.rig.image, QRectF(c - 2, y, 3, 1), upper), 0);
     EXPECT_EQ(countColour(chart.rig.image, QRectF(0, y - 1, c - 3, 3), upper), 0);
     EXPECT_EQ(countColour(chart.rig.image, QRectF(c + 2, y - 1, 200, 3), upper), 0);
+}
+
+// A bar without usable numbers is left out of the ranges and the drawing;
+// the rest of the chart is drawn as usual.
+TEST(QdPriceGraphTest, BarsWithoutNumbersAreLeftOut)
+{
+    auto list = std::make_shared<QdBarList>();
+    for (int i = 0; i < 20; ++i)
+        list->AddBar(ohlc(i, 100, 105, 95, 101, 10));
+    (*list)[7].close = std::numeric_limits<double>::quiet_NaN();
+    (*list)[8].high = std::numeric_limits<double>::infinity();
+    (*list)[9].volume = std::numeric_limits<double>::infinity();
+    (*list)[10].openInterest = std::numeric_limits<double>::quiet_NaN();
+    KLineChart chart(list);
+    chart.graph->setShowMA(true);
+    chart.graph->setShowBOLL(true);
+    chart.show(0, 19);
+    for (int axis : {0, 1}) {
+        EXPECT_TRUE(std::isfinite(chart.rig.series(axis, 0).minValue));
+        EXPECT_TRUE(std::isfinite(chart.rig.series(axis, 0).maxValue));
+    }
+    EXPECT_DOUBLE_EQ(chart.rig.series(0, 0).maxValue, 105);
+    EXPECT_DOUBLE_EQ(chart.rig.series(1, 0).maxValue, 10);
+    EXPECT_GT(countColour(chart.rig.image, chart.rig.document.axes[0].plotRect, chart.rig.document.palette.rise), 0);
 }
 
 // Overlay values come from a cache that only a change of the bars, the
