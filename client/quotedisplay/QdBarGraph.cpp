@@ -134,8 +134,9 @@ void QdBarGraph::computeBOLL()
 void QdBarGraph::computeEXPMA()
 {
     for (int k = 0; k < 2; ++k) {
-        const int n = expmaPeriods[k];
-        double e = bars->getEXPMA(displayBars.front().barIndex, n);
+        // In double: a period near the int limits must not overflow.
+        const double n = expmaPeriods[k];
+        double e = bars->getEXPMA(displayBars.front().barIndex, expmaPeriods[k]);
         displayBars.front().expma[k] = QdIndicatorMath::finite(e);
         for (size_t i = 1; i < displayBars.size(); ++i) {
             e = QdIndicatorMath::finite((e * (n - 1) + 2.0 * displayBars[i].bar.close) / (n + 1));

@@ -84,8 +84,8 @@ std::vector<QdIndicatorItem> QdBarKDJGraph::compute(const QdBarList &bars, const
         // its own bar's range is held on the scale.
         const double rsv = high > low ? std::clamp((bar.close - low) / (high - low) * 100.0, 0.0, 100.0)
                                       : 50.0;
-        k = ((kPeriod - 1) * k + rsv) / kPeriod;
-        d = ((dPeriod - 1) * d + k) / dPeriod;
+        k = ((kPeriod - 1.0) * k + rsv) / kPeriod;
+        d = ((dPeriod - 1.0) * d + k) / dPeriod;
         items.push_back({bar.startTime, bar.endTime, QdIndicatorMath::finite(k),
                          QdIndicatorMath::finite(d), QdIndicatorMath::finite(3.0 * k - 2.0 * d)});
     }

@@ -77,13 +77,16 @@ std::vector<QdIndicatorItem> QdBarMACDGraph::compute(const QdBarList &bars, cons
     if (last < first + 1)
         return items;
     items.reserve(static_cast<size_t>(last - first));
+    // In double: a period near the int limit must not overflow.
+    const double fastN = fast;
+    const double slowN = slow;
     double fastAverage = bars[first].close;
     double slowAverage = fastAverage;
     double dea = 0.0;
     for (int i = first + 1; i <= last; ++i) {
         const QdBarType &bar = bars[i];
-        fastAverage = (fastAverage * (fast - 1) + 2.0 * bar.close) / (fast + 1);
-        slowAverage = (slowAverage * (slow - 1) + 2.0 * bar.close) / (slow + 1);
+        fastAverage = (fastAverage * (fastN - 1) + 2.0 * bar.close) / (fastN + 1);
+        slowAverage = (slowAverage * (slowN - 1) + 2.0 * bar.close) / (slowN + 1);
         const double diff = fastAverage - slowAverage;
         dea = ((10 - weight) * diff + weight * dea) / 10.0;
         items.push_back({bar.startTime, bar.endTime, QdIndicatorMath::finite(diff),

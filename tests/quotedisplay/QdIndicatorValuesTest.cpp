@@ -314,11 +314,24 @@ TEST(QdIndicatorValuesTest, BadPeriodsGiveNothingOrNaN)
     // Huge periods reach back to the first bar without overflowing.
     EXPECT_FALSE(QdBarMACDGraph::compute(*bars, begin, end, 12, std::numeric_limits<int32_t>::max(), 8).empty());
     EXPECT_FALSE(QdBarKDJGraph::compute(*bars, begin, end, std::numeric_limits<int32_t>::max(), 3, 3).empty());
+    EXPECT_FALSE(QdBarKDJGraph::compute(*bars, begin, end, 9, std::numeric_limits<int32_t>::max(),
+                                        std::numeric_limits<int32_t>::max())
+                     .empty());
 
     ChartPaintRig rig(400, 300);
     auto graph = allOverlays();
     graph->OnSetParams({{"MA0", "0"}, {"MA1", "-4"}, {"BOLL0", "0"}, {"EXPMA0", "-1"}, {"EXPMA1", "0"},
                         {"ENE0", "-2"}});
+    ChartPaintRig huge(400, 300);
+    auto extreme = allOverlays();
+    extreme->OnSetParams({{"MA0", "2147483647"}, {"MA1", "-2147483648"}, {"BOLL0", "2147483647"},
+                          {"BOLL1", "2147483647"}, {"EXPMA0", "2147483647"}, {"EXPMA1", "-2147483648"},
+                          {"ENE0", "2147483647"}, {"ENE1", "2147483647"}});
+    for (const auto &item : overlays(huge, extreme)) {
+        EXPECT_TRUE(std::isnan(item.ma[0]) && std::isnan(item.ma[1]));
+        EXPECT_TRUE(std::isnan(item.expma[1]));
+    }
+    huge.paint();
     const auto &items = overlays(rig, graph);
     for (const auto &item : items) {
         EXPECT_TRUE(std::isnan(item.ma[0]));
