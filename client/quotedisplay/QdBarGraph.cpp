@@ -11,7 +11,7 @@
 
 #include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QVector>
 
 #include <algorithm>
@@ -28,7 +28,37 @@ namespace {
 // Bars narrower than this are drawn as single lines.
 constexpr double kNarrowBar = 1.5;
 
+// Adds a volume line from y down to the bottom. Bars narrower than a pixel
+// share pixel columns; the lines of one column would cover one another, so
+// only the tallest is kept.
+void addColumnLine(QVector<QLineF> &lines, double x, double y, double bottom)
+{
+    const double column = std::ceil(x) - 1.0;
+    if (!lines.isEmpty() && std::ceil(lines.last().x1()) - 1.0 == column) {
+        QLineF &last = lines.last();
+        last.setP1(QPointF(last.x1(), std::min(last.y1(), y)));
+        return;
+    }
+    lines.append(QLineF(x, y, x, bottom));
+}
+
 } // namespace
+
+void QdBarGraph::slotEdges(QdPaintContextClass &context, const QdBarDisplayItem &item, double &x0,
+                           double &x1) const
+{
+    // In the bar window a bar fills its slot: its edges follow from its
+    // index, without two time lookups per bar.
+    if (context.barWindowActive() && context.barWindowList == bars.get()
+        && item.barIndex >= context.barWindowFirst && item.barIndex <= context.barWindowLast) {
+        const double half = context.barIndexToX(context.barWindowFirst) - context.getPlotRect().x();
+        x0 = context.barIndexToX(item.barIndex) - half;
+        x1 = x0 + 2.0 * half;
+        return;
+    }
+    x0 = context.timeToX(item.bar.startTime);
+    x1 = context.timeToX(item.bar.endTime);
+}
 
 bool QdBarGraph::CacheKey::operator==(const CacheKey &other) const
 {
@@ -255,17 +285,18 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     fallingBodies.reserve(int(displayBars.size()));
     fallingLines.reserve(512);
     flatLines.reserve(128);
-    QPainterPath ma[maCount];
-    QPainterPath boll[3];
-    QPainterPath expma[2];
-    QPainterPath ene[3];
+    QPolygonF ma[maCount];
+    QPolygonF boll[3];
+    QPolygonF expma[2];
+    QPolygonF ene[3];
 
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         if (!QdGraphStyle::finitePrices(bar))
             continue;
-        const double x0 = context.timeToX(bar.startTime);
-        const double x1 = context.timeToX(bar.endTime);
+        double x0 = 0.0;
+        double x1 = 0.0;
+        slotEdges(context, item, x0, x1);
         const double w = x1 - x0;
         const double c = (x0 + x1) / 2.0;
         const double yH = context.valueToY(bar.high);
@@ -336,11 +367,11 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     painter->setBrush(Qt::NoBrush);
     QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
     QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
-    auto drawOverlay = [&](const QPainterPath &path, const QColor &color) {
-        if (path.elementCount() == 0)
+    auto drawOverlay = [&](const QPolygonF &curve, const QColor &color) {
+        if (curve.isEmpty())
             return;
         painter->setPen(QdGraphStyle::pen(color, 1, ratio));
-        painter->drawPath(path);
+        painter->drawPolyline(QdGraphStyle::thinned(curve));
     };
     for (int k = 0; k < maCount; ++k)
         drawOverlay(ma[k], maColors[k]);
@@ -364,25 +395,30 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     QVector<QRectF> fallingBodies;
     QVector<QLineF> fallingLines;
     QVector<QRectF> flatBodies;
+    QVector<QLineF> flatLines;
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         if (!std::isfinite(bar.volume))
             continue;
-        const double x0 = context.timeToX(bar.startTime);
-        const double w = context.timeToX(bar.endTime) - x0;
+        double x0 = 0.0;
+        double x1 = 0.0;
+        slotEdges(context, item, x0, x1);
+        const double w = x1 - x0;
         const double yV = context.valueToY(bar.volume);
         const QRectF body(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV);
-        const QLineF line(x0, yV, x0, bottom);
         if (bar.close > bar.open) {
             if (w > kNarrowBar)
                 risingBodies.append(body);
             else
-                risingLines.append(line);
+                addColumnLine(risingLines, x0, yV, bottom);
         } else if (bar.open > bar.close) {
             if (w > kNarrowBar)
                 fallingBodies.append(body);
             else
-                fallingLines.append(line);
+                addColumnLine(fallingLines, x0, yV, bottom);
+        } else if (body.width() < 1.0) {
+            // A flat bar is filled however narrow: one pixel wide at least.
+            addColumnLine(flatLines, body.left() + 0.5, yV, bottom);
         } else {
             flatBodies.append(body);
         }
@@ -396,14 +432,9 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette.fall);
     painter->drawRects(fallingBodies);
-    // A flat bar is filled however narrow: a narrow rectangle that covers
-    // no pixel centre is widened to one pixel so that it still shows.
-    for (QRectF &body : flatBodies) {
-        if (body.width() < 1.0)
-            body.setWidth(1.0);
-    }
     painter->setBrush(palette.flat);
     painter->drawRects(flatBodies);
+    QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
     painter->restore();
 }
 
@@ -415,7 +446,10 @@ void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
         const QdBarType &bar = item.bar;
         if (!std::isfinite(bar.openInterest))
             continue;
-        const double c = (context.timeToX(bar.startTime) + context.timeToX(bar.endTime)) / 2.0;
+        double x0 = 0.0;
+        double x1 = 0.0;
+        slotEdges(context, item, x0, x1);
+        const double c = (x0 + x1) / 2.0;
         double y = context.valueToY(bar.openInterest);
         // A line on the top edge would be half clipped away.
         if (bar.openInterest == context.getMaxValue())

@@ -90,6 +90,8 @@ private:
     };
 
     bool visibleRange(QdPaintContextClass &context, int &first, int &last) const;
+    // The x of the bar's start and end.
+    void slotEdges(QdPaintContextClass &context, const QdBarDisplayItem &item, double &x0, double &x1) const;
     CacheKey keyFor(int first, int last) const;
     void rebuild(int first, int last);
     void computeMA();

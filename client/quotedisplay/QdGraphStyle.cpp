@@ -34,6 +34,51 @@ bool QdGraphStyle::finitePrices(const QdBarType &bar)
            && std::isfinite(bar.close);
 }
 
+QPolygonF QdGraphStyle::thinned(const QPolygonF &line)
+{
+    QPolygonF out;
+    out.reserve(std::min(int(line.size()), 4 * 4096));
+    int i = 0;
+    const int n = line.size();
+    while (i < n) {
+        const double column = std::floor(line[i].x());
+        int end = i + 1;
+        while (end < n && std::floor(line[end].x()) == column)
+            ++end;
+        if (end - i <= 4) {
+            for (int k = i; k < end; ++k)
+                out.append(line[k]);
+        } else {
+            int top = i;
+            int low = i;
+            for (int k = i + 1; k < end; ++k) {
+                if (line[k].y() < line[top].y())
+                    top = k;
+                if (line[k].y() > line[low].y())
+                    low = k;
+            }
+            out.append(line[i]);
+            for (int k : {std::min(top, low), std::max(top, low)}) {
+                if (k != i && k != end - 1 && out.last() != line[k])
+                    out.append(line[k]);
+            }
+            out.append(line[end - 1]);
+        }
+        i = end;
+    }
+    return out;
+}
+
+void QdGraphStyle::addCurvePoint(QPolygonF &curve, double x, double value, const QdPaintContext &context)
+{
+    if (std::isnan(value))
+        return;
+    const double y = context.valueToY(value);
+    if (curve.isEmpty())
+        curve.append(QPointF(x - 1.0, y));
+    curve.append(QPointF(x, y));
+}
+
 void QdGraphStyle::addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
 {
     if (std::isnan(value))
@@ -77,15 +122,16 @@ void QdGraphStyle::drawOutlinedPolyline(QPainter &painter, const QPolygonF &line
 {
     if (line.isEmpty())
         return;
+    const QPolygonF thin = thinned(line);
     constexpr int piece = 32;
     painter.save();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(outline, outlineWidth, pixelRatio));
     // Pieces share their end points so that the line has no breaks.
-    for (int first = 0; first < line.size() - 1; first += piece)
-        painter.drawPolyline(line.constData() + first, std::min(piece + 1, int(line.size()) - first));
+    for (int first = 0; first < thin.size() - 1; first += piece)
+        painter.drawPolyline(thin.constData() + first, std::min(piece + 1, int(thin.size()) - first));
     painter.setPen(pen(color, width, pixelRatio));
-    painter.drawPolyline(line);
+    painter.drawPolyline(thin);
     painter.restore();
 }
 
