@@ -158,9 +158,9 @@ void QdBarGraph::computeBOLL()
     bollDone = true;
 }
 
-// Seeded with the list's own statistic at the first visible bar, then carried
-// along the visible bars; a view starting at another bar therefore shows
-// other early values, as the parameters' users expect.
+// Seeded with the list's own statistic at the first visible bar and carried
+// along the visible bars, so the early values depend on where the view
+// starts.
 void QdBarGraph::computeEXPMA()
 {
     for (int k = 0; k < 2; ++k) {
