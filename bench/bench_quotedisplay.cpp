@@ -1,14 +1,20 @@
 // Hot paths of the chart library: time-scale lookups during a paint (times
 // in increasing order) and after a jump (random times), bar history loaded
-// backwards in batches as the chart window receives it, and ticks appended
-// one by one over a trading day.
+// backwards in batches as the chart window receives it, ticks appended one
+// by one over a trading day, and whole chart frames (layout and paint of
+// candles with MA and BOLL, volume and a MACD pane) in frames per second.
+#include "tests/quotedisplay/ChartPaintRig.h"
+
+#include "quotedisplay/QdBarGraph.h"
 #include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdBarMACDGraph.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdTickList.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -165,8 +171,85 @@ void BM_TicksAppended(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kTicks);
 }
 
+// A K-line chart of 1600 × 900 pixels: candles with MA and BOLL, volume and
+// open interest, and MACD, over the last `visible` of 12,000 bars.
+struct BenchChart
+{
+    explicit BenchChart(int visible)
+        : rig(1600, 900)
+    {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> step(-4.0, 4.0);
+        const int64_t start = QdExchangeTime::toMsecs(QdExchangeTime::dateTime(QDate(2025, 1, 6), QTime(9, 0)));
+        double close = 3500;
+        for (int i = 0; i < kChartBars; ++i) {
+            QdBarType bar;
+            bar.startTime = QdExchangeTime::fromMsecs(start + int64_t(i) * 60000);
+            bar.endTime = QdExchangeTime::fromMsecs(start + int64_t(i + 1) * 60000);
+            bar.open = close;
+            close += step(random);
+            bar.close = close;
+            bar.high = std::max(bar.open, bar.close) + 1;
+            bar.low = std::min(bar.open, bar.close) - 1;
+            bar.volume = 100 + i % 37;
+            bar.openInterest = 50000 + i % 101;
+            bars->AddBar(bar);
+        }
+        prices->setBars(bars);
+        prices->setShowMA(true);
+        prices->setShowBOLL(true);
+        macd->bars = bars;
+        QdAxis *price = rig.document.getMainAxis();
+        price->getMainSeries()->setName(QStringLiteral("PRICE"));
+        price->getMainSeries()->addGraph(prices);
+        QdAxis *volume = rig.document.addAxis();
+        volume->getMainSeries()->setName(QStringLiteral("VOLUME"));
+        volume->getMainSeries()->addGraph(prices);
+        volume->addSeries()->setName(QStringLiteral("OPENINTEREST"));
+        volume->getSeriesAt(1)->addGraph(prices);
+        QdAxis *indicator = rig.document.addAxis();
+        indicator->getMainSeries()->setName(QStringLiteral("BAR-MACD"));
+        indicator->getMainSeries()->addGraph(macd);
+        rig.setBarWindow(bars.get(), kChartBars - visible, kChartBars - 1);
+    }
+
+    static constexpr int kChartBars = 12000;
+    ChartPaintRig rig;
+    std::shared_ptr<QdBarList> bars = std::make_shared<QdBarList>();
+    std::shared_ptr<QdBarGraph> prices = std::make_shared<QdBarGraph>();
+    std::shared_ptr<QdBarMACDGraph> macd = std::make_shared<QdBarMACDGraph>();
+};
+
+// Frames of an unchanged chart: the indicator values come from the cache.
+void BM_ChartFrame(benchmark::State &state)
+{
+    BenchChart chart(int(state.range(0)));
+    for (auto _ : state)
+        chart.rig.frame();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Frames after each live update of the last bar: every indicator value is
+// computed again.
+void BM_ChartFrameAfterLiveUpdate(benchmark::State &state)
+{
+    BenchChart chart(int(state.range(0)));
+    QdBarType last = chart.bars->getLastBar();
+    for (auto _ : state) {
+        last.close += 0.5;
+        last.high = std::max(last.high, last.close);
+        chart.bars->UpdateLast(last);
+        chart.rig.frame();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_ChartFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameAfterLiveUpdate)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeScaleMonotonicLookups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeScaleRandomLookups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeScaleRoundTrip)->Unit(benchmark::kMillisecond);

@@ -272,9 +272,11 @@ double QdBarList::getEXPMA(int index, int n) const
     const int e = std::min(index, getCount() - 1);
     if (s > e)
         return std::numeric_limits<double>::quiet_NaN();
+    // In double: a period near the int limit must not overflow.
+    const double weight = n;
     double value = bars[static_cast<size_t>(s)].close;
     for (int i = s + 1; i <= e; ++i)
-        value = (value * (n - 1) + 2.0 * bars[static_cast<size_t>(i)].close) / (n + 1);
+        value = (value * (weight - 1) + 2.0 * bars[static_cast<size_t>(i)].close) / (weight + 1);
     return value;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "quotedisplay/QdBarIndicatorGraph.h"
+
+namespace QuoteDisplay {
+
+class QdBarList;
+
+// MACD: DIFF of a fast and a slow exponential average of the close, DEA its weighted smoothing (deaWeight tenths of the previous DEA), and the histogram 2 × (DIFF − DEA). The recursions start 2 × slowPeriod bars before the visible start from that bar's close.
+class QdBarMACDGraph : public QdBarIndicatorGraph
+{
+public:
+    QdBarMACDGraph() = default;
+    QdBarMACDGraph(int32_t fastPeriod, int32_t slowPeriod, int32_t deaWeight);
+    QdBarMACDGraph(const QdBarMACDGraph &) = default;
+    QdBarMACDGraph(QdBarMACDGraph &&) = default;
+    QdBarMACDGraph &operator=(const QdBarMACDGraph &) = default;
+    QdBarMACDGraph &operator=(QdBarMACDGraph &&) = default;
+    ~QdBarMACDGraph() override = default;
+
+    void OnPaint(QdPaintContext &context) override;
+
+    // The items for the view span; see the class comment.
+    static std::vector<QdIndicatorItem> compute(const QdBarList &bars, const QDateTime &viewBegin,
+                                                const QDateTime &viewEnd, int32_t fastPeriod, int32_t slowPeriod,
+                                                int32_t deaWeight);
+
+    int32_t fastPeriod = 12;
+    int32_t slowPeriod = 26;
+    int32_t deaWeight = 8;
+
+protected:
+    Parameters getParameters() const override;
+    void setParameters(const Parameters &parameters) override;
+    QString getIndicatorName() const override;
+    QStringList getValueLabels() const override;
+    QColor getValue3Color() const override;
+    int getWarmUpBars() const override;
+    std::vector<QdIndicatorItem> computeItems(const QDateTime &viewBegin,
+                                             const QDateTime &viewEnd) const override;
+};
+
+} // namespace QuoteDisplay

@@ -1,0 +1,72 @@
+#include "quotedisplay/QdOverlayLines.h"
+
+#include "quotedisplay/QdOverlayLineItem.h"
+#include "quotedisplay/QdOverlayLineMapper.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace QuoteDisplay {
+
+namespace {
+
+QPen linePen(const QColor &color, double ratio)
+{
+    return QPen(QBrush(color), 1.0 / ratio, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// A stored style outside Qt's line styles draws dashed, the lines' default.
+Qt::PenStyle penStyle(int style)
+{
+    return style >= Qt::NoPen && style <= Qt::CustomDashLine ? static_cast<Qt::PenStyle>(style)
+                                                              : Qt::DashLine;
+}
+
+} // namespace
+
+void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
+                      const QdOverlayLineItem &item)
+{
+    if (!painter || !item.visible || item.text.isEmpty())
+        return;
+    const double ratio = mapper.pixelRatio() > 0.0 ? mapper.pixelRatio() : 1.0;
+    double y;
+    if (item.price >= mapper.maxValue())
+        y = mapper.valueToY(mapper.maxValue());
+    else if (item.price <= mapper.minValue())
+        y = mapper.valueToY(mapper.minValue()) - 0.5;
+    else
+        y = mapper.valueToY(item.price);
+    // A NaN price compares false both ways and would map to NaN.
+    if (!std::isfinite(y))
+        return;
+    const QRectF pane = mapper.paneRect();
+    painter->save();
+    QPen pen = linePen(item.lineColor, ratio);
+    pen.setStyle(penStyle(item.penStyle));
+    if (!item.dashPattern.isEmpty())
+        pen.setDashPattern(item.dashPattern);
+    painter->setPen(pen);
+    painter->drawLine(QLineF(pane.left(), y, pane.left() + pane.width(), y));
+
+    const QFontMetricsF metrics(painter->font());
+    const double w = metrics.horizontalAdvance(item.text) + 2.0;
+    const double h = metrics.height() + 2.0;
+    const double top = h > y - pane.top() ? y : y - h;
+    const QRectF box(pane.left() + 1.0, top, w, h);
+    painter->fillRect(box, item.backgroundColor);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(linePen(item.lineColor, ratio));
+    painter->drawRect(box);
+    painter->setPen(linePen(item.textColor, ratio));
+    QTextOption plain;
+    plain.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(box.adjusted(1.0, 1.0, 0.0, 0.0), item.text, plain);
+    painter->restore();
+}
+
+} // namespace QuoteDisplay

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "quotedisplay/QdDrawObjectStrategy.h"
+
+namespace QuoteDisplay {
+
+// A rectangle with the anchors as opposite corners; only its edges are its body.
+class QdRectangleDrawObjectStrategy final : public QdDrawObjectStrategy
+{
+public:
+    QdDrawToolType getToolType() const override;
+    void paint(const QdDrawObjectMapper &mapper, QPainter *painter,
+               const QdDrawObjectParam &param) const override;
+
+protected:
+    std::optional<double> bodyDistance(const QdDrawObjectMapper &mapper, const QPointF &point,
+                                       const QPointF &p1, const QPointF &p2) const override;
+};
+
+} // namespace QuoteDisplay
