@@ -39,9 +39,12 @@ QuoteCellFormat::Cell QuoteCellFormat::price(float value, float preSettlement, b
     return Cell{text, directionColour(double(value) - double(preSettlement))};
 }
 
-QuoteCellFormat::Cell QuoteCellFormat::change(const InstrumentQuoteModel &quote, int decimals, bool percent)
+QuoteCellFormat::Cell QuoteCellFormat::change(const InstrumentQuoteModel &quote, int decimals, bool percent,
+                                              bool combination)
 {
     if (isAbsentPrice(quote.lastPrice) || isAbsentPrice(quote.preSettlementPrice))
+        return absent();
+    if (!combination && quote.lastPrice <= 0)
         return absent();
     const double difference = double(quote.lastPrice) - double(quote.preSettlementPrice);
     if (!percent) {

@@ -31,8 +31,9 @@ public:
     // digits for a combination (whose prices may be 0 or negative), else 'f'
     // with the product's decimals and only above 0.
     static Cell price(float value, float preSettlement, bool combination, int decimals);
-    // lastPrice - preSettlementPrice with the decimals, or its ratio in percent.
-    static Cell change(const InstrumentQuoteModel &quote, int decimals, bool percent);
+    // lastPrice - preSettlementPrice with the decimals, or its ratio in
+    // percent; none for a last price that the price cell shows as "-".
+    static Cell change(const InstrumentQuoteModel &quote, int decimals, bool percent, bool combination = false);
     // A count; a combination's volume above 99999998 is absent too.
     static Cell count(qint64 value, bool combinationVolume = false);
     // Turnover in 万 below 100000000, else in 亿.

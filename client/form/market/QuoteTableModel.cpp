@@ -276,8 +276,8 @@ void QuoteTableModel::updateRow(int row, const InstrumentQuoteModel &quote)
     put(4, QuoteCellFormat::price(quote.askPrice1, pre, combination, decimals));
     put(5, QuoteCellFormat::count(quote.bidVolume1));
     put(6, QuoteCellFormat::count(quote.askVolume1));
-    put(7, QuoteCellFormat::change(quote, decimals, false));
-    put(8, QuoteCellFormat::change(quote, decimals, true));
+    put(7, QuoteCellFormat::change(quote, decimals, false, combination));
+    put(8, QuoteCellFormat::change(quote, decimals, true, combination));
     put(9, QuoteCellFormat::price(quote.openPrice, pre, combination, decimals));
     put(10, QuoteCellFormat::price(quote.highestPrice, pre, combination, decimals));
     put(11, QuoteCellFormat::price(quote.lowestPrice, pre, combination, decimals));

@@ -59,6 +59,8 @@ TEST(QuoteCellFormatTest, Changes)
         {absent, 3500, {"-", grey}, {"-", grey}},
         {3500, absent, {"-", grey}, {"-", grey}},
         {5, 0, {"5.00", red}, {"-", grey}},
+        // A last price of 0 is no trade yet for an ordinary instrument.
+        {0, 3500, {"-", grey}, {"-", grey}},
     };
     for (const Case &c : cases) {
         InstrumentQuoteModel quote;
@@ -67,6 +69,11 @@ TEST(QuoteCellFormatTest, Changes)
         EXPECT_EQ(QuoteCellFormat::change(quote, 2, false), c.change) << c.last << " " << c.preSettlement;
         EXPECT_EQ(QuoteCellFormat::change(quote, 2, true), c.percent) << c.last << " " << c.preSettlement;
     }
+    InstrumentQuoteModel combination;
+    combination.lastPrice = -2;
+    combination.preSettlementPrice = 4;
+    EXPECT_EQ(QuoteCellFormat::change(combination, 0, false, true), (Cell{"-6", green}));
+    EXPECT_EQ(QuoteCellFormat::change(combination, 0, true, true), (Cell{"-150.00%", green}));
 }
 
 TEST(QuoteCellFormatTest, CountsAndTurnover)
