@@ -200,8 +200,11 @@ void QuoteTableView::onCurrentChanged(const QModelIndex &current)
         return;
     selectionNoticePending = true;
     QTimer::singleShot(selectionNoticeDelayMs, this, [this] {
+        // A receiver of the notice may delete the view.
+        QPointer<QuoteTableView> alive(this);
         notifySelection();
-        selectionNoticePending = false;
+        if (alive)
+            selectionNoticePending = false;
     });
 }
 
