@@ -2,12 +2,20 @@
 
 #include "form/market/BaseForm.h"
 
+#include <qtadvanceddocking/DockWidgetTab.h>
+
 BaseDockForm::BaseDockForm(const QString &title)
     : ads::CDockWidget(title, nullptr)
 {
 }
 
-BaseDockForm::~BaseDockForm() = default;
+BaseDockForm::~BaseDockForm()
+{
+    // The docking library parents a dock's tab only when the dock joins a
+    // dock area; the tab of a dock that never did would be left behind.
+    if (tabWidget() && !tabWidget()->parent())
+        delete tabWidget();
+}
 
 void BaseDockForm::setForm(BaseForm *newForm)
 {

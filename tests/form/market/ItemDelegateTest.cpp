@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -32,9 +33,11 @@ bool near(const QColor &a, const QColor &b)
 
 Probe paintSelected(const std::function<QAbstractItemDelegate *(QObject *)> &makeDelegate, bool withBackground)
 {
+    // A style that draws no selection panel of its own under the cells; the
+    // view does not own it.
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Windows")));
     QTableView view;
-    // A style that draws no selection panel of its own under the cells.
-    view.setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    view.setStyle(style.get());
     QPalette palette = view.palette();
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Highlight, highlight);
