@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,17 @@ TEST(QuoteTableViewShotTest, RendersAFilledTable)
     view.setCurrentIndex(view.quoteModel()->index(2, 1));
     QCoreApplication::processEvents();
     const QImage image = view.grab().toImage();
+    // Scrolled to the right end: the name column stays over the others.
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QImage scrolled = view.grab().toImage();
     ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(scrolled.isNull());
     const QString folder = qEnvironmentVariable("VK_VIEWS_SHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         EXPECT_TRUE(image.save(QDir(folder).filePath("quote-table.png")));
+        EXPECT_TRUE(scrolled.save(QDir(folder).filePath("quote-table-scrolled.png")));
     }
 }
 
