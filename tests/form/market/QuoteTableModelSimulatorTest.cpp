@@ -4,14 +4,11 @@
 #include "manager/market/MarketManager.h"
 #include "MarketReferenceDataRoutes.h"
 #include "MarketTcpSimulatorProcess.h"
-#include "message/market/HttpCommUtil.h"
 #include "QuoteTestData.h"
 #include "support/LocalHttpServer.h"
 #include "support/WaitFor.h"
 #include "util/MarketServerAddress.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +38,7 @@ TEST(QuoteTableModelSimulatorTest, WindowGetsLivePushesAndDestructionDeregisters
         << sim.errorText().toStdString();
     LocalHttpServer http;
     ASSERT_TRUE(http.start());
-    LocalHttpServer::CannedResponse token;
-    token.body = QJsonDocument(QJsonObject{{"result", 0},
-                                           {"token", QString::fromLatin1(HttpCommUtil::gzipCompress("sim-token-1").toBase64())}})
-                     .toJson(QJsonDocument::Compact);
-    http.route(QStringLiteral("/vktquote2/login/token"), token);
+    MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
     MarketReferenceDataRoutes::serveInner(http, ids);
     const MarketServerAddress savedInner = currentInnerMarketServer;
     currentInnerMarketServer.IP = kHost;
