@@ -6,11 +6,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
