@@ -6,11 +6,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "message/market/HttpCommUtil.h"
 #include "util/MarketServerAddress.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -33,11 +30,7 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
 
     LocalHttpServer http;
     ASSERT_TRUE(http.start());
-    LocalHttpServer::CannedResponse token;
-    token.body = QJsonDocument(QJsonObject{{"result", 0},
-                                           {"token", QString::fromLatin1(HttpCommUtil::gzipCompress("sim-token-1").toBase64())}})
-                     .toJson(QJsonDocument::Compact);
-    http.route(QStringLiteral("/vktquote2/login/token"), token);
+    MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
     MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2510")});
     const MarketServerAddress savedInner = currentInnerMarketServer;
     currentInnerMarketServer.IP = kHost;

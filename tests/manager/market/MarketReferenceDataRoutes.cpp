@@ -1,5 +1,6 @@
 #include "MarketReferenceDataRoutes.h"
 
+#include "message/market/HttpCommUtil.h"
 #include "support/LocalHttpServer.h"
 
 #include <QJsonDocument>
@@ -98,4 +99,10 @@ void MarketReferenceDataRoutes::serveOuter(LocalHttpServer &http, const QStringL
 void MarketReferenceDataRoutes::refuse(LocalHttpServer &http, const QString &path, const QString &message)
 {
     serve(http, path, refusal(message));
+}
+
+void MarketReferenceDataRoutes::serveInnerToken(LocalHttpServer &http, const QByteArray &token)
+{
+    const QJsonObject body{{"result", 0}, {"token", QString::fromLatin1(HttpCommUtil::gzipCompress(token).toBase64())}};
+    serve(http, innerPrefix() + "login/token", QJsonDocument(body).toJson(QJsonDocument::Compact));
 }

@@ -25,6 +25,8 @@ public:
     // client joins the exchange ("GC2512" of "CME" becomes "GC2512.CME").
     static QJsonArray instruments(const QStringList &ids, const QString &exchange);
 
+    // The domestic login-token endpoint handing out `token` (gzip, base64).
+    static void serveInnerToken(LocalHttpServer &http, const QByteArray &token);
     // Every list a load asks for, and quote registrations. The same
     // instrument list answers every instrument type.
     static void serveInner(LocalHttpServer &http, const QStringList &instrumentIds);

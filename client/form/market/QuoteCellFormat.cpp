@@ -1,0 +1,84 @@
+#include "form/market/QuoteCellFormat.h"
+
+const QColor QuoteCellFormat::red(255, 60, 60);
+const QColor QuoteCellFormat::green(0, 220, 0);
+const QColor QuoteCellFormat::grey(160, 160, 160);
+const QColor QuoteCellFormat::yellow(220, 220, 10);
+
+QuoteCellFormat::Cell QuoteCellFormat::absent()
+{
+    return Cell{QStringLiteral("-"), grey};
+}
+
+QColor QuoteCellFormat::directionColour(double difference)
+{
+    if (difference > 0)
+        return red;
+    if (difference < 0)
+        return green;
+    return grey;
+}
+
+QuoteCellFormat::Cell QuoteCellFormat::price(float value, float preSettlement, bool combination, int decimals)
+{
+    if (isAbsentPrice(value))
+        return absent();
+    QString text;
+    if (combination) {
+        if (value >= InstrumentQuoteModel::absentPriceBound || preSettlement >= InstrumentQuoteModel::absentPriceBound)
+            return absent();
+        text = QString::number(double(value), 'g', 6);
+    } else {
+        if (value <= 0 || !(value < InstrumentQuoteModel::absentPriceBound))
+            return absent();
+        text = QString::number(double(value), 'f', decimals);
+    }
+    // Without a previous settlement price there is no direction to show.
+    if (isAbsentPrice(preSettlement))
+        return Cell{text, grey};
+    return Cell{text, directionColour(double(value) - double(preSettlement))};
+}
+
+QuoteCellFormat::Cell QuoteCellFormat::change(const InstrumentQuoteModel &quote, int decimals, bool percent,
+                                              bool combination)
+{
+    if (isAbsentPrice(quote.lastPrice) || isAbsentPrice(quote.preSettlementPrice))
+        return absent();
+    if (!combination && quote.lastPrice <= 0)
+        return absent();
+    const double difference = double(quote.lastPrice) - double(quote.preSettlementPrice);
+    if (!percent) {
+        if (difference >= 1e8)
+            return absent();
+        return Cell{QString::number(difference, 'f', decimals), directionColour(difference)};
+    }
+    if (quote.preSettlementPrice == 0)
+        return absent();
+    const double ratio = difference / double(quote.preSettlementPrice);
+    if (!(ratio < 1e8))
+        return absent();
+    return Cell{QString::number(ratio * 100, 'f', 2) + QLatin1Char('%'), directionColour(ratio)};
+}
+
+QuoteCellFormat::Cell QuoteCellFormat::count(qint64 value, bool combinationVolume)
+{
+    if (value < 0 || (combinationVolume && value > 99999998))
+        return absent();
+    return Cell{QString::number(value), yellow};
+}
+
+QuoteCellFormat::Cell QuoteCellFormat::turnover(double value)
+{
+    if (!(value >= 0))
+        return absent();
+    if (value < 100000000.0)
+        return Cell{QString::number(value / 10000.0, 'f', 2) + QStringLiteral("万"), yellow};
+    return Cell{QString::number(value / 100000000.0, 'f', 2) + QStringLiteral("亿"), yellow};
+}
+
+QuoteCellFormat::Cell QuoteCellFormat::dayIncrease(const InstrumentQuoteModel &quote)
+{
+    if (quote.openInterest < 0 || quote.preOpenInterest < 0)
+        return absent();
+    return Cell{QString::number(qint64(quote.openInterest) - qint64(quote.preOpenInterest)), yellow};
+}
