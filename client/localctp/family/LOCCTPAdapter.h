@@ -19,7 +19,8 @@
 // intervals, how it logs a request that was sent and its texts:
 //
 //   using Api, SpiBase, Spi, Factory;   resumeType;
-//   vendorFolder, orderInsertInterval, queryInterval, logsRequestValues;
+//   vendorFolder, flowFolder, orderInsertInterval, queryInterval,
+//   logsRequestValues;
 //   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed.
 //
 // Every request zeroes its record, fills the fields it names (texts through
@@ -86,7 +87,7 @@ public:
         case CTPLibraryLoader::Loaded:
             break;
         }
-        const QString flow = prepareFlowDirectory(Traits::flowFolderFailed, Traits::userFolderFailed);
+        const QString flow = prepareFlowDirectory(Traits::flowFolder, Traits::flowFolderFailed, Traits::userFolderFailed);
         if (flow.isEmpty())
             return false;
 

@@ -16,6 +16,10 @@ struct LOCVelkrantoTexts
     static constexpr const char *loggedIn = "Velkranto服务器登录成功";
     static constexpr const char *loggedInWrongState = "Velkranto服务器登录成功，然而当前状态不正确:%1.账号:%2";
     static constexpr const char *loginFailed = "Velkranto服务器登录失败";
+    static constexpr const char *flowFolder = "KIVDIR";
+    static constexpr bool loginRefusalCarriesErrorId = true;
+    static constexpr int quietMs = 500;
+    static constexpr int pollMs = 166;
     static constexpr int orderInsertInterval = 50;
     static constexpr int queryInterval = 100;
 };
