@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
+#include "VendorExpectations.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -79,7 +80,7 @@ protected:
     BrokerFrontProcess front;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
 TYPED_TEST_SUITE(LOCCTPAdapterRequestTest, Adapters);
 
 TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLog)
@@ -169,6 +170,39 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
     // An empty day asks nothing and takes no id.
     EXPECT_FALSE(adapter->reqQryDayOrMonthSettlementInfo(QString()));
     EXPECT_EQ(adapter->requestId.load(), expectedId);
+}
+
+TYPED_TEST(LOCCTPAdapterRequestTest, InstrumentIdsAreCutAtTheVendorWidthWithoutSplittingACharacter)
+{
+    const int width = VendorExpectations<typename TypeParam::Traits>::instrumentBytes;
+    auto adapter = this->connected();
+    adapter->state = LOCCTPAdapterBase::StateReady;
+    const QString ascii = QString("abcdefghij").repeated(4) + QString("klmnopqrstuvwxyz").repeated(3);
+    // One ASCII byte and then two bytes per character in GB18030: a cut
+    // within a character takes the character out whole.
+    const QString chinese = "a" + QString::fromUtf8("螺纹").repeated(40);
+    struct Case
+    {
+        const char *name;
+        QString sent;
+        QString received;
+    };
+    const Case cases[] = {
+        {"short", "rb2405", "rb2405"},
+        {"with exchange", "rb2405.SHFE", "rb2405.SHFE"},
+        {"ascii", ascii, ascii.left(width)},
+        {"two-byte characters", chinese, chinese.left(1 + (width - 1) / 2)},
+    };
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(adapter->reqQryInvestorPosition(c.sent));
+        ASSERT_TRUE(adapter->reqOrderAction("1|2|000000000003", c.sent));
+        ++sent;
+        EXPECT_EQ(this->lastReceived("ReqQryInvestorPosition", sent).value("InstrumentID").toString(),
+                  c.received);
+        EXPECT_EQ(this->lastReceived("ReqOrderAction", sent).value("InstrumentID").toString(), c.received);
+    }
 }
 
 TYPED_TEST(LOCCTPAdapterRequestTest, StateGuardsRefuseWithoutSending)
