@@ -21,6 +21,9 @@ struct VendorExpectations<LOCKivOuterTraits>
     static constexpr const char *factoryMissing = "VelkrantoCTP的调用地址获取失败";
     static constexpr const char *flowFolderFailed = "Velkranto的临时文件夹创建失败";
     static constexpr const char *userFolderFailed = "Velkranto的用户信息文件夹创建失败";
+    static constexpr const char *authenticateFailed = "Velkranto服务器认证失败";
+    // The error id a login refused with ErrorID 3 reports.
+    static constexpr int refusedLoginErrorId = 3;
 };
 
 template <>
@@ -40,6 +43,8 @@ struct VendorExpectations<LOCCYDTraits>
     static constexpr const char *factoryMissing = "创易达CTP的调用地址获取失败";
     static constexpr const char *flowFolderFailed = "创易达的临时文件夹创建失败";
     static constexpr const char *userFolderFailed = "创易达的用户信息文件夹创建失败";
+    static constexpr const char *authenticateFailed = "创易达服务器认证失败";
+    static constexpr int refusedLoginErrorId = 3;
 };
 
 template <>
@@ -53,4 +58,6 @@ struct VendorExpectations<LOCJieYiSiTraits>
     static constexpr const char *factoryMissing = "杰宜斯CTP的调用地址获取失败";
     static constexpr const char *flowFolderFailed = "杰宜斯的临时文件夹创建失败";
     static constexpr const char *userFolderFailed = "杰宜斯的用户信息文件夹创建失败";
+    static constexpr const char *authenticateFailed = "杰宜斯服务器认证失败";
+    static constexpr int refusedLoginErrorId = -1;
 };
