@@ -132,7 +132,10 @@ public:
                 copyToCharArray(r.AppID, appId);
             },
             // The auth code is a secret: only whether one is set shows.
-            [this] { return QStringList{brokerId, userId, appId, authCode.isEmpty() ? QString() : "******"}; });
+            [this] {
+                return QStringList{userId, brokerId, userId, appId,
+                                   authCode.isEmpty() ? QString() : QStringLiteral("******"), userProductInfo};
+            });
     }
 
     bool reqUserLogin() override
@@ -153,8 +156,9 @@ public:
                 copyToCharArray(r.ClientIPAddress, ip);
                 copyToCharArray(r.MacAddress, mac);
             },
-            // Never the password.
-            [&] { return QStringList{brokerId, userId, ip, mac}; });
+            // Never the password. The user and broker ids run together, as
+            // the brokers' support staff know the line.
+            [&] { return QStringList{userId + brokerId, userId}; });
     }
 
     bool reqQryInvestor() override
@@ -163,7 +167,7 @@ public:
             &Api::ReqQryInvestor, {}, "reqQryInvestor", "发送用户投资者查询请求成功",
             "发送用户投资者查询请求失败, 返回代码%1",
             [this](auto &r) { copyToCharArray(r.BrokerID, brokerId); },
-            [this] { return QStringList{brokerId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqSettlementInfoConfirm() override
@@ -172,7 +176,7 @@ public:
             &Api::ReqSettlementInfoConfirm, {StateLoggingIn, StateReady}, "reqSettlementInfoConfirm",
             "发送投资者结算结果确认请求成功", "发送投资者结算结果确认请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
-            [this] { return QStringList{brokerId, userId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqQrySettlementInfo() override
@@ -181,7 +185,7 @@ public:
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, "reqQrySettlementInfo",
             "发送查询投资者结算结果请求成功", "发送查询投资者结算结果请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
-            [this] { return QStringList{brokerId, userId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqQryBrokerTradingParams() override
@@ -213,7 +217,7 @@ public:
             &Api::ReqQryInstrument, {StateLoggingIn, StateReady}, "reqQryInstrument",
             "发送合约查询请求成功", "发送合约查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryTradingAccount(const QString &investorId) override
@@ -222,7 +226,7 @@ public:
             &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
             "发送账户查询请求成功", "发送账户查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryInvestorPosition(const QString &instrumentId) override
@@ -231,7 +235,7 @@ public:
             &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
             "发送投资者持仓查询请求成功", "发送投资者持仓查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
@@ -245,7 +249,7 @@ public:
                 if (isHedgeCode(hedge))
                     r.HedgeFlag = static_cast<char>(hedge);
             },
-            [&] { return QStringList{instrumentId, codeText(hedge)}; });
+            [&] { return QStringList{userId, instrumentId, codeNumber(hedge)}; });
     }
 
     bool reqQrySettlementInfoConfirm(const QString &investorId) override
@@ -256,7 +260,7 @@ public:
             "reqQrySettlementInfoConfirm", "发送查询结算确认请求成功",
             "发送查询结算确认请求失败, 返回代码%1",
             [&](auto &r) { fillBrokerAndInvestor(r, investor); },
-            [&] { return QStringList{brokerId, investor}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
@@ -266,7 +270,7 @@ public:
             "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
             "发送手续费率查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryOrder(const QString &investorId) override
@@ -275,7 +279,7 @@ public:
             &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
             "发送查询报单请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryTrade(const QString &investorId) override
@@ -284,7 +288,7 @@ public:
             &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
             "发送查询成交请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqOrderAction(const QString &orderKey, const QString &instrumentId) override
@@ -352,9 +356,9 @@ public:
                 r.UserForceClose = 0;
             },
             [&] {
-                return QStringList{userId, instrumentId, orderRef, codeText(direction),
-                                   codeText(offset), QString::number(price), QString::number(volume),
-                                   codeText(priceType), codeText(hedge)};
+                return QStringList{userId, instrumentId, orderRef, codeNumber(direction),
+                                   codeNumber(offset), QString::number(price), QString::number(volume),
+                                   codeNumber(priceType), codeNumber(hedge)};
             });
     }
 
@@ -372,7 +376,8 @@ private:
                || hedge == LOCTradeHedgeType_Hedge || hedge == LOCTradeHedgeType_MarketMaker;
     }
 
-    static QString codeText(int code) { return QString(QChar(code)); }
+    // A character code as its decimal number: buy is 48.
+    static QString codeNumber(int code) { return QString::number(code); }
 
     template <class Record>
     void fillBrokerAndInvestor(Record &r, const QString &investor)
