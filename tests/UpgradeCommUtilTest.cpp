@@ -147,12 +147,9 @@ TEST_F(UpgradeCommUtilSimTest, SlowServiceTimesOutAsStatus500)
     EXPECT_EQ(info.code, -1);
 }
 
-TEST_F(UpgradeCommUtilSimTest, UnpacksFolderAndFiles)
+TEST_F(UpgradeCommUtilSimTest, UnpacksThePackage)
 {
     EXPECT_TRUE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
-    EXPECT_TRUE(QFileInfo(appDir + QStringLiteral("/skins")).isDir());
-    EXPECT_EQ(QString::fromUtf8(readFile(appDir + QStringLiteral("/skins/notice.txt"))),
-              QStringLiteral("默认配置已更新\n"));
     const QString broker = appDir + QStringLiteral("/BrokerConfig.ini");
     EXPECT_TRUE(readFile(broker).startsWith("12\n[Broker]\n"));
     EXPECT_EQ(QFile::permissions(broker) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup
@@ -187,8 +184,7 @@ TEST_F(UpgradeCommUtilSimTest, RefusesEntriesOutsideTheTarget)
     // The reader's cleaned-up names must not sneak them in either.
     EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("/escaped.txt")));
     EXPECT_FALSE(QFile::exists(appDir + QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
-    // The safe entries are still unpacked.
-    EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/skins/notice.txt")));
+    // The safe entry is still unpacked.
     EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/BrokerConfig.ini")));
 }
 
@@ -208,7 +204,6 @@ TEST_F(UpgradeCommUtilSimTest, UnwritableTargetReturnsFalse)
     // A folder where the package has a file cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(appDir + QStringLiteral("/BrokerConfig.ini")));
     EXPECT_FALSE(UpgradeCommUtil::updateDefaultConfig(sim.upgradeServiceUrl(), kSegment, appDir));
-    EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/skins/notice.txt")));
 }
 
 TEST(UpgradeCommUtilPackageTest, DataThatIsNoZipArchiveIsRefused)

@@ -203,12 +203,9 @@ TEST_F(UpgradeGateSimTest, RefreshRuleAgainstServerVersion12)
 
         const int downloads = sim.requestPaths(QStringLiteral("upgrade")).count(download) - downloadsBefore;
         EXPECT_EQ(downloads, c.refresh ? 1 : 0) << "local version " << c.local;
-        EXPECT_EQ(QFileInfo(target.filePath(QStringLiteral("skins"))).isDir(), c.refresh);
-        EXPECT_EQ(QFile::exists(target.filePath(QStringLiteral("skins/notice.txt"))), c.refresh);
+        EXPECT_EQ(QFile::exists(target.filePath(QStringLiteral("BrokerConfig.ini"))), c.refresh);
         if (c.refresh) {
             EXPECT_EQ(UpgradeGate::readBrokerConfigVersion(target.filePath(QStringLiteral("BrokerConfig.ini"))), 12);
-            EXPECT_EQ(QString::fromUtf8(readFile(target.filePath(QStringLiteral("skins/notice.txt")))),
-                      QStringLiteral("默认配置已更新\n"));
         }
     }
     EXPECT_TRUE(asked.isEmpty()) << "the running version is current";

@@ -2,13 +2,18 @@
 flow, private-topic resume and every control command."""
 
 import base64
+import json
+import os
+import tempfile
 import unittest
 
 import support  # noqa: F401  (puts the simulator package on the path)
 from support import connect, control, frame, read_frame
 
+import vorbek_sim
 from vksim import broker_data
 from vksim.broker_front import BrokerService
+from vksim.common import RequestLog
 
 BROKER, USER = "9999", "880001"
 
@@ -39,6 +44,7 @@ class BrokerClient:
         self.next_id = 100
         self.answers = []
         self.private = []
+        self.login = None  # the accepted login answer's record
         self.sock.sendall(frame({"type": "Hello", "vendor": "velkranto", "version": 1}))
         self.hello = read_frame(self.sock)
 
@@ -105,6 +111,7 @@ class BrokerFrontTest(unittest.TestCase):
         client = self.client()
         answer = client.log_in(**kwargs)
         self.assertEqual(answer["rspInfo"]["ErrorID"], 0, answer)
+        client.login = answer["record"]
         return client
 
     def order_statuses(self, client, ref):
@@ -217,7 +224,7 @@ class BrokerFrontTest(unittest.TestCase):
         instruments = [a["record"] for a in client.ask("ReqQryInstrument", {})]
         self.assertEqual({i["ExchangeID"] for i in instruments}, {"CME", "COMEX", "SGX"})
         gold = next(i for i in instruments if i["InstrumentID"] == "GC2404")
-        self.assertEqual((gold["reserve1"], gold["reserve2"]), ("USD", "7.1"))
+        self.assertEqual((gold["CurrencyID"], gold["ExchangeRate"]), ("USD", "7.1"))
         positions = client.ask("ReqQryInvestorPosition", {})
         self.assertEqual([(p["record"]["InstrumentID"], p["record"]["ExchangeID"]) for p in positions],
                          [("GC2404", "COMEX")])
@@ -269,8 +276,53 @@ class BrokerFrontTest(unittest.TestCase):
 
     def test_drop(self):
         client = self.logged_in()
+        other = self.logged_in(user="880002")
+        self.assertEqual(self.control("drop 880002"), "OK dropped 1")
+        self.assertTrue(support.closed_by_peer(other.sock))
+        self.assertEqual(client.ask("ReqQryTrade", {})[0]["name"], "OnRspQryTrade")
         self.assertEqual(self.control("drop"), "OK dropped 1")
         self.assertTrue(support.closed_by_peer(client.sock))
+
+    def test_silenced_hello(self):
+        self.control("silence Hello on")
+        sock = connect(self.service.port)
+        try:
+            sock.sendall(frame({"type": "Hello", "vendor": "velkranto", "version": 1}))
+            # A request after an unanswered Hello ends the connection: all that
+            # came before the close is nothing.
+            sock.sendall(frame({"type": "Req", "name": "ReqQryOrder", "requestId": 1, "record": {}}))
+            received = b""
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+            self.assertEqual(received, b"")
+        finally:
+            sock.close()
+        self.control("silence Hello off")
+        self.assertEqual(self.client().hello["type"], "HelloAck")
+
+    def test_help_and_bad_commands(self):
+        help_text = self.control("help")
+        for command in ("silence", "drop", "refuse-auth", "refuse-login", "fill-first", "split-statement",
+                        "currencies", "replay", "reject-order", "exchange-reject", "set-price",
+                        "fill-limit", "require-confirm", "match", "status"):
+            self.assertIn(command, help_text)
+        for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
+                     "refuse-login x text", "refuse-login 5", "fill-limit -1", "split-statement 0",
+                     "silence ReqQryOrder maybe", "require-confirm 1", "currencies"):
+            with self.subTest(line):
+                self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
+
+    def test_require_confirm(self):
+        client = self.logged_in()
+        self.control("require-confirm on")
+        answer = client.ask("ReqOrderInsert", order(1))[0]
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 42, "ErrorMsg": "CTP:结算结果未确认"})
+        client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})
+        client.send("ReqOrderInsert", order(2))
+        self.assertEqual(client.wait_private(5)[-1]["name"], "OnRtnTrade")
 
     # -- orders --------------------------------------------------------------
 
@@ -317,11 +369,10 @@ class BrokerFrontTest(unittest.TestCase):
 
     def test_cancel(self):
         client = self.logged_in()
-        login = self.service.book.sessions[0]
         client.send("ReqOrderInsert", order(7, price=3900.0))
         client.wait_private(2)
         action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
-                  "FrontID": login.front_id, "SessionID": login.session_id,
+                  "FrontID": client.login["FrontID"], "SessionID": client.login["SessionID"],
                   "OrderRef": f"{7:012d}", "InstrumentID": "rb2405"}
         client.send("ReqOrderAction", action)
         client.wait_private(4)
@@ -362,6 +413,24 @@ class BrokerFrontTest(unittest.TestCase):
                 self.assertEqual((err["name"], err["rspInfo"]["ErrorID"]), ("OnErrRtnOrderInsert", error_id))
                 client.private.clear()
 
+    def test_malformed_order_fields(self):
+        client = self.logged_in()
+        cases = [("price as text", {"LimitPrice": "4000"}, 15),
+                 ("volume as text", {"VolumeTotalOriginal": "1"}, 15),
+                 ("volume with a fraction", {"VolumeTotalOriginal": 1.5}, 15),
+                 ("direction unknown", {"Direction": "x"}, 15),
+                 ("record fields missing", None, 16)]
+        for name, change, error_id in cases:
+            with self.subTest(name):
+                record = order(1, **change) if change else {}
+                answer = client.ask("ReqOrderInsert", record)[0]
+                self.assertEqual(answer["rspInfo"]["ErrorID"], error_id)
+        # Python's JSON reader takes NaN; the broker reads it as no price.
+        body = b'{"type":"Req","name":"ReqOrderInsert","requestId":7,"record":{"InstrumentID":"rb2405",' \
+               b'"OrderRef":"1","Direction":"0","CombOffsetFlag":"0","LimitPrice":NaN,"VolumeTotalOriginal":1}}'
+        client.sock.sendall(len(body).to_bytes(4, "big") + body)
+        self.assertEqual(client.answer(7)[0]["rspInfo"]["ErrorID"], 15)
+
     def test_close_positions(self):
         client = self.logged_in()
         client.send("ReqOrderInsert", order(1, direction="1", offset="4", volume=2, price=3990.0))
@@ -376,6 +445,34 @@ class BrokerFrontTest(unittest.TestCase):
         client.wait_private(6)
         answer = client.ask("ReqOrderInsert", order(3, direction="1", offset="1", volume=1, price=4100.0))
         self.assertEqual(answer[0]["rspInfo"]["ErrorID"], 51)
+
+    def test_options_trade_for_their_premium(self):
+        client = self.logged_in()
+        before = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        option = "m2405-C-3120"
+        self.control(f"set-price {option} 85")
+        client.send("ReqOrderInsert", order(1, instrument=option, price=90.0, volume=2))
+        trade = client.wait_private(4)[3]["record"]
+        self.assertEqual((trade["InstrumentID"], trade["Price"]), (option, 85.0))
+        bought = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(bought["CashIn"], -85.0 * 2 * 10)
+        self.assertAlmostEqual(bought["CurrMargin"], before["CurrMargin"])
+        position = client.ask("ReqQryInvestorPosition", {"InstrumentID": option})[0]["record"]
+        self.assertEqual((position["Position"], position["UseMargin"], position["PositionProfit"]),
+                         (2, 0.0, 0.0))
+        self.control(f"set-price {option} 95")
+        client.send("ReqOrderInsert", order(2, instrument=option, direction="1", offset="1", price=95.0,
+                                            volume=2))
+        client.wait_private(8)
+        sold = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertAlmostEqual(sold["CashIn"], (95.0 - 85.0) * 2 * 10)
+        self.assertEqual(sold["CloseProfit"], 0.0)
+        # Writing an option holds margin instead of paying.
+        client.send("ReqOrderInsert", order(3, instrument=option, direction="1", price=95.0))
+        client.wait_private(12)
+        written = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertGreater(written["CurrMargin"], sold["CurrMargin"])
+        self.assertAlmostEqual(written["CashIn"], sold["CashIn"] + 95.0 * 10)
 
     def test_reject_controls(self):
         client = self.logged_in()
@@ -478,6 +575,41 @@ class MarketPriceTest(unittest.TestCase):
             client.close()
         finally:
             service.shutdown()
+
+    def test_the_simulator_shares_its_price_walk_with_the_broker(self):
+        args = vorbek_sim.parse_args(["--market-tcp-port", "0", "--outer-market-tcp-port", "0",
+                                      "--broker-port", "0", "--instruments", "rb2405,GC2404.COMEX"])
+        _, services = vorbek_sim.start_services(args, RequestLog(None))
+        try:
+            broker = services["broker"]
+            for key, market in (("rb2405", "market"), ("GC2404.COMEX", "outer_market")):
+                self.assertEqual(broker.prices.quote(key), services[market].registry.quote(key))
+            self.assertEqual(broker.prices.quote("m2405")[0],
+                             broker_data.ReferencePrices().quote("m2405")[0])
+        finally:
+            for service in services.values():
+                service.shutdown()
+
+
+class RequestLogTest(unittest.TestCase):
+    def test_secrets_stay_out_of_the_request_log(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "requests.jsonl")
+            log = RequestLog(path)
+            service = BrokerService(log=log).start()
+            try:
+                client = BrokerClient(service.port)
+                client.log_in()
+                client.close()
+            finally:
+                service.shutdown()
+                log.close()
+            with open(path, encoding="utf-8") as file:
+                text = file.read()
+        self.assertNotIn(broker_data.DEMO_PASSWORD, text)
+        self.assertNotIn(broker_data.DEMO_AUTH_CODE, text)
+        names = [json.loads(line)["path"] for line in text.splitlines()]
+        self.assertEqual(names, ["Hello", "ReqAuthenticate", "ReqUserLogin"])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ class EchoServer(FramedServer):
     service_name = "echo"
 
     def on_message(self, connection, message):
+        if message.get("crash"):
+            raise RuntimeError("handler fault")
         connection.send({"echo": message})
 
 
@@ -66,7 +68,8 @@ class FramedServerTest(unittest.TestCase):
         with support.connect(server.port) as good:
             for name, bad_bytes in [("bad length", struct.pack(">I", 0xFFFFFFFF)),
                                     ("bad JSON", struct.pack(">I", 5) + b"{nope"),
-                                    ("not an object", support.frame("text"))]:
+                                    ("not an object", support.frame("text")),
+                                    ("handler fault", support.frame({"crash": True}))]:
                 with self.subTest(name), support.connect(server.port) as bad:
                     bad.sendall(bad_bytes)
                     self.assertTrue(support.closed_by_peer(bad))

@@ -8,15 +8,19 @@ under the book's lock, so messages leave in the order they were made; `send`
 must not block (the front queues the frames of each connection)."""
 
 import base64
+import collections
 import datetime
+import math
 import threading
 
-from vksim import broker_data
+from . import broker_data, market_tcp
 
 FRONT_ID = 1
 FIRST_SESSION_ID = 210000001
 STATEMENT_RECORD_BYTES = 500
 SYSTEM_NAME = "VKSIM"
+SYSTEM_VERSION = "VKSIM_V1.0"
+TIME_ZONE = "UTC+8"
 
 # Error ids and texts of the broker.
 ERR_NOT_AUTHENTICATED = (62, "CTP:客户端未认证")
@@ -50,11 +54,14 @@ OPEN = "0"
 CLOSE_TODAY, CLOSE_YESTERDAY = "3", "4"
 
 
+Valuation = collections.namedtuple("Valuation", "margin profit cost open_cost pre last")
+
+
 def rsp_info(error):
     return {"ErrorID": error[0], "ErrorMsg": error[1]}
 
 
-OK_INFO = {"ErrorID": 0, "ErrorMsg": "正确"}
+OK_INFO = {"ErrorID": 0, "ErrorMsg": "CTP:正确"}
 
 
 class Session:
@@ -99,10 +106,9 @@ class Account:
         self.data = data
         self.key = (data["BrokerID"], data["UserID"])
         self.pre_balance = data["PreBalance"]
-        self.deposit = 0.0
-        self.withdraw = 0.0
         self.close_profit = 0.0
         self.commission = 0.0
+        self.cash_in = 0.0  # option premiums received less those paid
         self.positions = {}
         self.orders = []
         self.trades = []
@@ -122,16 +128,16 @@ class Account:
 
 
 class Order:
-    def __init__(self, record, account, session, instrument, sys_id):
+    def __init__(self, record, account, instrument, sys_id):
         self.record = record  # the OnRtnOrder record, kept current
         self.account = account
-        self.session = session
         self.instrument = instrument
         self.sys_id = sys_id
         self.freeze_yd = 0
         self.freeze_today = 0
         self.frozen_margin = 0.0
         self.frozen_commission = 0.0
+        self.frozen_cash = 0.0  # premium of an option bought
 
     @property
     def remaining(self):
@@ -152,8 +158,12 @@ def _text(record, field):
 
 
 def _number(record, field):
+    """A numeric field; anything else (text, true, NaN or an infinity, which
+    Python's JSON reader lets through) reads as 0 like a missing field."""
     value = record.get(field)
-    return value if isinstance(value, (int, float)) and not isinstance(value, bool) else 0
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return 0
+    return value if math.isfinite(value) else 0
 
 
 class BrokerBook:
@@ -165,7 +175,7 @@ class BrokerBook:
         self.prices = prices
         self.now = now
         self.instruments = broker_data.instruments()
-        self.trading_day = broker_data.trading_day(now()).strftime("%Y%m%d")
+        self.trading_day = market_tcp.trading_day(now())
         self.accounts = {}
         for data in accounts if accounts is not None else broker_data.demo_accounts():
             acct = Account(data, self.instruments)
@@ -302,7 +312,8 @@ class BrokerBook:
             "TradingDay": self.trading_day, "LoginTime": now, "BrokerID": key[0], "UserID": key[1],
             "SystemName": SYSTEM_NAME, "FrontID": session.front_id, "SessionID": session.session_id,
             "MaxOrderRef": f"{acct.max_order_ref:012d}", "SHFETime": now, "DCETime": now,
-            "CZCETime": now, "FFEXTime": now, "INETime": now}, OK_INFO)
+            "CZCETime": now, "FFEXTime": now, "INETime": now, "GFEXTime": now,
+            "SysVersion": SYSTEM_VERSION, "TimeZone": TIME_ZONE}, OK_INFO)
         mode, last_seq = 2, 0
         if isinstance(private_topic, dict):
             mode = _number(private_topic, "mode")
@@ -362,8 +373,7 @@ class BrokerBook:
     def _ReqQrySettlementInfo(self, session, acct, request_id, record):
         day = _text(record, "TradingDay")
         if not day:
-            today = datetime.datetime.strptime(self.trading_day, "%Y%m%d").date()
-            day = broker_data.previous_trading_day(today).strftime("%Y%m%d")
+            day = broker_data.previous_trading_day(self.trading_day)
         elif not day.isdigit() or day >= self.trading_day:
             self._rsp(session, "OnRspQrySettlementInfo", request_id, None)
             return
@@ -393,39 +403,53 @@ class BrokerBook:
 
     # -- funds --------------------------------------------------------------
 
-    def _position_values(self, position):
-        """(margin, position profit, position cost, open cost, previous settlement, last)."""
-        record = position.instrument["record"]
+    def _valuation(self, instrument, direction, yd_lots, today_lots):
+        """What lots of one instrument and direction are worth at the current
+        price: margin and costs on the previous settlement (the broker's
+        MarginPriceType 1), profits marked to market by date."""
+        record = instrument["record"]
         multiple = record["VolumeMultiple"]
-        last, pre = self.quote(position.instrument)
+        last, pre = self.quote(instrument)
         if last is None:
             last = pre = 0.0
-        sign = 1 if position.direction == LONG else -1
-        ratio = record["LongMarginRatio"] if position.direction == LONG else record["ShortMarginRatio"]
-        volume = position.yd + position.today
-        margin = ratio * pre * multiple * volume
-        profit = sign * ((last - pre) * position.yd * multiple
-                         + sum((last - price) * v * multiple for price, v in position.today_lots))
-        cost = pre * position.yd * multiple + sum(price * v * multiple for price, v in position.today_lots)
-        open_cost = sum(price * v * multiple for price, v in position.yd_lots + position.today_lots)
-        return margin, profit, cost, open_cost, pre, last
+        sign = 1 if direction == LONG else -1
+        ratio = record["LongMarginRatio"] if direction == LONG else record["ShortMarginRatio"]
+        yd = sum(v for _, v in yd_lots)
+        today = sum(v for _, v in today_lots)
+        if _is_option(instrument):
+            # Buyers paid the premium in cash and hold no margin; sellers hold
+            # the premium's value and a share of the strike. What an option is
+            # worth is the client's to mark, so it has no position profit.
+            margin = 0.0 if direction == LONG else \
+                (pre + ratio * record["StrikePrice"]) * multiple * (yd + today)
+            profit = 0.0
+        else:
+            margin = ratio * pre * multiple * (yd + today)
+            profit = sign * ((last - pre) * yd * multiple
+                             + sum((last - price) * v * multiple for price, v in today_lots))
+        return Valuation(
+            margin=margin, profit=profit,
+            cost=pre * yd * multiple + sum(price * v * multiple for price, v in today_lots),
+            open_cost=sum(price * v * multiple for price, v in yd_lots + today_lots),
+            pre=pre, last=last)
 
     def funds(self, acct):
         margin = profit = 0.0
         for position in acct.positions.values():
-            values = self._position_values(position)
-            margin += values[0]
-            profit += values[1]
+            value = self._valuation(position.instrument, position.direction,
+                                    position.yd_lots, position.today_lots)
+            margin += value.margin
+            profit += value.profit
         frozen_margin = sum((o.frozen_margin for o in acct.orders if o.active), 0.0)
         frozen_commission = sum((o.frozen_commission for o in acct.orders if o.active), 0.0)
-        balance = (acct.pre_balance - acct.withdraw + acct.deposit + acct.close_profit
-                   + profit - acct.commission)
-        available = balance - margin - frozen_margin - frozen_commission
+        frozen_cash = sum((o.frozen_cash for o in acct.orders if o.active), 0.0)
+        balance = acct.pre_balance + acct.close_profit + profit - acct.commission + acct.cash_in
+        available = balance - margin - frozen_margin - frozen_commission - frozen_cash
         return {"BrokerID": acct.data["BrokerID"], "AccountID": acct.data["UserID"],
-                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": acct.deposit,
-                "Withdraw": acct.withdraw, "FrozenMargin": round(frozen_margin, 2),
-                "FrozenCash": 0.0, "FrozenCommission": round(frozen_commission, 2),
-                "CurrMargin": round(margin, 2), "CashIn": 0.0, "Commission": round(acct.commission, 2),
+                "PreBalance": acct.pre_balance, "PreMargin": 0.0, "Deposit": 0.0, "Withdraw": 0.0, "FrozenMargin": round(frozen_margin, 2),
+                "FrozenCash": round(frozen_cash, 2), "FrozenCommission": round(frozen_commission, 2),
+                "CurrMargin": round(margin, 2), "CashIn": round(acct.cash_in, 2),
+                "Commission": round(acct.commission, 2),
                 "CloseProfit": round(acct.close_profit, 2), "PositionProfit": round(profit, 2),
                 "Balance": round(balance, 2), "Available": round(available, 2),
                 "WithdrawQuota": round(max(available, 0.0), 2), "Reserve": 0.0,
@@ -457,51 +481,49 @@ class BrokerBook:
         for (instrument_id, direction), position in sorted(acct.positions.items()):
             if wanted and instrument_id != wanted:
                 continue
-            record = position.instrument["record"]
-            _, _, _, _, pre, last = self._position_values(position)
-            base = {"InstrumentID": instrument_id, "ExchangeID": record["ExchangeID"],
-                    "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
-                    "PosiDirection": direction, "HedgeFlag": "1", "PreSettlementPrice": pre,
-                    "SettlementPrice": last, "TradingDay": self.trading_day, "SettlementID": 1,
-                    "PreMargin": 0.0, "FrozenMargin": 0.0, "FrozenCash": 0.0, "FrozenCommission": 0.0,
-                    "CashIn": 0.0, "MarginRateByMoney": record["LongMarginRatio"],
-                    "MarginRateByVolume": 0.0}
-            frozen_field = "ShortFrozen" if direction == LONG else "LongFrozen"
+            instrument = position.instrument
+            record = instrument["record"]
             # Exchanges that tell today's contracts from yesterday's get one
-            # record for each; the others one record with both counts.
-            parts = []
+            # record for each; the others one record with both counts. The
+            # day's totals (volumes, profit, commission) go on the last one.
             if record["ExchangeID"] in broker_data.CLOSE_TODAY_EXCHANGES:
+                parts = []
                 if position.yd_lots or position.yd_start:
-                    parts.append(("2", position.yd_start, position.yd, 0, position.yd_lots, [],
-                                  position.frozen_yd))
+                    parts.append(("2", position.yd_start, position.yd_lots, [], position.frozen_yd))
                 if position.today_lots or position.open_volume:
-                    parts.append(("1", 0, position.today, position.today, [], position.today_lots,
-                                  position.frozen_today))
+                    parts.append(("1", 0, [], position.today_lots, position.frozen_today))
             else:
-                parts.append(("1", position.yd_start, position.yd + position.today, position.today,
-                              position.yd_lots, position.today_lots,
-                              position.frozen_yd + position.frozen_today))
-            for date, yd_start, volume, today, yd_lots, today_lots, frozen in parts:
-                sub = Position(position.instrument, direction)
-                sub.yd_lots, sub.today_lots = yd_lots, today_lots
-                sub_margin, sub_profit, sub_cost, sub_open_cost, _, _ = self._position_values(sub)
-                entry = dict(base)
-                entry.update({
-                    "PositionDate": date, "YdPosition": yd_start, "Position": volume,
-                    "TodayPosition": today, "LongFrozen": 0, "ShortFrozen": 0,
+                parts = [("1", position.yd_start, position.yd_lots, position.today_lots,
+                          position.frozen_yd + position.frozen_today)]
+            for index, (date, yd_start, yd_lots, today_lots, frozen) in enumerate(parts):
+                value = self._valuation(instrument, direction, yd_lots, today_lots)
+                totals = index == len(parts) - 1
+                today = sum(v for _, v in today_lots)
+                records.append({
+                    "InstrumentID": instrument_id, "ExchangeID": record["ExchangeID"],
+                    "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
+                    "PosiDirection": direction, "HedgeFlag": "1", "PositionDate": date,
+                    "YdPosition": yd_start, "Position": sum(v for _, v in yd_lots) + today,
+                    "TodayPosition": today,
+                    # Contracts that resting closing orders hold.
+                    "LongFrozen": frozen if direction == SHORT else 0,
+                    "ShortFrozen": frozen if direction == LONG else 0,
                     "OpenVolume": position.open_volume if date == "1" else 0,
-                    "CloseVolume": position.close_volume if date == parts[-1][0] else 0,
                     "OpenAmount": position.open_amount if date == "1" else 0.0,
-                    "CloseAmount": position.close_amount if date == parts[-1][0] else 0.0,
-                    "PositionCost": round(sub_cost, 4), "UseMargin": round(sub_margin, 2),
-                    "ExchangeMargin": round(sub_margin, 2),
-                    "Commission": round(position.commission, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfit": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfitByDate": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "CloseProfitByTrade": round(position.close_profit, 2) if date == parts[-1][0] else 0.0,
-                    "PositionProfit": round(sub_profit, 2), "OpenCost": round(sub_open_cost, 4)})
-                entry[frozen_field] = frozen
-                records.append(entry)
+                    "CloseVolume": position.close_volume if totals else 0,
+                    "CloseAmount": position.close_amount if totals else 0.0,
+                    "PositionCost": round(value.cost, 4), "OpenCost": round(value.open_cost, 4),
+                    "UseMargin": round(value.margin, 2), "ExchangeMargin": round(value.margin, 2),
+                    "PreMargin": 0.0, "FrozenMargin": 0.0, "FrozenCash": 0.0,
+                    "FrozenCommission": 0.0, "CashIn": 0.0,
+                    "Commission": round(position.commission, 2) if totals else 0.0,
+                    "CloseProfit": round(position.close_profit, 2) if totals else 0.0,
+                    "CloseProfitByDate": round(position.close_profit, 2) if totals else 0.0,
+                    "CloseProfitByTrade": round(position.close_profit, 2) if totals else 0.0,
+                    "PositionProfit": round(value.profit, 2),
+                    "PreSettlementPrice": value.pre, "SettlementPrice": value.last,
+                    "TradingDay": self.trading_day, "SettlementID": 1,
+                    "MarginRateByMoney": record["LongMarginRatio"], "MarginRateByVolume": 0.0})
         return records
 
     def _ReqQryInvestorPosition(self, session, acct, request_id, record):
@@ -616,7 +638,7 @@ class BrokerBook:
         direction = _text(record, "Direction")
         offset = _text(record, "CombOffsetFlag")[:1]
         volume = _number(record, "VolumeTotalOriginal")
-        price = _number(record, "LimitPrice")
+        price = float(_number(record, "LimitPrice"))
         price_type = _text(record, "OrderPriceType") or "2"
         if self.reject_next is not None:
             error, self.reject_next = self.reject_next, None
@@ -648,13 +670,18 @@ class BrokerBook:
         last, _ = self.quote(instrument)
         basis = price if price_type == "2" else (last or 0.0)
         freeze_yd = freeze_today = 0
-        frozen_margin = frozen_commission = 0.0
+        frozen_margin = frozen_commission = frozen_cash = 0.0
         if offset == OPEN:
             r = instrument["record"]
             ratio = r["LongMarginRatio"] if direction == "0" else r["ShortMarginRatio"]
-            frozen_margin = ratio * basis * r["VolumeMultiple"] * volume
+            if not _is_option(instrument):
+                frozen_margin = ratio * basis * r["VolumeMultiple"] * volume
+            elif direction == "0":
+                frozen_cash = basis * r["VolumeMultiple"] * volume
+            else:
+                frozen_margin = (basis + ratio * r["StrikePrice"]) * r["VolumeMultiple"] * volume
             frozen_commission = self._commission(instrument, offset, basis, volume)
-            if frozen_margin + frozen_commission > self.funds(acct)["Available"]:
+            if frozen_margin + frozen_commission + frozen_cash > self.funds(acct)["Available"]:
                 self._reject_insert(session, acct, request_id, record, ERR_NO_MONEY)
                 return
         else:
@@ -667,6 +694,9 @@ class BrokerBook:
             position = acct.positions[(instrument_id, held)]
             position.frozen_yd += freeze_yd
             position.frozen_today += freeze_today
+        if not order_ref:
+            # The broker numbers orders that come without a reference.
+            order_ref = f"{acct.max_order_ref + 1:012d}"
         if order_ref.isdigit():
             acct.max_order_ref = max(acct.max_order_ref, int(order_ref))
         sys_id = str(self.next_sys_id)
@@ -682,7 +712,7 @@ class BrokerBook:
             "GTDDate": "", "VolumeCondition": _text(record, "VolumeCondition") or "1",
             "MinVolume": _number(record, "MinVolume"),
             "ContingentCondition": _text(record, "ContingentCondition") or "1",
-            "StopPrice": _number(record, "StopPrice"),
+            "StopPrice": float(_number(record, "StopPrice")),
             "ForceCloseReason": _text(record, "ForceCloseReason") or "0",
             "IsAutoSuspend": 0, "BusinessUnit": "", "RequestID": request_id,
             "OrderLocalID": f"{self.next_sequence:012d}",
@@ -701,9 +731,10 @@ class BrokerBook:
             "AccountID": acct.data["UserID"], "CurrencyID": acct.data["currency"],
             "IPAddress": _text(record, "IPAddress"), "MacAddress": _text(record, "MacAddress")}
         self.next_sequence += 1
-        order = Order(rtn, acct, session, instrument, sys_id)
+        order = Order(rtn, acct, instrument, sys_id)
         order.freeze_yd, order.freeze_today = freeze_yd, freeze_today
         order.frozen_margin, order.frozen_commission = frozen_margin, frozen_commission
+        order.frozen_cash = frozen_cash
         acct.orders.append(order)
         if self.fill_first and self._crossed(order, last) is not None:
             # The fill goes out first; the order returns follow it.
@@ -737,7 +768,7 @@ class BrokerBook:
                 position.frozen_yd -= order.freeze_yd
                 position.frozen_today -= order.freeze_today
         order.freeze_yd = order.freeze_today = 0
-        order.frozen_margin = order.frozen_commission = 0.0
+        order.frozen_margin = order.frozen_commission = order.frozen_cash = 0.0
 
     def _crossed(self, order, last):
         """The fill price when the order can trade at `last`, else None."""
@@ -786,6 +817,7 @@ class BrokerBook:
             share = volume / record["VolumeTotal"]
             order.frozen_margin -= order.frozen_margin * share
             order.frozen_commission -= order.frozen_commission * share
+            order.frozen_cash -= order.frozen_cash * share
         else:
             position = acct.positions[(r["InstrumentID"], LONG if record["Direction"] == "1" else SHORT)]
             from_yd = min(volume, order.freeze_yd)
@@ -796,14 +828,20 @@ class BrokerBook:
             position.frozen_today -= from_today
             _, pre = self.quote(instrument)
             sign = 1 if position.direction == LONG else -1
-            profit = sign * (price - pre) * from_yd * multiple
-            profit += sign * sum((price - p) * v * multiple for p, v in _take(position.today_lots, from_today))
+            closed_today = _take(position.today_lots, from_today)
             _take(position.yd_lots, from_yd)
+            # An option's gain or loss is in the premiums that changed hands.
+            profit = 0.0 if _is_option(instrument) else sign * (
+                (price - pre) * from_yd * multiple
+                + sum((price - p) * v * multiple for p, v in closed_today))
             position.close_volume += volume
             position.close_amount += price * volume * multiple
             position.close_profit += profit
             acct.close_profit += profit
         position.commission += commission
+        if _is_option(instrument):
+            premium = price * volume * multiple
+            acct.cash_in += premium if record["Direction"] == "1" else -premium
         record["VolumeTraded"] += volume
         record["VolumeTotal"] -= volume
         now = self._time()
@@ -920,6 +958,10 @@ class BrokerBook:
                               "available": self.funds(a)["Available"]}
                              for a in self.accounts.values()],
             }
+
+
+def _is_option(instrument):
+    return instrument["record"]["ProductClass"] == "2"
 
 
 def _on_tick(price, tick):

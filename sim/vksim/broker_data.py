@@ -8,7 +8,7 @@ are the same on every run."""
 import datetime
 import threading
 
-from vksim import reference_data
+from . import reference_data
 
 # Authentication data shared by the demo brokers (also in
 # resources/BrokerConfig.ini, which points the client at the front).
@@ -57,18 +57,10 @@ def demo_accounts():
     ]
 
 
-def trading_day(now):
-    """Night trading belongs to the next working day."""
-    day = now.date()
-    if now.hour >= 21:
-        day += datetime.timedelta(days=1)
-    while day.weekday() >= 5:
-        day += datetime.timedelta(days=1)
-    return day
-
-
 def previous_trading_day(day):
-    return reference_data.previous_trading_day(day)
+    """The trading day before `day` (yyyyMMdd), as yyyyMMdd."""
+    date = datetime.datetime.strptime(day, "%Y%m%d").date()
+    return reference_data.previous_trading_day(date).strftime("%Y%m%d")
 
 
 # ---- instruments -----------------------------------------------------------
@@ -109,11 +101,10 @@ def _broker_instrument(ref, product, outer):
         "CombinationType": ref["combinationType"] or "0",
     }
     if outer:
-        # The overseas API generation carries the trading currency in its first
-        # text field and the rate to the account currency, as text, in the
-        # field after InstrumentName.
-        record["reserve1"] = "USD"
-        record["reserve2"] = "7.1"
+        # The overseas API generation carries the trading currency and the
+        # rate to the account currency (as text) in the instrument record.
+        record["CurrencyID"] = "USD"
+        record["ExchangeRate"] = "7.1"
     return {"key": key, "record": record, "product": product, "outer": outer}
 
 

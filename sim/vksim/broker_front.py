@@ -10,10 +10,10 @@ import json
 import queue
 import threading
 
-from vksim import broker_book, broker_data
-from vksim.common import RequestLog
-from vksim.control import CommandError, CommandRegistry, ControlServer, parse_int, parse_switch
-from vksim.framed import FramedConnection, FramedServer
+from . import broker_book, broker_data
+from .common import RequestLog
+from .control import CommandError, CommandRegistry, ControlServer, parse_int, parse_switch
+from .framed import FramedConnection, FramedServer
 
 SERVICE = "broker"
 PROTOCOL_VERSION = 1
@@ -89,6 +89,12 @@ class BrokerFront(FramedServer):
     def on_message(self, connection, message):
         kind = message.get("type")
         if kind == "Hello":
+            if "Hello" in self.book.silenced:
+                return
+            if message.get("version") != PROTOCOL_VERSION:
+                # Answered all the same: the library decides what it can speak.
+                self.note(f"Hello of protocol version {message.get('version')!r}, "
+                          f"this front speaks {PROTOCOL_VERSION}")
             connection.hello = True
             self.log.record(SERVICE, "TCP", "Hello", {}, json.dumps(message).encode("utf-8"))
             connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day})
@@ -110,8 +116,11 @@ class BrokerFront(FramedServer):
         logged = dict(message, record=_logged_record(message.get("record")))
         self.log.record(SERVICE, "TCP", name, {},
                         json.dumps(logged, ensure_ascii=False).encode("utf-8"))
-        self.book.request(connection.session, name, request_id, message.get("record"),
-                          message.get("privateTopic"))
+        try:
+            self.book.request(connection.session, name, request_id, message.get("record"),
+                              message.get("privateTopic"))
+        except Exception as error:  # a fault of the simulator: keep serving the others
+            self.note(f"{name} {request_id} failed: {error!r}")
 
     def drop(self, user=None):
         """Closes the connections (of one UserID when given); how many."""
@@ -209,7 +218,8 @@ def build_commands(front, book, prices, log=None):
     def status(_args):
         return json.dumps(book.status(), ensure_ascii=False)
 
-    registry.register("silence", "REQNAME on|off", "answer nothing to that request (e.g. ReqQryOrder)", silence)
+    registry.register("silence", "REQNAME on|off",
+                      "answer nothing to that request (ReqQryOrder ..., or Hello)", silence)
     registry.register("drop", "[USERID]", "close every connection, or those logged in as the user", drop)
     registry.register("refuse-login", "ERRORID|off [TEXT...]", "answer logins with that error", refuse("refuse_login"))
     registry.register("refuse-auth", "ERRORID|off [TEXT...]", "answer authentications with that error",
@@ -249,6 +259,10 @@ class BrokerService:
         self.front = BrokerFront(self.book, host, port, log, match_interval)
         self.commands = build_commands(self.front, self.book, self.prices, log)
         self.control = ControlServer(self.commands, host, control_port)
+
+    @property
+    def host(self):
+        return self.front.host
 
     @property
     def port(self):

@@ -1,8 +1,10 @@
-"""Pieces shared by every simulated service: the request log and a request
-handler base that records each request before the service answers it."""
+"""Pieces shared by every simulated service: the request log, a request
+handler base that records each request before the service answers it, and
+the threaded TCP listener of the line and framed services."""
 
 import base64
 import json
+import socketserver
 import sys
 import threading
 import time
@@ -103,3 +105,33 @@ def make_http_server(host, port, handler_class, request_log):
     server = QuietHTTPServer((host, port), handler_class)
     server.request_log = request_log
     return server
+
+
+class _ThreadingTcpServer(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+class TcpService:
+    """A threaded TCP listener run on a thread of its own: start() serves,
+    shutdown() stops and closes it."""
+
+    def __init__(self, host, port, handler_class):
+        self._server = _ThreadingTcpServer((host, port), handler_class)
+
+    @property
+    def host(self):
+        return self._server.server_address[0]
+
+    @property
+    def port(self):
+        return self._server.server_address[1]
+
+    def start(self):
+        threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1},
+                         daemon=True).start()
+        return self
+
+    def shutdown(self):
+        self._server.shutdown()
+        self._server.server_close()

@@ -9,7 +9,8 @@ answer "ERR <text>".
 """
 
 import socketserver
-import threading
+
+from .common import TcpService
 
 MAX_LINE = 64 * 1024
 
@@ -87,8 +88,10 @@ def parse_int(text, low=None, high=None, what="number"):
         value = int(text)
     except ValueError:
         raise CommandError(f"{what} expected, got {text!r}") from None
-    if (low is not None and value < low) or (high is not None and value > high):
-        raise CommandError(f"{what} {value} outside {low}..{high}")
+    if low is not None and value < low:
+        raise CommandError(f"{what} {value} below {low}")
+    if high is not None and value > high:
+        raise CommandError(f"{what} {value} above {high}")
     return value
 
 
@@ -99,12 +102,7 @@ def parse_switch(text):
     return text == "on"
 
 
-class _LineServer(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
-class ControlServer:
+class ControlServer(TcpService):
     """Serves a CommandRegistry on a TCP port, any number of commands per
     connection."""
 
@@ -141,19 +139,4 @@ class ControlServer:
                 except OSError:
                     return False
 
-        self._server = _LineServer((host, port), Handler)
-        self._thread = None
-
-    @property
-    def port(self):
-        return self._server.server_address[1]
-
-    def start(self):
-        self._thread = threading.Thread(target=self._server.serve_forever,
-                                        kwargs={"poll_interval": 0.1}, daemon=True)
-        self._thread.start()
-        return self
-
-    def shutdown(self):
-        self._server.shutdown()
-        self._server.server_close()
+        super().__init__(host, port, Handler)

@@ -18,6 +18,8 @@ import socketserver
 import struct
 import threading
 
+from .common import TcpService
+
 DEFAULT_MAX_FRAME = 4 * 1024 * 1024
 HEADER = struct.Struct(">I")
 
@@ -162,12 +164,7 @@ class FramedConnection:
             pass
 
 
-class _TcpServer(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
-class FramedServer:
+class FramedServer(TcpService):
     """Base of a framed TCP service. Subclasses override on_connect,
     on_message and on_disconnect, and may set connection_class."""
 
@@ -187,28 +184,12 @@ class FramedServer:
             def handle(self):
                 owner._serve(self.request, self.client_address)
 
-        self._server = _TcpServer((host, port), Handler)
-        self._thread = None
-
-    @property
-    def host(self):
-        return self._server.server_address[0]
-
-    @property
-    def port(self):
-        return self._server.server_address[1]
-
-    def start(self):
-        self._thread = threading.Thread(target=self._server.serve_forever,
-                                        kwargs={"poll_interval": 0.1}, daemon=True)
-        self._thread.start()
-        return self
+        super().__init__(host, port, Handler)
 
     def shutdown(self):
         for connection in self.connections():
             connection.close()
-        self._server.shutdown()
-        self._server.server_close()
+        super().shutdown()
 
     def connections(self):
         with self._lock:
@@ -259,14 +240,20 @@ class FramedServer:
                     break
                 messages, error = reader.feed(chunk)
                 for message in messages:
-                    self.on_message(connection, message)
+                    try:
+                        self.on_message(connection, message)
+                    except Exception as fault:  # the simulator's fault: log it, keep the others
+                        error = f"handling {message!r:.200} failed: {fault!r}"
+                        break
                 if error is not None:
                     self.note(f"dropping {peer}: {error}")
                     break
         finally:
-            connection.close()
+            # Out of the list before the peer sees the close, so a peer that
+            # saw it never finds the connection still counted.
             with self._lock:
                 self._connections.discard(connection)
+            connection.close()
             self.on_disconnect(connection)
             try:
                 sock.close()

@@ -14,7 +14,7 @@ behaviour for later requests, GET shows it:
   "emptyBody": true|false      answer 200 with an empty body
   "tokenSegment": text         the segment the token request must carry
 
-Runs alone with  python3 sim/market_http.py --port N [--request-log F].
+Runs alone with  python3 sim/vorbek_sim.py --market-port N [--request-log F].
 """
 
 import base64

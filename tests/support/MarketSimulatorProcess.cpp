@@ -3,8 +3,9 @@
 bool MarketSimulatorProcess::start(const QStringList &extraArguments)
 {
     return PythonSimulatorProcess::start(
-        QStringLiteral("market_http.py"),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--prefix"), prefix()}
+        QStringLiteral("vorbek_sim.py"),
+        QStringList{QStringLiteral("--market-port"), QStringLiteral("0"), QStringLiteral("--market-prefix"),
+                    prefix(), QStringLiteral("--report-port"), QStringLiteral("0")}
             + extraArguments);
 }
 

@@ -3,7 +3,7 @@
 #include "support/PythonSimulatorProcess.h"
 
 // The simulated market-data HTTP API and account-report service
-// (sim/market_http.py) for one test. The domestic endpoints lie under
+// (sim/vorbek_sim.py --market-port --report-port) for one test. The domestic endpoints lie under
 // prefix(), the overseas ones at the root of the same port.
 class MarketSimulatorProcess : public PythonSimulatorProcess
 {

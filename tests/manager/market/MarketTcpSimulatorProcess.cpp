@@ -10,8 +10,8 @@ constexpr int controlLimitMs = 5000;
 
 bool MarketTcpSimulatorProcess::start(const QStringList &extraArguments)
 {
-    return PythonSimulatorProcess::start(QStringLiteral("market_tcp.py"),
-                                         QStringList{QStringLiteral("--port"), QStringLiteral("0")}
+    return PythonSimulatorProcess::start(QStringLiteral("vorbek_sim.py"),
+                                         QStringList{QStringLiteral("--market-tcp-port"), QStringLiteral("0")}
                                              + extraArguments);
 }
 

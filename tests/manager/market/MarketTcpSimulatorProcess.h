@@ -2,7 +2,8 @@
 
 #include "support/PythonSimulatorProcess.h"
 
-// sim/market_tcp.py, the market-data TCP long connection, for one test.
+// The simulated market-data TCP long connection and its control port
+// (sim/vorbek_sim.py --market-tcp-port) for one test.
 class MarketTcpSimulatorProcess : public PythonSimulatorProcess
 {
 public:

@@ -1,14 +1,9 @@
-#!/usr/bin/env python3
 """Simulated TCP side of the market-data server: the long connection on which
 the client logs in, sends heartbeats and receives pushes.
 
-    python3 sim/market_tcp.py --port N [--control-port M] [--request-log FILE]
-        [--instruments rb2510,au2512,CL2501.NYMEX] [--push-interval 0.5]
-
 Frames from the server are a 4-byte big-endian length and UTF-8 JSON; the
-client's requests are bare JSON objects without a length. A port of 0 picks a
-free one; "READY market_tcp=<port> market_control=<port>" on stdout tells
-which, once both accept connections.
+client's requests are bare JSON objects without a length (see framed.py; a
+request that is not a JSON object drops that connection).
 
 Answers: login (command 100) with a session id and the session time-out,
 heartbeat (120) with the server's time, trading period and trading day.
@@ -19,7 +14,7 @@ trade status (60) at the session boundaries, instrument refresh (200) on
 command.
 
 Control: one command per line on the control port, answered with one line
-("OK ..." or "ERR ..."):
+("OK ..." or "ERR ..."); "help" lists them:
 
     instruments ID...        push quotes for these instruments too
     unregister ID...         stop pushing them
@@ -33,33 +28,29 @@ Control: one command per line on the control port, answered with one line
                              push one product trade status (wire code, e.g. 10, 20, 30)
     session-timeout COUNT UNIT
                              time-out values of later login answers
-    status                   JSON line: connections, logins, sessions, instruments
+    status                   "OK " and a JSON object: connections, logins, sessions, instruments
 
 Running with the HTTP side: build one InstrumentRegistry, hand it to
 start_server(registry=...) and to the HTTP module, whose quote registrations
 add to it; the pushes follow the registry.
 """
 
-import argparse
 import datetime
 import json
-import os
-import signal
-import socket
-import socketserver
 import struct
-import sys
 import threading
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from vksim.common import RequestLog  # noqa: E402
+from .common import RequestLog
+from .control import CommandRegistry, ControlServer, parse_int, parse_switch
+from .framed import FramedConnection, FramedServer, encode_frame
 
 HOST = "127.0.0.1"
 SERVICE = "market_tcp"
 MAX_LOAD_RATE = 50000
 OVERSIZED_LENGTH = 32 * 1024 * 1024
+# The client's requests are a few hundred bytes.
+MAX_REQUEST = 64 * 1024
 
 # Wire codes of the product trade status.
 WIRE_BEFORE_OPEN = 10
@@ -70,11 +61,6 @@ WIRE_CLOSED = 30
 # past midnight.
 SESSIONS = [(900, 1015), (1030, 1130), (1330, 1500), (2100, 2630)]
 PRE_OPEN_MINUTES = 5
-
-
-def encode_frame(obj):
-    body = json.dumps(obj, ensure_ascii=False).encode("utf-8")
-    return struct.pack(">I", len(body)) + body
 
 
 def split_key(instrument_id):
@@ -212,39 +198,18 @@ class ServerState:
         self.logins = 0
         self.heartbeats = 0
         self.load_rate = 0
-        self.connections = set()
 
 
-class Connection:
-    """One client connection: its socket, its write lock and its session."""
+class Connection(FramedConnection):
+    """One client connection and its session."""
 
-    def __init__(self, sock, state, log, outer):
-        self.sock = sock
-        self.state = state
-        self.log = log
-        self.outer = outer
-        self.write_lock = threading.Lock()
+    def __init__(self, server, sock, address):
+        super().__init__(server, sock, address)
+        self.state = server.state
+        self.log = server.log
+        self.outer = server.outer
         self.session = 0
-        self.closed = threading.Event()
-
-    def send(self, obj):
-        self.send_raw(encode_frame(obj))
-
-    def send_raw(self, data):
-        with self.write_lock:
-            try:
-                self.sock.sendall(data)
-            except OSError:
-                self.close()
-
-    def close(self):
-        if self.closed.is_set():
-            return
-        self.closed.set()
-        try:
-            self.sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
+        self.last_session_status = None
 
     # -- requests ---------------------------------------------------------
 
@@ -282,8 +247,6 @@ class Connection:
                    "data": {"timestamp": stamp, "period": period, "tradingDay": trading_day(now)}})
 
     # -- pushes -----------------------------------------------------------
-
-    last_session_status = None
 
     def push_session_state(self, force=False):
         status, _ = session_state(datetime.datetime.now())
@@ -378,215 +341,138 @@ class Connection:
                 self.push_quote(ids[n % len(ids)], with_details=False)
 
 
-class MarketTcpServer:
+class MarketTcpServer(FramedServer):
     """The push server and its control port, each on its own thread."""
 
+    connection_class = Connection
+    service_name = SERVICE
+
     def __init__(self, host=HOST, port=0, control_port=0, registry=None, request_log=None,
-                 push_interval=0.5, outer=False):
+                 push_interval=0.5, outer=False, control_host=None):
+        log = request_log or RequestLog(None)
+        super().__init__(host, port, log, peer_framed=False, max_length=MAX_REQUEST)
         self.state = ServerState(registry or InstrumentRegistry(), push_interval)
-        self.log = request_log or RequestLog(None)
         self.outer = outer
-        outer_server = self
-
-        class PushHandler(socketserver.BaseRequestHandler):
-            def handle(self):
-                outer_server._serve_connection(self.request)
-
-        class ControlHandler(socketserver.StreamRequestHandler):
-            def handle(self):
-                for raw in self.rfile:
-                    reply = outer_server.control(raw.decode("utf-8", "replace").strip())
-                    self.wfile.write((reply + "\n").encode("utf-8"))
-                    self.wfile.flush()
-
-        socketserver.ThreadingTCPServer.allow_reuse_address = True
-        self._push = socketserver.ThreadingTCPServer((host, port), PushHandler)
-        self._push.daemon_threads = True
-        self._control = socketserver.ThreadingTCPServer((host, control_port), ControlHandler)
-        self._control.daemon_threads = True
-        self._threads = []
-
-    @property
-    def port(self):
-        return self._push.server_address[1]
+        self.commands = self._make_commands()
+        self._control = ControlServer(self.commands, control_host or host, control_port)
 
     @property
     def control_port(self):
-        return self._control.server_address[1]
+        return self._control.port
 
     @property
     def registry(self):
         return self.state.registry
 
     def start(self):
-        for server in (self._push, self._control):
-            thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
-                                      daemon=True)
-            thread.start()
-            self._threads.append(thread)
+        super().start()
+        self._control.start()
         return self
 
     def shutdown(self):
-        for connection in self._connections():
-            connection.close()
-        for server in (self._push, self._control):
-            server.shutdown()
-            server.server_close()
+        super().shutdown()
+        self._control.shutdown()
 
-    def _connections(self):
-        with self.state.lock:
-            return list(self.state.connections)
+    # -- connections ------------------------------------------------------
 
-    def _serve_connection(self, sock):
-        connection = Connection(sock, self.state, self.log, self.outer)
-        with self.state.lock:
-            self.state.connections.add(connection)
-        pushers = [threading.Thread(target=connection.push_loop, daemon=True),
-                   threading.Thread(target=connection.load_loop, daemon=True)]
-        for pusher in pushers:
-            pusher.start()
-        decoder = json.JSONDecoder()
-        buffer = ""
-        pending = b""
-        try:
-            while not connection.closed.is_set():
-                try:
-                    chunk = sock.recv(65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                pending += chunk
-                try:
-                    buffer += pending.decode("utf-8")
-                    pending = b""
-                except UnicodeDecodeError:
-                    continue  # a character split between reads
-                while True:
-                    buffer = buffer.lstrip()
-                    if not buffer:
-                        break
-                    try:
-                        request, end = decoder.raw_decode(buffer)
-                    except json.JSONDecodeError:
-                        break  # wait for the rest of the object
-                    buffer = buffer[end:]
-                    if isinstance(request, dict):
-                        connection.handle_request(request)
-        finally:
-            connection.close()
-            with self.state.lock:
-                self.state.connections.discard(connection)
-            try:
-                sock.close()
-            except OSError:
-                pass
+    def on_connect(self, connection):
+        for loop in (connection.push_loop, connection.load_loop):
+            threading.Thread(target=loop, daemon=True).start()
+
+    def on_message(self, connection, message):
+        connection.handle_request(message)
+
+    def _sessions(self):
+        return [c for c in self.connections() if c.session]
 
     # -- control ----------------------------------------------------------
 
     def control(self, line):
-        words = line.split()
-        if not words:
-            return "ERR empty command"
-        command, args = words[0], words[1:]
-        if command == "instruments":
-            self.registry.register(args)
-            return "OK " + " ".join(self.registry.ids())
-        if command == "unregister":
-            self.registry.unregister(args)
-            return "OK " + " ".join(self.registry.ids())
-        if command == "drop":
-            connections = self._connections()
-            for connection in connections:
-                connection.close()
-            return f"OK dropped {len(connections)}"
-        if command == "refuse-logins" and args in (["on"], ["off"]):
-            with self.state.lock:
-                self.state.refuse_logins = args[0] == "on"
-            return "OK"
-        if command == "malformed":
-            return self._broadcast_raw(struct.pack(">I", 9) + b"not json!")
-        if command == "oversized":
-            return self._broadcast_raw(struct.pack(">I", OVERSIZED_LENGTH) + b"{\"opCode\":50")
-        if command == "rate" and len(args) == 1 and args[0].isdigit():
-            with self.state.lock:
-                self.state.load_rate = min(int(args[0]), MAX_LOAD_RATE)
-                rate = self.state.load_rate
-            return f"OK rate {rate}"
-        if command == "refresh":
-            return self._broadcast({"opCode": 200, "result": 0, "message": ""})
-        if command == "trade-status" and len(args) == 2 and args[1].lstrip("-").isdigit():
-            connections = [c for c in self._connections() if c.session]
-            for connection in connections:
-                connection.send({"opCode": 60, "result": 0,
-                                 "data": [connection.trade_status_entry(args[0], int(args[1]))]})
-            return f"OK sent {len(connections)}"
-        if command == "session-timeout" and len(args) == 2:
-            try:
-                count, unit = int(args[0]), int(args[1])
-            except ValueError:
-                return "ERR numbers expected"
-            with self.state.lock:
-                self.state.timeout_count, self.state.timeout_unit = count, unit
-            return "OK"
-        if command == "status":
-            connections = self._connections()
-            with self.state.lock:
-                status = {"connections": len(connections), "logins": self.state.logins,
-                          "heartbeats": self.state.heartbeats,
-                          "sessions": sorted(c.session for c in connections if c.session),
-                          "refuseLogins": self.state.refuse_logins, "rate": self.state.load_rate,
-                          "instruments": self.registry.ids()}
-            return json.dumps(status)
-        return f"ERR unknown command: {line}"
+        """One control command; its answer line."""
+        return self.commands.execute(line)
 
-    def _broadcast(self, obj):
-        return self._broadcast_raw(encode_frame(obj))
+    def _make_commands(self):
+        commands = CommandRegistry(self.log, SERVICE)
+        commands.register("instruments", "ID...", "push quotes for these instruments too",
+                          self._register_instruments)
+        commands.register("unregister", "ID...", "stop pushing them", self._unregister_instruments)
+        commands.register("drop", "", "close every client connection", self._drop)
+        commands.register("refuse-logins", "on|off", "answer logins with result 1",
+                          self._refuse_logins)
+        commands.register("malformed", "", "send a frame that is not JSON",
+                          lambda _: self._broadcast_raw(struct.pack(">I", 9) + b"not json!"))
+        commands.register("oversized", "", "announce a 32 MiB frame (header only)",
+                          lambda _: self._broadcast_raw(struct.pack(">I", OVERSIZED_LENGTH)
+                                                        + b"{\"opCode\":50"))
+        commands.register("rate", "N", f"push N quotes per second in all (0 stops; at most "
+                          f"{MAX_LOAD_RATE})", self._rate)
+        commands.register("refresh", "", "push an instrument refresh (200)",
+                          lambda _: self._broadcast_raw(encode_frame(
+                              {"opCode": 200, "result": 0, "message": ""})))
+        commands.register("trade-status", "PRODUCT WIRE_STATUS",
+                          "push one product trade status (wire code, e.g. 10, 20, 30)",
+                          self._trade_status)
+        commands.register("session-timeout", "COUNT UNIT", "time-out values of later login answers",
+                          self._session_timeout)
+        commands.register("status", "", "JSON: connections, logins, sessions, instruments",
+                          self._status)
+        return commands
+
+    def _register_instruments(self, args):
+        self.registry.register(args)
+        return " ".join(self.registry.ids())
+
+    def _unregister_instruments(self, args):
+        self.registry.unregister(args)
+        return " ".join(self.registry.ids())
+
+    def _drop(self, _args):
+        connections = self.connections()
+        for connection in connections:
+            connection.close()
+        return f"dropped {len(connections)}"
+
+    def _refuse_logins(self, args):
+        refuse = parse_switch(args[0])
+        with self.state.lock:
+            self.state.refuse_logins = refuse
+
+    def _rate(self, args):
+        rate = min(parse_int(args[0], low=0, what="rate"), MAX_LOAD_RATE)
+        with self.state.lock:
+            self.state.load_rate = rate
+        return f"rate {rate}"
+
+    def _trade_status(self, args):
+        status = parse_int(args[1], what="wire status")
+        sessions = self._sessions()
+        for connection in sessions:
+            connection.send({"opCode": 60, "result": 0,
+                             "data": [connection.trade_status_entry(args[0], status)]})
+        return f"sent {len(sessions)}"
+
+    def _session_timeout(self, args):
+        count, unit = parse_int(args[0], what="count"), parse_int(args[1], what="unit")
+        with self.state.lock:
+            self.state.timeout_count, self.state.timeout_unit = count, unit
+
+    def _status(self, _args):
+        connections = self.connections()
+        with self.state.lock:
+            status = {"connections": len(connections), "logins": self.state.logins,
+                      "heartbeats": self.state.heartbeats,
+                      "sessions": sorted(c.session for c in connections if c.session),
+                      "refuseLogins": self.state.refuse_logins, "rate": self.state.load_rate,
+                      "instruments": self.registry.ids()}
+        return json.dumps(status)
 
     def _broadcast_raw(self, data):
-        connections = [c for c in self._connections() if c.session]
-        for connection in connections:
-            connection.send_raw(data)
-        return f"OK sent {len(connections)}"
+        return f"sent {self.broadcast_raw(data, only=lambda c: c.session)}"
 
 
 def start_server(port=0, control_port=0, registry=None, request_log=None, push_interval=0.5,
-                 host=HOST, outer=False):
+                 host=HOST, outer=False, control_host=None):
     """Starts the push server and its control port; returns the running
     MarketTcpServer (see its port, control_port and shutdown)."""
-    return MarketTcpServer(host, port, control_port, registry, request_log, push_interval, outer).start()
-
-
-def parse_args(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--control-port", type=int, default=0)
-    parser.add_argument("--request-log", help="JSON-lines file of received requests")
-    parser.add_argument("--instruments", default="",
-                        help="comma-separated instruments to push from the start")
-    parser.add_argument("--push-interval", type=float, default=0.5,
-                        help="seconds between the quote pushes of each instrument")
-    parser.add_argument("--outer", action="store_true",
-                        help="serve as the overseas server (pushes keys with a point)")
-    return parser.parse_args(argv)
-
-
-def main(argv):
-    args = parse_args(argv)
-    log = RequestLog(args.request_log)
-    registry = InstrumentRegistry([i for i in args.instruments.split(",") if i])
-    server = start_server(args.port, args.control_port, registry, log, args.push_interval,
-                          outer=args.outer)
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
-    print(f"READY market_tcp={server.port} market_control={server.control_port}", flush=True)
-    stop.wait()
-    server.shutdown()
-    log.close()
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    return MarketTcpServer(host, port, control_port, registry, request_log, push_interval,
+                           outer, control_host).start()
