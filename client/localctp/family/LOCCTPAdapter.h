@@ -21,7 +21,8 @@
 //   using Api, SpiBase, Spi, Factory;   resumeType;
 //   vendorFolder, flowFolder, orderInsertInterval, queryInterval,
 //   logsRequestValues;
-//   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed.
+//   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed
+//   (a vendor inherits them from LOCCTPVendorTexts<its name>).
 //
 // Every request zeroes its record, fills the fields it names (texts through
 // copyToCharArray, bounded by the field's width), takes the next request id
