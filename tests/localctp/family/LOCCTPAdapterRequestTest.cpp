@@ -108,8 +108,11 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
     // log them.
     if (TypeParam::Traits::logsRequestValues)
         EXPECT_EQ(log.count(QString("reqUserLogin|%1%2|%1").arg(this->user(), this->brokerId())), 1);
-    if (TypeParam::Traits::logsRequestValues)
-        EXPECT_EQ(log.count(QString("reqAuthenticate|%1|%2|%1|simulator_app|******|vorbek").arg(this->user(), this->brokerId())), 1);
+    if (TypeParam::Traits::logsRequestValues) {
+        EXPECT_EQ(log.count(QString("reqAuthenticate|%1|%2|%1|simulator_app|******|vorbek")
+                                .arg(this->user(), this->brokerId())),
+                  1);
+    }
     else
         EXPECT_EQ(log.count(QString::fromUtf8("发送登录请求成功")), 1);
     EXPECT_EQ(log.count(kDemoPassword), 0);
@@ -309,8 +312,10 @@ TYPED_TEST(LOCCTPAdapterRequestTest, OrderInsertSendsTheCodesOrRefuses)
         EXPECT_EQ(r.value("UserForceClose").toInt(), 0);
     }
     // Codes are logged as their numbers.
-    if (TypeParam::Traits::logsRequestValues)
-        EXPECT_EQ(log.count(QString("reqOrderInsert|%1|rb2405|000000000001|48|48|3901.5|2|50|49").arg(this->user())), 1);
+    if (TypeParam::Traits::logsRequestValues) {
+        EXPECT_EQ(log.count(QString("reqOrderInsert|%1|rb2405|000000000001|48|48|3901.5|2|50|49").arg(this->user())),
+                  1);
+    }
     EXPECT_EQ(log.count(QString::fromUtf8("报单方向无效，拒绝报单")), 2);
     EXPECT_EQ(log.count(QString::fromUtf8("报单价格类型无效，拒绝报单")), 2);
 }
