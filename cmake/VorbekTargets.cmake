@@ -88,7 +88,7 @@ endfunction()
 # trader libraries from localctplib/<vendor>/ next to the program; link the
 # simulated ones (built into bin/localctplib) beside the target's file.
 function(vk_use_broker_libraries target)
-  foreach(vendor velkranto velkrantoouter)
+  foreach(vendor velkranto velkrantoouter chuangyida jieyisi quanshang ronghang wenhua)
     if(TARGET vk_broker_lib_${vendor})
       add_dependencies(${target} vk_broker_lib_${vendor})
     endif()

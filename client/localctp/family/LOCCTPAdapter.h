@@ -19,8 +19,10 @@
 // intervals, how it logs a request that was sent and its texts:
 //
 //   using Api, SpiBase, Spi, Factory;   resumeType;
-//   vendorFolder, orderInsertInterval, queryInterval, logsRequestValues;
-//   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed.
+//   vendorFolder, flowFolder, orderInsertInterval, queryInterval,
+//   logsRequestValues;
+//   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed
+//   (a vendor inherits them from LOCCTPVendorTexts<its name>).
 //
 // Every request zeroes its record, fills the fields it names (texts through
 // copyToCharArray, bounded by the field's width), takes the next request id
@@ -86,7 +88,7 @@ public:
         case CTPLibraryLoader::Loaded:
             break;
         }
-        const QString flow = prepareFlowDirectory(Traits::flowFolderFailed, Traits::userFolderFailed);
+        const QString flow = prepareFlowDirectory(Traits::flowFolder, Traits::flowFolderFailed, Traits::userFolderFailed);
         if (flow.isEmpty())
             return false;
 
@@ -131,7 +133,10 @@ public:
                 copyToCharArray(r.AppID, appId);
             },
             // The auth code is a secret: only whether one is set shows.
-            [this] { return QStringList{brokerId, userId, appId, authCode.isEmpty() ? QString() : "******"}; });
+            [this] {
+                return QStringList{userId, brokerId, userId, appId,
+                                   authCode.isEmpty() ? QString() : QStringLiteral("******"), userProductInfo};
+            });
     }
 
     bool reqUserLogin() override
@@ -152,8 +157,9 @@ public:
                 copyToCharArray(r.ClientIPAddress, ip);
                 copyToCharArray(r.MacAddress, mac);
             },
-            // Never the password.
-            [&] { return QStringList{brokerId, userId, ip, mac}; });
+            // Never the password. The user and broker ids run together, as
+            // the brokers' support staff know the line.
+            [&] { return QStringList{userId + brokerId, userId}; });
     }
 
     bool reqQryInvestor() override
@@ -162,7 +168,7 @@ public:
             &Api::ReqQryInvestor, {}, "reqQryInvestor", "发送用户投资者查询请求成功",
             "发送用户投资者查询请求失败, 返回代码%1",
             [this](auto &r) { copyToCharArray(r.BrokerID, brokerId); },
-            [this] { return QStringList{brokerId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqSettlementInfoConfirm() override
@@ -171,7 +177,7 @@ public:
             &Api::ReqSettlementInfoConfirm, {StateLoggingIn, StateReady}, "reqSettlementInfoConfirm",
             "发送投资者结算结果确认请求成功", "发送投资者结算结果确认请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
-            [this] { return QStringList{brokerId, userId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqQrySettlementInfo() override
@@ -180,7 +186,7 @@ public:
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, "reqQrySettlementInfo",
             "发送查询投资者结算结果请求成功", "发送查询投资者结算结果请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
-            [this] { return QStringList{brokerId, userId}; });
+            [this] { return QStringList{userId}; });
     }
 
     bool reqQryBrokerTradingParams() override
@@ -212,7 +218,7 @@ public:
             &Api::ReqQryInstrument, {StateLoggingIn, StateReady}, "reqQryInstrument",
             "发送合约查询请求成功", "发送合约查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryTradingAccount(const QString &investorId) override
@@ -221,7 +227,7 @@ public:
             &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
             "发送账户查询请求成功", "发送账户查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryInvestorPosition(const QString &instrumentId) override
@@ -230,7 +236,7 @@ public:
             &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
             "发送投资者持仓查询请求成功", "发送投资者持仓查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
@@ -244,7 +250,7 @@ public:
                 if (isHedgeCode(hedge))
                     r.HedgeFlag = static_cast<char>(hedge);
             },
-            [&] { return QStringList{instrumentId, codeText(hedge)}; });
+            [&] { return QStringList{userId, instrumentId, codeNumber(hedge)}; });
     }
 
     bool reqQrySettlementInfoConfirm(const QString &investorId) override
@@ -255,7 +261,7 @@ public:
             "reqQrySettlementInfoConfirm", "发送查询结算确认请求成功",
             "发送查询结算确认请求失败, 返回代码%1",
             [&](auto &r) { fillBrokerAndInvestor(r, investor); },
-            [&] { return QStringList{brokerId, investor}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
@@ -265,7 +271,7 @@ public:
             "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
             "发送手续费率查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; });
     }
 
     bool reqQryOrder(const QString &investorId) override
@@ -274,7 +280,7 @@ public:
             &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
             "发送查询报单请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqQryTrade(const QString &investorId) override
@@ -283,7 +289,7 @@ public:
             &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
             "发送查询成交请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
-            [&] { return QStringList{investorId}; });
+            [&] { return QStringList{userId, investorId}; });
     }
 
     bool reqOrderAction(const QString &orderKey, const QString &instrumentId) override
@@ -351,9 +357,9 @@ public:
                 r.UserForceClose = 0;
             },
             [&] {
-                return QStringList{userId, instrumentId, orderRef, codeText(direction),
-                                   codeText(offset), QString::number(price), QString::number(volume),
-                                   codeText(priceType), codeText(hedge)};
+                return QStringList{userId, instrumentId, orderRef, codeNumber(direction),
+                                   codeNumber(offset), QString::number(price), QString::number(volume),
+                                   codeNumber(priceType), codeNumber(hedge)};
             });
     }
 
@@ -371,7 +377,8 @@ private:
                || hedge == LOCTradeHedgeType_Hedge || hedge == LOCTradeHedgeType_MarketMaker;
     }
 
-    static QString codeText(int code) { return QString(QChar(code)); }
+    // A character code as its decimal number: buy is 48.
+    static QString codeNumber(int code) { return QString::number(code); }
 
     template <class Record>
     void fillBrokerAndInvestor(Record &r, const QString &investor)

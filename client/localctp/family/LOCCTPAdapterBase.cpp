@@ -160,18 +160,20 @@ void LOCCTPAdapterBase::storeLoginData(const QString &broker, const QString &use
     userProductInfo = productInfo;
 }
 
-QString LOCCTPAdapterBase::prepareFlowDirectory(const char *baseFolderFailedText,
+QString LOCCTPAdapterBase::prepareFlowDirectory(const char *flowFolder, const char *baseFolderFailedText,
                                                 const char *userFolderFailedText) const
 {
-    const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/KIVDIR/");
-    if (!QDir(base).exists() && !QDir().mkdir(base)) {
-        LOG(ERROR) << QString(baseFolderFailedText);
-        return QString();
-    }
     // The user id comes from the account list; it must not lead the flow
-    // files out of KIVDIR.
+    // files out of the vendor's folder, nor make any folder before it is
+    // known to be a plain name.
     if (!isPlainUserId(userId)) {
         LOG(ERROR) << QString(userFolderFailedText) + QString("，用户名不能作为文件夹名:%1").arg(userId);
+        return QString();
+    }
+    const QString base = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString(flowFolder)
+                         + QLatin1Char('/');
+    if (!QDir(base).exists() && !QDir().mkdir(base)) {
+        LOG(ERROR) << QString(baseFolderFailedText);
         return QString();
     }
     const QString flow = base + userId + QLatin1Char('/');

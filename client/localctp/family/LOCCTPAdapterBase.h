@@ -106,10 +106,12 @@ protected:
     void storeLoginData(const QString &broker, const QString &user, const QString &pass,
                         const QString &app, const QString &auth, const QString &productInfo,
                         const QStringList &frontList);
-    // Creates <application directory>/KIVDIR/<userId>/ and returns it with a
-    // trailing "/"; an empty text (after logging the failure text that fits)
-    // when either folder cannot be made or userId is no plain name.
-    QString prepareFlowDirectory(const char *baseFolderFailedText, const char *userFolderFailedText) const;
+    // Creates <application directory>/<flowFolder>/<userId>/ and returns it
+    // with a trailing "/"; an empty text (after logging the failure text that
+    // fits) when either folder cannot be made or userId is no plain name, in
+    // which case no folder is made at all.
+    QString prepareFlowDirectory(const char *flowFolder, const char *baseFolderFailedText,
+                                 const char *userFolderFailedText) const;
     // Cancels the post-login thread if it has not begun, otherwise waits for
     // it to finish (keeping the calling thread's events running, outside the
     // lock), then joins it; with release the thread object goes too.

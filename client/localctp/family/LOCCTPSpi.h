@@ -30,7 +30,10 @@
 // (RspInfoField, RspAuthenticateField, RspUserLoginField, InvestorField,
 // SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField),
 // queriesInstruments (the post-login sequence starts with the instrument
-// query) and logsLoginOnInvestor, and the vendor's texts of the login chain.
+// query), logsLoginOnInvestor, loginRefusalCarriesErrorId (a refused login
+// reports the broker's ErrorID, otherwise -1), the post-login timing quietMs
+// (the quiet period and the pause between two queries) and pollMs (one of the
+// 15 polls for an answer), and the vendor's texts of the login chain.
 //
 // The login chain: front connected -> authenticate -> login -> investor ->
 // broker trading parameters -> settlement statement -> its confirmation ->
@@ -106,7 +109,7 @@ public:
         if (record == nullptr || error) {
             LOG(ERROR) << QString(Traits::loginFailed);
             // An answer without error information has no ErrorID to pass on.
-            chainFailure(4, info ? info->ErrorID : -1);
+            chainFailure(4, Traits::loginRefusalCarriesErrorId && info ? info->ErrorID : -1);
             return;
         }
         const int state = ctpObject->state.load();
@@ -314,7 +317,8 @@ public:
     {
         if (stopTest())
             return;
-        // Wait until the broker has sent no order or trade return for 500 ms.
+        // Wait until the broker has sent no order or trade return for a
+        // while.
         do {
             lastRtnTime = monotonicMs();
             std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
@@ -467,8 +471,8 @@ protected:
     QString account() const { return idText(loginUserId); }
 
 private:
-    static constexpr int kQuietMs = 500;
-    static constexpr int kPollMs = 166;
+    static constexpr int kQuietMs = Traits::quietMs;
+    static constexpr int kPollMs = Traits::pollMs;
     static constexpr int kPolls = 15;
 
     static int keptOr(char code, const char *kept, char otherwise)

@@ -137,6 +137,9 @@ const std::unordered_map<std::string, SimTraderApi::Route>& SimTraderApi::routes
         VK_RTN(OnRtnTrade),
         VK_ERRRTN(OnErrRtnOrderInsert),
         VK_ERRRTN(OnErrRtnOrderAction),
+#define VK_RSP_ENTRY(Name) VK_RSP(Name),
+        VK_BROKER_EXTRA_ANSWERS(VK_RSP_ENTRY)
+#undef VK_RSP_ENTRY
     };
 #undef VK_RSP
 #undef VK_RTN

@@ -15,6 +15,7 @@
 #include "PrivateTopicStore.h"
 #include "RecordCodec.h"
 #include "VendorApi.h"
+#include "VendorExtras.h"
 
 // The simulated broker trader API: the vendor's CThostFtdcTraderApi over the
 // front protocol of sim/broker/PROTOCOL.md.
@@ -71,6 +72,7 @@ public:
     VK_SIM_REQUEST(ReqQrySettlementInfo)
     VK_SIM_REQUEST(ReqQrySettlementInfoConfirm)
     VK_SIM_REQUEST(ReqQryBrokerTradingParams)
+    VK_BROKER_EXTRA_REQUESTS(VK_SIM_REQUEST)
 #undef VK_SIM_REQUEST
 
 private:

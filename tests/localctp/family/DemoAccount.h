@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localctp/chuangyida/LOCCYDCTPObject.h"
+#include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
 #include "localctp/velkranto/LOCKivCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
 
@@ -20,6 +22,20 @@ struct DemoAccount<LOCKivCTPObject>
 {
     static constexpr const char *broker = "A,9999";
     static constexpr const char *user = "880001";
+};
+
+template <>
+struct DemoAccount<LOCCYDCTPObject>
+{
+    static constexpr const char *broker = "8888";
+    static constexpr const char *user = "880001";
+};
+
+template <>
+struct DemoAccount<LOCJieYiSiCTPObject>
+{
+    static constexpr const char *broker = "9999";
+    static constexpr const char *user = "880002";
 };
 
 constexpr const char *kDemoPassword = "sim123456";

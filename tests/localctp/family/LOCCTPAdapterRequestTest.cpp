@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
+#include "VendorExpectations.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -79,7 +80,7 @@ protected:
     BrokerFrontProcess front;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
 TYPED_TEST_SUITE(LOCCTPAdapterRequestTest, Adapters);
 
 TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLog)
@@ -106,7 +107,12 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
     // Routine lines: the fixed text, or the name and values for vendors that
     // log them.
     if (TypeParam::Traits::logsRequestValues)
-        EXPECT_EQ(log.count(QString("reqUserLogin|%1|%2|0.0.0.0|").arg(this->brokerId(), this->user())), 1);
+        EXPECT_EQ(log.count(QString("reqUserLogin|%1%2|%1").arg(this->user(), this->brokerId())), 1);
+    if (TypeParam::Traits::logsRequestValues) {
+        EXPECT_EQ(log.count(QString("reqAuthenticate|%1|%2|%1|simulator_app|******|vorbek")
+                                .arg(this->user(), this->brokerId())),
+                  1);
+    }
     else
         EXPECT_EQ(log.count(QString::fromUtf8("发送登录请求成功")), 1);
     EXPECT_EQ(log.count(kDemoPassword), 0);
@@ -169,6 +175,39 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
     // An empty day asks nothing and takes no id.
     EXPECT_FALSE(adapter->reqQryDayOrMonthSettlementInfo(QString()));
     EXPECT_EQ(adapter->requestId.load(), expectedId);
+}
+
+TYPED_TEST(LOCCTPAdapterRequestTest, InstrumentIdsAreCutAtTheVendorWidthWithoutSplittingACharacter)
+{
+    const int width = VendorExpectations<typename TypeParam::Traits>::instrumentBytes;
+    auto adapter = this->connected();
+    adapter->state = LOCCTPAdapterBase::StateReady;
+    const QString ascii = QString("abcdefghij").repeated(4) + QString("klmnopqrstuvwxyz").repeated(3);
+    // One ASCII byte and then two bytes per character in GB18030: a cut
+    // within a character takes the character out whole.
+    const QString chinese = "a" + QString::fromUtf8("螺纹").repeated(40);
+    struct Case
+    {
+        const char *name;
+        QString sent;
+        QString received;
+    };
+    const Case cases[] = {
+        {"short", "rb2405", "rb2405"},
+        {"with exchange", "rb2405.SHFE", "rb2405.SHFE"},
+        {"ascii", ascii, ascii.left(width)},
+        {"two-byte characters", chinese, chinese.left(1 + (width - 1) / 2)},
+    };
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(adapter->reqQryInvestorPosition(c.sent));
+        ASSERT_TRUE(adapter->reqOrderAction("1|2|000000000003", c.sent));
+        ++sent;
+        EXPECT_EQ(this->lastReceived("ReqQryInvestorPosition", sent).value("InstrumentID").toString(),
+                  c.received);
+        EXPECT_EQ(this->lastReceived("ReqOrderAction", sent).value("InstrumentID").toString(), c.received);
+    }
 }
 
 TYPED_TEST(LOCCTPAdapterRequestTest, StateGuardsRefuseWithoutSending)
@@ -271,6 +310,11 @@ TYPED_TEST(LOCCTPAdapterRequestTest, OrderInsertSendsTheCodesOrRefuses)
         EXPECT_EQ(r.value("StopPrice").toDouble(), 0.0);
         EXPECT_EQ(r.value("IsAutoSuspend").toInt(), 0);
         EXPECT_EQ(r.value("UserForceClose").toInt(), 0);
+    }
+    // Codes are logged as their numbers.
+    if (TypeParam::Traits::logsRequestValues) {
+        EXPECT_EQ(log.count(QString("reqOrderInsert|%1|rb2405|000000000001|48|48|3901.5|2|50|49").arg(this->user())),
+                  1);
     }
     EXPECT_EQ(log.count(QString::fromUtf8("报单方向无效，拒绝报单")), 2);
     EXPECT_EQ(log.count(QString::fromUtf8("报单价格类型无效，拒绝报单")), 2);

@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
+#include "VendorExpectations.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -89,11 +90,12 @@ protected:
     LoginCallback callback;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
 TYPED_TEST_SUITE(LOCCTPLoginChainTest, Adapters);
 
 TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
 {
+    using Expect = VendorExpectations<typename TypeParam::Traits>;
     struct Case
     {
         const char *name;
@@ -103,8 +105,9 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
         const char *logged;
     };
     const Case cases[] = {
-        {"authentication refused", "refuse-auth 63 认证码错误", 3, -1, "Velkranto服务器认证失败"},
-        {"login refused", "refuse-login 3 密码错误", 4, 3, "返回错误.ErrorID=3, ErrorMsg=密码错误"},
+        {"authentication refused", "refuse-auth 63 认证码错误", 3, -1, Expect::authenticateFailed},
+        {"login refused", "refuse-login 3 密码错误", 4, Expect::refusedLoginErrorId,
+         "返回错误.ErrorID=3, ErrorMsg=密码错误"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,8 @@
+#include "localctp/chuangyida/LOCCYDCTPObject.h"
+
+LOCCYDCTPObject::LOCCYDCTPObject(LOCTraderCallbackBase *callback)
+    : LOCCTPAdapter(callback)
+{
+}
+
+LOCCYDCTPObject::~LOCCYDCTPObject() = default;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// The log texts of the connection and login chain that every vendor's adapter
+// writes with its own name in front ("<Vendor>服务器网络连接成功"), made at
+// compile time from the name so that a vendor's traits need only inherit
+// LOCCTPVendorTexts<name>.
+template <const char *Vendor>
+struct LOCCTPVendorTexts
+{
+private:
+    static constexpr std::size_t length(const char *text)
+    {
+        std::size_t n = 0;
+        while (text[n] != 0)
+            ++n;
+        return n;
+    }
+
+    template <const char *Rest>
+    struct Joined
+    {
+        static constexpr std::array<char, length(Vendor) + length(Rest) + 1> make()
+        {
+            std::array<char, length(Vendor) + length(Rest) + 1> out{};
+            std::size_t n = 0;
+            for (std::size_t i = 0; Vendor[i] != 0; ++i)
+                out[n++] = Vendor[i];
+            for (std::size_t i = 0; Rest[i] != 0; ++i)
+                out[n++] = Rest[i];
+            return out;
+        }
+        static constexpr std::array<char, length(Vendor) + length(Rest) + 1> text = make();
+    };
+
+    static constexpr char kLibraryLoadFailed[] = "CTP的dll加载失败";
+    static constexpr char kFactoryMissing[] = "CTP的调用地址获取失败";
+    static constexpr char kFlowFolderFailed[] = "的临时文件夹创建失败";
+    static constexpr char kUserFolderFailed[] = "的用户信息文件夹创建失败";
+    static constexpr char kFrontConnected[] = "服务器网络连接成功";
+    static constexpr char kFrontDisconnected[] = "服务器网络断开:%1";
+    static constexpr char kAuthenticated[] = "服务器认证成功";
+    static constexpr char kAuthenticatedInWrongState[] = "服务器认证成功，然而当前状态不正确:%1.账号:%2";
+    static constexpr char kAuthenticateFailed[] = "服务器认证失败";
+    static constexpr char kLoggedIn[] = "服务器登录成功";
+    static constexpr char kLoggedInWrongState[] = "服务器登录成功，然而当前状态不正确:%1.账号:%2";
+    static constexpr char kLoginFailed[] = "服务器登录失败";
+
+public:
+    static constexpr const char *libraryLoadFailed = Joined<kLibraryLoadFailed>::text.data();
+    static constexpr const char *factoryMissing = Joined<kFactoryMissing>::text.data();
+    static constexpr const char *flowFolderFailed = Joined<kFlowFolderFailed>::text.data();
+    static constexpr const char *userFolderFailed = Joined<kUserFolderFailed>::text.data();
+    static constexpr const char *frontConnected = Joined<kFrontConnected>::text.data();
+    static constexpr const char *frontDisconnected = Joined<kFrontDisconnected>::text.data();
+    static constexpr const char *authenticated = Joined<kAuthenticated>::text.data();
+    static constexpr const char *authenticatedInWrongState = Joined<kAuthenticatedInWrongState>::text.data();
+    static constexpr const char *authenticateFailed = Joined<kAuthenticateFailed>::text.data();
+    static constexpr const char *loggedIn = Joined<kLoggedIn>::text.data();
+    static constexpr const char *loggedInWrongState = Joined<kLoggedInWrongState>::text.data();
+    static constexpr const char *loginFailed = Joined<kLoginFailed>::text.data();
+};

@@ -1,0 +1,8 @@
+#include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
+
+LOCJieYiSiCTPObject::LOCJieYiSiCTPObject(LOCTraderCallbackBase *callback)
+    : LOCCTPAdapter(callback)
+{
+}
+
+LOCJieYiSiCTPObject::~LOCJieYiSiCTPObject() = default;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "localctp/api/jieyisi/ThostFtdcTraderApi.h"
+#include "localctp/family/LOCCTPVendorTexts.h"
+
+class LOCJieYiSiSpiObject;
+
+inline constexpr char kJieYiSiVendorName[] = "杰宜斯";
+
+// Vendor values of the adapter for the JYS (杰宜斯) trader API; kind 4,
+// server category "JYS". Records of the 31-character instrument generation,
+// whose login record holds 15 characters of the client IP address.
+struct LOCJieYiSiTraits : LOCCTPVendorTexts<kJieYiSiVendorName>
+{
+    using Api = jieyisi::CThostFtdcTraderApi;
+    using SpiBase = jieyisi::CThostFtdcTraderSpiJYS;
+    using Spi = LOCJieYiSiSpiObject;
+    using Factory = jieyisi::CreateFtdcTraderApiFunc;
+    static constexpr jieyisi::THOST_TE_RESUME_TYPE resumeType = jieyisi::THOST_TERT_RESUME;
+    static constexpr const char *vendorFolder = "jieyisi";
+    static constexpr const char *flowFolder = "JYSDIR";
+    using RspInfoField = jieyisi::CThostFtdcRspInfoFieldJYS;
+    using RspAuthenticateField = jieyisi::CThostFtdcRspAuthenticateFieldJYS;
+    using RspUserLoginField = jieyisi::CThostFtdcRspUserLoginFieldJYS;
+    using InvestorField = jieyisi::CThostFtdcInvestorFieldJYS;
+    using SettlementInfoField = jieyisi::CThostFtdcSettlementInfoFieldJYS;
+    using SettlementInfoConfirmField = jieyisi::CThostFtdcSettlementInfoConfirmFieldJYS;
+    using BrokerTradingParamsField = jieyisi::CThostFtdcBrokerTradingParamsFieldJYS;
+    static constexpr bool queriesInstruments = false;
+    static constexpr bool logsLoginOnInvestor = false;
+    static constexpr bool logsRequestValues = true;
+    static constexpr bool loginRefusalCarriesErrorId = false;
+    static constexpr int quietMs = 1200;
+    static constexpr int pollMs = 400;
+    static constexpr int orderInsertInterval = 300;
+    static constexpr int queryInterval = 1200;
+};
