@@ -1,16 +1,15 @@
 #include "support/LogCapture.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <easylogging++.h>
+
+#include <mutex>
 
 namespace {
 const char *const kCallbackId = "LogCapture";
 
-QMutex &captureMutex()
+std::mutex &captureMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -25,7 +24,7 @@ class CaptureCallback : public el::LogDispatchCallback
 protected:
     void handle(const el::LogDispatchData *data) override
     {
-        QMutexLocker lock(&captureMutex());
+        std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().append(QString::fromStdString(data->logMessage()->message()));
     }
 };
@@ -34,7 +33,7 @@ protected:
 LogCapture::LogCapture()
 {
     {
-        QMutexLocker lock(&captureMutex());
+        std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().clear();
     }
     el::Helpers::installLogDispatchCallback<CaptureCallback>(kCallbackId);
@@ -47,7 +46,7 @@ LogCapture::~LogCapture()
 
 QStringList LogCapture::messages() const
 {
-    QMutexLocker lock(&captureMutex());
+    std::lock_guard<std::mutex> lock(captureMutex());
     return capturedMessages();
 }
 

@@ -90,6 +90,12 @@ public:
         if (flow.isEmpty())
             return false;
 
+        // Looked up here, on the unit's thread, not in reqUserLogin: that runs
+        // on the vendor's callback thread, which has no Qt event loop for the
+        // IP lookup and must not stall for it.
+        clientIpAddress = StringUtil::getPublicIP();
+        macAddress = StringUtil::getMacAddress();
+
         const QByteArray flowBytes = flow.toLocal8Bit();
         std::vector<char> flowPath(flowBytes.constData(), flowBytes.constData() + flowBytes.size() + 1);
         auto factory = reinterpret_cast<typename Traits::Factory>(symbol);
@@ -133,8 +139,8 @@ public:
         if (!checkState({StateLoggingIn}))
             return false;
         LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
-        const QString ip = StringUtil::getPublicIP();
-        const QString mac = StringUtil::getMacAddress();
+        const QString ip = clientIpAddress;
+        const QString mac = macAddress;
         return send(
             &Api::ReqUserLogin, {StateLoggingIn}, "reqUserLogin", "发送登录请求成功",
             "发送登录请求失败, 返回代码%1",
@@ -355,6 +361,10 @@ public:
     Spi *spi = nullptr;
 
 private:
+    // ClientIPAddress and MacAddress of the login request.
+    QString clientIpAddress;
+    QString macAddress;
+
     static bool isHedgeCode(int hedge)
     {
         return hedge == LOCTradeHedgeType_Speculation || hedge == LOCTradeHedgeType_Arbitrage

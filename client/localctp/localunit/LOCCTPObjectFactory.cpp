@@ -1,46 +1,42 @@
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 
-#include "localctp/localunit/LOCCTPObjectBase.h"
-#include "localctp/localunit/LOCCTPObjectType.h"
-
-#include <array>
+#include <map>
 #include <mutex>
 
 namespace {
-
-struct Registry
+struct Makers
 {
     std::mutex mutex;
-    std::array<LOCCTPObjectFactory::Creator, LOCCTPObjectTypeCount + 1> creators;
+    std::map<int, LOCCTPObjectFactory::Maker> byKind;
 };
 
-Registry &registry()
+Makers &makers()
 {
-    static Registry instance;
+    static Makers instance;
     return instance;
 }
-
 } // namespace
 
-void LOCCTPObjectFactory::install(int kind, Creator creator)
+void LOCCTPObjectFactory::install(int kind, Maker maker)
 {
-    if (kind < 1 || kind > LOCCTPObjectTypeCount)
-        return;
-    Registry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.creators[kind] = std::move(creator);
+    Makers &all = makers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (maker)
+        all.byKind[kind] = std::move(maker);
+    else
+        all.byKind.erase(kind);
 }
 
-std::shared_ptr<LOCCTPObjectBase> LOCCTPObjectFactory::create(int kind, LOCTraderCallbackBase *callback)
+std::unique_ptr<LOCCTPObjectBase> LOCCTPObjectFactory::create(int kind, LOCTraderCallbackBase *callback)
 {
-    if (kind < 1 || kind > LOCCTPObjectTypeCount)
-        return nullptr;
-    Creator creator;
+    Maker maker;
     {
-        Registry &r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        creator = r.creators[kind];
+        Makers &all = makers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        const auto found = all.byKind.find(kind);
+        if (found == all.byKind.end())
+            return nullptr;
+        maker = found->second;
     }
-    // Built outside the lock: a creator may load a vendor library.
-    return creator ? std::shared_ptr<LOCCTPObjectBase>(creator(callback)) : nullptr;
+    return maker(callback);
 }

@@ -1,25 +1,25 @@
 #pragma once
 
+#include "localctp/localunit/LOCCTPObjectBase.h"
+
 #include <functional>
 #include <memory>
 
-class LOCCTPObjectBase;
 class LOCTraderCallbackBase;
 
-// Who builds the broker adapter of each kind. The trade engine sits below
-// the adapters' libraries, so each adapter library (or the application)
-// installs its creators here; a kind without a creator cannot be built and
-// the trading unit refuses to start it. Install and create may run on any
-// thread.
+// Builds the broker adapter of a kind (LOCCTPObjectType) for a trading unit.
+// The adapters live in libraries above the trade engine, so each installs
+// the makers of its kinds at start-up instead of the engine linking them.
+// Safe on any thread; a maker is called outside the factory's lock.
 class LOCCTPObjectFactory
 {
 public:
-    using Creator = std::function<LOCCTPObjectBase *(LOCTraderCallbackBase *callback)>;
+    using Maker = std::function<std::unique_ptr<LOCCTPObjectBase>(LOCTraderCallbackBase *)>;
 
-    // Replaces the creator of that kind (1-7); an empty creator uninstalls.
-    // Kinds outside 1-7 are ignored.
-    static void install(int kind, Creator creator);
-    // A new adapter of that kind reporting to callback, owned by the caller;
-    // null when no creator is installed or the creator gave none.
-    static std::shared_ptr<LOCCTPObjectBase> create(int kind, LOCTraderCallbackBase *callback);
+    // An empty maker uninstalls the kind.
+    static void install(int kind, Maker maker);
+
+    // A new adapter of that kind reporting to callback; null when no maker
+    // is installed for the kind.
+    static std::unique_ptr<LOCCTPObjectBase> create(int kind, LOCTraderCallbackBase *callback);
 };

@@ -1,6 +1,8 @@
 #pragma once
 
-// Broker adapter kind of an account, chosen by its broker's server category.
+// The kind of broker adapter an account needs, from its broker's server
+// category ("VKT"/"VKTSIM" 1, "QS" 2, "RH" 3, "JYS" 4, "CYD" 5, "WH" 6,
+// "VKTOUT" 7).
 enum LOCCTPObjectType : int {
     LOCCTPObjectType_None = 0,
     LOCCTPObjectType_Kiv = 1,
@@ -11,5 +13,3 @@ enum LOCCTPObjectType : int {
     LOCCTPObjectType_WenHua = 6,
     LOCCTPObjectType_KivOuter = 7,
 };
-
-constexpr int LOCCTPObjectTypeCount = 7;

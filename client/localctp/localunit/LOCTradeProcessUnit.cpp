@@ -25,7 +25,7 @@ struct KindInfo
 };
 
 // Index = kind; kind 0 has no entry of its own.
-const KindInfo kKinds[LOCCTPObjectTypeCount + 1] = {
+const KindInfo kKinds[] = {
     {0, 0, 0, false, "CTP Object类型未定，无法检查"},
     {60000, 50, 100, false, "Velkranto数据检查错误"},
     {60000, 300, 1200, true, "券商数据检查错误"},
@@ -36,9 +36,11 @@ const KindInfo kKinds[LOCCTPObjectTypeCount + 1] = {
     {15000, 50, 100, false, "Velkranto外盘数据检查错误"},
 };
 
+constexpr int kKindCount = LOCCTPObjectType_KivOuter;
+
 bool knownKind(int kind)
 {
-    return kind >= 1 && kind <= LOCCTPObjectTypeCount;
+    return kind >= 1 && kind <= kKindCount;
 }
 
 // The login wait is cut into slices so that a stop request ends it promptly.
@@ -202,7 +204,7 @@ bool LOCTradeProcessUnit::createCTPObject()
         LOG(ERROR) << QString("CTP Object类型未定，无法构造");
         return false;
     }
-    std::shared_ptr<LOCCTPObjectBase> adapter = LOCCTPObjectFactory::create(kind, this);
+    std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, this));
     if (!adapter)
         return false;
     std::lock_guard<std::mutex> lock(unitMutex);
@@ -212,10 +214,10 @@ bool LOCTradeProcessUnit::createCTPObject()
 
 void LOCTradeProcessUnit::releaseCTPObject()
 {
-    std::shared_ptr<LOCCTPObjectBase> released[LOCCTPObjectTypeCount];
+    std::shared_ptr<LOCCTPObjectBase> released[kKindCount];
     {
         std::lock_guard<std::mutex> lock(unitMutex);
-        for (int i = 0; i < LOCCTPObjectTypeCount; ++i) {
+        for (int i = 0; i < kKindCount; ++i) {
             if (ctpObjects[i]) {
                 ctpObjects[i]->setTraderCallback(nullptr);
                 released[i] = std::move(ctpObjects[i]);

@@ -1,3 +1,4 @@
+#include "NoPublicIpLookup.h"
 #include "localctp/family/LOCCTPSpi.h"
 #include "localctp/velkrantoouter/LOCKivOuterTraits.h"
 #include "support/LogCapture.h"
@@ -49,6 +50,8 @@ struct Case
 
 TEST(LOCCTPAdapterLoadTest, FailedConnectLogsItsTextAndStaysRefused)
 {
+    NoPublicIpLookup noIpLookup;
+    noIpLookup.use();
     // A plain file where the user's flow folder would go.
     QDir().mkpath(appDir() + "/KIVDIR");
     QFile blocker(appDir() + "/KIVDIR/blockeduser");

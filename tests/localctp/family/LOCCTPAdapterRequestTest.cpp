@@ -1,10 +1,9 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
-#include "localctp/velkranto/LOCKivCTPObject.h"
-#include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "DemoAccount.h"
+#include "NoPublicIpLookup.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/StringUtil.h"
 
 #include <QJsonArray>
 
@@ -21,32 +20,8 @@ class RecordingCallback : public LOCTraderCallbackBase
 {
 public:
     void onFrontDisconnected(LOCCTPObjectBase *, int) override { ++disconnects; }
-    void onRspUserLogin(LOCCTPObjectBase *, int, int, int, LOCLoginAccountInfo, int) override
-    {
-        ++logins;
-    }
     std::atomic<int> disconnects{0};
-    std::atomic<int> logins{0};
 };
-
-// A demo account of the simulated broker for each adapter.
-template <class Adapter>
-struct DemoAccount;
-template <>
-struct DemoAccount<LOCKivOuterCTPObject>
-{
-    static constexpr const char *broker = "7777";
-    static constexpr const char *user = "990001";
-};
-template <>
-struct DemoAccount<LOCKivCTPObject>
-{
-    static constexpr const char *broker = "A,9999";
-    static constexpr const char *user = "880001";
-};
-
-constexpr const char *kPassword = "sim123456";
-constexpr const char *kAuthCode = "0000000000000000";
 
 template <class Adapter>
 class LOCCTPAdapterRequestTest : public ::testing::Test
@@ -66,8 +41,7 @@ protected:
               "ReqQryInstrument", "ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder",
               "ReqQryTrade", "ReqQryInstrumentMarginRate", "ReqQryInstrumentCommissionRate"})
             ASSERT_EQ(front.control(QString("silence %1 on").arg(request)).left(2), "OK");
-        // No IP lookup service here: answer "0.0.0.0" without waiting long.
-        StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
+        noIpLookup.use();
     }
 
     std::unique_ptr<Adapter> connected(LOCTraderCallbackBase *callback = nullptr)
@@ -75,7 +49,7 @@ protected:
         const int authentications = front.received("ReqAuthenticate").size();
         auto adapter = std::make_unique<Adapter>(callback);
         EXPECT_TRUE(adapter->reqConnect(DemoAccount<Adapter>::broker, DemoAccount<Adapter>::user,
-                                        kPassword, "simulator_app", kAuthCode, "vorbek",
+                                        kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
                                         {front.frontAddress()}));
         // The Spi authenticates as soon as the front is connected.
         EXPECT_TRUE(waitFor([&] { return front.received("ReqAuthenticate").size() > authentications; }));
@@ -101,6 +75,7 @@ protected:
     QString brokerId() const { return LOCCTPAdapterBase::brokerIdOf(DemoAccount<Adapter>::broker); }
     QString user() const { return DemoAccount<Adapter>::user; }
 
+    NoPublicIpLookup noIpLookup;
     BrokerFrontProcess front;
 };
 
@@ -134,8 +109,8 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
         EXPECT_EQ(log.count(QString("reqUserLogin|%1|%2|0.0.0.0|").arg(this->brokerId(), this->user())), 1);
     else
         EXPECT_EQ(log.count(QString::fromUtf8("发送登录请求成功")), 1);
-    EXPECT_EQ(log.count(kPassword), 0);
-    EXPECT_EQ(log.count(kAuthCode), 0);
+    EXPECT_EQ(log.count(kDemoPassword), 0);
+    EXPECT_EQ(log.count(kDemoAuthCode), 0);
     EXPECT_EQ(log.count(QString("调用reqUserLogin开始，账户名为%1").arg(this->user())), 1);
 }
 
@@ -207,7 +182,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, StateGuardsRefuseWithoutSending)
     EXPECT_EQ(idle.requestId.load(), 100);
 
     auto adapter = this->connected();
-    EXPECT_FALSE(adapter->reqConnect("9999", "880001", kPassword, "", "", "", {this->front.frontAddress()}));
+    EXPECT_FALSE(adapter->reqConnect("9999", "880001", kDemoPassword, "", "", "", {this->front.frontAddress()}));
     EXPECT_FALSE(adapter->reqOrderInsert("rb2405", "1", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                          3900, 1, LOCTradeOrderPriceType_LimitPrice,
                                          LOCTradeHedgeType_Speculation));
@@ -227,7 +202,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, ApiRefusalIsLoggedWithItsCode)
     LogCapture log;
     // Nothing listens there: the library never connects and refuses requests.
     TypeParam adapter(nullptr);
-    ASSERT_TRUE(adapter.reqConnect("9999", "880001", kPassword, "", "", "", {"127.0.0.1:1"}));
+    ASSERT_TRUE(adapter.reqConnect("9999", "880001", kDemoPassword, "", "", "", {"127.0.0.1:1"}));
     EXPECT_FALSE(adapter.reqAuthenticate());
     EXPECT_FALSE(adapter.reqQryInvestorPosition(QString()));
     EXPECT_EQ(log.count(QString::fromUtf8("发送用户登录认证请求失败, 返回代码-1")), 1);

@@ -1,10 +1,9 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
-#include "localctp/velkranto/LOCKivCTPObject.h"
-#include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "DemoAccount.h"
+#include "NoPublicIpLookup.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +54,6 @@ private:
 };
 
 template <class Adapter>
-struct Demo;
-template <>
-struct Demo<LOCKivOuterCTPObject>
-{
-    static constexpr const char *broker = "7777";
-    static constexpr const char *user = "990001";
-};
-template <>
-struct Demo<LOCKivCTPObject>
-{
-    static constexpr const char *broker = "9999";
-    static constexpr const char *user = "880001";
-};
-
-template <class Adapter>
 class LOCCTPLoginChainTest : public ::testing::Test
 {
 protected:
@@ -78,7 +62,7 @@ protected:
         if (!PythonSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
-        StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
+        noIpLookup.use();
     }
 
     void control(const QString &command) { ASSERT_EQ(front.control(command).left(2), "OK") << qPrintable(command); }
@@ -86,8 +70,8 @@ protected:
     std::unique_ptr<Adapter> connect()
     {
         auto adapter = std::make_unique<Adapter>(&callback);
-        EXPECT_TRUE(adapter->reqConnect(Demo<Adapter>::broker, Demo<Adapter>::user, "sim123456",
-                                        "simulator_app", "0000000000000000", "vorbek",
+        EXPECT_TRUE(adapter->reqConnect(DemoAccount<Adapter>::broker, DemoAccount<Adapter>::user, kDemoPassword,
+                                        kDemoAppId, kDemoAuthCode, "vorbek",
                                         {front.frontAddress()}));
         return adapter;
     }
@@ -100,6 +84,7 @@ protected:
         return names;
     }
 
+    NoPublicIpLookup noIpLookup;
     BrokerFrontProcess front;
     LoginCallback callback;
 };
@@ -148,7 +133,7 @@ TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectSto
     const QStringList chain{"ReqAuthenticate", "ReqUserLogin", "ReqQryInvestor", "ReqQryBrokerTradingParams",
                             "ReqQrySettlementInfo", "ReqQrySettlementInfoConfirm"};
     EXPECT_EQ(this->requestNames().mid(0, chain.size()), chain);
-    EXPECT_EQ(log.count(QString::fromUtf8("启动账户的登录后数据查询:%1").arg(Demo<TypeParam>::user)), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("启动账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)), 1);
 
     adapter->disconnect();
     EXPECT_EQ(adapter->loginThreadState.load(), LOCCTPAdapterBase::LoginThreadFinished);
@@ -156,7 +141,7 @@ TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectSto
     EXPECT_EQ(adapter->loginResult.load(), 10);
     EXPECT_EQ(adapter->state.load(), LOCCTPAdapterBase::StateDisconnected);
     EXPECT_TRUE(adapter->waitLoginResult(0));
-    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(Demo<TypeParam>::user)), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)), 1);
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, UnansweredFundsQueryFailsTheAttempt)

@@ -215,9 +215,6 @@ TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
     market->assignQuoteSlot("rb2405");
     market->registQuote(unit.get(), QuoteRegistType_Simple, false, {"rb2405"}, {});
     unit->quoteRegistrations = QStringList{"rb2405"};
-    QSignalSpy quotes(unit.get(), &Unit::signalSimpleQuoteChanged);
-    market->notifyQuoteSnapshot({"rb2405"});
-    EXPECT_EQ(quotes.size(), 1);
 
     unit->resetUnit(true);
     EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
@@ -228,8 +225,10 @@ TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
     EXPECT_TRUE(unit->ordersCopy().isEmpty());
     EXPECT_TRUE(waitFor([&] { return results.size() == 2; }));
     EXPECT_EQ(results, (QList<int>{-1, -1}));
-    market->notifyQuoteSnapshot({"rb2405"});
-    EXPECT_EQ(quotes.size(), 1) << "the quote registration was kept";
+    // Deregistering again finds no registration left.
+    LogCapture log;
+    market->registQuote(unit.get(), QuoteRegistType_DeregistSimple, false, {"rb2405"}, {});
+    EXPECT_EQ(log.count(QString::fromUtf8("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:rb2405")), 1);
 }
 
 TEST_F(LOCTradeProcessUnitTest, ResetDuringTheLoginWaitEndsTheThread)

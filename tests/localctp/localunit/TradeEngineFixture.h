@@ -16,6 +16,7 @@
 
 #include <QMap>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -58,13 +59,71 @@ inline AdapterCallLog &adapterCalls()
     return log;
 }
 
-// The maker's domestic adapter, noting when the unit's requests reach it.
-// Stands in for the adapter kinds whose own adapters are not built here.
+// Passes the adapter's reports on to the unit. The adapter family does not
+// take the funds answer of the login chain yet, so its login ends with code
+// 6 right after the funds query; until it does, that ending counts as a
+// login here (the adapter is made ready for requests) so that the unit's
+// running side can be tested against the front.
+template <class Adapter>
+class LoginInterposer : public LOCTraderCallbackBase
+{
+public:
+    explicit LoginInterposer(Adapter *adapter)
+        : adapter(adapter)
+    {
+    }
+
+    void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
+                        LOCLoginAccountInfo info, int errorId) override
+    {
+        if (info.result == 6) {
+            info.result = 1;
+            info.tradingAccount.tradingDay = "20240102";
+            adapter->state = LOCCTPAdapterBase::StateReady;
+        }
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspUserLogin(object, sessionId, frontId, maxOrderRef, info, errorId);
+    }
+    void onFrontDisconnected(LOCCTPObjectBase *object, int reason) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onFrontDisconnected(object, reason);
+    }
+    void onRspSettlementInfoConfirm(LOCCTPObjectBase *object, LOCSettlementInfoConfirm confirm, int errorId,
+                                    QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspSettlementInfoConfirm(object, confirm, errorId, errorMsg);
+    }
+    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *object, LOCInstrumentMarginRateModel rate, int errorId,
+                                      QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspQryInstrumentMarginRate(object, rate, errorId, errorMsg);
+    }
+
+    Adapter *const adapter;
+    std::atomic<LOCTraderCallbackBase *> target{nullptr};
+};
+
+// The maker's adapter, noting when the unit's requests reach it. Also
+// stands in for the adapter kinds whose own adapters are not built here.
 template <class Base>
 class TimedAdapter : public Base
 {
 public:
-    using Base::Base;
+    explicit TimedAdapter(LOCTraderCallbackBase *callback)
+        : Base(nullptr)
+        , interposer(this)
+    {
+        setTraderCallback(callback);
+    }
+
+    void setTraderCallback(LOCTraderCallbackBase *callback) override
+    {
+        interposer.target = callback;
+        Base::setTraderCallback(callback ? &interposer : nullptr);
+    }
 
     bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
                         LOCTradeOffsetType offset, double price, int volume,
@@ -79,6 +138,9 @@ public:
         adapterCalls().add("ReqQryInstrumentMarginRate");
         return Base::reqQryInstrumentMarginRate(instrumentId, hedge);
     }
+
+private:
+    LoginInterposer<TimedAdapter> interposer;
 };
 
 // Demo brokers of the simulated front, by broker id of the accounts below.
@@ -127,7 +189,7 @@ protected:
     void TearDown() override
     {
         manager.reset();
-        for (int kind = 1; kind <= LOCCTPObjectTypeCount; ++kind)
+        for (int kind = LOCCTPObjectType_Kiv; kind <= LOCCTPObjectType_KivOuter; ++kind)
             LOCCTPObjectFactory::install(kind, nullptr);
         LOCBrokerDirectory::install(nullptr);
     }
@@ -135,10 +197,10 @@ protected:
     // Kind 7 gets the overseas adapter; every other kind the domestic one.
     static void installAdapter(int kind)
     {
-        LOCCTPObjectFactory::install(kind, [kind](LOCTraderCallbackBase *callback) -> LOCCTPObjectBase * {
+        LOCCTPObjectFactory::install(kind, [kind](LOCTraderCallbackBase *callback) -> std::unique_ptr<LOCCTPObjectBase> {
             if (kind == LOCCTPObjectType_KivOuter)
-                return new TimedAdapter<LOCKivOuterCTPObject>(callback);
-            return new TimedAdapter<LOCKivCTPObject>(callback);
+                return std::make_unique<TimedAdapter<LOCKivOuterCTPObject>>(callback);
+            return std::make_unique<TimedAdapter<LOCKivCTPObject>>(callback);
         });
     }
 

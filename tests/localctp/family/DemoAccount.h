@@ -1,0 +1,27 @@
+#pragma once
+
+#include "localctp/velkranto/LOCKivCTPObject.h"
+#include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+
+// A demo account of the simulated broker front for each adapter (see
+// sim/README.md); the domestic one names its broker in the "name,id" form.
+template <class Adapter>
+struct DemoAccount;
+
+template <>
+struct DemoAccount<LOCKivOuterCTPObject>
+{
+    static constexpr const char *broker = "7777";
+    static constexpr const char *user = "990001";
+};
+
+template <>
+struct DemoAccount<LOCKivCTPObject>
+{
+    static constexpr const char *broker = "A,9999";
+    static constexpr const char *user = "880001";
+};
+
+constexpr const char *kDemoPassword = "sim123456";
+constexpr const char *kDemoAppId = "simulator_app";
+constexpr const char *kDemoAuthCode = "0000000000000000";
