@@ -190,7 +190,11 @@ public:
             ++issued;
             manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000,
                                     1, next, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                                    [this](LOCTradeCommandBase *) { ++completed; });
+                                    [this](LOCTradeCommandBase *command) {
+                                        if (command->result == 0)
+                                            ++accepted;
+                                        ++completed;
+                                    });
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(2);
         }
@@ -204,6 +208,7 @@ public:
     std::atomic<bool> giveUp{false};
     std::atomic<int> issued{0};
     std::atomic<int> completed{0};
+    std::atomic<int> accepted{0};
 };
 
 TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
@@ -228,13 +233,16 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
     EXPECT_TRUE(manager->stopAllUnits());
     for (auto &thread : threads)
         thread->stop = true;
+    int accepted = 0;
     for (auto &thread : threads) {
         EXPECT_TRUE(thread->wait(30000));
         thread->giveUp = true;
         thread->wait();
         EXPECT_GT(thread->issued, 0);
         EXPECT_EQ(thread->completed, thread->issued) << "a completion was lost";
+        accepted += thread->accepted;
     }
+    EXPECT_GT(accepted, 0) << "no order reached a running unit";
 }
 
 } // namespace
