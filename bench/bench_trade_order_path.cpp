@@ -1,0 +1,165 @@
+// The trade engine's side of an order: from LOCTradeProcessManager's
+// reqOrderInsert through the unit's queue and main loop to the adapter's
+// reqOrderInsert, which calls the simulated trader library (loaded from
+// localctplib/ as the client loads it) and writes to a sink front. Each
+// order is placed only after the unit's order spacing has passed, so the
+// latency excludes pacing. Also the command queue's throughput on its own.
+#include "SinkFront.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCBrokerDirectory.h"
+#include "localctp/localunit/LOCCTPObjectFactory.h"
+#include "localctp/localunit/LOCCTPObjectType.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandQueue.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/velkranto/LOCKivCTPObject.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<qint64> g_adapterCalledNs{0};
+
+// The domestic adapter on a sink front: the sink answers no login, so the
+// adapter reports one itself once its connection stands.
+class SinkAdapter : public LOCKivCTPObject
+{
+public:
+    explicit SinkAdapter(LOCTraderCallbackBase *callback)
+        : LOCKivCTPObject(nullptr)
+        , unit(callback)
+    {
+    }
+
+    bool waitLoginResult(int) override
+    {
+        state = StateReady;
+        LOCLoginAccountInfo info;
+        info.result = 1;
+        info.settlementInfoConfirm.confirmDate = "20240105";
+        unit->onRspUserLogin(this, 1, 1, 0, info, 0);
+        return true;
+    }
+
+    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                        LOCTradeOffsetType offset, double price, int volume,
+                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
+    {
+        const bool sent = LOCKivCTPObject::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
+                                                          volume, priceType, hedge);
+        g_adapterCalledNs = nowNs();
+        return sent;
+    }
+
+    LOCTraderCallbackBase *const unit;
+};
+
+void orderPathLatency(benchmark::State &state)
+{
+    SinkFront front;
+    LOCBrokerDirectory::install([&front](qint64) {
+        BrokerModel broker;
+        broker.id = 1;
+        broker.serverType = "CYD";
+        broker.brokerCode = "9999";
+        broker.tradeAddresses = QStringList{front.address()};
+        return broker;
+    });
+    LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, [](LOCTraderCallbackBase *callback) {
+        return std::make_unique<SinkAdapter>(callback);
+    });
+    LOCTradeProcessManager manager;
+    AccountModel account;
+    account.id = 1;
+    account.brokerId = 1;
+    account.accountName = "880001";
+    account.password = "sim123456";
+    manager.startTrading({account}, {});
+    std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
+    if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running) {
+        state.SkipWithError("the unit did not start");
+        return;
+    }
+    const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_CYD)) * 1000000;
+    std::vector<double> latenciesUs;
+    int ref = 0;
+    qint64 lastCallNs = 0;
+    for (auto _ : state) {
+        // Outside the measured time: the unit's spacing passes.
+        state.PauseTiming();
+        while (nowNs() - lastCallNs < spacingNs + 1000000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        g_adapterCalledNs = 0;
+        state.ResumeTiming();
+        const qint64 asked = nowNs();
+        manager.reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0, 1,
+                               ++ref, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+        while (g_adapterCalledNs.load() == 0)
+            std::this_thread::yield();
+        lastCallNs = g_adapterCalledNs.load();
+        latenciesUs.push_back(double(lastCallNs - asked) / 1000.0);
+    }
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    if (!latenciesUs.empty()) {
+        state.counters["p50_us"] = latenciesUs[latenciesUs.size() / 2];
+        state.counters["p99_us"] = latenciesUs[std::min(latenciesUs.size() - 1, latenciesUs.size() * 99 / 100)];
+    }
+    state.SetItemsProcessed(state.iterations());
+    manager.stopAllUnits();
+    LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, nullptr);
+    LOCBrokerDirectory::install(nullptr);
+}
+
+// One producer, the unit's thread as the consumer.
+void commandQueueThroughput(benchmark::State &state)
+{
+    LOCTradeCommandQueue queue;
+    const int batch = 1000;
+    for (auto _ : state) {
+        std::thread producer([&] {
+            for (int i = 0; i < batch; ++i)
+                queue.push(new LOCTradeCommandBase, i % 8 == 0);
+        });
+        for (int taken = 0; taken < batch; ++taken) {
+            LOCTradeCommandBase *command = nullptr;
+            while (!queue.pop(command, std::chrono::milliseconds(1000))) {
+            }
+            delete command;
+        }
+        producer.join();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+BENCHMARK(orderPathLatency)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(commandQueueThroughput)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    el::Loggers::reconfigureAllLoggers(el::Level::Debug, el::ConfigurationType::Enabled, "false");
+    el::Loggers::reconfigureAllLoggers(el::Level::Info, el::ConfigurationType::Enabled, "false");
+    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::ToStandardOutput, "false");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

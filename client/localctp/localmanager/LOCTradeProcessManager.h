@@ -1,0 +1,142 @@
+#pragma once
+
+#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "model/AccountModel.h"
+#include "model/LOCInstrumentExchangeRate.h"
+#include "model/LOCInvestor.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCRtnErrOrderType.h"
+#include "model/LOCSettlementInfo.h"
+#include "model/LOCSettlementInfoConfirm.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradeOffsetType.h"
+#include "model/LOCTradeOrderPriceType.h"
+#include "model/LOCTradingAccountModel.h"
+#include "model/OrderModelChangeType.h"
+#include "model/PositionModelChangeType.h"
+#include "model/TraderStatus.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class LOCTradeProcessUnit;
+
+// The trade engine's one entry point: one trading unit per started account,
+// started and stopped for lists of accounts; every request for an account
+// goes to its unit and ends in a completion callback on the requesting
+// thread. Every broker event leaves the engine as one of its signals.
+//
+// Threads: lives on the GUI thread, where units are created, started,
+// stopped and deleted. Requests may come from any thread that runs an event
+// loop (the GUI thread, the delayed-order thread). Units are held by shared
+// pointers: findUnit hands one out, so a unit is never freed while another
+// thread still uses it; the last holder frees it on the GUI thread.
+// Signals are raised on the unit threads (and on the GUI thread for the
+// stop steps) only while signalsEnabled is set.
+class LOCTradeProcessManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Created on first use; the exit-time teardown deletes it.
+    static LOCTradeProcessManager *instance();
+
+    // Tests build their own; the client uses instance().
+    LOCTradeProcessManager();
+    ~LOCTradeProcessManager() override;
+
+    std::shared_ptr<LOCTradeProcessUnit> findUnit(const QString &tradeID);
+    // Copies of the unit pointers, in list order.
+    QList<std::shared_ptr<LOCTradeProcessUnit>> unitsSnapshot();
+
+    void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
+    void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
+    bool stopAllUnits();
+
+    void reqOrderInsert(const QString &tradeID, const QString &instrumentID,
+                        LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                        int volume, int orderRef, LOCTradeOrderPriceType priceType,
+                        LOCTradeHedgeType hedge, LOCTradeCommandCallback callback);
+    void reqOrderAction(const QString &tradeID, const QString &orderKey, LOCTradeCommandCallback callback);
+    void settlementInfoConfirm(const QString &tradeID, LOCTradeCommandCallback callback);
+    void reqQryDayOrMonthSettlementInfo(const QString &tradeID, const QString &date,
+                                        LOCTradeCommandCallback callback);
+    void reqQryInstrumentMarginRate(const QString &tradeID, const QString &instrumentID,
+                                    LOCTradeHedgeType hedge, LOCTradeCommandCallback callback);
+    void reqQryInstrumentCommissionRate(const QString &tradeID, const QString &instrumentID,
+                                        LOCTradeCommandCallback callback);
+
+    void notifyTraderStatusChanged(QString tradeID, TraderStatus status);
+    void notifyTraderAccountChanged(QString tradeID, LOCTradingAccountModel account, bool init);
+    void notifySettlementInfoConfirmInit(QString tradeID, LOCSettlementInfoConfirm confirm, bool required);
+    void notifyTraderOrderUpdate(QString tradeID, LOCOrderModel order, OrderModelChangeType changeType);
+    void notifyTraderOrderError(QString tradeID, LOCRtnErrOrderType errType, int errorId,
+                                QString errorMsg, LOCOrderModel order);
+    void notifyLoginErrorId(QString tradeID, int errorId);
+
+    // Cleared by the main window when the program closes; read by every
+    // thread before each emission.
+    std::atomic<bool> signalsEnabled{true};
+
+signals:
+    void signalLOCTraderLogined(QString tradeID, int sessionId, int frontId, int maxOrderRef);
+    void signalLOCTraderStatusChanged(QString tradeID, TraderStatus status);
+    void signalLOCTraderAccountChanged(QString tradeID, LOCTradingAccountModel account, bool init);
+    void signalLOCTraderPositionInit(QString tradeID, QList<LOCInvestorPositionModel> positions);
+    void signalLOCTraderOrderInit(QString tradeID, QList<LOCOrderModel> orders);
+    void signalLOCTraderTradeInit(QString tradeID, QList<LOCTradeModel> trades);
+    void signalLOCTraderExchangeRateInit(QString tradeID, QList<LOCInstrumentExchangeRate> rates);
+    void signalLOCTraderSettlementInit(QString tradeID, QString content);
+    void signalLOCTraderSettlementInfoConfirmInit(QString tradeID, LOCSettlementInfoConfirm confirm,
+                                                  bool required);
+    void signalLOCTraderInvestorsInit(QString tradeID, QList<LOCInvestor> investors);
+    void signalLOCTraderOrderUpdate(QString tradeID, LOCOrderModel order, OrderModelChangeType changeType);
+    void signalLOCTraderOrderError(QString tradeID, LOCRtnErrOrderType errType, int errorId,
+                                   QString errorMsg, LOCOrderModel order);
+    void signalLOCTraderOrderAction(QString tradeID, LOCOrderModel order);
+    void signalLOCTraderTrade(QString tradeID, LOCTradeModel trade);
+    void signalLOCTraderPositionChanged(QString tradeID, QList<LOCInvestorPositionModel> positions,
+                                        PositionModelChangeType changeType);
+    void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
+    void signalLOCLoginErrorId(QString tradeID, int errorId);
+    void signalLOCTraderLog(QString tradeID, QString text);
+
+private:
+    // Starts above this many milliseconds apart; logins settle within
+    // startSettleLimitMs; a running unit is given stopPolls x stopPollMs.
+    static constexpr int startSpacingMs = 500;
+    static constexpr int startSettleLimitMs = 60000;
+    static constexpr int stopPolls = 5;
+    static constexpr int stopPollMs = 200;
+
+    // Processes the calling thread's events for ms milliseconds of the
+    // steady clock (slices of at most 20 ms); never called under a lock.
+    static void waitWithEvents(int ms);
+    // Shared ownership whose last release frees the unit on its own (GUI)
+    // thread.
+    static std::shared_ptr<LOCTradeProcessUnit> adopt(LOCTradeProcessUnit *unit);
+
+    void stopUnit(LOCTradeProcessUnit &unit);
+    // A new unit for the account, started; null (after the stop steps) when
+    // it did not start.
+    std::shared_ptr<LOCTradeProcessUnit> createAndStartUnit(const AccountModel &account);
+    void removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit);
+    // The unit of the trade id when it is running; otherwise logs, refuses
+    // through the callback with the command class's code and gives null.
+    template <class Command>
+    std::shared_ptr<LOCTradeProcessUnit> runningUnitOr(const QString &tradeID,
+                                                       const LOCTradeCommandCallback &callback);
+
+    // Held only for list operations, never while a unit is stopped or events
+    // are processed.
+    std::mutex unitsMutex;
+    QList<std::shared_ptr<LOCTradeProcessUnit>> units;
+};

@@ -1,0 +1,72 @@
+#include "localctp/localunit/LOCTradeCommandQueue.h"
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+
+LOCTradeCommandQueue::~LOCTradeCommandQueue()
+{
+    for (LOCTradeCommandBase *command : m_commands)
+        delete command;
+}
+
+void LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (front)
+            m_commands.push_front(command);
+        else
+            m_commands.push_back(command);
+    }
+    m_changed.notify_one();
+}
+
+bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const quint64 wakeAtStart = m_wakeCount;
+    // wait_until keeps the deadline across spurious wake-ups.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    m_changed.wait_until(lock, deadline,
+                         [&] { return !m_commands.empty() || m_wakeCount != wakeAtStart; });
+    if (m_commands.empty())
+        return false;
+    out = m_commands.front();
+    m_commands.pop_front();
+    return true;
+}
+
+void LOCTradeCommandQueue::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_wakeCount;
+    }
+    m_changed.notify_all();
+}
+
+QList<LOCTradeCommandBase *> LOCTradeCommandQueue::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<LOCTradeCommandBase *> copy;
+    copy.reserve(int(m_commands.size()));
+    for (LOCTradeCommandBase *command : m_commands)
+        copy.append(command);
+    return copy;
+}
+
+QList<LOCTradeCommandBase *> LOCTradeCommandQueue::takeAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<LOCTradeCommandBase *> all;
+    all.reserve(int(m_commands.size()));
+    for (LOCTradeCommandBase *command : m_commands)
+        all.append(command);
+    m_commands.clear();
+    return all;
+}
+
+int LOCTradeCommandQueue::size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_commands.size());
+}

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localctp/localunit/LOCTradeCommandQueue.h"
+#include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/IQuoteDataListener.h"
+#include "model/AccountModel.h"
+#include "model/BrokerModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCInstrumentExchangeRate.h"
+#include "model/LOCInvestor.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCSettlementInfoConfirm.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradingAccountModel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class LOCCTPObjectBase;
+class LOCTradeProcessManager;
+
+// Serves one trading account: its thread connects the account's broker
+// adapter, waits for the login and then executes the account's command queue
+// until it is told to stop. Requests arrive from the manager's thread (the
+// GUI thread or the delayed-order thread), answers from the broker API's
+// threads; both become commands on the queue.
+//
+// Threads: created, given its account, started, stopped and deleted on the
+// GUI thread; run(), the main loop and every execution operation on its own
+// thread. The shared single words are atomics. The adapter is held by shared
+// pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
+// holds a reference, so a release on one thread never frees it under the
+// other. No wait of the unit's thread is uninterruptible: resetUnit(true)
+// asks the thread to stop and waits for it instead of killing it, so no lock
+// is ever left taken.
+class LOCTradeProcessUnit : public QThread, public LOCTraderCallbackBase, public IQuoteDataListener
+{
+    Q_OBJECT
+
+public:
+    enum UnitState {
+        UnitState_Idle = 0,
+        UnitState_Connecting = 1,
+        UnitState_LoggingIn = 2,
+        UnitState_Running = 3,
+        UnitState_Disconnecting = 4,
+        UnitState_Disconnected = 5,
+    };
+
+    enum ThreadPhase {
+        ThreadPhase_NotStarted = 0,
+        ThreadPhase_RunEntered = 1,
+        ThreadPhase_LoggedIn = 2,
+        ThreadPhase_RunFinished = 3,
+        ThreadPhase_Stopped = 4,
+    };
+
+    // The adapter kind of a server category (compared exactly); 0 when the
+    // category is not one the unit knows.
+    static int kindOfServerCategory(const QString &serverCategory);
+    // Per kind (0 when the kind is unknown): how long the login may take and
+    // how far apart orders and queries reach the adapter.
+    static int loginWaitMsOf(int kind);
+    static int orderInsertIntervalOf(int kind);
+    static int queryIntervalOf(int kind);
+    // Whether orders wait for the user's settlement confirmation after a
+    // login; tradingDay is the market-data connection's trading day.
+    static bool settlementConfirmRequiredFor(int kind, const LOCSettlementInfoConfirm &confirm,
+                                             const QString &settlementContent,
+                                             const QString &tradingDay);
+    // The text signalled for a refused login of that result code.
+    static QString loginFailureText(int loginResult);
+
+    explicit LOCTradeProcessUnit(LOCTradeProcessManager *manager);
+    ~LOCTradeProcessUnit() override;
+
+    // Life cycle (GUI thread).
+    bool setCTPLoginInfo(const AccountModel &account);
+    bool startProcessUnit();
+    bool disconnectCTPObject();
+    // Tears the login cycle down. With terminateThread, a thread that may
+    // still be connecting, logging in or looping is asked to stop and waited
+    // for (threadPhase 4 afterwards). Every request still queued or pending
+    // completes with -1.
+    void resetUnit(bool terminateThread);
+    void notifyUnitStatus(int state);
+    int getQueryInterval();
+    int getOrderInsertInterval();
+
+    // Command queue (any thread pushes; the unit's thread pops).
+    void pushCommand(LOCTradeCommandBase *command, bool front);
+    bool popCommand(LOCTradeCommandBase *&out);
+    QList<LOCTradeCommandBase *> pendingCommands() const;
+
+    // Requests (the manager's thread). False when refused; the callback then
+    // ran already.
+    bool reqSettlementInfoConfirm(LOCTradeCommandCallback callback);
+    bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
+                                    LOCTradeCommandCallback callback);
+    bool reqQryInstrumentCommissionRate(const QString &instrumentId, LOCTradeCommandCallback callback);
+    bool reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback);
+    bool reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
+                        LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                        LOCTradeCommandCallback callback);
+    bool reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback);
+
+    // Broker answers (the broker API's threads).
+    void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId, int maxOrderRef,
+                        LOCLoginAccountInfo info, int errorId) override;
+    void onFrontDisconnected(LOCCTPObjectBase *ctpObject, int reason) override;
+    void onRspSettlementInfoConfirm(LOCCTPObjectBase *ctpObject, LOCSettlementInfoConfirm confirm,
+                                    int errorId, QString errorMsg) override;
+    void onRspQrySettlementInfo(LOCCTPObjectBase *ctpObject, LOCSettlementInfo info, int errorId,
+                                QString errorMsg) override;
+    void onRspQryTradingAccount(LOCCTPObjectBase *ctpObject, LOCTradingAccountModel tradingAccount,
+                                int errorId, QString errorMsg) override;
+    void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject,
+                                  QList<LOCInvestorPositionModel> positions, int errorId,
+                                  QString errorMsg) override;
+    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *ctpObject,
+                                      LOCInstrumentMarginRateModel marginRate, int errorId,
+                                      QString errorMsg) override;
+    void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *ctpObject,
+                                          LOCInstrumentCommissionRateModel commissionRate,
+                                          int errorId, QString errorMsg) override;
+    void onRtnErrOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                       LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+    void onRtnOrderCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order) override;
+    void onRtnOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                    LOCOrderModelChangeType changeType) override;
+    void onRtnPosition(LOCCTPObjectBase *ctpObject, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType changeType) override;
+    void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade) override;
+    void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                        LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+
+    // Quotes of the registered instruments (the market-data thread).
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+
+    // Order book (guarded by ordersMutex).
+    void updateOrderAt(const LOCOrderModel &order, int index);
+    int findPositionIndex(const QString &instrumentId, LOCTradeDirectionType direction) const;
+    QList<LOCOrderModel> ordersCopy() const;
+
+    std::atomic<int> ctpObjectType{0};
+    std::atomic<int> unitState{UnitState_Idle};
+    LOCTradeProcessManager *const manager;
+    // Written before the unit is listed by the manager and then only with
+    // the same text: read freely from every thread.
+    QString tradeID;
+    AccountModel accountModel;
+    BrokerModel brokerModel;
+    QString userId, password, brokerCode, authCode, appId, userProductInfo;
+    QStringList tradeFronts;
+
+    std::atomic<bool> exitRequested{false};
+    std::atomic<bool> connectRequested{false};
+    std::atomic<bool> reconnecting{false};
+    std::atomic<bool> loggedIn{false};
+    std::atomic<bool> settlementConfirmRequired{false};
+    std::atomic<int> threadPhase{ThreadPhase_NotStarted};
+    std::atomic<int> loginResult{0};
+    // How long run() waits for the login: the kind's wait, set with the
+    // account; tests shorten it before the start.
+    std::atomic<int> loginWaitMs{0};
+    // GUI thread only.
+    int refreshTimerId = -1;
+
+    // Steady-clock milliseconds of the last request sent; -1 before the
+    // first. A wall-clock step must not stall the account's orders.
+    qint64 lastRequestTime = -1;
+    // The query waiting for its answer; owned.
+    LOCTradeCommandBase *m_currentProcessQueryCommand = nullptr;
+
+    // Books: written by onRspUserLogin while the unit's thread waits for the
+    // login, then by the unit's thread.
+    int sessionId = 0;
+    int frontId = 0;
+    int maxOrderRef = 0;
+    LOCTradingAccountModel tradingAccount;
+    QList<LOCInvestorPositionModel> positions;
+    QList<LOCOrderModel> orders;
+    QList<LOCTradeModel> trades;
+    QList<LOCInstrumentExchangeRate> exchangeRates;
+    QString settlementContent;
+    LOCSettlementInfoConfirm settlementInfoConfirm;
+    QList<LOCInvestor> investors;
+    int brokerTradingParams[4] = {0, 0, 0, 0};
+    // Instruments registered with the market-data manager for quotes.
+    QStringList quoteRegistrations;
+    int marketStatus = 0;
+
+signals:
+    void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
+
+protected:
+    void run() override;
+
+private:
+    bool checkCTPObjectData();
+    bool createCTPObject();
+    void releaseCTPObject();
+    bool connectCTPObject();
+    bool waitCTPLogin();
+    std::shared_ptr<LOCCTPObjectBase> currentCTPObject() const;
+
+    void mainLoop();
+    void dispatchCommand(LOCTradeCommandBase *command);
+    void waitRequestInterval(int intervalMs);
+    bool beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
+                      std::shared_ptr<LOCCTPObjectBase> &adapter);
+    bool processReqOrderInsert(LOCTradeCommandBase *command);
+    bool processReqOrderAction(LOCTradeCommandBase *command);
+    bool processReqSettlementInfoConfirm(LOCTradeCommandBase *command);
+    bool processReqQryTradingAccount(LOCTradeCommandBase *command);
+    bool processReqQryInstrumentMarginRate(LOCTradeCommandBase *command);
+    bool processReqQryInvestorPosition(LOCTradeCommandBase *command);
+    bool processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command);
+    bool processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command);
+    bool sendQuery(LOCTradeCommandBase *command, const char *stateText, const char *refusalText,
+                   const char *startText, bool logPending,
+                   const std::function<bool(LOCCTPObjectBase &)> &send);
+
+    // Answers and returns: true when the command was one (it is taken care
+    // of then); false leaves an unknown command to the caller.
+    bool dispatchAnswer(LOCTradeCommandBase *command);
+    bool processOnRspSettlementInfoConfirm(LOCTradeCommandBase *command);
+
+    // Completes a request with the code (0 leaves the result) through its
+    // wrapper; a command the unit built itself is freed instead.
+    static void completeCommand(LOCTradeCommandBase *command, int result);
+    // Makes the query the pending one; a query it replaces completes with -1.
+    void setPendingQuery(LOCTradeCommandBase *command);
+    // Takes the pending query out when an answer of that request type (and,
+    // when given, of that instrument) answers it; null otherwise. Margin and
+    // commission answers name their instrument, so two queries of one type
+    // never complete each other's requesters.
+    LOCTradeCommandBase *takePendingQuery(int requestType, const QString &instrumentId);
+    // Attaches the answer to its query and completes it; frees the answer
+    // when no query waits for it.
+    template <class Request, class Answer>
+    void handOverAnswer(Answer *answer, int requestType, const QString &instrumentId);
+    // Whether the manager's signals may be raised now.
+    bool signalsAllowed() const;
+    void releaseAllQuoteRegist();
+    void clearBooks();
+    // Waits until the thread has ended (at once when it never started).
+    void waitForRunEnd();
+
+    std::shared_ptr<LOCCTPObjectBase> ctpObjects[7];
+    // Guards only the adapter pointers.
+    mutable std::mutex unitMutex;
+    // Guards the login texts and the account copies against the manager's
+    // thread reading them while a cycle ends.
+    mutable std::mutex loginDataMutex;
+    // Guards `orders` against the manager's thread (reqOrderAction).
+    mutable std::mutex ordersMutex;
+    LOCTradeCommandQueue commandQueue;
+    // Set by resetUnit(true): every wait of the unit's thread ends early.
+    std::atomic<bool> stopRequested{false};
+};

@@ -1,0 +1,471 @@
+// The command queue, the main loop and the requests of LOCTradeProcessUnit.
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCCTPObjectBase.h"
+#include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
+#include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
+#include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
+#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
+#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
+#include "manager/market/MarketManager.h"
+#include "model/LOCTradeOrderStatusType.h"
+
+#include <easylogging++.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// popCommand waits at most this long, so the loop sees an outside exit
+// request within it.
+constexpr std::chrono::milliseconds kPopWait(1000);
+
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// An overseas id carries its exchange after the first "."; the broker
+// wants the part before it.
+QString withoutExchange(const QString &instrumentId)
+{
+    const int dot = instrumentId.indexOf('.');
+    return dot < 0 ? instrumentId : instrumentId.left(dot);
+}
+
+template <class Command>
+bool refuse(int result, const LOCTradeCommandCallback &callback)
+{
+    LOCCallbackWrapper::refuse<Command>(result, callback);
+    return false;
+}
+
+// A request is taken only while the unit runs; otherwise it is refused at
+// once with -1.
+template <class Command>
+bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCallback &callback)
+{
+    if (state == LOCTradeProcessUnit::UnitState_Running)
+        return true;
+    LOG(ERROR) << QString(stateText).arg(state);
+    return refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
+}
+
+} // namespace
+
+void LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
+{
+    commandQueue.push(command, front);
+}
+
+bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
+{
+    return commandQueue.pop(out, kPopWait);
+}
+
+QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
+{
+    return commandQueue.snapshot();
+}
+
+bool LOCTradeProcessUnit::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unitState, "无法确认核算单，当前unit的状态为:%1", callback))
+        return false;
+    auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
+                                                     LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
+    command->instrumentId = instrumentId;
+    command->hedge = hedge;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::reqQryInstrumentCommissionRate(const QString &instrumentId,
+                                                         LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
+    command->instrumentId = instrumentId;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::reqQryDayOrMonthSettlementInfo(const QString &tradingDay,
+                                                         LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unitState, "无法确认结算单信息，当前unit的状态为:%1", callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
+    command->tradingDay = tradingDay;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
+                                         LOCTradeOffsetType offset, double price, int volume,
+                                         int orderRef, LOCTradeOrderPriceType priceType,
+                                         LOCTradeHedgeType hedge, LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
+    if (settlementConfirmRequired) {
+        std::unique_lock<std::mutex> lock(loginDataMutex);
+        const QString user = userId;
+        lock.unlock();
+        LOG(ERROR) << QString("无法下单，当前unit尚需要手动确认核算单。账户为:%1").arg(user);
+        return refuse<LOCTradeCommandReqOrderInsert>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
+    }
+    auto *command = new LOCTradeCommandReqOrderInsert;
+    command->instrumentId = instrumentId;
+    command->direction = direction;
+    command->offset = offset;
+    command->price = price;
+    command->volume = volume;
+    command->orderRef = orderRef;
+    command->priceType = priceType;
+    command->hedge = hedge;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
+{
+    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unitState, "无法撤单，当前unit的状态为:%1", callback))
+        return false;
+    if (settlementConfirmRequired) {
+        std::unique_lock<std::mutex> lock(loginDataMutex);
+        const QString user = userId;
+        lock.unlock();
+        LOG(ERROR) << QString("无法撤单，当前unit尚需要手动确认核算单。账户为:%1").arg(user);
+        return refuse<LOCTradeCommandReqOrderAction>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
+    }
+    auto *command = new LOCTradeCommandReqOrderAction;
+    command->orderKey = orderKey;
+    {
+        std::lock_guard<std::mutex> lock(ordersMutex);
+        for (const LOCOrderModel &order : orders) {
+            if (order.orderKey == orderKey) {
+                command->instrumentId = order.instrumentId;
+                break;
+            }
+        }
+    }
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    pushCommand(command, false);
+    return true;
+}
+
+void LOCTradeProcessUnit::mainLoop()
+{
+    exitRequested = false;
+    lastRequestTime = -1;
+    if (signalsAllowed()) {
+        emit manager->signalLOCTraderLogined(tradeID, sessionId, frontId, maxOrderRef);
+        manager->notifyTraderAccountChanged(tradeID, tradingAccount, true);
+        emit manager->signalLOCTraderPositionInit(tradeID, positions);
+        emit manager->signalLOCTraderExchangeRateInit(tradeID, exchangeRates);
+        emit manager->signalLOCTraderOrderInit(tradeID, ordersCopy());
+        emit manager->signalLOCTraderTradeInit(tradeID, trades);
+        emit manager->signalLOCTraderSettlementInit(tradeID, settlementContent);
+        manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, settlementConfirmRequired);
+        emit manager->signalLOCTraderInvestorsInit(tradeID, investors);
+    }
+    marketStatus = MarketManager::instance()->getStatus();
+
+    while (!exitRequested && !stopRequested) {
+        LOCTradeCommandBase *command = nullptr;
+        if (!popCommand(command))
+            continue;
+        LOG(DEBUG) << QString("开始处理命令，comandType为:%1").arg(command->commandType);
+        if (command->commandType == LOCTradeCommandType_Exit) {
+            delete command;
+            exitRequested = true;
+            unitState = UnitState_Disconnected;
+            manager->notifyTraderStatusChanged(tradeID, TraderStatus_Disconnected);
+            LOG(DEBUG) << QString("退出主消息循环");
+            return;
+        }
+        dispatchCommand(command);
+    }
+}
+
+void LOCTradeProcessUnit::dispatchCommand(LOCTradeCommandBase *command)
+{
+    switch (command->commandType) {
+    case LOCTradeCommandType_ReqOrderInsert: {
+        auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
+        order->instrumentId = withoutExchange(order->instrumentId);
+        break;
+    }
+    case LOCTradeCommandType_ReqOrderAction: {
+        auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
+        cancel->instrumentId = withoutExchange(cancel->instrumentId);
+        break;
+    }
+    case LOCTradeCommandType_ReqQryInstrumentMarginRate: {
+        auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+        query->instrumentId = withoutExchange(query->instrumentId);
+        break;
+    }
+    case LOCTradeCommandType_ReqQryInvestorPosition: {
+        auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
+        query->instrumentId = withoutExchange(query->instrumentId);
+        break;
+    }
+    case LOCTradeCommandType_ReqQryInstrumentCommissionRate: {
+        auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
+        query->instrumentId = withoutExchange(query->instrumentId);
+        break;
+    }
+    default:
+        break;
+    }
+
+    using Operation = bool (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
+    struct Entry
+    {
+        int type;
+        Operation operation;
+        const char *failureText;
+    };
+    static const Entry table[] = {
+        {LOCTradeCommandType_ReqOrderInsert, &LOCTradeProcessUnit::processReqOrderInsert,
+         "LOCTradeCommandReqOrderInsert处理失败"},
+        {LOCTradeCommandType_ReqOrderAction, &LOCTradeProcessUnit::processReqOrderAction,
+         "LOCTradeCommandReqOrderAction处理失败"},
+        {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCTradeProcessUnit::processReqSettlementInfoConfirm,
+         "LOCTradeCommandReqSettlementInfoConfirm处理失败"},
+        {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCTradeProcessUnit::processOnRspSettlementInfoConfirm,
+         "LOCTradeCommandRspSettlementInfoConfirm处理失败"},
+        {LOCTradeCommandType_ReqQryTradingAccount, &LOCTradeProcessUnit::processReqQryTradingAccount,
+         "LOCTradeCommandReqQryTradingAccount处理失败"},
+        {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCTradeProcessUnit::processReqQryInstrumentMarginRate,
+         "LOCTradeCommandReqQryInstrumentMarginRate处理失败"},
+        {LOCTradeCommandType_ReqQryInvestorPosition, &LOCTradeProcessUnit::processReqQryInvestorPosition,
+         "LOCTradeCommandReqQryInvestorPosition处理失败"},
+        {LOCTradeCommandType_ReqQryInstrumentCommissionRate,
+         &LOCTradeProcessUnit::processReqQryInstrumentCommissionRate,
+         "LOCTradeCommandReqQryInstrumentCommissionRate处理失败"},
+        {LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo,
+         &LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo,
+         "TradeCommandReqQryDayOrMonthSettlementInfo处理失败"},
+    };
+    for (const Entry &entry : table) {
+        if (entry.type == command->commandType) {
+            if (!(this->*entry.operation)(command))
+                LOG(ERROR) << QString(entry.failureText);
+            return;
+        }
+    }
+    // Answers and returns have their own dispatch; anything else is skipped.
+    if (!dispatchAnswer(command))
+        delete command;
+}
+
+void LOCTradeProcessUnit::waitRequestInterval(int intervalMs)
+{
+    if (lastRequestTime <= 0)
+        return;
+    const int step = std::max(1, intervalMs / 5);
+    while (!stopRequested && steadyNowMs() - lastRequestTime < intervalMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+}
+
+void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int result)
+{
+    if (result != LOCTradeCommandResult_Success)
+        command->result = result;
+    if (command->callbackWrapper)
+        command->callbackWrapper->complete();
+    else
+        command->deleteLater();
+}
+
+bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
+                                       std::shared_ptr<LOCCTPObjectBase> &adapter)
+{
+    if (unitState != UnitState_Running) {
+        LOG(ERROR) << QString(stateText).arg(unitState.load());
+        completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+        return false;
+    }
+    waitRequestInterval(intervalMs);
+    lastRequestTime = steadyNowMs();
+    adapter = currentCTPObject();
+    if (!adapter) {
+        LOG(ERROR) << QString("无法获取账户的CTP对象");
+        completeCommand(command, LOCTradeCommandResult_NoCTPObject);
+        return false;
+    }
+    return true;
+}
+
+bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
+{
+    std::shared_ptr<LOCCTPObjectBase> adapter;
+    if (!beginRequest(command, "无法下单，当前状态为:%1", getOrderInsertInterval(), adapter))
+        return false;
+    auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
+    const QString reference = QString::asprintf("%012d", order->orderRef);
+    if (!adapter->reqOrderInsert(order->instrumentId, reference, order->direction, order->offset,
+                                 order->price, order->volume, order->priceType, order->hedge)) {
+        LOG(ERROR) << QString("账号下单错误");
+        completeCommand(command, LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    int all = 0, open = 0, close = 0, cancelled = 0;
+    {
+        std::lock_guard<std::mutex> lock(ordersMutex);
+        for (const LOCOrderModel &booked : orders) {
+            ++all;
+            if (booked.offset == LOCTradeOffsetType_Open)
+                ++open;
+            else
+                ++close;
+            if (booked.status == LOCTradeOrderStatusType_Canceled)
+                ++cancelled;
+        }
+    }
+    LOG(INFO) << QString("Order Statistics： [ORDER:%1, OPEN:%2, CLOSE:%3][CANCEL:%4]")
+                     .arg(all)
+                     .arg(open)
+                     .arg(close)
+                     .arg(cancelled);
+    completeCommand(command, LOCTradeCommandResult_Success);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
+{
+    std::shared_ptr<LOCCTPObjectBase> adapter;
+    if (!beginRequest(command, "无法撤单，当前状态为:%1", getOrderInsertInterval(), adapter))
+        return false;
+    auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
+    if (!adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId)) {
+        LOG(ERROR) << QString("账号撤单错误");
+        completeCommand(command, LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    completeCommand(command, LOCTradeCommandResult_Success);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
+{
+    std::shared_ptr<LOCCTPObjectBase> adapter;
+    if (!beginRequest(command, "无法确认核算单，当前状态为:%1", getQueryInterval(), adapter))
+        return false;
+    if (!adapter->reqSettlementInfoConfirm()) {
+        LOG(ERROR) << QString("确认核算单错误");
+        completeCommand(command, LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    completeCommand(command, LOCTradeCommandResult_Success);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
+{
+    std::shared_ptr<LOCCTPObjectBase> adapter;
+    if (!beginRequest(command, "无法确认结算单，当前状态为:%1", getQueryInterval(), adapter))
+        return false;
+    auto *query = static_cast<LOCTradeCommandReqQryDayOrMonthSettlementInfo *>(command);
+    if (!adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay)) {
+        LOG(ERROR) << QString("确认结算单错误");
+        completeCommand(command, LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    // The statement answer completes no request, so the request is done once
+    // the broker took it; the statement itself is signalled when it comes.
+    completeCommand(command, LOCTradeCommandResult_Success);
+    waitRequestInterval(getQueryInterval());
+    return true;
+}
+
+bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *stateText,
+                                    const char *refusalText, const char *startText, bool logPending,
+                                    const std::function<bool(LOCCTPObjectBase &)> &send)
+{
+    const int interval = command->commandType == LOCTradeCommandType_ReqQryInvestorPosition
+                             ? getOrderInsertInterval()
+                             : getQueryInterval();
+    std::shared_ptr<LOCCTPObjectBase> adapter;
+    if (!beginRequest(command, stateText, interval, adapter))
+        return false;
+    LOG(DEBUG) << QString(startText);
+    if (!send(*adapter)) {
+        LOG(ERROR) << QString(refusalText);
+        completeCommand(command, LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    if (logPending)
+        LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
+                          .arg(m_currentProcessQueryCommand ? "not null" : "null");
+    setPendingQuery(command);
+    waitRequestInterval(getQueryInterval());
+    return true;
+}
+
+bool LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
+{
+    return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
+                     "开始执行reqQryTradingAccount命令", false,
+                     [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });
+}
+
+bool LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
+{
+    auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+    return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
+                     "开始执行reqQryInstrumentMarginRate命令", true, [query](LOCCTPObjectBase &adapter) {
+                         return adapter.reqQryInstrumentMarginRate(query->instrumentId, query->hedge);
+                     });
+}
+
+bool LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCommandBase *command)
+{
+    auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
+    return sendQuery(command, "无法查询持仓，当前状态为:%1", "查询持仓错误",
+                     "开始执行processReqQryInvestorPosition命令", false,
+                     [query](LOCCTPObjectBase &adapter) { return adapter.reqQryInvestorPosition(query->instrumentId); });
+}
+
+bool LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+{
+    auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
+    return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
+                     "开始执行reqQryInstrumentCommissionRate命令", true, [query](LOCCTPObjectBase &adapter) {
+                         return adapter.reqQryInstrumentCommissionRate(query->instrumentId);
+                     });
+}
+
+void LOCTradeProcessUnit::setPendingQuery(LOCTradeCommandBase *command)
+{
+    // A replaced query will never be matched: its requester learns that now
+    // instead of never.
+    if (LOCTradeCommandBase *replaced = m_currentProcessQueryCommand)
+        completeCommand(replaced, LOCTradeCommandResult_UnitNotRunning);
+    m_currentProcessQueryCommand = command;
+}

@@ -1,0 +1,248 @@
+#include "localctp/localunit/TradeEngineFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+using Unit = LOCTradeProcessUnit;
+
+class LOCTradeProcessManagerTest : public TradeEngineFixture
+{
+protected:
+    struct Outcome
+    {
+        int type = 0;
+        int outcome = -1;
+        QList<qint64> failed;
+    };
+
+    Outcome run(void (LOCTradeProcessManager::*operation)(const QList<AccountModel> &, LOCTradeCommandCallback),
+                const QList<AccountModel> &accounts)
+    {
+        Outcome got;
+        (manager.get()->*operation)(accounts, [&](LOCTradeCommandBase *command) {
+            auto *unitCommand = static_cast<LOCTradeCommandUnitBase *>(command);
+            got.type = command->commandType;
+            got.outcome = unitCommand->outcome;
+            for (const AccountModel &account : unitCommand->failedAccounts)
+                got.failed.append(account.id);
+        });
+        return got;
+    }
+};
+
+TEST_F(LOCTradeProcessManagerTest, StartOutcomes)
+{
+    // Broker 4 has no adapter yet: its account cannot be started.
+    const Outcome empty = run(&LOCTradeProcessManager::startTrading, {});
+    EXPECT_EQ(empty.type, 1);
+    EXPECT_EQ(empty.outcome, 0);
+    const Outcome some = run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1), demoAccount(2, 4)});
+    EXPECT_EQ(some.outcome, 1);
+    EXPECT_EQ(some.failed, QList<qint64>{2});
+    EXPECT_EQ(manager->findUnit("1")->unitState, Unit::UnitState_Running);
+    EXPECT_FALSE(manager->findUnit("2")) << "a unit that did not start was kept";
+    const Outcome all = run(&LOCTradeProcessManager::startTrading, {demoAccount(3, 4)});
+    EXPECT_EQ(all.outcome, 2);
+}
+
+TEST_F(LOCTradeProcessManagerTest, RefusedLoginIsReplacedByTheNextStart)
+{
+    QSignalSpy logs(manager.get(), &LOCTradeProcessManager::signalLOCTraderLog);
+    AccountModel wrong = demoAccount(1, 1);
+    wrong.password = "not-the-password";
+    run(&LOCTradeProcessManager::startTrading, {wrong});
+    std::shared_ptr<Unit> failed = manager->findUnit("1");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(waitFor([&] { return failed->threadPhase == Unit::ThreadPhase_RunFinished; }));
+    EXPECT_EQ(failed->unitState, Unit::UnitState_Disconnected);
+    EXPECT_TRUE(waitFor([&] { return logs.size() == 1; }));
+    EXPECT_TRUE(logs.first().at(1).toString().startsWith(QString::fromUtf8("登陆失败：")));
+
+    const Outcome again = run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1)});
+    EXPECT_EQ(again.outcome, 0);
+    ASSERT_EQ(manager->unitsSnapshot().size(), 1);
+    std::shared_ptr<Unit> replacement = manager->findUnit("1");
+    EXPECT_NE(replacement, failed);
+    EXPECT_EQ(replacement->unitState, Unit::UnitState_Running);
+}
+
+TEST_F(LOCTradeProcessManagerTest, StopByUnitState)
+{
+    run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1)});
+    ASSERT_EQ(front.control("silence ReqUserLogin on").left(2), "OK");
+    // Account 2 never gets its login answer: stop while its start waits
+    // for it, then end its login wait so that the start returns.
+    Outcome stopped;
+    std::shared_ptr<Unit> loggingIn;
+    int stateAfterStop = -1;
+    QTimer::singleShot(0, manager.get(), [&] {
+        EXPECT_TRUE(waitFor([&] { return front.received("ReqUserLogin").size() == 2; }));
+        loggingIn = manager->findUnit("2");
+        ASSERT_TRUE(loggingIn);
+        stopped = run(&LOCTradeProcessManager::stopTrading,
+                      {demoAccount(1, 1), demoAccount(2, 8), demoAccount(3, 1)});
+        stateAfterStop = loggingIn->unitState;
+        loggingIn->resetUnit(true);
+    });
+    manager->startTrading({demoAccount(2, 8)}, {});
+    EXPECT_EQ(stopped.type, 2);
+    EXPECT_EQ(stopped.failed, QList<qint64>{2}) << "only the unit logging in fails";
+    EXPECT_EQ(stopped.outcome, 1);
+    EXPECT_EQ(stateAfterStop, Unit::UnitState_LoggingIn) << "a unit logging in was stopped";
+    EXPECT_EQ(manager->findUnit("1")->unitState, Unit::UnitState_Disconnected);
+    // Stopping a disconnected unit again is no failure.
+    EXPECT_EQ(run(&LOCTradeProcessManager::stopTrading, {demoAccount(1, 1)}).outcome, 0);
+}
+
+TEST_F(LOCTradeProcessManagerTest, OverseasOrderGoesWithoutItsExchange)
+{
+    auto unit = loggedIn(demoAccount(1, 7));
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    manager->reqOrderInsert("1", "CL2606.CME", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 70, 1, 1,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }));
+    const QJsonObject record = front.received("ReqOrderInsert").first().value("record").toObject();
+    EXPECT_EQ(record.value("InstrumentID").toString(), "CL2606");
+}
+
+TEST_F(LOCTradeProcessManagerTest, RefusalsCompleteBeforeTheRequestReturns)
+{
+    struct Case
+    {
+        int type;
+        std::function<void(const QString &, LOCTradeCommandCallback)> call;
+    };
+    LOCTradeProcessManager *m = manager.get();
+    const Case cases[] = {
+        {3, [m](const QString &id, LOCTradeCommandCallback cb) {
+             m->reqOrderInsert(id, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1, 1, 1,
+                               LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, cb);
+         }},
+        {4, [m](const QString &id, LOCTradeCommandCallback cb) { m->reqOrderAction(id, "1|1|1", cb); }},
+        {5, [m](const QString &id, LOCTradeCommandCallback cb) { m->settlementInfoConfirm(id, cb); }},
+        {9, [m](const QString &id, LOCTradeCommandCallback cb) {
+             m->reqQryInstrumentMarginRate(id, "rb2405", LOCTradeHedgeType_Speculation, cb);
+         }},
+        {15, [m](const QString &id, LOCTradeCommandCallback cb) { m->reqQryInstrumentCommissionRate(id, "rb2405", cb); }},
+        {17, [m](const QString &id, LOCTradeCommandCallback cb) { m->reqQryDayOrMonthSettlementInfo(id, "202401", cb); }},
+    };
+    // A stopped unit for account 1; none for account 2.
+    run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1)});
+    run(&LOCTradeProcessManager::stopTrading, {demoAccount(1, 1)});
+    LogCapture log;
+    for (const Case &c : cases) {
+        for (const auto &[tradeID, expected] : {std::make_pair(QString("1"), -1), std::make_pair(QString("2"), -2)}) {
+            SCOPED_TRACE(QString("type %1 account %2").arg(c.type).arg(tradeID).toStdString());
+            int result = 0, type = 0;
+            c.call(tradeID, [&](LOCTradeCommandBase *command) {
+                result = command->result;
+                type = command->commandType;
+            });
+            EXPECT_EQ(result, expected);
+            EXPECT_EQ(type, c.type);
+        }
+    }
+    EXPECT_EQ(log.count(QString::fromUtf8("未能找到对应的tradeID：2")), 6);
+    EXPECT_EQ(log.count(QString::fromUtf8("process unit的当前状态错误:5   tradeID：1")), 6);
+}
+
+TEST_F(LOCTradeProcessManagerTest, NoSignalOnceDisabled)
+{
+    int emitted = 0;
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderStatusChanged, [&] { ++emitted; });
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderLogined, [&] { ++emitted; });
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCLoginErrorId, [&] { ++emitted; });
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderSettlementInfoConfirmInit,
+                     [&] { ++emitted; });
+    manager->signalsEnabled = false;
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    run(&LOCTradeProcessManager::stopTrading, {demoAccount(1, 1)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(emitted, 0);
+}
+
+// Places orders from its own thread (which runs an event loop, as a
+// requester must) until told to stop, then waits for every completion.
+class OrderThread : public QThread
+{
+public:
+    OrderThread(LOCTradeProcessManager *manager, QStringList tradeIDs)
+        : manager(manager), tradeIDs(std::move(tradeIDs))
+    {
+    }
+
+    void run() override
+    {
+        int next = 0;
+        while (!stop) {
+            const QString tradeID = tradeIDs.at(next++ % tradeIDs.size());
+            ++issued;
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000,
+                                    1, next, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                    [this](LOCTradeCommandBase *command) {
+                                        if (command->result == 0)
+                                            ++accepted;
+                                        ++completed;
+                                    });
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        while (completed < issued && !giveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    LOCTradeProcessManager *manager;
+    QStringList tradeIDs;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> giveUp{false};
+    std::atomic<int> issued{0};
+    std::atomic<int> completed{0};
+    std::atomic<int> accepted{0};
+};
+
+TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
+{
+    const QList<AccountModel> accounts = {account(1, 1, "880001"), account(2, 1, "880002"),
+                                          account(3, 8, "880001"), account(4, 7, "990001")};
+    std::vector<std::unique_ptr<OrderThread>> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.push_back(std::make_unique<OrderThread>(manager.get(), QStringList{"1", "2", "3", "4"}));
+        threads.back()->start();
+    }
+    for (int round = 0; round < 2; ++round) {
+        manager->startTrading(accounts, {});
+        for (const AccountModel &account : accounts) {
+            if (auto unit = manager->findUnit(QString::number(account.id)))
+                manager->settlementInfoConfirm(unit->tradeID, {});
+        }
+        waitFor([] { return false; }, 300);
+        manager->stopTrading(accounts.mid(0, 2), {});
+        manager->startTrading(accounts.mid(0, 2), {});
+    }
+    EXPECT_TRUE(manager->stopAllUnits());
+    for (auto &thread : threads)
+        thread->stop = true;
+    int accepted = 0;
+    for (auto &thread : threads) {
+        EXPECT_TRUE(thread->wait(30000));
+        thread->giveUp = true;
+        thread->wait();
+        EXPECT_GT(thread->issued, 0);
+        EXPECT_EQ(thread->completed, thread->issued) << "a completion was lost";
+        accepted += thread->accepted;
+    }
+    EXPECT_GT(accepted, 0) << "no order reached a running unit";
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "localctp/localunit/TradeEngineFixture.h"
+
+#include "localctp/localunit/LOCTradeCommandQueue.h"
+#include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
+#include "manager/market/MarketManager.h"
+#include "support/LogCapture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using Unit = LOCTradeProcessUnit;
+
+TEST(LOCTradeProcessUnitTable, KindsIntervalsAndWaitsByServerCategory)
+{
+    struct Case
+    {
+        const char *category;
+        int kind, loginWait, orderInterval, queryInterval;
+    };
+    const Case cases[] = {
+        {"VKT", 1, 60000, 50, 100},    {"VKTSIM", 1, 60000, 50, 100}, {"QS", 2, 60000, 300, 1200},
+        {"RH", 3, 60000, 300, 1200},   {"JYS", 4, 60000, 300, 1200},  {"CYD", 5, 60000, 300, 300},
+        {"WH", 6, 60000, 200, 400},    {"VKTOUT", 7, 15000, 50, 100}, {"vkt", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category);
+        const int kind = Unit::kindOfServerCategory(c.category);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(Unit::loginWaitMsOf(kind), c.loginWait);
+        EXPECT_EQ(Unit::orderInsertIntervalOf(kind), c.orderInterval);
+        EXPECT_EQ(Unit::queryIntervalOf(kind), c.queryInterval);
+    }
+}
+
+TEST(LOCTradeProcessUnitTable, SettlementConfirmationRule)
+{
+    struct Case
+    {
+        int kind;
+        const char *confirmDate, *content, *tradingDay;
+        bool required;
+    };
+    const Case cases[] = {
+        {1, "20240102", "", "20240102", true},         {7, "20240102", "", "", true},
+        {5, "", "statement", "20240102", true},        {5, "", "", "20240102", true},
+        {5, "20240101", "", "20240102", false},        {5, "20240101", "statement", "20240102", true},
+        {5, "20240102", "statement", "20240102", false}, {2, "20240102", "statement", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.kind).arg(c.confirmDate).arg(c.tradingDay).toStdString());
+        LOCSettlementInfoConfirm confirm;
+        confirm.confirmDate = c.confirmDate;
+        EXPECT_EQ(Unit::settlementConfirmRequiredFor(c.kind, confirm, c.content, c.tradingDay), c.required);
+    }
+}
+
+TEST(LOCTradeProcessUnitTable, LoginFailureTexts)
+{
+    const QMap<int, QString> texts = {
+        {2, "登陆失败：连接服务器失败"}, {3, "登陆失败：认证失败"},     {4, "登陆失败：不合法的登录"},
+        {5, "登陆失败：核算单确认失败"}, {6, "登陆失败：账户数据获取失败"}, {9, "登陆失败：账户数据获取失败"},
+        {10, "登陆失败：用户要求退出"},  {0, "登陆失败：未知"},         {11, "登陆失败：未知"},
+    };
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        EXPECT_EQ(Unit::loginFailureText(it.key()), it.value()) << it.key();
+}
+
+TEST(LOCTradeCommandQueueTest, AnswersJumpAheadAndAWakeEndsTheWait)
+{
+    LOCTradeCommandQueue queue;
+    auto *back1 = new LOCTradeCommandBase;
+    auto *back2 = new LOCTradeCommandBase;
+    auto *front = new LOCTradeCommandBase;
+    queue.push(back1, false);
+    queue.push(back2, false);
+    queue.push(front, true);
+    EXPECT_EQ(queue.snapshot(), (QList<LOCTradeCommandBase *>{front, back1, back2}));
+    for (LOCTradeCommandBase *expected : {front, back1, back2}) {
+        LOCTradeCommandBase *got = nullptr;
+        ASSERT_TRUE(queue.pop(got, std::chrono::milliseconds(0)));
+        EXPECT_EQ(got, expected);
+        delete got;
+    }
+    // A wake ends only a wait in progress: wake until the wait has ended.
+    std::atomic<bool> returned{false};
+    std::thread waker([&] {
+        while (!returned)
+            queue.wake();
+    });
+    LOCTradeCommandBase *none = nullptr;
+    EXPECT_FALSE(queue.pop(none, std::chrono::hours(1)));
+    returned = true;
+    waker.join();
+}
+
+class LOCTradeProcessUnitTest : public TradeEngineFixture
+{
+};
+
+TEST_F(LOCTradeProcessUnitTest, LoginDataChecksPerKind)
+{
+    // Kinds 2-6 have no adapter of their own yet: with complete data they
+    // fail at construction and stay connecting.
+    for (int kind = 2; kind <= 6; ++kind)
+        LOCCTPObjectFactory::install(kind, nullptr);
+    struct Case
+    {
+        int kind;
+        const char *blank;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1, "password", "Velkranto数据检查错误"}, {2, "authCode", "券商数据检查错误"},
+        {3, "appId", "融航数据检查错误"},         {4, "password", "杰宜斯数据检查错误"},
+        {5, "password", "创易达数据检查错误"},    {6, "authCode", "文华数据检查错误"},
+        {7, "password", "Velkranto外盘数据检查错误"}, {4, "authCode", "CTP Object构造失败"},
+        {0, "", "CTP Object类型未定，无法检查"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        AccountModel data = c.kind ? demoAccount(100 + c.kind, c.kind) : account(100, 0);
+        if (QString(c.blank) == "password")
+            data.password.clear();
+        else if (QString(c.blank) == "authCode")
+            data.authCode.clear();
+        else if (QString(c.blank) == "appId")
+            data.appId.clear();
+        Unit unit(manager.get());
+        EXPECT_TRUE(unit.setCTPLoginInfo(data));
+        EXPECT_FALSE(unit.startProcessUnit());
+        EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 1);
+        const bool constructionFailed = QString(c.text) == "CTP Object构造失败";
+        EXPECT_EQ(log.count(QString::fromUtf8("CTP Object数据检查失败")), constructionFailed ? 0 : 1);
+        EXPECT_EQ(unit.unitState, constructionFailed ? 1 : 0);
+    }
+}
+
+TEST_F(LOCTradeProcessUnitTest, AccountTakeOverRefusals)
+{
+    LogCapture log;
+    Unit unit(manager.get());
+    EXPECT_FALSE(unit.setCTPLoginInfo(account(1, 42)));
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获得对应的broker信息:42")), 1);
+    EXPECT_FALSE(unit.setCTPLoginInfo(account(1, 9)));
+    EXPECT_EQ(log.count(QString::fromUtf8("无法处理的服务器类别:vkt")), 1);
+    EXPECT_TRUE(unit.setCTPLoginInfo(account(1, 1)));
+    EXPECT_EQ(unit.tradeID, "1");
+    EXPECT_EQ(unit.ctpObjectType, 1);
+    EXPECT_EQ(unit.loginWaitMs, 60000);
+}
+
+TEST_F(LOCTradeProcessUnitTest, StatusSequenceOfALoginAndItsEnd)
+{
+    QSignalSpy statuses(manager.get(), &LOCTradeProcessManager::signalLOCTraderStatusChanged);
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_LoggedIn);
+    manager->stopTrading({demoAccount(1, 1)}, {});
+    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
+    QList<int> seen;
+    for (const QList<QVariant> &args : statuses) {
+        EXPECT_EQ(args.at(0).toString(), "1");
+        seen.append(args.at(1).value<TraderStatus>());
+    }
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.mid(0, 2), (QList<int>{TraderStatus_Connecting, TraderStatus_Normal}));
+    for (int status : seen.mid(2))
+        EXPECT_EQ(status, TraderStatus_Disconnected);
+}
+
+TEST_F(LOCTradeProcessUnitTest, UnansweredLoginTimesOut)
+{
+    ASSERT_EQ(front.control("silence ReqUserLogin on").left(2), "OK");
+    struct Case
+    {
+        int kind;
+        bool reconnecting;
+        const char *text;
+    };
+    const Case cases[] = {
+        {7, false, "账号990001连接超时"},
+        {7, true, "账号990001重连时连接超时"},
+        {1, false, "账号880001连接超时"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        Unit unit(manager.get());
+        ASSERT_TRUE(unit.setCTPLoginInfo(demoAccount(1, c.kind)));
+        EXPECT_EQ(unit.loginWaitMs, Unit::loginWaitMsOf(c.kind));
+        unit.loginWaitMs = 300;
+        unit.reconnecting = c.reconnecting;
+        ASSERT_TRUE(unit.startProcessUnit());
+        EXPECT_TRUE(waitFor([&] { return unit.threadPhase == Unit::ThreadPhase_RunFinished; }));
+        EXPECT_EQ(unit.unitState, Unit::UnitState_Disconnected);
+        EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 1);
+        EXPECT_EQ(unit.ctpObjectType, 0) << "the cycle left its adapter";
+        EXPECT_TRUE(unit.userId.isEmpty());
+    }
+}
+
+TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
+{
+    ASSERT_EQ(front.control("silence ReqQryInstrumentMarginRate on").left(2), "OK");
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    QList<int> results;
+    const auto record = [&](LOCTradeCommandBase *c) { results.append(c->result); };
+    // The second query replaces the first, which is never answered.
+    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, record);
+    manager->reqQryInstrumentMarginRate("1", "m2405", LOCTradeHedgeType_Speculation, record);
+    EXPECT_TRUE(waitFor([&] { return results.size() == 1; }));
+    EXPECT_EQ(results, QList<int>{-1});
+
+    MarketManager *market = MarketManager::instance();
+    market->assignQuoteSlot("rb2405");
+    market->registQuote(unit.get(), QuoteRegistType_Simple, false, {"rb2405"}, {});
+    unit->quoteRegistrations = QStringList{"rb2405"};
+
+    unit->resetUnit(true);
+    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
+    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+    EXPECT_EQ(unit->ctpObjectType, 0);
+    EXPECT_TRUE(unit->pendingCommands().isEmpty());
+    EXPECT_TRUE(unit->quoteRegistrations.isEmpty());
+    EXPECT_TRUE(unit->ordersCopy().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (QList<int>{-1, -1}));
+    // Deregistering again finds no registration left.
+    LogCapture log;
+    market->registQuote(unit.get(), QuoteRegistType_DeregistSimple, false, {"rb2405"}, {});
+    EXPECT_EQ(log.count(QString::fromUtf8("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:rb2405")), 1);
+}
+
+TEST_F(LOCTradeProcessUnitTest, ResetDuringTheLoginWaitEndsTheThread)
+{
+    ASSERT_EQ(front.control("silence ReqUserLogin on").left(2), "OK");
+    Unit unit(manager.get());
+    ASSERT_TRUE(unit.setCTPLoginInfo(demoAccount(1, 1)));
+    ASSERT_TRUE(unit.startProcessUnit());
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqUserLogin").size() == 1; }));
+    unit.resetUnit(true);
+    EXPECT_TRUE(unit.isFinished());
+    EXPECT_EQ(unit.threadPhase, Unit::ThreadPhase_Stopped);
+    EXPECT_EQ(unit.unitState, Unit::UnitState_Disconnected);
+}
+
+TEST_F(LOCTradeProcessUnitTest, OrdersWaitForTheConfirmedStatement)
+{
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(unit->settlementConfirmRequired);
+    LogCapture log;
+    int result = 1;
+    int type = 0;
+    manager->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 1, 57,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) {
+                                result = c->result;
+                                type = c->commandType;
+                                EXPECT_EQ(c->callbackWrapper, nullptr);
+                            });
+    EXPECT_EQ(result, -5) << "not refused before the request returned";
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(log.count(QString::fromUtf8("无法下单，当前unit尚需要手动确认核算单。账户为:880001")), 1);
+
+    confirmSettlement(unit);
+    result = 1;
+    manager->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 1, 57,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { result = c->result; });
+    EXPECT_TRUE(waitFor([&] { return result == 0; }));
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }));
+    const QJsonObject record = front.received("ReqOrderInsert").first().value("record").toObject();
+    EXPECT_EQ(record.value("OrderRef").toString(), "000000000057");
+    EXPECT_EQ(log.count(QString::fromUtf8("Order Statistics： [ORDER:")), 1);
+}
+
+TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
+{
+    // Kind 5 stands for the kinds whose own adapters come later.
+    installAdapter(LOCCTPObjectType_CYD);
+    for (int kind : {1, 5}) {
+        SCOPED_TRACE(kind);
+        const qint64 id = 10 + kind;
+        auto unit = loggedIn(demoAccount(id, kind));
+        ASSERT_TRUE(unit);
+        if (unit->settlementConfirmRequired)
+            confirmSettlement(unit);
+        {
+            std::lock_guard<std::mutex> lock(adapterCalls().mutex);
+            adapterCalls().calls.clear();
+        }
+        int done = 0;
+        const auto count = [&](LOCTradeCommandBase *c) {
+            EXPECT_EQ(c->result, 0);
+            ++done;
+        };
+        const QString tradeID = QString::number(id);
+        const auto order = [&] {
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                    3000, 1, 0, LOCTradeOrderPriceType_LimitPrice,
+                                    LOCTradeHedgeType_Speculation, count);
+        };
+        order();
+        order();
+        manager->reqQryInstrumentMarginRate(tradeID, "rb2405", LOCTradeHedgeType_Speculation, {});
+        order();
+        EXPECT_TRUE(waitFor([&] { return done == 3; }));
+        const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
+        ASSERT_EQ(calls.size(), 4u);
+        const int orderGap = Unit::orderInsertIntervalOf(kind);
+        const int queryGap = Unit::queryIntervalOf(kind);
+        EXPECT_GE(calls[1].atMs - calls[0].atMs, orderGap);
+        EXPECT_EQ(calls[2].name, "ReqQryInstrumentMarginRate");
+        EXPECT_GE(calls[2].atMs - calls[1].atMs, queryGap);
+        // The pause after a query comes on top of the query's own spacing.
+        EXPECT_GE(calls[3].atMs - calls[2].atMs, queryGap);
+        manager->stopTrading({demoAccount(id, kind)}, {});
+    }
+}
+
+TEST_F(LOCTradeProcessUnitTest, FirstRequestAfterTheLoginIsNotDelayed)
+{
+    // A kind-2 query is spaced 1200 ms after the previous request; the first
+    // one is not spaced at all.
+    installAdapter(LOCCTPObjectType_QuanShang);
+    auto unit = loggedIn(demoAccount(1, 2));
+    ASSERT_TRUE(unit);
+    const qint64 asked = AdapterCallLog::nowMs();
+    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, {});
+    EXPECT_TRUE(waitFor([&] { return adapterCalls().snapshot().size() == 1; }));
+    EXPECT_LT(adapterCalls().snapshot().front().atMs - asked, Unit::queryIntervalOf(2));
+}
+
+TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
+{
+    installAdapter(LOCCTPObjectType_QuanShang);
+    auto unit = loggedIn(demoAccount(1, 2));
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    // After the query the loop pauses a query interval (1200 ms): the three
+    // orders and the Exit queue up behind it.
+    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, {});
+    EXPECT_TRUE(waitFor([&] { return adapterCalls().snapshot().size() == 1; }));
+    QList<int> results;
+    for (int i = 0; i < 3; ++i)
+        unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, i,
+                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                             [&](LOCTradeCommandBase *c) { results.append(c->result); });
+    unit->onFrontDisconnected(nullptr, 0);
+    EXPECT_TRUE(waitFor([&] { return results.size() == 3; }));
+    EXPECT_EQ(results, (QList<int>{-1, -1, -1}));
+    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
+    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+    EXPECT_EQ(adapterCalls().snapshot().size(), 1u) << "an order reached the broker";
+}
+
+TEST_F(LOCTradeProcessUnitTest, LoopEndsSoonAfterAnExitRequest)
+{
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    unit->exitRequested = true;
+    // popCommand waits at most a second, so the loop sees the flag by then.
+    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }, 1500));
+    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+}
+
+} // namespace

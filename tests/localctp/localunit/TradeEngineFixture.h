@@ -1,0 +1,253 @@
+#pragma once
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCBrokerDirectory.h"
+#include "localctp/localunit/LOCCTPObjectFactory.h"
+#include "localctp/localunit/LOCCTPObjectType.h"
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/velkranto/LOCKivCTPObject.h"
+#include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "support/BrokerFrontProcess.h"
+#include "support/WaitFor.h"
+#include "util/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+// When each request reached the adapter, on the steady clock.
+struct AdapterCallLog
+{
+    struct Call
+    {
+        QString name;
+        qint64 atMs;
+    };
+
+    static qint64 nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void add(const QString &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({name, nowMs()});
+    }
+
+    std::vector<Call> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+inline AdapterCallLog &adapterCalls()
+{
+    static AdapterCallLog log;
+    return log;
+}
+
+// Passes the adapter's reports on to the unit. The adapter family does not
+// take the funds answer of the login chain yet, so its login ends with code
+// 6 right after the funds query; until it does, that ending counts as a
+// login here (the adapter is made ready for requests) so that the unit's
+// running side can be tested against the front.
+template <class Adapter>
+class LoginInterposer : public LOCTraderCallbackBase
+{
+public:
+    explicit LoginInterposer(Adapter *adapter)
+        : adapter(adapter)
+    {
+    }
+
+    void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
+                        LOCLoginAccountInfo info, int errorId) override
+    {
+        if (info.result == 6) {
+            info.result = 1;
+            info.tradingAccount.tradingDay = "20240102";
+            adapter->state = LOCCTPAdapterBase::StateReady;
+        }
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspUserLogin(object, sessionId, frontId, maxOrderRef, info, errorId);
+    }
+    void onFrontDisconnected(LOCCTPObjectBase *object, int reason) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onFrontDisconnected(object, reason);
+    }
+    void onRspSettlementInfoConfirm(LOCCTPObjectBase *object, LOCSettlementInfoConfirm confirm, int errorId,
+                                    QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspSettlementInfoConfirm(object, confirm, errorId, errorMsg);
+    }
+    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *object, LOCInstrumentMarginRateModel rate, int errorId,
+                                      QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRspQryInstrumentMarginRate(object, rate, errorId, errorMsg);
+    }
+
+    Adapter *const adapter;
+    std::atomic<LOCTraderCallbackBase *> target{nullptr};
+};
+
+// The maker's adapter, noting when the unit's requests reach it. Also
+// stands in for the adapter kinds whose own adapters are not built here.
+template <class Base>
+class TimedAdapter : public Base
+{
+public:
+    explicit TimedAdapter(LOCTraderCallbackBase *callback)
+        : Base(nullptr)
+        , interposer(this)
+    {
+        setTraderCallback(callback);
+    }
+
+    void setTraderCallback(LOCTraderCallbackBase *callback) override
+    {
+        interposer.target = callback;
+        Base::setTraderCallback(callback ? &interposer : nullptr);
+    }
+
+    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                        LOCTradeOffsetType offset, double price, int volume,
+                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
+    {
+        adapterCalls().add("ReqOrderInsert");
+        return Base::reqOrderInsert(instrumentId, orderRef, direction, offset, price, volume,
+                                    priceType, hedge);
+    }
+    bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
+    {
+        adapterCalls().add("ReqQryInstrumentMarginRate");
+        return Base::reqQryInstrumentMarginRate(instrumentId, hedge);
+    }
+
+private:
+    LoginInterposer<TimedAdapter> interposer;
+};
+
+// Demo brokers of the simulated front, by broker id of the accounts below.
+struct DemoBroker
+{
+    qint64 id;
+    const char *serverType;
+    const char *code;
+};
+
+constexpr DemoBroker kDemoBrokers[] = {
+    {1, "VKT", "A,9999"}, {2, "QS", "9999"},    {3, "RH", "9999"},   {4, "JYS", "9999"},
+    {5, "CYD", "9999"},   {6, "WH", "9999"},    {7, "VKTOUT", "7777"}, {8, "VKTSIM", "8888"},
+    {9, "vkt", "9999"},
+};
+
+class TradeEngineFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PythonSimulatorProcess::pythonAvailable())
+            GTEST_SKIP() << "python3 missing";
+        ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
+        StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
+        const QString address = front.frontAddress();
+        LOCBrokerDirectory::install([address](qint64 id) {
+            for (const DemoBroker &demo : kDemoBrokers) {
+                if (demo.id == id) {
+                    BrokerModel broker;
+                    broker.id = id;
+                    broker.serverType = demo.serverType;
+                    broker.brokerCode = demo.code;
+                    broker.tradeAddresses = QStringList{address};
+                    return broker;
+                }
+            }
+            return BrokerModel();
+        });
+        installAdapter(LOCCTPObjectType_Kiv);
+        installAdapter(LOCCTPObjectType_KivOuter);
+        std::lock_guard<std::mutex> lock(adapterCalls().mutex);
+        adapterCalls().calls.clear();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        for (int kind = LOCCTPObjectType_Kiv; kind <= LOCCTPObjectType_KivOuter; ++kind)
+            LOCCTPObjectFactory::install(kind, nullptr);
+        LOCBrokerDirectory::install(nullptr);
+    }
+
+    // Kind 7 gets the overseas adapter; every other kind the domestic one.
+    static void installAdapter(int kind)
+    {
+        LOCCTPObjectFactory::install(kind, [kind](LOCTraderCallbackBase *callback) -> std::unique_ptr<LOCCTPObjectBase> {
+            if (kind == LOCCTPObjectType_KivOuter)
+                return std::make_unique<TimedAdapter<LOCKivOuterCTPObject>>(callback);
+            return std::make_unique<TimedAdapter<LOCKivCTPObject>>(callback);
+        });
+    }
+
+    static AccountModel account(qint64 id, qint64 brokerId, const QString &user = "880001")
+    {
+        AccountModel account;
+        account.id = id;
+        account.brokerId = brokerId;
+        account.accountName = user;
+        account.password = "sim123456";
+        account.appId = "simulator_app";
+        account.authCode = "0000000000000000";
+        account.productInfo = "vorbek";
+        return account;
+    }
+
+    // The domestic demo account on a broker of that kind; overseas for 7.
+    static AccountModel demoAccount(qint64 id, int kind)
+    {
+        return kind == LOCCTPObjectType_KivOuter ? account(id, 7, "990001") : account(id, kind);
+    }
+
+    // Starts the account through the manager and waits for its login.
+    std::shared_ptr<LOCTradeProcessUnit> loggedIn(const AccountModel &account)
+    {
+        int outcome = -1;
+        manager->startTrading({account}, [&](LOCTradeCommandBase *command) {
+            outcome = static_cast<LOCTradeCommandUnitBase *>(command)->outcome;
+        });
+        EXPECT_EQ(outcome, 0);
+        std::shared_ptr<LOCTradeProcessUnit> unit = manager->findUnit(QString::number(account.id));
+        EXPECT_TRUE(unit);
+        if (unit) {
+            EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Running; }));
+        }
+        return unit;
+    }
+
+    // Confirms the statement so that orders go through.
+    void confirmSettlement(const std::shared_ptr<LOCTradeProcessUnit> &unit)
+    {
+        int result = 1;
+        manager->settlementInfoConfirm(unit->tradeID, [&](LOCTradeCommandBase *c) { result = c->result; });
+        EXPECT_TRUE(waitFor([&] { return !unit->settlementConfirmRequired; }));
+        EXPECT_TRUE(waitFor([&] { return result == 0; }));
+    }
+
+    BrokerFrontProcess front;
+    std::unique_ptr<LOCTradeProcessManager> manager = std::make_unique<LOCTradeProcessManager>();
+};
