@@ -18,7 +18,7 @@ LOCOrderModel orderWithStatus(const char *key, LOCTradeOrderStatusType status)
 TraderData filledRecord()
 {
     TraderData data;
-    data.key = QStringLiteral("17");
+    data.tradeId = QStringLiteral("17");
     data.account.id = 17;
     data.status = TraderStatus_Normal;
     data.tradingAccount.accountId = QStringLiteral("8001");
@@ -31,15 +31,15 @@ TraderData filledRecord()
     data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_Canceled),
                    orderWithStatus("b", LOCTradeOrderStatusType_AllTraded)};
     data.trades.append(LOCTradeModel());
-    data.settlementContent = QStringLiteral("statement");
+    data.settlementInfo = QStringLiteral("statement");
     data.settlementInfoConfirm.confirmDate = QStringLiteral("20261212");
-    data.settlementConfirmed = true;
-    data.outer = true;
-    data.orderCountAlarmRaised = true;
-    data.tradeCountAlarmRaised = true;
-    data.cancelCountAlarmRaised = true;
-    data.orderDuplicationGuard.insert(QStringLiteral("x"), DuplicationCounter{1, 2});
-    data.cancelDuplicationGuard.insert(QStringLiteral("a"), DuplicationCounter{1, 1});
+    data.settlementUnconfirmed = true;
+    data.outer = 1;
+    data.orderCountAlarmed = true;
+    data.tradeCountAlarmed = true;
+    data.cancelCountAlarmed = true;
+    data.orderDuplicates.insert(QStringLiteral("x"), OrderDuplicationRecord{1, 2});
+    data.cancelDuplicates.insert(QStringLiteral("a"), OrderDuplicationRecord{1, 1});
     data.refreshCounts();
     return data;
 }
@@ -50,16 +50,16 @@ TEST(TraderDataTest, DefaultRecordIsEmpty)
 {
     const TraderData data;
     EXPECT_EQ(data.status, TraderStatus_NotConnected);
-    EXPECT_TRUE(data.key.isEmpty());
+    EXPECT_TRUE(data.tradeId.isEmpty());
     EXPECT_TRUE(data.positions.isEmpty());
     EXPECT_TRUE(data.exchangeRates.isEmpty());
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
-    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
-    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.orderDuplicates.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicates.isEmpty());
     EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
-    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
-    EXPECT_FALSE(data.settlementConfirmed || data.outer);
+    EXPECT_FALSE(data.orderCountAlarmed || data.tradeCountAlarmed || data.cancelCountAlarmed);
+    EXPECT_FALSE(data.settlementUnconfirmed || data.outer);
     EXPECT_EQ(data.account.ratio, 1.0);
 }
 
@@ -85,24 +85,24 @@ TEST(TraderDataTest, ClearTradeDataKeepsIdentityAndSettlementConfirmation)
     EXPECT_TRUE(data.positions.isEmpty());
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
-    EXPECT_TRUE(data.settlementContent.isEmpty());
+    EXPECT_TRUE(data.settlementInfo.isEmpty());
     EXPECT_TRUE(data.tradingAccount.tradingDay.isEmpty());
     EXPECT_TRUE(data.tradingAccount.currencyId.isEmpty());
     EXPECT_EQ(data.tradingAccount.available, 0.0);
     EXPECT_EQ(data.tradingAccount.cashIn, 0.0);
-    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
-    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.orderDuplicates.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicates.isEmpty());
     EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
-    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
+    EXPECT_FALSE(data.orderCountAlarmed || data.tradeCountAlarmed || data.cancelCountAlarmed);
 
     EXPECT_EQ(data.tradingAccount.accountId, QStringLiteral("8001"));
-    EXPECT_EQ(data.key, QStringLiteral("17"));
+    EXPECT_EQ(data.tradeId, QStringLiteral("17"));
     EXPECT_EQ(data.account.id, 17);
     EXPECT_EQ(data.status, TraderStatus_Normal);
     EXPECT_EQ(data.exchangeRates.size(), 1);
     EXPECT_EQ(data.settlementInfoConfirm.confirmDate, QStringLiteral("20261212"));
-    EXPECT_TRUE(data.settlementConfirmed);
-    EXPECT_TRUE(data.outer);
+    EXPECT_TRUE(data.settlementUnconfirmed);
+    EXPECT_EQ(data.outer, 1);
 }
 
 TEST(TraderDataTest, CopiesDoNotSeeEachOthersChanges)
@@ -112,7 +112,7 @@ TEST(TraderDataTest, CopiesDoNotSeeEachOthersChanges)
     copy.clearTradeData();
     copy.account.accountName = QStringLiteral("changed");
     EXPECT_EQ(original.orders.size(), 2);
-    EXPECT_EQ(original.orderDuplicationGuard.size(), 1);
+    EXPECT_EQ(original.orderDuplicates.size(), 1);
     EXPECT_TRUE(original.account.accountName.isEmpty());
 }
 
