@@ -15,6 +15,43 @@ void TraderData::refreshCounts()
     cancelCount = static_cast<qint32>(std::count_if(orders.cbegin(), orders.cend(), [](const LOCOrderModel &order) {
         return order.status == LOCTradeOrderStatusType_Canceled;
     }));
+    orderIndex.clear();
+    orderIndexShift = 0;
+    for (int i = orders.size() - 1; i >= 0; --i)
+        orderIndex.insert(orders.at(i).orderKey, i);
+}
+
+int TraderData::indexOfOrder(const QString &orderKey) const
+{
+    const auto it = orderIndex.constFind(orderKey);
+    return it == orderIndex.constEnd() ? -1 : it.value() + orderIndexShift;
+}
+
+void TraderData::appendOrder(const LOCOrderModel &order)
+{
+    if (!orderIndex.contains(order.orderKey))
+        orderIndex.insert(order.orderKey, orders.size() - orderIndexShift);
+    orders.append(order);
+    orderCount = orders.size();
+    cancelCount += order.status == LOCTradeOrderStatusType_Canceled;
+}
+
+void TraderData::prependOrder(const LOCOrderModel &order)
+{
+    ++orderIndexShift;
+    // The new order comes first, so it is now the first match of its key.
+    orderIndex.insert(order.orderKey, -orderIndexShift);
+    orders.prepend(order);
+    orderCount = orders.size();
+    cancelCount += order.status == LOCTradeOrderStatusType_Canceled;
+}
+
+void TraderData::setOrderStatus(int index, LOCTradeOrderStatusType status)
+{
+    LOCOrderModel &order = orders[index];
+    cancelCount -= order.status == LOCTradeOrderStatusType_Canceled;
+    order.status = status;
+    cancelCount += status == LOCTradeOrderStatusType_Canceled;
 }
 
 void TraderData::clearTradeData()
@@ -28,6 +65,8 @@ void TraderData::clearTradeData()
     tradingAccount.accountId = accountId;
     orderDuplicates.clear();
     cancelDuplicates.clear();
+    orderIndex.clear();
+    orderIndexShift = 0;
     orderCount = 0;
     tradeCount = 0;
     cancelCount = 0;

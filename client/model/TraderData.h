@@ -13,6 +13,7 @@
 #include "model/OrderDuplicationResult.h"
 #include "model/TraderStatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -29,9 +30,18 @@ class TraderData
 public:
     // Back to a freshly created record (no account, status 0, no data).
     void clear();
-    // Recounts orderCount, tradeCount and cancelCount from the lists; called
-    // whenever the order or fill list changes.
+    // Recounts orderCount, tradeCount and cancelCount from the lists and
+    // rebuilds the order index; called after the lists were replaced or
+    // filled directly.
     void refreshCounts();
+    // Index of the first order with that key, or -1; O(1) while the orders
+    // change only through the operations below.
+    int indexOfOrder(const QString &orderKey) const;
+    // Add one order at the end or in front, keeping the index and counters.
+    void appendOrder(const LOCOrderModel &order);
+    void prependOrder(const LOCOrderModel &order);
+    // Sets the order's status, keeping cancelCount.
+    void setOrderStatus(int index, LOCTradeOrderStatusType status);
     // Forgets everything of the trading day when the account goes offline.
     // Keeps tradeId, account, status, exchangeRates, settlementInfoConfirm,
     // settlementUnconfirmed and outer, and the funds' accountId.
@@ -85,6 +95,12 @@ public:
     QMap<QString, OrderDuplicationRecord> orderDuplicates;
     // Keyed by LOCOrderModel::orderKey.
     QMap<QString, OrderDuplicationRecord> cancelDuplicates;
+
+    // Position of each order key's first order, counted from where the list
+    // began before orderIndexShift orders were put in front of it (real index
+    // = stored value + orderIndexShift), so a front insertion moves nothing.
+    QHash<QString, int> orderIndex;
+    int orderIndexShift = 0;
 };
 
 Q_DECLARE_METATYPE(TraderData)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -125,4 +126,51 @@ TEST(TraderDataTest, ManagerScopeExposesTheRecordAndEnumerations)
     const Manager::OrderChangeType change = Manager::OrderChangeType_Update;
     EXPECT_EQ(change, 2);
     EXPECT_EQ(qMetaTypeId<Manager::OrderChangeType>(), qMetaTypeId<TraderDataManagerTypes::OrderChangeType>());
+}
+
+TEST(TraderDataTest, OrderIndexFindsTheFirstOrderOfAKeyThroughFrontInsertions)
+{
+    TraderData data;
+    data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_NoTrade),
+                   orderWithStatus("b", LOCTradeOrderStatusType_Canceled)};
+    data.refreshCounts();
+    data.appendOrder(orderWithStatus("c", LOCTradeOrderStatusType_NoTrade));
+    data.appendOrder(orderWithStatus("a", LOCTradeOrderStatusType_Canceled));
+    data.prependOrder(orderWithStatus("e", LOCTradeOrderStatusType_NoTrade));
+    data.prependOrder(orderWithStatus("c", LOCTradeOrderStatusType_NoTrade));
+    data.appendOrder(orderWithStatus("f", LOCTradeOrderStatusType_NoTrade));
+    // c, e, a, b, c, a, f
+    const struct {
+        const char *key;
+        int index;
+    } cases[] = {{"c", 0}, {"e", 1}, {"a", 2}, {"b", 3}, {"f", 6}, {"x", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int index = data.indexOfOrder(QString::fromLatin1(c.key));
+        EXPECT_EQ(index, c.index);
+        if (index >= 0)
+            EXPECT_EQ(data.orders.at(index).orderKey, QString::fromLatin1(c.key));
+    }
+    EXPECT_EQ(data.orderCount, 7);
+    EXPECT_EQ(data.cancelCount, 2);
+    data.setOrderStatus(2, LOCTradeOrderStatusType_Canceled);
+    data.setOrderStatus(3, LOCTradeOrderStatusType_AllTraded);
+    const int cancelCount = data.cancelCount;
+    data.refreshCounts();
+    EXPECT_EQ(data.cancelCount, cancelCount);
+    EXPECT_EQ(data.indexOfOrder(QStringLiteral("f")), 6);
+    data.clearTradeData();
+    EXPECT_EQ(data.indexOfOrder(QStringLiteral("c")), -1);
+}
+
+TEST(TraderDataTest, OrderSignatureUsesCodesAndTruncatedPrice)
+{
+    EXPECT_EQ(TraderData::orderSignature(QStringLiteral("rb2601"), LOCTradeDirectionType_Buy,
+                                         LOCTradeOffsetType_Close, 3500.12349, 2),
+              QStringLiteral("rb2601-48-49-35001234-2"));
+    // Out-of-range and absent prices still give a key.
+    EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
+                                            1e300, 1).isEmpty());
+    EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
+                                            std::nan(""), 1).isEmpty());
 }

@@ -349,15 +349,16 @@ void TraderDataManager::stamp(const TraderData &data, LOCTradeModel &trade) cons
     trade.accountName = data.account.accountName;
 }
 
-void TraderDataManager::mergeOrder(LOCOrderModel &stored, const LOCOrderModel &received)
+void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderModel &received)
 {
+    data.setOrderStatus(index, received.status);
+    LOCOrderModel &stored = data.orders[index];
     stored.limitPrice = received.limitPrice;
     stored.tradedAveragePrice = received.tradedAveragePrice;
     stored.insertTime = received.insertTime;
     stored.volumeTraded = received.volumeTraded;
     stored.volume = received.volume;
     stored.volumeRemaining = received.volumeRemaining;
-    stored.status = received.status;
     stored.statusMessage = received.statusMessage;
     stored.isOwnSession = received.isOwnSession;
     stored.orderRef = received.orderRef;
@@ -379,15 +380,6 @@ void TraderDataManager::mergePosition(LOCInvestorPositionModel &stored, const LO
     stored.openCost = received.openCost;
     stored.todayAveragePrice = received.todayAveragePrice;
     stored.yesterdayAveragePrice = received.yesterdayAveragePrice;
-}
-
-int TraderDataManager::indexOfOrder(const TraderData &data, const QString &orderKey)
-{
-    for (int i = 0; i < data.orders.size(); ++i) {
-        if (data.orders.at(i).orderKey == orderKey)
-            return i;
-    }
-    return -1;
 }
 
 int TraderDataManager::indexOfPosition(const TraderData &data, const LOCInvestorPositionModel &position)
@@ -651,19 +643,19 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
             return;
         }
         if (changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE) {
-            const int index = indexOfOrder(*data, order.orderKey);
+            const int index = data->indexOfOrder(order.orderKey);
             if (index < 0) {
                 LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
                 return;
             }
-            mergeOrder(data->orders[index], order);
+            mergeOrder(*data, index, order);
             changed = data->orders.at(index);
         } else {
             stamp(*data, order);
-            data->orders.append(order);
+            data->appendOrder(order);
             changed = order;
         }
-        alarms = recount(*data);
+        alarms = checkCountAlarm(*data);
     }
     emitCountAlarms(alarms);
     const OrderChangeType type = changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE ? OrderChangeType_Update : OrderChangeType_Add;
@@ -689,15 +681,15 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
         }
         switch (errType) {
         case LOCRtnErrOrderType_RtnOrder: {
-            const int index = indexOfOrder(*data, order.orderKey);
+            const int index = data->indexOfOrder(order.orderKey);
             if (index < 0) {
                 LOG(ERROR) << QStringLiteral("在local tradeunit order error回调时无法找到对应的order,orderid=[%1]")
                                   .arg(order.orderKey);
                 return;
             }
-            mergeOrder(data->orders[index], order);
+            mergeOrder(*data, index, order);
             reported = data->orders.at(index);
-            alarms = recount(*data);
+            alarms = checkCountAlarm(*data);
             break;
         }
         case LOCRtnErrOrderType_RspOrderInsert:
@@ -705,11 +697,11 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
             break;
         case LOCRtnErrOrderType_ErrRtnOrderInsert:
             source = TradeOrderErrorSourceType_ErrRtnOrderInsert;
-            data->orders.prepend(order);
-            alarms = recount(*data);
+            data->prependOrder(order);
+            alarms = checkCountAlarm(*data);
             break;
         case LOCRtnErrOrderType_RspOrderAction:
-            if (indexOfOrder(*data, order.orderKey) >= 0)
+            if (data->indexOfOrder(order.orderKey) >= 0)
                 LOG(DEBUG) << QStringLiteral("在local tradeunit order error回调时找到了order,orderid=[%1]")
                                   .arg(order.orderKey);
             return;
@@ -733,15 +725,15 @@ void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel 
             LOG(ERROR) << QStringLiteral("在local tradeunit order cancel回调时出现了错误，ID:[%1]").arg(tradeId);
             return;
         }
-        const int index = indexOfOrder(*data, order.orderKey);
+        const int index = data->indexOfOrder(order.orderKey);
         if (index < 0) {
             LOG(ERROR) << QStringLiteral("在local tradeunit order action回调时无法找到对应的order,orderid=[%1]")
                               .arg(order.orderKey);
             return;
         }
-        mergeOrder(data->orders[index], order);
+        mergeOrder(*data, index, order);
         merged = data->orders.at(index);
-        alarms = recount(*data);
+        alarms = checkCountAlarm(*data);
     }
     emitCountAlarms(alarms);
     notify([&](ITraderDataSingleAccountListener *l) { l->orderAction(data, merged); });
@@ -761,7 +753,8 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
         }
         stamp(*data, trade);
         data->trades.prepend(trade);
-        alarms = recount(*data);
+        data->tradeCount = data->trades.size();
+        alarms = checkCountAlarm(*data);
     }
     if (trade.offset == LOCTradeOffsetType_Open)
         emit openSoundRequested();

@@ -165,13 +165,14 @@ private:
     // the list it counts was loaded; the caller holds m_mutex.
     CountAlarms checkCountAlarm(TraderData &data) const;
     void emitCountAlarms(const CountAlarms &alarms);
-    // Recounts and collects the alarms; the caller holds m_mutex.
+    // Recounts after a list was loaded and collects the alarms; the caller
+    // holds m_mutex. Single changes keep the counters through TraderData.
     CountAlarms recount(TraderData &data) const;
     void stamp(const TraderData &data, LOCOrderModel &order) const;
     void stamp(const TraderData &data, LOCTradeModel &trade) const;
-    static void mergeOrder(LOCOrderModel &stored, const LOCOrderModel &received);
+    // Takes the received order's state into the stored order at index.
+    static void mergeOrder(TraderData &data, int index, const LOCOrderModel &received);
     static void mergePosition(LOCInvestorPositionModel &stored, const LOCInvestorPositionModel &received);
-    static int indexOfOrder(const TraderData &data, const QString &orderKey);
     static int indexOfPosition(const TraderData &data, const LOCInvestorPositionModel &position);
     // The account without its password, for signals that leave the manager.
     static AccountModel accountForSignal(const AccountModel &account);
