@@ -305,7 +305,7 @@ QList<TraderDataManager::TraderData> TraderDataManager::getAllTraderData() const
     std::lock_guard<std::mutex> lock(m_mutex);
     QList<TraderData> all;
     for (const std::unique_ptr<TraderData> &data : m_accounts)
-        all.append(*data);
+        all.append(detachedCopy(*data));
     return all;
 }
 
@@ -320,11 +320,28 @@ QList<TraderDataManager::TraderData *> TraderDataManager::getSelectedTraderData(
     return selected;
 }
 
+TraderDataManager::TraderData TraderDataManager::detachedCopy(const TraderData &data)
+{
+    // The GUI thread changes the record's containers in place once it owns
+    // them alone; a copy that still shared them with the record would be
+    // read on another thread while that happens. Detaching here, under the
+    // lock, gives the caller containers of its own.
+    TraderData copy = data;
+    copy.positions.detach();
+    copy.orders.detach();
+    copy.trades.detach();
+    copy.exchangeRates.detach();
+    copy.orderDuplicates.detach();
+    copy.cancelDuplicates.detach();
+    copy.orderIndex.detach();
+    return copy;
+}
+
 std::optional<TraderDataManager::TraderData> TraderDataManager::findTraderDataByID(const QString &tradeId) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (const TraderData *data = findOrLog(tradeId))
-        return *data;
+        return detachedCopy(*data);
     return std::nullopt;
 }
 
@@ -974,8 +991,6 @@ void TraderDataManager::takeWorkingCloses(AccountPositionDataDetail &detail, con
 {
     const bool separatePools = closeTodayRuleApplies(instrumentId);
     for (const LOCOrderModel &order : orders) {
-        if (order.instrumentId != instrumentId || !isWorking(order))
-            continue;
         const bool longSide = order.direction == LOCTradeDirectionType_Sell;
         if (!longSide && order.direction != LOCTradeDirectionType_Buy)
             continue;
@@ -1021,24 +1036,41 @@ QPair<TraderDataManager::AccountPositionDataDetail, bool>
 TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instrumentId)
 {
     const QString tradeId = QString::number(accountId);
-    QList<LOCInvestorPositionModel> positions;
+    const bool combination = StringUtil::isCombinationInstrumentID(instrumentId);
+    AccountPositionDataDetail detail;
+    // Only the instrument's holdings and working orders are copied, element
+    // by element, so nothing the GUI thread changes is shared with this one.
     QList<LOCOrderModel> orders;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const TraderData *data = findOrLog(tradeId);
         if (!data)
             return qMakePair(AccountPositionDataDetail(), false);
-        positions = data->positions;
-        orders = data->orders;
+        if (!combination) {
+            for (const LOCInvestorPositionModel &position : data->positions) {
+                if (position.instrumentId != instrumentId)
+                    continue;
+                if (position.direction == LOCTradeDirectionType_Buy) {
+                    detail.longTodayVolume += position.todayVolume;
+                    detail.longYesterdayVolume += position.yesterdayVolume;
+                } else {
+                    detail.shortTodayVolume += position.todayVolume;
+                    detail.shortYesterdayVolume += position.yesterdayVolume;
+                }
+            }
+        }
+        for (const LOCOrderModel &order : data->orders) {
+            if (order.instrumentId == instrumentId && isWorking(order))
+                orders.append(order);
+        }
     }
-    AccountPositionDataDetail detail;
-    if (StringUtil::isCombinationInstrumentID(instrumentId)) {
+    if (combination) {
         bool found = false;
-        const CombinationInstrumentModel combination =
+        const CombinationInstrumentModel legs =
             MarketCombinationManager::instance()->getCombinationInstrumentModel(instrumentId, &found);
         if (found) {
-            const auto first = getAccountPositionInfo(accountId, combination.leg1.instrumentID);
-            const auto second = getAccountPositionInfo(accountId, combination.leg2.instrumentID);
+            const auto first = getAccountPositionInfo(accountId, legs.leg1.instrumentID);
+            const auto second = getAccountPositionInfo(accountId, legs.leg2.instrumentID);
             if (first.second && second.second) {
                 const AccountPositionDataDetail &a = first.first;
                 const AccountPositionDataDetail &b = second.first;
@@ -1046,18 +1078,6 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
                                                                   b.shortTodayVolume + b.shortYesterdayVolume));
                 detail.shortYesterdayVolume = std::max(0, std::min(a.shortTodayVolume + a.shortYesterdayVolume,
                                                                    b.longTodayVolume + b.longYesterdayVolume));
-            }
-        }
-    } else {
-        for (const LOCInvestorPositionModel &position : positions) {
-            if (position.instrumentId != instrumentId)
-                continue;
-            if (position.direction == LOCTradeDirectionType_Buy) {
-                detail.longTodayVolume += position.todayVolume;
-                detail.longYesterdayVolume += position.yesterdayVolume;
-            } else {
-                detail.shortTodayVolume += position.todayVolume;
-                detail.shortYesterdayVolume += position.yesterdayVolume;
             }
         }
     }

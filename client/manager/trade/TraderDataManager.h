@@ -92,7 +92,8 @@ public:
     void setCurrentAccount(QString tradeId, bool current);
     QList<TraderData> getAllTraderData() const;
     QList<TraderData *> getSelectedTraderData() const;
-    // A copy of the record; empty (logged) when the account is not added.
+    // A copy of the record that shares nothing with it (O(size of the
+    // lists)); empty (logged) when the account is not added.
     std::optional<TraderData> findTraderDataByID(const QString &tradeId) const;
 
     OrderTestProcessingResult orderTest(const QString &tradeId);
@@ -157,6 +158,8 @@ private:
     using CountAlarms = std::vector<CountAlarm>;
 
     RiskSettingManager &risk() const;
+    // A copy whose containers are its own; the caller holds m_mutex.
+    static TraderData detachedCopy(const TraderData &data);
     // The record of that id; the caller holds m_mutex.
     TraderData *findLocked(const QString &tradeId) const;
     // As findLocked, logging a miss with the lookup's text.
@@ -181,6 +184,7 @@ private:
     // Whether the exchange of that instrument keeps today's and older
     // positions apart when closing.
     static bool closeTodayRuleApplies(const QString &instrumentId);
+    // orders: the instrument's working orders, in list order.
     static void takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
                                   const QString &instrumentId, qint64 accountId);
 
