@@ -42,7 +42,9 @@
 // shares only the atomics below with the callbacks, whose handlers store
 // their data before they set a done flag or lower waitingForAnswer.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
-// the API and joined the post-login thread.
+// the API and joined the post-login thread. Until then the adapter may already
+// be inside its destructor, so the Spi calls the adapter's requests by name,
+// never through its virtual table.
 template <class Traits>
 class LOCCTPSpi : public Traits::SpiBase
 {
@@ -60,7 +62,7 @@ public:
     {
         LOG(DEBUG) << QString(Traits::frontConnected);
         if (ctpObject)
-            ctpObject->reqAuthenticate();
+            ctpObject->Adapter::reqAuthenticate();
     }
 
     void OnFrontDisconnected(int reason) override
@@ -93,7 +95,7 @@ public:
             return;
         }
         LOG(DEBUG) << QString(Traits::authenticated);
-        ctpObject->reqUserLogin();
+        ctpObject->Adapter::reqUserLogin();
     }
 
     void OnRspUserLogin(typename Traits::RspUserLoginField *record, RspInfo *info, int, bool) override
@@ -121,7 +123,7 @@ public:
         loginUserId[sizeof loginUserId - 1] = 0;
         std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
         loginBrokerId[sizeof loginBrokerId - 1] = 0;
-        ctpObject->reqQryInvestor();
+        ctpObject->Adapter::reqQryInvestor();
     }
 
     void OnRspQryInvestor(typename Traits::InvestorField *record, RspInfo *info, int, bool isLast) override
@@ -142,7 +144,7 @@ public:
             investors.append(investor);
         }
         if (isLast)
-            ctpObject->reqQryBrokerTradingParams();
+            ctpObject->Adapter::reqQryBrokerTradingParams();
     }
 
     void OnRspQryBrokerTradingParams(typename Traits::BrokerTradingParamsField *record, RspInfo *info,
@@ -161,7 +163,7 @@ public:
             brokerTradingParams.optionRoyaltyPriceType = keptOr(record->OptionRoyaltyPriceType, "15", '4');
         }
         if (isLast)
-            ctpObject->reqQrySettlementInfo();
+            ctpObject->Adapter::reqQrySettlementInfo();
     }
 
     void OnRspQrySettlementInfo(typename Traits::SettlementInfoField *record, RspInfo *info, int,
@@ -190,7 +192,7 @@ public:
                 if (!settlementBytes.empty())
                     settlementContent = QString::fromStdString(BrokerTextCodec::toUtf8(settlementBytes));
                 firstSettlementRecord = true;
-                ctpObject->reqQrySettlementInfoConfirm(QString());
+                ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
             }
         } else if (state == Adapter::StateReady) {
             LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
@@ -323,7 +325,7 @@ public:
             exchangeRates.clear();
             waitingForAnswer = true;
             exchangeRatesDone = false;
-            ctpObject->reqQryInstrument(QString());
+            ctpObject->Adapter::reqQryInstrument(QString());
             poll();
             if (!exchangeRatesDone.load() || waitingForAnswer.load())
                 return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
@@ -332,7 +334,7 @@ public:
         }
         clearFunds();
         waitingForAnswer = true;
-        ctpObject->reqQryTradingAccount(QString());
+        ctpObject->Adapter::reqQryTradingAccount(QString());
         poll();
         if (tradingAccount.tradingDay.isEmpty() || waitingForAnswer.load())
             return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
@@ -340,7 +342,7 @@ public:
             return;
         waitingForAnswer = true;
         positionsDone = false;
-        ctpObject->reqQryInvestorPosition(QString());
+        ctpObject->Adapter::reqQryInvestorPosition(QString());
         poll();
         if (!positionsDone.load())
             return failureEnding(7, "由于初始化时查询持仓出现了错误，退出登录处理");
@@ -348,7 +350,7 @@ public:
             return;
         waitingForAnswer = true;
         ordersDone = false;
-        ctpObject->reqQryOrder(QString());
+        ctpObject->Adapter::reqQryOrder(QString());
         poll();
         if (!ordersDone.load())
             return failureEnding(8, "由于初始化时查询挂单出现了错误，退出登录处理");
@@ -356,7 +358,7 @@ public:
             return;
         waitingForAnswer = true;
         tradesDone = false;
-        ctpObject->reqQryTrade(QString());
+        ctpObject->Adapter::reqQryTrade(QString());
         poll();
         if (!tradesDone.load())
             return failureEnding(9, "由于初始化时查询成交出现了错误，退出登录处理");

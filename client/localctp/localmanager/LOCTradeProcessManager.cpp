@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <easylogging++.h>
@@ -71,7 +70,7 @@ LOCTradeProcessManager::~LOCTradeProcessManager()
 {
     QList<std::shared_ptr<LOCTradeProcessUnit>> all;
     {
-        QMutexLocker lock(&unitsMutex);
+        std::lock_guard<std::mutex> lock(unitsMutex);
         all.swap(units);
     }
     for (const auto &unit : all)
@@ -92,7 +91,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::adopt(LOCTradeProce
 
 std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::findUnit(const QString &tradeID)
 {
-    QMutexLocker lock(&unitsMutex);
+    std::lock_guard<std::mutex> lock(unitsMutex);
     for (const auto &unit : units) {
         if (unit->tradeID == tradeID)
             return unit;
@@ -102,7 +101,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::findUnit(const QStr
 
 QList<std::shared_ptr<LOCTradeProcessUnit>> LOCTradeProcessManager::unitsSnapshot()
 {
-    QMutexLocker lock(&unitsMutex);
+    std::lock_guard<std::mutex> lock(unitsMutex);
     return units;
 }
 
@@ -147,7 +146,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(
 
 void LOCTradeProcessManager::removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit)
 {
-    QMutexLocker lock(&unitsMutex);
+    std::lock_guard<std::mutex> lock(unitsMutex);
     units.removeAll(unit);
 }
 
@@ -171,7 +170,7 @@ void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, L
         if (!unit) {
             LOG(INFO) << QString("正式启动账号，登录信息为:%1").arg(account.toString());
             if (std::shared_ptr<LOCTradeProcessUnit> started = createAndStartUnit(account)) {
-                QMutexLocker lock(&unitsMutex);
+                std::lock_guard<std::mutex> lock(unitsMutex);
                 units.append(started);
             } else {
                 accountFailed = true;
@@ -194,7 +193,7 @@ void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, L
                 replacement->reconnecting = wasReconnecting;
                 replacement->setCTPLoginInfo(account);
                 if (replacement->startProcessUnit()) {
-                    QMutexLocker lock(&unitsMutex);
+                    std::lock_guard<std::mutex> lock(unitsMutex);
                     units.append(replacement);
                 } else {
                     stopUnit(*replacement);
@@ -217,7 +216,7 @@ void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, L
         forever {
             bool pending = false;
             {
-                QMutexLocker lock(&unitsMutex);
+                std::lock_guard<std::mutex> lock(unitsMutex);
                 for (StartWaitEntry &entry : waitList) {
                     if (!entry.awaiting || entry.settled)
                         continue;

@@ -20,12 +20,12 @@
 #include "model/TraderStatus.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class LOCTradeProcessUnit;
 
@@ -135,6 +135,8 @@ private:
     std::shared_ptr<LOCTradeProcessUnit> runningUnitOr(const QString &tradeID,
                                                        const LOCTradeCommandCallback &callback);
 
-    QMutex unitsMutex;
+    // Held only for list operations, never while a unit is stopped or events
+    // are processed.
+    std::mutex unitsMutex;
     QList<std::shared_ptr<LOCTradeProcessUnit>> units;
 };

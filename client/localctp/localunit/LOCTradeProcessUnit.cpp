@@ -338,8 +338,10 @@ void LOCTradeProcessUnit::run()
     threadPhase = ThreadPhase_RunEntered;
     loginResult = 0;
     notifyUnitStatus(unitState);
-    if (!connectRequested)
+    if (!connectRequested) {
+        threadPhase = ThreadPhase_RunFinished;
         return;
+    }
 
     QString accountName;
     {
@@ -398,10 +400,10 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
             stopRequested = true;
             exitRequested = true;
             commandQueue.wake();
-            wait();
+            waitForRunEnd();
             threadPhase = ThreadPhase_Stopped;
         } else if (QThread::currentThread() != this) {
-            wait();
+            waitForRunEnd();
         }
     }
     releaseCTPObject();
@@ -438,6 +440,15 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loginResult = 0;
     ctpObjectType = LOCCTPObjectType_None;
     unitState = UnitState_Disconnected;
+}
+
+void LOCTradeProcessUnit::waitForRunEnd()
+{
+    wait();
+    // run() ends by storing its phase; reading it back orders everything the
+    // thread did before the teardown that follows (the join itself happens
+    // inside Qt, where a race detector cannot see it).
+    threadPhase.load();
 }
 
 void LOCTradeProcessUnit::releaseAllQuoteRegist()

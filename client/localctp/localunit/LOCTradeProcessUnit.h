@@ -253,6 +253,8 @@ private:
     bool signalsAllowed() const;
     void releaseAllQuoteRegist();
     void clearBooks();
+    // Waits until the thread has ended (at once when it never started).
+    void waitForRunEnd();
 
     std::shared_ptr<LOCCTPObjectBase> ctpObjects[7];
     // Guards only the adapter pointers.
