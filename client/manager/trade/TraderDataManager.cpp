@@ -987,10 +987,11 @@ bool TraderDataManager::closeTodayRuleApplies(const QString &instrumentId)
 }
 
 void TraderDataManager::takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
-                                          const QString &instrumentId, qint64 accountId)
+                                          const QString &instrumentId, qint64 accountId, bool separatePools)
 {
-    const bool separatePools = closeTodayRuleApplies(instrumentId);
     for (const LOCOrderModel &order : orders) {
+        if (order.instrumentId != instrumentId || !isWorking(order))
+            continue;
         const bool longSide = order.direction == LOCTradeDirectionType_Sell;
         if (!longSide && order.direction != LOCTradeDirectionType_Buy)
             continue;
@@ -1036,34 +1037,10 @@ QPair<TraderDataManager::AccountPositionDataDetail, bool>
 TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instrumentId)
 {
     const QString tradeId = QString::number(accountId);
-    const bool combination = StringUtil::isCombinationInstrumentID(instrumentId);
     AccountPositionDataDetail detail;
-    // Only the instrument's holdings and working orders are copied, element
-    // by element, so nothing the GUI thread changes is shared with this one.
-    QList<LOCOrderModel> orders;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const TraderData *data = findOrLog(tradeId);
-        if (!data)
-            return qMakePair(AccountPositionDataDetail(), false);
-        if (!combination) {
-            for (const LOCInvestorPositionModel &position : data->positions) {
-                if (position.instrumentId != instrumentId)
-                    continue;
-                if (position.direction == LOCTradeDirectionType_Buy) {
-                    detail.longTodayVolume += position.todayVolume;
-                    detail.longYesterdayVolume += position.yesterdayVolume;
-                } else {
-                    detail.shortTodayVolume += position.todayVolume;
-                    detail.shortYesterdayVolume += position.yesterdayVolume;
-                }
-            }
-        }
-        for (const LOCOrderModel &order : data->orders) {
-            if (order.instrumentId == instrumentId && isWorking(order))
-                orders.append(order);
-        }
-    }
+    // The market tables and the legs' own queries are asked before the lock
+    // is taken; the record is then read in place under it.
+    const bool combination = StringUtil::isCombinationInstrumentID(instrumentId);
     if (combination) {
         bool found = false;
         const CombinationInstrumentModel legs =
@@ -1081,7 +1058,25 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
             }
         }
     }
-    takeWorkingCloses(detail, orders, instrumentId, accountId);
+    const bool separatePools = closeTodayRuleApplies(instrumentId);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TraderData *data = findOrLog(tradeId);
+    if (!data)
+        return qMakePair(AccountPositionDataDetail(), false);
+    if (!combination) {
+        for (const LOCInvestorPositionModel &position : data->positions) {
+            if (position.instrumentId != instrumentId)
+                continue;
+            if (position.direction == LOCTradeDirectionType_Buy) {
+                detail.longTodayVolume += position.todayVolume;
+                detail.longYesterdayVolume += position.yesterdayVolume;
+            } else {
+                detail.shortTodayVolume += position.todayVolume;
+                detail.shortYesterdayVolume += position.yesterdayVolume;
+            }
+        }
+    }
+    takeWorkingCloses(detail, data->orders, instrumentId, accountId, separatePools);
     return qMakePair(detail, true);
 }
 

@@ -184,9 +184,11 @@ private:
     // Whether the exchange of that instrument keeps today's and older
     // positions apart when closing.
     static bool closeTodayRuleApplies(const QString &instrumentId);
-    // orders: the instrument's working orders, in list order.
+    // Takes the instrument's working closes off the closable lots; with
+    // separatePools a close-today order uses only today's lots and a close
+    // only the older ones, otherwise today's lots go first.
     static void takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
-                                  const QString &instrumentId, qint64 accountId);
+                                  const QString &instrumentId, qint64 accountId, bool separatePools);
 
     LOCTradeProcessManager *m_engine = nullptr;
     RiskSettingManager *m_risk = nullptr;
