@@ -16,8 +16,15 @@ void LOCCallbackWrapper::attach(LOCTradeCommandBase *command, LOCTradeCommandCal
     command->callbackWrapper = wrapper;
 }
 
+void LOCCallbackWrapper::complete()
+{
+    completed.store(true, std::memory_order_release);
+    emit signalCallback();
+}
+
 void LOCCallbackWrapper::slotCallback()
 {
+    completed.load(std::memory_order_acquire);
     if (callback)
         callback(command);
     if (command) {

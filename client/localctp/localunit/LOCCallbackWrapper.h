@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 class LOCTradeCommandBase;
@@ -36,9 +37,15 @@ public:
             callback(&command);
     }
 
+    // Emits signalCallback from the completing thread. The flag orders the
+    // completing thread's writes before slotCallback's reads explicitly, not
+    // only through Qt's event queue, which a race detector cannot see into.
+    void complete();
+
     // Not owned until slotCallback runs.
     LOCTradeCommandBase *command = nullptr;
     LOCTradeCommandCallback callback;
+    std::atomic<bool> completed{false};
 
 signals:
     void signalCallback();

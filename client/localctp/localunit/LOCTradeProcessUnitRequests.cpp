@@ -47,6 +47,17 @@ bool refuse(int result, const LOCTradeCommandCallback &callback)
     return false;
 }
 
+// A request is taken only while the unit runs; otherwise it is refused at
+// once with -1.
+template <class Command>
+bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCallback &callback)
+{
+    if (state == LOCTradeProcessUnit::UnitState_Running)
+        return true;
+    LOG(ERROR) << QString(stateText).arg(state);
+    return refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
+}
+
 } // namespace
 
 void LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
@@ -66,10 +77,8 @@ QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
 
 bool LOCTradeProcessUnit::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法确认核算单，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqSettlementInfoConfirm>(LOCTradeCommandResult_UnitNotRunning, callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unitState, "无法确认核算单，当前unit的状态为:%1", callback))
+        return false;
     auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
     LOCCallbackWrapper::attach(command, std::move(callback));
     pushCommand(command, false);
@@ -79,10 +88,8 @@ bool LOCTradeProcessUnit::reqSettlementInfoConfirm(LOCTradeCommandCallback callb
 bool LOCTradeProcessUnit::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
                                                      LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法下单，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqQryInstrumentMarginRate>(LOCTradeCommandResult_UnitNotRunning, callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
     auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
     command->instrumentId = instrumentId;
     command->hedge = hedge;
@@ -94,11 +101,8 @@ bool LOCTradeProcessUnit::reqQryInstrumentMarginRate(const QString &instrumentId
 bool LOCTradeProcessUnit::reqQryInstrumentCommissionRate(const QString &instrumentId,
                                                          LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法下单，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqQryInstrumentCommissionRate>(LOCTradeCommandResult_UnitNotRunning,
-                                                                     callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
     auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
     command->instrumentId = instrumentId;
     LOCCallbackWrapper::attach(command, std::move(callback));
@@ -109,11 +113,8 @@ bool LOCTradeProcessUnit::reqQryInstrumentCommissionRate(const QString &instrume
 bool LOCTradeProcessUnit::reqQryDayOrMonthSettlementInfo(const QString &tradingDay,
                                                          LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法确认结算单信息，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(LOCTradeCommandResult_UnitNotRunning,
-                                                                     callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unitState, "无法确认结算单信息，当前unit的状态为:%1", callback))
+        return false;
     auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
     command->tradingDay = tradingDay;
     LOCCallbackWrapper::attach(command, std::move(callback));
@@ -126,10 +127,8 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
                                          int orderRef, LOCTradeOrderPriceType priceType,
                                          LOCTradeHedgeType hedge, LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法下单，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqOrderInsert>(LOCTradeCommandResult_UnitNotRunning, callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unitState, "无法下单，当前unit的状态为:%1", callback))
+        return false;
     if (settlementConfirmRequired) {
         std::unique_lock<std::mutex> lock(loginDataMutex);
         const QString user = userId;
@@ -153,10 +152,8 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
 
 bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
 {
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString("无法撤单，当前unit的状态为:%1").arg(unitState.load());
-        return refuse<LOCTradeCommandReqOrderAction>(LOCTradeCommandResult_UnitNotRunning, callback);
-    }
+    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unitState, "无法撤单，当前unit的状态为:%1", callback))
+        return false;
     if (settlementConfirmRequired) {
         std::unique_lock<std::mutex> lock(loginDataMutex);
         const QString user = userId;
@@ -301,7 +298,7 @@ void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int resu
     if (result != LOCTradeCommandResult_Success)
         command->result = result;
     if (command->callbackWrapper)
-        emit command->callbackWrapper->signalCallback();
+        command->callbackWrapper->complete();
     else
         command->deleteLater();
 }

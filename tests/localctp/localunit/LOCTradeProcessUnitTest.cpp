@@ -83,10 +83,15 @@ TEST(LOCTradeCommandQueueTest, AnswersJumpAheadAndAWakeEndsTheWait)
         EXPECT_EQ(got, expected);
         delete got;
     }
-    std::thread waker([&] { queue.wake(); });
+    // A wake ends only a wait in progress: wake until the wait has ended.
+    std::atomic<bool> returned{false};
+    std::thread waker([&] {
+        while (!returned)
+            queue.wake();
+    });
     LOCTradeCommandBase *none = nullptr;
-    // Ends through the wake, long before the hour.
     EXPECT_FALSE(queue.pop(none, std::chrono::hours(1)));
+    returned = true;
     waker.join();
 }
 
