@@ -61,6 +61,7 @@ void registerMetaTypes()
     qRegisterMetaType<PositionModelChangeType>("PositionModelChangeType");
     qRegisterMetaType<TraderDataManagerTypes::OrderChangeType>("OrderChangeType");
     qRegisterMetaType<TraderDataManagerTypes::TradeChangeType>("TradeChangeType");
+    qRegisterMetaType<TraderDataManagerTypes::PositionChangeType>("PositionChangeType");
     qRegisterMetaType<LOCSettlementInfo>("LOCSettlementInfo");
     qRegisterMetaType<LOCSettlementInfoConfirm>("LOCSettlementInfoConfirm");
     qRegisterMetaType<QList<LOCInvestor>>("QList<LOCInvestor>");

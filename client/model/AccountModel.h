@@ -39,6 +39,8 @@ public:
     QString brokerCode;
     // The account chosen as current in the account panel.
     bool current = false;
+    // The holder's name as the broker reports it after a login; not stored.
+    QString investorName;
 };
 
 Q_DECLARE_METATYPE(AccountModel)

@@ -1,6 +1,12 @@
 #include "model/TraderData.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+void TraderData::clear()
+{
+    *this = TraderData();
+}
 
 void TraderData::refreshCounts()
 {
@@ -9,6 +15,43 @@ void TraderData::refreshCounts()
     cancelCount = static_cast<qint32>(std::count_if(orders.cbegin(), orders.cend(), [](const LOCOrderModel &order) {
         return order.status == LOCTradeOrderStatusType_Canceled;
     }));
+    orderIndex.clear();
+    orderIndexShift = 0;
+    for (int i = orders.size() - 1; i >= 0; --i)
+        orderIndex.insert(orders.at(i).orderKey, i);
+}
+
+int TraderData::indexOfOrder(const QString &orderKey) const
+{
+    const auto it = orderIndex.constFind(orderKey);
+    return it == orderIndex.constEnd() ? -1 : it.value() + orderIndexShift;
+}
+
+void TraderData::appendOrder(const LOCOrderModel &order)
+{
+    if (!orderIndex.contains(order.orderKey))
+        orderIndex.insert(order.orderKey, orders.size() - orderIndexShift);
+    orders.append(order);
+    orderCount = orders.size();
+    cancelCount += order.status == LOCTradeOrderStatusType_Canceled;
+}
+
+void TraderData::prependOrder(const LOCOrderModel &order)
+{
+    ++orderIndexShift;
+    // The new order comes first, so it is now the first match of its key.
+    orderIndex.insert(order.orderKey, -orderIndexShift);
+    orders.prepend(order);
+    orderCount = orders.size();
+    cancelCount += order.status == LOCTradeOrderStatusType_Canceled;
+}
+
+void TraderData::setOrderStatus(int index, LOCTradeOrderStatusType status)
+{
+    LOCOrderModel &order = orders[index];
+    cancelCount -= order.status == LOCTradeOrderStatusType_Canceled;
+    order.status = status;
+    cancelCount += status == LOCTradeOrderStatusType_Canceled;
 }
 
 void TraderData::clearTradeData()
@@ -16,16 +59,74 @@ void TraderData::clearTradeData()
     positions.clear();
     orders.clear();
     trades.clear();
-    settlementContent.clear();
+    settlementInfo.clear();
     const QString accountId = tradingAccount.accountId;
     tradingAccount = LOCTradingAccountModel();
     tradingAccount.accountId = accountId;
-    orderDuplicationGuard.clear();
-    cancelDuplicationGuard.clear();
+    orderDuplicates.clear();
+    cancelDuplicates.clear();
+    orderIndex.clear();
+    orderIndexShift = 0;
     orderCount = 0;
     tradeCount = 0;
     cancelCount = 0;
-    orderCountAlarmRaised = false;
-    tradeCountAlarmRaised = false;
-    cancelCountAlarmRaised = false;
+    orderCountAlarmed = false;
+    tradeCountAlarmed = false;
+    cancelCountAlarmed = false;
+}
+
+QPair<QString, double> TraderData::getExchangeRate(QString instrumentId) const
+{
+    for (const LOCInstrumentExchangeRate &rate : exchangeRates) {
+        if (rate.instrumentKey == instrumentId)
+            return qMakePair(rate.currencyId, rate.exchangeRate);
+    }
+    return qMakePair(QString(), 1.0);
+}
+
+QString TraderData::orderSignature(const QString &instrumentId, LOCTradeDirectionType direction,
+                                   LOCTradeOffsetType offset, double price, int volume)
+{
+    // A price beyond the int range would make the truncation undefined; such
+    // prices all share the clamped key, which only makes the guard stricter.
+    const double scaled = std::clamp(price * 10000.0, -2147483648.0, 2147483647.0);
+    const int priceKey = scaled == scaled ? static_cast<int>(scaled) : 0;
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(instrumentId)
+        .arg(static_cast<int>(direction))
+        .arg(static_cast<int>(offset))
+        .arg(priceKey)
+        .arg(volume);
+}
+
+OrderDuplicationResult TraderData::checkOrderDuplication(const QString &instrumentId,
+                                                         LOCTradeDirectionType direction,
+                                                         LOCTradeOffsetType offset, double price, int volume,
+                                                         qint64 nowMs, int openWindowMs, int closeWindowMs)
+{
+    const QString signature = orderSignature(instrumentId, direction, offset, price, volume);
+    auto entry = orderDuplicates.find(signature);
+    if (entry == orderDuplicates.end()) {
+        orderDuplicates.insert(signature, OrderDuplicationRecord{nowMs, 1});
+        return OrderDuplicationResult{false, 1};
+    }
+    int window = 0;
+    switch (offset) {
+    case LOCTradeOffsetType_Open:
+        window = openWindowMs;
+        break;
+    case LOCTradeOffsetType_Close:
+    case LOCTradeOffsetType_CloseToday:
+    case LOCTradeOffsetType_CloseYesterday:
+        window = closeWindowMs;
+        break;
+    default:
+        return OrderDuplicationResult{false, 1};
+    }
+    if (window > 0 && std::llabs(entry->firstTime - nowMs) < window) {
+        ++entry->count;
+        return OrderDuplicationResult{true, entry->count};
+    }
+    *entry = OrderDuplicationRecord{nowMs, 1};
+    return OrderDuplicationResult{false, 1};
 }

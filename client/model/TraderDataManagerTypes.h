@@ -36,6 +36,31 @@ struct TraderDataManagerTypes
         TradeChangeType_Add = 1,
     };
 
+    enum PositionChangeType : qint32 {
+        // The whole list after login, or on a listener's registration.
+        PositionChangeType_Init = 0,
+        // One new position.
+        PositionChangeType_Add = 1,
+        // The positions whose figures changed.
+        PositionChangeType_Update = 2,
+        // One removed position.
+        PositionChangeType_Delete = 3,
+        // The whole list after a full refresh.
+        PositionChangeType_Refresh = 4,
+    };
+
+    // Closable lots of one account in one instrument, after the working
+    // closing orders.
+    struct AccountPositionDataDetail {
+        // Not filled by the position query.
+        qint64 accountId = 0;
+        QString instrumentId;
+        qint32 longTodayVolume = 0;
+        qint32 longYesterdayVolume = 0;
+        qint32 shortTodayVolume = 0;
+        qint32 shortYesterdayVolume = 0;
+    };
+
     enum OrderTestThresholdResult : qint32 {
         OrderTestThresholdResult_None = 1,
         OrderTestThresholdResult_OrderCount = 2,
@@ -54,5 +79,6 @@ struct TraderDataManagerTypes
 Q_DECLARE_METATYPE(TraderDataManagerTypes::AccountChangeType)
 Q_DECLARE_METATYPE(TraderDataManagerTypes::OrderChangeType)
 Q_DECLARE_METATYPE(TraderDataManagerTypes::TradeChangeType)
+Q_DECLARE_METATYPE(TraderDataManagerTypes::PositionChangeType)
 Q_DECLARE_METATYPE(TraderDataManagerTypes::OrderTestThresholdResult)
 Q_DECLARE_METATYPE(TraderDataManagerTypes::OrderTestProcessingResult)

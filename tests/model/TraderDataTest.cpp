@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -18,7 +19,7 @@ LOCOrderModel orderWithStatus(const char *key, LOCTradeOrderStatusType status)
 TraderData filledRecord()
 {
     TraderData data;
-    data.key = QStringLiteral("17");
+    data.tradeId = QStringLiteral("17");
     data.account.id = 17;
     data.status = TraderStatus_Normal;
     data.tradingAccount.accountId = QStringLiteral("8001");
@@ -31,15 +32,15 @@ TraderData filledRecord()
     data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_Canceled),
                    orderWithStatus("b", LOCTradeOrderStatusType_AllTraded)};
     data.trades.append(LOCTradeModel());
-    data.settlementContent = QStringLiteral("statement");
+    data.settlementInfo = QStringLiteral("statement");
     data.settlementInfoConfirm.confirmDate = QStringLiteral("20261212");
-    data.settlementConfirmed = true;
-    data.outer = true;
-    data.orderCountAlarmRaised = true;
-    data.tradeCountAlarmRaised = true;
-    data.cancelCountAlarmRaised = true;
-    data.orderDuplicationGuard.insert(QStringLiteral("x"), DuplicationCounter{1, 2});
-    data.cancelDuplicationGuard.insert(QStringLiteral("a"), DuplicationCounter{1, 1});
+    data.settlementUnconfirmed = true;
+    data.outer = 1;
+    data.orderCountAlarmed = true;
+    data.tradeCountAlarmed = true;
+    data.cancelCountAlarmed = true;
+    data.orderDuplicates.insert(QStringLiteral("x"), OrderDuplicationRecord{1, 2});
+    data.cancelDuplicates.insert(QStringLiteral("a"), OrderDuplicationRecord{1, 1});
     data.refreshCounts();
     return data;
 }
@@ -50,16 +51,16 @@ TEST(TraderDataTest, DefaultRecordIsEmpty)
 {
     const TraderData data;
     EXPECT_EQ(data.status, TraderStatus_NotConnected);
-    EXPECT_TRUE(data.key.isEmpty());
+    EXPECT_TRUE(data.tradeId.isEmpty());
     EXPECT_TRUE(data.positions.isEmpty());
     EXPECT_TRUE(data.exchangeRates.isEmpty());
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
-    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
-    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.orderDuplicates.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicates.isEmpty());
     EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
-    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
-    EXPECT_FALSE(data.settlementConfirmed || data.outer);
+    EXPECT_FALSE(data.orderCountAlarmed || data.tradeCountAlarmed || data.cancelCountAlarmed);
+    EXPECT_FALSE(data.settlementUnconfirmed || data.outer);
     EXPECT_EQ(data.account.ratio, 1.0);
 }
 
@@ -85,24 +86,24 @@ TEST(TraderDataTest, ClearTradeDataKeepsIdentityAndSettlementConfirmation)
     EXPECT_TRUE(data.positions.isEmpty());
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
-    EXPECT_TRUE(data.settlementContent.isEmpty());
+    EXPECT_TRUE(data.settlementInfo.isEmpty());
     EXPECT_TRUE(data.tradingAccount.tradingDay.isEmpty());
     EXPECT_TRUE(data.tradingAccount.currencyId.isEmpty());
     EXPECT_EQ(data.tradingAccount.available, 0.0);
     EXPECT_EQ(data.tradingAccount.cashIn, 0.0);
-    EXPECT_TRUE(data.orderDuplicationGuard.isEmpty());
-    EXPECT_TRUE(data.cancelDuplicationGuard.isEmpty());
+    EXPECT_TRUE(data.orderDuplicates.isEmpty());
+    EXPECT_TRUE(data.cancelDuplicates.isEmpty());
     EXPECT_EQ(data.orderCount + data.tradeCount + data.cancelCount, 0);
-    EXPECT_FALSE(data.orderCountAlarmRaised || data.tradeCountAlarmRaised || data.cancelCountAlarmRaised);
+    EXPECT_FALSE(data.orderCountAlarmed || data.tradeCountAlarmed || data.cancelCountAlarmed);
 
     EXPECT_EQ(data.tradingAccount.accountId, QStringLiteral("8001"));
-    EXPECT_EQ(data.key, QStringLiteral("17"));
+    EXPECT_EQ(data.tradeId, QStringLiteral("17"));
     EXPECT_EQ(data.account.id, 17);
     EXPECT_EQ(data.status, TraderStatus_Normal);
     EXPECT_EQ(data.exchangeRates.size(), 1);
     EXPECT_EQ(data.settlementInfoConfirm.confirmDate, QStringLiteral("20261212"));
-    EXPECT_TRUE(data.settlementConfirmed);
-    EXPECT_TRUE(data.outer);
+    EXPECT_TRUE(data.settlementUnconfirmed);
+    EXPECT_EQ(data.outer, 1);
 }
 
 TEST(TraderDataTest, CopiesDoNotSeeEachOthersChanges)
@@ -112,7 +113,7 @@ TEST(TraderDataTest, CopiesDoNotSeeEachOthersChanges)
     copy.clearTradeData();
     copy.account.accountName = QStringLiteral("changed");
     EXPECT_EQ(original.orders.size(), 2);
-    EXPECT_EQ(original.orderDuplicationGuard.size(), 1);
+    EXPECT_EQ(original.orderDuplicates.size(), 1);
     EXPECT_TRUE(original.account.accountName.isEmpty());
 }
 
@@ -125,4 +126,51 @@ TEST(TraderDataTest, ManagerScopeExposesTheRecordAndEnumerations)
     const Manager::OrderChangeType change = Manager::OrderChangeType_Update;
     EXPECT_EQ(change, 2);
     EXPECT_EQ(qMetaTypeId<Manager::OrderChangeType>(), qMetaTypeId<TraderDataManagerTypes::OrderChangeType>());
+}
+
+TEST(TraderDataTest, OrderIndexFindsTheFirstOrderOfAKeyThroughFrontInsertions)
+{
+    TraderData data;
+    data.orders = {orderWithStatus("a", LOCTradeOrderStatusType_NoTrade),
+                   orderWithStatus("b", LOCTradeOrderStatusType_Canceled)};
+    data.refreshCounts();
+    data.appendOrder(orderWithStatus("c", LOCTradeOrderStatusType_NoTrade));
+    data.appendOrder(orderWithStatus("a", LOCTradeOrderStatusType_Canceled));
+    data.prependOrder(orderWithStatus("e", LOCTradeOrderStatusType_NoTrade));
+    data.prependOrder(orderWithStatus("c", LOCTradeOrderStatusType_NoTrade));
+    data.appendOrder(orderWithStatus("f", LOCTradeOrderStatusType_NoTrade));
+    // c, e, a, b, c, a, f
+    const struct {
+        const char *key;
+        int index;
+    } cases[] = {{"c", 0}, {"e", 1}, {"a", 2}, {"b", 3}, {"f", 6}, {"x", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int index = data.indexOfOrder(QString::fromLatin1(c.key));
+        EXPECT_EQ(index, c.index);
+        if (index >= 0)
+            EXPECT_EQ(data.orders.at(index).orderKey, QString::fromLatin1(c.key));
+    }
+    EXPECT_EQ(data.orderCount, 7);
+    EXPECT_EQ(data.cancelCount, 2);
+    data.setOrderStatus(2, LOCTradeOrderStatusType_Canceled);
+    data.setOrderStatus(3, LOCTradeOrderStatusType_AllTraded);
+    const int cancelCount = data.cancelCount;
+    data.refreshCounts();
+    EXPECT_EQ(data.cancelCount, cancelCount);
+    EXPECT_EQ(data.indexOfOrder(QStringLiteral("f")), 6);
+    data.clearTradeData();
+    EXPECT_EQ(data.indexOfOrder(QStringLiteral("c")), -1);
+}
+
+TEST(TraderDataTest, OrderSignatureUsesCodesAndTruncatedPrice)
+{
+    EXPECT_EQ(TraderData::orderSignature(QStringLiteral("rb2601"), LOCTradeDirectionType_Buy,
+                                         LOCTradeOffsetType_Close, 3500.12349, 2),
+              QStringLiteral("rb2601-48-49-35001234-2"));
+    // Out-of-range and absent prices still give a key.
+    EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
+                                            1e300, 1).isEmpty());
+    EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
+                                            std::nan(""), 1).isEmpty());
 }

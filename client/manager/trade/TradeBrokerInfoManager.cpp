@@ -36,7 +36,7 @@ QList<QPair<QString, QString>> serverTypes()
 BrokerModel fromRow(const CustomBroker &row)
 {
     BrokerModel broker;
-    broker.id = row.id;
+    broker.id = TradeBrokerInfoManager::customBrokerId(row.id);
     broker.brokerCode = row.broker_cd;
     broker.brokerName = row.broker_name;
     broker.serverType = row.server_type;
@@ -51,8 +51,7 @@ BrokerModel fromRow(const CustomBroker &row)
 CustomBroker toRow(const BrokerModel &broker)
 {
     CustomBroker row;
-    // Custom broker ids come from the table, so they fit its 32-bit column.
-    row.id = static_cast<int>(broker.id);
+    row.id = static_cast<int>(broker.id - TradeBrokerInfoManager::customBrokerIdBase);
     row.broker_cd = broker.brokerCode;
     row.broker_name = broker.brokerName;
     row.server_type = broker.serverType;
@@ -89,6 +88,7 @@ bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
     const int builtInCount = brokers.size();
     // A failed read is logged by the database and gives no custom brokers.
     const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker();
+    migrateAccountBrokerIds(brokers, rows);
     for (const CustomBroker &row : rows)
         brokers.append(fromRow(row));
 
@@ -135,8 +135,13 @@ QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &broke
             continue;
         BrokerModel broker;
         // A broken entry is logged there and skipped.
-        if (BrokerModel::parseConfigEntry(entry, broker))
-            brokers.append(broker);
+        if (!BrokerModel::parseConfigEntry(entry, broker))
+            continue;
+        if (broker.id >= customBrokerIdBase) {
+            LOG(ERROR) << QStringLiteral("内置服务器id%1超出范围(须小于%2)，已忽略").arg(broker.id).arg(customBrokerIdBase);
+            continue;
+        }
+        brokers.append(broker);
     }
     return brokers;
 }
@@ -162,6 +167,36 @@ QList<BrokerModel> TradeBrokerInfoManager::getBrokerInfoList(const QString &brok
     return brokers;
 }
 
+void TradeBrokerInfoManager::migrateAccountBrokerIds(const QList<BrokerModel> &builtIns,
+                                                     const QList<CustomBroker> &rows)
+{
+    if (builtIns.isEmpty() || rows.isEmpty())
+        return;
+    QSet<qint64> builtInIds;
+    for (const BrokerModel &broker : builtIns)
+        builtInIds.insert(broker.id);
+    QSet<qint64> rowIds;
+    for (const CustomBroker &row : rows)
+        rowIds.insert(row.id);
+    LocalDBManager *db = LocalDBManager::instance();
+    for (CustomAccount account : db->getCustomAccount()) {
+        const qint64 brokerId = account.broker_id;
+        if (!rowIds.contains(brokerId))
+            continue;
+        if (builtInIds.contains(brokerId)) {
+            LOG(ERROR) << QStringLiteral("账户%1的服务器id%2同时是内置和自定义服务器，保留内置服务器")
+                              .arg(account.id)
+                              .arg(brokerId);
+            continue;
+        }
+        account.broker_id = static_cast<int>(customBrokerId(static_cast<int>(brokerId)));
+        if (db->updateCustomAccount(account))
+            LOG(INFO) << QStringLiteral("账户%1的自定义服务器id由%2改为%3").arg(account.id).arg(brokerId).arg(account.broker_id);
+        else
+            LOG(ERROR) << QStringLiteral("账户%1的自定义服务器id未能更新，仍为%2").arg(account.id).arg(brokerId);
+    }
+}
+
 int TradeBrokerInfoManager::indexOfCustomBroker(qint64 id) const
 {
     for (int i = m_builtInCount; i < brokerList.size(); ++i) {
@@ -181,13 +216,7 @@ bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker)
         return false;
     }
     BrokerModel added = broker;
-    added.id = row.id;
-    for (const BrokerModel &known : qAsConst(brokerList)) {
-        if (known.id == added.id) {
-            logIdClash(added.id);
-            break;
-        }
-    }
+    added.id = customBrokerId(row.id);
     brokerList.append(added);
     return true;
 }
@@ -217,7 +246,7 @@ bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id)
         return false;
     }
     CustomBroker row;
-    row.id = static_cast<int>(id);
+    row.id = static_cast<int>(id - customBrokerIdBase);
     if (!LocalDBManager::instance()->deleteCustomBroker(row)) {
         LOG(ERROR) << QStringLiteral("从数据库删除broker信息时发生了错误");
         return false;

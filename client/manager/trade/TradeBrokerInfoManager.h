@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/CustomBroker.h"
 #include "model/BrokerModel.h"
 
 #include <QList>
@@ -14,11 +15,13 @@
 // order. Also the table of server types from which the custom-broker dialog
 // builds its type list.
 //
-// Built-in and custom brokers share one id space; every lookup by id takes
-// the first match in list order, so a built-in broker shadows a custom one of
-// the same id (such a clash is logged). Only the custom brokers - the ones
-// backed by a CustomBroker row - can be updated or deleted: a built-in broker
-// has no row, and the row with its id is some other custom broker.
+// Built-in and custom brokers never share an id, since an account's password
+// goes to whichever broker its brokerId finds: a custom broker's id is its
+// CustomBroker row id plus customBrokerIdBase, and configured entries must
+// stay below that base (others are refused and logged). Stored accounts from
+// before, which named a custom broker by its bare row id, are moved to the
+// new id when the list is built (see migrateAccountBrokerIds). Only the
+// custom brokers can be updated or deleted.
 //
 // Threads: start-up, the broker dialogs and the trade engine's account units
 // (when they start an account, through getBrokerInfo) all call on the GUI
@@ -34,6 +37,12 @@ public:
 
     // Created on first use with empty lists; the exit-time teardown deletes it.
     static TradeBrokerInfoManager *instance();
+
+    // Custom broker ids start above every configured one; the value still
+    // fits the 32-bit broker column of the stored accounts.
+    static constexpr qint64 customBrokerIdBase = 1000000000;
+    static qint64 customBrokerId(int rowId) { return customBrokerIdBase + rowId; }
+    static bool isCustomBrokerId(qint64 id) { return id > customBrokerIdBase; }
 
     // BrokerConfig.ini in the application directory.
     static QString defaultBrokerConfigFile();
@@ -68,6 +77,12 @@ public:
 
 private:
     static QList<BrokerModel> readBrokerConfig(const QString &brokerConfigFile);
+    // Points stored accounts that name a custom broker by its bare row id at
+    // the broker's id. Skipped without built-in brokers (a missing file must
+    // not turn a built-in reference into a custom one); a row id that is also
+    // a built-in id stays with the built-in broker, which is the one such an
+    // account has always logged into.
+    static void migrateAccountBrokerIds(const QList<BrokerModel> &builtIns, const QList<CustomBroker> &rows);
     // Index of the first custom broker with that id, or -1.
     int indexOfCustomBroker(qint64 id) const;
 

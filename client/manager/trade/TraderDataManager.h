@@ -1,23 +1,206 @@
 #pragma once
 
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/AccountModel.h"
+#include "model/InstrumentModel.h"
+#include "model/LOCInstrumentExchangeRate.h"
+#include "model/LOCInvestor.h"
+#include "model/LOCRtnErrOrderType.h"
+#include "model/OrderModelChangeType.h"
+#include "model/PositionModelChangeType.h"
 #include "model/TraderDataManagerTypes.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QString>
 
-// The user-interface side's copy of every account (GUI thread). Its
-// enumerations and TraderData come from TraderDataManagerTypes, so that
-// TraderDataManager::OrderChangeType and the others resolve by name.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class LOCTradeProcessManager;
+class RiskSettingManager;
+
+// The user-interface side's copy of every account added to the trading
+// window: the registry of TraderData records, the intake of the trade
+// engine's signals, the listener fan-out, the order, trade and cancel count
+// alarms, the duplicate-order and duplicate-cancel guards and the
+// closable-position query.
+//
+// Threads: the manager lives on the GUI thread; the account operations
+// (addAccount, deleteAccount, editAccount, getAccount, getSelectedTraderData,
+// setCurrentAccount), the listener registration and the intake slots run
+// there. The conditional-order, roll-over and strategy engines call
+// findTraderDataByID, getAllTraderData, orderTest, checkOrderDuplication,
+// checkOrderCancelDuplication and getAccountPositionInfo from their own
+// threads. Every record and the record list are guarded by one std::mutex;
+// those operations take it and hand out copies, never a pointer into a
+// record. Only the GUI thread frees records, so the record pointers that
+// GUI-thread callers and listeners receive stay valid until deleteAccount.
+// The lock is never held while a listener is called, a signal is emitted or
+// another manager (trade engine, market reference data) is asked.
+//
+// Sounds are the openSoundRequested and closeSoundRequested signals, which
+// the shell plays; this library links no multimedia.
 class TraderDataManager : public QObject, public TraderDataManagerTypes
 {
     Q_OBJECT
 
 public:
+    // The state of the account's trading unit in the trade engine, or
+    // noUnit when the engine has none.
+    using UnitStateLookup = std::function<int(const QString &tradeId)>;
+    static constexpr int noUnit = -1;
+    // Milliseconds since the epoch.
+    using Clock = std::function<qint64()>;
+
+    // Created on first use; the exit-time teardown deletes it.
     static TraderDataManager *instance();
-    // Wires the trade engine's signals to this manager once the engine exists;
-    // until then it only marks the manager as started.
+
+    // Tests build their own manager with their own engine and risk settings;
+    // null stands for the process-wide instance, looked up when first needed.
+    explicit TraderDataManager(LOCTradeProcessManager *engine = nullptr, RiskSettingManager *risk = nullptr);
+    ~TraderDataManager() override;
+
+    // Connects the trade engine's signals to the intake slots; once.
     void init();
     bool isInitialised() const;
 
+    // Replaces the engine lookup of deleteAccount and the clock of the
+    // guards; set before other threads use the manager.
+    void setUnitStateLookup(UnitStateLookup lookup);
+    void setClock(Clock clock);
+
+    // Registration replays every account's status, positions, orders and
+    // trades to the new listener.
+    bool addSingleAccountListener(ITraderDataSingleAccountListener *listener);
+    bool removeSingleAccountListener(ITraderDataSingleAccountListener *listener);
+
+    // Null when an account with that id exists.
+    TraderData *addAccount(const AccountModel &account);
+    // Refused (false) while the account's unit is connecting, logging in,
+    // running or failed to log in. The unit itself stays with the engine,
+    // which replaces it at the next start.
+    bool deleteAccount(const AccountModel &account);
+    TraderData *getAccount(QString tradeId);
+    TraderData *getAccount(qint64 accountId);
+    bool editAccount(const AccountModel &account);
+    void setCurrentAccount(QString tradeId, bool current);
+    QList<TraderData> getAllTraderData() const;
+    QList<TraderData *> getSelectedTraderData() const;
+    // A copy of the record that shares nothing with it (O(size of the
+    // lists)); empty (logged) when the account is not added.
+    std::optional<TraderData> findTraderDataByID(const QString &tradeId) const;
+
+    OrderTestProcessingResult orderTest(const QString &tradeId);
+    bool checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
+                               LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                               int volume);
+    bool checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey);
+
+    QPair<AccountPositionDataDetail, bool> getAccountPositionInfo(qint64 accountId, const QString &instrumentId);
+    QList<InstrumentModel> getTradingInstrumentList() const;
+
+    // Order entry multiplies entered volumes by each account's ratio while set.
+    std::atomic<bool> ratioOrderEnabled{true};
+
+signals:
+    void tradeRatioChanged();
+    void tradeNumChanged();
+    // The account copies carry no password.
+    void accountOrderCountAlarm(QString tradeId, AccountModel account, int limit, int count);
+    void accountTradeCountAlarm(QString tradeId, AccountModel account, int limit, int count);
+    void accountCancelCountAlarm(QString tradeId, AccountModel account, int limit, int count);
+    void accountOrderJudgement(QString tradeId, AccountModel account,
+                               TraderDataManagerTypes::OrderTestThresholdResult threshold,
+                               TraderDataManagerTypes::OrderTestProcessingResult result);
+    void accountOrderDuplication(QString tradeId, AccountModel account, QString instrumentId,
+                                 LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                 int volume, int reserved, int count);
+    void accountOrderCancelDuplication(QString tradeId, AccountModel account, QString orderKey, int count);
+    // A live fill: opening fills ask for the open sound, all others for the
+    // close sound.
+    void openSoundRequested();
+    void closeSoundRequested();
+
+public slots:
+    void slotLOCTraderStatusChanged(QString tradeId, TraderStatus status);
+    void slotLOCTraderAccountChanged(QString tradeId, LOCTradingAccountModel account, bool init);
+    void slotLOCTraderPositionInit(QString tradeId, QList<LOCInvestorPositionModel> positions);
+    void slotLOCTraderExchangeRateInit(QString tradeId, QList<LOCInstrumentExchangeRate> rates);
+    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
+    void slotLOCTraderTradeInit(QString tradeId, QList<LOCTradeModel> trades);
+    void slotLOCTraderSettlementInit(QString tradeId, QString content);
+    void slotLOCTraderSettlementInfoConfirmInit(QString tradeId, LOCSettlementInfoConfirm confirm, bool unconfirmed);
+    void slotLOCTraderInvestorsInit(QString tradeId, QList<LOCInvestor> investors);
+    void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order, OrderModelChangeType changeType);
+    void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                                 LOCOrderModel order);
+    void slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order);
+    void slotLOCTraderTrade(QString tradeId, LOCTradeModel trade);
+    void slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
+                                      PositionModelChangeType changeType);
+    void slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info);
+
 private:
+    // A count alarm found under the lock, emitted after it is released.
+    struct CountAlarm {
+        int kind = 0;
+        QString tradeId;
+        AccountModel account;
+        int limit = 0;
+        int count = 0;
+    };
+    using CountAlarms = std::vector<CountAlarm>;
+
+    RiskSettingManager &risk() const;
+    // A copy whose containers are its own; the caller holds m_mutex.
+    static TraderData detachedCopy(const TraderData &data);
+    // The record of that id; the caller holds m_mutex.
+    TraderData *findLocked(const QString &tradeId) const;
+    // As findLocked, logging a miss with the lookup's text.
+    TraderData *findOrLog(const QString &tradeId) const;
+    // Raises each count alarm whose limit is reached for the first time since
+    // the list it counts was loaded; the caller holds m_mutex.
+    CountAlarms checkCountAlarm(TraderData &data) const;
+    void emitCountAlarms(const CountAlarms &alarms);
+    // Recounts after a list was loaded and collects the alarms; the caller
+    // holds m_mutex. Single changes keep the counters through TraderData.
+    CountAlarms recount(TraderData &data) const;
+    void stamp(const TraderData &data, LOCOrderModel &order) const;
+    void stamp(const TraderData &data, LOCTradeModel &trade) const;
+    // Takes the received order's state into the stored order at index.
+    static void mergeOrder(TraderData &data, int index, const LOCOrderModel &received);
+    static void mergePosition(LOCInvestorPositionModel &stored, const LOCInvestorPositionModel &received);
+    static int indexOfPosition(const TraderData &data, const LOCInvestorPositionModel &position);
+    // The account without its password, for signals that leave the manager.
+    static AccountModel accountForSignal(const AccountModel &account);
+    // Calls every registered listener, outside any lock.
+    void notify(const std::function<void(ITraderDataSingleAccountListener *)> &call);
+    // Whether the exchange of that instrument keeps today's and older
+    // positions apart when closing.
+    static bool closeTodayRuleApplies(const QString &instrumentId);
+    // Takes the instrument's working closes off the closable lots; with
+    // separatePools a close-today order uses only today's lots and a close
+    // only the older ones, otherwise today's lots go first.
+    static void takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
+                                  const QString &instrumentId, qint64 accountId, bool separatePools);
+
+    LOCTradeProcessManager *m_engine = nullptr;
+    RiskSettingManager *m_risk = nullptr;
+    UnitStateLookup m_unitStateLookup;
+    Clock m_clock;
     bool m_initialised = false;
+
+    // Guards m_accounts and every field of every record.
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<TraderData>> m_accounts;
+
+    // Guards m_listeners; held only to copy the list.
+    mutable std::mutex m_listenerMutex;
+    QList<ITraderDataSingleAccountListener *> m_listeners;
 };

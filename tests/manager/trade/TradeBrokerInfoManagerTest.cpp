@@ -94,7 +94,8 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersComeFirstInFileOrderThenCustomO
     LogCapture log;
     // The default file: the data directory's, not the working directory's.
     ASSERT_TRUE(manager.initBrokerInfo());
-    EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9002, 9001, custom1.id, custom2.id}));
+    EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9002, 9001, TradeBrokerInfoManager::customBrokerId(custom1.id),
+                                                   TradeBrokerInfoManager::customBrokerId(custom2.id)}));
     EXPECT_EQ(log.count(QStringLiteral("共初始化了4条custom broker类型数据")), 1);
 
     const BrokerModel &builtIn = manager.brokerList[0];
@@ -206,7 +207,7 @@ TEST_F(TradeBrokerInfoManagerTest, LookupsByIdAndTab)
     const TabCase tabs[] = {
         {QStringLiteral("mn"), {9001, 9003}},
         {QStringLiteral("sp"), {9002}},
-        {QStringLiteral("custom"), {1}},
+        {QStringLiteral("custom"), {TradeBrokerInfoManager::customBrokerId(1)}},
         {QStringLiteral("Custom"), {}},
         {QStringLiteral("future"), {}},
         {QString(), {}},
@@ -215,8 +216,8 @@ TEST_F(TradeBrokerInfoManagerTest, LookupsByIdAndTab)
         EXPECT_EQ(ids(manager.getBrokerInfoList(c.tab)), c.expected) << c.tab.toStdString();
 
     EXPECT_EQ(manager.getBrokerInfo(9002).brokerCode, "8888");
-    EXPECT_EQ(manager.getBrokerInfo(1).brokerCode, "1111");
-    for (qint64 unknown : {qint64(0), qint64(-1), qint64(42)}) {
+    EXPECT_EQ(manager.getBrokerInfo(TradeBrokerInfoManager::customBrokerId(1)).brokerCode, "1111");
+    for (qint64 unknown : {qint64(0), qint64(-1), qint64(42), qint64(1)}) {
         const BrokerModel empty = manager.getBrokerInfo(unknown);
         expectSameBroker(empty, BrokerModel());
     }
@@ -270,25 +271,30 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersAreAddedUpdatedAndDeletedInListA
     EXPECT_EQ(ids(third.brokerList), (QList<qint64>{9001, changed.id}));
 }
 
-TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersAreNeverChangedThroughTheCustomRows)
+TEST_F(TradeBrokerInfoManagerTest, BuiltInAndCustomBrokersNeverShareAnId)
 {
-    // The first custom row gets id 1, the same id as a built-in broker.
-    writeConfig(QStringLiteral("1;9999;builtin;VKT;sp;a;x;y;z|9001;9999;n1;VKT;mn;a;x;y;z"));
+    // The first custom row gets id 1, the same number as a built-in broker.
+    writeConfig(QStringLiteral("1;9999;builtin;VKT;sp;a;x;y;z|9001;9999;n1;VKT;mn;a;x;y;z|"
+                               "1000000005;9999;toobig;VKT;mn;a;x;y;z"));
     const CustomBroker row = seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
     ASSERT_EQ(row.id, 1);
+    const qint64 customId = TradeBrokerInfoManager::customBrokerId(1);
     TradeBrokerInfoManager manager;
     {
         LogCapture log;
         manager.initBrokerInfo(configPath());
-        EXPECT_EQ(log.count(QStringLiteral("服务器id1重复")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("重复")), 0);
+        EXPECT_EQ(log.count(QStringLiteral("内置服务器id1000000005超出范围")), 1);
     }
+    EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{1, 9001, customId}));
     EXPECT_EQ(manager.getBrokerInfo(1).brokerName, "builtin");
+    EXPECT_EQ(manager.getBrokerInfo(customId).brokerName, "自定义1111");
 
     BrokerModel changed = manager.brokerList[2];
     changed.brokerName = QStringLiteral("改名");
     ASSERT_TRUE(manager.updateCustomBrokerInfo(changed));
     EXPECT_EQ(manager.brokerList[0].brokerName, "builtin");
-    EXPECT_EQ(manager.brokerList[2].brokerName, "改名");
+    EXPECT_EQ(db()->getCustomBroker().value(0).broker_name, QStringLiteral("改名"));
 
     struct Case
     {
@@ -302,8 +308,8 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersAreNeverChangedThroughTheCustom
          QStringLiteral("未能找到id为9001的对应的服务器数据，无法修改")},
         {"delete", [&] { return manager.deleteCustomBrokerInfo(9001); },
          QStringLiteral("未能找到id为9001的对应的服务器数据，无法删除")},
-        {"delete unknown", [&] { return manager.deleteCustomBrokerInfo(77); },
-         QStringLiteral("未能找到id为77的对应的服务器数据，无法删除")},
+        {"delete by bare row id", [&] { return manager.deleteCustomBrokerInfo(1); },
+         QStringLiteral("未能找到id为1的对应的服务器数据，无法删除")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,10 +319,53 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersAreNeverChangedThroughTheCustom
         EXPECT_EQ(manager.brokerList.size(), 3);
     }
 
-    ASSERT_TRUE(manager.deleteCustomBrokerInfo(1));
+    ASSERT_TRUE(manager.deleteCustomBrokerInfo(customId));
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{1, 9001}));
     EXPECT_EQ(manager.getBrokerInfo(1).brokerName, "builtin");
     EXPECT_TRUE(db()->getCustomBroker().isEmpty());
+}
+
+TEST_F(TradeBrokerInfoManagerTest, StoredAccountsMoveToTheCustomBrokerIds)
+{
+    seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
+    seedCustom(QStringLiteral("2222"), QStringLiteral("tcp://b:1"));
+    seedCustom(QStringLiteral("3333"), QStringLiteral("tcp://c:1"));
+    const struct {
+        int storedBrokerId;
+        qint64 brokerIdAfter;
+    } cases[] = {
+        {2, TradeBrokerInfoManager::customBrokerId(2)},
+        {3, TradeBrokerInfoManager::customBrokerId(3)},
+        // Also a built-in id: such an account has always logged in there.
+        {1, 1},
+        {9001, 9001},
+        {static_cast<int>(TradeBrokerInfoManager::customBrokerId(2)), TradeBrokerInfoManager::customBrokerId(2)},
+    };
+    for (const auto &c : cases) {
+        CustomAccount account;
+        account.account_name = QStringLiteral("acc%1").arg(c.storedBrokerId);
+        account.account_password = QStringLiteral("pw");
+        account.broker_id = c.storedBrokerId;
+        ASSERT_TRUE(db()->insertCustomAccount(&account));
+    }
+    // Without the built-in list nothing moves: a bare id might be a built-in one.
+    writeFile(QStringLiteral("12\n"));
+    TradeBrokerInfoManager().initBrokerInfo(configPath());
+    EXPECT_EQ(db()->getCustomAccount().value(0).broker_id, 2);
+
+    writeConfig(QStringLiteral("1;9999;builtin;VKT;sp;a;x;y;z|9001;9999;n1;VKT;mn;a;x;y;z"));
+    for (int run = 0; run < 2; ++run) {
+        TradeBrokerInfoManager manager;
+        manager.initBrokerInfo(configPath());
+        const QList<CustomAccount> accounts = db()->getCustomAccount();
+        ASSERT_EQ(accounts.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(accounts[i].broker_id, cases[i].brokerIdAfter);
+            EXPECT_EQ(accounts[i].account_password, QStringLiteral("pw"));
+            EXPECT_EQ(manager.getBrokerInfo(accounts[i].broker_id).id, cases[i].brokerIdAfter);
+        }
+    }
 }
 
 TEST_F(TradeBrokerInfoManagerTest, FailedDatabaseWriteLeavesTheListUnchanged)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCSettlementInfo.h"
+#include "model/LOCSettlementInfoConfirm.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradingAccountModel.h"
+#include "model/TradeOrderErrorSourceType.h"
+#include "model/TraderDataManagerTypes.h"
+
+#include <QList>
+#include <QString>
+
+// What the trader-data manager tells the views and engines about one account.
+// Called on the GUI thread, one listener after the other in registration
+// order, never under the manager's lock (a listener may call the manager).
+// The record pointer is the manager's own and is valid until deleteAccount
+// removes that account; it may be read on the GUI thread only (another thread
+// asks the manager for a copy). Every operation defaults to doing nothing.
+class ITraderDataSingleAccountListener
+{
+public:
+    using TraderData = TraderDataManagerTypes::TraderData;
+
+    virtual ~ITraderDataSingleAccountListener() = default;
+
+    virtual void traderStatusChanged(TraderData *, TraderStatus) {}
+    // updated is false for the first funds record after a login.
+    virtual void tradingAccountChanged(TraderData *, const LOCTradingAccountModel &, bool /*updated*/) {}
+    virtual void positionChanged(TraderData *, const QList<LOCInvestorPositionModel> &,
+                                 TraderDataManagerTypes::PositionChangeType) {}
+    virtual void settlementInfoChanged(TraderData *, const QString &) {}
+    // unconfirmed is true while the statement awaits confirmation.
+    virtual void settlementInfoConfirmChanged(TraderData *, const LOCSettlementInfoConfirm &, bool /*unconfirmed*/) {}
+    virtual void settlementInfoQueried(TraderData *, const LOCSettlementInfo &) {}
+    virtual void orderChanged(TraderData *, const QList<LOCOrderModel> &, TraderDataManagerTypes::OrderChangeType) {}
+    virtual void orderError(TraderData *, TradeOrderErrorSourceType, int /*errorId*/, QString /*errorMsg*/,
+                            const LOCOrderModel &) {}
+    virtual void orderAction(TraderData *, const LOCOrderModel &) {}
+    virtual void orderActionError(TraderData *, TradeOrderErrorSourceType, int /*errorId*/, QString /*errorMsg*/,
+                                  const LOCOrderModel &) {}
+    virtual void tradeChanged(TraderData *, const QList<LOCTradeModel> &, TraderDataManagerTypes::TradeChangeType) {}
+    virtual void accountSelectedChanged(TraderData *, bool /*selected*/) {}
+    virtual void currentAccountChanged(TraderData *, bool /*current*/) {}
+};

@@ -1,0 +1,237 @@
+#include "TraderDataFixture.h"
+
+#include "support/WaitFor.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+LOCTradeModel tradeOf(const QString &id, LOCTradeOffsetType offset)
+{
+    LOCTradeModel trade;
+    trade.tradeIdOfFill = id;
+    trade.offset = offset;
+    trade.instrumentId = QStringLiteral("rb2601");
+    return trade;
+}
+
+LOCTradingAccountModel fundsOf(double available)
+{
+    LOCTradingAccountModel funds;
+    funds.available = available;
+    funds.tradingDay = QStringLiteral("20261212");
+    return funds;
+}
+
+} // namespace
+
+class IntakeTest : public TraderDataManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        manager.init();
+        manager.addAccount(accountOf(1));
+        manager.addSingleAccountListener(&listener);
+        listener.calls.clear();
+    }
+    void TearDown() override { manager.removeSingleAccountListener(&listener); }
+
+    // Emits the engine's signals from a worker thread, as the trading units
+    // do, and waits until the listener saw the expected calls.
+    void feed(const std::function<void()> &emissions, const QStringList &expected)
+    {
+        const int before = listener.calls.size();
+        std::thread worker(emissions);
+        worker.join();
+        ASSERT_TRUE(waitFor([&] { return listener.calls.size() >= before + expected.size(); }));
+        // Let anything unexpected that was queued arrive too.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.calls.mid(before), expected);
+    }
+
+    TraderData stored() { return *manager.findTraderDataByID(QStringLiteral("1")); }
+
+    RecordingListener listener;
+    const QString id = QStringLiteral("1");
+};
+
+TEST_F(IntakeTest, LoginFillsTheRecordAndStampsIt)
+{
+    LOCInvestor investor;
+    investor.investorName = QStringLiteral("张三");
+    LOCInstrumentExchangeRate rate;
+    rate.instrumentKey = QStringLiteral("CL");
+    feed([&] {
+        emit engine.signalLOCTraderStatusChanged(id, TraderStatus_LoggingIn);
+        emit engine.signalLOCTraderInvestorsInit(id, {investor});
+        emit engine.signalLOCTraderAccountChanged(id, fundsOf(100), true);
+        emit engine.signalLOCTraderExchangeRateInit(id, {rate});
+        emit engine.signalLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3),
+                                                     positionOf("rb2601", LOCTradeDirectionType_Sell, 0, 1),
+                                                     positionOf("cu2601", LOCTradeDirectionType_Buy, 1, 0)});
+        emit engine.signalLOCTraderOrderInit(
+            id, {orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1),
+                 orderOf("k2", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1,
+                         LOCTradeOrderStatusType_Canceled)});
+        emit engine.signalLOCTraderTradeInit(id, {tradeOf("t1", LOCTradeOffsetType_Open)});
+        emit engine.signalLOCTraderSettlementInit(id, QStringLiteral("text"));
+        emit engine.signalLOCTraderSettlementInfoConfirmInit(id, LOCSettlementInfoConfirm(), true);
+        emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Normal);
+    },
+         {"status:1:2", "status:1:2", "funds:1:100:0", "position:1:0:3", "order:1:0:2", "trade:1:0:1",
+          "settlement:1:text", "confirm:1:1", "status:1:5"});
+    const TraderData data = stored();
+    EXPECT_EQ(data.account.investorName, QStringLiteral("张三"));
+    EXPECT_EQ(data.exchangeRates.size(), 1);
+    EXPECT_EQ(data.orders.at(1).tradeId, id);
+    EXPECT_EQ(data.orders.at(1).accountName, QStringLiteral("acc1"));
+    EXPECT_EQ(data.trades.at(0).accountName, QStringLiteral("acc1"));
+    EXPECT_EQ(data.orderCount, 2);
+    EXPECT_EQ(data.cancelCount, 1);
+    EXPECT_EQ(data.tradeCount, 1);
+    EXPECT_TRUE(data.settlementUnconfirmed);
+    EXPECT_EQ(data.settlementInfo, QStringLiteral("text"));
+}
+
+TEST_F(IntakeTest, OrderEventsMergeAndReportByType)
+{
+    manager.slotLOCTraderOrderInit(id, {orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2)});
+    listener.calls.clear();
+    LOCOrderModel update = orderOf("k1", "other", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1,
+                                   LOCTradeOrderStatusType_PartTraded);
+    update.orderSysId = QStringLiteral("sys1");
+    LOCOrderModel cancelled = orderOf("k3", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 0,
+                                      LOCTradeOrderStatusType_Canceled);
+    feed([&] {
+        emit engine.signalLOCTraderOrderUpdate(id, orderOf("k3", "rb2601", LOCTradeDirectionType_Buy,
+                                                           LOCTradeOffsetType_Open, 1),
+                                               ORDER_MODEL_CHANGE_TYPE_ADD);
+        emit engine.signalLOCTraderOrderUpdate(id, update, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderUpdate(id, orderOf("kX", "x", LOCTradeDirectionType_Buy,
+                                                           LOCTradeOffsetType_Open, 1),
+                                               ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderUpdate(id, update, OrderModelChangeType(9));
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RtnOrder, 11, QStringLiteral("e"), update);
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RspOrderInsert, 12, QStringLiteral("e"),
+                                              orderOf("kR", "rb2601", LOCTradeDirectionType_Buy,
+                                                      LOCTradeOffsetType_Open, 1));
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_ErrRtnOrderInsert, 13, QStringLiteral("e"),
+                                              orderOf("kE", "rb2601", LOCTradeDirectionType_Buy,
+                                                      LOCTradeOffsetType_Open, 1));
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RspOrderAction, 14, QStringLiteral("e"), update);
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_ErrRtnOrderAction, 15, QStringLiteral("e"),
+                                              update);
+        emit engine.signalLOCTraderOrderAction(id, cancelled);
+    },
+         {"order:1:1:1", "order:1:2:1", "orderError:1:1:11:k1", "orderError:1:2:12:kR", "orderError:1:3:13:kE",
+          "action:1:k3"});
+    const TraderData data = stored();
+    ASSERT_EQ(data.orders.size(), 3);
+    // Rejected inserts go in front, unstamped.
+    EXPECT_EQ(data.orders.at(0).orderKey, QStringLiteral("kE"));
+    EXPECT_TRUE(data.orders.at(0).tradeId.isEmpty());
+    // The merge takes the state, never the identity of the order.
+    const LOCOrderModel &k1 = data.orders.at(1);
+    EXPECT_EQ(k1.instrumentId, QStringLiteral("rb2601"));
+    EXPECT_EQ(k1.direction, LOCTradeDirectionType_Buy);
+    EXPECT_EQ(k1.status, LOCTradeOrderStatusType_PartTraded);
+    EXPECT_EQ(k1.orderSysId, QStringLiteral("sys1"));
+    EXPECT_EQ(k1.volumeRemaining, 1);
+    EXPECT_EQ(data.orders.at(2).tradeId, id);
+    EXPECT_EQ(data.cancelCount, 1);
+    EXPECT_EQ(data.orderCount, 3);
+}
+
+TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
+{
+    QSignalSpy open(&manager, &TraderDataManager::openSoundRequested);
+    QSignalSpy close(&manager, &TraderDataManager::closeSoundRequested);
+    feed([&] {
+        emit engine.signalLOCTraderTradeInit(id, {tradeOf("t0", LOCTradeOffsetType_Open)});
+        emit engine.signalLOCTraderTrade(id, tradeOf("t1", LOCTradeOffsetType_Open));
+        emit engine.signalLOCTraderTrade(id, tradeOf("t2", LOCTradeOffsetType_CloseToday));
+        emit engine.signalLOCTraderTrade(id, tradeOf("t3", LOCTradeOffsetType_Close));
+    },
+         {"trade:1:0:1", "trade:1:1:1", "trade:1:1:1", "trade:1:1:1"});
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_EQ(close.count(), 2);
+    const TraderData data = stored();
+    QStringList ids;
+    for (const LOCTradeModel &trade : data.trades)
+        ids << trade.tradeIdOfFill;
+    EXPECT_EQ(ids, (QStringList{"t3", "t2", "t1", "t0"}));
+    EXPECT_EQ(data.tradeCount, 4);
+}
+
+TEST_F(IntakeTest, PositionChangesByType)
+{
+    manager.slotLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3),
+                                           positionOf("rb2601", LOCTradeDirectionType_Sell, 0, 1),
+                                           positionOf("cu2601", LOCTradeDirectionType_Buy, 1, 0)});
+    listener.calls.clear();
+    LOCInvestorPositionModel refreshed = positionOf("rb2601", LOCTradeDirectionType_Buy, 4, 3);
+    refreshed.lastPrice = 3500;
+    LOCInvestorPositionModel updated = positionOf("rb2601", LOCTradeDirectionType_Sell, 5, 1);
+    updated.lastPrice = 9999;
+    feed([&] {
+        emit engine.signalLOCTraderPositionChanged(
+            id, {refreshed, positionOf("zz", LOCTradeDirectionType_Buy, 1, 0)}, POSITION_MODEL_CHANGE_TYPE_REFRESH);
+        emit engine.signalLOCTraderPositionChanged(id, {positionOf("au2606", LOCTradeDirectionType_Buy, 1, 0)},
+                                                   POSITION_MODEL_CHANGE_TYPE_ADD);
+        emit engine.signalLOCTraderPositionChanged(id, {}, POSITION_MODEL_CHANGE_TYPE_ADD);
+        emit engine.signalLOCTraderPositionChanged(id, {positionOf("none", LOCTradeDirectionType_Buy, 1, 0)},
+                                                   POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderPositionChanged(id, {updated}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderPositionChanged(id, {positionOf("cu2601", LOCTradeDirectionType_Buy, 0, 0)},
+                                                   POSITION_MODEL_CHANGE_TYPE_DELETE);
+        emit engine.signalLOCTraderPositionChanged(id, {}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+        emit engine.signalLOCTraderPositionChanged(id, {updated}, PositionModelChangeType(7));
+    },
+         {"position:1:4:3", "position:1:1:1", "position:1:2:1", "position:1:3:1"});
+    const TraderData data = stored();
+    ASSERT_EQ(data.positions.size(), 3);
+    EXPECT_EQ(data.positions.at(0).todayVolume, 4);
+    EXPECT_EQ(data.positions.at(0).lastPrice, 3500);
+    // An update merge leaves the last price alone.
+    EXPECT_EQ(data.positions.at(1).todayVolume, 5);
+    EXPECT_EQ(data.positions.at(1).lastPrice, 0);
+    EXPECT_EQ(data.positions.at(2).instrumentId, QStringLiteral("au2606"));
+}
+
+TEST_F(IntakeTest, GoingOfflineClearsTheDayButKeepsRatesAndConfirmation)
+{
+    LOCInstrumentExchangeRate rate;
+    manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+    manager.slotLOCTraderExchangeRateInit(id, {rate});
+    manager.slotLOCTraderSettlementInfoConfirmInit(id, LOCSettlementInfoConfirm(), true);
+    manager.slotLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 1, 0)});
+    manager.slotLOCTraderOrderInit(id, {orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1)});
+    manager.slotLOCTraderSettlementInit(id, QStringLiteral("text"));
+    manager.checkOrderDuplication(id, QStringLiteral("rb2601"), LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1, 1);
+    listener.calls.clear();
+    QSignalSpy num(&manager, &TraderDataManager::tradeNumChanged);
+    feed([&] {
+        emit engine.signalLOCTraderAccountChanged(id, fundsOf(200), false);
+        emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+        emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+        emit engine.signalLOCSettlementInfoQuery(id, LOCSettlementInfo());
+        emit engine.signalLOCTraderStatusChanged(QStringLiteral("404"), TraderStatus_Normal);
+    },
+         {"funds:1:200:1", "status:1:8", "queried:1"});
+    EXPECT_EQ(num.count(), 2);
+    const TraderData data = stored();
+    EXPECT_TRUE(data.positions.isEmpty());
+    EXPECT_TRUE(data.orders.isEmpty());
+    EXPECT_TRUE(data.settlementInfo.isEmpty());
+    EXPECT_TRUE(data.orderDuplicates.isEmpty());
+    EXPECT_EQ(data.tradingAccount.available, 0.0);
+    EXPECT_EQ(data.orderCount, 0);
+    EXPECT_EQ(data.exchangeRates.size(), 1);
+    EXPECT_TRUE(data.settlementUnconfirmed);
+    EXPECT_EQ(data.status, TraderStatus_Disconnected);
+}

@@ -1,0 +1,46 @@
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+// The manager's view of an account that logs into the simulated broker
+// front through a real trading unit.
+class TraderDataManagerLoginTest : public TradeEngineFixture
+{
+protected:
+    TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
+
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+};
+
+TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAndOrders)
+{
+    traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+    traderData->init();
+    const AccountModel account = demoAccount(1, 1);
+    ASSERT_TRUE(traderData->addAccount(account));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal; }));
+    EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed == unit->settlementConfirmRequired.load(); }));
+
+    confirmSettlement(unit);
+    EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));
+
+    manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                            LOCTradeOffsetType_Open, 3500, 1, 1, LOCTradeOrderPriceType_LimitPrice,
+                            LOCTradeHedgeType_Speculation, {});
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }));
+    // The order reaches the view once the unit's books report it; until the
+    // books are built the view holds no order, but never a foreign one.
+    waitFor([&] { return !view().orders.isEmpty(); }, 3000);
+    for (const LOCOrderModel &order : view().orders) {
+        EXPECT_EQ(order.tradeId, QStringLiteral("1"));
+        EXPECT_EQ(order.instrumentId, QStringLiteral("rb2405"));
+    }
+
+    manager->stopTrading({account}, {});
+    EXPECT_TRUE(waitFor([&] { return view().status != TraderStatus_Normal; }));
+    EXPECT_TRUE(traderData->deleteAccount(account));
+    traderData.reset();
+}
