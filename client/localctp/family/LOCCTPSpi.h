@@ -2,8 +2,13 @@
 
 #include "localctp/api/BrokerTextCodec.h"
 #include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/family/LOCCTPAnswerRules.h"
+#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "model/LOCBrokerTradingParams.h"
+#include "model/LOCInstrumentCommissionRateModel.h"
+#include "model/LOCInstrumentMarginRateModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
@@ -14,23 +19,30 @@
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <easylogging++.h>
 
 #include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 // The callback object of one vendor API, written once for the family; Traits
 // as for LOCCTPAdapter, plus the vendor's Spi base and record types
 // (RspInfoField, RspAuthenticateField, RspUserLoginField, InvestorField,
-// SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField),
-// queriesInstruments (the post-login sequence starts with the instrument
-// query) and logsLoginOnInvestor, and the vendor's texts of the login chain.
+// SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField,
+// TradingAccountField, InstrumentMarginRateField, InstrumentCommissionRateField,
+// OrderField, TradeField, InvestorPositionField), queriesInstruments (the
+// post-login sequence starts with the instrument query), logsLoginOnInvestor,
+// instrumentIdWithExchange (instruments are named "code.exchange"),
+// fundsWithoutCurrencyOnly (only the funds record without a currency counts)
+// and the vendor's texts of the login chain.
 //
 // The login chain: front connected -> authenticate -> login -> investor ->
 // broker trading parameters -> settlement statement -> its confirmation ->
@@ -39,8 +51,10 @@
 //
 // Threads: every callback runs on the vendor API's own thread, one at a time;
 // afterProcessSettlementInfo runs on the adapter's post-login thread and
-// shares only the atomics below with the callbacks, whose handlers store
-// their data before they set a done flag or lower waitingForAnswer.
+// shares the atomics below with the callbacks, whose handlers store their
+// data before they set a done flag or lower waitingForAnswer; the kept funds,
+// positions, orders and trades are guarded by dataMutex, which is never held
+// while the trading unit's callback runs.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
 // the API and joined the post-login thread. Until then the adapter may already
 // be inside its destructor, so the Spi calls the adapter's requests by name,
@@ -300,10 +314,16 @@ public:
         maxOrderRef = 0;
         lastRtnTime = -1;
         waitingForAnswer = false;
-        clearFunds();
-        positions.clear();
-        orders.clear();
-        trades.clear();
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            clearFunds();
+            positions.clear();
+            orders.clear();
+            trades.clear();
+            rawOrders.clear();
+            rawTrades.clear();
+            rawPositions.clear();
+        }
         positionsDone = false;
         ordersDone = false;
         tradesDone = false;
@@ -314,11 +334,13 @@ public:
     {
         if (stopTest())
             return;
-        // Wait until the broker has sent no order or trade return for 500 ms.
+        // Wait until the broker has sent no order or trade return for the
+        // quiet time.
+        const int quietMs = LOCCTPLoginPacing::current().quietMs;
         do {
-            lastRtnTime = monotonicMs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
-        } while (monotonicMs() - lastRtnTime.load() < kQuietMs);
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOCCTPLoginPacing::sleepMs(quietMs);
+        } while (LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() < quietMs);
         if (stopTest())
             return;
         if constexpr (Traits::queriesInstruments) {
@@ -332,14 +354,26 @@ public:
             if (pauseAndStopTest())
                 return;
         }
-        clearFunds();
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            clearFunds();
+        }
         waitingForAnswer = true;
         ctpObject->Adapter::reqQryTradingAccount(QString());
         poll();
-        if (tradingAccount.tradingDay.isEmpty() || waitingForAnswer.load())
+        bool fundsKnown = false;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            fundsKnown = !tradingAccount.tradingDay.isEmpty();
+        }
+        if (!fundsKnown || waitingForAnswer.load())
             return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
         if (pauseAndStopTest())
             return;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            rawPositions.clear();
+        }
         waitingForAnswer = true;
         positionsDone = false;
         ctpObject->Adapter::reqQryInvestorPosition(QString());
@@ -365,35 +399,381 @@ public:
         if (stopTest())
             return;
         LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
+        // The hand-over is taken before the state turns ready: from then on
+        // the answers and returns change the kept lists.
+        LOCLoginAccountInfo info = loginAccountInfo();
         ctpObject->state = Adapter::StateReady;
-        notifyLoginResult(1, -1);
+        deliverLoginResult(info, -1);
     }
 
-    // Ends a login attempt: the unit hears the outcome, then its wait ends.
+    // Ends a login attempt with a failure or stop code: the unit hears the
+    // outcome, then its wait ends.
     void notifyLoginResult(int code, int errorId)
     {
-        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
-            LOCLoginAccountInfo info;
-            info.result = code;
-            if (code == 1) {
-                info.tradingAccount = tradingAccount;
-                info.positions = positions;
-                info.orders = orders;
-                info.trades = trades;
-                info.exchangeRates = exchangeRates;
-                info.settlementContent = settlementContent;
-                info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
-                info.investors = investors;
-                info.brokerTradingParams = brokerTradingParams;
-            }
-            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+        LOCLoginAccountInfo info;
+        info.result = code;
+        deliverLoginResult(info, errorId);
+    }
+
+    // Everything a complete login hands to the trading unit, copied.
+    LOCLoginAccountInfo loginAccountInfo()
+    {
+        LOCLoginAccountInfo info;
+        info.result = 1;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            info.tradingAccount = tradingAccount;
+            info.positions = positions;
+            info.orders = orders;
+            info.trades = trades;
         }
-        ctpObject->loginResult = code;
-        ctpObject->releaseLoginPermit();
+        info.exchangeRates = exchangeRates;
+        info.settlementContent = settlementContent;
+        info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
+        info.investors = investors;
+        info.brokerTradingParams = brokerTradingParams;
+        return info;
+    }
+
+    // Answer handlers. In the logging-in state they keep their result for the
+    // post-login queries and lower waitingForAnswer; when ready they hand it
+    // to the trading unit.
+
+    void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int,
+                                bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询资金账户失败");
+            if (state == Adapter::StateLoggingIn)
+                waitingForAnswer = false;
+            else if (state == Adapter::StateReady)
+                // Without error information the answer carries no code of
+                // its own.
+                callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+                         info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            else
+                logState("OnRspQryTradingAccount", state);
+            return;
+        }
+        // A record in another currency is not the account's own funds: it
+        // is neither kept nor handed on, since an empty record would zero
+        // the funds the unit shows.
+        const bool counted = !Traits::fundsWithoutCurrencyOnly || record->CurrencyID[0] == 0;
+        LOCTradingAccountModel funds;
+        if (counted) {
+            funds = fundsOf(*record);
+            std::lock_guard<std::mutex> lock(dataMutex);
+            tradingAccount = funds;
+        }
+        LOG(DEBUG) << QString("接收到了查询资金账户应答");
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady) {
+            if (counted)
+                callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
+        } else
+            logState("OnRspQryTradingAccount", state);
+    }
+
+    void OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record, RspInfo *info,
+                                      int, bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询保证金率失败");
+            if (state == Adapter::StateLoggingIn)
+                LOG(ERROR) << QString("在尚在登录时收到了查询保证金率失败的消息");
+            else if (state == Adapter::StateReady)
+                callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, LOCInstrumentMarginRateModel(),
+                         info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            else
+                logState("OnRspQryInstrumentMarginRate", state);
+            return;
+        }
+        LOCInstrumentMarginRateModel rate;
+        rate.instrumentId = instrumentIdOf(*record);
+        rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+        rate.brokerId = idText(record->BrokerID);
+        rate.investorId = idText(record->InvestorID);
+        rate.hedge = LOCCTPAnswerRules::marginHedge(record->HedgeFlag);
+        rate.longMarginRatioByMoney = record->LongMarginRatioByMoney;
+        rate.longMarginRatioByVolume = record->LongMarginRatioByVolume;
+        rate.shortMarginRatioByMoney = record->ShortMarginRatioByMoney;
+        rate.shortMarginRatioByVolume = record->ShortMarginRatioByVolume;
+        rate.isRelative = record->IsRelative != 0;
+        LOG(DEBUG) << QString("接收到了查询保证金率的应答");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询保证金率的消息");
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, rate, 0, QString());
+        else
+            logState("OnRspQryInstrumentMarginRate", state);
+    }
+
+    void OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record,
+                                          RspInfo *info, int, bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询手续费率失败");
+            if (state == Adapter::StateLoggingIn)
+                LOG(ERROR) << QString("在尚在登录时收到了查询手续费率失败的消息");
+            else
+                callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate,
+                         LOCInstrumentCommissionRateModel(), info ? info->ErrorID : -1,
+                         info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            return;
+        }
+        LOCInstrumentCommissionRateModel rate;
+        rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+        rate.brokerId = idText(record->BrokerID);
+        rate.investorId = idText(record->InvestorID);
+        rate.openRatioByMoney = record->OpenRatioByMoney;
+        rate.openRatioByVolume = record->OpenRatioByVolume;
+        rate.closeRatioByMoney = record->CloseRatioByMoney;
+        rate.closeRatioByVolume = record->CloseRatioByVolume;
+        rate.closeTodayRatioByMoney = record->CloseTodayRatioByMoney;
+        rate.closeTodayRatioByVolume = record->CloseTodayRatioByVolume;
+        rate.exchangeId = idText(record->ExchangeID);
+        rate.investUnitId = idText(record->InvestUnitID);
+        rate.instrumentId = instrumentIdOf(*record);
+        LOG(DEBUG) << QString("接收到了查询手续费率的应答");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询手续费率的消息");
+        else
+            callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, rate, 0, QString());
+    }
+
+    void OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int, bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        ordersDone = false;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info)) {
+            {
+                // The records of a failed answer do not join the next one.
+                std::lock_guard<std::mutex> lock(dataMutex);
+                rawOrders.clear();
+            }
+            if (state == Adapter::StateLoggingIn)
+                waitingForAnswer = false;
+            else if (state == Adapter::StateReady)
+                callBack(&LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(), info->ErrorID,
+                         brokerText(info->ErrorMsg));
+            else
+                logState("OnRspQryOrder", state);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record)
+            rawOrders.push_back(*record);
+        if (!isLast)
+            return;
+        orders.clear();
+        for (const typename Traits::OrderField &raw : rawOrders) {
+            if (raw.InstrumentID[0] == 0)
+                continue;
+            LOCOrderModel order = orderOf(raw);
+            order.sequence = orders.size() + 1;
+            orders.append(order);
+        }
+        rawOrders.clear();
+        std::sort(orders.begin(), orders.end(), &LOCCTPAnswerRules::orderTimeLess);
+        const QList<LOCOrderModel> kept = orders;
+        ordersDone = true;
+        lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString());
+        else
+            logState("OnRspQryOrder", state);
+    }
+
+    void OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int, bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        tradesDone = false;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info)) {
+            {
+                std::lock_guard<std::mutex> lock(dataMutex);
+                rawTrades.clear();
+            }
+            if (state == Adapter::StateLoggingIn)
+                waitingForAnswer = false;
+            else if (state == Adapter::StateReady)
+                callBack(&LOCTraderCallbackBase::onRspQryTrade, QList<LOCTradeModel>(), info->ErrorID,
+                         brokerText(info->ErrorMsg));
+            else
+                logState("OnRspQryTrade", state);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record && record->InstrumentID[0] != 0)
+            rawTrades.push_back(*record);
+        if (!isLast)
+            return;
+        std::sort(rawTrades.begin(), rawTrades.end(),
+                  [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
+                      return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
+                  });
+        if (!rawTrades.empty()) {
+            trades.clear();
+            for (const typename Traits::TradeField &raw : rawTrades) {
+                LOCTradeModel trade = tradeOf(raw);
+                trade.sequence = trades.size();
+                trades.append(trade);
+            }
+        }
+        rawTrades.clear();
+        const QList<LOCTradeModel> kept = trades;
+        tradesDone = true;
+        lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString());
+        else
+            logState("OnRspQryTrade", state);
+    }
+
+    void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int,
+                                  bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info)) {
+            positionsDone = false;
+            {
+                std::lock_guard<std::mutex> lock(dataMutex);
+                rawPositions.clear();
+            }
+            if (state == Adapter::StateLoggingIn)
+                waitingForAnswer = false;
+            else if (state == Adapter::StateReady)
+                callBack(&LOCTraderCallbackBase::onRspQryInvestorPosition, QList<LOCInvestorPositionModel>(),
+                         info->ErrorID, brokerText(info->ErrorMsg));
+            else
+                logState("OnRspQryInvestorPosition", state);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record && record->InstrumentID[0] != 0) {
+            rawPositions.push_back(*record);
+            positionsDone = false;
+        }
+        if (!isLast)
+            return;
+        const QList<LOCInvestorPositionModel> built = positionsOf(rawPositions);
+        rawPositions.clear();
+        if (state == Adapter::StateLoggingIn) {
+            positions = built;
+        } else if (state == Adapter::StateReady) {
+            for (const LOCInvestorPositionModel &position : built)
+                mergeIntoPositions(position);
+        }
+        positionsDone = true;
+        lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString());
+        else
+            logState("OnRspQryInvestorPosition", state);
+    }
+
+    // One instrument's records of one position direction, in arrival order.
+    struct PositionGroup
+    {
+        QString instrumentId;
+        char posiDirection = 0;
+        char hedgeFlag = 0;
+        std::vector<typename Traits::InvestorPositionField> records;
+    };
+
+    // The positions an answer's records make, one per instrument and
+    // direction, in the order of their first records.
+    QList<LOCInvestorPositionModel> positionsOf(const std::vector<typename Traits::InvestorPositionField> &records) const
+    {
+        std::vector<PositionGroup> groups;
+        for (const typename Traits::InvestorPositionField &record : records) {
+            const QString id = instrumentIdOf(record);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const PositionGroup &g) {
+                return g.instrumentId == id && g.posiDirection == record.PosiDirection;
+            });
+            if (group == groups.end()) {
+                PositionGroup added;
+                added.instrumentId = id;
+                added.posiDirection = record.PosiDirection;
+                added.hedgeFlag = record.HedgeFlag;
+                groups.push_back(added);
+                group = groups.end() - 1;
+            }
+            group->records.push_back(record);
+        }
+        QList<LOCInvestorPositionModel> built;
+        for (const PositionGroup &group : groups) {
+            LOCCTPAnswerRules::PositionSums sums;
+            LOCInvestorPositionModel position;
+            for (const typename Traits::InvestorPositionField &record : group.records) {
+                sums.position += record.Position;
+                sums.todayPosition += record.TodayPosition;
+                sums.openCost += record.OpenCost;
+                sums.positionCost += record.PositionCost;
+                position.closeProfit += record.CloseProfit;
+                position.positionProfit += record.PositionProfit;
+                position.commission += record.Commission;
+                position.margin += record.UseMargin;
+            }
+            if (sums.position <= 0)
+                continue;
+            bool found = false;
+            const InstrumentModel instrument =
+                MarketInstrumentManager::instance()->getInstrument(group.instrumentId, &found);
+            if (!found) {
+                // A real open position must not vanish from the client: it
+                // is kept, without the averages that need the multiple.
+                LOG(ERROR) << QString("无法获取合约%1的乘数，跳过此次持仓计算").arg(group.instrumentId);
+            }
+            for (const typename Traits::InvestorPositionField &record : records) {
+                if (record.Position - record.TodayPosition > 0 && instrumentIdOf(record) == group.instrumentId) {
+                    sums.preSettlementPrice = record.PreSettlementPrice;
+                    break;
+                }
+            }
+            position.instrumentId = group.instrumentId;
+            position.direction = group.posiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+            position.hedge = LOCCTPAnswerRules::positionHedge(group.hedgeFlag);
+            position.position = sums.position;
+            position.todayVolume = sums.todayPosition;
+            position.yesterdayVolume = sums.position - sums.todayPosition;
+            LOCCTPAnswerRules::applyAverages(sums, found ? instrument.volumeMultiple : 0, position);
+            position.positionCost = sums.positionCost;
+            position.openCost = sums.openCost;
+            position.lastPrice = group.records.front().SettlementPrice;
+            position.optionMarketValue = 0.0;
+            position.exchangeRate = 1.0;
+            built.append(position);
+        }
+        return built;
     }
 
     // A copy of the first order with that exchange order id; a default order
-    // when there is none.
+    // when there is none. The caller holds dataMutex.
     LOCOrderModel findOrderModel(const QString &orderSysId) const
     {
         for (const LOCOrderModel &order : orders) {
@@ -404,6 +784,7 @@ public:
     }
 
     // The index of the first position of that direction and instrument; -1.
+    // The caller holds dataMutex.
     int indexOfPosition(int direction, const QString &instrumentId) const
     {
         for (int i = 0; i < positions.size(); ++i) {
@@ -411,6 +792,98 @@ public:
                 return i;
         }
         return -1;
+    }
+
+    // The funds of one record.
+    static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record)
+    {
+        LOCTradingAccountModel funds;
+        funds.accountId = idText(record.AccountID);
+        funds.tradingDay = idText(record.TradingDay);
+        funds.currencyId = idText(record.CurrencyID);
+        funds.deposit = record.Deposit;
+        funds.withdraw = record.Withdraw;
+        funds.staticEquity = (record.Deposit + record.PreBalance) - record.Withdraw;
+        funds.positionProfit = record.PositionProfit;
+        funds.closeProfit = record.CloseProfit;
+        funds.commission = record.Commission;
+        funds.dynamicEquity =
+            funds.staticEquity + record.CloseProfit + record.PositionProfit - record.Commission + record.CashIn;
+        funds.currMargin = record.CurrMargin;
+        funds.frozenMargin = record.FrozenMargin;
+        funds.frozenCash = record.FrozenCash;
+        funds.frozenCommission = record.FrozenCommission;
+        funds.available = record.Available;
+        const std::optional<double> ratio = LOCCTPAnswerRules::riskRatio(record.CurrMargin, funds.dynamicEquity);
+        funds.hasRiskRatio = ratio.has_value();
+        funds.riskRatio = ratio.value_or(0.0);
+        funds.cashIn = record.CashIn;
+        funds.optionMarketValue = 0.0;
+        return funds;
+    }
+
+    LOCOrderModel orderOf(const typename Traits::OrderField &record) const
+    {
+        LOCOrderModel order;
+        const QString orderRef = idText(record.OrderRef);
+        order.orderKey = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
+        order.instrumentId = instrumentIdOf(record);
+        order.direction = LOCCTPAnswerRules::direction(record.Direction);
+        order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
+        order.hedge = LOCCTPAnswerRules::orderHedge(record.CombHedgeFlag[0]);
+        order.limitPrice = record.LimitPrice;
+        order.insertDate = idText(record.InsertDate);
+        if (order.insertDate.isEmpty())
+            order.insertDate = QDate::currentDate().toString("yyyyMMdd");
+        order.insertTime = idText(record.InsertTime);
+        if (order.insertTime.isEmpty())
+            order.insertTime = QTime::currentTime().toString("hh:mm:ss");
+        order.volume = record.VolumeTotalOriginal;
+        order.volumeRemaining = record.VolumeTotal;
+        order.volumeNotFilled = record.VolumeTotal;
+        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTotal,
+                                                      record.VolumeTotalOriginal);
+        order.statusMessage = brokerText(record.StatusMsg);
+        order.isOwnSession = record.SessionID == loginSessionId;
+        order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+        order.orderSysId = idText(record.OrderSysID);
+        order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record.ContingentCondition);
+        order.stopPrice = record.StopPrice;
+        order.priceType = LOCCTPAnswerRules::priceType(record.OrderPriceType);
+        return order;
+    }
+
+    // The caller holds dataMutex (the fill names its order from the kept
+    // orders).
+    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = idText(record.TradeID);
+        trade.instrumentId = instrumentIdOf(record);
+        trade.exchangeCode = LOCCTPAnswerRules::exchangeCode(idText(record.ExchangeID));
+        trade.direction = LOCCTPAnswerRules::direction(record.Direction);
+        trade.offset = LOCCTPAnswerRules::offset(record.OffsetFlag);
+        trade.hedge = LOCCTPAnswerRules::tradeHedge(record.HedgeFlag);
+        trade.price = record.Price;
+        trade.volume = record.Volume;
+        trade.tradeTime = idText(record.TradeTime);
+        trade.tradingDay = idText(record.TradingDay);
+        trade.orderSysId = idText(record.OrderSysID);
+        const LOCOrderModel order = findOrderModel(trade.orderSysId);
+        if (order.orderKey.isEmpty())
+            LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+        trade.orderKey = order.orderKey;
+        return trade;
+    }
+
+    // The overseas API names an instrument by code and exchange.
+    template <class Record>
+    static QString instrumentIdOf(const Record &record)
+    {
+        if constexpr (Traits::instrumentIdWithExchange)
+            return QString("%1.%2").arg(idText(record.InstrumentID), idText(record.ExchangeID));
+        else
+            return idText(record.InstrumentID);
     }
 
     Adapter *ctpObject;
@@ -431,24 +904,25 @@ public:
     char loginUserId[16] = {};
     char loginBrokerId[11] = {};
     // Steady-clock ms of the latest order or trade return during login.
-    std::atomic<qint64> lastRtnTime{-1};
+    std::atomic<long long> lastRtnTime{-1};
     std::atomic<bool> waitingForAnswer{false};
-    LOCTradingAccountModel tradingAccount;
     QList<LOCInstrumentExchangeRate> exchangeRates;
     std::atomic<bool> exchangeRatesDone{false};
-    QList<LOCInvestorPositionModel> positions;
     std::atomic<bool> positionsDone{false};
-    QList<LOCOrderModel> orders;
     std::atomic<bool> ordersDone{false};
-    QList<LOCTradeModel> trades;
     std::atomic<bool> tradesDone{false};
-
-    static qint64 monotonicMs()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    // Guards the kept funds and lists and the records of the answers in
+    // progress below.
+    mutable std::mutex dataMutex;
+    LOCTradingAccountModel tradingAccount;
+    QList<LOCInvestorPositionModel> positions;
+    QList<LOCOrderModel> orders;
+    QList<LOCTradeModel> trades;
+    std::vector<typename Traits::OrderField> rawOrders;
+    std::vector<typename Traits::TradeField> rawTrades;
+    std::vector<typename Traits::InvestorPositionField> rawPositions;
+    // Set by the first result of a login attempt (one Spi per attempt).
+    std::atomic<bool> loginResultDelivered{false};
 
 protected:
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.
@@ -467,9 +941,61 @@ protected:
     QString account() const { return idText(loginUserId); }
 
 private:
-    static constexpr int kQuietMs = 500;
-    static constexpr int kPollMs = 166;
-    static constexpr int kPolls = 15;
+    // Calls the trading unit's callback operation, if a callback is set,
+    // with the adapter, the result, the code and the text.
+    template <class Result>
+    void callBack(void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString),
+                  const Result &result, int errorId, const QString &text)
+    {
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            (callback->*operation)(ctpObject, result, errorId, text);
+    }
+
+    void logState(const char *answer, int state) const
+    {
+        LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(account());
+    }
+
+    // A refreshed position updates its kept entry; a position the client
+    // does not keep yet is only reported. The caller holds dataMutex.
+    void mergeIntoPositions(const LOCInvestorPositionModel &position)
+    {
+        const int index = indexOfPosition(position.direction, position.instrumentId);
+        if (index < 0) {
+            LOG(ERROR) << QString("查询到了原来没有的持仓：%1 %2 %3")
+                              .arg(position.instrumentId)
+                              .arg(static_cast<int>(position.direction))
+                              .arg(position.position);
+            return;
+        }
+        LOCInvestorPositionModel &kept = positions[index];
+        kept.openAveragePrice = position.openAveragePrice;
+        kept.todayAveragePrice = position.todayAveragePrice;
+        kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
+        kept.position = position.position;
+        kept.todayVolume = position.todayVolume;
+        kept.yesterdayVolume = position.yesterdayVolume;
+        kept.closeProfit = position.closeProfit;
+        kept.positionProfit = position.positionProfit;
+        kept.positionCost = position.positionCost;
+        kept.openCost = position.openCost;
+        kept.commission = position.commission;
+        kept.margin = position.margin;
+    }
+
+    // Hands the attempt's one result to the unit, then ends its wait; a
+    // later result of the same attempt is only logged.
+    void deliverLoginResult(const LOCLoginAccountInfo &info, int errorId)
+    {
+        if (loginResultDelivered.exchange(true)) {
+            LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(info.result).arg(account());
+            return;
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+        ctpObject->loginResult = info.result;
+        ctpObject->releaseLoginPermit();
+    }
 
     static int keptOr(char code, const char *kept, char otherwise)
     {
@@ -554,13 +1080,14 @@ private:
 
     bool pauseAndStopTest()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
+        LOCCTPLoginPacing::sleepMs(LOCCTPLoginPacing::current().pauseMs);
         return stopTest();
     }
 
     void poll()
     {
-        for (int i = 0; i < kPolls && waitingForAnswer.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        const LOCCTPLoginPacing::Values pacing = LOCCTPLoginPacing::current();
+        for (int i = 0; i < pacing.polls && waitingForAnswer.load(); ++i)
+            LOCCTPLoginPacing::sleepMs(pacing.pollMs);
     }
 };

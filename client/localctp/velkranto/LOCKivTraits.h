@@ -22,6 +22,14 @@ struct LOCKivTraits : LOCVelkrantoTexts
     using SettlementInfoField = velkranto::CThostFtdcSettlementInfoFieldVKT;
     using SettlementInfoConfirmField = velkranto::CThostFtdcSettlementInfoConfirmFieldVKT;
     using BrokerTradingParamsField = velkranto::CThostFtdcBrokerTradingParamsField;
+    using TradingAccountField = velkranto::CThostFtdcTradingAccountFieldVKT;
+    using InstrumentMarginRateField = velkranto::CThostFtdcInstrumentMarginRateFieldVKT;
+    using InstrumentCommissionRateField = velkranto::CThostFtdcInstrumentCommissionRateField;
+    using OrderField = velkranto::CThostFtdcOrderFieldVKT;
+    using TradeField = velkranto::CThostFtdcTradeFieldVKT;
+    using InvestorPositionField = velkranto::CThostFtdcInvestorPositionFieldVKT;
+    static constexpr bool instrumentIdWithExchange = false;
+    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = false;
     static constexpr bool logsRequestValues = true;

@@ -22,6 +22,14 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     using SettlementInfoField = velkrantoouter::CThostFtdcSettlementInfoField;
     using SettlementInfoConfirmField = velkrantoouter::CThostFtdcSettlementInfoConfirmField;
     using BrokerTradingParamsField = velkrantoouter::CThostFtdcBrokerTradingParamsField;
+    using TradingAccountField = velkrantoouter::CThostFtdcTradingAccountField;
+    using InstrumentMarginRateField = velkrantoouter::CThostFtdcInstrumentMarginRateField;
+    using InstrumentCommissionRateField = velkrantoouter::CThostFtdcInstrumentCommissionRateField;
+    using OrderField = velkrantoouter::CThostFtdcOrderField;
+    using TradeField = velkrantoouter::CThostFtdcTradeField;
+    using InvestorPositionField = velkrantoouter::CThostFtdcInvestorPositionField;
+    static constexpr bool instrumentIdWithExchange = true;
+    static constexpr bool fundsWithoutCurrencyOnly = true;
     static constexpr bool queriesInstruments = true;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = false;
