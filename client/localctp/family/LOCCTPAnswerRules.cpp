@@ -2,9 +2,42 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <tuple>
+#include <vector>
 
 namespace {
+
+// What timeLess compares, in its order: the number of parts, the parts'
+// values (the hour shifted past the night session), then the text.
+struct TimeKey
+{
+    int parts = 0;
+    std::vector<int> values;
+    QString text;
+
+    explicit TimeKey(const QString &time)
+        : text(time.trimmed())
+    {
+        const QStringList split = text.split(QLatin1Char(':'));
+        parts = split.size();
+        for (int i = 0; i < split.size(); ++i) {
+            int value = split.at(i).toInt();
+            if (i == 0 && value < 20)
+                value += 24;
+            values.push_back(value);
+        }
+    }
+
+    bool operator<(const TimeKey &other) const
+    {
+        if (text == other.text)
+            return false;
+        return std::tie(parts, values, text) < std::tie(other.parts, other.values, other.text);
+    }
+};
 
 bool oneOf(char code, const char *kept)
 {
@@ -103,31 +136,30 @@ bool LOCCTPAnswerRules::orderTimeLess(const LOCOrderModel &a, const LOCOrderMode
 
 bool LOCCTPAnswerRules::timeLess(const QString &a, const QString &b)
 {
-    const QString timeA = a.trimmed();
-    const QString timeB = b.trimmed();
-    if (timeA == timeB)
-        return false;
-    const QStringList partsA = timeA.split(QLatin1Char(':'));
-    const QStringList partsB = timeB.split(QLatin1Char(':'));
-    if (partsA.size() != partsB.size())
-        return partsA.size() < partsB.size();
-    // Every part is compared, so the order is strict also for times of
-    // other lengths; the hour alone carries the night shift.
-    for (int i = 0; i < partsA.size(); ++i) {
-        int valueA = partsA.at(i).toInt();
-        int valueB = partsB.at(i).toInt();
-        if (i == 0) {
-            if (valueA < 20)
-                valueA += 24;
-            if (valueB < 20)
-                valueB += 24;
-        }
-        if (valueA != valueB)
-            return valueA < valueB;
-    }
-    // Equal values of different spellings ("9" and "09"): the text decides,
-    // so no two distinct times compare equal both ways.
-    return timeA < timeB;
+    // Every part is compared, so the order is strict also for times of other
+    // lengths; equal values of different spellings ("9" and "09") fall back
+    // to the text, so no two distinct times compare equal both ways.
+    return TimeKey(a) < TimeKey(b);
+}
+
+void LOCCTPAnswerRules::sortOrders(QList<LOCOrderModel> &orders)
+{
+    std::vector<std::pair<QString, TimeKey>> keys;
+    keys.reserve(orders.size());
+    for (const LOCOrderModel &order : orders)
+        keys.emplace_back(order.insertDate.trimmed(), TimeKey(order.insertTime));
+    std::vector<int> index(orders.size());
+    std::iota(index.begin(), index.end(), 0);
+    std::sort(index.begin(), index.end(), [&](int a, int b) {
+        if (keys[a].first != keys[b].first)
+            return keys[a].first < keys[b].first;
+        return keys[a].second < keys[b].second;
+    });
+    QList<LOCOrderModel> sorted;
+    sorted.reserve(orders.size());
+    for (int i : index)
+        sorted.append(orders.at(i));
+    orders = sorted;
 }
 
 std::optional<double> LOCCTPAnswerRules::riskRatio(double currMargin, double dynamicEquity)

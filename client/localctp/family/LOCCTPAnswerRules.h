@@ -8,6 +8,7 @@
 #include "model/LOCTradeOrderPriceType.h"
 #include "model/LOCTradeOrderStatusType.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,9 @@ public:
     static bool orderTimeLess(const LOCOrderModel &a, const LOCOrderModel &b);
     // The time rule alone; the fills' sort order.
     static bool timeLess(const QString &a, const QString &b);
+    // Sorts orders as orderTimeLess orders them, reading each order's date
+    // and time once instead of at every comparison.
+    static void sortOrders(QList<LOCOrderModel> &orders);
 
     // margin / equity; none for an equity of 0, which has no ratio.
     static std::optional<double> riskRatio(double currMargin, double dynamicEquity);

@@ -589,7 +589,7 @@ public:
             orders.append(order);
         }
         rawOrders.clear();
-        std::sort(orders.begin(), orders.end(), &LOCCTPAnswerRules::orderTimeLess);
+        LOCCTPAnswerRules::sortOrders(orders);
         const QList<LOCOrderModel> kept = orders;
         ordersDone = true;
         lock.unlock();

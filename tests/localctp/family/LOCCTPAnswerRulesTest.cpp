@@ -109,7 +109,13 @@ TEST(LOCCTPAnswerRulesTest, SortRulesMatchTheTradingClockOnRandomNightSessionTim
         orders.append(order);
         times.append(time);
     }
-    std::sort(orders.begin(), orders.end(), &LOCCTPAnswerRules::orderTimeLess);
+    QList<LOCOrderModel> byComparator = orders;
+    std::sort(byComparator.begin(), byComparator.end(), &LOCCTPAnswerRules::orderTimeLess);
+    LOCCTPAnswerRules::sortOrders(orders);
+    for (int i = 0; i < orders.size(); ++i) {
+        ASSERT_EQ(orders.at(i).insertDate.trimmed(), byComparator.at(i).insertDate.trimmed()) << i;
+        ASSERT_EQ(orders.at(i).insertTime.trimmed(), byComparator.at(i).insertTime.trimmed()) << i;
+    }
     for (int i = 1; i < orders.size(); ++i) {
         const auto key = [](const LOCOrderModel &o) {
             return std::make_tuple(o.insertDate.trimmed(), sessionSeconds(o.insertTime.trimmed()));
