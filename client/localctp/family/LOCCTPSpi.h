@@ -14,6 +14,9 @@
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCLoginAccountInfo.h"
 #include "model/LOCOrderModel.h"
+#include "model/LOCOrderModelChangeType.h"
+#include "model/LOCPositionModelChangeType.h"
+#include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
 #include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeModel.h"
@@ -21,6 +24,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTime>
 
@@ -320,6 +325,7 @@ public:
             positions.clear();
             orders.clear();
             trades.clear();
+            fillKeys.clear();
             rawOrders.clear();
             rawTrades.clear();
             rawPositions.clear();
@@ -632,7 +638,9 @@ public:
                   });
         if (!rawTrades.empty()) {
             trades.clear();
+            fillKeys.clear();
             for (const typename Traits::TradeField &raw : rawTrades) {
+                fillKeys.insert(fillKeyOf(raw));
                 LOCTradeModel trade = tradeOf(raw);
                 trade.sequence = trades.size();
                 trades.append(trade);
@@ -696,6 +704,242 @@ public:
             logState("OnRspQryInvestorPosition", state);
     }
 
+    // Order flow. Only the ready state lets an answer or a return change
+    // anything; during the login a return only postpones the post-login
+    // queries.
+
+    void OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int, bool) override
+    {
+        insertRefused(record, info, "OnRspOrderInsert", LOCRtnErrOrderType_RspOrderInsert);
+    }
+
+    void OnErrRtnOrderInsert(typename Traits::InputOrderField *record, RspInfo *info) override
+    {
+        insertRefused(record, info, "OnErrRtnOrderInsert", LOCRtnErrOrderType_ErrRtnOrderInsert);
+    }
+
+    void OnRspOrderAction(typename Traits::InputOrderActionField *record, RspInfo *info, int, bool) override
+    {
+        cancelRefused(record, info, "OnRspOrderAction", LOCRtnErrOrderType_RspOrderAction);
+    }
+
+    void OnErrRtnOrderAction(typename Traits::OrderActionField *record, RspInfo *info) override
+    {
+        cancelRefused(record, info, "OnErrRtnOrderAction", LOCRtnErrOrderType_ErrRtnOrderAction);
+    }
+
+    void OnRtnOrder(typename Traits::OrderField *record) override
+    {
+        if (!ctpObject)
+            return;
+        if (record == nullptr || record->InstrumentID[0] == 0) {
+            LOG(ERROR) << QString("收到的OrderField为nullptr或者对应的合约ID为空");
+            return;
+        }
+        const int state = ctpObject->state.load();
+        if (state == Adapter::StateLoggingIn) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            return;
+        }
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
+            return;
+        }
+        const QString orderRef = idText(record->OrderRef);
+        const QString key = QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(orderRef);
+        LOG(INFO) << QString("%1收到onRtnOrder，状态: %2, 状态文字:%3, 方向:%4, 开平:%5, 价格:%6, 数量:%7, 未成交数量:%8, "
+                             "ID:%9, 合约:%10, sysID:%11 ,报单提交状态:%12 ")
+                         .arg(QString(Traits::spiClassName), QString(QChar(record->OrderStatus)),
+                              brokerText(record->StatusMsg), QString(QChar(record->Direction)),
+                              idText(record->CombOffsetFlag), QString::number(record->LimitPrice, 'g', 6),
+                              QString::number(record->VolumeTotalOriginal), QString::number(record->VolumeTotal), key)
+                         .arg(idText(record->InstrumentID), idText(record->OrderSysID),
+                              QString(QChar(record->OrderSubmitStatus)));
+        LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
+        const QString sysId = idText(record->OrderSysID);
+        std::vector<typename Traits::TradeField> parked;
+        LOCOrderModel order;
+        enum { Changed, Cancelled, Rejected, Added } outcome = Changed;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            const int index = indexOfOrder(key);
+            if (index >= 0) {
+                order = orders.at(index);
+                order.insertTime = idText(record->InsertTime);
+                if (order.insertTime.isEmpty())
+                    order.insertTime = currentTime();
+                if (!sysId.isEmpty())
+                    order.orderSysId = sysId;
+                order.volumeTraded = record->VolumeTraded;
+                order.volumeRemaining = record->VolumeTotal;
+                order.statusMessage = brokerText(record->StatusMsg);
+                // The return is the broker's view of the volumes: the status
+                // follows it, not the order in which fills came.
+                order.status = returnStatus(*record);
+                if (record->OrderStatus == '5') {
+                    order.updateTime = idText(record->CancelTime);
+                    if (order.updateTime.isEmpty())
+                        order.updateTime = currentTime();
+                    outcome = record->OrderSubmitStatus == '4' ? Rejected : Cancelled;
+                }
+                orders[index] = order;
+            } else {
+                order.orderKey = key;
+                order.instrumentId = instrumentIdOf(*record);
+                order.direction = LOCCTPAnswerRules::direction(record->Direction);
+                order.offset = LOCCTPAnswerRules::offset(record->CombOffsetFlag[0]);
+                order.hedge = flowHedge(record->CombHedgeFlag[0]);
+                order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
+                order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
+                order.limitPrice = record->LimitPrice;
+                order.stopPrice = record->StopPrice;
+                order.volume = record->VolumeTotalOriginal;
+                order.volumeRemaining = record->VolumeTotal;
+                order.volumeNotFilled = record->VolumeTotalOriginal;
+                order.volumeTraded = record->VolumeTraded;
+                order.insertDate = idText(record->InsertDate);
+                if (order.insertDate.isEmpty())
+                    order.insertDate = QDate::currentDate().toString("yyyyMMdd");
+                order.insertTime = idText(record->InsertTime);
+                if (order.insertTime.isEmpty())
+                    order.insertTime = currentTime();
+                order.status = returnStatus(*record);
+                order.statusMessage = brokerText(record->StatusMsg);
+                order.isOwnSession = record->SessionID == loginSessionId;
+                order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+                order.orderSysId = sysId;
+                order.sequence = orders.size() + 1;
+                orders.append(order);
+                outcome = Added;
+            }
+            if (!sysId.isEmpty()) {
+                if (dicSysidSfrId.contains(sysId)) {
+                    LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
+                } else {
+                    dicOrderRefSfrId.insert(orderRef, key);
+                    dicSysidSfrId.insert(sysId, key);
+                    auto waiting = dicOrderRefTrades.find(orderRef);
+                    if (waiting != dicOrderRefTrades.end()) {
+                        parked.swap(waiting.value());
+                    }
+                }
+            }
+        }
+        if (callback) {
+            switch (outcome) {
+            case Changed:
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
+                break;
+            case Cancelled:
+                callback->onRtnOrderCancel(ctpObject, order);
+                break;
+            case Rejected:
+                callback->onRtnErrOrder(ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
+                break;
+            case Added:
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_New);
+                break;
+            }
+        } else if (outcome == Added) {
+            LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
+        }
+        // Fills that came before their order, in the order they came.
+        for (typename Traits::TradeField &trade : parked) {
+            LOG(ERROR) << QString("vkt AAAAAA");
+            OnRtnTrade(&trade);
+        }
+    }
+
+    void OnRtnTrade(typename Traits::TradeField *record) override
+    {
+        if (!ctpObject || record == nullptr)
+            return;
+        LOG(INFO) << QString("收到的%1: instrument:%2, direction:%3, offset:%7, volume:%4，orderref:%5, ordersysID:%6")
+                         .arg(QString(Traits::tradeRecordName), idText(record->InstrumentID),
+                              QString(QChar(record->Direction)), QString::number(record->Volume),
+                              idText(record->OrderRef), idText(record->OrderSysID), QString(QChar(record->OffsetFlag)));
+        const int state = ctpObject->state.load();
+        if (state == Adapter::StateLoggingIn) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::tradeRecordName));
+            return;
+        }
+        if (record->InstrumentID[0] == 0) {
+            LOG(ERROR) << QString("收到了instrumentID为空的成交数据，退出本次处理");
+            return;
+        }
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未登录状态时进入了OnRtnTrade处理，当前状态为:%1").arg(state);
+            return;
+        }
+        const QString sysId = idText(record->OrderSysID);
+        const QString orderRef = idText(record->OrderRef);
+        LOCInvestorPositionModel position;
+        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
+        LOCOrderModel order;
+        LOCTradeModel trade;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            QString key;
+            if (!sysId.isEmpty() && dicSysidSfrId.contains(sysId))
+                key = dicSysidSfrId.value(sysId);
+            else if (!orderRef.isEmpty() && dicOrderRefSfrId.contains(orderRef))
+                key = dicOrderRefSfrId.value(orderRef);
+            else
+                LOG(INFO) << QString("先来成交再来报单!!!!!!");
+            if (key.isEmpty()) {
+                LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
+                                 .arg(QString(Traits::tradeRecordName), sysId, orderRef);
+                dicOrderRefTrades[orderRef].push_back(*record);
+                return;
+            }
+            const int orderIndex = indexOfOrder(key);
+            if (orderIndex >= 0)
+                order = orders.at(orderIndex);
+            else
+                LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
+            trade = tradeOf(*record);
+            trade.orderKey.clear();
+            trade.sequence = -1;
+            const QString fillKey = fillKeyOf(*record);
+            if (fillKeys.contains(fillKey)) {
+                LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
+                return;
+            }
+            LOG(INFO) << QString("currentTM数据有效");
+            fillKeys.insert(fillKey);
+            trades.prepend(trade);
+            trade.sequence = trades.size();
+            bool found = false;
+            const int multiple =
+                MarketInstrumentManager::instance()->getInstrument(trade.instrumentId, &found).volumeMultiple;
+            if (!found) {
+                LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record->InstrumentID));
+                return;
+            }
+            if (orderIndex < 0) {
+                // The order is not known: the fill moves the position but
+                // reports no made-up order.
+                order = LOCOrderModel();
+            } else {
+                applyFillToOrder(order, *record);
+                for (LOCOrderModel &kept : orders) {
+                    if (kept.orderKey == order.orderKey)
+                        kept = order;
+                }
+            }
+            trade.orderKey = order.orderKey;
+            if (!movePositionBook(trade, multiple, position, change))
+                return;
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
+            callback->onRtnPosition(ctpObject, position, change);
+            if (!order.orderKey.isEmpty())
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
+            callback->onRtnTrade(ctpObject, trade);
+        }
+    }
+
     // One instrument's records of one position direction, in arrival order.
     struct PositionGroup
     {
@@ -713,7 +957,9 @@ public:
         for (const typename Traits::InvestorPositionField &record : records) {
             const QString id = instrumentIdOf(record);
             auto group = std::find_if(groups.begin(), groups.end(), [&](const PositionGroup &g) {
-                return g.instrumentId == id && g.posiDirection == record.PosiDirection;
+                // Net and long both make a long entry: one group, so the
+                // book never holds two entries of one instrument and side.
+                return g.instrumentId == id && (g.posiDirection == '3') == (record.PosiDirection == '3');
             });
             if (group == groups.end()) {
                 PositionGroup added;
@@ -921,6 +1167,13 @@ public:
     std::vector<typename Traits::OrderField> rawOrders;
     std::vector<typename Traits::TradeField> rawTrades;
     std::vector<typename Traits::InvestorPositionField> rawPositions;
+    // Exchange order id resp. order reference -> order key, and the fills
+    // that came before their order, by order reference, in arrival order.
+    QMap<QString, QString> dicSysidSfrId;
+    QMap<QString, QString> dicOrderRefSfrId;
+    QMap<QString, std::vector<typename Traits::TradeField>> dicOrderRefTrades;
+    // Exchange, trade id and direction of every fill kept in trades.
+    QSet<QString> fillKeys;
     // Set by the first result of a login attempt (one Spi per attempt).
     std::atomic<bool> loginResultDelivered{false};
 
@@ -954,6 +1207,215 @@ private:
     void logState(const char *answer, int state) const
     {
         LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(account());
+    }
+
+    // The index of the first order with that key; -1. The caller holds
+    // dataMutex.
+    int indexOfOrder(const QString &key) const
+    {
+        for (int i = 0; i < orders.size(); ++i) {
+            if (orders.at(i).orderKey == key)
+                return i;
+        }
+        return -1;
+    }
+
+    static QString currentTime() { return QTime::currentTime().toString("hh:mm:ss"); }
+
+    // Hedge of an order of the order flow: '1', '2', '3' kept, '5' else.
+    static LOCTradeHedgeType flowHedge(char code)
+    {
+        return code == '1' || code == '2' || code == '3' ? LOCTradeHedgeType(code) : LOCTradeHedgeType_MarketMaker;
+    }
+
+    // An order's status by one order return: refusal, cancellation and
+    // trigger by their codes, otherwise by the volumes the return carries.
+    static LOCTradeOrderStatusType returnStatus(const typename Traits::OrderField &record)
+    {
+        if (record.OrderSubmitStatus == '4')
+            return LOCTradeOrderStatusType_Error;
+        if (record.OrderStatus == '5')
+            return LOCTradeOrderStatusType_Canceled;
+        if (record.OrderStatus == 'c')
+            return LOCTradeOrderStatusType_Touched;
+        if (record.VolumeTraded > 0)
+            return record.VolumeTotal == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
+        return LOCTradeOrderStatusType_NoTrade;
+    }
+
+    // A fill is the same fill when exchange, trade id and direction agree
+    // (trade ids are unique per exchange and side only).
+    template <class Record>
+    static QString fillKeyOf(const Record &record)
+    {
+        return QString("%1|%2|%3").arg(idText(record.ExchangeID), idText(record.TradeID), QString(QChar(record.Direction)));
+    }
+
+    template <class Record>
+    void insertRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    {
+        if (!ctpObject)
+            return;
+        const int state = ctpObject->state.load();
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
+            return;
+        }
+        if (!isErrorRspInfo(info)) {
+            LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
+            return;
+        }
+        if (record == nullptr) {
+            LOG(ERROR) << QString("%1中没有报单数据").arg(answer);
+            return;
+        }
+        const QString orderRef = idText(record->OrderRef);
+        LOCOrderModel order;
+        order.orderKey = QString("%1|%2|%3").arg(loginSessionId).arg(loginFrontId).arg(orderRef);
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            if (indexOfOrder(order.orderKey) >= 0)
+                return;
+            order.instrumentId = instrumentIdOf(*record);
+            order.direction = LOCCTPAnswerRules::direction(record->Direction);
+            const char offset = record->CombOffsetFlag[0];
+            order.offset = type == LOCRtnErrOrderType_RspOrderInsert && offset == '5'
+                               ? LOCTradeOffsetType_ForceClose
+                               : LOCCTPAnswerRules::offset(offset);
+            order.hedge = flowHedge(record->CombHedgeFlag[0]);
+            order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
+            order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
+            order.limitPrice = record->LimitPrice;
+            order.stopPrice = record->StopPrice;
+            order.volume = record->VolumeTotalOriginal;
+            order.volumeRemaining = record->VolumeTotalOriginal;
+            order.volumeNotFilled = record->VolumeTotalOriginal;
+            order.insertTime = currentTime();
+            order.status = LOCTradeOrderStatusType_Error;
+            order.statusMessage = QString("Error:%1|%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
+            order.isOwnSession = true;
+            order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+            order.sequence = orders.size() + 1;
+            orders.append(order);
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRtnErrOrder(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
+    }
+
+    template <class Record>
+    void cancelRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    {
+        if (!ctpObject)
+            return;
+        const int state = ctpObject->state.load();
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
+            return;
+        }
+        if (!isErrorRspInfo(info)) {
+            LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
+            return;
+        }
+        const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
+                                   : QString("0|0|");
+        LOCOrderModel order;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            const int index = indexOfOrder(key);
+            if (index < 0) {
+                LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);
+                return;
+            }
+            order = orders.at(index);
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRtnErrCancel(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
+    }
+
+    void applyFillToOrder(LOCOrderModel &order, const typename Traits::TradeField &record) const
+    {
+        order.updateTime = idText(record.TradeTime);
+        const int filledBefore = order.volume - order.volumeNotFilled;
+        const double amount = static_cast<double>(record.Volume) * record.Price;
+        if (filledBefore + record.Volume != 0)
+            order.tradedAveragePrice =
+                (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + record.Volume);
+        order.volumeNotFilled -= record.Volume;
+        if (order.status != LOCTradeOrderStatusType_Canceled && order.status != LOCTradeOrderStatusType_Error) {
+            if (order.volumeRemaining != 0) {
+                order.status = LOCTradeOrderStatusType_PartTraded;
+                order.statusMessage = QString("部分成交");
+            } else {
+                order.status = LOCTradeOrderStatusType_AllTraded;
+                order.statusMessage = QString("全部成交");
+            }
+        }
+    }
+
+    // Moves the book by one fill; false when a closing fill finds nothing to
+    // close. The caller holds dataMutex.
+    bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
+                          LOCPositionModelChangeType &change)
+    {
+        const double m = multiple;
+        const int volume = trade.volume;
+        if (trade.offset == LOCTradeOffsetType_Open) {
+            const int index = indexOfPosition(trade.direction, trade.instrumentId);
+            p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
+            p.instrumentId = trade.instrumentId;
+            p.direction = trade.direction;
+            p.hedge = trade.hedge;
+            const double amount = volume * trade.price;
+            p.openAveragePrice = (p.position * p.openAveragePrice + amount) / (p.position + volume);
+            p.todayAveragePrice = (p.todayVolume * p.todayAveragePrice + amount) / (p.todayVolume + volume);
+            p.todayVolume += volume;
+            p.position += volume;
+            p.positionCost += m * amount;
+            p.openCost += m * amount;
+            if (index >= 0) {
+                positions[index] = p;
+                change = LOCPositionModelChangeType_Update;
+            } else {
+                positions.append(p);
+                change = LOCPositionModelChangeType_New;
+            }
+            return true;
+        }
+        const LOCTradeDirectionType closed =
+            trade.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell;
+        const int index = indexOfPosition(closed, trade.instrumentId);
+        if (index < 0) {
+            LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
+            return false;
+        }
+        p = positions.at(index);
+        if (trade.offset == LOCTradeOffsetType_CloseToday) {
+            p.openCost -= p.openAveragePrice * volume * m;
+            p.positionCost -= p.todayAveragePrice * volume * m;
+            p.todayVolume -= volume;
+        } else {
+            const int n = std::min(p.yesterdayVolume, volume);
+            if (p.yesterdayVolume > 0) {
+                p.yesterdayVolume -= n;
+                p.positionCost -= p.yesterdayAveragePrice * n * m;
+                p.openCost -= p.openAveragePrice * n * m;
+            }
+            const int r = volume - std::max(n, 0);
+            if (r > 0) {
+                p.todayVolume -= r;
+                p.positionCost -= p.todayAveragePrice * r * m;
+                p.openCost -= p.openAveragePrice * r * m;
+            }
+        }
+        p.position -= volume;
+        if (p.position == 0) {
+            positions.removeAt(index);
+            change = LOCPositionModelChangeType_Remove;
+        } else {
+            positions[index] = p;
+            change = LOCPositionModelChangeType_Update;
+        }
+        return true;
     }
 
     // A refreshed position updates its kept entry; a position the client

@@ -28,6 +28,11 @@ struct LOCKivTraits : LOCVelkrantoTexts
     using OrderField = velkranto::CThostFtdcOrderFieldVKT;
     using TradeField = velkranto::CThostFtdcTradeFieldVKT;
     using InvestorPositionField = velkranto::CThostFtdcInvestorPositionFieldVKT;
+    using InputOrderField = velkranto::CThostFtdcInputOrderFieldVKT;
+    using InputOrderActionField = velkranto::CThostFtdcInputOrderActionFieldVKT;
+    using OrderActionField = velkranto::CThostFtdcOrderActionFieldVKT;
+    static constexpr const char *spiClassName = "LOCKivSpiObject";
+    static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldVKT";
     static constexpr bool instrumentIdWithExchange = false;
     static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;

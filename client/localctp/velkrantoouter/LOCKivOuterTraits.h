@@ -28,6 +28,11 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     using OrderField = velkrantoouter::CThostFtdcOrderField;
     using TradeField = velkrantoouter::CThostFtdcTradeField;
     using InvestorPositionField = velkrantoouter::CThostFtdcInvestorPositionField;
+    using InputOrderField = velkrantoouter::CThostFtdcInputOrderField;
+    using InputOrderActionField = velkrantoouter::CThostFtdcInputOrderActionField;
+    using OrderActionField = velkrantoouter::CThostFtdcOrderActionField;
+    static constexpr const char *spiClassName = "LOCKivOuterSpiObject";
+    static constexpr const char *tradeRecordName = "CThostFtdcTradeField";
     static constexpr bool instrumentIdWithExchange = true;
     static constexpr bool fundsWithoutCurrencyOnly = true;
     static constexpr bool queriesInstruments = true;

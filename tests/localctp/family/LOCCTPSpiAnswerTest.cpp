@@ -56,8 +56,48 @@ public:
         note("trades", errorId, msg);
     }
 
+    void onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCOrderModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append(QString("rtnOrder %1 %2").arg(type).arg(QChar(order.status)));
+    }
+    void onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderModel order) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append("cancel");
+    }
+    void onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                       QString) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append(QString("errOrder %1 %2").arg(type).arg(errorId));
+    }
+    void onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel, LOCRtnErrOrderType type, int errorId,
+                        QString) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("errCancel %1 %2").arg(type).arg(errorId));
+    }
+    void onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowPositions.append(position);
+        calls.append(QString("position %1 %2").arg(type).arg(position.position));
+    }
+    void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("trade %1").arg(trade.tradeIdOfFill));
+    }
+
     std::mutex mutex;
     QStringList calls;
+    QList<LOCOrderModel> flowOrders;
+    QList<LOCInvestorPositionModel> flowPositions;
     QList<LOCTradingAccountModel> funds;
     QList<QList<LOCInvestorPositionModel>> positions;
     QList<LOCInstrumentMarginRateModel> margins;
@@ -430,6 +470,201 @@ TYPED_TEST(LOCCTPSpiAnswerTest, PositionsMergePerInstrumentAndDirection)
     EXPECT_FALSE(this->spi.waitingForAnswer.load());
     EXPECT_FALSE(this->spi.positionsDone.load());
     EXPECT_EQ(this->answerPositions({}).size(), 0);
+}
+
+// Order returns, insert and cancel answers and fills of a ready adapter.
+template <class Adapter>
+class LOCCTPSpiOrderFlowTest : public LOCCTPSpiAnswerTest<Adapter>
+{
+protected:
+    void SetUp() override
+    {
+        LOCCTPSpiAnswerTest<Adapter>::SetUp();
+        this->spi.loginSessionId = 5;
+        this->spi.loginFrontId = 1;
+        this->setState(LOCCTPAdapterBase::StateReady);
+        this->info.ErrorID = 22;
+    }
+
+    typename Adapter::Traits::TradeField fill(const char *tradeId, const char *sysId, char direction, char offset,
+                                              int volume, double price, const char *orderRef = "000123")
+    {
+        auto record = zeroed<typename Adapter::Traits::TradeField>();
+        put(record.InstrumentID, "rb2405");
+        put(record.ExchangeID, "SHFE");
+        put(record.TradeID, tradeId);
+        put(record.OrderSysID, sysId);
+        put(record.OrderRef, orderRef);
+        put(record.TradeTime, "21:01:00");
+        record.Direction = direction;
+        record.OffsetFlag = offset;
+        record.HedgeFlag = '1';
+        record.Volume = volume;
+        record.Price = price;
+        return record;
+    }
+
+    QStringList calls()
+    {
+        std::lock_guard<std::mutex> lock(this->callback.mutex);
+        return this->callback.calls;
+    }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(this->callback.mutex);
+        this->callback.calls.clear();
+    }
+};
+
+TYPED_TEST_SUITE(LOCCTPSpiOrderFlowTest, Adapters);
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
+{
+    using Input = typename TypeParam::Traits::InputOrderField;
+    auto input = zeroed<Input>();
+    put(input.InstrumentID, "rb2405");
+    put(input.OrderRef, "000123");
+    input.CombOffsetFlag[0] = '5';
+    input.VolumeTotalOriginal = 3;
+    // Answer before the first return: the order enters with status 4.
+    this->spi.OnRspOrderInsert(&input, &this->info, 1, true);
+    this->spi.OnErrRtnOrderInsert(&input, &this->info);
+    EXPECT_EQ(this->calls(), QStringList{"errOrder 1 22"});
+    EXPECT_EQ(this->callback.flowOrders.last().offset, LOCTradeOffsetType_ForceClose);
+    EXPECT_EQ(this->callback.flowOrders.last().statusMessage, "Error:22|failed");
+    input.OrderRef[5] = '4';
+    this->spi.OnErrRtnOrderInsert(&input, &this->info);
+    EXPECT_EQ(this->callback.flowOrders.last().offset, LOCTradeOffsetType_ForceOff);
+
+    struct Case
+    {
+        const char *name;
+        int session;
+        char submit, status;
+        int traded, total;
+        QString call;
+    };
+    const Case cases[] = {
+        {"return after the insert answer updates it", 5, '3', '3', 0, 3, "rtnOrder 0 0"},
+        {"part filled by the return's volumes", 5, '3', '1', 1, 2, "rtnOrder 0 1"},
+        {"cancelled", 5, '3', '5', 1, 2, "cancel"},
+        {"cancel of a rejected insert", 5, '4', '5', 0, 3, "errOrder 0 -1"},
+        {"another session's order, filled", 9, '3', '0', 3, 0, "rtnOrder 1 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->forget();
+        auto record = this->order("", "20240105", "21:00:00", c.session);
+        record.OrderSubmitStatus = c.submit;
+        record.OrderStatus = c.status;
+        record.VolumeTraded = c.traded;
+        record.VolumeTotal = c.total;
+        this->spi.OnRtnOrder(&record);
+        EXPECT_EQ(this->calls(), QStringList{c.call});
+    }
+    EXPECT_FALSE(this->callback.flowOrders.last().isOwnSession);
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    // Two inserts refused, one order of another session; no double entry.
+    EXPECT_EQ(this->spi.orders.size(), 3);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, CancelRefusalsNameTheKeptOrder)
+{
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    this->spi.OnRtnOrder(&record);
+    auto action = zeroed<typename TypeParam::Traits::InputOrderActionField>();
+    action.SessionID = 5;
+    action.FrontID = 1;
+    put(action.OrderRef, "000123");
+    this->forget();
+    this->spi.OnRspOrderAction(&action, &this->info, 1, true);
+    this->spi.OnRspOrderAction(&action, nullptr, 1, true);
+    this->spi.OnErrRtnOrderAction(nullptr, &this->info);
+    EXPECT_EQ(this->calls(), QStringList{"errCancel 3 22"});
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
+{
+    auto first = this->fill("T1", "S1", '0', '0', 2, 100.0);
+    auto second = this->fill("T2", "S1", '0', '0', 3, 110.0);
+    // Fills before their order are parked.
+    this->spi.OnRtnTrade(&first);
+    this->spi.OnRtnTrade(&second);
+    EXPECT_TRUE(this->calls().isEmpty());
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    record.VolumeTotalOriginal = 5;
+    record.VolumeTotal = 5;
+    this->spi.OnRtnOrder(&record);
+    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 1 0", "position 1 2", "rtnOrder 0 1", "trade T1", "position 2 5",
+                                          "rtnOrder 0 1", "trade T2"}));
+    const LOCInvestorPositionModel p = this->callback.flowPositions.last();
+    EXPECT_DOUBLE_EQ(p.openAveragePrice, 106.0);
+    EXPECT_DOUBLE_EQ(p.todayAveragePrice, 106.0);
+    EXPECT_DOUBLE_EQ(p.positionCost, 5300.0);
+    EXPECT_EQ(p.todayVolume, 5);
+    EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 106.0);
+
+    // A second return of the order replays nothing; a fill seen before is
+    // dropped, the same trade id on the other side is another fill.
+    this->forget();
+    this->spi.OnRtnOrder(&record);
+    this->spi.OnRtnTrade(&second);
+    auto otherSide = this->fill("T2", "S1", '1', '0', 1, 110.0);
+    this->spi.OnRtnTrade(&otherSide);
+    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 0 0", "position 1 1", "rtnOrder 0 1", "trade T2"}));
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)
+{
+    {
+        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+        LOCInvestorPositionModel held;
+        held.instrumentId = TestFixture::rb();
+        held.direction = LOCTradeDirectionType_Buy;
+        held.yesterdayVolume = 3;
+        held.todayVolume = 4;
+        held.position = 7;
+        held.openAveragePrice = 100.0;
+        held.yesterdayAveragePrice = 90.0;
+        held.todayAveragePrice = 105.0;
+        held.positionCost = 3 * 90.0 * 10 + 4 * 105.0 * 10;
+        held.openCost = 7 * 100.0 * 10;
+        this->spi.positions.append(held);
+    }
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    record.VolumeTotalOriginal = 7;
+    record.VolumeTotal = 7;
+    this->spi.OnRtnOrder(&record);
+    auto close = this->fill("T1", "S1", '1', '1', 5, 120.0);
+    this->spi.OnRtnTrade(&close);
+    LOCInvestorPositionModel p = this->callback.flowPositions.last();
+    EXPECT_EQ(p.yesterdayVolume, 0);
+    EXPECT_EQ(p.todayVolume, 2);
+    EXPECT_EQ(p.position, 2);
+    EXPECT_DOUBLE_EQ(p.positionCost, 2 * 105.0 * 10);
+    EXPECT_DOUBLE_EQ(p.openCost, 2 * 100.0 * 10);
+    auto closeToday = this->fill("T2", "S1", '1', '3', 2, 120.0);
+    this->spi.OnRtnTrade(&closeToday);
+    EXPECT_EQ(this->calls().mid(this->calls().size() - 3, 1), QStringList{"position 3 0"});
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    EXPECT_TRUE(this->spi.positions.isEmpty());
+    EXPECT_EQ(this->spi.trades.size(), 2);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)
+{
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.lastRtnTime = -1;
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    this->spi.OnRtnOrder(&record);
+    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
+    this->spi.lastRtnTime = -1;
+    auto trade = this->fill("T1", "S1", '0', '0', 1, 100.0);
+    this->spi.OnRtnTrade(&trade);
+    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
+    EXPECT_TRUE(this->calls().isEmpty());
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    EXPECT_TRUE(this->spi.orders.isEmpty());
 }
 
 } // namespace
