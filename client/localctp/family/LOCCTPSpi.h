@@ -23,6 +23,7 @@
 #include "model/LOCTradingAccountModel.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -324,6 +325,7 @@ public:
             clearFunds();
             positions.clear();
             orders.clear();
+            orderIndex.clear();
             trades.clear();
             fillKeys.clear();
             rawOrders.clear();
@@ -596,6 +598,7 @@ public:
         }
         rawOrders.clear();
         LOCCTPAnswerRules::sortOrders(orders);
+        rebuildOrderIndex();
         const QList<LOCOrderModel> kept = orders;
         ordersDone = true;
         lock.unlock();
@@ -809,7 +812,7 @@ public:
                 order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
                 order.orderSysId = sysId;
                 order.sequence = orders.size() + 1;
-                orders.append(order);
+                appendOrder(order);
                 outcome = Added;
             }
             if (!sysId.isEmpty()) {
@@ -1172,6 +1175,8 @@ public:
     QMap<QString, QString> dicSysidSfrId;
     QMap<QString, QString> dicOrderRefSfrId;
     QMap<QString, std::vector<typename Traits::TradeField>> dicOrderRefTrades;
+    // Order key -> index of its first entry in orders.
+    QHash<QString, int> orderIndex;
     // Exchange, trade id and direction of every fill kept in trades.
     QSet<QString> fillKeys;
     // Set by the first result of a login attempt (one Spi per attempt).
@@ -1211,13 +1216,22 @@ private:
 
     // The index of the first order with that key; -1. The caller holds
     // dataMutex.
-    int indexOfOrder(const QString &key) const
+    int indexOfOrder(const QString &key) const { return orderIndex.value(key, -1); }
+
+    // Orders are only appended or replaced in place between two rebuilds,
+    // so an index once taken stays the first of its key.
+    void appendOrder(const LOCOrderModel &order)
     {
-        for (int i = 0; i < orders.size(); ++i) {
-            if (orders.at(i).orderKey == key)
-                return i;
-        }
-        return -1;
+        orders.append(order);
+        if (!orderIndex.contains(order.orderKey))
+            orderIndex.insert(order.orderKey, orders.size() - 1);
+    }
+
+    void rebuildOrderIndex()
+    {
+        orderIndex.clear();
+        for (int i = orders.size() - 1; i >= 0; --i)
+            orderIndex.insert(orders.at(i).orderKey, i);
     }
 
     static QString currentTime() { return QTime::currentTime().toString("hh:mm:ss"); }
@@ -1296,7 +1310,7 @@ private:
             order.isOwnSession = true;
             order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
             order.sequence = orders.size() + 1;
-            orders.append(order);
+            appendOrder(order);
         }
         if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
             callback->onRtnErrOrder(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));

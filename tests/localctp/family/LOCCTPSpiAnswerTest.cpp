@@ -568,6 +568,24 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
     EXPECT_EQ(this->spi.orders.size(), 3);
 }
 
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnOfAQueriedOrderUpdatesItsEntry)
+{
+    auto day = this->order("S1", "20240105", "09:10:00", 5);
+    auto night = this->order("S2", "20240105", "21:05:00", 5);
+    put(night.OrderRef, "000124");
+    this->spi.OnRspQryOrder(&day, nullptr, 1, false);
+    this->spi.OnRspQryOrder(&night, nullptr, 1, true);
+    this->forget();
+    day.OrderStatus = '5';
+    this->spi.OnRtnOrder(&day);
+    EXPECT_EQ(this->calls(), QStringList{"cancel"});
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    ASSERT_EQ(this->spi.orders.size(), 2);
+    EXPECT_EQ(this->spi.orders.at(1).orderSysId, "S1");
+    EXPECT_EQ(this->spi.orders.at(1).status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(this->spi.orders.at(0).status, LOCTradeOrderStatusType_NoTrade);
+}
+
 TYPED_TEST(LOCCTPSpiOrderFlowTest, CancelRefusalsNameTheKeptOrder)
 {
     auto record = this->order("S1", "20240105", "21:00:00", 5);
