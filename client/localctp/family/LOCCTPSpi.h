@@ -569,18 +569,13 @@ public:
         ordersDone = false;
         const int state = ctpObject->state.load();
         if (isErrorRspInfo(info)) {
+            // The records of a failed answer do not join the next one.
             {
-                // The records of a failed answer do not join the next one.
                 std::lock_guard<std::mutex> lock(dataMutex);
                 rawOrders.clear();
             }
-            if (state == Adapter::StateLoggingIn)
-                waitingForAnswer = false;
-            else if (state == Adapter::StateReady)
-                callBack(&LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(), info->ErrorID,
-                         brokerText(info->ErrorMsg));
-            else
-                logState("OnRspQryOrder", state);
+            endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(), info->ErrorID, brokerText(info->ErrorMsg),
+                          "OnRspQryOrder");
             return;
         }
         std::unique_lock<std::mutex> lock(dataMutex);
@@ -602,12 +597,7 @@ public:
         const QList<LOCOrderModel> kept = orders;
         ordersDone = true;
         lock.unlock();
-        if (state == Adapter::StateLoggingIn)
-            waitingForAnswer = false;
-        else if (state == Adapter::StateReady)
-            callBack(&LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString());
-        else
-            logState("OnRspQryOrder", state);
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
     }
 
     void OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int, bool isLast) override
@@ -617,17 +607,13 @@ public:
         tradesDone = false;
         const int state = ctpObject->state.load();
         if (isErrorRspInfo(info)) {
+            // The records of a failed answer do not join the next one.
             {
                 std::lock_guard<std::mutex> lock(dataMutex);
                 rawTrades.clear();
             }
-            if (state == Adapter::StateLoggingIn)
-                waitingForAnswer = false;
-            else if (state == Adapter::StateReady)
-                callBack(&LOCTraderCallbackBase::onRspQryTrade, QList<LOCTradeModel>(), info->ErrorID,
-                         brokerText(info->ErrorMsg));
-            else
-                logState("OnRspQryTrade", state);
+            endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, QList<LOCTradeModel>(), info->ErrorID, brokerText(info->ErrorMsg),
+                          "OnRspQryTrade");
             return;
         }
         std::unique_lock<std::mutex> lock(dataMutex);
@@ -653,12 +639,7 @@ public:
         const QList<LOCTradeModel> kept = trades;
         tradesDone = true;
         lock.unlock();
-        if (state == Adapter::StateLoggingIn)
-            waitingForAnswer = false;
-        else if (state == Adapter::StateReady)
-            callBack(&LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString());
-        else
-            logState("OnRspQryTrade", state);
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
     }
 
     void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int,
@@ -669,17 +650,13 @@ public:
         const int state = ctpObject->state.load();
         if (isErrorRspInfo(info)) {
             positionsDone = false;
+            // The records of a failed answer do not join the next one.
             {
                 std::lock_guard<std::mutex> lock(dataMutex);
                 rawPositions.clear();
             }
-            if (state == Adapter::StateLoggingIn)
-                waitingForAnswer = false;
-            else if (state == Adapter::StateReady)
-                callBack(&LOCTraderCallbackBase::onRspQryInvestorPosition, QList<LOCInvestorPositionModel>(),
-                         info->ErrorID, brokerText(info->ErrorMsg));
-            else
-                logState("OnRspQryInvestorPosition", state);
+            endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, QList<LOCInvestorPositionModel>(), info->ErrorID, brokerText(info->ErrorMsg),
+                          "OnRspQryInvestorPosition");
             return;
         }
         std::unique_lock<std::mutex> lock(dataMutex);
@@ -699,12 +676,7 @@ public:
         }
         positionsDone = true;
         lock.unlock();
-        if (state == Adapter::StateLoggingIn)
-            waitingForAnswer = false;
-        else if (state == Adapter::StateReady)
-            callBack(&LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString());
-        else
-            logState("OnRspQryInvestorPosition", state);
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(), "OnRspQryInvestorPosition");
     }
 
     // Order flow. Only the ready state lets an answer or a return change
@@ -1207,6 +1179,20 @@ private:
     {
         if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
             (callback->*operation)(ctpObject, result, errorId, text);
+    }
+
+    // The end of a list answer: while logging in it ends the post-login
+    // wait, when ready the unit hears it.
+    template <class Result>
+    void endListAnswer(int state, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                       const QList<Result> &list, int errorId, const QString &text, const char *answer)
+    {
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            callBack(operation, list, errorId, text);
+        else
+            logState(answer, state);
     }
 
     void logState(const char *answer, int state) const
