@@ -45,6 +45,27 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return errorIds;
     }
+    void onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCOrderModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(QString("order %1 %2").arg(type).arg(QChar(order.status)));
+    }
+    void onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(QString("position %1 %2").arg(type).arg(position.position));
+    }
+    void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(trade.orderKey.isEmpty() ? "trade without order" : "trade");
+    }
+    QStringList flow() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return flowCalls;
+    }
     LOCLoginAccountInfo lastInfo() const
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -67,6 +88,7 @@ private:
     QList<int> errorIds;
     QList<int> maxOrderRefs;
     QList<LOCLoginAccountInfo> infos;
+    QStringList flowCalls;
     QStringList statements;
     QList<int> statementErrors;
 };
@@ -254,6 +276,30 @@ TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
         if (c.silenced)
             this->control(QString("silence %1 off").arg(c.silenced));
     }
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
+{
+    if (TypeParam::Traits::instrumentIdWithExchange)
+        GTEST_SKIP() << "the overseas demo broker trades no domestic contract";
+    auto adapter = this->connect();
+    ASSERT_TRUE(adapter->waitLoginResult(15000));
+    ASSERT_EQ(this->callback.loginResults(), QList<int>{1});
+    this->control("set-price rb2405 3900");
+    this->control("fill-first");
+    ASSERT_TRUE(adapter->reqOrderInsert("rb2405", "000000000077", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                        3950.0, 2, LOCTradeOrderPriceType_LimitPrice,
+                                        LOCTradeHedgeType_Speculation));
+    ASSERT_TRUE(waitFor([&] { return this->callback.flow().contains("trade"); }));
+    const QStringList flow = this->callback.flow();
+    // The order becomes known first; the parked fill then moves the
+    // position, completes the order and is reported with its order.
+    EXPECT_EQ(flow.first(), "order 1 0");
+    const int trade = flow.indexOf("trade");
+    ASSERT_GE(trade, 2);
+    EXPECT_TRUE(flow.at(trade - 2).startsWith("position 2 "));
+    EXPECT_EQ(flow.at(trade - 1), "order 0 2");
+    EXPECT_FALSE(flow.contains("trade without order"));
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, StopDuringThePositionsStepEndsTheAttemptOnce)
