@@ -666,8 +666,12 @@ public:
         }
         if (!isLast)
             return;
-        const QList<LOCInvestorPositionModel> built = positionsOf(rawPositions);
-        rawPositions.clear();
+        // Built outside the lock: the instrument table has its own.
+        std::vector<typename Traits::InvestorPositionField> answer;
+        answer.swap(rawPositions);
+        lock.unlock();
+        const QList<LOCInvestorPositionModel> built = positionsOf(answer);
+        lock.lock();
         if (state == Adapter::StateLoggingIn) {
             positions = built;
         } else if (state == Adapter::StateReady) {
@@ -676,7 +680,8 @@ public:
         }
         positionsDone = true;
         lock.unlock();
-        endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(), "OnRspQryInvestorPosition");
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
+                      "OnRspQryInvestorPosition");
     }
 
     // Order flow. Only the ready state lets an answer or a return change

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -282,7 +285,13 @@ TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
 {
     if (TypeParam::Traits::instrumentIdWithExchange)
         GTEST_SKIP() << "the overseas demo broker trades no domestic contract";
-    auto adapter = this->connect();
+    // An account no other test uses, without the resume point of an earlier
+    // run's front: this front numbers its private topic from 1 again.
+    const QString user = "880002";
+    QDir(QCoreApplication::applicationDirPath() + "/KIVDIR/" + user).removeRecursively();
+    auto adapter = std::make_unique<TypeParam>(&this->callback);
+    ASSERT_TRUE(adapter->reqConnect("A,9999", user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
+                                    {this->front.frontAddress()}));
     ASSERT_TRUE(adapter->waitLoginResult(15000));
     ASSERT_EQ(this->callback.loginResults(), QList<int>{1});
     this->control("set-price rb2405 3900");
@@ -290,14 +299,15 @@ TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
     ASSERT_TRUE(adapter->reqOrderInsert("rb2405", "000000000077", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                         3950.0, 2, LOCTradeOrderPriceType_LimitPrice,
                                         LOCTradeHedgeType_Speculation));
-    ASSERT_TRUE(waitFor([&] { return this->callback.flow().contains("trade"); }));
+    ASSERT_TRUE(waitFor([&] { return this->callback.flow().contains("trade"); }))
+        << qPrintable(this->callback.flow().join(", "));
     const QStringList flow = this->callback.flow();
     // The order becomes known first; the parked fill then moves the
     // position, completes the order and is reported with its order.
     EXPECT_EQ(flow.first(), "order 1 0");
     const int trade = flow.indexOf("trade");
     ASSERT_GE(trade, 2);
-    EXPECT_TRUE(flow.at(trade - 2).startsWith("position 2 "));
+    EXPECT_EQ(flow.at(trade - 2), "position 1 2");
     EXPECT_EQ(flow.at(trade - 1), "order 0 2");
     EXPECT_FALSE(flow.contains("trade without order"));
 }
