@@ -568,16 +568,8 @@ public:
             return;
         ordersDone = false;
         const int state = ctpObject->state.load();
-        if (isErrorRspInfo(info)) {
-            // The records of a failed answer do not join the next one.
-            {
-                std::lock_guard<std::mutex> lock(dataMutex);
-                rawOrders.clear();
-            }
-            endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(), info->ErrorID, brokerText(info->ErrorMsg),
-                          "OnRspQryOrder");
-            return;
-        }
+        if (isErrorRspInfo(info))
+            return dropListAnswer(state, rawOrders, &LOCTraderCallbackBase::onRspQryOrder, info, "OnRspQryOrder");
         std::unique_lock<std::mutex> lock(dataMutex);
         if (record)
             rawOrders.push_back(*record);
@@ -606,16 +598,8 @@ public:
             return;
         tradesDone = false;
         const int state = ctpObject->state.load();
-        if (isErrorRspInfo(info)) {
-            // The records of a failed answer do not join the next one.
-            {
-                std::lock_guard<std::mutex> lock(dataMutex);
-                rawTrades.clear();
-            }
-            endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, QList<LOCTradeModel>(), info->ErrorID, brokerText(info->ErrorMsg),
-                          "OnRspQryTrade");
-            return;
-        }
+        if (isErrorRspInfo(info))
+            return dropListAnswer(state, rawTrades, &LOCTraderCallbackBase::onRspQryTrade, info, "OnRspQryTrade");
         std::unique_lock<std::mutex> lock(dataMutex);
         if (record && record->InstrumentID[0] != 0)
             rawTrades.push_back(*record);
@@ -650,13 +634,7 @@ public:
         const int state = ctpObject->state.load();
         if (isErrorRspInfo(info)) {
             positionsDone = false;
-            // The records of a failed answer do not join the next one.
-            {
-                std::lock_guard<std::mutex> lock(dataMutex);
-                rawPositions.clear();
-            }
-            endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, QList<LOCInvestorPositionModel>(), info->ErrorID, brokerText(info->ErrorMsg),
-                          "OnRspQryInvestorPosition");
+            dropListAnswer(state, rawPositions, &LOCTraderCallbackBase::onRspQryInvestorPosition, info, "OnRspQryInvestorPosition");
             return;
         }
         std::unique_lock<std::mutex> lock(dataMutex);
@@ -1186,6 +1164,20 @@ private:
             (callback->*operation)(ctpObject, result, errorId, text);
     }
 
+    // A list answer that failed: its records so far do not join the next
+    // answer; the unit hears the error with an empty list.
+    template <class Raw, class Result>
+    void dropListAnswer(int state, std::vector<Raw> &raw,
+                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                        RspInfo *info, const char *answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            raw.clear();
+        }
+        endListAnswer(state, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
+    }
+
     // The end of a list answer: while logging in it ends the post-login
     // wait, when ready the unit hears it.
     template <class Result>
@@ -1256,20 +1248,29 @@ private:
         return QString("%1|%2|%3").arg(idText(record.ExchangeID), idText(record.TradeID), QString(QChar(record.Direction)));
     }
 
-    template <class Record>
-    void insertRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    // An insert or cancel refusal counts only when ready and when it carries
+    // an error.
+    bool refusalApplies(RspInfo *info, const char *answer) const
     {
         if (!ctpObject)
-            return;
+            return false;
         const int state = ctpObject->state.load();
         if (state != Adapter::StateReady) {
             LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
-            return;
+            return false;
         }
         if (!isErrorRspInfo(info)) {
             LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
-            return;
+            return false;
         }
+        return true;
+    }
+
+    template <class Record>
+    void insertRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    {
+        if (!refusalApplies(info, answer))
+            return;
         if (record == nullptr) {
             LOG(ERROR) << QString("%1中没有报单数据").arg(answer);
             return;
@@ -1310,17 +1311,8 @@ private:
     template <class Record>
     void cancelRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
     {
-        if (!ctpObject)
+        if (!refusalApplies(info, answer))
             return;
-        const int state = ctpObject->state.load();
-        if (state != Adapter::StateReady) {
-            LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
-            return;
-        }
-        if (!isErrorRspInfo(info)) {
-            LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
-            return;
-        }
         const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
                                    : QString("0|0|");
         LOCOrderModel order;
