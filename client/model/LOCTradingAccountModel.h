@@ -25,8 +25,9 @@ public:
     double frozenCash = 0.0;
     double frozenCommission = 0.0;
     double available = 0.0;
-    // currMargin / dynamicEquity
+    // currMargin / dynamicEquity; absent (false, ratio 0) when the equity is 0.
     double riskRatio = 0.0;
+    bool hasRiskRatio = false;
     double cashIn = 0.0;
     // Sum of the positions' optionMarketValue.
     double optionMarketValue = 0.0;

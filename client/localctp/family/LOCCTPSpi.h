@@ -2,38 +2,56 @@
 
 #include "localctp/api/BrokerTextCodec.h"
 #include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/family/LOCCTPAnswerRules.h"
+#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "model/LOCBrokerTradingParams.h"
+#include "model/LOCInstrumentCommissionRateModel.h"
+#include "model/LOCInstrumentMarginRateModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCLoginAccountInfo.h"
 #include "model/LOCOrderModel.h"
+#include "model/LOCOrderModelChangeType.h"
+#include "model/LOCPositionModelChangeType.h"
+#include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
 #include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QTime>
 
 #include <easylogging++.h>
 
 #include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 // The callback object of one vendor API, written once for the family; Traits
 // as for LOCCTPAdapter, plus the vendor's Spi base and record types
 // (RspInfoField, RspAuthenticateField, RspUserLoginField, InvestorField,
-// SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField),
-// queriesInstruments (the post-login sequence starts with the instrument
-// query), logsLoginOnInvestor, loginRefusalCarriesErrorId (a refused login
-// reports the broker's ErrorID, otherwise -1), the post-login timing quietMs
-// (the quiet period and the pause between two queries) and pollMs (one of the
-// 15 polls for an answer), and the vendor's texts of the login chain.
+// SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField,
+// TradingAccountField, InstrumentMarginRateField, InstrumentCommissionRateField,
+// OrderField, TradeField, InvestorPositionField), queriesInstruments (the
+// post-login sequence starts with the instrument query), logsLoginOnInvestor,
+// loginRefusalCarriesErrorId (a refused login reports the broker's ErrorID,
+// otherwise -1), instrumentIdWithExchange (instruments are named
+// "code.exchange"), fundsWithoutCurrencyOnly (only the funds record without a
+// currency counts), the post-login timing quietMs (the quiet period and the
+// pause between two queries) and pollMs (one of the 15 polls for an answer),
+// and the vendor's texts of the login chain.
 //
 // The login chain: front connected -> authenticate -> login -> investor ->
 // broker trading parameters -> settlement statement -> its confirmation ->
@@ -42,8 +60,10 @@
 //
 // Threads: every callback runs on the vendor API's own thread, one at a time;
 // afterProcessSettlementInfo runs on the adapter's post-login thread and
-// shares only the atomics below with the callbacks, whose handlers store
-// their data before they set a done flag or lower waitingForAnswer.
+// shares the atomics below with the callbacks, whose handlers store their
+// data before they set a done flag or lower waitingForAnswer; the kept funds,
+// positions, orders and trades are guarded by dataMutex, which is never held
+// while the trading unit's callback runs.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
 // the API and joined the post-login thread. Until then the adapter may already
 // be inside its destructor, so the Spi calls the adapter's requests by name,
@@ -303,10 +323,18 @@ public:
         maxOrderRef = 0;
         lastRtnTime = -1;
         waitingForAnswer = false;
-        clearFunds();
-        positions.clear();
-        orders.clear();
-        trades.clear();
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            clearFunds();
+            positions.clear();
+            orders.clear();
+            orderIndex.clear();
+            trades.clear();
+            fillKeys.clear();
+            rawOrders.clear();
+            rawTrades.clear();
+            rawPositions.clear();
+        }
         positionsDone = false;
         ordersDone = false;
         tradesDone = false;
@@ -317,12 +345,13 @@ public:
     {
         if (stopTest())
             return;
-        // Wait until the broker has sent no order or trade return for a
-        // while.
+        // Wait until the broker has sent no order or trade return for the
+        // quiet time.
+        const int quietMs = pacing().quietMs;
         do {
-            lastRtnTime = monotonicMs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
-        } while (monotonicMs() - lastRtnTime.load() < kQuietMs);
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOCCTPLoginPacing::sleepMs(quietMs);
+        } while (LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() < quietMs);
         if (stopTest())
             return;
         if constexpr (Traits::queriesInstruments) {
@@ -336,14 +365,26 @@ public:
             if (pauseAndStopTest())
                 return;
         }
-        clearFunds();
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            clearFunds();
+        }
         waitingForAnswer = true;
         ctpObject->Adapter::reqQryTradingAccount(QString());
         poll();
-        if (tradingAccount.tradingDay.isEmpty() || waitingForAnswer.load())
+        bool fundsKnown = false;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            fundsKnown = !tradingAccount.tradingDay.isEmpty();
+        }
+        if (!fundsKnown || waitingForAnswer.load())
             return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
         if (pauseAndStopTest())
             return;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            rawPositions.clear();
+        }
         waitingForAnswer = true;
         positionsDone = false;
         ctpObject->Adapter::reqQryInvestorPosition(QString());
@@ -369,35 +410,577 @@ public:
         if (stopTest())
             return;
         LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
+        // The hand-over is taken before the state turns ready: from then on
+        // the answers and returns change the kept lists.
+        LOCLoginAccountInfo info = loginAccountInfo();
         ctpObject->state = Adapter::StateReady;
-        notifyLoginResult(1, -1);
+        deliverLoginResult(info, -1);
     }
 
-    // Ends a login attempt: the unit hears the outcome, then its wait ends.
+    // Ends a login attempt with a failure or stop code: the unit hears the
+    // outcome, then its wait ends.
     void notifyLoginResult(int code, int errorId)
     {
-        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
-            LOCLoginAccountInfo info;
-            info.result = code;
-            if (code == 1) {
-                info.tradingAccount = tradingAccount;
-                info.positions = positions;
-                info.orders = orders;
-                info.trades = trades;
-                info.exchangeRates = exchangeRates;
-                info.settlementContent = settlementContent;
-                info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
-                info.investors = investors;
-                info.brokerTradingParams = brokerTradingParams;
-            }
-            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+        LOCLoginAccountInfo info;
+        info.result = code;
+        deliverLoginResult(info, errorId);
+    }
+
+    // Everything a complete login hands to the trading unit, copied.
+    LOCLoginAccountInfo loginAccountInfo()
+    {
+        LOCLoginAccountInfo info;
+        info.result = 1;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            info.tradingAccount = tradingAccount;
+            info.positions = positions;
+            info.orders = orders;
+            info.trades = trades;
         }
-        ctpObject->loginResult = code;
-        ctpObject->releaseLoginPermit();
+        info.exchangeRates = exchangeRates;
+        info.settlementContent = settlementContent;
+        info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
+        info.investors = investors;
+        info.brokerTradingParams = brokerTradingParams;
+        return info;
+    }
+
+    // Answer handlers. In the logging-in state they keep their result for the
+    // post-login queries and lower waitingForAnswer; when ready they hand it
+    // to the trading unit.
+
+    void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int,
+                                bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询资金账户失败");
+            if (state == Adapter::StateLoggingIn)
+                waitingForAnswer = false;
+            else if (state == Adapter::StateReady)
+                // Without error information the answer carries no code of
+                // its own.
+                callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+                         info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            else
+                logState("OnRspQryTradingAccount", state);
+            return;
+        }
+        // A record in another currency is not the account's own funds: it
+        // is neither kept nor handed on, since an empty record would zero
+        // the funds the unit shows.
+        const bool counted = !Traits::fundsWithoutCurrencyOnly || record->CurrencyID[0] == 0;
+        LOCTradingAccountModel funds;
+        if (counted) {
+            funds = fundsOf(*record);
+            std::lock_guard<std::mutex> lock(dataMutex);
+            tradingAccount = funds;
+        }
+        LOG(DEBUG) << QString("接收到了查询资金账户应答");
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady) {
+            if (counted)
+                callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
+        } else
+            logState("OnRspQryTradingAccount", state);
+    }
+
+    void OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record, RspInfo *info,
+                                      int, bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询保证金率失败");
+            if (state == Adapter::StateLoggingIn)
+                LOG(ERROR) << QString("在尚在登录时收到了查询保证金率失败的消息");
+            else if (state == Adapter::StateReady)
+                callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, LOCInstrumentMarginRateModel(),
+                         info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            else
+                logState("OnRspQryInstrumentMarginRate", state);
+            return;
+        }
+        LOCInstrumentMarginRateModel rate;
+        rate.instrumentId = instrumentIdOf(*record);
+        rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+        rate.brokerId = idText(record->BrokerID);
+        rate.investorId = idText(record->InvestorID);
+        rate.hedge = LOCCTPAnswerRules::marginHedge(record->HedgeFlag);
+        rate.longMarginRatioByMoney = record->LongMarginRatioByMoney;
+        rate.longMarginRatioByVolume = record->LongMarginRatioByVolume;
+        rate.shortMarginRatioByMoney = record->ShortMarginRatioByMoney;
+        rate.shortMarginRatioByVolume = record->ShortMarginRatioByVolume;
+        rate.isRelative = record->IsRelative != 0;
+        LOG(DEBUG) << QString("接收到了查询保证金率的应答");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询保证金率的消息");
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, rate, 0, QString());
+        else
+            logState("OnRspQryInstrumentMarginRate", state);
+    }
+
+    void OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record,
+                                          RspInfo *info, int, bool) override
+    {
+        if (!ctpObject)
+            return;
+        const bool error = isErrorRspInfo(info);
+        const int state = ctpObject->state.load();
+        if (record == nullptr || error) {
+            LOG(ERROR) << QString("查询手续费率失败");
+            if (state == Adapter::StateLoggingIn)
+                LOG(ERROR) << QString("在尚在登录时收到了查询手续费率失败的消息");
+            else
+                callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate,
+                         LOCInstrumentCommissionRateModel(), info ? info->ErrorID : -1,
+                         info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+            return;
+        }
+        LOCInstrumentCommissionRateModel rate;
+        rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+        rate.brokerId = idText(record->BrokerID);
+        rate.investorId = idText(record->InvestorID);
+        rate.openRatioByMoney = record->OpenRatioByMoney;
+        rate.openRatioByVolume = record->OpenRatioByVolume;
+        rate.closeRatioByMoney = record->CloseRatioByMoney;
+        rate.closeRatioByVolume = record->CloseRatioByVolume;
+        rate.closeTodayRatioByMoney = record->CloseTodayRatioByMoney;
+        rate.closeTodayRatioByVolume = record->CloseTodayRatioByVolume;
+        rate.exchangeId = idText(record->ExchangeID);
+        rate.investUnitId = idText(record->InvestUnitID);
+        rate.instrumentId = instrumentIdOf(*record);
+        LOG(DEBUG) << QString("接收到了查询手续费率的应答");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询手续费率的消息");
+        else
+            callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, rate, 0, QString());
+    }
+
+    void OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int, bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        ordersDone = false;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info))
+            return dropListAnswer(state, rawOrders, &LOCTraderCallbackBase::onRspQryOrder, info, "OnRspQryOrder");
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record)
+            rawOrders.push_back(*record);
+        if (!isLast)
+            return;
+        orders.clear();
+        for (const typename Traits::OrderField &raw : rawOrders) {
+            if (raw.InstrumentID[0] == 0)
+                continue;
+            LOCOrderModel order = orderOf(raw);
+            order.sequence = orders.size() + 1;
+            orders.append(order);
+        }
+        rawOrders.clear();
+        LOCCTPAnswerRules::sortOrders(orders);
+        rebuildOrderIndex();
+        const QList<LOCOrderModel> kept = orders;
+        ordersDone = true;
+        lock.unlock();
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
+    }
+
+    void OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int, bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        tradesDone = false;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info))
+            return dropListAnswer(state, rawTrades, &LOCTraderCallbackBase::onRspQryTrade, info, "OnRspQryTrade");
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record && record->InstrumentID[0] != 0)
+            rawTrades.push_back(*record);
+        if (!isLast)
+            return;
+        std::sort(rawTrades.begin(), rawTrades.end(),
+                  [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
+                      return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
+                  });
+        if (!rawTrades.empty()) {
+            trades.clear();
+            fillKeys.clear();
+            for (const typename Traits::TradeField &raw : rawTrades) {
+                fillKeys.insert(fillKeyOf(raw));
+                LOCTradeModel trade = tradeOf(raw);
+                trade.sequence = trades.size();
+                trades.append(trade);
+            }
+        }
+        rawTrades.clear();
+        const QList<LOCTradeModel> kept = trades;
+        tradesDone = true;
+        lock.unlock();
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
+    }
+
+    void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int,
+                                  bool isLast) override
+    {
+        if (!ctpObject)
+            return;
+        const int state = ctpObject->state.load();
+        if (isErrorRspInfo(info)) {
+            positionsDone = false;
+            dropListAnswer(state, rawPositions, &LOCTraderCallbackBase::onRspQryInvestorPosition, info, "OnRspQryInvestorPosition");
+            return;
+        }
+        std::unique_lock<std::mutex> lock(dataMutex);
+        if (record && record->InstrumentID[0] != 0) {
+            rawPositions.push_back(*record);
+            positionsDone = false;
+        }
+        if (!isLast)
+            return;
+        // Built outside the lock: the instrument table has its own.
+        std::vector<typename Traits::InvestorPositionField> answer;
+        answer.swap(rawPositions);
+        lock.unlock();
+        const QList<LOCInvestorPositionModel> built = positionsOf(answer);
+        lock.lock();
+        if (state == Adapter::StateLoggingIn) {
+            positions = built;
+        } else if (state == Adapter::StateReady) {
+            for (const LOCInvestorPositionModel &position : built)
+                mergeIntoPositions(position);
+        }
+        positionsDone = true;
+        lock.unlock();
+        endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
+                      "OnRspQryInvestorPosition");
+    }
+
+    // Order flow. Only the ready state lets an answer or a return change
+    // anything; during the login a return only postpones the post-login
+    // queries.
+
+    void OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int, bool) override
+    {
+        insertRefused(record, info, "OnRspOrderInsert", LOCRtnErrOrderType_RspOrderInsert);
+    }
+
+    void OnErrRtnOrderInsert(typename Traits::InputOrderField *record, RspInfo *info) override
+    {
+        insertRefused(record, info, "OnErrRtnOrderInsert", LOCRtnErrOrderType_ErrRtnOrderInsert);
+    }
+
+    void OnRspOrderAction(typename Traits::InputOrderActionField *record, RspInfo *info, int, bool) override
+    {
+        cancelRefused(record, info, "OnRspOrderAction", LOCRtnErrOrderType_RspOrderAction);
+    }
+
+    void OnErrRtnOrderAction(typename Traits::OrderActionField *record, RspInfo *info) override
+    {
+        cancelRefused(record, info, "OnErrRtnOrderAction", LOCRtnErrOrderType_ErrRtnOrderAction);
+    }
+
+    void OnRtnOrder(typename Traits::OrderField *record) override
+    {
+        if (!ctpObject)
+            return;
+        if (record == nullptr || record->InstrumentID[0] == 0) {
+            LOG(ERROR) << QString("收到的OrderField为nullptr或者对应的合约ID为空");
+            return;
+        }
+        const int state = ctpObject->state.load();
+        if (state == Adapter::StateLoggingIn) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            return;
+        }
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
+            return;
+        }
+        const QString orderRef = idText(record->OrderRef);
+        const QString key = QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(orderRef);
+        LOG(INFO) << QString("%1收到onRtnOrder，状态: %2, 状态文字:%3, 方向:%4, 开平:%5, 价格:%6, 数量:%7, 未成交数量:%8, "
+                             "ID:%9, 合约:%10, sysID:%11 ,报单提交状态:%12 ")
+                         .arg(QString(Traits::spiClassName), QString(QChar(record->OrderStatus)),
+                              brokerText(record->StatusMsg), QString(QChar(record->Direction)),
+                              idText(record->CombOffsetFlag), QString::number(record->LimitPrice, 'g', 6),
+                              QString::number(record->VolumeTotalOriginal), QString::number(record->VolumeTotal), key)
+                         .arg(idText(record->InstrumentID), idText(record->OrderSysID),
+                              QString(QChar(record->OrderSubmitStatus)));
+        LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
+        const QString sysId = idText(record->OrderSysID);
+        std::vector<typename Traits::TradeField> parked;
+        LOCOrderModel order;
+        enum { Changed, Cancelled, Rejected, Added } outcome = Changed;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            const int index = indexOfOrder(key);
+            if (index >= 0) {
+                order = orders.at(index);
+                order.insertTime = idText(record->InsertTime);
+                if (order.insertTime.isEmpty())
+                    order.insertTime = currentTime();
+                if (!sysId.isEmpty())
+                    order.orderSysId = sysId;
+                order.volumeTraded = record->VolumeTraded;
+                order.volumeRemaining = record->VolumeTotal;
+                order.statusMessage = brokerText(record->StatusMsg);
+                // The return is the broker's view of the volumes: the status
+                // follows it, not the order in which fills came.
+                order.status = returnStatus(*record);
+                if (record->OrderStatus == '5') {
+                    order.updateTime = idText(record->CancelTime);
+                    if (order.updateTime.isEmpty())
+                        order.updateTime = currentTime();
+                    outcome = record->OrderSubmitStatus == '4' ? Rejected : Cancelled;
+                }
+                orders[index] = order;
+            } else {
+                order.orderKey = key;
+                order.instrumentId = instrumentIdOf(*record);
+                order.direction = LOCCTPAnswerRules::direction(record->Direction);
+                order.offset = LOCCTPAnswerRules::offset(record->CombOffsetFlag[0]);
+                order.hedge = flowHedge(record->CombHedgeFlag[0]);
+                order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
+                order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
+                order.limitPrice = record->LimitPrice;
+                order.stopPrice = record->StopPrice;
+                order.volume = record->VolumeTotalOriginal;
+                order.volumeRemaining = record->VolumeTotal;
+                order.volumeNotFilled = record->VolumeTotalOriginal;
+                order.volumeTraded = record->VolumeTraded;
+                order.insertDate = idText(record->InsertDate);
+                if (order.insertDate.isEmpty())
+                    order.insertDate = QDate::currentDate().toString("yyyyMMdd");
+                order.insertTime = idText(record->InsertTime);
+                if (order.insertTime.isEmpty())
+                    order.insertTime = currentTime();
+                order.status = returnStatus(*record);
+                order.statusMessage = brokerText(record->StatusMsg);
+                order.isOwnSession = record->SessionID == loginSessionId;
+                order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+                order.orderSysId = sysId;
+                order.sequence = orders.size() + 1;
+                appendOrder(order);
+                outcome = Added;
+            }
+            if (!sysId.isEmpty()) {
+                if (dicSysidSfrId.contains(sysId)) {
+                    LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
+                } else {
+                    dicOrderRefSfrId.insert(orderRef, key);
+                    dicSysidSfrId.insert(sysId, key);
+                    auto waiting = dicOrderRefTrades.find(orderRef);
+                    if (waiting != dicOrderRefTrades.end()) {
+                        parked.swap(waiting.value());
+                    }
+                }
+            }
+        }
+        if (callback) {
+            switch (outcome) {
+            case Changed:
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
+                break;
+            case Cancelled:
+                callback->onRtnOrderCancel(ctpObject, order);
+                break;
+            case Rejected:
+                callback->onRtnErrOrder(ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
+                break;
+            case Added:
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_New);
+                break;
+            }
+        } else if (outcome == Added) {
+            LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
+        }
+        // Fills that came before their order, in the order they came.
+        for (typename Traits::TradeField &trade : parked) {
+            LOG(ERROR) << QString("vkt AAAAAA");
+            OnRtnTrade(&trade);
+        }
+    }
+
+    void OnRtnTrade(typename Traits::TradeField *record) override
+    {
+        if (!ctpObject || record == nullptr)
+            return;
+        LOG(INFO) << QString("收到的%1: instrument:%2, direction:%3, offset:%7, volume:%4，orderref:%5, ordersysID:%6")
+                         .arg(QString(Traits::tradeRecordName), idText(record->InstrumentID),
+                              QString(QChar(record->Direction)), QString::number(record->Volume),
+                              idText(record->OrderRef), idText(record->OrderSysID), QString(QChar(record->OffsetFlag)));
+        const int state = ctpObject->state.load();
+        if (state == Adapter::StateLoggingIn) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::tradeRecordName));
+            return;
+        }
+        if (record->InstrumentID[0] == 0) {
+            LOG(ERROR) << QString("收到了instrumentID为空的成交数据，退出本次处理");
+            return;
+        }
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未登录状态时进入了OnRtnTrade处理，当前状态为:%1").arg(state);
+            return;
+        }
+        const QString sysId = idText(record->OrderSysID);
+        const QString orderRef = idText(record->OrderRef);
+        LOCInvestorPositionModel position;
+        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
+        LOCOrderModel order;
+        LOCTradeModel trade;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            QString key;
+            if (!sysId.isEmpty() && dicSysidSfrId.contains(sysId))
+                key = dicSysidSfrId.value(sysId);
+            else if (!orderRef.isEmpty() && dicOrderRefSfrId.contains(orderRef))
+                key = dicOrderRefSfrId.value(orderRef);
+            else
+                LOG(INFO) << QString("先来成交再来报单!!!!!!");
+            if (key.isEmpty()) {
+                LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
+                                 .arg(QString(Traits::tradeRecordName), sysId, orderRef);
+                dicOrderRefTrades[orderRef].push_back(*record);
+                return;
+            }
+            const int orderIndex = indexOfOrder(key);
+            if (orderIndex >= 0)
+                order = orders.at(orderIndex);
+            else
+                LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
+            trade = tradeOf(*record);
+            trade.orderKey.clear();
+            trade.sequence = -1;
+            const QString fillKey = fillKeyOf(*record);
+            if (fillKeys.contains(fillKey)) {
+                LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
+                return;
+            }
+            LOG(INFO) << QString("currentTM数据有效");
+            fillKeys.insert(fillKey);
+            trades.prepend(trade);
+            trade.sequence = trades.size();
+            bool found = false;
+            const int multiple =
+                MarketInstrumentManager::instance()->getInstrument(trade.instrumentId, &found).volumeMultiple;
+            if (!found) {
+                LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record->InstrumentID));
+                return;
+            }
+            if (orderIndex < 0) {
+                // The order is not known: the fill moves the position but
+                // reports no made-up order.
+                order = LOCOrderModel();
+            } else {
+                applyFillToOrder(order, *record);
+                for (LOCOrderModel &kept : orders) {
+                    if (kept.orderKey == order.orderKey)
+                        kept = order;
+                }
+            }
+            trade.orderKey = order.orderKey;
+            if (!movePositionBook(trade, multiple, position, change))
+                return;
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
+            callback->onRtnPosition(ctpObject, position, change);
+            if (!order.orderKey.isEmpty())
+                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
+            callback->onRtnTrade(ctpObject, trade);
+        }
+    }
+
+    // One instrument's records of one position direction, in arrival order.
+    struct PositionGroup
+    {
+        QString instrumentId;
+        char posiDirection = 0;
+        char hedgeFlag = 0;
+        std::vector<typename Traits::InvestorPositionField> records;
+    };
+
+    // The positions an answer's records make, one per instrument and
+    // direction, in the order of their first records.
+    QList<LOCInvestorPositionModel> positionsOf(const std::vector<typename Traits::InvestorPositionField> &records) const
+    {
+        std::vector<PositionGroup> groups;
+        for (const typename Traits::InvestorPositionField &record : records) {
+            const QString id = instrumentIdOf(record);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const PositionGroup &g) {
+                // Net and long both make a long entry: one group, so the
+                // book never holds two entries of one instrument and side.
+                return g.instrumentId == id && (g.posiDirection == '3') == (record.PosiDirection == '3');
+            });
+            if (group == groups.end()) {
+                PositionGroup added;
+                added.instrumentId = id;
+                added.posiDirection = record.PosiDirection;
+                added.hedgeFlag = record.HedgeFlag;
+                groups.push_back(added);
+                group = groups.end() - 1;
+            }
+            group->records.push_back(record);
+        }
+        QList<LOCInvestorPositionModel> built;
+        for (const PositionGroup &group : groups) {
+            LOCCTPAnswerRules::PositionSums sums;
+            LOCInvestorPositionModel position;
+            for (const typename Traits::InvestorPositionField &record : group.records) {
+                sums.position += record.Position;
+                sums.todayPosition += record.TodayPosition;
+                sums.openCost += record.OpenCost;
+                sums.positionCost += record.PositionCost;
+                position.closeProfit += record.CloseProfit;
+                position.positionProfit += record.PositionProfit;
+                position.commission += record.Commission;
+                position.margin += record.UseMargin;
+            }
+            if (sums.position <= 0)
+                continue;
+            bool found = false;
+            const InstrumentModel instrument =
+                MarketInstrumentManager::instance()->getInstrument(group.instrumentId, &found);
+            if (!found) {
+                // A real open position must not vanish from the client: it
+                // is kept, without the averages that need the multiple.
+                LOG(ERROR) << QString("无法获取合约%1的乘数，跳过此次持仓计算").arg(group.instrumentId);
+            }
+            for (const typename Traits::InvestorPositionField &record : records) {
+                if (record.Position - record.TodayPosition > 0 && instrumentIdOf(record) == group.instrumentId) {
+                    sums.preSettlementPrice = record.PreSettlementPrice;
+                    break;
+                }
+            }
+            position.instrumentId = group.instrumentId;
+            position.direction = group.posiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+            position.hedge = LOCCTPAnswerRules::positionHedge(group.hedgeFlag);
+            position.position = sums.position;
+            position.todayVolume = sums.todayPosition;
+            position.yesterdayVolume = sums.position - sums.todayPosition;
+            LOCCTPAnswerRules::applyAverages(sums, found ? instrument.volumeMultiple : 0, position);
+            position.positionCost = sums.positionCost;
+            position.openCost = sums.openCost;
+            position.lastPrice = group.records.front().SettlementPrice;
+            position.optionMarketValue = 0.0;
+            position.exchangeRate = 1.0;
+            built.append(position);
+        }
+        return built;
     }
 
     // A copy of the first order with that exchange order id; a default order
-    // when there is none.
+    // when there is none. The caller holds dataMutex.
     LOCOrderModel findOrderModel(const QString &orderSysId) const
     {
         for (const LOCOrderModel &order : orders) {
@@ -408,6 +991,7 @@ public:
     }
 
     // The index of the first position of that direction and instrument; -1.
+    // The caller holds dataMutex.
     int indexOfPosition(int direction, const QString &instrumentId) const
     {
         for (int i = 0; i < positions.size(); ++i) {
@@ -415,6 +999,98 @@ public:
                 return i;
         }
         return -1;
+    }
+
+    // The funds of one record.
+    static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record)
+    {
+        LOCTradingAccountModel funds;
+        funds.accountId = idText(record.AccountID);
+        funds.tradingDay = idText(record.TradingDay);
+        funds.currencyId = idText(record.CurrencyID);
+        funds.deposit = record.Deposit;
+        funds.withdraw = record.Withdraw;
+        funds.staticEquity = (record.Deposit + record.PreBalance) - record.Withdraw;
+        funds.positionProfit = record.PositionProfit;
+        funds.closeProfit = record.CloseProfit;
+        funds.commission = record.Commission;
+        funds.dynamicEquity =
+            funds.staticEquity + record.CloseProfit + record.PositionProfit - record.Commission + record.CashIn;
+        funds.currMargin = record.CurrMargin;
+        funds.frozenMargin = record.FrozenMargin;
+        funds.frozenCash = record.FrozenCash;
+        funds.frozenCommission = record.FrozenCommission;
+        funds.available = record.Available;
+        const std::optional<double> ratio = LOCCTPAnswerRules::riskRatio(record.CurrMargin, funds.dynamicEquity);
+        funds.hasRiskRatio = ratio.has_value();
+        funds.riskRatio = ratio.value_or(0.0);
+        funds.cashIn = record.CashIn;
+        funds.optionMarketValue = 0.0;
+        return funds;
+    }
+
+    LOCOrderModel orderOf(const typename Traits::OrderField &record) const
+    {
+        LOCOrderModel order;
+        const QString orderRef = idText(record.OrderRef);
+        order.orderKey = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
+        order.instrumentId = instrumentIdOf(record);
+        order.direction = LOCCTPAnswerRules::direction(record.Direction);
+        order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
+        order.hedge = LOCCTPAnswerRules::orderHedge(record.CombHedgeFlag[0]);
+        order.limitPrice = record.LimitPrice;
+        order.insertDate = idText(record.InsertDate);
+        if (order.insertDate.isEmpty())
+            order.insertDate = QDate::currentDate().toString("yyyyMMdd");
+        order.insertTime = idText(record.InsertTime);
+        if (order.insertTime.isEmpty())
+            order.insertTime = QTime::currentTime().toString("hh:mm:ss");
+        order.volume = record.VolumeTotalOriginal;
+        order.volumeRemaining = record.VolumeTotal;
+        order.volumeNotFilled = record.VolumeTotal;
+        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTotal,
+                                                      record.VolumeTotalOriginal);
+        order.statusMessage = brokerText(record.StatusMsg);
+        order.isOwnSession = record.SessionID == loginSessionId;
+        order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+        order.orderSysId = idText(record.OrderSysID);
+        order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record.ContingentCondition);
+        order.stopPrice = record.StopPrice;
+        order.priceType = LOCCTPAnswerRules::priceType(record.OrderPriceType);
+        return order;
+    }
+
+    // The caller holds dataMutex (the fill names its order from the kept
+    // orders).
+    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = idText(record.TradeID);
+        trade.instrumentId = instrumentIdOf(record);
+        trade.exchangeCode = LOCCTPAnswerRules::exchangeCode(idText(record.ExchangeID));
+        trade.direction = LOCCTPAnswerRules::direction(record.Direction);
+        trade.offset = LOCCTPAnswerRules::offset(record.OffsetFlag);
+        trade.hedge = LOCCTPAnswerRules::tradeHedge(record.HedgeFlag);
+        trade.price = record.Price;
+        trade.volume = record.Volume;
+        trade.tradeTime = idText(record.TradeTime);
+        trade.tradingDay = idText(record.TradingDay);
+        trade.orderSysId = idText(record.OrderSysID);
+        const LOCOrderModel order = findOrderModel(trade.orderSysId);
+        if (order.orderKey.isEmpty())
+            LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+        trade.orderKey = order.orderKey;
+        return trade;
+    }
+
+    // The overseas API names an instrument by code and exchange.
+    template <class Record>
+    static QString instrumentIdOf(const Record &record)
+    {
+        if constexpr (Traits::instrumentIdWithExchange)
+            return QString("%1.%2").arg(idText(record.InstrumentID), idText(record.ExchangeID));
+        else
+            return idText(record.InstrumentID);
     }
 
     Adapter *ctpObject;
@@ -435,24 +1111,34 @@ public:
     char loginUserId[16] = {};
     char loginBrokerId[11] = {};
     // Steady-clock ms of the latest order or trade return during login.
-    std::atomic<qint64> lastRtnTime{-1};
+    std::atomic<long long> lastRtnTime{-1};
     std::atomic<bool> waitingForAnswer{false};
-    LOCTradingAccountModel tradingAccount;
     QList<LOCInstrumentExchangeRate> exchangeRates;
     std::atomic<bool> exchangeRatesDone{false};
-    QList<LOCInvestorPositionModel> positions;
     std::atomic<bool> positionsDone{false};
-    QList<LOCOrderModel> orders;
     std::atomic<bool> ordersDone{false};
-    QList<LOCTradeModel> trades;
     std::atomic<bool> tradesDone{false};
-
-    static qint64 monotonicMs()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    // Guards the kept funds and lists and the records of the answers in
+    // progress below.
+    mutable std::mutex dataMutex;
+    LOCTradingAccountModel tradingAccount;
+    QList<LOCInvestorPositionModel> positions;
+    QList<LOCOrderModel> orders;
+    QList<LOCTradeModel> trades;
+    std::vector<typename Traits::OrderField> rawOrders;
+    std::vector<typename Traits::TradeField> rawTrades;
+    std::vector<typename Traits::InvestorPositionField> rawPositions;
+    // Exchange order id resp. order reference -> order key, and the fills
+    // that came before their order, by order reference, in arrival order.
+    QMap<QString, QString> dicSysidSfrId;
+    QMap<QString, QString> dicOrderRefSfrId;
+    QMap<QString, std::vector<typename Traits::TradeField>> dicOrderRefTrades;
+    // Order key -> index of its first entry in orders.
+    QHash<QString, int> orderIndex;
+    // Exchange, trade id and direction of every fill kept in trades.
+    QSet<QString> fillKeys;
+    // Set by the first result of a login attempt (one Spi per attempt).
+    std::atomic<bool> loginResultDelivered{false};
 
 protected:
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.
@@ -471,9 +1157,307 @@ protected:
     QString account() const { return idText(loginUserId); }
 
 private:
-    static constexpr int kQuietMs = Traits::quietMs;
-    static constexpr int kPollMs = Traits::pollMs;
-    static constexpr int kPolls = 15;
+    // Calls the trading unit's callback operation, if a callback is set,
+    // with the adapter, the result, the code and the text.
+    template <class Result>
+    void callBack(void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString),
+                  const Result &result, int errorId, const QString &text)
+    {
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            (callback->*operation)(ctpObject, result, errorId, text);
+    }
+
+    // A list answer that failed: its records so far do not join the next
+    // answer; the unit hears the error with an empty list.
+    template <class Raw, class Result>
+    void dropListAnswer(int state, std::vector<Raw> &raw,
+                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                        RspInfo *info, const char *answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            raw.clear();
+        }
+        endListAnswer(state, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
+    }
+
+    // The end of a list answer: while logging in it ends the post-login
+    // wait, when ready the unit hears it.
+    template <class Result>
+    void endListAnswer(int state, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                       const QList<Result> &list, int errorId, const QString &text, const char *answer)
+    {
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            callBack(operation, list, errorId, text);
+        else
+            logState(answer, state);
+    }
+
+    void logState(const char *answer, int state) const
+    {
+        LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(account());
+    }
+
+    // The index of the first order with that key; -1. The caller holds
+    // dataMutex.
+    int indexOfOrder(const QString &key) const { return orderIndex.value(key, -1); }
+
+    // Orders are only appended or replaced in place between two rebuilds,
+    // so an index once taken stays the first of its key.
+    void appendOrder(const LOCOrderModel &order)
+    {
+        orders.append(order);
+        if (!orderIndex.contains(order.orderKey))
+            orderIndex.insert(order.orderKey, orders.size() - 1);
+    }
+
+    void rebuildOrderIndex()
+    {
+        orderIndex.clear();
+        for (int i = orders.size() - 1; i >= 0; --i)
+            orderIndex.insert(orders.at(i).orderKey, i);
+    }
+
+    static QString currentTime() { return QTime::currentTime().toString("hh:mm:ss"); }
+
+    // Hedge of an order of the order flow: '1', '2', '3' kept, '5' else.
+    static LOCTradeHedgeType flowHedge(char code)
+    {
+        return code == '1' || code == '2' || code == '3' ? LOCTradeHedgeType(code) : LOCTradeHedgeType_MarketMaker;
+    }
+
+    // An order's status by one order return: refusal, cancellation and
+    // trigger by their codes, otherwise by the volumes the return carries.
+    static LOCTradeOrderStatusType returnStatus(const typename Traits::OrderField &record)
+    {
+        if (record.OrderSubmitStatus == '4')
+            return LOCTradeOrderStatusType_Error;
+        if (record.OrderStatus == '5')
+            return LOCTradeOrderStatusType_Canceled;
+        if (record.OrderStatus == 'c')
+            return LOCTradeOrderStatusType_Touched;
+        if (record.VolumeTraded > 0)
+            return record.VolumeTotal == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
+        return LOCTradeOrderStatusType_NoTrade;
+    }
+
+    // A fill is the same fill when exchange, trade id and direction agree
+    // (trade ids are unique per exchange and side only).
+    template <class Record>
+    static QString fillKeyOf(const Record &record)
+    {
+        return QString("%1|%2|%3").arg(idText(record.ExchangeID), idText(record.TradeID), QString(QChar(record.Direction)));
+    }
+
+    // An insert or cancel refusal counts only when ready and when it carries
+    // an error.
+    bool refusalApplies(RspInfo *info, const char *answer) const
+    {
+        if (!ctpObject)
+            return false;
+        const int state = ctpObject->state.load();
+        if (state != Adapter::StateReady) {
+            LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
+            return false;
+        }
+        if (!isErrorRspInfo(info)) {
+            LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
+            return false;
+        }
+        return true;
+    }
+
+    template <class Record>
+    void insertRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    {
+        if (!refusalApplies(info, answer))
+            return;
+        if (record == nullptr) {
+            LOG(ERROR) << QString("%1中没有报单数据").arg(answer);
+            return;
+        }
+        const QString orderRef = idText(record->OrderRef);
+        LOCOrderModel order;
+        order.orderKey = QString("%1|%2|%3").arg(loginSessionId).arg(loginFrontId).arg(orderRef);
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            if (indexOfOrder(order.orderKey) >= 0)
+                return;
+            order.instrumentId = instrumentIdOf(*record);
+            order.direction = LOCCTPAnswerRules::direction(record->Direction);
+            const char offset = record->CombOffsetFlag[0];
+            order.offset = type == LOCRtnErrOrderType_RspOrderInsert && offset == '5'
+                               ? LOCTradeOffsetType_ForceClose
+                               : LOCCTPAnswerRules::offset(offset);
+            order.hedge = flowHedge(record->CombHedgeFlag[0]);
+            order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
+            order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
+            order.limitPrice = record->LimitPrice;
+            order.stopPrice = record->StopPrice;
+            order.volume = record->VolumeTotalOriginal;
+            order.volumeRemaining = record->VolumeTotalOriginal;
+            order.volumeNotFilled = record->VolumeTotalOriginal;
+            order.insertTime = currentTime();
+            order.status = LOCTradeOrderStatusType_Error;
+            order.statusMessage = QString("Error:%1|%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
+            order.isOwnSession = true;
+            order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+            order.sequence = orders.size() + 1;
+            appendOrder(order);
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRtnErrOrder(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
+    }
+
+    template <class Record>
+    void cancelRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type)
+    {
+        if (!refusalApplies(info, answer))
+            return;
+        const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
+                                   : QString("0|0|");
+        LOCOrderModel order;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            const int index = indexOfOrder(key);
+            if (index < 0) {
+                LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);
+                return;
+            }
+            order = orders.at(index);
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRtnErrCancel(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
+    }
+
+    void applyFillToOrder(LOCOrderModel &order, const typename Traits::TradeField &record) const
+    {
+        order.updateTime = idText(record.TradeTime);
+        const int filledBefore = order.volume - order.volumeNotFilled;
+        const double amount = static_cast<double>(record.Volume) * record.Price;
+        if (filledBefore + record.Volume != 0)
+            order.tradedAveragePrice =
+                (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + record.Volume);
+        order.volumeNotFilled -= record.Volume;
+        if (order.status != LOCTradeOrderStatusType_Canceled && order.status != LOCTradeOrderStatusType_Error) {
+            if (order.volumeRemaining != 0) {
+                order.status = LOCTradeOrderStatusType_PartTraded;
+                order.statusMessage = QString("部分成交");
+            } else {
+                order.status = LOCTradeOrderStatusType_AllTraded;
+                order.statusMessage = QString("全部成交");
+            }
+        }
+    }
+
+    // Moves the book by one fill; false when a closing fill finds nothing to
+    // close. The caller holds dataMutex.
+    bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
+                          LOCPositionModelChangeType &change)
+    {
+        const double m = multiple;
+        const int volume = trade.volume;
+        if (trade.offset == LOCTradeOffsetType_Open) {
+            const int index = indexOfPosition(trade.direction, trade.instrumentId);
+            p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
+            p.instrumentId = trade.instrumentId;
+            p.direction = trade.direction;
+            p.hedge = trade.hedge;
+            const double amount = volume * trade.price;
+            p.openAveragePrice = (p.position * p.openAveragePrice + amount) / (p.position + volume);
+            p.todayAveragePrice = (p.todayVolume * p.todayAveragePrice + amount) / (p.todayVolume + volume);
+            p.todayVolume += volume;
+            p.position += volume;
+            p.positionCost += m * amount;
+            p.openCost += m * amount;
+            if (index >= 0) {
+                positions[index] = p;
+                change = LOCPositionModelChangeType_Update;
+            } else {
+                positions.append(p);
+                change = LOCPositionModelChangeType_New;
+            }
+            return true;
+        }
+        const LOCTradeDirectionType closed =
+            trade.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell;
+        const int index = indexOfPosition(closed, trade.instrumentId);
+        if (index < 0) {
+            LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
+            return false;
+        }
+        p = positions.at(index);
+        if (trade.offset == LOCTradeOffsetType_CloseToday) {
+            p.openCost -= p.openAveragePrice * volume * m;
+            p.positionCost -= p.todayAveragePrice * volume * m;
+            p.todayVolume -= volume;
+        } else {
+            const int n = std::min(p.yesterdayVolume, volume);
+            if (p.yesterdayVolume > 0) {
+                p.yesterdayVolume -= n;
+                p.positionCost -= p.yesterdayAveragePrice * n * m;
+                p.openCost -= p.openAveragePrice * n * m;
+            }
+            const int r = volume - std::max(n, 0);
+            if (r > 0) {
+                p.todayVolume -= r;
+                p.positionCost -= p.todayAveragePrice * r * m;
+                p.openCost -= p.openAveragePrice * r * m;
+            }
+        }
+        p.position -= volume;
+        if (p.position == 0) {
+            positions.removeAt(index);
+            change = LOCPositionModelChangeType_Remove;
+        } else {
+            positions[index] = p;
+            change = LOCPositionModelChangeType_Update;
+        }
+        return true;
+    }
+
+    // A refreshed position updates its kept entry; a position the client
+    // does not keep yet is only reported. The caller holds dataMutex.
+    void mergeIntoPositions(const LOCInvestorPositionModel &position)
+    {
+        const int index = indexOfPosition(position.direction, position.instrumentId);
+        if (index < 0) {
+            LOG(ERROR) << QString("查询到了原来没有的持仓：%1 %2 %3")
+                              .arg(position.instrumentId)
+                              .arg(static_cast<int>(position.direction))
+                              .arg(position.position);
+            return;
+        }
+        LOCInvestorPositionModel &kept = positions[index];
+        kept.openAveragePrice = position.openAveragePrice;
+        kept.todayAveragePrice = position.todayAveragePrice;
+        kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
+        kept.position = position.position;
+        kept.todayVolume = position.todayVolume;
+        kept.yesterdayVolume = position.yesterdayVolume;
+        kept.closeProfit = position.closeProfit;
+        kept.positionProfit = position.positionProfit;
+        kept.positionCost = position.positionCost;
+        kept.openCost = position.openCost;
+        kept.commission = position.commission;
+        kept.margin = position.margin;
+    }
+
+    // Hands the attempt's one result to the unit, then ends its wait; a
+    // later result of the same attempt is only logged.
+    void deliverLoginResult(const LOCLoginAccountInfo &info, int errorId)
+    {
+        if (loginResultDelivered.exchange(true)) {
+            LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(info.result).arg(account());
+            return;
+        }
+        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+        ctpObject->loginResult = info.result;
+        ctpObject->releaseLoginPermit();
+    }
 
     static int keptOr(char code, const char *kept, char otherwise)
     {
@@ -556,15 +1540,18 @@ private:
         return true;
     }
 
+    static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs, Traits::pollMs); }
+
     bool pauseAndStopTest()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
+        LOCCTPLoginPacing::sleepMs(pacing().pauseMs);
         return stopTest();
     }
 
     void poll()
     {
-        for (int i = 0; i < kPolls && waitingForAnswer.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        const LOCCTPLoginPacing::Values values = pacing();
+        for (int i = 0; i < values.polls && waitingForAnswer.load(); ++i)
+            LOCCTPLoginPacing::sleepMs(values.pollMs);
     }
 };

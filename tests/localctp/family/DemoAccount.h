@@ -15,6 +15,8 @@ struct DemoAccount<LOCKivOuterCTPObject>
 {
     static constexpr const char *broker = "7777";
     static constexpr const char *user = "990001";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = true;
 };
 
 template <>
@@ -22,6 +24,8 @@ struct DemoAccount<LOCKivCTPObject>
 {
     static constexpr const char *broker = "A,9999";
     static constexpr const char *user = "880001";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = true;
 };
 
 template <>
@@ -29,6 +33,8 @@ struct DemoAccount<LOCCYDCTPObject>
 {
     static constexpr const char *broker = "8888";
     static constexpr const char *user = "880001";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = true;
 };
 
 template <>
@@ -36,6 +42,8 @@ struct DemoAccount<LOCJieYiSiCTPObject>
 {
     static constexpr const char *broker = "9999";
     static constexpr const char *user = "880002";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = false;
 };
 
 constexpr const char *kDemoPassword = "sim123456";

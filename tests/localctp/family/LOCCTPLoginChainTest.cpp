@@ -1,4 +1,6 @@
+#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
 #include "VendorExpectations.h"
@@ -8,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,11 +25,13 @@ namespace {
 class LoginCallback : public LOCTraderCallbackBase
 {
 public:
-    void onRspUserLogin(LOCCTPObjectBase *, int, int, int, LOCLoginAccountInfo info, int errorId) override
+    void onRspUserLogin(LOCCTPObjectBase *, int, int, int maxOrderRef, LOCLoginAccountInfo info, int errorId) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         results.append(info.result);
         errorIds.append(errorId);
+        maxOrderRefs.append(maxOrderRef);
+        infos.append(info);
     }
     void onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettlementInfo info, int errorId, QString) override
     {
@@ -40,6 +49,37 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return errorIds;
     }
+    void onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCOrderModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(QString("order %1 %2").arg(type).arg(QChar(order.status)));
+    }
+    void onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(QString("position %1 %2").arg(type).arg(position.position));
+    }
+    void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowCalls.append(trade.orderKey.isEmpty() ? "trade without order" : "trade");
+    }
+    QStringList flow() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return flowCalls;
+    }
+    LOCLoginAccountInfo lastInfo() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return infos.last();
+    }
+    QList<int> loginMaxOrderRefs() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return maxOrderRefs;
+    }
     QStringList statementContents() const
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -50,6 +90,9 @@ private:
     mutable std::mutex mutex;
     QList<int> results;
     QList<int> errorIds;
+    QList<int> maxOrderRefs;
+    QList<LOCLoginAccountInfo> infos;
+    QStringList flowCalls;
     QStringList statements;
     QList<int> statementErrors;
 };
@@ -64,7 +107,24 @@ protected:
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
         noIpLookup.use();
+        // The whole chain in milliseconds.
+        LOCCTPLoginPacing::Values fast;
+        fast.quietMs = 20;
+        fast.pollMs = 10;
+        fast.polls = 30;
+        fast.pauseMs = 1;
+        LOCCTPLoginPacing::set(fast);
+        QList<InstrumentModel> instruments;
+        for (const auto &[id, multiple] : {std::pair{"rb2405", 10}, {"m2405", 10}, {"IF2402", 300}, {"GC2404.COMEX", 100}}) {
+            InstrumentModel instrument;
+            instrument.instrumentID = id;
+            instrument.volumeMultiple = multiple;
+            instruments.append(instrument);
+        }
+        MarketInstrumentManager::instance()->setInstruments(instruments);
     }
+
+    void TearDown() override { LOCCTPLoginPacing::reset(); }
 
     void control(const QString &command) { ASSERT_EQ(front.control(command).left(2), "OK") << qPrintable(command); }
 
@@ -181,6 +241,168 @@ TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRec
     EXPECT_EQ(contents.at(1), contents.at(0));
     EXPECT_FALSE(contents.at(0).contains(QChar::ReplacementCharacter));
     EXPECT_FALSE(contents.at(0).contains(QLatin1Char('?')));
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
+{
+    struct Case
+    {
+        const char *silenced;
+        int result;
+    };
+    const Case cases[] = {
+        {nullptr, 1},
+        {"ReqQryTradingAccount", 6},
+        {"ReqQryInvestorPosition", 7},
+        {"ReqQryOrder", 8},
+        {"ReqQryTrade", 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.silenced ? c.silenced : "complete");
+        if (c.silenced)
+            this->control(QString("silence %1 on").arg(c.silenced));
+        const int before = this->callback.loginResults().size();
+        auto adapter = this->connect();
+        ASSERT_TRUE(adapter->waitLoginResult(15000));
+        // One permit per attempt.
+        EXPECT_FALSE(adapter->waitLoginResult(0));
+        ASSERT_EQ(this->callback.loginResults().size(), before + 1);
+        EXPECT_EQ(this->callback.loginResults().last(), c.result);
+        EXPECT_EQ(adapter->loginResult.load(), c.result);
+        EXPECT_EQ(adapter->state.load(),
+                  c.result == 1 ? LOCCTPAdapterBase::StateReady : LOCCTPAdapterBase::StateFailed);
+        if (c.result == 1) {
+            const LOCLoginAccountInfo info = this->callback.lastInfo();
+            EXPECT_FALSE(info.tradingAccount.tradingDay.isEmpty());
+            EXPECT_TRUE(info.tradingAccount.hasRiskRatio);
+            if (DemoAccount<TypeParam>::holdsPositions)
+                EXPECT_FALSE(info.positions.isEmpty());
+            for (const LOCInvestorPositionModel &position : info.positions)
+                EXPECT_GT(position.openAveragePrice, 0.0) << qPrintable(position.instrumentId);
+        }
+        if (c.silenced)
+            this->control(QString("silence %1 off").arg(c.silenced));
+    }
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
+{
+    if (TypeParam::Traits::instrumentIdWithExchange)
+        GTEST_SKIP() << "the overseas demo broker trades no domestic contract";
+    // An account no other test uses, without the resume point of an earlier
+    // run's front: this front numbers its private topic from 1 again.
+    const QString user = "880002";
+    QDir(QCoreApplication::applicationDirPath() + "/KIVDIR/" + user).removeRecursively();
+    auto adapter = std::make_unique<TypeParam>(&this->callback);
+    ASSERT_TRUE(adapter->reqConnect("A,9999", user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
+                                    {this->front.frontAddress()}));
+    ASSERT_TRUE(adapter->waitLoginResult(15000));
+    ASSERT_EQ(this->callback.loginResults(), QList<int>{1});
+    this->control("set-price rb2405 3900");
+    this->control("fill-first");
+    ASSERT_TRUE(adapter->reqOrderInsert("rb2405", "000000000077", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                        3950.0, 2, LOCTradeOrderPriceType_LimitPrice,
+                                        LOCTradeHedgeType_Speculation));
+    ASSERT_TRUE(waitFor([&] { return this->callback.flow().contains("trade"); }))
+        << qPrintable(this->callback.flow().join(", "));
+    const QStringList flow = this->callback.flow();
+    // The order becomes known first; the parked fill then moves the
+    // position, completes the order and is reported with its order.
+    EXPECT_EQ(flow.first(), "order 1 0");
+    const int trade = flow.indexOf("trade");
+    ASSERT_GE(trade, 2);
+    EXPECT_EQ(flow.at(trade - 2), "position 1 2");
+    EXPECT_EQ(flow.at(trade - 1), "order 0 2");
+    EXPECT_FALSE(flow.contains("trade without order"));
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, StopDuringThePositionsStepEndsTheAttemptOnce)
+{
+    this->control("silence ReqQryInvestorPosition on");
+    // The fixture's override, with polls that never run out.
+    LOCCTPLoginPacing::Values slow = LOCCTPLoginPacing::forVendor(0, 0);
+    slow.polls = 100000;
+    LOCCTPLoginPacing::set(slow);
+    auto adapter = this->connect();
+    ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestorPosition").isEmpty(); }));
+    // The poll ends at the next stop test after the stop.
+    adapter->stopRequested = true;
+    adapter->spi->waitingForAnswer = false;
+    ASSERT_TRUE(adapter->waitLoginResult(5000));
+    EXPECT_EQ(this->callback.loginResults(), QList<int>{7});
+    adapter->disconnect();
+    EXPECT_FALSE(adapter->waitLoginResult(0));
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, RefusalsInTheChainAndLateResults)
+{
+    // Driven by hand: a Spi of an adapter that never connected.
+    using Traits = typename TypeParam::Traits;
+    struct Case
+    {
+        const char *name;
+        std::function<void(typename TypeParam::Spi &, typename Traits::RspInfoField *)> answer;
+        int result;
+        int errorId;
+        int state = LOCCTPAdapterBase::StateFailed;
+    };
+    const Case cases[] = {
+        {"login without record or error", [](auto &spi, auto *) { spi.OnRspUserLogin(nullptr, nullptr, 1, true); }, 4, -1},
+        {"login refused", [](auto &spi, auto *info) { spi.OnRspUserLogin(nullptr, info, 1, true); }, 4,
+         VendorExpectations<Traits>::refusedLoginErrorId},
+        {"investor", [](auto &spi, auto *info) { spi.OnRspQryInvestor(nullptr, info, 1, true); }, 5, -1},
+        {"parameters", [](auto &spi, auto *info) { spi.OnRspQryBrokerTradingParams(nullptr, info, 1, true); }, 5, -1},
+        {"statement", [](auto &spi, auto *info) { spi.OnRspQrySettlementInfo(nullptr, info, 1, true); }, 5, -1},
+        {"confirm", [](auto &spi, auto *info) { spi.OnRspQrySettlementInfoConfirm(nullptr, info, 1, true); }, 5, -1},
+        {"stop before the queries start",
+         [](auto &spi, auto *) {
+             spi.ctpObject->stopRequested = true;
+             spi.OnRspQrySettlementInfoConfirm(nullptr, nullptr, 1, true);
+         },
+         10, -1, LOCCTPAdapterBase::StateLoggingIn},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginCallback callback;
+        TypeParam adapter(&callback);
+        typename TypeParam::Spi spi(&adapter);
+        adapter.state = LOCCTPAdapterBase::StateLoggingIn;
+        typename Traits::RspInfoField info{};
+        info.ErrorID = 3;
+        LogCapture log;
+        c.answer(spi, &info);
+        EXPECT_EQ(callback.loginResults(), QList<int>{c.result});
+        EXPECT_EQ(callback.loginErrorIds(), QList<int>{c.errorId});
+        EXPECT_EQ(adapter.state.load(), c.state);
+        // A second result of the attempt is only logged.
+        spi.notifyLoginResult(10, -1);
+        EXPECT_EQ(callback.loginResults().size(), 1);
+        EXPECT_TRUE(adapter.waitLoginResult(0));
+        EXPECT_FALSE(adapter.waitLoginResult(0));
+        EXPECT_EQ(log.count(QString::fromUtf8("登录结果已经返回")), 1);
+    }
+    // Also without a callback the attempt's wait ends once.
+    TypeParam adapter(nullptr);
+    typename TypeParam::Spi spi(&adapter);
+    spi.notifyLoginResult(3, -1);
+    spi.notifyLoginResult(3, -1);
+    EXPECT_TRUE(adapter.waitLoginResult(0));
+    EXPECT_FALSE(adapter.waitLoginResult(0));
+}
+
+TYPED_TEST(LOCCTPLoginChainTest, MaxOrderRefIsReadAsANumber)
+{
+    using Traits = typename TypeParam::Traits;
+    LoginCallback callback;
+    TypeParam adapter(&callback);
+    typename TypeParam::Spi spi(&adapter);
+    adapter.state = LOCCTPAdapterBase::StateLoggingIn;
+    typename Traits::RspUserLoginField record{};
+    std::strcpy(record.MaxOrderRef, "000123");
+    spi.OnRspUserLogin(&record, nullptr, 1, true);
+    EXPECT_EQ(spi.maxOrderRef, 123);
+    spi.notifyLoginResult(1, -1);
+    EXPECT_EQ(callback.loginMaxOrderRefs(), QList<int>{123});
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "localctp/family/LOCCTPLoginPacing.h"
+
+#include <chrono>
+#include <thread>
+
+std::atomic<bool> LOCCTPLoginPacing::overridden{false};
+std::atomic<int> LOCCTPLoginPacing::quietMs{Values().quietMs};
+std::atomic<int> LOCCTPLoginPacing::pollMs{Values().pollMs};
+std::atomic<int> LOCCTPLoginPacing::polls{Values().polls};
+std::atomic<int> LOCCTPLoginPacing::pauseMs{Values().pauseMs};
+
+LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs, int vendorPollMs)
+{
+    Values values;
+    if (!overridden.load()) {
+        values.quietMs = vendorQuietMs;
+        values.pollMs = vendorPollMs;
+        values.pauseMs = vendorQuietMs;
+        return values;
+    }
+    values.quietMs = quietMs.load();
+    values.pollMs = pollMs.load();
+    values.polls = polls.load();
+    values.pauseMs = pauseMs.load();
+    return values;
+}
+
+void LOCCTPLoginPacing::set(const Values &values)
+{
+    quietMs = values.quietMs;
+    pollMs = values.pollMs;
+    polls = values.polls;
+    pauseMs = values.pauseMs;
+    overridden = true;
+}
+
+void LOCCTPLoginPacing::reset()
+{
+    overridden = false;
+}
+
+long long LOCCTPLoginPacing::monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void LOCCTPLoginPacing::sleepMs(int ms)
+{
+    // sleep_for measures on the steady clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

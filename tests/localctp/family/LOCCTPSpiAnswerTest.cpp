@@ -1,0 +1,688 @@
+#include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "DemoAccount.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Every answer the trading unit hears, in order.
+class RecordingCallback : public LOCTraderCallbackBase
+{
+public:
+    void onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel account, int errorId, QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        funds.append(account);
+        note("funds", errorId, msg);
+    }
+    void onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> list, int errorId,
+                                  QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        positions.append(list);
+        note("positions", errorId, msg);
+    }
+    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel rate, int errorId,
+                                      QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        margins.append(rate);
+        note("margin", errorId, msg);
+    }
+    void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *, LOCInstrumentCommissionRateModel rate, int errorId,
+                                          QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        commissions.append(rate);
+        note("commission", errorId, msg);
+    }
+    void onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel> list, int errorId, QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        orders.append(list);
+        note("orders", errorId, msg);
+    }
+    void onRspQryTrade(LOCCTPObjectBase *, QList<LOCTradeModel> list, int errorId, QString msg) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        trades.append(list);
+        note("trades", errorId, msg);
+    }
+
+    void onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCOrderModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append(QString("rtnOrder %1 %2").arg(type).arg(QChar(order.status)));
+    }
+    void onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderModel order) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append("cancel");
+    }
+    void onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                       QString) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowOrders.append(order);
+        calls.append(QString("errOrder %1 %2").arg(type).arg(errorId));
+    }
+    void onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel, LOCRtnErrOrderType type, int errorId,
+                        QString) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("errCancel %1 %2").arg(type).arg(errorId));
+    }
+    void onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flowPositions.append(position);
+        calls.append(QString("position %1 %2").arg(type).arg(position.position));
+    }
+    void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("trade %1").arg(trade.tradeIdOfFill));
+    }
+
+    std::mutex mutex;
+    QStringList calls;
+    QList<LOCOrderModel> flowOrders;
+    QList<LOCInvestorPositionModel> flowPositions;
+    QList<LOCTradingAccountModel> funds;
+    QList<QList<LOCInvestorPositionModel>> positions;
+    QList<LOCInstrumentMarginRateModel> margins;
+    QList<LOCInstrumentCommissionRateModel> commissions;
+    QList<QList<LOCOrderModel>> orders;
+    QList<QList<LOCTradeModel>> trades;
+
+private:
+    void note(const char *what, int errorId, const QString &msg)
+    {
+        calls.append(QString("%1 %2 %3").arg(what).arg(errorId).arg(msg).trimmed());
+    }
+};
+
+template <class Record>
+Record zeroed()
+{
+    Record record;
+    std::memset(&record, 0, sizeof record);
+    return record;
+}
+
+template <std::size_t N>
+void put(char (&field)[N], const char *text)
+{
+    std::strncpy(field, text, N - 1);
+}
+
+// An adapter that never connects, with its Spi driven by hand the way the
+// vendor API's thread drives it.
+template <class Adapter>
+class LOCCTPSpiAnswerTest : public ::testing::Test
+{
+protected:
+    using Traits = typename Adapter::Traits;
+    using Spi = typename Adapter::Spi;
+    static constexpr bool overseas = Traits::instrumentIdWithExchange;
+
+    void SetUp() override
+    {
+        QList<InstrumentModel> instruments;
+        for (const char *id : {"rb2405", "rb2405.SHFE", "m2405", "m2405.DCE"}) {
+            InstrumentModel instrument;
+            instrument.instrumentID = id;
+            instrument.volumeMultiple = 10;
+            instruments.append(instrument);
+        }
+        MarketInstrumentManager::instance()->setInstruments(instruments);
+        put(info.ErrorMsg, "failed");
+    }
+
+    void setState(int state) { adapter.state = state; }
+
+    // The id under which the Spi names rb2405 of SHFE.
+    static QString rb() { return overseas ? "rb2405.SHFE" : "rb2405"; }
+
+    typename Traits::InvestorPositionField position(const char *instrument, char direction, int volume, int today,
+                                                    double cost, double preSettlement = 0.0, char hedge = '1')
+    {
+        auto record = zeroed<typename Traits::InvestorPositionField>();
+        put(record.InstrumentID, instrument);
+        put(record.ExchangeID, std::strcmp(instrument, "m2405") == 0 ? "DCE" : "SHFE");
+        record.PosiDirection = direction;
+        record.HedgeFlag = hedge;
+        record.Position = volume;
+        record.TodayPosition = today;
+        record.PositionCost = cost;
+        record.OpenCost = cost;
+        record.PreSettlementPrice = preSettlement;
+        record.SettlementPrice = 3600.0;
+        return record;
+    }
+
+    QList<LOCInvestorPositionModel> answerPositions(std::vector<typename Traits::InvestorPositionField> records)
+    {
+        if (records.empty()) {
+            spi.OnRspQryInvestorPosition(nullptr, nullptr, 1, true);
+        } else {
+            for (std::size_t i = 0; i < records.size(); ++i)
+                spi.OnRspQryInvestorPosition(&records[i], nullptr, 1, i + 1 == records.size());
+        }
+        std::lock_guard<std::mutex> lock(spi.dataMutex);
+        return spi.positions;
+    }
+
+    typename Traits::OrderField order(const char *sysId, const char *date, const char *time, int session)
+    {
+        auto record = zeroed<typename Traits::OrderField>();
+        put(record.InstrumentID, "rb2405");
+        put(record.ExchangeID, "SHFE");
+        put(record.OrderSysID, sysId);
+        put(record.OrderRef, "000123");
+        put(record.InsertDate, date);
+        put(record.InsertTime, time);
+        record.SessionID = session;
+        record.FrontID = 1;
+        record.Direction = '0';
+        record.CombOffsetFlag[0] = '0';
+        record.CombHedgeFlag[0] = '1';
+        record.VolumeTotalOriginal = 3;
+        record.VolumeTotal = 3;
+        record.OrderSubmitStatus = '3';
+        record.OrderStatus = '3';
+        return record;
+    }
+
+    RecordingCallback callback;
+    Adapter adapter{&callback};
+    Spi spi{&adapter};
+    typename Traits::RspInfoField info{};
+};
+
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject>;
+TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
+
+TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
+{
+    using Field = typename TestFixture::Traits::TradingAccountField;
+    Field records[3];
+    const char *currencies[] = {"USD", "", "HKD"};
+    for (int i = 0; i < 3; ++i) {
+        records[i] = zeroed<Field>();
+        put(records[i].AccountID, "990001");
+        put(records[i].TradingDay, "20240105");
+        put(records[i].CurrencyID, currencies[i]);
+        records[i].PreBalance = 1000.0 * (i + 1);
+        records[i].Deposit = 100.0;
+        records[i].Withdraw = 50.0;
+        records[i].CloseProfit = 10.0;
+        records[i].PositionProfit = 20.0;
+        records[i].Commission = 5.0;
+        records[i].CashIn = 1.0;
+        records[i].CurrMargin = 537.5;
+    }
+    // While logging in the first record already ends the wait.
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.waitingForAnswer = true;
+    this->spi.OnRspQryTradingAccount(&records[0], nullptr, 1, false);
+    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+
+    this->setState(LOCCTPAdapterBase::StateReady);
+    for (int i = 0; i < 3; ++i)
+        this->spi.OnRspQryTradingAccount(&records[i], nullptr, 1, i == 2);
+    const LOCTradingAccountModel kept = this->spi.tradingAccount;
+    if (TestFixture::overseas) {
+        // Only the record without a currency is the account's; the others
+        // are not passed on as empty funds.
+        EXPECT_EQ(this->callback.funds.size(), 1);
+        EXPECT_DOUBLE_EQ(kept.staticEquity, 2050.0);
+    } else {
+        EXPECT_EQ(this->callback.funds.size(), 3);
+        EXPECT_EQ(kept.currencyId, "HKD");
+        EXPECT_DOUBLE_EQ(kept.staticEquity, 3050.0);
+    }
+    EXPECT_DOUBLE_EQ(kept.dynamicEquity, kept.staticEquity + 10 + 20 - 5 + 1);
+    EXPECT_TRUE(kept.hasRiskRatio);
+    EXPECT_DOUBLE_EQ(kept.riskRatio, 537.5 / kept.dynamicEquity);
+
+    // No equity: no ratio, nothing infinite.
+    Field empty = zeroed<Field>();
+    put(empty.TradingDay, "20240105");
+    empty.CurrMargin = 10.0;
+    this->spi.OnRspQryTradingAccount(&empty, nullptr, 1, true);
+    EXPECT_FALSE(this->callback.funds.last().hasRiskRatio);
+    EXPECT_DOUBLE_EQ(this->callback.funds.last().riskRatio, 0.0);
+
+    // Failures: kept funds stay.
+    this->info.ErrorID = 31;
+    this->spi.OnRspQryTradingAccount(&records[1], &this->info, 1, true);
+    this->spi.OnRspQryTradingAccount(nullptr, nullptr, 1, true);
+    EXPECT_EQ(this->callback.calls.mid(this->callback.calls.size() - 2),
+              (QStringList{"funds 31 failed", QString::fromUtf8("funds -1 服务器端错误")}));
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.currMargin, 10.0);
+}
+
+TYPED_TEST(LOCCTPSpiAnswerTest, RatesReachTheUnitByState)
+{
+    auto margin = zeroed<typename TestFixture::Traits::InstrumentMarginRateField>();
+    put(margin.InstrumentID, "rb2405");
+    put(margin.ExchangeID, "SHFE");
+    margin.HedgeFlag = '9';
+    margin.InvestorRange = '2';
+    margin.LongMarginRatioByMoney = 0.1;
+    margin.IsRelative = 1;
+    auto commission = zeroed<typename TestFixture::Traits::InstrumentCommissionRateField>();
+    put(commission.InstrumentID, "rb2405");
+    put(commission.ExchangeID, "SHFE");
+    commission.OpenRatioByMoney = 0.0001;
+
+    struct Case
+    {
+        int state;
+        QStringList calls;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {LOCCTPAdapterBase::StateLoggingIn, {}, "在尚在登录时收到了查询保证金率的消息"},
+        {LOCCTPAdapterBase::StateReady, {"margin 0", "commission 0"}, nullptr},
+        {LOCCTPAdapterBase::StateDisconnected, {"commission 0"}, "在非正常状态4收到了OnRspQryInstrumentMarginRate响应"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        this->setState(c.state);
+        this->callback.calls.clear();
+        LogCapture log;
+        this->spi.OnRspQryInstrumentMarginRate(&margin, nullptr, 1, true);
+        this->spi.OnRspQryInstrumentCommissionRate(&commission, nullptr, 1, true);
+        EXPECT_EQ(this->callback.calls, c.calls);
+        if (c.logged)
+            EXPECT_EQ(log.count(QString::fromUtf8(c.logged)), 1);
+    }
+    const LOCInstrumentMarginRateModel rate = this->callback.margins.last();
+    EXPECT_EQ(rate.instrumentId, TestFixture::rb());
+    EXPECT_EQ(rate.hedge, 0);
+    EXPECT_EQ(rate.investorRange, '2');
+    EXPECT_TRUE(rate.isRelative);
+    EXPECT_EQ(this->callback.commissions.last().instrumentId, TestFixture::rb());
+
+    this->setState(LOCCTPAdapterBase::StateReady);
+    this->callback.calls.clear();
+    this->spi.OnRspQryInstrumentMarginRate(nullptr, nullptr, 1, true);
+    this->info.ErrorID = 7;
+    this->spi.OnRspQryInstrumentCommissionRate(&commission, &this->info, 1, true);
+    EXPECT_EQ(this->callback.calls, (QStringList{QString::fromUtf8("margin -1 服务器端错误"), "commission 7 failed"}));
+}
+
+TYPED_TEST(LOCCTPSpiAnswerTest, OrdersKeepTheBrokerSequenceAndSortByTradingClock)
+{
+    this->spi.loginSessionId = 5;
+    auto day = this->order("S1", "20240105", "09:10:00", 5);
+    auto night = this->order("S2", "20240105", "21:05:00", 6);
+    night.OrderSubmitStatus = '4';
+    auto blank = this->order("S3", "", "", 5);
+    auto noInstrument = this->order("S4", "20240105", "10:00:00", 5);
+    noInstrument.InstrumentID[0] = 0;
+
+    this->setState(LOCCTPAdapterBase::StateReady);
+    this->spi.OnRspQryOrder(&day, nullptr, 1, false);
+    this->spi.OnRspQryOrder(&noInstrument, nullptr, 1, false);
+    this->spi.OnRspQryOrder(&night, nullptr, 1, false);
+    this->spi.OnRspQryOrder(&blank, nullptr, 1, true);
+    ASSERT_EQ(this->callback.orders.size(), 1);
+    const QList<LOCOrderModel> orders = this->callback.orders.first();
+    ASSERT_EQ(orders.size(), 3);
+    EXPECT_EQ(orders.at(0).orderSysId, "S2");
+    EXPECT_EQ(orders.at(0).sequence, 2);
+    EXPECT_EQ(orders.at(0).status, LOCTradeOrderStatusType_Error);
+    EXPECT_FALSE(orders.at(0).isOwnSession);
+    EXPECT_EQ(orders.at(1).orderSysId, "S1");
+    EXPECT_EQ(orders.at(1).sequence, 1);
+    EXPECT_TRUE(orders.at(1).isOwnSession);
+    EXPECT_EQ(orders.at(1).orderKey, "5|1|000123");
+    EXPECT_EQ(orders.at(1).orderRef, 123);
+    EXPECT_EQ(orders.at(1).instrumentId, TestFixture::rb());
+    // The order of today without a time sorts after the earlier date.
+    EXPECT_EQ(orders.at(2).orderSysId, "S3");
+    EXPECT_EQ(orders.at(2).insertDate, QDate::currentDate().toString("yyyyMMdd"));
+    EXPECT_FALSE(orders.at(2).insertTime.isEmpty());
+    EXPECT_TRUE(this->spi.ordersDone.load());
+
+    // An empty answer empties the list; an error while logging in leaves
+    // done false.
+    this->spi.OnRspQryOrder(nullptr, nullptr, 1, true);
+    EXPECT_TRUE(this->callback.orders.last().isEmpty());
+    EXPECT_EQ(this->callback.calls.last(), "orders 0");
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.waitingForAnswer = true;
+    this->info.ErrorID = 9;
+    this->spi.OnRspQryOrder(nullptr, &this->info, 1, true);
+    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+    EXPECT_FALSE(this->spi.ordersDone.load());
+}
+
+TYPED_TEST(LOCCTPSpiAnswerTest, TradesSortByTimeAndNameTheirOrders)
+{
+    auto known = this->order("S1", "20240105", "21:00:00", 5);
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.OnRspQryOrder(&known, nullptr, 1, true);
+
+    using Field = typename TestFixture::Traits::TradeField;
+    Field afternoon = zeroed<Field>();
+    put(afternoon.InstrumentID, "rb2405");
+    put(afternoon.ExchangeID, "SHFE");
+    put(afternoon.TradeID, "T1");
+    put(afternoon.OrderSysID, "S1");
+    put(afternoon.TradeTime, "14:59:59");
+    afternoon.HedgeFlag = '9';
+    Field night = afternoon;
+    put(night.TradeID, "T2");
+    put(night.OrderSysID, "S9");
+    put(night.TradeTime, "21:00:01");
+    put(night.ExchangeID, "COMEX");
+
+    LogCapture log;
+    this->setState(LOCCTPAdapterBase::StateReady);
+    this->spi.OnRspQryTrade(&afternoon, nullptr, 1, false);
+    this->spi.OnRspQryTrade(&night, nullptr, 1, true);
+    const QList<LOCTradeModel> trades = this->callback.trades.last();
+    ASSERT_EQ(trades.size(), 2);
+    EXPECT_EQ(trades.at(0).tradeIdOfFill, "T2");
+    EXPECT_EQ(trades.at(0).sequence, 0);
+    EXPECT_EQ(trades.at(0).orderKey, "");
+    EXPECT_EQ(trades.at(0).exchangeCode, QString(QChar(1)));
+    EXPECT_EQ(log.count(QString::fromUtf8("未能找到S9对应的order")), 1);
+    EXPECT_EQ(trades.at(1).orderKey, "5|1|000123");
+    EXPECT_EQ(trades.at(1).hedge, LOCTradeHedgeType_MarketMaker);
+    EXPECT_EQ(trades.at(1).exchangeCode, QString(QChar(0)));
+
+    // An answer without trades hands on the list kept.
+    this->spi.OnRspQryTrade(nullptr, nullptr, 1, true);
+    EXPECT_EQ(this->callback.trades.last().size(), 2);
+}
+
+TYPED_TEST(LOCCTPSpiAnswerTest, PositionsMergePerInstrumentAndDirection)
+{
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    LogCapture log;
+    // rb: 3 (1 today) + 2 (2 today), hedge flags 1 and 2, one group;
+    // a short of rb; a net record of m; a zero sum; an unknown instrument.
+    const QList<LOCInvestorPositionModel> built = this->answerPositions({
+        this->position("rb2405", '2', 3, 1, 105000, 3500.0, '1'),
+        this->position("rb2405", '3', 1, 1, 35000),
+        this->position("rb2405", '2', 2, 2, 70400, 0.0, '2'),
+        this->position("m2405", '1', 4, 0, 120000, 3000.0),
+        this->position("m2405", '3', 0, 0, 0),
+        this->position("xx9999", '2', 1, 1, 5000),
+    });
+    ASSERT_EQ(built.size(), 4);
+    const LOCInvestorPositionModel rbLong = built.at(0);
+    EXPECT_EQ(rbLong.instrumentId, TestFixture::rb());
+    EXPECT_EQ(rbLong.direction, LOCTradeDirectionType_Buy);
+    EXPECT_EQ(rbLong.hedge, LOCTradeHedgeType_Speculation);
+    EXPECT_EQ(rbLong.position, 5);
+    EXPECT_EQ(rbLong.todayVolume, 3);
+    EXPECT_EQ(rbLong.yesterdayVolume, 2);
+    EXPECT_DOUBLE_EQ(rbLong.yesterdayAveragePrice, 3500.0);
+    EXPECT_DOUBLE_EQ(rbLong.todayAveragePrice, (175400.0 - 2 * 3500.0 * 10) / 3 / 10);
+    EXPECT_DOUBLE_EQ(rbLong.openAveragePrice, 175400.0 / 50);
+    EXPECT_EQ(built.at(1).direction, LOCTradeDirectionType_Sell);
+    EXPECT_EQ(built.at(2).direction, LOCTradeDirectionType_Buy);
+    EXPECT_DOUBLE_EQ(built.at(2).yesterdayAveragePrice, 3000.0);
+    // The unknown instrument stays, without averages.
+    EXPECT_EQ(built.at(3).instrumentId, TestFixture::overseas ? "xx9999.SHFE" : "xx9999");
+    EXPECT_EQ(built.at(3).position, 1);
+    EXPECT_DOUBLE_EQ(built.at(3).todayAveragePrice, 0.0);
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约%1的乘数").arg(built.at(3).instrumentId)), 1);
+    EXPECT_TRUE(this->spi.positionsDone.load());
+
+    // Ready: kept entries refresh, a new one is reported only, an absent
+    // one stays; the unit gets the answer's list.
+    this->setState(LOCCTPAdapterBase::StateReady);
+    const QList<LOCInvestorPositionModel> kept = this->answerPositions({
+        this->position("rb2405", '2', 1, 1, 36000),
+        this->position("m2405", '2', 2, 2, 60000),
+    });
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept.at(0).position, 1);
+    EXPECT_DOUBLE_EQ(kept.at(0).lastPrice, 3600.0);
+    EXPECT_EQ(kept.at(1).position, 1);
+    EXPECT_EQ(kept.at(2).position, 2);
+    EXPECT_EQ(kept.at(2).todayVolume, 2);
+    EXPECT_EQ(this->callback.positions.last().size(), 2);
+    EXPECT_EQ(this->callback.calls.last(), "positions 0");
+
+    // An error while logging in changes nothing kept.
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.waitingForAnswer = true;
+    this->info.ErrorID = 2;
+    this->spi.OnRspQryInvestorPosition(nullptr, &this->info, 1, true);
+    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+    EXPECT_FALSE(this->spi.positionsDone.load());
+    EXPECT_EQ(this->answerPositions({}).size(), 0);
+}
+
+// Order returns, insert and cancel answers and fills of a ready adapter.
+template <class Adapter>
+class LOCCTPSpiOrderFlowTest : public LOCCTPSpiAnswerTest<Adapter>
+{
+protected:
+    void SetUp() override
+    {
+        LOCCTPSpiAnswerTest<Adapter>::SetUp();
+        this->spi.loginSessionId = 5;
+        this->spi.loginFrontId = 1;
+        this->setState(LOCCTPAdapterBase::StateReady);
+        this->info.ErrorID = 22;
+    }
+
+    typename Adapter::Traits::TradeField fill(const char *tradeId, const char *sysId, char direction, char offset,
+                                              int volume, double price, const char *orderRef = "000123")
+    {
+        auto record = zeroed<typename Adapter::Traits::TradeField>();
+        put(record.InstrumentID, "rb2405");
+        put(record.ExchangeID, "SHFE");
+        put(record.TradeID, tradeId);
+        put(record.OrderSysID, sysId);
+        put(record.OrderRef, orderRef);
+        put(record.TradeTime, "21:01:00");
+        record.Direction = direction;
+        record.OffsetFlag = offset;
+        record.HedgeFlag = '1';
+        record.Volume = volume;
+        record.Price = price;
+        return record;
+    }
+
+    QStringList calls()
+    {
+        std::lock_guard<std::mutex> lock(this->callback.mutex);
+        return this->callback.calls;
+    }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(this->callback.mutex);
+        this->callback.calls.clear();
+    }
+};
+
+TYPED_TEST_SUITE(LOCCTPSpiOrderFlowTest, Adapters);
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
+{
+    using Input = typename TypeParam::Traits::InputOrderField;
+    auto input = zeroed<Input>();
+    put(input.InstrumentID, "rb2405");
+    put(input.OrderRef, "000123");
+    input.CombOffsetFlag[0] = '5';
+    input.VolumeTotalOriginal = 3;
+    // Answer before the first return: the order enters with status 4.
+    this->spi.OnRspOrderInsert(&input, &this->info, 1, true);
+    this->spi.OnErrRtnOrderInsert(&input, &this->info);
+    EXPECT_EQ(this->calls(), QStringList{"errOrder 1 22"});
+    EXPECT_EQ(this->callback.flowOrders.last().offset, LOCTradeOffsetType_ForceClose);
+    EXPECT_EQ(this->callback.flowOrders.last().statusMessage, "Error:22|failed");
+    input.OrderRef[5] = '4';
+    this->spi.OnErrRtnOrderInsert(&input, &this->info);
+    EXPECT_EQ(this->callback.flowOrders.last().offset, LOCTradeOffsetType_ForceOff);
+
+    struct Case
+    {
+        const char *name;
+        int session;
+        char submit, status;
+        int traded, total;
+        QString call;
+    };
+    const Case cases[] = {
+        {"return after the insert answer updates it", 5, '3', '3', 0, 3, "rtnOrder 0 0"},
+        {"part filled by the return's volumes", 5, '3', '1', 1, 2, "rtnOrder 0 1"},
+        {"cancelled", 5, '3', '5', 1, 2, "cancel"},
+        {"cancel of a rejected insert", 5, '4', '5', 0, 3, "errOrder 0 -1"},
+        {"another session's order, filled", 9, '3', '0', 3, 0, "rtnOrder 1 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->forget();
+        auto record = this->order("", "20240105", "21:00:00", c.session);
+        record.OrderSubmitStatus = c.submit;
+        record.OrderStatus = c.status;
+        record.VolumeTraded = c.traded;
+        record.VolumeTotal = c.total;
+        this->spi.OnRtnOrder(&record);
+        EXPECT_EQ(this->calls(), QStringList{c.call});
+    }
+    EXPECT_FALSE(this->callback.flowOrders.last().isOwnSession);
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    // Two inserts refused, one order of another session; no double entry.
+    EXPECT_EQ(this->spi.orders.size(), 3);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnOfAQueriedOrderUpdatesItsEntry)
+{
+    auto day = this->order("S1", "20240105", "09:10:00", 5);
+    auto night = this->order("S2", "20240105", "21:05:00", 5);
+    put(night.OrderRef, "000124");
+    this->spi.OnRspQryOrder(&day, nullptr, 1, false);
+    this->spi.OnRspQryOrder(&night, nullptr, 1, true);
+    this->forget();
+    day.OrderStatus = '5';
+    this->spi.OnRtnOrder(&day);
+    EXPECT_EQ(this->calls(), QStringList{"cancel"});
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    ASSERT_EQ(this->spi.orders.size(), 2);
+    EXPECT_EQ(this->spi.orders.at(1).orderSysId, "S1");
+    EXPECT_EQ(this->spi.orders.at(1).status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(this->spi.orders.at(0).status, LOCTradeOrderStatusType_NoTrade);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, CancelRefusalsNameTheKeptOrder)
+{
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    this->spi.OnRtnOrder(&record);
+    auto action = zeroed<typename TypeParam::Traits::InputOrderActionField>();
+    action.SessionID = 5;
+    action.FrontID = 1;
+    put(action.OrderRef, "000123");
+    this->forget();
+    this->spi.OnRspOrderAction(&action, &this->info, 1, true);
+    this->spi.OnRspOrderAction(&action, nullptr, 1, true);
+    this->spi.OnErrRtnOrderAction(nullptr, &this->info);
+    EXPECT_EQ(this->calls(), QStringList{"errCancel 3 22"});
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
+{
+    auto first = this->fill("T1", "S1", '0', '0', 2, 100.0);
+    auto second = this->fill("T2", "S1", '0', '0', 3, 110.0);
+    // Fills before their order are parked.
+    this->spi.OnRtnTrade(&first);
+    this->spi.OnRtnTrade(&second);
+    EXPECT_TRUE(this->calls().isEmpty());
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    record.VolumeTotalOriginal = 5;
+    record.VolumeTotal = 5;
+    this->spi.OnRtnOrder(&record);
+    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 1 0", "position 1 2", "rtnOrder 0 1", "trade T1", "position 2 5",
+                                          "rtnOrder 0 1", "trade T2"}));
+    const LOCInvestorPositionModel p = this->callback.flowPositions.last();
+    EXPECT_DOUBLE_EQ(p.openAveragePrice, 106.0);
+    EXPECT_DOUBLE_EQ(p.todayAveragePrice, 106.0);
+    EXPECT_DOUBLE_EQ(p.positionCost, 5300.0);
+    EXPECT_EQ(p.todayVolume, 5);
+    EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 106.0);
+
+    // A second return of the order replays nothing; a fill seen before is
+    // dropped, the same trade id on the other side is another fill.
+    this->forget();
+    this->spi.OnRtnOrder(&record);
+    this->spi.OnRtnTrade(&second);
+    auto otherSide = this->fill("T2", "S1", '1', '0', 1, 110.0);
+    this->spi.OnRtnTrade(&otherSide);
+    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 0 0", "position 1 1", "rtnOrder 0 1", "trade T2"}));
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)
+{
+    {
+        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+        LOCInvestorPositionModel held;
+        held.instrumentId = TestFixture::rb();
+        held.direction = LOCTradeDirectionType_Buy;
+        held.yesterdayVolume = 3;
+        held.todayVolume = 4;
+        held.position = 7;
+        held.openAveragePrice = 100.0;
+        held.yesterdayAveragePrice = 90.0;
+        held.todayAveragePrice = 105.0;
+        held.positionCost = 3 * 90.0 * 10 + 4 * 105.0 * 10;
+        held.openCost = 7 * 100.0 * 10;
+        this->spi.positions.append(held);
+    }
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    record.VolumeTotalOriginal = 7;
+    record.VolumeTotal = 7;
+    this->spi.OnRtnOrder(&record);
+    auto close = this->fill("T1", "S1", '1', '1', 5, 120.0);
+    this->spi.OnRtnTrade(&close);
+    LOCInvestorPositionModel p = this->callback.flowPositions.last();
+    EXPECT_EQ(p.yesterdayVolume, 0);
+    EXPECT_EQ(p.todayVolume, 2);
+    EXPECT_EQ(p.position, 2);
+    EXPECT_DOUBLE_EQ(p.positionCost, 2 * 105.0 * 10);
+    EXPECT_DOUBLE_EQ(p.openCost, 2 * 100.0 * 10);
+    auto closeToday = this->fill("T2", "S1", '1', '3', 2, 120.0);
+    this->spi.OnRtnTrade(&closeToday);
+    EXPECT_EQ(this->calls().mid(this->calls().size() - 3, 1), QStringList{"position 3 0"});
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    EXPECT_TRUE(this->spi.positions.isEmpty());
+    EXPECT_EQ(this->spi.trades.size(), 2);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)
+{
+    this->setState(LOCCTPAdapterBase::StateLoggingIn);
+    this->spi.lastRtnTime = -1;
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    this->spi.OnRtnOrder(&record);
+    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
+    this->spi.lastRtnTime = -1;
+    auto trade = this->fill("T1", "S1", '0', '0', 1, 100.0);
+    this->spi.OnRtnTrade(&trade);
+    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
+    EXPECT_TRUE(this->calls().isEmpty());
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    EXPECT_TRUE(this->spi.orders.isEmpty());
+}
+
+} // namespace
