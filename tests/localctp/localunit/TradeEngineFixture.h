@@ -59,28 +59,14 @@ inline AdapterCallLog &adapterCalls()
     return log;
 }
 
-// Passes the adapter's reports on to the unit. The adapter family does not
-// take the funds answer of the login chain yet, so its login ends with code
-// 6 right after the funds query; until it does, that ending counts as a
-// login here (the adapter is made ready for requests) so that the unit's
-// running side can be tested against the front.
-template <class Adapter>
+// Passes the adapter's login, disconnection and answer reports on to the
+// unit, the way the adapter would call it directly.
 class LoginInterposer : public LOCTraderCallbackBase
 {
 public:
-    explicit LoginInterposer(Adapter *adapter)
-        : adapter(adapter)
-    {
-    }
-
     void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
                         LOCLoginAccountInfo info, int errorId) override
     {
-        if (info.result == 6) {
-            info.result = 1;
-            info.tradingAccount.tradingDay = "20240102";
-            adapter->state = LOCCTPAdapterBase::StateReady;
-        }
         if (LOCTraderCallbackBase *to = target.load())
             to->onRspUserLogin(object, sessionId, frontId, maxOrderRef, info, errorId);
     }
@@ -102,7 +88,6 @@ public:
             to->onRspQryInstrumentMarginRate(object, rate, errorId, errorMsg);
     }
 
-    Adapter *const adapter;
     std::atomic<LOCTraderCallbackBase *> target{nullptr};
 };
 
@@ -114,7 +99,6 @@ class TimedAdapter : public Base
 public:
     explicit TimedAdapter(LOCTraderCallbackBase *callback)
         : Base(nullptr)
-        , interposer(this)
     {
         setTraderCallback(callback);
     }
@@ -140,7 +124,7 @@ public:
     }
 
 private:
-    LoginInterposer<TimedAdapter> interposer;
+    LoginInterposer interposer;
 };
 
 // Demo brokers of the simulated front, by broker id of the accounts below.
