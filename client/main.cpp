@@ -1,11 +1,15 @@
 #include "ClientStartup.h"
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
+#include "localctp/chuangyida/CYDJYSCTPObjects.h"
+#include "localctp/localunit/LOCBrokerDirectory.h"
+#include "localctp/velkranto/VelkrantoCTPObjects.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketExchangeManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/TradeBrokerInfoManager.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
 #include "message/market/HttpCommUtil.h"
@@ -56,6 +60,11 @@ int main(int argc, char *argv[])
     if (!CrashHandler::install())
         LOG(ERROR) << "崩溃转储处理程序安装失败";
     registerMetaTypes();
+    // The trade engine builds adapters by kind and finds an account's broker
+    // through lookups installed from above it.
+    installVelkrantoCTPObjects();
+    installCYDJYSCTPObjects();
+    LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));
     splash.setFont(QFont("microsoft yahei", 12));
