@@ -8,13 +8,18 @@
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
 #include "localctp/localunit/LOCTradeCommandStartUnit.h"
 #include "localctp/localunit/LOCTradeCommandStopUnit.h"
+#include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "manager/market/MarketManager.h"
 #include "util/SingletonHolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaType>
+#include <QStringList>
 #include <QThread>
+#include <QTime>
+#include <QTimer>
 
 #include <easylogging++.h>
 
@@ -64,6 +69,13 @@ LOCTradeProcessManager::LOCTradeProcessManager()
     qRegisterMetaType<LOCTradeModel>("LOCTradeModel");
     qRegisterMetaType<PositionModelChangeType>("PositionModelChangeType");
     qRegisterMetaType<LOCSettlementInfo>("LOCSettlementInfo");
+
+    connect(MarketManager::instance(), &MarketManager::signalQuoteServerStatus, this,
+            &LOCTradeProcessManager::slotQuoteServerStatus, Qt::QueuedConnection);
+    unitCheckTimer = new QTimer(this);
+    unitCheckTimer->setInterval(unitCheckIntervalMs);
+    connect(unitCheckTimer, &QTimer::timeout, this, &LOCTradeProcessManager::clearUnitTimerEvent);
+    unitCheckTimer->start();
 }
 
 LOCTradeProcessManager::~LOCTradeProcessManager()
@@ -134,10 +146,12 @@ void LOCTradeProcessManager::stopUnit(LOCTradeProcessUnit &unit)
     unit.notifyUnitStatus(unit.unitState);
 }
 
-std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(const AccountModel &account)
+std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(const AccountModel &account,
+                                                                                bool wasReconnecting)
 {
     std::shared_ptr<LOCTradeProcessUnit> unit = adopt(new LOCTradeProcessUnit(this));
     unit->setCTPLoginInfo(account);
+    unit->reconnecting = wasReconnecting;
     if (unit->startProcessUnit())
         return unit;
     stopUnit(*unit);
@@ -270,6 +284,13 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
         if (!stopped)
             failed.append(account);
     }
+    // An account the user stopped is not brought back by the unit check.
+    for (const AccountModel &account : accounts) {
+        for (int i = failedRestarts.size() - 1; i >= 0; --i) {
+            if (failedRestarts.at(i).first.id == account.id)
+                failedRestarts.removeAt(i);
+        }
+    }
     reportOutcome<LOCTradeCommandStopUnit>(accounts, failed, callback);
 }
 
@@ -395,4 +416,157 @@ void LOCTradeProcessManager::notifyLoginErrorId(QString tradeID, int errorId)
 {
     if (signalsEnabled)
         emit signalLOCLoginErrorId(tradeID, errorId);
+}
+
+LOCTradeProcessManager::MaintenanceWindow LOCTradeProcessManager::maintenanceWindowOf(int hhmmss)
+{
+    if (hhmmss >= 75930 && hhmmss <= 83000)
+        return MaintenanceWindow_Morning;
+    if (hhmmss >= 195930 && hhmmss <= 202000)
+        return MaintenanceWindow_Night;
+    return MaintenanceWindow_None;
+}
+
+void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status)
+{
+    lastQuoteServerStatus = status;
+    const QTime serverTime(status.hour, status.minute, status.second);
+    if (!serverTime.isValid()) {
+        LOG(WARNING) << QString("行情服务器时间无效:%1:%2:%3，按本地时间检测")
+                            .arg(status.hour).arg(status.minute).arg(status.second);
+        serverOffsetMs = 0;
+        return;
+    }
+    serverOffsetMs = serverTime.msecsSinceStartOfDay() - wallClock().time().msecsSinceStartOfDay();
+}
+
+int LOCTradeProcessManager::serverTimeNow()
+{
+    const QTime now = wallClock().time().addMSecs(serverOffsetMs);
+    return now.hour() * 10000 + now.minute() * 100 + now.second();
+}
+
+void LOCTradeProcessManager::clearUnitTimerEvent()
+{
+    // A resume processes events while it waits for logins; a timeout in there
+    // waits for the next one.
+    if (unitCheckRunning)
+        return;
+    if (lastQuoteServerStatus.year == 0) {
+        LOG(INFO) << QString("行情服务器未能正常连接，退出重连检测");
+        return;
+    }
+    unitCheckRunning = true;
+    if (lastQuoteServerStatus.period > 0 || MarketManager::instance()->outerMarketEnabled)
+        checkDuringTrading();
+    else
+        checkOutsideTrading();
+    unitCheckRunning = false;
+}
+
+void LOCTradeProcessManager::checkOutsideTrading()
+{
+    LOG(INFO) << QString("当前为非交易时间段，开始实行断线重连检测");
+    // Freed after the list lock is released.
+    QList<std::shared_ptr<LOCTradeProcessUnit>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(unitsMutex);
+        for (int i = units.size() - 1; i >= 0; --i) {
+            if (units.at(i)->unitState != LOCTradeProcessUnit::UnitState_Disconnected)
+                continue;
+            LOG(ERROR) << QString("非运行期间Trader发生了断线，实施关闭删除:%1").arg(units.at(i)->accountModel.accountName);
+            dropped.append(units.takeAt(i));
+        }
+    }
+    dropped.clear();
+
+    switch (maintenanceWindowOf(serverTimeNow())) {
+    case MaintenanceWindow_Morning:
+        if (maintenancePaused == 0) {
+            LOG(INFO) << QString("进入早盘的资管服务器中断期间");
+            pauseForMaintenance();
+        }
+        return;
+    case MaintenanceWindow_Night:
+        if (maintenancePaused == 0) {
+            LOG(INFO) << QString("进入夜盘的资管服务器中断期间");
+            pauseForMaintenance();
+        }
+        return;
+    case MaintenanceWindow_None:
+        break;
+    }
+    if (maintenancePaused == 0)
+        return;
+    LOG(INFO) << QString("从资管服务器中断期间复原");
+    maintenancePaused = 0;
+    if (pausedAccounts.isEmpty())
+        return;
+    QStringList names;
+    for (const AccountModel &account : pausedAccounts)
+        names.append(account.accountName);
+    LOG(INFO) << QString("开始恢复账号:%1").arg(names.join(","));
+    const QList<AccountModel> resumed = pausedAccounts;
+    pausedAccounts.clear();
+    startTrading(resumed, {});
+}
+
+void LOCTradeProcessManager::pauseForMaintenance()
+{
+    maintenancePaused = 1;
+    pausedAccounts.clear();
+    for (const auto &unit : unitsSnapshot()) {
+        if (unit->unitState != LOCTradeProcessUnit::UnitState_Running || unit->ctpObjectType != LOCCTPObjectType_Kiv)
+            continue;
+        LOG(INFO) << QString("开始中断账号%1的登录").arg(unit->accountModel.accountName);
+        pausedAccounts.append(unit->accountModel);
+        stopUnit(*unit);
+    }
+}
+
+bool LOCTradeProcessManager::restartAccount(const AccountModel &account, bool wasReconnecting)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = createAndStartUnit(account, wasReconnecting);
+    if (!unit) {
+        LOG(ERROR) << QString("重新启动账号%1时失败").arg(account.accountName);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(unitsMutex);
+    units.append(unit);
+    return true;
+}
+
+void LOCTradeProcessManager::checkDuringTrading()
+{
+    LOG(INFO) << QString("当前为交易时间段，开始实行断线重连检测");
+    retryFailedRestarts();
+    // The list lock is held only to take and change the list: a start
+    // processes events, and an event handler may look a unit up.
+    const QList<std::shared_ptr<LOCTradeProcessUnit>> all = unitsSnapshot();
+    for (int i = all.size() - 1; i >= 0; --i) {
+        const std::shared_ptr<LOCTradeProcessUnit> &unit = all.at(i);
+        if (unit->unitState != LOCTradeProcessUnit::UnitState_Disconnected || !unit->reconnecting)
+            continue;
+        LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountModel.accountName);
+        const AccountModel account = unit->accountModel;
+        const bool wasReconnecting = unit->reconnecting;
+        removeUnit(unit);
+        if (!restartAccount(account, wasReconnecting)) {
+            failedRestarts.append({account, wasReconnecting});
+            emit signalLOCTraderRestartFailed(QString::number(account.id), account.accountName);
+        }
+    }
+}
+
+void LOCTradeProcessManager::retryFailedRestarts()
+{
+    const QList<QPair<AccountModel, bool>> pending = failedRestarts;
+    failedRestarts.clear();
+    for (const auto &entry : pending) {
+        // Started again by the user meanwhile.
+        if (findUnit(QString::number(entry.first.id)))
+            continue;
+        if (!restartAccount(entry.first, entry.second))
+            failedRestarts.append(entry);
+    }
 }

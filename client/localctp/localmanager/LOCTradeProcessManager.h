@@ -16,18 +16,23 @@
 #include "model/LOCTradeOrderPriceType.h"
 #include "model/LOCTradingAccountModel.h"
 #include "model/OrderModelChangeType.h"
+#include "model/QuoteServerStatusModel.h"
 #include "model/PositionModelChangeType.h"
 #include "model/TraderStatus.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class LOCTradeProcessUnit;
+class QTimer;
 
 // The trade engine's one entry point: one trading unit per started account,
 // started and stopped for lists of accounts; every request for an account
@@ -86,6 +91,24 @@ public:
     // thread before each emission.
     std::atomic<bool> signalsEnabled{true};
 
+    // The local wall clock the unit check reads; tests set their own.
+    std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
+
+    // Maintenance windows of the servers behind the domestic trading API,
+    // both ends included.
+    enum MaintenanceWindow {
+        MaintenanceWindow_None = 0,
+        MaintenanceWindow_Morning = 1,
+        MaintenanceWindow_Night = 2,
+    };
+    static MaintenanceWindow maintenanceWindowOf(int hhmmss);
+
+public slots:
+    void slotQuoteServerStatus(QuoteServerStatusModel status);
+    // Every unitCheckIntervalMs: replaces, deletes or pauses units that lost
+    // their broker, by the market server's period and clock.
+    void clearUnitTimerEvent();
+
 signals:
     void signalLOCTraderLogined(QString tradeID, int sessionId, int frontId, int maxOrderRef);
     void signalLOCTraderStatusChanged(QString tradeID, TraderStatus status);
@@ -108,6 +131,10 @@ signals:
     void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
     void signalLOCLoginErrorId(QString tradeID, int errorId);
     void signalLOCTraderLog(QString tradeID, QString text);
+    // A unit that dropped during trading could not be started again; the
+    // unit check keeps trying. Raised once per failed account, on the GUI
+    // thread, for the shell to tell the user.
+    void signalLOCTraderRestartFailed(QString tradeID, QString accountName);
 
 private:
     // Starts above this many milliseconds apart; logins settle within
@@ -116,6 +143,7 @@ private:
     static constexpr int startSettleLimitMs = 60000;
     static constexpr int stopPolls = 5;
     static constexpr int stopPollMs = 200;
+    static constexpr int unitCheckIntervalMs = 20000;
 
     // Processes the calling thread's events for ms milliseconds of the
     // steady clock (slices of at most 20 ms); never called under a lock.
@@ -125,10 +153,23 @@ private:
     static std::shared_ptr<LOCTradeProcessUnit> adopt(LOCTradeProcessUnit *unit);
 
     void stopUnit(LOCTradeProcessUnit &unit);
-    // A new unit for the account, started; null (after the stop steps) when
-    // it did not start.
-    std::shared_ptr<LOCTradeProcessUnit> createAndStartUnit(const AccountModel &account);
+    // A new unit for the account, started, with the login history given;
+    // null (after the stop steps) when it did not start.
+    std::shared_ptr<LOCTradeProcessUnit> createAndStartUnit(const AccountModel &account,
+                                                            bool wasReconnecting = false);
     void removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit);
+    // The market server's clock now, as hhmmss: the wall clock moved by the
+    // offset seen at the last server status.
+    int serverTimeNow();
+    void checkOutsideTrading();
+    void checkDuringTrading();
+    void pauseForMaintenance();
+    // Starts a unit for each account whose restart failed before; those that
+    // fail again stay for the next check.
+    void retryFailedRestarts();
+    // A dropped unit's account again, with its login history; false (after
+    // logging) when it did not start.
+    bool restartAccount(const AccountModel &account, bool wasReconnecting);
     // The unit of the trade id when it is running; otherwise logs, refuses
     // through the callback with the command class's code and gives null.
     template <class Command>
@@ -139,4 +180,17 @@ private:
     // are processed.
     std::mutex unitsMutex;
     QList<std::shared_ptr<LOCTradeProcessUnit>> units;
+
+    // GUI thread only, from here on.
+    QTimer *unitCheckTimer = nullptr;
+    bool unitCheckRunning = false;
+    QuoteServerStatusModel lastQuoteServerStatus;
+    // Server clock minus wall clock, in milliseconds of the day, at the last
+    // status: the status only comes when the period changes, so its own time
+    // soon lies far behind the server's clock.
+    int serverOffsetMs = 0;
+    int maintenancePaused = 0;
+    QList<AccountModel> pausedAccounts;
+    // Accounts whose restart during trading failed, with their login history.
+    QList<QPair<AccountModel, bool>> failedRestarts;
 };
