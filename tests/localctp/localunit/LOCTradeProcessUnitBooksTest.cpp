@@ -1,5 +1,6 @@
 #include "localctp/localunit/TradeEngineFixture.h"
 
+#include "manager/market/MarketInstrumentManager.h"
 #include "support/LogCapture.h"
 
 #include <QObject>
@@ -307,6 +308,17 @@ TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
 
 TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
 {
+    // The fill moves the position only with the instrument's reference data.
+    InstrumentModel rb;
+    rb.instrumentID = "rb2405";
+    rb.productID = "rb";
+    rb.exchange = "SHFE";
+    rb.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({rb});
+    struct Restore
+    {
+        ~Restore() { MarketInstrumentManager::instance()->setInstruments({}); }
+    } restore;
     confirmSettlement(unit);
     ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
     int result = 1;
@@ -336,6 +348,28 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
     EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
                             [](const SignalLog::OrderUpdate &u) { return u.order.instrumentId == "rb2405"; }));
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderAndTradeBooks)
+{
+    LogCapture log;
+    confirmSettlement(unit);
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    int result = 1;
+    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 1, 92,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { result = c->result; });
+    ASSERT_TRUE(waitFor([&] { return result == 0; }));
+    front.control("match");
+    EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> orders = unit->ordersCopy();
+        return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
+            return o.instrumentId == "rb2405" && o.status == LOCTradeOrderStatusType_AllTraded;
+        });
+    }));
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约rb2405的基本信息")), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("收到onRtnPosition，合约:rb2405")), 0);
 }
 
 } // namespace
