@@ -284,6 +284,11 @@ private:
     // when no query waits for it.
     template <class Request, class Answer>
     void handOverAnswer(Answer *answer, int requestType, const QString &instrumentId);
+    // A margin or commission rate answer: no book changes, it only
+    // completes the waiting request.
+    template <class Request, class Answer>
+    bool processRateAnswer(Answer *answer, int requestType, const QString &instrumentId, const char *errorText,
+                           const char *idleText);
     // Whether the manager's signals may be raised now.
     bool signalsAllowed() const;
     void releaseAllQuoteRegist();

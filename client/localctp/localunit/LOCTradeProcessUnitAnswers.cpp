@@ -394,36 +394,36 @@ bool LOCTradeProcessUnit::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
     return true;
 }
 
-bool LOCTradeProcessUnit::processOnRspQryInstrumentMarginRate(LOCTradeCommandBase *command)
+template <class Request, class Answer>
+bool LOCTradeProcessUnit::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
+                                            const char *errorText, const char *idleText)
 {
-    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
     if (answer->errorId == 0 && unitState != UnitState_Running) {
-        LOG(DEBUG) << QString("在非登录状态接收到了保证金率查询应答，不做处理");
+        LOG(DEBUG) << QString(idleText);
         delete answer;
         return true;
     }
     const bool ok = answer->errorId == 0;
     if (!ok)
-        LOG(ERROR) << QString("接收到了错误的保证金率查询查询应答");
-    handOverAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
-        answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId);
+        LOG(ERROR) << QString(errorText);
+    handOverAnswer<Request>(answer, requestType, instrumentId);
     return ok;
+}
+
+bool LOCTradeProcessUnit::processOnRspQryInstrumentMarginRate(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId,
+        "接收到了错误的保证金率查询查询应答", "在非登录状态接收到了保证金率查询应答，不做处理");
 }
 
 bool LOCTradeProcessUnit::processOnRspQryInstrumentCommissionRate(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInstrumentCommissionRate *>(command);
-    if (answer->errorId == 0 && unitState != UnitState_Running) {
-        LOG(DEBUG) << QString("在非登录状态接收到了手续费率查询应答，不做处理");
-        delete answer;
-        return true;
-    }
-    const bool ok = answer->errorId == 0;
-    if (!ok)
-        LOG(ERROR) << QString("接收到了错误的手续费率查询查询应答");
-    handOverAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
-        answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId);
-    return ok;
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId,
+        "接收到了错误的手续费率查询查询应答", "在非登录状态接收到了手续费率查询应答，不做处理");
 }
 
 bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)

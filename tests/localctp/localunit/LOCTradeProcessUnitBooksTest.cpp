@@ -110,6 +110,19 @@ protected:
         ASSERT_TRUE(unit);
     }
 
+    // Places a buy of rb2405 above the front's price and has it filled.
+    void buyAndMatch(int volume, int orderRef)
+    {
+        confirmSettlement(unit);
+        ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+        int result = 1;
+        manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950,
+                                volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        ASSERT_TRUE(waitFor([&] { return result == 0; }));
+        front.control("match");
+    }
+
     std::unique_ptr<SignalLog> signalLog;
     std::shared_ptr<LOCTradeProcessUnit> unit;
 };
@@ -319,14 +332,9 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
     {
         ~Restore() { MarketInstrumentManager::instance()->setInstruments({}); }
     } restore;
-    confirmSettlement(unit);
-    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
-    int result = 1;
-    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2, 91,
-                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                            [&](LOCTradeCommandBase *c) { result = c->result; });
-    ASSERT_TRUE(waitFor([&] { return result == 0; }));
-    front.control("match");
+    buyAndMatch(2, 91);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(waitFor([&] {
         const QList<LOCOrderModel> orders = unit->ordersCopy();
         return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
@@ -353,14 +361,9 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
 TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderAndTradeBooks)
 {
     LogCapture log;
-    confirmSettlement(unit);
-    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
-    int result = 1;
-    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 1, 92,
-                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                            [&](LOCTradeCommandBase *c) { result = c->result; });
-    ASSERT_TRUE(waitFor([&] { return result == 0; }));
-    front.control("match");
+    buyAndMatch(1, 92);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
     EXPECT_TRUE(waitFor([&] {
         const QList<LOCOrderModel> orders = unit->ordersCopy();
