@@ -110,13 +110,13 @@ protected:
         ASSERT_TRUE(unit);
     }
 
-    // Places a buy of rb2405 above the front's price and has it filled.
-    void buyAndMatch(int volume, int orderRef)
+    // Places a buy above the front's price and has it filled.
+    void buyAndMatch(const QString &instrument, int volume, int orderRef)
     {
         confirmSettlement(unit);
-        ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+        ASSERT_TRUE(front.control(QString("set-price %1 3900").arg(instrument)).startsWith("OK"));
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950,
+        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950,
                                 volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
@@ -328,11 +328,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
     rb.exchange = "SHFE";
     rb.volumeMultiple = 10;
     MarketInstrumentManager::instance()->setInstruments({rb});
-    struct Restore
-    {
-        ~Restore() { MarketInstrumentManager::instance()->setInstruments({}); }
-    } restore;
-    buyAndMatch(2, 91);
+    buyAndMatch("rb2405", 2, 91);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(waitFor([&] {
@@ -358,21 +354,22 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
 }
 
+// No test gives m2405 reference data.
 TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderAndTradeBooks)
 {
     LogCapture log;
-    buyAndMatch(1, 92);
+    buyAndMatch("m2405", 1, 92);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
     EXPECT_TRUE(waitFor([&] {
         const QList<LOCOrderModel> orders = unit->ordersCopy();
         return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
-            return o.instrumentId == "rb2405" && o.status == LOCTradeOrderStatusType_AllTraded;
+            return o.instrumentId == "m2405" && o.status == LOCTradeOrderStatusType_AllTraded;
         });
     }));
-    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约rb2405的基本信息")), 1);
-    EXPECT_EQ(log.count(QString::fromUtf8("收到onRtnPosition，合约:rb2405")), 0);
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约m2405的基本信息")), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("收到onRtnPosition，合约:m2405")), 0);
 }
 
 } // namespace
