@@ -839,6 +839,7 @@ public:
         LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
         LOCOrderModel order;
         LOCTradeModel trade;
+        bool positionMoved = false;
         {
             std::lock_guard<std::mutex> lock(dataMutex);
             QString key;
@@ -874,10 +875,10 @@ public:
             bool found = false;
             const int multiple =
                 MarketInstrumentManager::instance()->getInstrument(trade.instrumentId, &found).volumeMultiple;
-            if (!found) {
+            // Without the instrument's reference data the position step is
+            // skipped, but the fill still reaches the order and the books.
+            if (!found)
                 LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record->InstrumentID));
-                return;
-            }
             if (orderIndex < 0) {
                 // The order is not known: the fill moves the position but
                 // reports no made-up order.
@@ -890,11 +891,11 @@ public:
                 }
             }
             trade.orderKey = order.orderKey;
-            if (!movePositionBook(trade, multiple, position, change))
-                return;
+            positionMoved = found && movePositionBook(trade, multiple, position, change);
         }
         if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
-            callback->onRtnPosition(ctpObject, position, change);
+            if (positionMoved)
+                callback->onRtnPosition(ctpObject, position, change);
             if (!order.orderKey.isEmpty())
                 callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
             callback->onRtnTrade(ctpObject, trade);

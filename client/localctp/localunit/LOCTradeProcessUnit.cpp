@@ -462,21 +462,64 @@ void LOCTradeProcessUnit::releaseAllQuoteRegist()
 
 void LOCTradeProcessUnit::clearBooks()
 {
+    std::lock_guard<std::mutex> lock(booksMutex);
     LOCTradingAccountModel empty;
     empty.accountId = tradingAccount.accountId;
     tradingAccount = empty;
     positions.clear();
-    {
-        std::lock_guard<std::mutex> lock(ordersMutex);
-        orders.clear();
-    }
+    orders.clear();
     trades.clear();
     settlementContent.clear();
+    orderIndex.clear();
+    positionIndex.clear();
+    tradeIndex.clear();
+}
+
+namespace {
+
+QString positionKey(const QString &instrumentId, LOCTradeDirectionType direction)
+{
+    return instrumentId + QLatin1Char('|') + QString::number(int(direction));
+}
+
+// A fill is named by the broker's trade id within its exchange and side; a
+// fill without an id has no name and is never merged.
+QString tradeKey(const LOCTradeModel &trade)
+{
+    if (trade.tradeIdOfFill.isEmpty())
+        return QString();
+    return trade.tradeIdOfFill + QLatin1Char('|') + trade.exchangeCode + QLatin1Char('|') +
+           QString::number(int(trade.direction));
+}
+
+} // namespace
+
+void LOCTradeProcessUnit::rebuildBookIndexes()
+{
+    // Caller holds booksMutex. The first entry of a key wins, as a list
+    // search would find it.
+    orderIndex.clear();
+    positionIndex.clear();
+    tradeIndex.clear();
+    for (int i = 0; i < orders.size(); ++i) {
+        if (!orderIndex.contains(orders.at(i).orderKey))
+            orderIndex.insert(orders.at(i).orderKey, i);
+    }
+    for (int i = 0; i < positions.size(); ++i) {
+        const QString key = positionKey(positions.at(i).instrumentId, positions.at(i).direction);
+        if (!positionIndex.contains(key))
+            positionIndex.insert(key, i);
+    }
+    for (int i = 0; i < trades.size(); ++i) {
+        const QString key = tradeKey(trades.at(i));
+        if (!key.isEmpty() && !tradeIndex.contains(key))
+            tradeIndex.insert(key, i);
+    }
 }
 
 void LOCTradeProcessUnit::updateOrderAt(const LOCOrderModel &order, int index)
 {
-    std::lock_guard<std::mutex> lock(ordersMutex);
+    std::lock_guard<std::mutex> lock(booksMutex);
     if (index < 0 || index >= orders.size())
         return;
     LOCOrderModel &booked = orders[index];
@@ -491,19 +534,114 @@ void LOCTradeProcessUnit::updateOrderAt(const LOCOrderModel &order, int index)
     booked.orderSysId = order.orderSysId;
 }
 
+int LOCTradeProcessUnit::findOrderIndex(const QString &orderKey) const
+{
+    return orderIndex.value(orderKey, -1);
+}
+
 int LOCTradeProcessUnit::findPositionIndex(const QString &instrumentId, LOCTradeDirectionType direction) const
 {
-    for (int i = 0; i < positions.size(); ++i) {
-        if (positions.at(i).direction == direction && positions.at(i).instrumentId == instrumentId)
-            return i;
+    return positionIndex.value(positionKey(instrumentId, direction), -1);
+}
+
+void LOCTradeProcessUnit::bookOrder(const LOCOrderModel &order)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    orders.append(order);
+    if (!orderIndex.contains(order.orderKey))
+        orderIndex.insert(order.orderKey, orders.size() - 1);
+}
+
+void LOCTradeProcessUnit::bookPosition(const LOCInvestorPositionModel &position)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    positions.append(position);
+    const QString key = positionKey(position.instrumentId, position.direction);
+    if (!positionIndex.contains(key))
+        positionIndex.insert(key, positions.size() - 1);
+}
+
+void LOCTradeProcessUnit::bookTrade(const LOCTradeModel &trade)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    const QString key = tradeKey(trade);
+    const int index = key.isEmpty() ? -1 : tradeIndex.value(key, -1);
+    if (index >= 0) {
+        trades[index] = trade;
+        return;
     }
-    return -1;
+    trades.append(trade);
+    if (!key.isEmpty())
+        tradeIndex.insert(key, trades.size() - 1);
+}
+
+void LOCTradeProcessUnit::mergePositionAt(const LOCInvestorPositionModel &position, int index)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    if (index < 0 || index >= positions.size())
+        return;
+    LOCInvestorPositionModel &booked = positions[index];
+    booked.openAveragePrice = position.openAveragePrice;
+    booked.todayAveragePrice = position.todayAveragePrice;
+    booked.yesterdayAveragePrice = position.yesterdayAveragePrice;
+    booked.yesterdayVolume = position.yesterdayVolume;
+    booked.todayVolume = position.todayVolume;
+    booked.position = position.position;
+    booked.closeProfit = position.closeProfit;
+    booked.positionProfit = position.positionProfit;
+    booked.commission = position.commission;
+    booked.margin = position.margin;
+    booked.positionCost = position.positionCost;
+    booked.openCost = position.openCost;
 }
 
 QList<LOCOrderModel> LOCTradeProcessUnit::ordersCopy() const
 {
-    std::lock_guard<std::mutex> lock(ordersMutex);
+    std::lock_guard<std::mutex> lock(booksMutex);
     return orders;
+}
+
+QList<LOCInvestorPositionModel> LOCTradeProcessUnit::positionsCopy() const
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    return positions;
+}
+
+QList<LOCTradeModel> LOCTradeProcessUnit::tradesCopy() const
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    return trades;
+}
+
+LOCTradingAccountModel LOCTradeProcessUnit::tradingAccountCopy() const
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    return tradingAccount;
+}
+
+LOCTradeOrderStatusType LOCTradeProcessUnit::derivedOrderStatus(const LOCOrderModel &order)
+{
+    // A cancelled or refused order keeps its end state whatever its volumes.
+    if (order.status == LOCTradeOrderStatusType_Canceled || order.status == LOCTradeOrderStatusType_Error)
+        return order.status;
+    if (order.volumeTraded > 0 && order.volumeRemaining <= 0)
+        return LOCTradeOrderStatusType_AllTraded;
+    if (order.volumeTraded > 0)
+        return LOCTradeOrderStatusType_PartTraded;
+    return LOCTradeOrderStatusType_NoTrade;
+}
+
+void LOCTradeProcessUnit::recalculateTradingAccount()
+{
+}
+
+bool LOCTradeProcessUnit::revaluePosition(const QString &, bool)
+{
+    return false;
+}
+
+void LOCTradeProcessUnit::updateQuoteRegist()
+{
 }
 
 void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)

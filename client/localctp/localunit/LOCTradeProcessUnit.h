@@ -15,6 +15,7 @@
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -146,10 +147,19 @@ public:
     // Quotes of the registered instruments (the market-data thread).
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
-    // Order book (guarded by ordersMutex).
+    // Books: the unit's thread writes them under booksMutex; other threads
+    // read copies. Lookups go through hash indexes kept beside the lists, so
+    // a key names at most one entry.
     void updateOrderAt(const LOCOrderModel &order, int index);
+    int findOrderIndex(const QString &orderKey) const;
     int findPositionIndex(const QString &instrumentId, LOCTradeDirectionType direction) const;
     QList<LOCOrderModel> ordersCopy() const;
+    QList<LOCInvestorPositionModel> positionsCopy() const;
+    QList<LOCTradeModel> tradesCopy() const;
+    LOCTradingAccountModel tradingAccountCopy() const;
+    // The status an order return means by its volumes: the broker's own
+    // status code lags behind the volumes in some returns.
+    static LOCTradeOrderStatusType derivedOrderStatus(const LOCOrderModel &order);
 
     std::atomic<int> ctpObjectType{0};
     std::atomic<int> unitState{UnitState_Idle};
@@ -195,6 +205,8 @@ public:
     LOCSettlementInfoConfirm settlementInfoConfirm;
     QList<LOCInvestor> investors;
     int brokerTradingParams[4] = {0, 0, 0, 0};
+    // Set when positions changed since the valuation last ran over them.
+    std::atomic<bool> positionsDirty{false};
     // Instruments registered with the market-data manager for quotes.
     QStringList quoteRegistrations;
     int marketStatus = 0;
@@ -234,6 +246,29 @@ private:
     // of then); false leaves an unknown command to the caller.
     bool dispatchAnswer(LOCTradeCommandBase *command);
     bool processOnRspSettlementInfoConfirm(LOCTradeCommandBase *command);
+    bool processOnRspQryTradingAccount(LOCTradeCommandBase *command);
+    bool processOnRspQrySettlementInfo(LOCTradeCommandBase *command);
+    bool processOnRspQryInstrumentMarginRate(LOCTradeCommandBase *command);
+    bool processOnRspQryInvestorPosition(LOCTradeCommandBase *command);
+    bool processOnRspQryInstrumentCommissionRate(LOCTradeCommandBase *command);
+    bool processOnRtnErrOrder(LOCTradeCommandBase *command);
+    bool processOnRtnOrderCancel(LOCTradeCommandBase *command);
+    bool processOnRtnOrder(LOCTradeCommandBase *command);
+    bool processOnRtnPosition(LOCTradeCommandBase *command);
+    bool processOnRtnTrade(LOCTradeCommandBase *command);
+    bool processOnRtnErrCancel(LOCTradeCommandBase *command);
+    // Book writers of the unit's thread.
+    void bookOrder(const LOCOrderModel &order);
+    void bookPosition(const LOCInvestorPositionModel &position);
+    // A fill the book holds already (same broker trade id) is replaced.
+    void bookTrade(const LOCTradeModel &trade);
+    void mergePositionAt(const LOCInvestorPositionModel &position, int index);
+    void rebuildBookIndexes();
+    // Quote valuation of the books. The valuation from quotes is not wired
+    // yet: the hooks keep the places where it runs, and do nothing.
+    void recalculateTradingAccount();
+    bool revaluePosition(const QString &instrumentId, bool optionsOnly);
+    void updateQuoteRegist();
 
     // Completes a request with the code (0 leaves the result) through its
     // wrapper; a command the unit built itself is freed instead.
@@ -249,6 +284,11 @@ private:
     // when no query waits for it.
     template <class Request, class Answer>
     void handOverAnswer(Answer *answer, int requestType, const QString &instrumentId);
+    // A margin or commission rate answer: no book changes, it only
+    // completes the waiting request.
+    template <class Request, class Answer>
+    bool processRateAnswer(Answer *answer, int requestType, const QString &instrumentId, const char *errorText,
+                           const char *idleText);
     // Whether the manager's signals may be raised now.
     bool signalsAllowed() const;
     void releaseAllQuoteRegist();
@@ -262,8 +302,12 @@ private:
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.
     mutable std::mutex loginDataMutex;
-    // Guards `orders` against the manager's thread (reqOrderAction).
-    mutable std::mutex ordersMutex;
+    // Guards the books and their indexes; the unit's thread takes it to
+    // write, every other thread to copy.
+    mutable std::mutex booksMutex;
+    QHash<QString, int> orderIndex;
+    QHash<QString, int> positionIndex;
+    QHash<QString, int> tradeIndex;
     LOCTradeCommandQueue commandQueue;
     // Set by resetUnit(true): every wait of the unit's thread ends early.
     std::atomic<bool> stopRequested{false};

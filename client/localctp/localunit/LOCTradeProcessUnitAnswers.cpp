@@ -25,6 +25,8 @@
 
 #include <easylogging++.h>
 
+#include <memory>
+
 namespace {
 
 // The instrument part a query was sent with.
@@ -46,6 +48,33 @@ QString pendingInstrumentOf(const LOCTradeCommandBase *query)
     }
 }
 
+QString orderLine(const char *text, const LOCOrderModel &order)
+{
+    return QString(text)
+        .arg(order.statusMessage, order.instrumentId)
+        .arg(int(order.direction))
+        .arg(int(order.offset))
+        .arg(order.limitPrice, 0, 'g')
+        .arg(order.volume)
+        .arg(order.volumeRemaining)
+        .arg(order.orderKey);
+}
+
+// The user log's record of a refused order or cancellation.
+QString orderErrorRecord(const char *text, const QString &accountName, const LOCOrderModel &order,
+                         const QString &errorMsg)
+{
+    const char *side = order.direction == LOCTradeDirectionType('0') ? "买" : "卖";
+    const char *offset = order.offset == LOCTradeOffsetType('0')   ? "开仓"
+                         : order.offset == LOCTradeOffsetType('3') ? "平今"
+                                                                    : "平仓";
+    return QString(text)
+        .arg(accountName, order.instrumentId, QString(side), QString(offset))
+        .arg(order.limitPrice, 0, 'g')
+        .arg(order.volume)
+        .arg(errorMsg);
+}
+
 } // namespace
 
 void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int frontId, int maxOrderRef,
@@ -61,13 +90,14 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         this->sessionId = sessionId;
         this->frontId = frontId;
         this->maxOrderRef = maxOrderRef;
-        tradingAccount = info.tradingAccount;
-        positions = info.positions;
         {
-            std::lock_guard<std::mutex> lock(ordersMutex);
+            std::lock_guard<std::mutex> lock(booksMutex);
+            tradingAccount = info.tradingAccount;
+            positions = info.positions;
             orders = info.orders;
+            trades = info.trades;
+            rebuildBookIndexes();
         }
-        trades = info.trades;
         exchangeRates = info.exchangeRates;
         settlementContent = info.settlementContent;
         settlementInfoConfirm = info.settlementInfoConfirm;
@@ -182,6 +212,8 @@ void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
 void LOCTradeProcessUnit::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,
                                         int errorId, QString errorMsg)
 {
+    LOG(INFO) << orderLine("收到onRtnErrOrder，状态: %1, 合约:%2, 方向:%3, 开平:%4, 价格:%5, 数量:%6, 未成交数量:%7, ID:%8",
+                           order);
     auto *command = new LOCTradeCommandOnRtnErrOrder;
     command->order = order;
     command->errType = errType;
@@ -192,6 +224,8 @@ void LOCTradeProcessUnit::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel 
 
 void LOCTradeProcessUnit::onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderModel order)
 {
+    LOG(INFO) << orderLine(
+        "收到onRtnOrderCancel，状态: %1, 合约:%2, 方向:%3, 开平:%4, 价格:%5, 数量:%6, 未成交数量:%7 , ID:%8", order);
     auto *command = new LOCTradeCommandOnRtnOrderCancel;
     command->order = order;
     pushCommand(command, false);
@@ -200,6 +234,8 @@ void LOCTradeProcessUnit::onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderMod
 void LOCTradeProcessUnit::onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order,
                                      LOCOrderModelChangeType changeType)
 {
+    LOG(INFO) << orderLine("收到onRtnOrder，状态: %1, 合约:%2, 方向:%3, 开平:%4, 价格:%5, 数量:%6, 未成交数量:%7, ID:%8",
+                           order);
     auto *command = new LOCTradeCommandOnRtnOrder;
     command->order = order;
     command->changeType = changeType;
@@ -209,6 +245,10 @@ void LOCTradeProcessUnit::onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel ord
 void LOCTradeProcessUnit::onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
                                         LOCPositionModelChangeType changeType)
 {
+    LOG(INFO) << QString("收到onRtnPosition，合约:%1, 方向:%2, 总持仓:%3")
+                     .arg(position.instrumentId)
+                     .arg(int(position.direction))
+                     .arg(position.position);
     auto *command = new LOCTradeCommandOnRtnPosition;
     command->position = position;
     command->changeType = changeType;
@@ -217,6 +257,12 @@ void LOCTradeProcessUnit::onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPos
 
 void LOCTradeProcessUnit::onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade)
 {
+    LOG(INFO) << QString("收到onRtnTrade，合约:%1, 方向:%2, 开平:%3, 价格:%4, 数量:%5")
+                     .arg(trade.instrumentId)
+                     .arg(int(trade.direction))
+                     .arg(int(trade.offset))
+                     .arg(trade.price, 0, 'g')
+                     .arg(trade.volume);
     auto *command = new LOCTradeCommandOnRtnTrade;
     command->trade = trade;
     pushCommand(command, false);
@@ -225,6 +271,8 @@ void LOCTradeProcessUnit::onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel tra
 void LOCTradeProcessUnit::onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,
                                          int errorId, QString errorMsg)
 {
+    LOG(INFO) << orderLine("收到onRtnErrCancel，状态: %1, 合约:%2, 方向:%3, 开平:%4, 价格:%5, 数量:%6, 未成交数量:%7, ID:%8",
+                           order);
     auto *command = new LOCTradeCommandOnRtnErrCancel;
     command->order = order;
     command->errType = errType;
@@ -235,53 +283,52 @@ void LOCTradeProcessUnit::onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel
 
 bool LOCTradeProcessUnit::dispatchAnswer(LOCTradeCommandBase *command)
 {
-    switch (command->commandType) {
-    case LOCTradeCommandType_RspSettlementInfoConfirm:
-        if (!processOnRspSettlementInfoConfirm(command))
-            LOG(ERROR) << QString("LOCTradeCommandRspSettlementInfoConfirm处理失败");
-        return true;
-    case LOCTradeCommandType_RspQryTradingAccount:
-        handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-            static_cast<LOCTradeCommandRspQryTradingAccount *>(command),
-            LOCTradeCommandType_ReqQryTradingAccount, QString());
-        return true;
-    case LOCTradeCommandType_RspQryInstrumentMarginRate: {
-        auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
-        handOverAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
-            answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId);
+    using Process = bool (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
+    struct Entry
+    {
+        int type;
+        Process operation;
+        const char *failureText;
+        // Returns are freed here; answers are disposed of by their operation.
+        bool deleteAfter;
+    };
+    static const Entry table[] = {
+        {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCTradeProcessUnit::processOnRspSettlementInfoConfirm,
+         "LOCTradeCommandRspSettlementInfoConfirm处理失败", false},
+        {LOCTradeCommandType_RspQryTradingAccount, &LOCTradeProcessUnit::processOnRspQryTradingAccount,
+         "LOCTradeCommandRspQryTradingAccount处理失败", false},
+        {LOCTradeCommandType_RspQryInstrumentMarginRate, &LOCTradeProcessUnit::processOnRspQryInstrumentMarginRate,
+         "LOCTradeCommandRspQryInstrumentMarginRate处理失败", false},
+        {LOCTradeCommandType_RspQryInvestorPosition, &LOCTradeProcessUnit::processOnRspQryInvestorPosition,
+         "LOCTradeCommandRspQryInvestorPosition处理失败", false},
+        {LOCTradeCommandType_RspQrySettlementInfo, &LOCTradeProcessUnit::processOnRspQrySettlementInfo,
+         "LOCTradeCommandRspQrySettlementInfo处理失败", false},
+        {LOCTradeCommandType_RspQryInstrumentCommissionRate,
+         &LOCTradeProcessUnit::processOnRspQryInstrumentCommissionRate,
+         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败", false},
+        {LOCTradeCommandType_OnRtnErrOrder, &LOCTradeProcessUnit::processOnRtnErrOrder,
+         "LOCTradeCommandOnRtnErrOrder处理失败", true},
+        {LOCTradeCommandType_OnRtnOrderCancel, &LOCTradeProcessUnit::processOnRtnOrderCancel,
+         "LOCTradeCommandOnRtnOrderCancel处理失败", true},
+        {LOCTradeCommandType_OnRtnOrder, &LOCTradeProcessUnit::processOnRtnOrder, "LOCTradeCommandOnRtnOrder处理失败",
+         true},
+        {LOCTradeCommandType_OnRtnPosition, &LOCTradeProcessUnit::processOnRtnPosition,
+         "LOCTradeCommandOnRtnPosition处理失败", true},
+        {LOCTradeCommandType_OnRtnTrade, &LOCTradeProcessUnit::processOnRtnTrade, "LOCTradeCommandOnRtnTrade处理失败",
+         true},
+        {LOCTradeCommandType_OnRtnErrCancel, &LOCTradeProcessUnit::processOnRtnErrCancel,
+         "LOCTradeCommandOnRtnErrCancel处理失败", true},
+    };
+    for (const Entry &entry : table) {
+        if (entry.type != command->commandType)
+            continue;
+        if (!(this->*entry.operation)(command))
+            LOG(ERROR) << QString(entry.failureText);
+        if (entry.deleteAfter)
+            delete command;
         return true;
     }
-    case LOCTradeCommandType_RspQryInvestorPosition:
-        handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-            static_cast<LOCTradeCommandRspQryInvestorPosition *>(command),
-            LOCTradeCommandType_ReqQryInvestorPosition, QString());
-        return true;
-    case LOCTradeCommandType_RspQryInstrumentCommissionRate: {
-        auto *answer = static_cast<LOCTradeCommandRspQryInstrumentCommissionRate *>(command);
-        handOverAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
-            answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId);
-        return true;
-    }
-    case LOCTradeCommandType_RspQrySettlementInfo: {
-        auto *answer = static_cast<LOCTradeCommandRspQrySettlementInfo *>(command);
-        if (signalsAllowed())
-            emit manager->signalLOCSettlementInfoQuery(tradeID, answer->settlementInfo);
-        delete answer;
-        return true;
-    }
-    case LOCTradeCommandType_OnRtnErrOrder:
-    case LOCTradeCommandType_OnRtnOrderCancel:
-    case LOCTradeCommandType_OnRtnOrder:
-    case LOCTradeCommandType_OnRtnPosition:
-    case LOCTradeCommandType_OnRtnTrade:
-    case LOCTradeCommandType_OnRtnErrCancel:
-        // The books take the returns over in a later step; until then the
-        // loop only frees them.
-        delete command;
-        return true;
-    default:
-        return false;
-    }
+    return false;
 }
 
 bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase *command)
@@ -302,6 +349,320 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, false);
     handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(answer, LOCTradeCommandType_ReqSettlementInfoConfirm,
                                                             QString());
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的账户查询应答");
+        handOverAnswer<LOCTradeCommandReqQryTradingAccount>(answer, LOCTradeCommandType_ReqQryTradingAccount,
+                                                            QString());
+        return false;
+    }
+    if (unitState != UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了账户查询应答，不做处理");
+        delete answer;
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        const double optionMarketValue = tradingAccount.optionMarketValue;
+        tradingAccount = answer->tradingAccount;
+        tradingAccount.optionMarketValue = optionMarketValue;
+    }
+    recalculateTradingAccount();
+    handOverAnswer<LOCTradeCommandReqQryTradingAccount>(answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRspQrySettlementInfo(LOCTradeCommandBase *command)
+{
+    std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
+        static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的核算单确认应答");
+        return false;
+    }
+    if (unitState != UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
+        return true;
+    }
+    if (signalsAllowed())
+        emit manager->signalLOCSettlementInfoQuery(tradeID, answer->settlementInfo);
+    return true;
+}
+
+template <class Request, class Answer>
+bool LOCTradeProcessUnit::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
+                                            const char *errorText, const char *idleText)
+{
+    if (answer->errorId == 0 && unitState != UnitState_Running) {
+        LOG(DEBUG) << QString(idleText);
+        delete answer;
+        return true;
+    }
+    const bool ok = answer->errorId == 0;
+    if (!ok)
+        LOG(ERROR) << QString(errorText);
+    handOverAnswer<Request>(answer, requestType, instrumentId);
+    return ok;
+}
+
+bool LOCTradeProcessUnit::processOnRspQryInstrumentMarginRate(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId,
+        "接收到了错误的保证金率查询查询应答", "在非登录状态接收到了保证金率查询应答，不做处理");
+}
+
+bool LOCTradeProcessUnit::processOnRspQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentCommissionRate *>(command);
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId,
+        "接收到了错误的手续费率查询查询应答", "在非登录状态接收到了手续费率查询应答，不做处理");
+}
+
+bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的持仓查询应答");
+        handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(answer, LOCTradeCommandType_ReqQryInvestorPosition,
+                                                              QString());
+        return false;
+    }
+    if (unitState != UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了持仓查询应答，不做处理");
+        delete answer;
+        return true;
+    }
+    QList<LOCInvestorPositionModel> updated;
+    for (const LOCInvestorPositionModel &position : answer->positions) {
+        const int index = findPositionIndex(position.instrumentId, position.direction);
+        if (index < 0)
+            continue;
+        mergePositionAt(position, index);
+        updated.append(positions.at(index));
+        if (revaluePosition(position.instrumentId, false)) {
+            positionsDirty = true;
+            recalculateTradingAccount();
+        }
+    }
+    updateQuoteRegist();
+    if (signalsAllowed())
+        emit manager->signalLOCTraderPositionChanged(tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(answer, LOCTradeCommandType_ReqQryInvestorPosition,
+                                                          QString());
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
+{
+    const auto *rtn = static_cast<LOCTradeCommandOnRtnPosition *>(command);
+    const LOCInvestorPositionModel &position = rtn->position;
+    auto positionQuery = [&position] {
+        auto *query = new LOCTradeCommandReqQryInvestorPosition;
+        query->instrumentId = position.instrumentId;
+        return query;
+    };
+    auto revalueOption = [&] {
+        if (revaluePosition(position.instrumentId, true)) {
+            positionsDirty = true;
+            recalculateTradingAccount();
+        }
+    };
+    auto addPosition = [&] {
+        bookPosition(position);
+        recalculateTradingAccount();
+        revalueOption();
+        updateQuoteRegist();
+        if (signalsAllowed())
+            emit manager->signalLOCTraderPositionChanged(tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
+        pushCommand(positionQuery(), false);
+    };
+    const int index = findPositionIndex(position.instrumentId, position.direction);
+    switch (rtn->changeType) {
+    case LOCPositionModelChangeType_New:
+        // A key the book holds already is merged instead: one entry per key.
+        if (index < 0) {
+            addPosition();
+            return true;
+        }
+        break;
+    case LOCPositionModelChangeType_Update:
+        LOG(ERROR) << QString("LOCPositionModelChangeType_Update:%1").arg(position.position);
+        if (index < 0) {
+            LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，更新变为追加")
+                              .arg(position.instrumentId)
+                              .arg(int(position.direction));
+            addPosition();
+            return true;
+        }
+        break;
+    case LOCPositionModelChangeType_Remove: {
+        if (index < 0) {
+            LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，无法移除持仓")
+                              .arg(position.instrumentId)
+                              .arg(int(position.direction));
+            return false;
+        }
+        LOCInvestorPositionModel removed;
+        {
+            std::lock_guard<std::mutex> lock(booksMutex);
+            removed = positions.takeAt(index);
+            rebuildBookIndexes();
+        }
+        positionsDirty = true;
+        recalculateTradingAccount();
+        updateQuoteRegist();
+        if (signalsAllowed())
+            emit manager->signalLOCTraderPositionChanged(tradeID, {removed}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+        return true;
+    }
+    default:
+        return true;
+    }
+    mergePositionAt(position, index);
+    revalueOption();
+    updateQuoteRegist();
+    for (const LOCTradeCommandBase *pending : pendingCommands()) {
+        if (pending->commandType == LOCTradeCommandType_ReqQryInvestorPosition &&
+            static_cast<const LOCTradeCommandReqQryInvestorPosition *>(pending)->instrumentId ==
+                position.instrumentId) {
+            LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(position.instrumentId);
+            return true;
+        }
+    }
+    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
+    pushCommand(positionQuery(), false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
+{
+    const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
+    LOCOrderModel order = rtn->order;
+    order.status = derivedOrderStatus(order);
+    // A key the book holds already is updated whatever the return calls
+    // itself: one entry per key.
+    const int index = findOrderIndex(order.orderKey);
+    if (index >= 0) {
+        updateOrderAt(order, index);
+        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        return true;
+    }
+    if (rtn->changeType != LOCOrderModelChangeType_New)
+        LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
+    bookOrder(order);
+    manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnTrade(LOCTradeCommandBase *command)
+{
+    const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
+    bookTrade(trade);
+    if (signalsAllowed())
+        emit manager->signalLOCTraderTrade(tradeID, trade);
+    if (unitState != UnitState_Running) {
+        LOG(ERROR) << QString("收到了未登录成功的成交数据，退出本次处理:%1").arg(unitState.load());
+        return false;
+    }
+    for (const LOCTradeCommandBase *pending : pendingCommands()) {
+        if (pending->commandType == LOCTradeCommandType_ReqQryTradingAccount) {
+            std::lock_guard<std::mutex> lock(loginDataMutex);
+            LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
+            return true;
+        }
+    }
+    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryTradingAccount命令");
+    pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
+{
+    const auto *rtn = static_cast<LOCTradeCommandOnRtnErrOrder *>(command);
+    if (unitState != UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了报单错误:%1").arg(unitState.load());
+        return false;
+    }
+    QString accountName;
+    {
+        std::lock_guard<std::mutex> lock(loginDataMutex);
+        accountName = accountModel.accountName;
+    }
+    const LOCOrderModel &order = rtn->order;
+    const QString record = orderErrorRecord("账号%1的下单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, order,
+                                            rtn->errorMsg);
+    switch (rtn->errType) {
+    case LOCRtnErrOrderType_RtnOrder: {
+        LOCOrderModel reported = order;
+        const int index = findOrderIndex(order.orderKey);
+        if (index >= 0) {
+            updateOrderAt(order, index);
+            std::lock_guard<std::mutex> lock(booksMutex);
+            reported = orders.at(index);
+        } else {
+            LOG(ERROR) << QString("无法找到对应的order进行取消设定,orderid=%1").arg(order.orderKey);
+            bookOrder(order);
+        }
+        LogManager::instance()->addLog(LogLevelError, record);
+        if (signalsAllowed())
+            emit manager->signalLOCTraderOrderError(tradeID, LOCRtnErrOrderType_RtnOrder, rtn->errorId,
+                                                    rtn->errorMsg, reported);
+        break;
+    }
+    case LOCRtnErrOrderType_RspOrderInsert:
+    case LOCRtnErrOrderType_ErrRtnOrderInsert:
+        LogManager::instance()->addLog(LogLevelError, record);
+        manager->notifyTraderOrderError(tradeID, rtn->errType, rtn->errorId, rtn->errorMsg, order);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
+{
+    const LOCOrderModel &order = static_cast<LOCTradeCommandOnRtnOrderCancel *>(command)->order;
+    const int index = findOrderIndex(order.orderKey);
+    if (index < 0) {
+        LOG(ERROR) << QString("无法找到取消的挂单数据:%1").arg(order.orderKey);
+        return false;
+    }
+    updateOrderAt(order, index);
+    LOCOrderModel merged;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        merged = orders.at(index);
+    }
+    if (signalsAllowed())
+        emit manager->signalLOCTraderOrderAction(tradeID, merged);
+    return true;
+}
+
+bool LOCTradeProcessUnit::processOnRtnErrCancel(LOCTradeCommandBase *command)
+{
+    const auto *rtn = static_cast<LOCTradeCommandOnRtnErrCancel *>(command);
+    if (findOrderIndex(rtn->order.orderKey) < 0) {
+        LOG(ERROR) << QString("无法找到取消操作失败的挂单数据:%1").arg(rtn->order.orderKey);
+        return false;
+    }
+    QString accountName;
+    {
+        std::lock_guard<std::mutex> lock(loginDataMutex);
+        accountName = accountModel.accountName;
+    }
+    LogManager::instance()->addLog(
+        LogLevelError,
+        orderErrorRecord("账号%1的撤单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, rtn->order, rtn->errorMsg));
+    manager->notifyTraderOrderError(tradeID, rtn->errType, rtn->errorId, rtn->errorMsg, rtn->order);
     return true;
 }
 

@@ -164,7 +164,7 @@ bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeComman
     auto *command = new LOCTradeCommandReqOrderAction;
     command->orderKey = orderKey;
     {
-        std::lock_guard<std::mutex> lock(ordersMutex);
+        std::lock_guard<std::mutex> lock(booksMutex);
         for (const LOCOrderModel &order : orders) {
             if (order.orderKey == orderKey) {
                 command->instrumentId = order.instrumentId;
@@ -337,7 +337,7 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
     }
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
-        std::lock_guard<std::mutex> lock(ordersMutex);
+        std::lock_guard<std::mutex> lock(booksMutex);
         for (const LOCOrderModel &booked : orders) {
             ++all;
             if (booked.offset == LOCTradeOffsetType_Open)

@@ -75,6 +75,22 @@ public:
         if (LOCTraderCallbackBase *to = target.load())
             to->onFrontDisconnected(object, reason);
     }
+    void onRtnOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCOrderModelChangeType change) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnOrder(object, order, change);
+    }
+    void onRtnTrade(LOCCTPObjectBase *object, const LOCTradeModel trade) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnTrade(object, trade);
+    }
+    void onRtnPosition(LOCCTPObjectBase *object, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType change) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnPosition(object, position, change);
+    }
     void onRspSettlementInfoConfirm(LOCCTPObjectBase *object, LOCSettlementInfoConfirm confirm, int errorId,
                                     QString errorMsg) override
     {

@@ -1,0 +1,375 @@
+#include "localctp/localunit/TradeEngineFixture.h"
+
+#include "manager/market/MarketInstrumentManager.h"
+#include "support/LogCapture.h"
+
+#include <QObject>
+
+namespace {
+
+// What the manager signalled, recorded on the unit's thread.
+struct SignalLog
+{
+    struct OrderUpdate
+    {
+        LOCOrderModel order;
+        OrderModelChangeType type;
+    };
+    struct PositionChange
+    {
+        QList<LOCInvestorPositionModel> positions;
+        PositionModelChangeType type;
+    };
+
+    explicit SignalLog(LOCTradeProcessManager &manager)
+    {
+        const auto direct = Qt::DirectConnection;
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, &manager,
+                         [this](QString, LOCOrderModel order, OrderModelChangeType type) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             orderUpdates.push_back({order, type});
+                         }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderPositionChanged, &manager,
+                         [this](QString, QList<LOCInvestorPositionModel> positions, PositionModelChangeType type) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             positionChanges.push_back({positions, type});
+                         }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderTrade, &manager,
+                         [this](QString, LOCTradeModel trade) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             tradeSignals.push_back(trade);
+                         }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderOrderError, &manager,
+                         [this](QString, LOCRtnErrOrderType, int, QString, LOCOrderModel) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             ++orderErrors;
+                         }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderSettlementInfoConfirmInit, &manager,
+                         [this](QString, LOCSettlementInfoConfirm, bool required) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             confirmInits.push_back(required);
+                         }, direct);
+    }
+
+    template <class T>
+    std::vector<T> copy(const std::vector<T> &of)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return of;
+    }
+
+    std::mutex mutex;
+    std::vector<OrderUpdate> orderUpdates;
+    std::vector<PositionChange> positionChanges;
+    std::vector<LOCTradeModel> tradeSignals;
+    std::vector<bool> confirmInits;
+    int orderErrors = 0;
+};
+
+LOCOrderModel order(const QString &key, int volume, int traded)
+{
+    LOCOrderModel o;
+    o.orderKey = key;
+    o.instrumentId = "zz905";
+    o.direction = LOCTradeDirectionType_Buy;
+    o.offset = LOCTradeOffsetType_Open;
+    o.limitPrice = 101.5;
+    o.volume = volume;
+    o.volumeTraded = traded;
+    o.volumeRemaining = volume - traded;
+    o.statusMessage = "sim";
+    return o;
+}
+
+LOCInvestorPositionModel position(const QString &instrument, int volume)
+{
+    LOCInvestorPositionModel p;
+    p.instrumentId = instrument;
+    p.direction = LOCTradeDirectionType_Buy;
+    p.position = volume;
+    p.todayVolume = volume;
+    p.margin = 1000.25 * volume;
+    return p;
+}
+
+int countWhere(const QList<LOCOrderModel> &orders, const QString &key)
+{
+    return int(std::count_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) { return o.orderKey == key; }));
+}
+
+class LOCTradeProcessUnitBooksTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        signalLog = std::make_unique<SignalLog>(*manager);
+        unit = loggedIn(demoAccount(1, 1));
+        ASSERT_TRUE(unit);
+    }
+
+    // Places a buy above the front's price and has it filled.
+    void buyAndMatch(const QString &instrument, int volume, int orderRef)
+    {
+        confirmSettlement(unit);
+        ASSERT_TRUE(front.control(QString("set-price %1 3900").arg(instrument)).startsWith("OK"));
+        int result = 1;
+        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950,
+                                volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        ASSERT_TRUE(waitFor([&] { return result == 0; }));
+        front.control("match");
+    }
+
+    std::unique_ptr<SignalLog> signalLog;
+    std::shared_ptr<LOCTradeProcessUnit> unit;
+};
+
+TEST_F(LOCTradeProcessUnitBooksTest, OrderReturnsKeepOneEntryPerKeyAndDeriveTheStatus)
+{
+    LogCapture log;
+    // An update for a key the book does not hold is added.
+    LOCOrderModel first = order("9|1|77", 3, 0);
+    unit->onRtnOrder(nullptr, first, LOCOrderModelChangeType_Update);
+    ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderUpdates).size() == 1; }));
+    EXPECT_EQ(signalLog->copy(signalLog->orderUpdates)[0].type, ORDER_MODEL_CHANGE_TYPE_ADD);
+    EXPECT_EQ(log.count(QString::fromUtf8("无法找到原有的ordermodel:9|1|77.改为添加操作")), 1);
+
+    // A later return changes only the changeable fields; the signal carries
+    // the return as delivered; a repeated "new" return updates as well.
+    LOCOrderModel fill = order("9|1|77", 3, 3);
+    fill.instrumentId = "other";
+    fill.limitPrice = 1.0;
+    fill.tradedAveragePrice = 101.25;
+    fill.status = LOCTradeOrderStatusType_NoTrade; // lagging code: the volumes say all traded
+    unit->onRtnOrder(nullptr, fill, LOCOrderModelChangeType_New);
+    ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderUpdates).size() == 2; }));
+    const auto updates = signalLog->copy(signalLog->orderUpdates);
+    EXPECT_EQ(updates[1].type, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    EXPECT_EQ(updates[1].order.instrumentId, "other");
+    EXPECT_EQ(updates[1].order.status, LOCTradeOrderStatusType_AllTraded);
+    const QList<LOCOrderModel> orders = unit->ordersCopy();
+    ASSERT_EQ(countWhere(orders, "9|1|77"), 1);
+    const LOCOrderModel booked = *std::find_if(orders.begin(), orders.end(),
+                                               [](const LOCOrderModel &o) { return o.orderKey == "9|1|77"; });
+    EXPECT_EQ(booked.instrumentId, "zz905");
+    EXPECT_DOUBLE_EQ(booked.limitPrice, 101.5);
+    EXPECT_DOUBLE_EQ(booked.tradedAveragePrice, 101.25);
+    EXPECT_EQ(booked.volumeTraded, 3);
+    EXPECT_EQ(booked.status, LOCTradeOrderStatusType_AllTraded);
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, DerivedOrderStatusTable)
+{
+    struct Case
+    {
+        int volume, traded;
+        LOCTradeOrderStatusType reported, expected;
+    };
+    const Case cases[] = {
+        {5, 0, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_NoTrade},
+        {5, 2, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_PartTraded},
+        {5, 5, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_AllTraded},
+        {5, 2, LOCTradeOrderStatusType_Canceled, LOCTradeOrderStatusType_Canceled},
+        {5, 0, LOCTradeOrderStatusType_Error, LOCTradeOrderStatusType_Error},
+    };
+    for (const Case &c : cases) {
+        LOCOrderModel o = order("k", c.volume, c.traded);
+        o.status = c.reported;
+        EXPECT_EQ(LOCTradeProcessUnit::derivedOrderStatus(o), c.expected) << c.traded << " " << char(c.reported);
+    }
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)
+{
+    LogCapture log;
+    unit->onRtnOrderCancel(nullptr, order("9|1|404", 1, 0));
+    EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("无法找到取消的挂单数据:9|1|404")) == 1; }));
+    EXPECT_EQ(countWhere(unit->ordersCopy(), "9|1|404"), 0);
+
+    // Order errors of the cancel kinds change nothing and raise nothing.
+    unit->onRtnOrder(nullptr, order("9|1|78", 2, 0), LOCOrderModelChangeType_New);
+    unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_RspOrderAction, 1, "x");
+    unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_ErrRtnOrderAction, 1, "x");
+    LOCOrderModel cancelled = order("9|1|78", 2, 0);
+    cancelled.status = LOCTradeOrderStatusType_Canceled;
+    unit->onRtnErrCancel(nullptr, order("9|1|79", 1, 0), LOCRtnErrOrderType_ErrRtnOrderAction, 2, "y");
+    unit->onRtnOrderCancel(nullptr, cancelled);
+    EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("无法找到取消操作失败的挂单数据:9|1|79")) == 1; }));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> orders = unit->ordersCopy();
+        return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
+            return o.orderKey == "9|1|78" && o.status == LOCTradeOrderStatusType_Canceled;
+        });
+    }));
+    EXPECT_EQ(signalLog->orderErrors, 0);
+    EXPECT_EQ(unit->ordersCopy().last().volumeTraded, 0) << "the cancel-kind errors did not touch the book";
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, PositionReturnsKeepOneEntryPerKey)
+{
+    LogCapture log;
+    unit->onRtnPosition(nullptr, position("zz901", 1), LOCPositionModelChangeType_New);
+    unit->onRtnPosition(nullptr, position("zz901", 2), LOCPositionModelChangeType_New);
+    auto count = [&] {
+        const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
+        return std::count_if(positions.begin(), positions.end(),
+                             [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz901"; });
+    };
+    auto bookedVolume = [&] {
+        const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
+        for (const LOCInvestorPositionModel &p : positions) {
+            if (p.instrumentId == "zz901")
+                return p.position;
+        }
+        return -1;
+    };
+    EXPECT_TRUE(waitFor([&] { return bookedVolume() == 2; }));
+    EXPECT_EQ(count(), 1);
+
+    // An update of a known position raises no signal of its own: the
+    // position query it queues answers with the new figures.
+    unit->onRtnPosition(nullptr, position("zz901", 3), LOCPositionModelChangeType_Update);
+    EXPECT_TRUE(waitFor([&] { return bookedVolume() == 3; }));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(log.count("LOCPositionModelChangeType_Update:3"), 1);
+    const auto added = signalLog->copy(signalLog->positionChanges);
+    EXPECT_EQ(std::count_if(added.begin(), added.end(),
+                            [](const SignalLog::PositionChange &c) {
+                                return c.type == POSITION_MODEL_CHANGE_TYPE_ADD &&
+                                       c.positions.first().instrumentId == "zz901";
+                            }),
+              1);
+
+    unit->onRtnPosition(nullptr, position("zz901", 0), LOCPositionModelChangeType_Remove);
+    EXPECT_TRUE(waitFor([&] { return count() == 0; }));
+    unit->onRtnPosition(nullptr, position("zz901", 0), LOCPositionModelChangeType_Remove);
+    EXPECT_TRUE(waitFor([&] {
+        return log.count(QString::fromUtf8("未能找到instrumentID为:zz901，directionType为:48的持仓，无法移除持仓")) == 1;
+    }));
+    const auto changes = signalLog->copy(signalLog->positionChanges);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
+        return c.type == POSITION_MODEL_CHANGE_TYPE_DELETE && c.positions.size() == 1 &&
+               c.positions.first().instrumentId == "zz901";
+    }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerUpdatesKnownPositionsOnly)
+{
+    unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
+    ASSERT_TRUE(waitFor([&] {
+        const auto changes = signalLog->copy(signalLog->positionChanges);
+        return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
+            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.isEmpty();
+        });
+    }));
+    const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
+    EXPECT_FALSE(std::any_of(positions.begin(), positions.end(),
+                             [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz999"; }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
+{
+    LogCapture log;
+    const int tradesBefore = unit->tradesCopy().size();
+    for (int i = 0; i < 3; ++i) {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = QString("T%1").arg(i);
+        trade.instrumentId = "zz905";
+        trade.price = 101.5;
+        trade.volume = 1;
+        unit->onRtnTrade(nullptr, trade);
+    }
+    LOCTradeModel again;
+    again.tradeIdOfFill = "T0";
+    again.instrumentId = "zz905";
+    again.volume = 1;
+    unit->onRtnTrade(nullptr, again);
+    ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->tradeSignals).size() == 4; }));
+    EXPECT_EQ(unit->tradesCopy().size(), tradesBefore + 3) << "a repeated fill replaces its entry";
+    const int added = log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令"));
+    const int skipped = log.count(QString::fromUtf8("无需添加账户880001的查询账户命令"));
+    EXPECT_GE(added, 1);
+    EXPECT_EQ(added + skipped, 4);
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
+{
+    LogCapture log;
+    unit->onRspQryTradingAccount(nullptr, LOCTradingAccountModel(), 7, "bad");
+    EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("接收到了错误的账户查询应答")) == 1; }));
+    EXPECT_TRUE(waitFor([&] { return log.count("LOCTradeCommandRspQryTradingAccount处理失败") == 1; }));
+
+    LOCTradingAccountModel funds;
+    funds.accountId = "880001";
+    funds.available = 123456.78;
+    unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
+    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == 123456.78; }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
+{
+    confirmSettlement(unit);
+    EXPECT_TRUE(waitFor([&] {
+        const auto inits = signalLog->copy(signalLog->confirmInits);
+        return !inits.empty() && inits.back() == false;
+    }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
+{
+    // The fill moves the position only with the instrument's reference data.
+    InstrumentModel rb;
+    rb.instrumentID = "rb2405";
+    rb.productID = "rb";
+    rb.exchange = "SHFE";
+    rb.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({rb});
+    buyAndMatch("rb2405", 2, 91);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> orders = unit->ordersCopy();
+        return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
+            return o.instrumentId == "rb2405" && o.volumeTraded == 2 && o.status == LOCTradeOrderStatusType_AllTraded;
+        });
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCTradeModel> trades = unit->tradesCopy();
+        return std::any_of(trades.begin(), trades.end(),
+                           [](const LOCTradeModel &t) { return t.instrumentId == "rb2405"; });
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
+        return std::any_of(positions.begin(), positions.end(), [](const LOCInvestorPositionModel &p) {
+                   return p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy && p.position >= 2;
+               });
+    }));
+    const auto updates = signalLog->copy(signalLog->orderUpdates);
+    EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
+                            [](const SignalLog::OrderUpdate &u) { return u.order.instrumentId == "rb2405"; }));
+    EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+}
+
+// No test gives m2405 reference data.
+TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderAndTradeBooks)
+{
+    LogCapture log;
+    buyAndMatch("m2405", 1, 92);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> orders = unit->ordersCopy();
+        return std::any_of(orders.begin(), orders.end(), [](const LOCOrderModel &o) {
+            return o.instrumentId == "m2405" && o.status == LOCTradeOrderStatusType_AllTraded;
+        });
+    }));
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约m2405的基本信息")), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("收到onRtnPosition，合约:m2405")), 0);
+}
+
+} // namespace
