@@ -12,17 +12,6 @@ constexpr std::size_t pairwiseLimit = 8;
 constexpr std::uint64_t fnvOffset = 1469598103934665603ull;
 constexpr std::uint64_t fnvPrime = 1099511628211ull;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
@@ -89,13 +78,9 @@ struct Utf16Units
         }
         if (end - p < 4)
             return fail();
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(p[i]);
-            if (digit < 0)
-                return fail();
-            value = value * 16 + unsigned(digit);
-        }
+        const int value = JsonKeyCheck::hexQuad(p);
+        if (value < 0)
+            return fail();
         p += 4;
         unit = std::uint16_t(value);
         return true;
@@ -380,4 +365,23 @@ bool JsonKeyCheck::closeObjectRepeats(std::size_t firstKey)
     }
     m_keys.erase(first, last);
     return repeated;
+}
+
+int JsonKeyCheck::hexQuad(const char *p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
 }

@@ -37,6 +37,10 @@ public:
     // A checker of its own for a single text.
     static Result checkOnce(const QByteArray &text);
 
+    // The value of the four hex digits of a "\u" escape at p; -1 when one
+    // is not a hex digit.
+    static int hexQuad(const char *p);
+
 private:
     // A key as it stands between its quotes, with the hash of its UTF-16 text.
     struct Key

@@ -385,29 +385,17 @@ public:
             std::lock_guard<std::mutex> lock(dataMutex);
             rawPositions.clear();
         }
-        waitingForAnswer = true;
-        positionsDone = false;
-        ctpObject->Adapter::reqQryInvestorPosition(QString());
-        poll();
-        if (!positionsDone.load())
-            return failureEnding(7, "由于初始化时查询持仓出现了错误，退出登录处理");
-        if (pauseAndStopTest())
+        if (!queryList(positionsDone, [this] { ctpObject->Adapter::reqQryInvestorPosition(QString()); }, 7,
+                       "由于初始化时查询持仓出现了错误，退出登录处理")
+            || pauseAndStopTest())
             return;
-        waitingForAnswer = true;
-        ordersDone = false;
-        ctpObject->Adapter::reqQryOrder(QString());
-        poll();
-        if (!ordersDone.load())
-            return failureEnding(8, "由于初始化时查询挂单出现了错误，退出登录处理");
-        if (pauseAndStopTest())
+        if (!queryList(ordersDone, [this] { ctpObject->Adapter::reqQryOrder(QString()); }, 8,
+                       "由于初始化时查询挂单出现了错误，退出登录处理")
+            || pauseAndStopTest())
             return;
-        waitingForAnswer = true;
-        tradesDone = false;
-        ctpObject->Adapter::reqQryTrade(QString());
-        poll();
-        if (!tradesDone.load())
-            return failureEnding(9, "由于初始化时查询成交出现了错误，退出登录处理");
-        if (stopTest())
+        if (!queryList(tradesDone, [this] { ctpObject->Adapter::reqQryTrade(QString()); }, 9,
+                       "由于初始化时查询成交出现了错误，退出登录处理")
+            || stopTest())
             return;
         LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
         // The hand-over is taken before the state turns ready: from then on
@@ -1520,6 +1508,23 @@ private:
         clearSPI();
         ctpObject->state = Adapter::StateFailed;
         notifyLoginResult(code, errorId);
+    }
+
+    // One list query of the post-login sequence: sent (by name, not through
+    // the virtual table, which the adapter's destructor may be changing),
+    // then polled until its last answer. False, with the attempt ended with
+    // the code, when the answer did not come.
+    template <class Request>
+    bool queryList(std::atomic<bool> &done, Request request, int code, const char *failure)
+    {
+        waitingForAnswer = true;
+        done = false;
+        request();
+        poll();
+        if (done.load())
+            return true;
+        failureEnding(code, failure);
+        return false;
     }
 
     void failureEnding(int code, const char *text)

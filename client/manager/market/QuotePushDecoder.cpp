@@ -3,6 +3,7 @@
 #include "message/market/QuoteFieldItem.h"
 #include "model/InstrumentQuoteModel.h"
 #include "message/market/HttpCommUtil.h"
+#include "util/JsonKeyCheck.h"
 
 #include <QLocale>
 #include <QStringView>
@@ -18,29 +19,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-int hex4(const char *p)
-{
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p[i]);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
 }
 
 // QString::toInt: the C locale, group separators refused.
@@ -131,7 +109,7 @@ bool QuotePushDecoder::parseString(Span &span)
             if (e == 'u') {
                 if (m_end - m_p < 6)
                     break;
-                const int unit = hex4(m_p + 2);
+                const int unit = JsonKeyCheck::hexQuad(m_p + 2);
                 if (unit < 0)
                     return fail("bad \\u escape");
                 m_p += 6;
@@ -140,7 +118,7 @@ bool QuotePushDecoder::parseString(Span &span)
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
                     if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
                         return fail("unpaired surrogate escape");
-                    const int low = hex4(m_p + 2);
+                    const int low = JsonKeyCheck::hexQuad(m_p + 2);
                     if (low < 0xDC00 || low > 0xDFFF)
                         return fail("unpaired surrogate escape");
                     m_p += 6;
@@ -637,7 +615,7 @@ int QuotePushDecoder::utf16Of(const Span &span, char16_t *out)
         if (c == '\\') {
             const char e = p[1];
             if (e == 'u') {
-                out[n++] = char16_t(hex4(p + 2));
+                out[n++] = char16_t(JsonKeyCheck::hexQuad(p + 2));
                 p += 6;
                 continue;
             }
