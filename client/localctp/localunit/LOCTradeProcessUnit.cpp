@@ -595,22 +595,40 @@ void LOCTradeProcessUnit::mergePositionAt(const LOCInvestorPositionModel &positi
     booked.openCost = position.openCost;
 }
 
+namespace {
+
+// A list sharing no node with the books: the unit's thread writes its
+// entries in place, and a shared list would be read by the caller while
+// that thread decides (unsynchronised, in Qt's reference count) whether it
+// must detach first.
+template <class T>
+QList<T> detachedCopy(const QList<T> &list)
+{
+    QList<T> copy;
+    copy.reserve(list.size());
+    for (const T &item : list)
+        copy.append(item);
+    return copy;
+}
+
+} // namespace
+
 QList<LOCOrderModel> LOCTradeProcessUnit::ordersCopy() const
 {
     std::lock_guard<std::mutex> lock(booksMutex);
-    return orders;
+    return detachedCopy(orders);
 }
 
 QList<LOCInvestorPositionModel> LOCTradeProcessUnit::positionsCopy() const
 {
     std::lock_guard<std::mutex> lock(booksMutex);
-    return positions;
+    return detachedCopy(positions);
 }
 
 QList<LOCTradeModel> LOCTradeProcessUnit::tradesCopy() const
 {
     std::lock_guard<std::mutex> lock(booksMutex);
-    return trades;
+    return detachedCopy(trades);
 }
 
 LOCTradingAccountModel LOCTradeProcessUnit::tradingAccountCopy() const
