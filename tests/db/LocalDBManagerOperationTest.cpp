@@ -2,7 +2,7 @@
 #include "db/SqlDatabase.h"
 
 #include "LocalDbTest.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "SqliteFile.h"
 
 #include <QUuid>
@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -95,10 +96,10 @@ TEST_F(StartedDbTest, FailuresAreLoggedAndLeaveTheCallerUnchanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture *log = LogCapture::install();
+        auto log = std::make_unique<LogCapture>();
         EXPECT_FALSE(c.call());
-        const QStringList lines = log->lines();
-        LogCapture::uninstall();
+        const QStringList lines = log->messages();
+        log.reset();
         ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.first().startsWith(c.logText)) << lines.first().toStdString();
     }
@@ -112,11 +113,11 @@ TEST_F(StartedDbTest, InsertThatCannotStartItsTransactionStops)
 {
     QSqlDatabase connection = SqlDatabase::getDatabase();
     ASSERT_TRUE(connection.transaction());
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     CustomBroker b = broker("1");
     EXPECT_FALSE(db()->insertCustomBroker(&b));
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
     connection.rollback();
     EXPECT_EQ(lines, QStringList{"无法开始事务，停止操作"});
     EXPECT_EQ(b.id, 0);
@@ -129,10 +130,10 @@ TEST_F(StartedDbTest, WatchListKeyIsUniqueAndDeletedById)
     instrument.instrumentid = "rb2410";
     ASSERT_TRUE(db()->insertCustomInstrument(instrument));
 
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     EXPECT_FALSE(db()->insertCustomInstrument(instrument));
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
     EXPECT_EQ(lines, QStringList{"在更新过程中出现了错误"});
 
     instrument.instrumentid = "AB2406.EXA";

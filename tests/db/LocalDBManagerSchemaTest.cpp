@@ -1,7 +1,7 @@
 #include "db/LocalDBManager.h"
 
 #include "LocalDbTest.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "SqliteFile.h"
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -138,14 +139,14 @@ TEST_F(LocalDbTest, SecondStartChangesNothingAndLogsNothing)
 
     // A start on another thread opens a connection of its own, as a new
     // process would.
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     QThread *thread = QThread::create([] { LocalDBManager::instance()->init(); });
     thread->start();
     thread->wait();
     delete thread;
     start();
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
 
     EXPECT_EQ(fileBytes(), before);
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
@@ -161,13 +162,13 @@ TEST_F(LocalDbTest, DamagedFileFailsEachOperationWithItsLogLine)
     }
     start();
 
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     CustomBroker broker;
     EXPECT_TRUE(db()->getCustomBroker().isEmpty());
     EXPECT_FALSE(db()->insertCustomBroker(&broker));
     EXPECT_EQ(db()->getLocalAutoStopLoss().id, 0);
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
 
     EXPECT_EQ(lines, QStringList({"在查询过程中出现了错误", "在插入过程中出现了错误", "在查询过程中出现了错误"}));
     EXPECT_EQ(broker.id, 0);

@@ -1,7 +1,7 @@
 #include "db/LocalDBManager.h"
 
 #include "LocalDbTest.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "SqliteFile.h"
 
 #include <QCryptographicHash>
@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <easylogging++.h>
+
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -171,10 +174,10 @@ TEST_F(StartedDbTest, ValuesThatDecipherUnderNoKeyAreErrors)
                       QString());
     }
 
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     const QList<CustomAccount> rows = db()->getCustomAccount();
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
 
     ASSERT_EQ(rows.size(), unreadable.size() + 1);
     EXPECT_EQ(rows[0].account_password, "current-pw");
@@ -262,7 +265,7 @@ TEST_F(StartedDbTest, BoundValuesNeverReachTheLog)
     const QString password = "Pw-Secret-4711";
     const QString authCode = "AUTH-Code-0815";
     el::Loggers::setVerboseLevel(1);
-    LogCapture *log = LogCapture::install();
+    auto log = std::make_unique<LogCapture>();
     CustomAccount a = account("secret-holder", password);
     a.auth_code = authCode;
     ASSERT_TRUE(db()->insertCustomAccount(&a));
@@ -276,8 +279,8 @@ TEST_F(StartedDbTest, BoundValuesNeverReachTheLog)
     }
     EXPECT_FALSE(db()->insertCustomAccount(&a));
     EXPECT_FALSE(db()->updateCustomAccount(a));
-    const QStringList lines = log->lines();
-    LogCapture::uninstall();
+    const QStringList lines = log->messages();
+    log.reset();
     el::Loggers::setVerboseLevel(0);
 
     // The statements are traced, their values are not.

@@ -2,6 +2,7 @@
 
 #include <easylogging++.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -19,29 +20,43 @@ QStringList &capturedMessages()
     return messages;
 }
 
+std::atomic<bool> capturing{false};
+
 class CaptureCallback : public el::LogDispatchCallback
 {
 protected:
     void handle(const el::LogDispatchData *data) override
     {
+        if (!capturing.load())
+            return;
         std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().append(QString::fromStdString(data->logMessage()->message()));
     }
 };
 } // namespace
 
+// The logger walks its callbacks unlocked while it dispatches, so the callback
+// is installed once, before the tests start threads, and never removed;
+// a capture only switches it on and off.
+void LogCapture::installCallback()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { el::Helpers::installLogDispatchCallback<CaptureCallback>(kCallbackId); });
+}
+
 LogCapture::LogCapture()
 {
+    installCallback();
     {
         std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().clear();
     }
-    el::Helpers::installLogDispatchCallback<CaptureCallback>(kCallbackId);
+    capturing.store(true);
 }
 
 LogCapture::~LogCapture()
 {
-    el::Helpers::uninstallLogDispatchCallback<CaptureCallback>(kCallbackId);
+    capturing.store(false);
 }
 
 QStringList LogCapture::messages() const

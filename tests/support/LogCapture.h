@@ -14,6 +14,9 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
+    // Called by the test main before any test runs.
+    static void installCallback();
+
     // Every message so far (text only, without the line format).
     QStringList messages() const;
     // How many messages contain the text.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 // Read by LeakSanitizer at start-up when a test program is built with
 // -fsanitize=address (unused otherwise). Qt's offscreen platform plugin,
 // which the shared test main loads, keeps its screen objects past exit; the
@@ -35,6 +37,7 @@ int main(int argc, char **argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
+    LogCapture::installCallback();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
