@@ -18,17 +18,19 @@ QdTickWidgetControl::QdTickWidgetControl(QWidget *parent)
     price->getSeriesAt(0)->addGraph(tickGraph);
     price->getSeriesAt(0)->setName(QStringLiteral("PRICE"));
 
+    // Series live in the pane by value: look each up after the last one is
+    // added.
     QdAxis *volume = document.addAxis();
     volume->setName(QStringLiteral("成交量-持仓量"));
     volume->setColor(QColor(Qt::green));
-    QdSeries *volumeSeries = volume->getSeriesAt(0);
-    volumeSeries->setName(QStringLiteral("VOLUME"));
-    volumeSeries->setPrecision(0);
-    QdSeries *interest = volume->addSeries();
-    interest->setName(QStringLiteral("OPENINTEREST"));
-    interest->setPrecision(0);
-    volumeSeries->addGraph(tickGraph);
-    interest->addGraph(tickGraph);
+    volume->addSeries();
+    const QString names[2] = {QStringLiteral("VOLUME"), QStringLiteral("OPENINTEREST")};
+    for (int i = 0; i < 2; ++i) {
+        QdSeries *series = volume->getSeriesAt(i);
+        series->setName(names[i]);
+        series->setPrecision(0);
+        series->addGraph(tickGraph);
+    }
 }
 
 void QdTickWidgetControl::addTicks(std::shared_ptr<QdTickList> &ticks)
