@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSurfaceFormat>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -63,6 +64,11 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
     , orderConfirmation(askOrderConfirmation)
 {
+    // Multisampled, so that the OpenGL surface smooths edges as the raster
+    // painter of an image does.
+    QSurfaceFormat surface = format();
+    surface.setSamples(4);
+    setFormat(surface);
     view.rectSource = [this] { return rect(); };
     view.repaint = [this] { update(); };
     setMouseTracking(true);
