@@ -20,6 +20,15 @@ namespace {
 
 const QString kVolumeLabel = QStringLiteral("成交量-持仓量");
 
+// A new indicator graph over the bars; each pane gets its own.
+template <typename Graph>
+std::shared_ptr<QdGraphObject> indicator(const std::shared_ptr<QdBarList> &bars, int32_t a, int32_t b, int32_t c)
+{
+    auto graph = std::make_shared<Graph>(a, b, c);
+    graph->bars = bars;
+    return graph;
+}
+
 } // namespace
 
 QdBarWidgetControl::QdBarWidgetControl(QWidget *parent)
@@ -130,21 +139,15 @@ void QdBarWidgetControl::setGraphParam(int axisIndex, const QdGraphParam &param)
                                : QStringList{QStringLiteral("VOLUME"), QStringLiteral("OPENINTEREST")};
         color = barPrice ? QColor(Qt::yellow) : QColor(Qt::green);
     } else if (type == QLatin1String("BAR-MACD")) {
-        auto macd = std::make_shared<QdBarMACDGraph>(12, 26, 8);
-        macd->bars = bars;
-        graph = macd;
+        graph = indicator<QdBarMACDGraph>(bars, 12, 26, 8);
         color = QColor(200, 200, 255);
         label = QStringLiteral("MACD");
     } else if (type == QLatin1String("BAR-KDJ")) {
-        auto kdj = std::make_shared<QdBarKDJGraph>(9, 3, 3);
-        kdj->bars = bars;
-        graph = kdj;
+        graph = indicator<QdBarKDJGraph>(bars, 9, 3, 3);
         color = QColor(255, 200, 200);
         label = QStringLiteral("KDJ");
     } else if (type == QLatin1String("BAR-RSI")) {
-        auto rsi = std::make_shared<QdBarRSIGraph>(6, 12, 24);
-        rsi->bars = bars;
-        graph = rsi;
+        graph = indicator<QdBarRSIGraph>(bars, 6, 12, 24);
         color = QColor(200, 255, 200);
         label = QStringLiteral("RSI");
     } else {

@@ -31,11 +31,6 @@ constexpr double kInfoRowHeight = 12.0;
 // Day separators of a time view are looked for over at most this many days.
 constexpr int kMaxSeparatorDays = 20000;
 
-bool degenerate(double minValue, double maxValue)
-{
-    return std::min(std::fabs(maxValue), std::fabs(minValue)) >= std::fabs(maxValue - minValue) * 1e12;
-}
-
 } // namespace
 
 QdChartPainter::QdChartPainter(QdChartView &chartView, QPainter &framePainter, double pixelRatio)
@@ -548,10 +543,9 @@ void QdChartPainter::paintOverlays(const Overlays &overlays, const QdDrawObjectM
             paintDrawObject(mapper, &painter, overlays.drawings->at(i), i == overlays.selectedIndex);
     }
     if (!main.series.empty()) {
-        double minValue = main.series.front().minValue;
+        const double minValue = main.series.front().minValue;
         double maxValue = main.series.front().maxValue;
-        if (degenerate(minValue, maxValue))
-            maxValue = minValue + 1.0;
+        QdChartView::widenDegenerateRange(minValue, maxValue);
         const QdGraphOverlayLineMapper lineMapper(inner, minValue, maxValue, ratio);
         if (overlays.positions.showShort)
             paintOverlayLine(lineMapper, &painter, overlays.positions.shortLine);

@@ -44,26 +44,32 @@ QRect QdChartView::bounds() const
     return rectSource ? rectSource() : rect;
 }
 
-QdBarList *QdChartView::mainBarList() const
+namespace {
+
+// The bar list of the first graph of the kind among the main pane's first
+// series.
+template <typename Graph>
+QdBarList *firstGraphBars(const QdDocumentClass &document)
 {
     if (document.axes.empty() || document.axes.front().series.empty())
         return nullptr;
     for (const auto &graph : document.axes.front().series.front().graphs) {
-        if (auto *bars = dynamic_cast<QdBarGraph *>(graph.get()))
-            return bars->bars.get();
+        if (auto *found = dynamic_cast<Graph *>(graph.get()))
+            return found->bars.get();
     }
     return nullptr;
 }
 
+} // namespace
+
+QdBarList *QdChartView::mainBarList() const
+{
+    return firstGraphBars<QdBarGraph>(document);
+}
+
 QdBarList *QdChartView::trendList() const
 {
-    if (document.axes.empty() || document.axes.front().series.empty())
-        return nullptr;
-    for (const auto &graph : document.axes.front().series.front().graphs) {
-        if (auto *trend = dynamic_cast<QdTrendGraph *>(graph.get()))
-            return trend->bars.get();
-    }
-    return nullptr;
+    return firstGraphBars<QdTrendGraph>(document);
 }
 
 bool QdChartView::barMode() const
@@ -533,9 +539,14 @@ bool QdChartView::mainValueRange(double &minValue, double &maxValue)
         return false;
     minValue = main.series.front().minValue;
     maxValue = main.series.front().maxValue;
+    widenDegenerateRange(minValue, maxValue);
+    return true;
+}
+
+void QdChartView::widenDegenerateRange(double minValue, double &maxValue)
+{
     if (std::min(std::fabs(maxValue), std::fabs(minValue)) >= std::fabs(maxValue - minValue) * 1e12)
         maxValue = minValue + 1.0;
-    return true;
 }
 
 QDateTime QdChartView::shiftTime(const QDateTime &time, int64_t steps)
@@ -661,10 +672,9 @@ bool QdChartView::putCrosshairOnBar(int index, QPoint &point)
     context.plotRect = inner;
     const double x = context.barIndexToX(i);
     context.plotRect = saved;
-    double minValue = main.series.front().minValue;
+    const double minValue = main.series.front().minValue;
     double maxValue = main.series.front().maxValue;
-    if (std::min(std::fabs(maxValue), std::fabs(minValue)) >= std::fabs(maxValue - minValue) * 1e12)
-        maxValue = minValue + 1.0;
+    widenDegenerateRange(minValue, maxValue);
     const double y = inner.top() + (maxValue - (*list)[i].close) * inner.height() / (maxValue - minValue);
     showMouseLine = true;
     cursorPos = QPoint(int(std::lround(x)), int(std::lround(y)));

@@ -105,6 +105,8 @@ public:
     QDateTime fromTradingMsecs(int64_t msecs) const;
     // The main pane's value range, a degenerate one widened to [min, min + 1].
     bool mainValueRange(double &minValue, double &maxValue);
+    // A range too narrow to divide by becomes [min, min + 1].
+    static void widenDegenerateRange(double minValue, double &maxValue);
 
     QdDocumentClass document;
     QdPaintContextClass context;

@@ -719,6 +719,7 @@ void QdQuoteDisplayWidgetClass::mouseReleaseEvent(QMouseEvent *)
     dragStartPrice = 0.0;
     view.dragMode = 0;
     view.panShift = 0;
+    resizeUpper = resizeLower = nullptr;
     setCursor(Qt::ArrowCursor);
     view.relayout();
     repaintView();
