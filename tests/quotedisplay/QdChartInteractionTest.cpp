@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace QuoteDisplay;
 
@@ -151,6 +152,39 @@ TEST(QdChartInteraction, DragPansWholeBars)
         const int shift = c.pixels < 0 ? -2 : c.bars;
         EXPECT_EQ(rig.view().context.barWindowFirst, 100 - shift) << c.pixels;
         EXPECT_EQ(rig.view().context.barWindowLast, 147 - shift) << c.pixels;
+    }
+}
+
+TEST(QdChartInteraction, PanPastTheOldestBarAsksForHistoryOnce)
+{
+    for (bool synchronous : {true, false}) {
+        InteractionRig rig;
+        std::vector<QdNeedDataArgs> requests;
+        rig.widget->setOnNeedData([&](QdNeedDataArgs &args) {
+            requests.push_back(args);
+            if (synchronous)
+                rig.bars->UpdateBars(minuteBars(kFirstDay.addDays(-5), 200));
+        });
+        rig.view().setBarWindow(0, 47);
+        rig.view().relayout();
+        const QDateTime shown = (*rig.bars)[0].startTime;
+        const QPoint from = rig.at(0.5, 0.5);
+        QTest::mousePress(rig.widget, Qt::LeftButton, Qt::NoModifier, from);
+        rig.move(from + QPoint(60, 0), Qt::LeftButton);
+        ASSERT_EQ(requests.size(), 1u) << synchronous;
+        EXPECT_EQ(requests[0].count, 200);
+        EXPECT_EQ(requests[0].anchor, shown);
+        if (!synchronous) {
+            // The answer arrives while the mouse is still down.
+            rig.bars->UpdateBars(minuteBars(kFirstDay.addDays(-5), 200));
+            rig.widget->updateData();
+        }
+        // Five bars panned: the window starts five bars before the old first.
+        EXPECT_EQ((*rig.bars)[rig.view().context.barWindowFirst + 5].startTime, shown) << synchronous;
+        rig.move(from + QPoint(72, 0), Qt::LeftButton);
+        EXPECT_EQ((*rig.bars)[rig.view().context.barWindowFirst + 6].startTime, shown) << synchronous;
+        QTest::mouseRelease(rig.widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(72, 0));
+        EXPECT_EQ(requests.size(), 1u);
     }
 }
 

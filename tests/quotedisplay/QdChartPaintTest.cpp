@@ -190,6 +190,16 @@ TEST(QdChartPaint, InformationBoxOnlyWithCrosshairAndLabel)
         const QImage image = rig.paint();
         // The box's left border runs down the price-label column.
         EXPECT_EQ(image.pixelColor(1, 120).lightness() > 90, c.box) << c.label.toStdString() << c.crosshair;
+        if (!c.box) {
+            // Without the box the main pane's top price label shows.
+            const QRectF inner = mainInner(rig);
+            int grey = 0;
+            for (int y = int(inner.top()) - 6; y < int(inner.top()) + 6; ++y) {
+                for (int x = 0; x < int(inner.left()) - 6; ++x)
+                    grey += image.pixelColor(x, y).lightness() > 60 ? 1 : 0;
+            }
+            EXPECT_GT(grey, 5);
+        }
     }
 }
 
