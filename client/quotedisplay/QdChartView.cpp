@@ -733,11 +733,6 @@ void QdChartView::savePress(const QPoint &pos)
     pressPos = pos;
 }
 
-bool QdChartView::trendWindowShown() const
-{
-    return context.trendWindowActive();
-}
-
 bool QdChartView::nothingLoaded() const
 {
     return timeEqual(loadedBegin, loadedEnd);

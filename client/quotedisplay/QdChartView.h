@@ -97,7 +97,6 @@ public:
     // Saves the view at a press.
     void savePress(const QPoint &pos);
 
-    bool trendWindowShown() const;
     // No view has been asked of the host yet: a fresh chart.
     bool nothingLoaded() const;
     // The trading ms of the time; 0 without a time scale.
