@@ -2,15 +2,25 @@
 // in increasing order) and after a jump (random times), bar history loaded
 // backwards in batches as the chart window receives it, ticks appended one
 // by one over a trading day, and whole chart frames (layout and paint of
-// candles with MA and BOLL, volume and a MACD pane) in frames per second.
+// candles with MA and BOLL, volume and a MACD pane) in frames per second:
+// the document's passes alone, and the chart widget's whole frame with its
+// time axis, price scales and crosshair, after a view change and after a
+// mouse move.
 #include "tests/quotedisplay/ChartPaintRig.h"
 
 #include "quotedisplay/QdBarGraph.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarMACDGraph.h"
+#include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdTickList.h"
 #include "quotedisplay/QdTimeScale.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -246,8 +256,84 @@ void BM_ChartFrameAfterLiveUpdate(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The chart widget, never shown, over 12,000 bars: candles with MA and
+// BOLL, volume and open interest, MACD; the newest `visible` bars on a
+// 2100 × 900 surface, the crosshair in the middle.
+struct BenchWidget
+{
+    explicit BenchWidget(int visible)
+        : control(&parent)
+        , image(2100, 900, QImage::Format_ARGB32_Premultiplied)
+    {
+        BenchChart source(1);
+        control.setBars(source.bars);
+        std::shared_ptr<QdTimeScale> scale = tradingYear();
+        control.setTimeScale(scale);
+        const char *types[] = {"BAR-PRICE-MA", "BAR-VO", "BAR-MACD"};
+        for (int i = 0; i < 3; ++i) {
+            QdGraphParam param;
+            param.type = QString::fromLatin1(types[i]);
+            control.setGraphParam(i, param);
+        }
+        auto *prices = dynamic_cast<QdBarGraph *>(
+            static_cast<QdDocumentClass &>(control.getDocument()).axes.front().series.front().graphs.front().get());
+        prices->setShowBOLL(true);
+        widget = static_cast<QdQuoteDisplayWidgetClass *>(control.getWidget());
+        widget->resize(image.size());
+        QdChartView &view = widget->getView();
+        view.barWidth = (view.capacity().barWidth * view.capacity().slotCount) / (visible + view.rightPadBars);
+        control.updateData();
+        view.cursorPos = QPoint(1000, 300);
+    }
+
+    void paint()
+    {
+        QPainter painter(&image);
+        widget->paintFrame(painter);
+    }
+
+    int visibleBars() { return widget->getView().context.barWindowLast - widget->getView().context.barWindowFirst + 1; }
+
+    QWidget parent;
+    QdBarWidgetControl control;
+    QdQuoteDisplayWidgetClass *widget = nullptr;
+    QImage image;
+};
+
+// A frame after a view change: layout passes and the whole paint.
+void BM_ChartWidgetFrame(benchmark::State &state)
+{
+    BenchWidget chart(int(state.range(0)));
+    for (auto _ : state) {
+        chart.widget->getView().relayout();
+        chart.paint();
+    }
+    state.counters["visible"] = chart.visibleBars();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A frame after a mouse move over the chart: the crosshair and the legend
+// follow the cursor.
+void BM_ChartWidgetMouseMoveFrame(benchmark::State &state)
+{
+    BenchWidget chart(int(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint pos(400 + (step++ % 1200), 300);
+        QMouseEvent move(QEvent::MouseMove, pos, pos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart.widget, &move);
+        chart.paint();
+    }
+    state.counters["visible"] = chart.visibleBars();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_ChartWidgetFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWidgetMouseMoveFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameAfterLiveUpdate)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeScaleMonotonicLookups)->Unit(benchmark::kMillisecond);
@@ -257,4 +343,15 @@ BENCHMARK(BM_BarsLoadedBackwards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarBatchesLoadedBackwards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TicksAppended)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The chart widget needs an application object; it runs on the offscreen
+// platform unless told otherwise.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

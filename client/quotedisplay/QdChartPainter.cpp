@@ -1,0 +1,562 @@
+#include "quotedisplay/QdChartPainter.h"
+
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdDrawObjects.h"
+#include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdGraphObject.h"
+#include "quotedisplay/QdGraphOverlayLineMapper.h"
+#include "quotedisplay/QdOverlayLines.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace QuoteDisplay {
+
+namespace {
+
+constexpr double kTimeAxisHeight = 32.0;
+constexpr double kNarrowRight = 5.0;
+constexpr int kBarSeparatorGap = 30;
+constexpr int kTimeSeparatorGap = 200;
+constexpr double kInfoBoxHeight = 206.0;
+constexpr double kInfoRowHeight = 12.0;
+// Day separators of a time view are looked for over at most this many days.
+constexpr int kMaxSeparatorDays = 20000;
+
+} // namespace
+
+QdChartPainter::QdChartPainter(QdChartView &chartView, QPainter &framePainter, double pixelRatio)
+    : view(chartView)
+    , painter(framePainter)
+    , ratio(pixelRatio > 0 ? pixelRatio : 1.0)
+    , widgetRect(QRectF(chartView.bounds()))
+{
+}
+
+QPen QdChartPainter::pen(const QColor &color, double width) const
+{
+    return QPen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QString QdChartPainter::priceText(double value) const
+{
+    return QString::number(value, 'f', view.context.precision);
+}
+
+QRectF QdChartPainter::keepInside(QRectF rect) const
+{
+    if (rect.left() < widgetRect.left())
+        rect.moveLeft(widgetRect.left());
+    else if (rect.right() > widgetRect.right())
+        rect.moveRight(widgetRect.right());
+    return rect;
+}
+
+void QdChartPainter::paintFrame(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+{
+    QdPaintContextClass &context = view.context;
+    context.pixelRatio = ratio;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(widgetRect, view.document.palette.background);
+    if (!view.document.timeScale) {
+        painter.setPen(pen(view.palette.foreground, 1.0));
+        painter.drawText(widgetRect, QStringLiteral("未设置 TimeScale"), QTextOption());
+        return;
+    }
+    if (view.nothingLoaded()) {
+        view.startFreshView();
+        return;
+    }
+    QFont font = painter.font();
+    QFontMetricsF metrics(font);
+    context.font = &font;
+    context.fontMetrics = &metrics;
+    context.timeScale = view.document.timeScale.get();
+    context.plotRect = widgetRect;
+    context.painter = &painter;
+    context.palette = &view.palette;
+    context.mousePos = QPointF(view.cursorPos);
+    context.crosshairVisible = (view.dragMode == 0 || view.dragMode == 1) && view.showMouseLine;
+    context.orderMode = view.drawOrder;
+    paintDocument();
+    paintOverlays(overlays, mapper);
+    context.painter = nullptr;
+    context.font = nullptr;
+    context.fontMetrics = nullptr;
+}
+
+void QdChartPainter::paintDocument()
+{
+    QdPaintContextClass &context = view.context;
+    QdDocumentClass &document = view.document;
+    const QRectF plot = widgetRect.adjusted(document.leftMargin, 0,
+                                            -(document.showSubScale ? document.rightMargin : kNarrowRight),
+                                            -kTimeAxisHeight);
+    context.plotRect = plot;
+    const double plotBottom = plot.y() + plot.height();
+
+    const QString mainTitle = document.axes.empty() ? QString() : document.axes.front().title;
+    if (!mainTitle.contains(QStringLiteral("日线")) && !mainTitle.contains(QStringLiteral("周线")))
+        paintDaySeparators(plotBottom);
+
+    const QRectF crosshairLabel =
+        keepInside(QRectF(context.mousePos.x() - 40, plotBottom + 2, 70 + 10 * ratio, 32));
+    const std::vector<double> ticks = tickPositions(plot, plotBottom);
+
+    painter.setPen(pen(view.palette.axis.darker(300), 1 / ratio));
+    for (double x : ticks)
+        painter.drawLine(QPointF(x, plot.y() + document.topMargin), QPointF(x, plotBottom));
+
+    context.plotRect = widgetRect;
+    document.layoutAxisPlotRect(context);
+    context.infoRowCount = 0;
+    for (QdAxisClass &axis : document.axes)
+        paintPane(axis);
+    painter.setClipping(false);
+
+    context.plotRect = plot;
+    painter.setPen(pen(view.palette.axis, 1.0));
+    for (double x : ticks)
+        painter.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 5));
+    paintTickLabels(ticks, plot, plotBottom, crosshairLabel);
+    if (context.crosshairVisible && !context.orderMode)
+        paintCrosshairTime(plot, plotBottom, crosshairLabel);
+}
+
+void QdChartPainter::paintDaySeparators(double plotBottom)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setPen(pen(view.palette.axis, 2 / ratio));
+    const int top = view.document.topMargin;
+    const int bottom = int(plotBottom);
+    int64_t lastX = std::numeric_limits<int>::min();
+    if (context.barWindowActive()) {
+        const QdBarList &list = *context.barWindowList;
+        for (int i = context.barWindowFirst; i <= context.barWindowLast; ++i) {
+            if (i != context.barWindowFirst && list[i - 1].startTime.date() == list[i].startTime.date())
+                continue;
+            const int x = int(context.barIndexToX(i));
+            if (int64_t(x) - lastX > kBarSeparatorGap) {
+                painter.drawLine(x, top, x, bottom);
+                lastX = x;
+            }
+        }
+        return;
+    }
+    QdTimeScale *scale = context.timeScale;
+    if (!scale || !context.viewBeginTime.isValid() || !context.viewEndTime.isValid())
+        return;
+    QDateTime t = QdExchangeTime::dateTime(context.viewBeginTime.date(), scale->getDayStartTime());
+    for (int day = 0; day < kMaxSeparatorDays && t <= context.viewEndTime; ++day, t = t.addDays(1)) {
+        const int x = int(context.timeToX(t));
+        if (int64_t(x) - lastX > kTimeSeparatorGap) {
+            painter.drawLine(x, top, x, bottom);
+            lastX = x;
+        }
+    }
+}
+
+std::vector<double> QdChartPainter::tickPositions(const QRectF &plot, double plotBottom) const
+{
+    const QdPaintContextClass &context = view.context;
+    std::vector<double> ticks;
+    const double labelWidth = std::max(120.0, 75 - 10 * ratio);
+    const double slotWidth = std::max(context.xScale + 40, 120.0);
+    QRectF previous;
+    auto offer = [&](double x) {
+        const QRectF label = keepInside(QRectF(x - labelWidth / 2, plotBottom + 2, labelWidth, 32));
+        if (!previous.isEmpty() && label.intersects(previous))
+            return;
+        ticks.push_back(x);
+        previous = label;
+    };
+    if (context.barWindowActive()) {
+        const int slotCount = int(std::floor(plot.width() / slotWidth));
+        const int count = context.barWindowLast - context.barWindowFirst + 1;
+        const int step = std::max(1, int(std::ceil(double(count) / std::max(1, slotCount))));
+        for (int i = context.barWindowFirst; i <= context.barWindowLast; i += step)
+            offer(context.barIndexToX(i));
+    } else if (context.trendWindowActive()) {
+        const int slotCount = int(std::floor(plot.width() / slotWidth));
+        const int64_t lo = context.trendFirstMsecs;
+        const int64_t hi = context.trendLastMsecs;
+        const int64_t step =
+            std::max<int64_t>(1, int64_t(std::ceil(double(hi - lo + 1) / std::max(1, slotCount))));
+        const double unit = context.pixelsPerTradingMsec();
+        for (int64_t w = lo; w <= hi; w += step) {
+            const double x = (std::max(lo, std::min(w, hi)) - lo + 0.5) * unit + plot.x();
+            offer(x > 0 ? x : plot.x());
+        }
+    } else {
+        const int n = int(std::floor(plot.width() / (context.xScale + 20 - 10 * ratio)));
+        if (n > 0) {
+            for (int k = 1; plot.x() + k * plot.width() / n <= plot.x() + plot.width() + 5; ++k)
+                ticks.push_back(plot.x() + k * plot.width() / n);
+        }
+    }
+    return ticks;
+}
+
+void QdChartPainter::paintTickLabels(const std::vector<double> &ticks, const QRectF &plot, double plotBottom,
+                                     const QRectF &crosshairLabel)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setPen(pen(view.palette.label, 1 / ratio));
+    const double labelWidth = std::max(120.0, 75 - 10 * ratio);
+    const bool trend = context.trendWindowActive();
+    QDate memory;
+    QRectF lastDrawn;
+    for (double x : ticks) {
+        const QRectF label = keepInside(QRectF(x - labelWidth / 2, plotBottom + 2, labelWidth, 32));
+        if (!lastDrawn.isEmpty() && label.intersects(lastDrawn))
+            continue;
+        if (context.crosshairVisible && plot.x() <= context.mousePos.x() && label.intersects(crosshairLabel))
+            continue;
+        const QDateTime t = context.xToTime(x);
+        QString text;
+        if (trend) {
+            text = t.toString(QStringLiteral("H:mm"));
+        } else {
+            text = dateAwareLabel(t, memory);
+        }
+        if (text.isEmpty())
+            continue;
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter, text);
+        lastDrawn = label;
+    }
+}
+
+QString QdChartPainter::dateAwareLabel(const QDateTime &t, QDate &memory)
+{
+    if (!t.isValid())
+        return QString();
+    const QDate date = t.date();
+    if (!memory.isValid()) {
+        memory = date;
+        return t.toString(QStringLiteral("yyyy M/d"));
+    }
+    if (date.year() == memory.year()) {
+        if (date.month() == memory.month() && date.day() == memory.day())
+            return t.toString(QStringLiteral("H:mm"));
+        memory = date;
+        return t.toString(QStringLiteral("M/d"));
+    }
+    memory = date;
+    return t.toString(QStringLiteral("yyyy"));
+}
+
+QString QdChartPainter::crosshairTimeFormat(int timeLabelFormat, bool trendWindow)
+{
+    if (trendWindow)
+        return QStringLiteral("H:mm");
+    switch (timeLabelFormat) {
+    case 1: return QStringLiteral("yyyy/M/d");
+    case 2: return QStringLiteral("H:mm:ss");
+    case 4: return QStringLiteral("yyyy/M/d\nH:mm:00");
+    default: return QStringLiteral("yyyy/M/d H:mm:00");
+    }
+}
+
+void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel)
+{
+    QdPaintContextClass &context = view.context;
+    const double x = context.mousePos.x();
+    if (!(plot.x() < x && x < plot.x() + plot.width()))
+        return;
+    painter.setPen(pen(Qt::white, 1 / ratio));
+    painter.drawLine(QPointF(x, view.document.topMargin + widgetRect.y()), QPointF(x, plotBottom + 5));
+    const QDateTime t = context.getMouseTime();
+    const QString format = crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive());
+    painter.drawText(crosshairLabel, Qt::AlignCenter, t.toString(format));
+}
+
+void QdChartPainter::takeSeriesScale(int seriesIndex, QdAxisClass &axis)
+{
+    QdPaintContextClass &context = view.context;
+    QdSeriesClass &series = axis.series[size_t(seriesIndex)];
+    context.series = &series;
+    context.precision = series.precision;
+    context.maxValue = series.maxValue;
+    context.minValue = series.minValue;
+    context.valueSpan = series.maxValue - series.minValue;
+    if (context.valueSpan == 0)
+        context.valueSpan = 1.0;
+}
+
+void QdChartPainter::paintPane(QdAxisClass &axis)
+{
+    QdPaintContextClass &context = view.context;
+    const QRectF outer = axis.rect;
+    const QRectF inner = axis.plotRect;
+    if (inner.height() < 2)
+        return;
+    context.inverted = axis.inverted;
+    context.axis = &axis;
+    context.plotRect = inner;
+    context.legendRect = QRectF(QPointF(inner.x(), outer.y()), QPointF(inner.right(), inner.y() - 2 * ratio));
+    painter.setClipping(false);
+    if (!axis.series.empty())
+        takeSeriesScale(0, axis);
+
+    paintTitle(axis, outer, inner);
+
+    QPainterPath frame;
+    if (axis.index == 0) {
+        frame.moveTo(inner.topRight());
+        frame.lineTo(inner.left() - 5, inner.top());
+        frame.moveTo(inner.topLeft());
+    } else {
+        frame.moveTo(inner.left() - 5, inner.top());
+        frame.lineTo(inner.topLeft());
+    }
+    frame.lineTo(inner.bottomLeft());
+    frame.moveTo(inner.left() - 5, inner.bottom());
+    frame.lineTo(inner.bottomRight());
+    painter.setPen(pen(view.palette.axis, 1.0));
+    painter.drawPath(frame);
+
+    const bool infoBox = context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty();
+    if (infoBox)
+        context.infoRowCount = int64_t(kInfoBoxHeight);
+    paintPriceScale(axis, outer, inner);
+
+    const double cursorY = context.mousePos.y();
+    const bool cursorInside = inner.y() < cursorY && cursorY < inner.bottom();
+    if (context.orderMode) {
+        if (axis.index == 0 && cursorInside) {
+            paintCursorPrice(outer, inner, cursorY, Qt::blue);
+            context.mousePrice = context.yToValue(cursorY);
+        }
+    } else {
+        if (infoBox && !axis.series.empty())
+            paintInfoBox(outer, inner);
+        if (context.crosshairVisible && cursorInside) {
+            paintCursorPrice(outer, inner, cursorY, Qt::white);
+            paintCrosshairSubScale(axis, outer, inner, cursorY);
+        }
+    }
+    paintGraphs(axis, inner);
+    paintLegends(axis);
+}
+
+void QdChartPainter::paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
+{
+    const QColor color = axis.color.isValid() ? axis.color : view.palette.foreground;
+    const double h = inner.y() - outer.y() - 3;
+    const int align = Qt::AlignRight | Qt::AlignBottom;
+    if (axis.index == 0 && axis.label.isEmpty()) {
+        painter.setPen(pen(view.palette.highlight, 1.0));
+        painter.drawText(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.title);
+        return;
+    }
+    if (axis.index == 1) {
+        painter.setPen(pen(color, 1.0));
+        painter.drawText(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.label);
+        return;
+    }
+    const double s = 6.0 * (axis.label.toLocal8Bit().size() + 2);
+    axis.selectorRect = QRectF(inner.right() - s, outer.y(), s, h);
+    painter.setPen(pen(color, 1.0));
+    if (axis.selectorRect.contains(view.context.mousePos))
+        painter.drawRect(axis.selectorRect);
+    painter.drawText(axis.selectorRect, align, axis.label + QStringLiteral(" v"));
+    if (axis.index == 0) {
+        painter.setPen(pen(view.palette.highlight, 1.0));
+        painter.drawText(QRectF(inner.x(), outer.y(), inner.width() - s - 5, h), align, axis.title);
+    }
+}
+
+void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
+{
+    QdPaintContextClass &context = view.context;
+    if (context.infoRowCount > 0)
+        context.infoRowCount -= int64_t(inner.height());
+    else
+        paintPriceLabel(axis, outer, inner, inner.y());
+
+    const int n = int(std::floor(inner.height() / (context.yScale + 10 - 5 * ratio)));
+    QPen grid = pen(view.palette.axis.darker(220), 1 / ratio);
+    grid.setDashPattern({6 * ratio, 6 * ratio});
+    for (int k = 1; k < n; ++k) {
+        const double y = k * inner.height() / n + inner.y();
+        paintPriceLabel(axis, outer, inner, y);
+        painter.setPen(pen(view.palette.axis, 1.0));
+        painter.drawLine(int(inner.x() - 5), int(y), int(inner.x()), int(y));
+        painter.setPen(grid);
+        painter.drawLine(int(inner.x()), int(y), int(inner.right()), int(y));
+    }
+
+    if (context.infoRowCount > 0)
+        context.infoRowCount -= 20;
+    else
+        paintPriceLabel(axis, outer, inner, inner.bottom());
+}
+
+void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setPen(pen(view.palette.label, 1.0));
+    painter.drawText(QRectF(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6)),
+                     Qt::AlignRight | Qt::AlignVCenter, priceText(context.yToValue(y)));
+    if (!view.document.showSubScale || !axis.subScaleFunction)
+        return;
+    const QdSubScaleResult sub = axis.subScaleFunction(context, y);
+    if (sub.color.isValid())
+        painter.setPen(pen(sub.color, 1.0));
+    painter.drawText(QRectF(QPointF(inner.right() + 1, y - 6), QPointF(outer.right(), y + 6)),
+                     Qt::AlignLeft | Qt::AlignVCenter, sub.text);
+}
+
+void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y,
+                                      const QColor &lineColor)
+{
+    painter.setPen(pen(lineColor, 1 / ratio));
+    painter.drawLine(QPointF(inner.x() - 5, y), QPointF(inner.right(), y));
+    const double m = inner.x() - outer.x();
+    painter.drawText(QRectF(inner.right() - m - 5, y - 12, m, 12), Qt::AlignRight | Qt::AlignVCenter,
+                     priceText(view.context.yToValue(y)));
+}
+
+void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner,
+                                            double y)
+{
+    if (!axis.subScaleFunction)
+        return;
+    const QdSubScaleResult sub = axis.subScaleFunction(view.context, y);
+    if (view.document.showSubScale) {
+        painter.drawText(QRectF(inner.right() + 1, y - 12, outer.right() + 5 - (inner.right() + 1), 12),
+                         Qt::AlignLeft | Qt::AlignVCenter, sub.text);
+    } else if (!sub.text.isEmpty()) {
+        const QRectF box(QPointF(inner.right(), y - 12), QPointF(outer.right() + 3, y));
+        painter.fillRect(box, view.palette.infoText);
+        painter.setPen(pen(view.palette.background, 1.0));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
+    }
+}
+
+std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &bar, double reference,
+                                                              int precision, const QdPalette &palette)
+{
+    auto price = [precision](double value) { return QString::number(value, 'f', precision); };
+    const double c = bar.close - bar.open;
+    const QColor byC = c > 0 ? palette.rise : (c < 0 ? palette.fall : palette.foreground);
+    const QColor openColor =
+        bar.open > reference ? palette.rise : (bar.open < reference ? palette.fall : palette.foreground);
+    const QString change = bar.open == 0 ? QStringLiteral("--")
+                                         : QString::number(c / bar.open * 100, 'f', 2) + QStringLiteral("%");
+    return {
+        {bar.startTime.toString(QStringLiteral("MMddHHmm")), QColor(Qt::white)},
+        {QStringLiteral("开  盘"), openColor},
+        {price(bar.open), QColor()},
+        {QStringLiteral("最  高"), QColor()},
+        {price(bar.high), bar.high > bar.open ? palette.rise : QColor()},
+        {QStringLiteral("最  低"), palette.foreground},
+        {price(bar.low), bar.low < bar.open ? palette.fall : QColor()},
+        {QStringLiteral("收  盘"), palette.foreground},
+        {price(bar.close), byC},
+        {QStringLiteral("成交量"), palette.foreground},
+        {QString::number(bar.volume, 'f', 0), QColor()},
+        {QStringLiteral("持  仓"), QColor()},
+        {QString::number(bar.openInterest, 'f', 0), QColor()},
+        {QStringLiteral("涨  跌"), QColor()},
+        {price(c), byC},
+        {QStringLiteral("幅  度"), palette.foreground},
+        {change, byC},
+    };
+}
+
+void QdChartPainter::paintInfoBox(const QRectF &outer, const QRectF &inner)
+{
+    const QdPaintContextClass &context = view.context;
+    const QdPalette &palette = view.palette;
+    const QRect box(QPoint(int(outer.x() + 1), int(outer.y() + 4)),
+                    QPoint(int(inner.x() - 3), int(outer.y() + kInfoBoxHeight)));
+    painter.fillRect(box, palette.background);
+    painter.setPen(pen(palette.foreground, 1.0));
+    painter.drawRect(box);
+
+    const std::vector<InfoRow> rows =
+        infoRows(context.legendBar, context.legendReferencePrice, context.precision, palette);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (rows[i].color.isValid())
+            painter.setPen(pen(rows[i].color, i == 0 ? 1 / ratio : 1.0));
+        painter.drawText(QRectF(box.x(), box.y() + i * kInfoRowHeight, box.width(), kInfoRowHeight),
+                         Qt::AlignCenter, rows[i].text);
+    }
+}
+
+void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setFont(*context.font);
+    painter.setClipRect(inner);
+    for (int i = 0; i < int(axis.series.size()); ++i) {
+        takeSeriesScale(i, axis);
+        for (const auto &graph : axis.series[size_t(i)].graphs) {
+            if (graph->visible)
+                graph->OnPaint(context);
+        }
+    }
+}
+
+void QdChartPainter::paintLegends(QdAxisClass &axis)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setFont(*context.font);
+    painter.setClipRect(context.legendRect.adjusted(0, -1, 0, 2));
+    if (axis.index == 0 && !axis.instrumentText.isEmpty()) {
+        painter.setPen(pen(QColor(255, 255, 255), 1 / ratio));
+        painter.drawText(context.legendRect, Qt::AlignLeft | Qt::AlignBottom, axis.instrumentText);
+        const double used = context.fontMetrics->horizontalAdvance(axis.instrumentText) + 5;
+        context.legendRect.setLeft(context.legendRect.left() + used);
+    }
+    for (int i = 0; i < int(axis.series.size()); ++i) {
+        takeSeriesScale(i, axis);
+        for (const auto &graph : axis.series[size_t(i)].graphs) {
+            if (graph->visible)
+                graph->OnPaintLegend(context);
+        }
+    }
+}
+
+void QdChartPainter::paintOverlays(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+{
+    QdDocumentClass &document = view.document;
+    if (document.axes.empty())
+        return;
+    QdAxisClass &main = document.axes.front();
+    const QRectF inner = main.plotRect;
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(inner);
+    if (overlays.drawings) {
+        for (int i = 0; i < overlays.drawings->size(); ++i)
+            paintDrawObject(mapper, &painter, overlays.drawings->at(i), i == overlays.selectedIndex);
+    }
+    if (!main.series.empty()) {
+        const double minValue = main.series.front().minValue;
+        double maxValue = main.series.front().maxValue;
+        QdChartView::widenDegenerateRange(minValue, maxValue);
+        const QdGraphOverlayLineMapper lineMapper(inner, minValue, maxValue, ratio);
+        if (overlays.positions.showShort)
+            paintOverlayLine(lineMapper, &painter, overlays.positions.shortLine);
+        if (overlays.positions.showLong)
+            paintOverlayLine(lineMapper, &painter, overlays.positions.longLine);
+        for (const QdOverlayLineItem &item : overlays.orders)
+            paintOverlayLine(lineMapper, &painter, item);
+    }
+    if (overlays.creating)
+        paintDrawObject(mapper, &painter, overlays.newObject, true);
+    painter.restore();
+}
+
+} // namespace QuoteDisplay

@@ -1,0 +1,775 @@
+#include "quotedisplay/QdQuoteDisplayWidgetClass.h"
+
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdDrawObjectStrategy.h"
+#include "quotedisplay/QdDrawObjects.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include <QCursor>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QuoteDisplay {
+
+namespace {
+
+// Pixels within which a press or hover counts as on a pane border.
+constexpr double kBorderGrip = 5.0;
+// Panes closer than this together cannot be resized.
+constexpr int kMinResizeSpan = 60;
+constexpr int kUpperKeep = 35;
+constexpr int kLowerKeep = 25;
+constexpr double kWheelDivisor = -1200.0;
+constexpr double kKeyZoom = 0.1;
+
+bool askOrderConfirmation(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::NoIcon, QdQuoteDisplayWidget::tr("报单"),
+                    QdQuoteDisplayWidget::tr("确定要报单吗?"), QMessageBox::Yes | QMessageBox::No, parent,
+                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+QdQuoteDisplayWidgetClass::DrawObjectMapper::DrawObjectMapper(QdQuoteDisplayWidgetClass *owner)
+    : widget(owner)
+{
+}
+
+QPointF QdQuoteDisplayWidgetClass::DrawObjectMapper::mapToPoint(const QDateTime &time, double price) const
+{
+    return widget->view.mapToPoint(time, price);
+}
+
+QRectF QdQuoteDisplayWidgetClass::DrawObjectMapper::paneRect() const
+{
+    const QdDocumentClass &document = widget->view.document;
+    return document.axes.empty() ? QRectF() : document.axes.front().plotRect;
+}
+
+double QdQuoteDisplayWidgetClass::DrawObjectMapper::pixelRatio() const
+{
+    return widget->view.context.pixelRatio;
+}
+
+QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
+    : QdQuoteDisplayWidget(parent)
+    , orderConfirmation(askOrderConfirmation)
+{
+    // Multisampled, so that the OpenGL surface smooths edges as the raster
+    // painter of an image does.
+    QSurfaceFormat surface = format();
+    surface.setSamples(4);
+    setFormat(surface);
+    view.rectSource = [this] { return rect(); };
+    view.repaint = [this] { update(); };
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QdQuoteDisplayWidgetClass::~QdQuoteDisplayWidgetClass() = default;
+
+QdDocument &QdQuoteDisplayWidgetClass::getDocument()
+{
+    return view.document;
+}
+
+QdPalette &QdQuoteDisplayWidgetClass::getPalette()
+{
+    return view.palette;
+}
+
+bool QdQuoteDisplayWidgetClass::getCanMove() const
+{
+    return view.canMove;
+}
+
+void QdQuoteDisplayWidgetClass::setCanMove(bool canMove)
+{
+    view.canMove = canMove;
+}
+
+bool QdQuoteDisplayWidgetClass::getShowMouseLine() const
+{
+    return view.showMouseLine;
+}
+
+void QdQuoteDisplayWidgetClass::setShowMouseLine(bool show)
+{
+    view.showMouseLine = show;
+}
+
+double QdQuoteDisplayWidgetClass::getXScale() const
+{
+    return view.context.xScale;
+}
+
+void QdQuoteDisplayWidgetClass::setXScale(double scale)
+{
+    view.context.xScale = scale;
+}
+
+double QdQuoteDisplayWidgetClass::getYScale() const
+{
+    return view.context.yScale;
+}
+
+void QdQuoteDisplayWidgetClass::setYScale(double scale)
+{
+    view.context.yScale = scale;
+}
+
+qint64 QdQuoteDisplayWidgetClass::getMinViewTimeSpan() const
+{
+    return view.minViewTimeSpan;
+}
+
+void QdQuoteDisplayWidgetClass::setMinViewTimeSpan(qint64 span)
+{
+    view.minViewTimeSpan = span;
+}
+
+qint64 QdQuoteDisplayWidgetClass::getMaxViewTimeSpan() const
+{
+    return view.maxViewTimeSpan;
+}
+
+void QdQuoteDisplayWidgetClass::setMaxViewTimeSpan(qint64 span)
+{
+    view.maxViewTimeSpan = span;
+}
+
+bool QdQuoteDisplayWidgetClass::getDrawOrder() const
+{
+    return view.drawOrder;
+}
+
+void QdQuoteDisplayWidgetClass::setDrawOrder(bool drawOrder)
+{
+    view.drawOrder = drawOrder;
+}
+
+void QdQuoteDisplayWidgetClass::setTimeScale(std::shared_ptr<QdTimeScale> &timeScale)
+{
+    view.document.setTimeScale(timeScale);
+}
+
+void QdQuoteDisplayWidgetClass::resetView()
+{
+    view.resetView();
+}
+
+void QdQuoteDisplayWidgetClass::handleKey(int key)
+{
+    QPoint point;
+    switch (key) {
+    case Qt::Key_End:
+        view.scrollToEnd();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (view.stepCrosshair(key == Qt::Key_Left ? -1 : 1, point))
+            QCursor::setPos(mapToGlobal(point));
+        break;
+    case Qt::Key_Up:
+        view.zoomAt(rect().right() - 5, -kKeyZoom);
+        break;
+    case Qt::Key_Down:
+        view.zoomAt(rect().right() - 5, kKeyZoom);
+        break;
+    case Qt::Key_PageUp:
+        view.pageBy(-1);
+        break;
+    case Qt::Key_PageDown:
+        view.pageBy(1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool QdQuoteDisplayWidgetClass::setTimeRange(QDateTime begin, QDateTime end)
+{
+    return view.setTimeRange(begin, end);
+}
+
+bool QdQuoteDisplayWidgetClass::setViewRange(QDateTime begin, QDateTime end)
+{
+    return view.setViewRange(begin, end);
+}
+
+void QdQuoteDisplayWidgetClass::setOnNeedData(std::function<void(QdNeedDataArgs &)> callback)
+{
+    view.onNeedData = std::move(callback);
+}
+
+void QdQuoteDisplayWidgetClass::updateData()
+{
+    view.updateData();
+}
+
+void QdQuoteDisplayWidgetClass::scrollToEnd()
+{
+    view.scrollToEnd();
+}
+
+void QdQuoteDisplayWidgetClass::setDrawObjects(std::shared_ptr<QList<QdDrawObjectParam>> list)
+{
+    drawObjectList = std::move(list);
+    selectedIndex = -1;
+    creating = false;
+    hit = QdDrawHitResult();
+    repaintView();
+}
+
+std::shared_ptr<QList<QdDrawObjectParam>> QdQuoteDisplayWidgetClass::getDrawObjects() const
+{
+    return drawObjectList;
+}
+
+void QdQuoteDisplayWidgetClass::setPositionOverlays(const QdPositionOverlaySet &overlays)
+{
+    positionOverlays = overlays;
+    repaintView();
+}
+
+QdPositionOverlaySet QdQuoteDisplayWidgetClass::getPositionOverlays() const
+{
+    return positionOverlays;
+}
+
+void QdQuoteDisplayWidgetClass::setOrderOverlays(const QList<QdOverlayLineItem> &overlays)
+{
+    orderOverlays = overlays;
+    repaintView();
+}
+
+QList<QdOverlayLineItem> QdQuoteDisplayWidgetClass::getOrderOverlays() const
+{
+    return orderOverlays;
+}
+
+void QdQuoteDisplayWidgetClass::setDrawTool(QdDrawToolType tool)
+{
+    drawTool = tool;
+    if (tool == QdDrawToolNone) {
+        creating = false;
+        clearLastClick();
+    }
+    emit drawToolChanged(tool);
+    repaintView();
+}
+
+QdDrawToolType QdQuoteDisplayWidgetClass::getDrawTool() const
+{
+    return drawTool;
+}
+
+bool QdQuoteDisplayWidgetClass::isCreatingDrawObject() const
+{
+    return creating;
+}
+
+void QdQuoteDisplayWidgetClass::cancelDrawTool()
+{
+    drawTool = QdDrawToolNone;
+    creating = false;
+    clearLastClick();
+    hit = QdDrawHitResult();
+    emit drawToolChanged(QdDrawToolNone);
+    repaintView();
+}
+
+bool QdQuoteDisplayWidgetClass::selectDrawObjectAt(const QPoint &point)
+{
+    selectedIndex = hitTest(point).index;
+    repaintView();
+    return selectedIndex >= 0;
+}
+
+bool QdQuoteDisplayWidgetClass::hasSelectedDrawObject() const
+{
+    return drawObjectList && selectedIndex >= 0 && selectedIndex < drawObjectList->size();
+}
+
+bool QdQuoteDisplayWidgetClass::isSelectedDrawObjectLocked() const
+{
+    return hasSelectedDrawObject() && drawObjectList->at(selectedIndex).locked;
+}
+
+bool QdQuoteDisplayWidgetClass::setSelectedDrawObjectLocked(bool locked)
+{
+    if (!hasSelectedDrawObject())
+        return false;
+    (*drawObjectList)[selectedIndex].locked = locked;
+    repaintView();
+    return true;
+}
+
+bool QdQuoteDisplayWidgetClass::getSelectedDrawObject(QdDrawObjectParam &param) const
+{
+    if (!hasSelectedDrawObject())
+        return false;
+    param = drawObjectList->at(selectedIndex);
+    return true;
+}
+
+bool QdQuoteDisplayWidgetClass::setSelectedDrawObject(const QdDrawObjectParam &param)
+{
+    if (!hasSelectedDrawObject())
+        return false;
+    QdDrawObjectParam copy = param;
+    if (copy.toolType == 0)
+        copy.toolType = drawObjectList->at(selectedIndex).toolType;
+    copy.width = std::max(copy.width, 1);
+    if (!isDrawObjectValid(copy))
+        return false;
+    (*drawObjectList)[selectedIndex] = copy;
+    repaintView();
+    return true;
+}
+
+bool QdQuoteDisplayWidgetClass::deleteSelectedDrawObject()
+{
+    if (!hasSelectedDrawObject() || drawObjectList->at(selectedIndex).locked)
+        return false;
+    drawObjectList->removeAt(selectedIndex);
+    selectedIndex = -1;
+    repaintView();
+    return true;
+}
+
+int QdQuoteDisplayWidgetClass::deleteUnlockedDrawObjects()
+{
+    if (!drawObjectList)
+        return 0;
+    int removed = 0;
+    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
+        if (!drawObjectList->at(i).locked) {
+            drawObjectList->removeAt(i);
+            ++removed;
+        }
+    }
+    selectedIndex = -1;
+    if (removed > 0)
+        repaintView();
+    return removed;
+}
+
+void QdQuoteDisplayWidgetClass::paintFrame(QPainter &painter)
+{
+    // A paint never schedules another one.
+    const std::function<void()> repaint = std::move(view.repaint);
+    view.repaint = nullptr;
+    QdChartPainter::Overlays overlays;
+    overlays.drawings = drawObjectList.get();
+    overlays.selectedIndex = selectedIndex;
+    overlays.creating = creating;
+    overlays.newObject = newObject;
+    overlays.positions = positionOverlays;
+    overlays.orders = orderOverlays;
+    const DrawObjectMapper mapper(this);
+    QdChartPainter(view, painter, getDpi()).paintFrame(overlays, mapper);
+    view.repaint = repaint;
+}
+
+void QdQuoteDisplayWidgetClass::setOrderConfirmation(OrderConfirmation confirmation)
+{
+    orderConfirmation = confirmation ? std::move(confirmation) : OrderConfirmation(askOrderConfirmation);
+}
+
+void QdQuoteDisplayWidgetClass::setClock(std::function<QDateTime()> clock)
+{
+    if (clock)
+        view.clock = std::move(clock);
+}
+
+QdChartView &QdQuoteDisplayWidgetClass::getView()
+{
+    return view;
+}
+
+void QdQuoteDisplayWidgetClass::paintGL()
+{
+    QPainter painter(this);
+    paintFrame(painter);
+}
+
+void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
+{
+    QOpenGLWidget::resizeEvent(event);
+    view.resized();
+}
+
+void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->pos();
+    view.cursorPos = pos;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        leftPress(pos);
+        break;
+    case Qt::RightButton:
+        if (creating && drawTool != QdDrawToolNone) {
+            abandonCreation();
+            return;
+        }
+        break;
+    case Qt::MiddleButton:
+        if (view.canMove) {
+            view.dragMode = 1;
+            setCursor(Qt::OpenHandCursor);
+        }
+        break;
+    default:
+        break;
+    }
+    view.savePress(pos);
+}
+
+void QdQuoteDisplayWidgetClass::leftPress(const QPoint &pos)
+{
+    if (toolPress(pos))
+        return;
+    if (!creating && selectionPress(pos))
+        return;
+    if (orderPress(pos))
+        return;
+    if (borderPress(pos))
+        return;
+    if (view.canMove) {
+        view.dragMode = 1;
+        setCursor(Qt::OpenHandCursor);
+    }
+}
+
+bool QdQuoteDisplayWidgetClass::mainInnerContains(const QPoint &pos) const
+{
+    return !view.document.axes.empty() && view.document.axes.front().plotRect.contains(QPointF(pos));
+}
+
+bool QdQuoteDisplayWidgetClass::toolPress(const QPoint &pos)
+{
+    if (drawTool == QdDrawToolNone || !mainInnerContains(pos) || !view.document.timeScale
+        || view.context.viewSpanMsecs <= 0)
+        return false;
+    double price = 0.0;
+    const QDateTime time = view.pointToChart(QPointF(pos), price);
+    if (!time.isValid())
+        return false;
+    if (drawTool == QdDrawToolSegment) {
+        if (creating && lastClickTime.isValid()) {
+            newObject.time1 = lastClickTime;
+            newObject.price1 = lastClickPrice;
+            newObject.time2 = time;
+            newObject.price2 = price;
+            if (isDrawObjectValid(newObject)) {
+                appendAndSelect(newObject);
+                lastClickTime = time;
+                lastClickPrice = price;
+                newObject.time1 = newObject.time2 = time;
+                newObject.price1 = newObject.price2 = price;
+            }
+        } else {
+            lastClickTime = time;
+            lastClickPrice = price;
+            startCreation(time, price);
+        }
+    } else if (creating) {
+        newObject.time2 = time;
+        newObject.price2 = price;
+        if (isDrawObjectValid(newObject))
+            appendAndSelect(newObject);
+        creating = false;
+        drawTool = QdDrawToolNone;
+        emit drawToolChanged(QdDrawToolNone);
+    } else {
+        startCreation(time, price);
+    }
+    repaintView();
+    return true;
+}
+
+void QdQuoteDisplayWidgetClass::startCreation(const QDateTime &time, double price)
+{
+    creating = true;
+    newObject = QdDrawObjectParam();
+    newObject.toolType = drawTool;
+    newObject.time1 = newObject.time2 = time;
+    newObject.price1 = newObject.price2 = price;
+    selectedIndex = -1;
+}
+
+void QdQuoteDisplayWidgetClass::appendAndSelect(const QdDrawObjectParam &param)
+{
+    if (!drawObjectList)
+        drawObjectList = std::make_shared<QList<QdDrawObjectParam>>();
+    drawObjectList->append(param);
+    selectedIndex = drawObjectList->size() - 1;
+}
+
+bool QdQuoteDisplayWidgetClass::selectionPress(const QPoint &pos)
+{
+    const QdDrawHitResult found = hitTest(pos);
+    selectedIndex = found.index;
+    if (found.index < 0) {
+        hit = QdDrawHitResult();
+        return false;
+    }
+    hit = found;
+    if (drawObjectList->at(found.index).locked) {
+        hit = QdDrawHitResult();
+    } else {
+        dragStart = drawObjectList->at(found.index);
+        dragStartTime = view.pointToChart(QPointF(pos), dragStartPrice);
+        if (dragStartTime.isValid()) {
+            view.dragMode = 3;
+            setCursorForPart(found.part, true);
+        }
+    }
+    repaintView();
+    return true;
+}
+
+bool QdQuoteDisplayWidgetClass::orderPress(const QPoint &pos)
+{
+    if (!view.drawOrder || view.document.axes.empty())
+        return false;
+    const QRectF inner = view.document.axes.front().plotRect;
+    if (!(inner.top() < pos.y() && pos.y() < inner.bottom()))
+        return false;
+    if (orderConfirmation(this))
+        emit signalOrder(true, view.context.mousePrice);
+    else
+        emit signalOrder(false, 0.0);
+    return true;
+}
+
+bool QdQuoteDisplayWidgetClass::borderPress(const QPoint &pos)
+{
+    std::vector<QdAxisClass> &axes = view.document.axes;
+    for (size_t i = 1; i < axes.size(); ++i) {
+        if (std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip) {
+            resizeUpper = &axes[i - 1];
+            resizeLower = &axes[i];
+            resizeUpperWeight = resizeUpper->weight;
+            resizeLowerWeight = resizeLower->weight;
+            view.dragMode = 2;
+            setCursor(Qt::SplitVCursor);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QdQuoteDisplayWidgetClass::abandonCreation()
+{
+    creating = false;
+    clearLastClick();
+    newObject = QdDrawObjectParam();
+    drawTool = QdDrawToolNone;
+    emit drawToolChanged(QdDrawToolNone);
+    repaintView();
+}
+
+void QdQuoteDisplayWidgetClass::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->pos();
+    view.cursorPos = pos;
+    followRule(pos);
+    if (creating) {
+        double price = 0.0;
+        const QDateTime time = view.pointToChart(QPointF(pos), price);
+        if (time.isValid()) {
+            newObject.time2 = time;
+            newObject.price2 = price;
+        }
+        repaintView();
+        return;
+    }
+    switch (view.dragMode) {
+    case 1:
+        view.panTo(pos);
+        break;
+    case 2:
+        resizePanes(pos);
+        hover(pos);
+        break;
+    case 3:
+        setCursorForPart(hit.part, true);
+        if (dragSelected(pos))
+            repaintView();
+        break;
+    default:
+        hover(pos);
+        break;
+    }
+}
+
+void QdQuoteDisplayWidgetClass::followRule(const QPoint &pos)
+{
+    if (!view.context.barWindowActive() || view.document.axes.empty())
+        return;
+    const QRectF inner = view.document.axes.front().plotRect;
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+    const double w = view.panBarWidth();
+    const double line = inner.right() - w;
+    if (view.dragMode == 1) {
+        if (pos.x() < line)
+            view.followNewest = false;
+    } else if (pos.x() >= line) {
+        view.followNewest = view.context.barWindowLast >= view.context.barWindowList->getCount() - 1;
+    }
+}
+
+void QdQuoteDisplayWidgetClass::resizePanes(const QPoint &pos)
+{
+    if (!resizeUpper || !resizeLower)
+        return;
+    const int top = int(resizeUpper->rect.top());
+    const int bottom = int(resizeLower->rect.bottom());
+    if (bottom - top <= kMinResizeSpan)
+        return;
+    const int y = std::clamp(pos.y(), top + kUpperKeep, bottom - kLowerKeep);
+    const int64_t sum = int64_t(resizeUpperWeight) + resizeLowerWeight;
+    const int d = int((y - view.pressPos.y()) * sum / (bottom - top));
+    resizeUpper->weight = resizeUpperWeight + d;
+    resizeLower->weight = resizeLowerWeight - d;
+}
+
+bool QdQuoteDisplayWidgetClass::dragSelected(const QPoint &pos)
+{
+    if (!hasSelectedDrawObject() || selectedIndex != hit.index)
+        return false;
+    double price = 0.0;
+    const QDateTime time = view.pointToChart(QPointF(pos), price);
+    if (!time.isValid() || !dragStartTime.isValid())
+        return false;
+    QdDrawObjectParam moved = dragStart;
+    switch (hit.part) {
+    case 1:
+        moved.time1 = time;
+        moved.price1 = price;
+        break;
+    case 2:
+        moved.time2 = time;
+        moved.price2 = price;
+        break;
+    case 3: {
+        int64_t k = 0;
+        if (view.context.barWindowActive()) {
+            const QdBarList *list = view.context.barWindowList;
+            k = list->getIndex(time, 0) - list->getIndex(dragStartTime, 0);
+        } else {
+            k = view.tradingMsecs(time) - view.tradingMsecs(dragStartTime);
+        }
+        moved.time1 = view.shiftTime(dragStart.time1, k);
+        moved.time2 = view.shiftTime(dragStart.time2, k);
+        moved.price1 += price - dragStartPrice;
+        moved.price2 += price - dragStartPrice;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!isDrawObjectValid(moved))
+        return false;
+    (*drawObjectList)[selectedIndex] = moved;
+    return true;
+}
+
+void QdQuoteDisplayWidgetClass::hover(const QPoint &pos)
+{
+    const QdDrawHitResult found = hitTest(pos);
+    if (found.index >= 0) {
+        setCursorForPart(found.part, false);
+    } else {
+        bool border = false;
+        const std::vector<QdAxisClass> &axes = view.document.axes;
+        for (size_t i = 1; i < axes.size() && !border; ++i)
+            border = std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip;
+        setCursor(border ? Qt::SplitVCursor : Qt::ArrowCursor);
+    }
+    repaintView();
+}
+
+void QdQuoteDisplayWidgetClass::setCursorForPart(int part, bool pressed)
+{
+    if (part == 3)
+        setCursor(pressed ? Qt::SizeAllCursor : Qt::PointingHandCursor);
+    else if (part == 1 || part == 2)
+        setCursor(pressed ? Qt::SizeFDiagCursor : Qt::ClosedHandCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void QdQuoteDisplayWidgetClass::mouseReleaseEvent(QMouseEvent *)
+{
+    hit = QdDrawHitResult();
+    dragStartTime = QDateTime();
+    dragStartPrice = 0.0;
+    view.dragMode = 0;
+    view.panShift = 0;
+    resizeUpper = resizeLower = nullptr;
+    setCursor(Qt::ArrowCursor);
+    view.relayout();
+    repaintView();
+}
+
+void QdQuoteDisplayWidgetClass::mouseDoubleClickEvent(QMouseEvent *)
+{
+    view.showMouseLine = !view.showMouseLine;
+    repaintView();
+}
+
+void QdQuoteDisplayWidgetClass::wheelEvent(QWheelEvent *event)
+{
+    view.zoomAt(event->position().x(), event->angleDelta().y() / kWheelDivisor);
+}
+
+void QdQuoteDisplayWidgetClass::leaveEvent(QEvent *)
+{
+    view.cursorPos = QPoint(0, 0);
+    repaintView();
+}
+
+QdDrawHitResult QdQuoteDisplayWidgetClass::hitTest(const QPoint &point)
+{
+    if (!drawObjectList)
+        return QdDrawHitResult();
+    const DrawObjectMapper mapper(this);
+    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
+        const QdDrawObjectParam &param = drawObjectList->at(i);
+        if (!isDrawObjectValid(param))
+            continue;
+        const QdDrawObjectStrategy *strategy = drawObjectStrategyFor(param.toolType);
+        if (!strategy || !strategy->accepts(param))
+            continue;
+        const QdDrawHitResult found = strategy->hitTest(mapper, QPointF(point), param, i);
+        if (found.index != -1)
+            return found;
+    }
+    return QdDrawHitResult();
+}
+
+void QdQuoteDisplayWidgetClass::clearLastClick()
+{
+    lastClickTime = QDateTime();
+    lastClickPrice = 0.0;
+}
+
+void QdQuoteDisplayWidgetClass::repaintView()
+{
+    update();
+}
+
+} // namespace QuoteDisplay

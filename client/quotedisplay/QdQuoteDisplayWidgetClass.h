@@ -1,0 +1,147 @@
+#pragma once
+
+#include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdDrawHitResult.h"
+#include "quotedisplay/QdDrawObjectMapper.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
+
+#include <functional>
+
+class QPainter;
+
+namespace QuoteDisplay {
+
+class QdAxisClass;
+
+// The chart widget. The view rules live in QdChartView and the frame in
+// QdChartPainter; this class keeps the drawings being edited, the overlay
+// lines and the mouse state, and paints through paintFrame, which any
+// painter can take. GUI thread only.
+class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
+{
+    Q_OBJECT
+
+public:
+    // Maps the drawings' anchors into the main pane for one paint or hit
+    // test.
+    class DrawObjectMapper : public QdDrawObjectMapper
+    {
+    public:
+        explicit DrawObjectMapper(QdQuoteDisplayWidgetClass *widget);
+        QPointF mapToPoint(const QDateTime &time, double price) const override;
+        QRectF paneRect() const override;
+        double pixelRatio() const override;
+
+    private:
+        QdQuoteDisplayWidgetClass *widget;
+    };
+
+    // Asks the user to confirm an order click; true for Yes.
+    using OrderConfirmation = std::function<bool(QWidget *parent)>;
+
+    explicit QdQuoteDisplayWidgetClass(QWidget *parent);
+    ~QdQuoteDisplayWidgetClass() override;
+
+    QdDocument &getDocument() override;
+    QdPalette &getPalette() override;
+    bool getCanMove() const override;
+    void setCanMove(bool canMove) override;
+    bool getShowMouseLine() const override;
+    void setShowMouseLine(bool show) override;
+    double getXScale() const override;
+    void setXScale(double scale) override;
+    double getYScale() const override;
+    void setYScale(double scale) override;
+    qint64 getMinViewTimeSpan() const override;
+    void setMinViewTimeSpan(qint64 span) override;
+    qint64 getMaxViewTimeSpan() const override;
+    void setMaxViewTimeSpan(qint64 span) override;
+    bool getDrawOrder() const override;
+    void setDrawOrder(bool drawOrder) override;
+    void setTimeScale(std::shared_ptr<QdTimeScale> &timeScale) override;
+    void resetView() override;
+    void handleKey(int key) override;
+    bool setTimeRange(QDateTime begin, QDateTime end) override;
+    bool setViewRange(QDateTime begin, QDateTime end) override;
+    void setOnNeedData(std::function<void(QdNeedDataArgs &)> callback) override;
+    void updateData() override;
+    void scrollToEnd() override;
+    void setDrawObjects(std::shared_ptr<QList<QdDrawObjectParam>> list) override;
+    void setPositionOverlays(const QdPositionOverlaySet &overlays) override;
+    QdPositionOverlaySet getPositionOverlays() const override;
+    void setOrderOverlays(const QList<QdOverlayLineItem> &overlays) override;
+    QList<QdOverlayLineItem> getOrderOverlays() const override;
+    void setDrawTool(QdDrawToolType tool) override;
+    QdDrawToolType getDrawTool() const override;
+    bool isCreatingDrawObject() const override;
+    void cancelDrawTool() override;
+    bool selectDrawObjectAt(const QPoint &point) override;
+    bool hasSelectedDrawObject() const override;
+    bool isSelectedDrawObjectLocked() const override;
+    bool setSelectedDrawObjectLocked(bool locked) override;
+    bool getSelectedDrawObject(QdDrawObjectParam &param) const override;
+    bool setSelectedDrawObject(const QdDrawObjectParam &param) override;
+    bool deleteSelectedDrawObject() override;
+    int deleteUnlockedDrawObjects() override;
+
+    // One whole frame on the painter, whose device has the widget's size.
+    void paintFrame(QPainter &painter);
+    // Replaces the modal confirmation of order mode (tests answer it).
+    void setOrderConfirmation(OrderConfirmation confirmation);
+    // The clock whose "now" places a fresh chart's first view.
+    void setClock(std::function<QDateTime()> clock);
+    QdChartView &getView();
+    std::shared_ptr<QList<QdDrawObjectParam>> getDrawObjects() const;
+
+protected:
+    void paintGL() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void leftPress(const QPoint &pos);
+    // Returns true when the press went to the drawing tool.
+    bool toolPress(const QPoint &pos);
+    void startCreation(const QDateTime &time, double price);
+    void appendAndSelect(const QdDrawObjectParam &param);
+    bool selectionPress(const QPoint &pos);
+    bool orderPress(const QPoint &pos);
+    bool borderPress(const QPoint &pos);
+    void abandonCreation();
+    void hover(const QPoint &pos);
+    void followRule(const QPoint &pos);
+    void resizePanes(const QPoint &pos);
+    bool dragSelected(const QPoint &pos);
+    QdDrawHitResult hitTest(const QPoint &point);
+    void setCursorForPart(int part, bool pressed);
+    void clearLastClick();
+    bool mainInnerContains(const QPoint &pos) const;
+    void repaintView();
+
+    QdChartView view;
+    int resizeUpperWeight = 0;
+    int resizeLowerWeight = 0;
+    QdAxisClass *resizeUpper = nullptr;
+    QdAxisClass *resizeLower = nullptr;
+    std::shared_ptr<QList<QdDrawObjectParam>> drawObjectList;
+    QdDrawToolType drawTool = QdDrawToolNone;
+    bool creating = false;
+    QdDrawObjectParam newObject;
+    QDateTime lastClickTime;
+    double lastClickPrice = 0.0;
+    int selectedIndex = -1;
+    QdDrawHitResult hit;
+    QdDrawObjectParam dragStart;
+    QDateTime dragStartTime;
+    double dragStartPrice = 0.0;
+    QdPositionOverlaySet positionOverlays;
+    QList<QdOverlayLineItem> orderOverlays;
+    OrderConfirmation orderConfirmation;
+};
+
+} // namespace QuoteDisplay
