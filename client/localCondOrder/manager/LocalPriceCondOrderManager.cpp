@@ -82,7 +82,8 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 }
 
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
-    : services(std::move(services))
+    : deregisterAtEnd(services.market || services.registrar)
+    , services(std::move(services))
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -100,6 +101,14 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
     // No slot may run while the members go.
     stopOwnThread();
+    // A source that outlives this engine must not keep calling it. (The
+    // process-wide market-data manager is deleted before this engine at
+    // exit, its listener lists with it.)
+    if (deregisterAtEnd && services.registrar && !instruments.isEmpty()) {
+        QStringList ids = instruments;
+        ids.removeDuplicates();
+        services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
+    }
 }
 
 MarketInstrumentManager &LocalPriceCondOrderManager::instrumentTable() const

@@ -94,6 +94,8 @@ public:
     static LocalPriceCondOrderManager *instance();
 
     explicit LocalPriceCondOrderManager(Services services);
+    // Stops the engine's thread; an engine given its own market-data source
+    // or registrar deregisters from it.
     ~LocalPriceCondOrderManager() override;
 
     // Once: connects the signals and starts the engine's thread.
@@ -186,6 +188,9 @@ private:
     TraderDataManager &traderData() const;
 
     const bool pauseOldStopOrders = true;
+    // Whether the destructor ends the registrations: only at a market-data
+    // source the creator gave.
+    const bool deregisterAtEnd;
     bool initialized = false;
     QList<LocalPriceCondOrderModel> orders;
     QStringList instruments;
