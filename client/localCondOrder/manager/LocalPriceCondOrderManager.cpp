@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -171,28 +172,62 @@ void LocalPriceCondOrderManager::init()
     if (!services.loggedIn)
         services.loggedIn = &TradingLoginState::isLoggedIn;
 
+    // Every entry hands its arguments over through the inbox.
     connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
-            &LocalPriceCondOrderManager::slotStartPriceCondOrder, Qt::QueuedConnection);
+            [this] { post([this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
-            &LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
+            [this](InstrumentQuoteModel quote) { post([this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this](LocalPriceCondOrderModel order) {
+                post([this, order] { updateLocalPriceCondOrderModelSlot(order); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this](int id) { post([this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
+    // The caller waits until the engine has trimmed; a call from the engine's
+    // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
-            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot, Qt::BlockingQueuedConnection);
+            [this](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
+                   LOCTradeDirectionType direction) {
+                if (QThread::currentThread() == thread()) {
+                    deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
+                    return;
+                }
+                std::promise<void> trimmed;
+                post([&] {
+                    deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
+                    trimmed.set_value();
+                });
+                trimmed.get_future().wait();
+            },
+            Qt::DirectConnection);
     if (services.market)
         connect(services.market, &MarketManager::signalQuoteServerStatus, this,
-                &LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+                [this](QuoteServerStatusModel status) {
+                    post([this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
+                },
+                Qt::DirectConnection);
     if (LOCTradeProcessManager *engine = services.tradeEngine) {
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderUpdate, Qt::QueuedConnection);
+                [this](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
+                    post([=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
+                },
+                Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderAction, Qt::QueuedConnection);
+                [this](QString tradeId, LOCOrderModel order) {
+                    post([=] { slotLOCTraderOrderAction(tradeId, order); });
+                },
+                Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderError, Qt::QueuedConnection);
+                [this](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                       LOCOrderModel order) {
+                    post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
+                },
+                Qt::DirectConnection);
     }
     moveToOwnThread();
 }
@@ -212,11 +247,31 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
                                                                      int volume, LOCTradeHedgeType hedge,
                                                                      LOCTradeDirectionType direction)
 {
-    // A blocking call from the engine's own thread would wait for itself.
-    if (QThread::currentThread() == thread())
-        deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
-    else
-        emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+    emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+}
+
+void LocalPriceCondOrderManager::post(std::function<void()> task)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(inboxMutex);
+        wake = inbox.empty();
+        inbox.push_back(std::move(task));
+    }
+    // One wake-up per batch: runInbox takes everything queued by then.
+    if (wake)
+        QMetaObject::invokeMethod(this, "runInbox", Qt::QueuedConnection);
+}
+
+void LocalPriceCondOrderManager::runInbox()
+{
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(inboxMutex);
+        tasks.swap(inbox);
+    }
+    for (const std::function<void()> &task : tasks)
+        task();
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -481,21 +536,19 @@ bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order,
 
 std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
                                                               const InstrumentQuoteModel &quote,
-                                                              bool *instrumentFound) const
+                                                              const InstrumentModel &instrument) const
 {
-    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, instrumentFound);
     CondOrderPriceRule::Order rule;
     rule.rule = order.orderPriceType;
     rule.direction = order.direction;
     rule.offset = order.offset;
     rule.storedPrice = order.orderPrice;
-    rule.counterExtra = *instrumentFound ? order.priceTick * instrument.priceTick : 0.0;
+    rule.counterExtra = order.priceTick * instrument.priceTick;
     if (order.orderPriceType == '4') {
         if (instrument.category == InstrumentModel::OtherProductClass)
             LOG(ERROR) << "无法找到合约对应的品种信息";
         bool productFound = false;
-        const ProductModel product = *instrumentFound ? productTable().getProductModel(instrument, &productFound)
-                                                      : ProductModel();
+        const ProductModel product = productTable().getProductModel(instrument, &productFound);
         if (productFound)
             rule.overTick = product.tick;
         else
@@ -519,19 +572,22 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     const int second = now.time().second();
     const int dayOfWeek = now.date().dayOfWeek();
 
+    // Every order evaluated here is of the quote's instrument: one lookup.
+    std::optional<InstrumentModel> instrument;
+    bool found = false;
     for (int i = 0; i < orders.size(); ++i) {
         LocalPriceCondOrderModel &order = orders[i];
         if (order.instrumentId != quote.instrumentID || order.condOrderState != LocalCondOrderState_Normal)
             continue;
         if (firingIds.contains(order.id) || pairInFlight(order))
             continue;
-        bool found = false;
-        const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+        if (!instrument)
+            instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
         if (!found) {
             LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
             continue;
         }
-        if (!conditionHolds(order, quote, instrument))
+        if (!conditionHolds(order, quote, *instrument))
             continue;
         CondOrderFireCheck::Order check;
         check.accountId = order.accountId;
@@ -542,9 +598,9 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         check.price = order.orderPrice;
         check.volume = order.orderCount;
         if (!CondOrderFireCheck::accountAllows(traderData(), check)
-            || !CondOrderFireCheck::productAllows(productTable(), instrument, engineName))
+            || !CondOrderFireCheck::productAllows(productTable(), *instrument, engineName))
             continue;
-        const std::optional<double> price = firingPrice(order, quote, &found);
+        const std::optional<double> price = firingPrice(order, quote, *instrument);
         if (!price) {
             LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                              .arg(order.id)
@@ -610,14 +666,14 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             for (const QString &key : keys) {
                 services.cancel(account, key, [this, customNo, key](LOCTradeCommandBase *command) {
                     const int result = command ? command->result : 0;
-                    QMetaObject::invokeMethod(this, [this, customNo, key, result] {
+                    post([this, customNo, key, result] {
                         if (result != 0) {
                             LogManager::instance()->addLog(
                                 LogLevelError, QStringLiteral("价格条件单被触发时，撤单时返回了服务器端错误，%1")
                                                    .arg(tradeCommandResultText(result)));
                             onCancelSettled(customNo, key);
                         }
-                    }, Qt::QueuedConnection);
+                    });
                 });
             }
             return;
@@ -695,8 +751,7 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
                     order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
                     [this, customNo](LOCTradeCommandBase *command) {
                         const int result = command ? command->result : 0;
-                        QMetaObject::invokeMethod(this, [this, customNo, result] { onOrderAnswered(customNo, result); },
-                                                  Qt::QueuedConnection);
+                        post([this, customNo, result] { onOrderAnswered(customNo, result); });
                     });
 }
 

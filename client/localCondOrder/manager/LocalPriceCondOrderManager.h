@@ -4,6 +4,7 @@
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/QuoteRegistType.h"
+#include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
@@ -24,7 +25,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class LOCTradeProcessManager;
@@ -45,8 +48,9 @@ class SingletonHolder;
 // Threads: instance() and init() run on the GUI thread; after init every slot
 // runs on the engine's own thread, one at a time, so the working list needs
 // no lock. onSimpleQuotePushed runs on the market-data thread (or on a
-// registering thread) and only queues the quote. Producers on other threads
-// emit the signals; deleteLocalPriceCondOrderModelbyIns blocks its caller
+// registering thread) and only hands the quote over. Producers on other
+// threads emit the signals, which hand their arguments to the engine's thread
+// in emission order; deleteLocalPriceCondOrderModelbyIns blocks its caller
 // until the engine has trimmed. Accounts are read through TraderDataManager's
 // copying operations, reference data through the managers' locked getters,
 // and the database through the engine thread's own connection.
@@ -144,6 +148,13 @@ public slots:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
+    // Hands a task to the engine's thread from any thread; tasks run in the
+    // order handed. The arguments cross under inboxMutex rather than inside
+    // Qt's event queue, so a race detector sees the hand-over.
+    void post(std::function<void()> task);
+    // Runs the tasks handed over so far (engine's thread).
+    Q_INVOKABLE void runInbox();
+
     // An order whose request is on its way: waiting for its cancels, or sent
     // and waiting for the trade engine's answer.
     struct Firing {
@@ -173,8 +184,9 @@ private:
                         const InstrumentModel &instrument);
     void moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                   const InstrumentModel &instrument);
+    // The instrument is the order's, found in the reference data.
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                      bool *instrumentFound) const;
+                                      const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     int indexOf(int id) const;
     // Removes the working entry at index and releases its instrument.
@@ -197,6 +209,8 @@ private:
     int orderSequence = 30000;
 
     Services services;
+    std::mutex inboxMutex;
+    std::deque<std::function<void()>> inbox;
     // Requests in flight by custom number; ids of their orders; stop pairs
     // one of whose halves is in flight.
     QMap<int, Firing> firings;
