@@ -566,11 +566,9 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
 {
     if (!services.loggedIn() || orders.isEmpty() || !instruments.contains(quote.instrumentID))
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int hour = now.time().hour();
-    const int minute = now.time().minute();
-    const int second = now.time().second();
-    const int dayOfWeek = now.date().dayOfWeek();
+    // Read once per quote, and only when an order of it fires: the clock
+    // feeds nothing but the order references.
+    std::optional<QDateTime> now;
 
     // Every order evaluated here is of the quote's instrument: one lookup.
     std::optional<InstrumentModel> instrument;
@@ -607,9 +605,12 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                              .arg(order.instrumentId);
             continue;
         }
+        if (!now)
+            now = QDateTime::currentDateTime();
         ++orderSequence;
-        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, hour, minute, second,
-                                                       static_cast<signed char>(dayOfWeek),
+        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now->time().hour(), now->time().minute(),
+                                                       now->time().second(),
+                                                       static_cast<signed char>(now->date().dayOfWeek()),
                                                        static_cast<signed char>(orderSequence), false);
         LocalPriceCondOrderModel fired = order;
         fired.orderPrice = *price;
