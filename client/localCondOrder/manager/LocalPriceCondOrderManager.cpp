@@ -100,6 +100,11 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
+    {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->closed = true;
+        inbox->tasks.clear();
+    }
     // No slot may run while the members go.
     stopOwnThread();
     // A source that outlives this engine must not keep calling it. (The
@@ -172,60 +177,66 @@ void LocalPriceCondOrderManager::init()
     if (!services.loggedIn)
         services.loggedIn = &TradingLoginState::isLoggedIn;
 
-    // Every entry hands its arguments over through the inbox.
+    // Every entry hands its arguments over through the inbox. The
+    // connections hold the inbox, not the engine: one still running on
+    // another thread while the engine goes finds it closed.
+    const std::shared_ptr<Inbox> box = inbox;
     connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
-            [this] { post([this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
+            [this, box] { postTo(box, this, [this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
-            [this](InstrumentQuoteModel quote) { post([this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
+            [this, box](InstrumentQuoteModel quote) { postTo(box, this, [this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
-            [this](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
+            [this, box](LocalPriceCondOrderModel order) { postTo(box, this, [this, order] { addLocalPriceCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
-            [this](LocalPriceCondOrderModel order) {
-                post([this, order] { updateLocalPriceCondOrderModelSlot(order); });
+            [this, box](LocalPriceCondOrderModel order) {
+                postTo(box, this, [this, order] { updateLocalPriceCondOrderModelSlot(order); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
-            [this](int id) { post([this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
+            [this, box](int id) { postTo(box, this, [this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
     // The caller waits until the engine has trimmed; a call from the engine's
     // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
-            [this](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
-                   LOCTradeDirectionType direction) {
+            [this, box](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
+                        LOCTradeDirectionType direction) {
                 if (QThread::currentThread() == thread()) {
                     deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
                     return;
                 }
-                std::promise<void> trimmed;
-                post([&] {
+                // A task dropped unrun (the engine going) breaks the promise,
+                // which ends the wait too.
+                auto trimmed = std::make_shared<std::promise<void>>();
+                std::future<void> done = trimmed->get_future();
+                postTo(box, this, [=] {
                     deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
-                    trimmed.set_value();
+                    trimmed->set_value();
                 });
-                trimmed.get_future().wait();
+                done.wait();
             },
             Qt::DirectConnection);
     if (services.market)
         connect(services.market, &MarketManager::signalQuoteServerStatus, this,
-                [this](QuoteServerStatusModel status) {
-                    post([this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
+                [this, box](QuoteServerStatusModel status) {
+                    postTo(box, this, [this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
                 },
                 Qt::DirectConnection);
     if (LOCTradeProcessManager *engine = services.tradeEngine) {
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-                [this](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
-                    post([=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
+                [this, box](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
+                    postTo(box, this, [=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
                 },
                 Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-                [this](QString tradeId, LOCOrderModel order) {
-                    post([=] { slotLOCTraderOrderAction(tradeId, order); });
+                [this, box](QString tradeId, LOCOrderModel order) {
+                    postTo(box, this, [=] { slotLOCTraderOrderAction(tradeId, order); });
                 },
                 Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-                [this](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                       LOCOrderModel order) {
-                    post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
+                [this, box](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                            LOCOrderModel order) {
+                    postTo(box, this, [=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
                 },
                 Qt::DirectConnection);
     }
@@ -252,23 +263,29 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
 
 void LocalPriceCondOrderManager::post(std::function<void()> task)
 {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(inboxMutex);
-        wake = inbox.empty();
-        inbox.push_back(std::move(task));
-    }
-    // One wake-up per batch: runInbox takes everything queued by then.
+    postTo(inbox, this, std::move(task));
+}
+
+void LocalPriceCondOrderManager::postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
+                                        std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(box->mutex);
+    if (box->closed)
+        return;
+    const bool wake = box->tasks.empty();
+    box->tasks.push_back(std::move(task));
+    // One wake-up per batch: runInbox takes everything queued by then. Under
+    // the lock, so the engine cannot be closing meanwhile.
     if (wake)
-        QMetaObject::invokeMethod(this, "runInbox", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(engine, "runInbox", Qt::QueuedConnection);
 }
 
 void LocalPriceCondOrderManager::runInbox()
 {
     std::deque<std::function<void()>> tasks;
     {
-        std::lock_guard<std::mutex> lock(inboxMutex);
-        tasks.swap(inbox);
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        tasks.swap(inbox->tasks);
     }
     for (const std::function<void()> &task : tasks)
         task();

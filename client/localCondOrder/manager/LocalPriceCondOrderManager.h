@@ -27,6 +27,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -148,10 +149,22 @@ public slots:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
+    // What other threads hand to the engine's thread. Shared with the
+    // connections, which may still be running on another thread while the
+    // engine goes: they then find it closed.
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::function<void()>> tasks;
+        bool closed = false;
+    };
+
     // Hands a task to the engine's thread from any thread; tasks run in the
-    // order handed. The arguments cross under inboxMutex rather than inside
-    // Qt's event queue, so a race detector sees the hand-over.
+    // order handed, none once the engine is closing. The arguments cross
+    // under the inbox's mutex rather than inside Qt's event queue, so a race
+    // detector sees the hand-over.
     void post(std::function<void()> task);
+    static void postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
+                       std::function<void()> task);
     // Runs the tasks handed over so far (engine's thread).
     Q_INVOKABLE void runInbox();
 
@@ -209,8 +222,7 @@ private:
     int orderSequence = 30000;
 
     Services services;
-    std::mutex inboxMutex;
-    std::deque<std::function<void()>> inbox;
+    const std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     // Requests in flight by custom number; ids of their orders; stop pairs
     // one of whose halves is in flight.
     QMap<int, Firing> firings;
