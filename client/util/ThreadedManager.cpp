@@ -1,5 +1,11 @@
 #include "util/ThreadedManager.h"
 
+ThreadedManager::ThreadedManager()
+{
+    connect(&m_thread, &QThread::finished, &m_thread,
+            [this] { m_threadEnded.store(true, std::memory_order_release); }, Qt::DirectConnection);
+}
+
 ThreadedManager::~ThreadedManager()
 {
     stopOwnThread();
@@ -10,6 +16,7 @@ void ThreadedManager::stopOwnThread()
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
+        m_threadEnded.load(std::memory_order_acquire);
     }
 }
 
