@@ -45,7 +45,8 @@
 // SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField,
 // TradingAccountField, InstrumentMarginRateField, InstrumentCommissionRateField,
 // OrderField, TradeField, InvestorPositionField), queriesInstruments (the
-// post-login sequence starts with the instrument query), logsLoginOnInvestor,
+// post-login sequence starts with the instrument query), logsLoginOnInvestor
+// (every investor answer logs investorAnswer),
 // loginRefusalCarriesErrorId (a refused login reports the broker's ErrorID,
 // otherwise -1), instrumentIdWithExchange (instruments are named
 // "code.exchange"), fundsWithoutCurrencyOnly (only the funds record without a
@@ -154,7 +155,7 @@ public:
         if (!ctpObject)
             return;
         if (Traits::logsLoginOnInvestor)
-            LOG(DEBUG) << QString(Traits::loggedIn);
+            LOG(DEBUG) << QString(Traits::investorAnswer);
         if (!inLoginState("OnRspQryInvestor"))
             return;
         if (isErrorRspInfo(info)) {
