@@ -196,4 +196,54 @@ TEST_F(LOCWenHuaSpiObjectTest, InvestorAnswersLogThePlainLoginLine)
     EXPECT_EQ(log.count(QString::fromUtf8("文华服务器登录成功")), 0);
 }
 
+// Fills name their order by exchange order id or by order reference; a
+// reference alone names an order of this session only.
+TEST_F(LOCWenHuaSpiObjectTest, FillsLinkBySessionFrontAndReference)
+{
+    const auto orderReturn = [&](int session, const char *sysId, const char *ref) {
+        CThostFtdcOrderFieldWH order{};
+        put(order.InstrumentID, "rb2405");
+        put(order.OrderSysID, sysId);
+        put(order.OrderRef, ref);
+        order.SessionID = session;
+        order.FrontID = 1;
+        order.Direction = '0';
+        order.CombOffsetFlag[0] = '0';
+        order.VolumeTotalOriginal = 1;
+        order.VolumeTotal = 1;
+        spi.OnRtnOrder(&order);
+    };
+    const auto fillOf = [&](const char *tradeId, const char *sysId, const char *ref) {
+        CThostFtdcTradeFieldWH trade{};
+        put(trade.InstrumentID, "rb2405");
+        put(trade.ExchangeID, "SHFE");
+        put(trade.TradeID, tradeId);
+        put(trade.OrderSysID, sysId);
+        put(trade.OrderRef, ref);
+        trade.Direction = '0';
+        trade.OffsetFlag = '0';
+        trade.Volume = 1;
+        trade.Price = 100.0;
+        spi.OnRtnTrade(&trade);
+    };
+    const auto lastOrderKey = [&] { return callback.orders.last().orderKey; };
+
+    // Another session's order with the same reference as the own S1.
+    orderReturn(9, "S9", "000123");
+    fillOf("T1", "", "000123");
+    EXPECT_EQ(lastOrderKey(), "5|1|000123");
+    fillOf("T2", "S9", "000123");
+    EXPECT_EQ(lastOrderKey(), "9|1|000123");
+
+    // A parked fill waits for its own order, not for another session's
+    // order of the same reference.
+    callback.calls.clear();
+    fillOf("T3", "S7", "000777");
+    orderReturn(9, "S8", "000777");
+    EXPECT_EQ(callback.calls, QStringList{"order 1"});
+    orderReturn(5, "S7", "000777");
+    EXPECT_EQ(callback.calls.mid(1), (QStringList{"order 1", "position 2", "order 0", "trade T3"}));
+    EXPECT_EQ(lastOrderKey(), "5|1|000777");
+}
+
 } // namespace
