@@ -38,6 +38,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         calls.append(QString("trade %1").arg(trade.tradeIdOfFill));
     }
+    void onRspUserLogin(LOCCTPObjectBase *, int, int, int, LOCLoginAccountInfo info, int) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("login %1").arg(info.result));
+    }
 
     std::mutex mutex;
     QStringList calls;
@@ -185,14 +190,23 @@ TEST_F(LOCWenHuaSpiObjectTest, TwoFillsAverageTheOrderAndAnInsertAnswerForAKnown
     EXPECT_TRUE(callback.calls.isEmpty());
 }
 
-TEST_F(LOCWenHuaSpiObjectTest, InvestorAnswersLogThePlainLoginLine)
+// An investor answer in two records is gathered to its last record: no
+// result of the attempt comes from its first.
+TEST_F(LOCWenHuaSpiObjectTest, InvestorAnswersAreGatheredAndLogThePlainLoginLine)
 {
     adapter.state = LOCCTPAdapterBase::StateLoggingIn;
     LogCapture log;
     CThostFtdcInvestorFieldWH investor{};
+    put(investor.InvestorName, "A");
     spi.OnRspQryInvestor(&investor, nullptr, 1, false);
+    put(investor.InvestorName, "B");
+    spi.OnRspQryInvestor(&investor, nullptr, 1, true);
+    EXPECT_TRUE(callback.calls.isEmpty());
+    ASSERT_EQ(spi.investors.size(), 2);
+    EXPECT_EQ(spi.investors.at(1).investorName, "B");
+    EXPECT_FALSE(adapter.waitLoginResult(0));
     const QStringList lines = log.messages();
-    EXPECT_TRUE(lines.contains(QString::fromUtf8("服务器登录成功")));
+    EXPECT_EQ(lines.count(QString::fromUtf8("服务器登录成功")), 2);
     EXPECT_EQ(log.count(QString::fromUtf8("文华服务器登录成功")), 0);
 }
 
