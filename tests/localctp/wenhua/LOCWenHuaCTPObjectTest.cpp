@@ -1,9 +1,8 @@
-#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "localctp/wenhua/WenHuaCTPObjects.h"
-#include "manager/market/MarketInstrumentManager.h"
+#include "WenHuaInstruments.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -35,15 +34,7 @@ protected:
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
         ASSERT_EQ(front.control("silence ReqQryInvestor on").left(2), "OK");
-        QList<InstrumentModel> instruments;
-        for (const auto &[id, exchange] : {std::pair{"rb2405", "SHFE"}, {"zz905", "ABCDEFGHIJK"}}) {
-            InstrumentModel instrument;
-            instrument.instrumentID = id;
-            instrument.exchange = exchange;
-            instrument.volumeMultiple = 10;
-            instruments.append(instrument);
-        }
-        MarketInstrumentManager::instance()->setInstruments(instruments);
+        useWenHuaInstruments({{"rb2405", "SHFE"}, {"zz905", "ABCDEFGHIJK"}});
         ASSERT_TRUE(adapter.reqConnect("9999", "880001", "sim123456", "simulator_app", "0000000000000000", "vorbek",
                                        {front.frontAddress()}));
         ASSERT_TRUE(waitFor([&] { return !front.received("ReqQryInvestor").isEmpty(); }));

@@ -1,6 +1,6 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
-#include "manager/market/MarketInstrumentManager.h"
+#include "WenHuaInstruments.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +62,7 @@ class LOCWenHuaSpiObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InstrumentModel rb;
-        rb.instrumentID = "rb2405";
-        rb.exchange = "SHFE";
-        rb.volumeMultiple = 10;
-        MarketInstrumentManager::instance()->setInstruments({rb});
+        useWenHuaInstruments({{"rb2405", "SHFE"}});
         adapter.state = LOCCTPAdapterBase::StateReady;
         spi.loginSessionId = 5;
         spi.loginFrontId = 1;

@@ -3,7 +3,7 @@
 #include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "localctp/wenhua/WenHuaCTPObjects.h"
-#include "manager/market/MarketInstrumentManager.h"
+#include "WenHuaInstruments.h"
 
 #include <algorithm>
 #include <mutex>
@@ -46,15 +46,7 @@ protected:
         fast.polls = 100;
         fast.pauseMs = 1;
         LOCCTPLoginPacing::set(fast);
-        QList<InstrumentModel> instruments;
-        for (const auto &[id, exchange] : {std::pair{"rb2405", "SHFE"}, {"m2405", "DCE"}}) {
-            InstrumentModel instrument;
-            instrument.instrumentID = id;
-            instrument.exchange = exchange;
-            instrument.volumeMultiple = 10;
-            instruments.append(instrument);
-        }
-        MarketInstrumentManager::instance()->setInstruments(instruments);
+        useWenHuaInstruments({{"rb2405", "SHFE"}, {"m2405", "DCE"}});
     }
 
     void TearDown() override
