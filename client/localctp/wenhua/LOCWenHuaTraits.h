@@ -21,13 +21,13 @@ struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
     static constexpr wenhua::THOST_TE_RESUME_TYPE resumeType = wenhua::THOST_TERT_RESUME;
     static constexpr const char *vendorFolder = "wenhua";
     static constexpr const char *flowFolder = "WHDIR";
-    using RspInfoField = wenhua::CThostFtdcRspInfoFieldWH;
+    using RspInfoField = wenhua::CThostFtdcRspInfoField;
     using RspAuthenticateField = wenhua::CThostFtdcRspAuthenticateFieldWH;
     using RspUserLoginField = wenhua::CThostFtdcRspUserLoginFieldWH;
     using InvestorField = wenhua::CThostFtdcInvestorFieldWH;
     using SettlementInfoField = wenhua::CThostFtdcSettlementInfoFieldWH;
     using SettlementInfoConfirmField = wenhua::CThostFtdcSettlementInfoConfirmFieldWH;
-    using BrokerTradingParamsField = wenhua::CThostFtdcBrokerTradingParamsFieldWH;
+    using BrokerTradingParamsField = wenhua::CThostFtdcBrokerTradingParamsField;
     using TradingAccountField = wenhua::CThostFtdcTradingAccountFieldWH;
     using InstrumentMarginRateField = wenhua::CThostFtdcInstrumentMarginRateFieldWH;
     using InstrumentCommissionRateField = wenhua::CThostFtdcInstrumentCommissionRateFieldWH;

@@ -180,7 +180,7 @@ TEST_F(LOCWenHuaSpiObjectTest, TwoFillsAverageTheOrderAndAnInsertAnswerForAKnown
     put(input.InstrumentID, "rb2405");
     put(input.OrderRef, "000123");
     input.VolumeTotalOriginal = 10;
-    CThostFtdcRspInfoFieldWH info{};
+    CThostFtdcRspInfoField info{};
     info.ErrorID = 22;
     spi.OnRspOrderInsert(&input, &info, 1, true);
     EXPECT_TRUE(callback.calls.isEmpty());
