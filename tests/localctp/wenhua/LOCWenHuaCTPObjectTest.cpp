@@ -49,6 +49,9 @@ protected:
     }
 
     BrokerFrontProcess front;
+    // Made before the library's thread logs anything: the logger's callback
+    // list is not guarded against a capture starting while others log.
+    LogCapture log;
     LOCWenHuaCTPObject adapter{nullptr};
 };
 
@@ -70,7 +73,8 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
     int sent = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        const QString missing = QString::fromUtf8("无法获取合约:%1的基本信息").arg(c.instrument);
+        const int missingBefore = log.count(missing);
         ASSERT_TRUE(adapter.reqOrderInsert(c.instrument, "000000000001", LOCTradeDirectionType_Buy,
                                            LOCTradeOffsetType_Open, 100.0, 1, LOCTradeOrderPriceType_LimitPrice,
                                            LOCTradeHedgeType_Speculation));
@@ -83,15 +87,15 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
             if (c.exchange)
                 EXPECT_EQ(record.value("ExchangeID").toString(), c.exchange);
         }
-        EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约:%1的基本信息").arg(c.instrument)), c.logged ? 2 : 0);
-        EXPECT_EQ(log.count(QString::fromUtf8("发送报单录入请求失败")), 0);
+        EXPECT_EQ(log.count(missing) - missingBefore, c.logged ? 2 : 0);
     }
+    EXPECT_EQ(log.count(QString::fromUtf8("发送报单录入请求失败")), 0);
     // Without an instrument there is nothing to look up.
-    LogCapture log;
+    const int lookupsFailed = log.count(QString::fromUtf8("无法获取合约"));
     ASSERT_TRUE(adapter.reqQryInstrumentMarginRate(QString(), LOCTradeHedgeType_Speculation));
     const QJsonObject all = last("ReqQryInstrumentMarginRate", sent + 1);
     EXPECT_EQ(all, (QJsonObject{{"InvestorID", "880001"}, {"HedgeFlag", "1"}}));
-    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约")), 0);
+    EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约")), lookupsFailed);
 }
 
 TEST_F(LOCWenHuaCTPObjectTest, AccountQueriesNameTheirInvestorOrTheOwnUser)
