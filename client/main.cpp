@@ -4,6 +4,7 @@
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
 #include "localctp/velkranto/VelkrantoCTPObjects.h"
+#include "localctp/wenhua/WenHuaCTPObjects.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketExchangeManager.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     // through lookups installed from above it.
     installVelkrantoCTPObjects();
     installCYDJYSCTPObjects();
+    installWenHuaCTPObjects();
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));

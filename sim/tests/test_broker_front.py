@@ -390,6 +390,7 @@ class BrokerFrontTest(unittest.TestCase):
     def test_order_rejections(self):
         cases = [
             ("unknown instrument", order(1, instrument="zz999"), 16, "CTP:找不到合约"),
+            ("another exchange's contract", order(1, ExchangeID="DCE"), 16, "CTP:找不到合约"),
             ("no volume", order(1, volume=0), 15, "CTP:报单数量不合法"),
             ("price off the tick", order(1, price=4000.5), 15, "CTP:报单价格不是最小变动价位的整数倍"),
             ("insufficient funds", order(1, volume=1000), 31, "CTP:资金不足"),

@@ -649,6 +649,10 @@ class BrokerBook:
             error = ERR_BAD_INVESTOR
         elif instrument is None:
             error = ERR_NO_INSTRUMENT
+        elif _text(record, "ExchangeID") not in ("", instrument["record"]["ExchangeID"]):
+            # An order may name the exchange; the contract is not listed on
+            # another one.
+            error = ERR_NO_INSTRUMENT
         elif instrument["record"]["ProductClass"] == "3":
             error = ERR_COMBINATION
         elif direction not in ("0", "1") or offset not in ("0", "1", "2", "3", "4", "5", "6"):

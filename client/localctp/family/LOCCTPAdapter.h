@@ -3,6 +3,7 @@
 #include "localctp/family/CTPLibraryLoader.h"
 #include "localctp/family/CopyToCharArray.h"
 #include "localctp/family/LOCCTPAdapterBase.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "util/StringUtil.h"
 
 #include <QByteArray>
@@ -20,7 +21,8 @@
 //
 //   using Api, SpiBase, Spi, Factory;   resumeType;
 //   vendorFolder, flowFolder, orderInsertInterval, queryInterval,
-//   logsRequestValues;
+//   logsRequestValues, loginCarriesOnlyCredentials, queriesNameOwnInvestor,
+//   sendsInstrumentExchange (defaults in LOCCTPVendorTexts);
 //   libraryLoadFailed, factoryMissing, flowFolderFailed, userFolderFailed
 //   (a vendor inherits them from LOCCTPVendorTexts<its name>).
 //
@@ -95,8 +97,10 @@ public:
         // Looked up here, on the unit's thread, not in reqUserLogin: that runs
         // on the vendor's callback thread, which has no Qt event loop for the
         // IP lookup and must not stall for it.
-        clientIpAddress = StringUtil::getPublicIP();
-        macAddress = StringUtil::getMacAddress();
+        if (!Traits::loginCarriesOnlyCredentials) {
+            clientIpAddress = StringUtil::getPublicIP();
+            macAddress = StringUtil::getMacAddress();
+        }
 
         const QByteArray flowBytes = flow.toLocal8Bit();
         std::vector<char> flowPath(flowBytes.constData(), flowBytes.constData() + flowBytes.size() + 1);
@@ -153,6 +157,8 @@ public:
                 copyToCharArray(r.BrokerID, brokerId);
                 copyToCharArray(r.UserID, userId);
                 copyToCharArray(r.Password, password);
+                if (Traits::loginCarriesOnlyCredentials)
+                    return;
                 copyToCharArray(r.UserProductInfo, userProductInfo);
                 copyToCharArray(r.ClientIPAddress, ip);
                 copyToCharArray(r.MacAddress, mac);
@@ -226,7 +232,7 @@ public:
         return send(
             &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
             "发送账户查询请求成功", "发送账户查询请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
             [&] { return QStringList{userId, investorId}; });
     }
 
@@ -235,7 +241,11 @@ public:
         return send(
             &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
             "发送投资者持仓查询请求成功", "发送投资者持仓查询请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+            [&](auto &r) {
+                copyToCharArray(r.InstrumentID, instrumentId);
+                if (Traits::queriesNameOwnInvestor)
+                    copyToCharArray(r.InvestorID, userId);
+            },
             [&] { return QStringList{userId, instrumentId}; });
     }
 
@@ -247,8 +257,14 @@ public:
             "发送保证金率查询请求失败, 返回代码%1",
             [&](auto &r) {
                 copyToCharArray(r.InstrumentID, instrumentId);
+                if constexpr (Traits::sendsInstrumentExchange) {
+                    if (!instrumentId.isEmpty())
+                        fillInstrumentExchange(r, instrumentId);
+                }
                 if (isHedgeCode(hedge))
                     r.HedgeFlag = static_cast<char>(hedge);
+                if (Traits::queriesNameOwnInvestor)
+                    copyToCharArray(r.InvestorID, userId);
             },
             [&] { return QStringList{userId, instrumentId, codeNumber(hedge)}; });
     }
@@ -279,7 +295,7 @@ public:
         return send(
             &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
             "发送查询报单请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
             [&] { return QStringList{userId, investorId}; });
     }
 
@@ -288,7 +304,7 @@ public:
         return send(
             &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
             "发送查询成交请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InvestorID, investorId); },
+            [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
             [&] { return QStringList{userId, investorId}; });
     }
 
@@ -338,6 +354,8 @@ public:
             [&](auto &r) {
                 copyToCharArray(r.BrokerID, brokerId);
                 copyToCharArray(r.InvestorID, userId);
+                if constexpr (Traits::sendsInstrumentExchange)
+                    fillInstrumentExchange(r, instrumentId);
                 copyToCharArray(r.InstrumentID, instrumentId);
                 copyToCharArray(r.OrderRef, orderRef);
                 r.OrderPriceType = static_cast<char>(priceType);
@@ -375,6 +393,28 @@ private:
     {
         return hedge == LOCTradeHedgeType_Speculation || hedge == LOCTradeHedgeType_Arbitrage
                || hedge == LOCTradeHedgeType_Hedge || hedge == LOCTradeHedgeType_MarketMaker;
+    }
+
+    // The InvestorID of a funds, order or trade query.
+    QString queriedInvestor(const QString &investorId) const
+    {
+        return Traits::queriesNameOwnInvestor && investorId.isEmpty() ? userId : investorId;
+    }
+
+    // ExchangeID from the instrument's reference data, read through the
+    // table's own lock (the market-data side may be replacing it). An
+    // instrument the table does not hold is logged; its request still goes
+    // out, without an exchange, and the broker answers it.
+    template <class Record>
+    static void fillInstrumentExchange(Record &r, const QString &instrumentId)
+    {
+        bool found = false;
+        const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(instrumentId, &found);
+        if (!found || instrument.instrumentID.isEmpty()) {
+            LOG(ERROR) << QString("无法获取合约:%1的基本信息").arg(instrumentId);
+            return;
+        }
+        copyToCharArray(r.ExchangeID, instrument.exchange);
     }
 
     // A character code as its decimal number: buy is 48.

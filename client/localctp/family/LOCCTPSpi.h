@@ -45,7 +45,8 @@
 // SettlementInfoField, SettlementInfoConfirmField, BrokerTradingParamsField,
 // TradingAccountField, InstrumentMarginRateField, InstrumentCommissionRateField,
 // OrderField, TradeField, InvestorPositionField), queriesInstruments (the
-// post-login sequence starts with the instrument query), logsLoginOnInvestor,
+// post-login sequence starts with the instrument query), logsLoginOnInvestor
+// (every investor answer logs investorAnswer),
 // loginRefusalCarriesErrorId (a refused login reports the broker's ErrorID,
 // otherwise -1), instrumentIdWithExchange (instruments are named
 // "code.exchange"), fundsWithoutCurrencyOnly (only the funds record without a
@@ -154,7 +155,7 @@ public:
         if (!ctpObject)
             return;
         if (Traits::logsLoginOnInvestor)
-            LOG(DEBUG) << QString(Traits::loggedIn);
+            LOG(DEBUG) << QString(Traits::investorAnswer);
         if (!inLoginState("OnRspQryInvestor"))
             return;
         if (isErrorRspInfo(info)) {
@@ -765,12 +766,16 @@ public:
                 if (dicSysidSfrId.contains(sysId)) {
                     LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
                 } else {
-                    dicOrderRefSfrId.insert(orderRef, key);
+                    // A fill carries no session: its order reference names
+                    // an order of this session only, as every session
+                    // numbers its references afresh.
+                    const bool ownSession = record->SessionID == loginSessionId && record->FrontID == loginFrontId;
+                    if (ownSession)
+                        dicOrderRefSfrId.insert(orderRef, key);
                     dicSysidSfrId.insert(sysId, key);
                     auto waiting = dicOrderRefTrades.find(orderRef);
-                    if (waiting != dicOrderRefTrades.end()) {
-                        parked.swap(waiting.value());
-                    }
+                    if (waiting != dicOrderRefTrades.end())
+                        takeParkedFills(waiting.value(), sysId, ownSession, parked);
                 }
             }
         }
@@ -888,6 +893,22 @@ public:
                 callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
             callback->onRtnTrade(ctpObject, trade);
         }
+    }
+
+    // The fills parked under an order's reference that are that order's:
+    // those with its exchange order id, and those without one when the
+    // order is of this session. The others stay parked. The caller holds
+    // dataMutex.
+    static void takeParkedFills(std::vector<typename Traits::TradeField> &waiting, const QString &sysId,
+                                bool ownSession, std::vector<typename Traits::TradeField> &taken)
+    {
+        auto mine = [&](const typename Traits::TradeField &fill) {
+            const QString fillSysId = idText(fill.OrderSysID);
+            return fillSysId == sysId || (fillSysId.isEmpty() && ownSession);
+        };
+        const auto kept = std::stable_partition(waiting.begin(), waiting.end(), [&](const auto &fill) { return !mine(fill); });
+        taken.assign(kept, waiting.end());
+        waiting.erase(kept, waiting.end());
     }
 
     // One instrument's records of one position direction, in arrival order.
@@ -1117,8 +1138,9 @@ public:
     std::vector<typename Traits::OrderField> rawOrders;
     std::vector<typename Traits::TradeField> rawTrades;
     std::vector<typename Traits::InvestorPositionField> rawPositions;
-    // Exchange order id resp. order reference -> order key, and the fills
-    // that came before their order, by order reference, in arrival order.
+    // Exchange order id resp. order reference (of this session's orders) ->
+    // order key, and the fills that came before their order, by order
+    // reference, in arrival order.
     QMap<QString, QString> dicSysidSfrId;
     QMap<QString, QString> dicOrderRefSfrId;
     QMap<QString, std::vector<typename Traits::TradeField>> dicOrderRefTrades;

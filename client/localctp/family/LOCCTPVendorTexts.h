@@ -6,7 +6,9 @@
 // The log texts of the connection and login chain that every vendor's adapter
 // writes with its own name in front ("<Vendor>服务器网络连接成功"), made at
 // compile time from the name so that a vendor's traits need only inherit
-// LOCCTPVendorTexts<name>.
+// LOCCTPVendorTexts<name>; and the request rules every vendor shares unless
+// its traits say otherwise (a vendor's traits hide a value by declaring
+// their own).
 template <const char *Vendor>
 struct LOCCTPVendorTexts
 {
@@ -61,4 +63,16 @@ public:
     static constexpr const char *loggedIn = Joined<kLoggedIn>::text.data();
     static constexpr const char *loggedInWrongState = Joined<kLoggedInWrongState>::text.data();
     static constexpr const char *loginFailed = Joined<kLoginFailed>::text.data();
+    // The debug line of every investor answer.
+    static constexpr const char *investorAnswer = loggedIn;
+
+    // The login request carries only broker, user and password: no product
+    // info, client IP or MAC address (and neither is looked up).
+    static constexpr bool loginCarriesOnlyCredentials = false;
+    // The funds, order and trade queries name the adapter's own user when
+    // given no investor; the position and margin-rate queries always do.
+    static constexpr bool queriesNameOwnInvestor = false;
+    // Order inserts and margin-rate queries carry the instrument's exchange
+    // from the reference data.
+    static constexpr bool sendsInstrumentExchange = false;
 };

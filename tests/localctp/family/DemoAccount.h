@@ -4,6 +4,7 @@
 #include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
 #include "localctp/velkranto/LOCKivCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "localctp/wenhua/LOCWenHuaCTPObject.h"
 
 // A demo account of the simulated broker front for each adapter (see
 // sim/README.md); the domestic one names its broker in the "name,id" form.
@@ -44,6 +45,15 @@ struct DemoAccount<LOCJieYiSiCTPObject>
     static constexpr const char *user = "880002";
     // The account holds positions from earlier days.
     static constexpr bool holdsPositions = false;
+};
+
+template <>
+struct DemoAccount<LOCWenHuaCTPObject>
+{
+    static constexpr const char *broker = "9999";
+    static constexpr const char *user = "880001";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = true;
 };
 
 constexpr const char *kDemoPassword = "sim123456";

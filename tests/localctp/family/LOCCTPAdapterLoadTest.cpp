@@ -4,6 +4,7 @@
 #include "localctp/family/LOCCTPSpi.h"
 #include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ protected:
     NoPublicIpLookup noIpLookup;
 };
 
-using Vendors = ::testing::Types<LOCKivOuterTraits, LOCCYDTraits, LOCJieYiSiTraits>;
+using Vendors = ::testing::Types<LOCKivOuterTraits, LOCCYDTraits, LOCJieYiSiTraits, LOCWenHuaTraits>;
 TYPED_TEST_SUITE(LOCCTPAdapterLoadTest, Vendors);
 
 TYPED_TEST(LOCCTPAdapterLoadTest, FailedConnectLogsItsTextAndStaysRefused)

@@ -1,4 +1,5 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
 #include "VendorExpectations.h"
@@ -80,7 +81,8 @@ protected:
     BrokerFrontProcess front;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
+                                  LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPAdapterRequestTest, Adapters);
 
 TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLog)
@@ -101,8 +103,14 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
     EXPECT_EQ(id, 101);
     EXPECT_EQ(login.value("UserID").toString(), this->user());
     EXPECT_EQ(login.value("Password").toString(), "***") << "a password was sent";
-    EXPECT_EQ(login.value("ClientIPAddress").toString(), "0.0.0.0");
-    EXPECT_FALSE(login.value("MacAddress").toString().isEmpty());
+    if (VendorExpectations<typename TypeParam::Traits>::loginSendsTerminal) {
+        EXPECT_EQ(login.value("ClientIPAddress").toString(), "0.0.0.0");
+        EXPECT_FALSE(login.value("MacAddress").toString().isEmpty());
+        EXPECT_EQ(login.value("UserProductInfo").toString(), "vorbek");
+    } else {
+        // Broker, user and password only, though product info is set.
+        EXPECT_EQ(QStringList(login.keys()), (QStringList{"BrokerID", "Password", "UserID"}));
+    }
 
     // Routine lines: the fixed text, or the name and values for vendors that
     // log them.
@@ -122,9 +130,24 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
 
 TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
 {
+    using Expect = VendorExpectations<typename TypeParam::Traits>;
     auto adapter = this->connected();
     const QString user = this->user();
     const QString broker = this->brokerId();
+    // The investor of a query given none, and of position and margin-rate
+    // queries, by vendor; the exchange of a margin-rate query likewise.
+    const QJsonObject ownInvestor = Expect::namesOwnInvestor ? QJsonObject{{"InvestorID", user}} : QJsonObject();
+    const auto with = [](QJsonObject record, const QJsonObject &more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            record.insert(it.key(), it.value());
+        return record;
+    };
+    const QJsonObject rbExchange = Expect::sendsExchange ? QJsonObject{{"ExchangeID", "SHFE"}} : QJsonObject();
+    InstrumentModel rb;
+    rb.instrumentID = "rb2405";
+    rb.exchange = "SHFE";
+    rb.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({rb});
     struct Case
     {
         const char *name;
@@ -146,18 +169,25 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
         {"confirmation, other investor", [a] { return a->reqQrySettlementInfoConfirm("77"); },
          "ReqQrySettlementInfoConfirm", {{"BrokerID", broker}, {"InvestorID", "77"}}},
         {"funds without broker", [a] { return a->reqQryTradingAccount(QString()); },
-         "ReqQryTradingAccount", {}},
+         "ReqQryTradingAccount", ownInvestor},
         {"funds of an investor", [a] { return a->reqQryTradingAccount("880001"); },
          "ReqQryTradingAccount", {{"InvestorID", "880001"}}},
         {"positions, all empty", [a] { return a->reqQryInvestorPosition(QString()); },
-         "ReqQryInvestorPosition", {}},
+         "ReqQryInvestorPosition", ownInvestor},
+        {"positions of one instrument", [a] { return a->reqQryInvestorPosition("m2405"); },
+         "ReqQryInvestorPosition", with({{"InstrumentID", "m2405"}}, ownInvestor)},
         {"margin, speculation", [a] { return a->reqQryInstrumentMarginRate("rb2405", LOCTradeHedgeType_Speculation); },
-         "ReqQryInstrumentMarginRate", {{"InstrumentID", "rb2405"}, {"HedgeFlag", "1"}}},
+         "ReqQryInstrumentMarginRate",
+         with(with({{"InstrumentID", "rb2405"}, {"HedgeFlag", "1"}}, ownInvestor), rbExchange)},
         {"margin, unknown hedge", [a] { return a->reqQryInstrumentMarginRate("rb2405", LOCTradeHedgeType('4')); },
-         "ReqQryInstrumentMarginRate", {{"InstrumentID", "rb2405"}}},
+         "ReqQryInstrumentMarginRate", with(with({{"InstrumentID", "rb2405"}}, ownInvestor), rbExchange)},
+        {"margin, all instruments", [a] { return a->reqQryInstrumentMarginRate(QString(), LOCTradeHedgeType_Speculation); },
+         "ReqQryInstrumentMarginRate", with({{"HedgeFlag", "1"}}, ownInvestor)},
         {"commission", [a] { return a->reqQryInstrumentCommissionRate("m2405"); },
          "ReqQryInstrumentCommissionRate", {{"InstrumentID", "m2405"}}},
-        {"orders", [a] { return a->reqQryOrder(QString()); }, "ReqQryOrder", {}},
+        {"orders", [a] { return a->reqQryOrder(QString()); }, "ReqQryOrder", ownInvestor},
+        {"orders of an investor", [a] { return a->reqQryOrder("880009"); }, "ReqQryOrder", {{"InvestorID", "880009"}}},
+        {"trades", [a] { return a->reqQryTrade(QString()); }, "ReqQryTrade", ownInvestor},
         {"trades", [a] { return a->reqQryTrade("880001"); }, "ReqQryTrade", {{"InvestorID", "880001"}}},
         {"instruments", [a] { return a->reqQryInstrument(QString()); }, "ReqQryInstrument", {}},
     };

@@ -150,7 +150,8 @@ protected:
     LoginCallback callback;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
+                                  LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPLoginChainTest, Adapters);
 
 TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)

@@ -210,7 +210,7 @@ protected:
     typename Traits::RspInfoField info{};
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
 
 TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)

@@ -101,9 +101,10 @@ class LOCTradeProcessUnitTest : public TradeEngineFixture
 
 TEST_F(LOCTradeProcessUnitTest, LoginDataChecksPerKind)
 {
-    // Kinds 2-6 have no adapter of their own yet: with complete data they
-    // fail at construction and stay connecting.
-    for (int kind = 2; kind <= 6; ++kind)
+    // Kinds 2-5 have no adapter of their own yet: with complete data they
+    // fail at construction and stay connecting. (WH, kind 6, logs in end to
+    // end in the broker tests.)
+    for (int kind = 2; kind <= 5; ++kind)
         LOCCTPObjectFactory::install(kind, nullptr);
     struct Case
     {

@@ -24,31 +24,31 @@ public:
     // nReason 0x1001: the connection to the front was lost
     virtual void OnFrontDisconnected(int nReason) { (void)nReason; }
 
-    virtual void OnRspAuthenticate(CThostFtdcRspAuthenticateFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspUserLogin(CThostFtdcRspUserLoginFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspOrderInsert(CThostFtdcInputOrderFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspOrderAction(CThostFtdcInputOrderActionFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryOrder(CThostFtdcOrderFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryTrade(CThostFtdcTradeFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryInvestorPosition(CThostFtdcInvestorPositionFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryTradingAccount(CThostFtdcTradingAccountFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryInvestor(CThostFtdcInvestorFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryInstrument(CThostFtdcInstrumentFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryNotice(CThostFtdcNoticeFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQrySettlementInfo(CThostFtdcSettlementInfoFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQrySettlementInfoConfirm(CThostFtdcSettlementInfoConfirmFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
+    virtual void OnRspAuthenticate(CThostFtdcRspAuthenticateFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspUserLogin(CThostFtdcRspUserLoginFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspOrderInsert(CThostFtdcInputOrderFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspOrderAction(CThostFtdcInputOrderActionFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryOrder(CThostFtdcOrderFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryTrade(CThostFtdcTradeFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryInvestorPosition(CThostFtdcInvestorPositionFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryTradingAccount(CThostFtdcTradingAccountFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryInvestor(CThostFtdcInvestorFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryInstrument(CThostFtdcInstrumentFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryNotice(CThostFtdcNoticeFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQrySettlementInfo(CThostFtdcSettlementInfoFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQrySettlementInfoConfirm(CThostFtdcSettlementInfoConfirmFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
     virtual void OnRtnOrder(CThostFtdcOrderFieldWH*) {}
     virtual void OnRtnTrade(CThostFtdcTradeFieldWH*) {}
-    virtual void OnErrRtnOrderInsert(CThostFtdcInputOrderFieldWH*, CThostFtdcRspInfoFieldWH*) {}
-    virtual void OnErrRtnOrderAction(CThostFtdcOrderActionFieldWH*, CThostFtdcRspInfoFieldWH*) {}
-    virtual void OnRspQryBrokerTradingParams(CThostFtdcBrokerTradingParamsFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryExchange(CThostFtdcExchangeFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryProduct(CThostFtdcProductFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryDepthMarketData(CThostFtdcDepthMarketDataFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
-    virtual void OnRspQryTradingNotice(CThostFtdcTradingNoticeFieldWH*, CThostFtdcRspInfoFieldWH*, int, bool) {}
+    virtual void OnErrRtnOrderInsert(CThostFtdcInputOrderFieldWH*, CThostFtdcRspInfoField*) {}
+    virtual void OnErrRtnOrderAction(CThostFtdcOrderActionFieldWH*, CThostFtdcRspInfoField*) {}
+    virtual void OnRspQryBrokerTradingParams(CThostFtdcBrokerTradingParamsField*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryExchange(CThostFtdcExchangeFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryProduct(CThostFtdcProductFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryDepthMarketData(CThostFtdcDepthMarketDataFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
+    virtual void OnRspQryTradingNotice(CThostFtdcTradingNoticeFieldWH*, CThostFtdcRspInfoField*, int, bool) {}
 
     virtual ~CThostFtdcTraderSpiWH() = default;
 };

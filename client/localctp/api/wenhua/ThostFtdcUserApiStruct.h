@@ -1,7 +1,8 @@
 #pragma once
 
-// Records of the WH (文华) trader API: every name carries the suffix WH;
-// InstrumentID 81 bytes wide, IP address fields 33. Every text field is a
+// Records of the WH (文华) trader API: every name carries the suffix WH but
+// the error record and the broker trading parameters, which the vendor names
+// without it; InstrumentID 81 bytes wide, IP address fields 33. Every text field is a
 // zero-terminated, fixed-width
 // char array; broker texts (ErrorMsg, StatusMsg, InvestorName, Content) hold
 // GB18030, all other texts plain ASCII identifiers, dates and times.
@@ -17,7 +18,7 @@ enum THOST_TE_RESUME_TYPE
     THOST_TERT_QUICK = 2
 };
 
-struct CThostFtdcRspInfoFieldWH
+struct CThostFtdcRspInfoField
 {
     int ErrorID;
     char ErrorMsg[81];
@@ -94,7 +95,7 @@ struct CThostFtdcQryBrokerTradingParamsFieldWH
     char CurrencyID[4];
 };
 
-struct CThostFtdcBrokerTradingParamsFieldWH
+struct CThostFtdcBrokerTradingParamsField
 {
     char BrokerID[11];
     char InvestorID[13];
