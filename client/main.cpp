@@ -2,6 +2,7 @@
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
+#include "localctp/localmanager/LOCAccountDirectory.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
 #include "localctp/velkranto/VelkrantoCTPObjects.h"
 #include "manager/market/MarketCombinationManager.h"
@@ -10,6 +11,7 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataAccountDirectory.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
 #include "message/market/HttpCommUtil.h"
@@ -27,6 +29,7 @@
 #include <easylogging++.h>
 
 #include <clocale>
+#include <memory>
 
 namespace {
 bool loggingInitialised = false;
@@ -65,6 +68,8 @@ int main(int argc, char *argv[])
     installVelkrantoCTPObjects();
     installCYDJYSCTPObjects();
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
+    // Close-and-reverse and delayed orders read the accounts through it.
+    LOCAccountDirectory::install(std::make_shared<TraderDataAccountDirectory>(TraderDataManager::instance()));
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));
     splash.setFont(QFont("microsoft yahei", 12));
