@@ -67,6 +67,9 @@ TradeOrderInsertTimer::~TradeOrderInsertTimer()
     // exit-time teardown too.
     delete timer;
     stopOwnThread();
+    // Orders the finished ticks before the members go, explicitly: the thread
+    // stop waits inside Qt, where a race detector cannot see.
+    ticksDone.load(std::memory_order_acquire);
 }
 
 void TradeOrderInsertTimer::start(int tickMs)
@@ -148,6 +151,7 @@ void TradeOrderInsertTimer::timerTriggered()
     // same tick apart.
     for (int i = 0; i < dueBackhands.size(); ++i)
         sendBackhand(dueBackhands.at(i), i);
+    ticksDone.fetch_add(1, std::memory_order_release);
 }
 
 std::optional<TraderData> TradeOrderInsertTimer::accountReady(const QString &accountId, const QString &accountName)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,7 @@ private:
     const Backhand m_backhand;
     const std::function<QDateTime()> m_clock;
     QTimer *timer = nullptr;
+    std::atomic<quint64> ticksDone{0};
 
     // Guards the lists and the generator.
     std::mutex mutex;

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMetaObject>
+#include <QPair>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -62,21 +64,40 @@ public:
             listener->orderError(nullptr, source, 1, QStringLiteral("拒绝"), order);
     }
 
-    // Passes the engine's order returns on as the trader data would.
+    // Passes the engine's order returns on as the trader data would: taken on
+    // the unit's thread under a std::mutex, handed on from a timer of the
+    // context's (GUI) thread.
     void follow(LOCTradeProcessManager &engine, QObject *context)
     {
         QObject::connect(&engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, context,
                          [this](QString, LOCOrderModel order, OrderModelChangeType change) {
-                             orderChanged(order, change == ORDER_MODEL_CHANGE_TYPE_ADD
-                                                     ? TraderDataManagerTypes::OrderChangeType_Add
-                                                     : TraderDataManagerTypes::OrderChangeType_Update);
+                             std::lock_guard<std::mutex> lock(mutex);
+                             followed.append({order, change == ORDER_MODEL_CHANGE_TYPE_ADD ? 1 : 2});
                          },
-                         Qt::QueuedConnection);
+                         Qt::DirectConnection);
         QObject::connect(&engine, &LOCTradeProcessManager::signalLOCTraderOrderError, context,
                          [this](QString, LOCRtnErrOrderType type, int, QString, LOCOrderModel order) {
-                             orderError(order, TradeOrderErrorSourceType(int(type) + 1));
+                             std::lock_guard<std::mutex> lock(mutex);
+                             followed.append({order, -(int(type) + 1)});
                          },
-                         Qt::QueuedConnection);
+                         Qt::DirectConnection);
+        auto *timer = new QTimer(context);
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            QList<QPair<LOCOrderModel, int>> due;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                due.swap(followed);
+            }
+            // Positive: an order change of that type; negative: an error
+            // report of that source.
+            for (const auto &entry : due) {
+                if (entry.second > 0)
+                    orderChanged(entry.first, TraderDataManagerTypes::OrderChangeType(entry.second));
+                else
+                    orderError(entry.first, TradeOrderErrorSourceType(-entry.second));
+            }
+        });
+        timer->start(5);
     }
 
 private:
@@ -89,6 +110,7 @@ private:
     std::mutex mutex;
     QMap<qint64, TraderData> accounts;
     QList<LOCAccountOrderListener *> listeners;
+    QList<QPair<LOCOrderModel, int>> followed;
 };
 
 // The lines of the in-program log (LogManager) while it exists.

@@ -50,6 +50,8 @@ class LOCComplicatedTradeManagerTest : public LoggedInAccountFixture
 protected:
     void SetUp() override
     {
+        // Before any unit thread logs: installing a capture races with them.
+        log = std::make_unique<LogCapture>();
         LoggedInAccountFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -97,6 +99,7 @@ protected:
         return waitFor([&] { return inserts(instrumentId).size() >= n; }) && inserts(instrumentId).size() == n;
     }
 
+    std::unique_ptr<LogCapture> log;
     SnapshotBook snapshots;
     std::unique_ptr<LOCComplicatedTradeManager> backhand;
 };
@@ -232,13 +235,12 @@ TEST_F(LOCComplicatedTradeManagerTest, CombinationClosesItsSmallerLegOnTheCombin
 
 TEST_F(LOCComplicatedTradeManagerTest, NoQuoteFromEitherSnapshotIsItsOwnResultAndKeepsNoRecord)
 {
-    LogCapture log;
     setPositions(accountId, {position("bhquote1", LOCTradeDirectionType_Buy, 1, 0)});
     EXPECT_EQ(request("bhquote1", LOCTradeDirectionType_Buy), CloseAndBackhandReturnType_NoQuote);
     EXPECT_EQ(snapshots.currentCalls, 1);
     EXPECT_EQ(snapshots.backupCalls, 1);
-    EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:7")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
+    EXPECT_EQ(log->count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:7")), 1);
+    EXPECT_EQ(log->count(QStringLiteral("获取行情backup快照操作失败")), 1);
     EXPECT_TRUE(backhand->backhandSnapshot().empty());
     EXPECT_NE(LOCComplicatedTradeManager::returnTypeText(CloseAndBackhandReturnType_NoQuote),
               LOCComplicatedTradeManager::returnTypeText(99));
@@ -362,13 +364,12 @@ TEST_F(LOCComplicatedTradeManagerTest, BothClosingLegsMustFinishBeforeTheReverse
 
     // A notification of this manager's kind that matches no active record
     // only logs.
-    LogCapture log;
     directory->orderChanged(orderOf("bhlegs1", r.closeLeg.customNo, LOCTradeOrderStatusType_AllTraded),
                             TraderDataManagerTypes::OrderChangeType_Update);
     const int stray = CustomNoUtil::getCustomNo(CustomNoBackhandOpen, 1, 2, 3, 4, 5, false);
     directory->orderChanged(orderOf("bhlegs1", stray, LOCTradeOrderStatusType_AllTraded),
                             TraderDataManagerTypes::OrderChangeType_Update);
-    EXPECT_EQ(log.count(QStringLiteral("未能获取到customno为%1的对应反手管理数据").arg(stray)), 1);
+    EXPECT_EQ(log->count(QStringLiteral("未能获取到customno为%1的对应反手管理数据").arg(stray)), 1);
     EXPECT_EQ(record("bhlegs1").state, BackhandManageData::State_ReverseSent);
 }
 
