@@ -299,22 +299,18 @@ LOCComplicatedTradeManager::sendCloseOrders(const InstrumentQuoteModel &q, Backh
     order.direction = closingDirection(r->direction);
     order.price = double(price);
     order.priceType = LOCTradeOrderPriceType_LimitPrice;
-    if (r->closeLeg.customNo > 0) {
-        r->closeLeg.failed = r->closeLeg.finished = false;
-        order.leg = LegClose;
-        order.offset = LOCTradeOffsetType_Close;
-        order.volume = r->closeVolume;
-        order.customNo = r->closeLeg.customNo;
+    const auto addLeg = [&](BackhandLeg &leg, LegKind kind, LOCTradeOffsetType offset, int volume) {
+        if (leg.customNo <= 0)
+            return;
+        leg.failed = leg.finished = false;
+        order.leg = kind;
+        order.offset = offset;
+        order.volume = volume;
+        order.customNo = leg.customNo;
         orders.push_back(order);
-    }
-    if (r->closeTodayLeg.customNo > 0) {
-        r->closeTodayLeg.failed = r->closeTodayLeg.finished = false;
-        order.leg = LegCloseToday;
-        order.offset = LOCTradeOffsetType_CloseToday;
-        order.volume = r->closeTodayVolume;
-        order.customNo = r->closeTodayLeg.customNo;
-        orders.push_back(order);
-    }
+    };
+    addLeg(r->closeLeg, LegClose, LOCTradeOffsetType_Close, r->closeVolume);
+    addLeg(r->closeTodayLeg, LegCloseToday, LOCTradeOffsetType_CloseToday, r->closeTodayVolume);
     return orders;
 }
 
