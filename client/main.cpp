@@ -2,6 +2,7 @@
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
+#include "localctp/localmanager/LOCAccountDirectory.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
 #include "localctp/velkranto/VelkrantoCTPObjects.h"
 #include "localctp/wenhua/WenHuaCTPObjects.h"
@@ -11,6 +12,7 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataAccountDirectory.h"
 #include "platform/CrashHandler.h"
 #include "util/ExitOrder.h"
 #include "message/market/HttpCommUtil.h"
@@ -28,6 +30,7 @@
 #include <easylogging++.h>
 
 #include <clocale>
+#include <memory>
 
 namespace {
 bool loggingInitialised = false;
@@ -67,6 +70,8 @@ int main(int argc, char *argv[])
     installCYDJYSCTPObjects();
     installWenHuaCTPObjects();
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
+    // Close-and-reverse and delayed orders read the accounts through it.
+    LOCAccountDirectory::install(std::make_shared<TraderDataAccountDirectory>(TraderDataManager::instance()));
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));
     splash.setFont(QFont("microsoft yahei", 12));

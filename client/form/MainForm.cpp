@@ -1,9 +1,10 @@
 #include "form/MainForm.h"
 
+#include "form/ClientCloseSequence.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
-#include "util/LogManager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,12 +56,8 @@ void MainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    LogManagerData stopRecord;
-    stopRecord.stop = true;
-    LogManager::instance()->addLogData(stopRecord);
-    HttpCommUtil::waitWithEvents(500);
-    emit MarketManager::instance()->signalStopQuote();
-    HttpCommUtil::waitWithEvents(500);
+    ClientCloseSequence::run(*LOCTradeProcessManager::instance(), *MarketManager::instance(),
+                             &HttpCommUtil::waitWithEvents);
     saveLayout();
     event->accept();
 }

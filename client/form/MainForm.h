@@ -18,8 +18,9 @@ public:
     static bool confirmExit(QWidget *parent);
 
 protected:
-    // Leaving the client: confirm, end the log thread, stop the quote
-    // connection with time for events around it, save the window layout.
+    // Leaving the client: confirm, silence the trade engine, stop every
+    // trading unit and the quote connection with time for events around
+    // them, save the window layout.
     void closeEvent(QCloseEvent *event) override;
 
 private:

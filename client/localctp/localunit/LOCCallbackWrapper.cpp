@@ -2,6 +2,9 @@
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 LOCCallbackWrapper::LOCCallbackWrapper()
 {
     // Automatic: an emission from the unit's thread is queued to ours.
@@ -18,8 +21,34 @@ void LOCCallbackWrapper::attach(LOCTradeCommandBase *command, LOCTradeCommandCal
 
 void LOCCallbackWrapper::complete()
 {
+    if (QThread::currentThread() == thread()) {
+        completed.store(true, std::memory_order_release);
+        slotCallback();
+        return;
+    }
+    // Posted rather than emitted: the requester's thread may run the slot and
+    // free this wrapper at once, while an emission still reads the sender
+    // after queueing the call. The event is made before the flag is set, so
+    // the flag orders its allocation before the requester frees it.
+    auto *event = new QEvent(completionEventType());
     completed.store(true, std::memory_order_release);
-    emit signalCallback();
+    QCoreApplication::postEvent(this, event);
+}
+
+bool LOCCallbackWrapper::event(QEvent *event)
+{
+    // Until the flag is set no completion was posted; once it is, reading
+    // the event is ordered after the completing thread made it.
+    if (!completed.load(std::memory_order_acquire) || event->type() != completionEventType())
+        return QObject::event(event);
+    slotCallback();
+    return true;
+}
+
+QEvent::Type LOCCallbackWrapper::completionEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 void LOCCallbackWrapper::slotCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 
 #include <atomic>
@@ -37,7 +38,8 @@ public:
             callback(&command);
     }
 
-    // Emits signalCallback from the completing thread. The flag orders the
+    // Calls slotCallback on the requester's thread, from the completing
+    // thread (queued) or the requester's own (at once). The flag orders the
     // completing thread's writes before slotCallback's reads explicitly, not
     // only through Qt's event queue, which a race detector cannot see into.
     void complete();
@@ -52,4 +54,10 @@ signals:
 
 public slots:
     void slotCallback();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    static QEvent::Type completionEventType();
 };

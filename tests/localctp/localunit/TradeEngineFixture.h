@@ -59,8 +59,8 @@ inline AdapterCallLog &adapterCalls()
     return log;
 }
 
-// Passes the adapter's login, disconnection and answer reports on to the
-// unit, the way the adapter would call it directly.
+// Passes the adapter's login, disconnection, answer and order reports on to
+// the unit, the way the adapter would call it directly.
 class LoginInterposer : public LOCTraderCallbackBase
 {
 public:
@@ -79,6 +79,17 @@ public:
     {
         if (LOCTraderCallbackBase *to = target.load())
             to->onRtnOrder(object, order, change);
+    }
+    void onRtnErrOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType errType, int errorId,
+                       QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnErrOrder(object, order, errType, errorId, errorMsg);
+    }
+    void onRtnOrderCancel(LOCCTPObjectBase *object, const LOCOrderModel order) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnOrderCancel(object, order);
     }
     void onRtnTrade(LOCCTPObjectBase *object, const LOCTradeModel trade) override
     {
