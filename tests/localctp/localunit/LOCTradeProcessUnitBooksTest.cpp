@@ -305,9 +305,14 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
 
     LOCTradingAccountModel funds;
     funds.accountId = "880001";
-    funds.available = 123456.78;
+    funds.staticEquity = 123456.78;
+    funds.currMargin = 456.78;
     unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
-    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == 123456.78; }));
+    // The funds are recalculated from the position book at once.
+    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().staticEquity == 123456.78; }));
+    LOCTradingAccountModel expected = funds;
+    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->brokerTradingParams[1]);
+    EXPECT_DOUBLE_EQ(unit->tradingAccountCopy().available, expected.available);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
