@@ -1,9 +1,11 @@
 #pragma once
 
 #include "SinkFront.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "localctp/velkranto/LOCKivCTPObject.h"
 
 // The domestic adapter on a sink front: the sink answers no login, so the
@@ -41,6 +43,21 @@ public:
             return broker;
         });
         LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, std::move(maker));
+    }
+
+    // Starts trading account 1 on the sink; null unless its unit runs.
+    static std::shared_ptr<LOCTradeProcessUnit> startUnit(LOCTradeProcessManager &manager)
+    {
+        AccountModel account;
+        account.id = 1;
+        account.brokerId = 1;
+        account.accountName = "880001";
+        account.password = "sim123456";
+        manager.startTrading({account}, {});
+        std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
+        if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running)
+            return nullptr;
+        return unit;
     }
 
     static void uninstall()

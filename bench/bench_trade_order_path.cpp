@@ -58,14 +58,8 @@ void orderPathLatency(benchmark::State &state)
         return std::make_unique<TimedSinkAdapter>(callback);
     });
     LOCTradeProcessManager manager;
-    AccountModel account;
-    account.id = 1;
-    account.brokerId = 1;
-    account.accountName = "880001";
-    account.password = "sim123456";
-    manager.startTrading({account}, {});
-    std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
-    if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running) {
+    std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startUnit(manager);
+    if (!unit) {
         state.SkipWithError("the unit did not start");
         return;
     }

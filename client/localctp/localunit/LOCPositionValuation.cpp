@@ -52,10 +52,16 @@ bool LOCPositionValuation::isValidPrice(double price)
     return price > minPrice && price < maxPrice;
 }
 
-bool LOCPositionValuation::updateInstrumentPrice(QList<LOCInvestorPositionModel> &positions,
-                                                 const QString &instrumentId, double price)
+namespace {
+
+// Calls value(position, m, sign) for every position of the instrument whose
+// reference data is found; sign is +1 long, -1 short, 0 another direction
+// code. True when at least one position was handed over.
+template <class Value>
+bool valueEach(QList<LOCInvestorPositionModel> &positions, const QString &instrumentId, double price,
+               const char *errorText, Value value)
 {
-    if (!acceptedPrice(price, instrumentId, "新的价格不正确:%1，不对instrumentID:%2进行持仓更新"))
+    if (!acceptedPrice(price, instrumentId, errorText))
         return false;
     bool valued = false;
     for (LOCInvestorPositionModel &position : positions) {
@@ -65,62 +71,68 @@ bool LOCPositionValuation::updateInstrumentPrice(QList<LOCInvestorPositionModel>
         if (!volumeMultipleOf(instrumentId, &m))
             continue;
         valued = true;
-        position.lastPrice = price;
-        const bool isLong = position.direction == LOCTradeDirectionType_Buy;
-        if (!isLong && position.direction != LOCTradeDirectionType_Sell)
-            continue;
-        if (position.position == 0) {
-            position.positionProfit = 0.0;
-            position.positionProfitByTrade = 0.0;
-            position.optionMarketValue = 0.0;
-            continue;
-        }
-        // Profit of the long side; a short position earns the opposite.
-        const double sign = isLong ? 1.0 : -1.0;
-        double profit = 0.0;
-        if (position.yesterdayVolume >= 1)
-            profit += sign * position.yesterdayVolume * m * (price - position.yesterdayAveragePrice);
-        if (position.todayVolume > 0)
-            profit += sign * position.todayVolume * m * (price - position.todayAveragePrice);
-        position.positionProfit = profit;
-        position.positionProfitByTrade = sign * (double(m) * price * position.position - position.openCost);
-        position.optionMarketValue = 0.0;
+        const double sign = position.direction == LOCTradeDirectionType_Buy    ? 1.0
+                            : position.direction == LOCTradeDirectionType_Sell ? -1.0
+                                                                               : 0.0;
+        value(position, m, sign);
     }
     return valued;
+}
+
+// Mark-to-market profit of the long side by date; a short position earns the
+// opposite.
+double profitByDate(const LOCInvestorPositionModel &position, int m, double price)
+{
+    double profit = 0.0;
+    if (position.yesterdayVolume > 0)
+        profit += position.yesterdayVolume * m * (price - position.yesterdayAveragePrice);
+    if (position.todayVolume > 0)
+        profit += position.todayVolume * m * (price - position.todayAveragePrice);
+    return profit;
+}
+
+} // namespace
+
+bool LOCPositionValuation::updateInstrumentPrice(QList<LOCInvestorPositionModel> &positions,
+                                                 const QString &instrumentId, double price)
+{
+    return valueEach(positions, instrumentId, price, "新的价格不正确:%1，不对instrumentID:%2进行持仓更新",
+                     [price](LOCInvestorPositionModel &position, int m, double sign) {
+                         position.lastPrice = price;
+                         if (sign == 0.0)
+                             return;
+                         position.optionMarketValue = 0.0;
+                         if (position.position == 0) {
+                             position.positionProfit = 0.0;
+                             position.positionProfitByTrade = 0.0;
+                             return;
+                         }
+                         position.positionProfit = sign * profitByDate(position, m, price);
+                         position.positionProfitByTrade =
+                             sign * (double(m) * price * position.position - position.openCost);
+                     });
 }
 
 bool LOCPositionValuation::updateOptionInstrumentPrice(QList<LOCInvestorPositionModel> &positions,
                                                        const QString &instrumentId, double price)
 {
-    if (!acceptedPrice(price, instrumentId, "新的价格不正确:%1，不对期权:%2进行持仓更新"))
-        return false;
-    bool valued = false;
-    for (LOCInvestorPositionModel &position : positions) {
-        if (position.instrumentId != instrumentId)
-            continue;
-        int m = 0;
-        if (!volumeMultipleOf(instrumentId, &m))
-            continue;
-        valued = true;
-        position.positionProfit = 0.0;
-        position.positionProfitByTrade = 0.0;
-        const bool isLong = position.direction == LOCTradeDirectionType_Buy;
-        if (!isLong && position.direction != LOCTradeDirectionType_Sell)
-            continue;
-        if (position.position == 0) {
-            position.optionMarketValue = 0.0;
-            continue;
-        }
-        const double sign = isLong ? 1.0 : -1.0;
-        if (position.yesterdayVolume > 0)
-            position.positionProfit += sign * position.yesterdayVolume * m * (price - position.yesterdayAveragePrice);
-        if (position.todayVolume > 0)
-            position.positionProfit += sign * position.todayVolume * m * (price - position.todayAveragePrice);
-        // A written option is a liability: its market value is negative.
-        position.optionMarketValue = sign * position.position * price * m;
-        position.positionProfitByTrade = sign * (double(m) * price * position.position - position.openCost);
-    }
-    return valued;
+    // The last price of an option position stays the broker's.
+    return valueEach(positions, instrumentId, price, "新的价格不正确:%1，不对期权:%2进行持仓更新",
+                     [price](LOCInvestorPositionModel &position, int m, double sign) {
+                         position.positionProfit = 0.0;
+                         position.positionProfitByTrade = 0.0;
+                         if (sign == 0.0)
+                             return;
+                         if (position.position == 0) {
+                             position.optionMarketValue = 0.0;
+                             return;
+                         }
+                         position.positionProfit = sign * profitByDate(position, m, price);
+                         // A written option is a liability: its market value is negative.
+                         position.optionMarketValue = sign * position.position * price * m;
+                         position.positionProfitByTrade =
+                             sign * (double(m) * price * position.position - position.openCost);
+                     });
 }
 
 void LOCPositionValuation::recalculateTradingAccount(LOCTradingAccountModel &account,
