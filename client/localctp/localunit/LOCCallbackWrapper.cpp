@@ -19,7 +19,10 @@ void LOCCallbackWrapper::attach(LOCTradeCommandBase *command, LOCTradeCommandCal
 void LOCCallbackWrapper::complete()
 {
     completed.store(true, std::memory_order_release);
-    emit signalCallback();
+    // Posting the call is the last touch of this wrapper on the completing
+    // thread: the requester's thread may free it as soon as the call runs,
+    // while an emitted signal would still walk the wrapper's connections.
+    QMetaObject::invokeMethod(this, &LOCCallbackWrapper::slotCallback, Qt::QueuedConnection);
 }
 
 void LOCCallbackWrapper::slotCallback()

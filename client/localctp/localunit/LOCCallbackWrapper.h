@@ -37,7 +37,7 @@ public:
             callback(&command);
     }
 
-    // Emits signalCallback from the completing thread. The flag orders the
+    // Queues slotCallback from the completing thread. The flag orders the
     // completing thread's writes before slotCallback's reads explicitly, not
     // only through Qt's event queue, which a race detector cannot see into.
     void complete();

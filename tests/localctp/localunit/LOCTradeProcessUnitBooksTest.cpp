@@ -293,10 +293,11 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
     unit->onRtnTrade(nullptr, again);
     ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->tradeSignals).size() == 4; }));
     EXPECT_EQ(unit->tradesCopy().size(), tradesBefore + 3) << "a repeated fill replaces its entry";
-    const int added = log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令"));
-    const int skipped = log.count(QString::fromUtf8("无需添加账户880001的查询账户命令"));
-    EXPECT_GE(added, 1);
-    EXPECT_EQ(added + skipped, 4);
+    // Each fill's decision is logged after its signal.
+    const auto added = [&] { return log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令")); };
+    const auto skipped = [&] { return log.count(QString::fromUtf8("无需添加账户880001的查询账户命令")); };
+    EXPECT_TRUE(waitFor([&] { return added() + skipped() == 4; }));
+    EXPECT_GE(added(), 1);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
