@@ -150,6 +150,23 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnect
     EXPECT_TRUE(unit.quoteRegistrationsCopy().isEmpty());
 }
 
+TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
+{
+    unit.marketStatus = 5;
+    unit.positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
+                      heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    EXPECT_TRUE(unit.updateQuoteRegist());
+    EXPECT_EQ(unit.quoteRegistrationsCopy(), (QStringList{"vqu2504", "vqu2504"})) << "held both ways";
+    EXPECT_TRUE(unit.updateQuoteRegist());
+    EXPECT_EQ(unit.quoteRegistrationsCopy().size(), 2) << "nothing new to add";
+
+    // A removal goes first; the additions follow only once it is answered,
+    // which a market-data connection that is not ready never does.
+    unit.positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
+    EXPECT_TRUE(unit.updateQuoteRegist());
+    EXPECT_TRUE(unit.quoteRegistrationsCopy().isEmpty());
+}
+
 TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
 {
     if (!MarketSimulatorProcess::pythonAvailable())
