@@ -19,46 +19,29 @@ QStringList &capturedMessages()
     return messages;
 }
 
-// Whether a capture exists; under captureMutex.
-bool &capturing()
-{
-    static bool active = false;
-    return active;
-}
-
 class CaptureCallback : public el::LogDispatchCallback
 {
 protected:
     void handle(const el::LogDispatchData *data) override
     {
         std::lock_guard<std::mutex> lock(captureMutex());
-        if (capturing())
-            capturedMessages().append(QString::fromStdString(data->logMessage()->message()));
+        capturedMessages().append(QString::fromStdString(data->logMessage()->message()));
     }
 };
 } // namespace
 
-void LogCapture::install()
-{
-    // The logging library changes its callback table without a lock against
-    // threads that log, so the callback stays installed for good.
-    static std::once_flag installed;
-    std::call_once(installed, [] { el::Helpers::installLogDispatchCallback<CaptureCallback>(kCallbackId); });
-}
-
 LogCapture::LogCapture()
 {
-    install();
-    std::lock_guard<std::mutex> lock(captureMutex());
-    capturedMessages().clear();
-    capturing() = true;
+    {
+        std::lock_guard<std::mutex> lock(captureMutex());
+        capturedMessages().clear();
+    }
+    el::Helpers::installLogDispatchCallback<CaptureCallback>(kCallbackId);
 }
 
 LogCapture::~LogCapture()
 {
-    std::lock_guard<std::mutex> lock(captureMutex());
-    capturing() = false;
-    capturedMessages().clear();
+    el::Helpers::uninstallLogDispatchCallback<CaptureCallback>(kCallbackId);
 }
 
 QStringList LogCapture::messages() const

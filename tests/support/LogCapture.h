@@ -9,10 +9,6 @@
 class LogCapture
 {
 public:
-    // Installs the collecting callback of the log; the test main calls it
-    // before any thread logs, the first capture otherwise.
-    static void install();
-
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture &) = delete;

@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #endif
 
-#include "support/LogCapture.h"
-
 #include <gtest/gtest.h>
 
 // Read by LeakSanitizer at start-up when a test program is built with
@@ -37,7 +35,6 @@ int main(int argc, char **argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    LogCapture::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
