@@ -4,15 +4,12 @@
 // localctplib/ as the client loads it) and writes to a sink front. Each
 // order is placed only after the unit's order spacing has passed, so the
 // latency excludes pacing. Also the command queue's throughput on its own.
-#include "SinkFront.h"
+#include "SinkAdapter.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCBrokerDirectory.h"
-#include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
-#include "localctp/velkranto/LOCKivCTPObject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,63 +34,32 @@ qint64 nowNs()
 
 std::atomic<qint64> g_adapterCalledNs{0};
 
-// The domestic adapter on a sink front: the sink answers no login, so the
-// adapter reports one itself once its connection stands.
-class SinkAdapter : public LOCKivCTPObject
+// Notes when the order reached the adapter.
+class TimedSinkAdapter : public SinkAdapter
 {
 public:
-    explicit SinkAdapter(LOCTraderCallbackBase *callback)
-        : LOCKivCTPObject(nullptr)
-        , unit(callback)
-    {
-    }
-
-    bool waitLoginResult(int) override
-    {
-        state = StateReady;
-        LOCLoginAccountInfo info;
-        info.result = 1;
-        info.settlementInfoConfirm.confirmDate = "20240105";
-        unit->onRspUserLogin(this, 1, 1, 0, info, 0);
-        return true;
-    }
+    using SinkAdapter::SinkAdapter;
 
     bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
                         LOCTradeOffsetType offset, double price, int volume,
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
-        const bool sent = LOCKivCTPObject::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
-                                                          volume, priceType, hedge);
+        const bool sent = SinkAdapter::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
+                                                      volume, priceType, hedge);
         g_adapterCalledNs = nowNs();
         return sent;
     }
-
-    LOCTraderCallbackBase *const unit;
 };
 
 void orderPathLatency(benchmark::State &state)
 {
     SinkFront front;
-    LOCBrokerDirectory::install([&front](qint64) {
-        BrokerModel broker;
-        broker.id = 1;
-        broker.serverType = "CYD";
-        broker.brokerCode = "9999";
-        broker.tradeAddresses = QStringList{front.address()};
-        return broker;
-    });
-    LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, [](LOCTraderCallbackBase *callback) {
-        return std::make_unique<SinkAdapter>(callback);
+    SinkAdapter::install(front, [](LOCTraderCallbackBase *callback) {
+        return std::make_unique<TimedSinkAdapter>(callback);
     });
     LOCTradeProcessManager manager;
-    AccountModel account;
-    account.id = 1;
-    account.brokerId = 1;
-    account.accountName = "880001";
-    account.password = "sim123456";
-    manager.startTrading({account}, {});
-    std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
-    if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running) {
+    std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startUnit(manager);
+    if (!unit) {
         state.SkipWithError("the unit did not start");
         return;
     }
@@ -123,8 +89,7 @@ void orderPathLatency(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
     manager.stopAllUnits();
-    LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, nullptr);
-    LOCBrokerDirectory::install(nullptr);
+    SinkAdapter::uninstall();
 }
 
 // One producer, the unit's thread as the consumer.

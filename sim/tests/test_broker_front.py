@@ -283,6 +283,20 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual(self.control("drop"), "OK dropped 1")
         self.assertTrue(support.closed_by_peer(client.sock))
 
+    def test_books(self):
+        client = self.logged_in()
+        self.control("fill-limit 1")
+        client.send("ReqOrderInsert", order(1, volume=3))
+        client.wait_private(4)
+        line = self.control("books 9999 880001")
+        self.assertTrue(line.startswith("OK "))
+        books = json.loads(line[3:])
+        self.assertEqual([o["VolumeTraded"] for o in books["orders"]], [1])
+        self.assertEqual(len(books["trades"]), 1)
+        self.assertIn("Available", books["funds"])
+        self.assertTrue(books["positions"])
+        self.assertTrue(control(self.service.control_port, "books 9999 nobody").startswith("ERR"))
+
     def test_silenced_hello(self):
         self.control("silence Hello on")
         sock = connect(self.service.port)

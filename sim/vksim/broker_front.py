@@ -218,6 +218,17 @@ def build_commands(front, book, prices, log=None):
     def status(_args):
         return json.dumps(book.status(), ensure_ascii=False)
 
+    def books(args):
+        if len(args) != 2:
+            raise CommandError("BROKERID USERID expected")
+        with book.lock:
+            acct = book.accounts.get((args[0], args[1]))
+            if acct is None:
+                raise CommandError(f"unknown account {args[0]}/{args[1]}")
+            return json.dumps({"funds": book.funds(acct), "positions": book.position_records(acct),
+                               "orders": [o.record for o in acct.orders], "trades": acct.trades},
+                              ensure_ascii=False)
+
     registry.register("silence", "REQNAME on|off",
                       "answer nothing to that request (ReqQryOrder ..., or Hello)", silence)
     registry.register("drop", "[USERID]", "close every connection, or those logged in as the user", drop)
@@ -243,6 +254,8 @@ def build_commands(front, book, prices, log=None):
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())
     registry.register("status", "", "JSON line: sessions, accounts, switches", status)
+    registry.register("books", "BROKERID USERID", "JSON line: the account's funds, positions, orders "
+                      "and trades as the broker keeps them", books)
     return registry
 
 

@@ -13,6 +13,8 @@ behaviour for later requests, GET shows it:
   "status": 0|HTTP status      answer every endpoint with this bare status
   "emptyBody": true|false      answer 200 with an empty body
   "tokenSegment": text         the segment the token request must carry
+  "snapshotGaps": [keys]       instruments the current snapshot leaves
+                               unfilled (the backup snapshot still has them)
 
 Runs alone with  python3 sim/vorbek_sim.py --market-port N [--request-log F].
 """
@@ -39,7 +41,7 @@ class MarketState:
     def __init__(self, compress=False, token_segment=TOKEN_SEGMENT):
         self._lock = threading.Lock()
         self.values = {"compress": compress, "status": 0, "emptyBody": False,
-                       "tokenSegment": token_segment}
+                       "tokenSegment": token_segment, "snapshotGaps": []}
         self.tokens = set()
 
     def get(self, name):
@@ -159,6 +161,14 @@ def _snapshot_answer(array_key):
             elements.append(element)
         return {array_key: elements}
     return answer
+
+
+def _leave_gaps(elements, keys, gaps):
+    """Marks the elements of the gap keys as not valid, without data."""
+    for element, key in zip(elements, keys):
+        if key in gaps:
+            element.pop("snapshotData", None)
+            element["valid"] = 0
 
 
 def _kline_answer(weekly):
@@ -291,6 +301,9 @@ class MarketHandler(LoggedHandler):
                     or not isinstance(request.get("session"), int):
                 raise RequestError("请求头无效")
             data = answer(request, outer)
+            if endpoint == "instrument/snapshot":
+                _leave_gaps(data["instrumentSnapshot"], _keys(request, outer),
+                            state.get("snapshotGaps"))
         except (RequestError, ValueError, IndexError) as error:
             # malformed numbers (a datetime or trading day that is no date)
             # are refused like any other bad request

@@ -1056,6 +1056,9 @@ public:
         if (order.insertTime.isEmpty())
             order.insertTime = QTime::currentTime().toString("hh:mm:ss");
         order.volume = record.VolumeTotalOriginal;
+        // A listed order carries what it filled: a finished order listed
+        // after a reconnect must not read as filled with nothing.
+        order.volumeTraded = record.VolumeTraded;
         order.volumeRemaining = record.VolumeTotal;
         order.volumeNotFilled = record.VolumeTotal;
         order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTotal,

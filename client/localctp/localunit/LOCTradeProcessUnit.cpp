@@ -118,6 +118,9 @@ QString LOCTradeProcessUnit::loginFailureText(int loginResult)
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
     : manager(manager)
 {
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    // Quotes are valued on the thread owning the unit object.
+    connect(this, &LOCTradeProcessUnit::signalSimpleQuoteChanged, this, &LOCTradeProcessUnit::slotSimpleQuoteChanged);
 }
 
 LOCTradeProcessUnit::~LOCTradeProcessUnit()
@@ -177,6 +180,7 @@ bool LOCTradeProcessUnit::startProcessUnit()
     }
     stopRequested = false;
     threadPhase = ThreadPhase_RunEntered;
+    startRefreshAccountAndPositionTimer();
     start(QThread::InheritPriority);
     return true;
 }
@@ -451,15 +455,6 @@ void LOCTradeProcessUnit::waitForRunEnd()
     threadPhase.load();
 }
 
-void LOCTradeProcessUnit::releaseAllQuoteRegist()
-{
-    if (quoteRegistrations.isEmpty())
-        return;
-    const QStringList ids = std::move(quoteRegistrations);
-    quoteRegistrations.clear();
-    MarketManager::instance()->registQuote(this, QuoteRegistType_DeregistSimple, false, ids, {});
-}
-
 void LOCTradeProcessUnit::clearBooks()
 {
     std::lock_guard<std::mutex> lock(booksMutex);
@@ -647,22 +642,4 @@ LOCTradeOrderStatusType LOCTradeProcessUnit::derivedOrderStatus(const LOCOrderMo
     if (order.volumeTraded > 0)
         return LOCTradeOrderStatusType_PartTraded;
     return LOCTradeOrderStatusType_NoTrade;
-}
-
-void LOCTradeProcessUnit::recalculateTradingAccount()
-{
-}
-
-bool LOCTradeProcessUnit::revaluePosition(const QString &, bool)
-{
-    return false;
-}
-
-void LOCTradeProcessUnit::updateQuoteRegist()
-{
-}
-
-void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
-{
-    emit signalSimpleQuoteChanged(quote);
 }

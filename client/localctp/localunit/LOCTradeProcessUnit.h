@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localctp/localunit/LOCPositionValuation.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/IQuoteDataListener.h"
@@ -27,6 +28,7 @@
 
 class LOCCTPObjectBase;
 class LOCTradeProcessManager;
+class MarketSnapshotMessageBase;
 
 // Serves one trading account: its thread connects the account's broker
 // adapter, waits for the login and then executes the account's command queue
@@ -147,6 +149,21 @@ public:
     // Quotes of the registered instruments (the market-data thread).
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
+    // Valuation from quotes. The quote slot and the refresh timer run on the
+    // thread owning the unit object (the GUI thread), the registration and
+    // the snapshot valuation on the unit's thread; every one of them reads
+    // and writes the books, the quote cache and the registrations only under
+    // booksMutex, and calls out (registrations, HTTP, signals) without it.
+    // (Re)starts the 3000 ms report of changed funds and positions.
+    void startRefreshAccountAndPositionTimer();
+    // Values every position once from the quote snapshot, and the
+    // instruments the snapshot leaves out from the backup snapshot.
+    void forceRefreshPositionProfits();
+    // Aligns the quote registrations with the position book; false when
+    // the market-data connection was not ready as the main loop started.
+    bool updateQuoteRegist();
+    QStringList quoteRegistrationsCopy() const;
+
     // Books: the unit's thread writes them under booksMutex; other threads
     // read copies. Lookups go through hash indexes kept beside the lists, so
     // a key names at most one entry.
@@ -205,17 +222,26 @@ public:
     LOCSettlementInfoConfirm settlementInfoConfirm;
     QList<LOCInvestor> investors;
     int brokerTradingParams[4] = {0, 0, 0, 0};
-    // Set when positions changed since the valuation last ran over them.
+    // Set when the positions were revalued or changed, or the funds
+    // recalculated, since the last report.
     std::atomic<bool> positionsDirty{false};
-    // Instruments registered with the market-data manager for quotes.
+    std::atomic<bool> accountDirty{false};
+    // Instruments registered with the market-data manager for quotes; an
+    // instrument held long and short stands in it twice. Under booksMutex
+    // once the unit runs.
     QStringList quoteRegistrations;
-    int marketStatus = 0;
+    // Status of the market-data connection as the main loop started.
+    std::atomic<int> marketStatus{0};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
 
+public slots:
+    void slotSimpleQuoteChanged(InstrumentQuoteModel quote);
+
 protected:
     void run() override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     bool checkCTPObjectData();
@@ -264,11 +290,13 @@ private:
     void bookTrade(const LOCTradeModel &trade);
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     void rebuildBookIndexes();
-    // Quote valuation of the books. The valuation from quotes is not wired
-    // yet: the hooks keep the places where it runs, and do nothing.
+    // Funds from the positions; marks them for the next report.
     void recalculateTradingAccount();
+    // Revalues the instrument's positions at its cached price (only an
+    // option with optionsOnly); false without a cached price or position.
     bool revaluePosition(const QString &instrumentId, bool optionsOnly);
-    void updateQuoteRegist();
+    // Values the quotes of one snapshot answer; true when a position was.
+    bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
 
     // Completes a request with the code (0 leaves the result) through its
     // wrapper; a command the unit built itself is freed instead.
@@ -308,6 +336,7 @@ private:
     QHash<QString, int> orderIndex;
     QHash<QString, int> positionIndex;
     QHash<QString, int> tradeIndex;
+    LOCPositionValuation valuation;
     LOCTradeCommandQueue commandQueue;
     // Set by resetUnit(true): every wait of the unit's thread ends early.
     std::atomic<bool> stopRequested{false};

@@ -446,7 +446,10 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         if (index < 0)
             continue;
         mergePositionAt(position, index);
-        updated.append(positions.at(index));
+        {
+            std::lock_guard<std::mutex> lock(booksMutex);
+            updated.append(positions.at(index));
+        }
         if (revaluePosition(position.instrumentId, false)) {
             positionsDirty = true;
             recalculateTradingAccount();

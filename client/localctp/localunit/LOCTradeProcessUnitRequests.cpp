@@ -183,16 +183,20 @@ void LOCTradeProcessUnit::mainLoop()
     lastRequestTime = -1;
     if (signalsAllowed()) {
         emit manager->signalLOCTraderLogined(tradeID, sessionId, frontId, maxOrderRef);
-        manager->notifyTraderAccountChanged(tradeID, tradingAccount, true);
-        emit manager->signalLOCTraderPositionInit(tradeID, positions);
+        manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), true);
+        emit manager->signalLOCTraderPositionInit(tradeID, positionsCopy());
         emit manager->signalLOCTraderExchangeRateInit(tradeID, exchangeRates);
         emit manager->signalLOCTraderOrderInit(tradeID, ordersCopy());
-        emit manager->signalLOCTraderTradeInit(tradeID, trades);
+        emit manager->signalLOCTraderTradeInit(tradeID, tradesCopy());
         emit manager->signalLOCTraderSettlementInit(tradeID, settlementContent);
         manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, settlementConfirmRequired);
         emit manager->signalLOCTraderInvestorsInit(tradeID, investors);
     }
     marketStatus = MarketManager::instance()->getStatus();
+    if (marketStatus == 5) {
+        updateQuoteRegist();
+        forceRefreshPositionProfits();
+    }
 
     while (!exitRequested && !stopRequested) {
         LOCTradeCommandBase *command = nullptr;

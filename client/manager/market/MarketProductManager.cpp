@@ -90,6 +90,13 @@ bool MarketProductManager::isProductTrading(const QString &productID) const
     return product != m_products.constEnd() && product->tradeStatus == kTradingStatus;
 }
 
+int MarketProductManager::productTradeStatus(const QString &productID) const
+{
+    QReadLocker lock(&m_lock);
+    const auto product = m_products.constFind(productID);
+    return product != m_products.constEnd() ? product->tradeStatus : 0;
+}
+
 ProductModel MarketProductManager::getProductModel(const InstrumentModel &instrument, bool *found) const
 {
     if (instrument.category == InstrumentModel::Combination)

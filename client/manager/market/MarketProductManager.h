@@ -41,6 +41,9 @@ public:
     // it; kept aside for products that are not stored yet.
     void setProductTradeStatus(const QString &productID, int status);
     bool isProductTrading(const QString &productID) const;
+    // The last pushed trade status of a stored product; 0 when none was
+    // pushed yet or the product is not stored.
+    int productTradeStatus(const QString &productID) const;
 
     // found (may be null) receives 1 when a product was found, 0 otherwise.
     ProductModel getProductModel(const InstrumentModel &instrument, bool *found) const;

@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <cmath>
+#include <thread>
+
 namespace {
 
 // What the manager signalled, recorded on the unit's thread.
@@ -290,10 +293,11 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
     unit->onRtnTrade(nullptr, again);
     ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->tradeSignals).size() == 4; }));
     EXPECT_EQ(unit->tradesCopy().size(), tradesBefore + 3) << "a repeated fill replaces its entry";
-    const int added = log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令"));
-    const int skipped = log.count(QString::fromUtf8("无需添加账户880001的查询账户命令"));
-    EXPECT_GE(added, 1);
-    EXPECT_EQ(added + skipped, 4);
+    // Each fill's decision is logged after its signal.
+    const auto added = [&] { return log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令")); };
+    const auto skipped = [&] { return log.count(QString::fromUtf8("无需添加账户880001的查询账户命令")); };
+    EXPECT_TRUE(waitFor([&] { return added() + skipped() == 4; }));
+    EXPECT_GE(added(), 1);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
@@ -305,9 +309,14 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
 
     LOCTradingAccountModel funds;
     funds.accountId = "880001";
-    funds.available = 123456.78;
+    funds.staticEquity = 123456.78;
+    funds.currMargin = 456.78;
     unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
-    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == 123456.78; }));
+    // The funds are recalculated from the position book at once.
+    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().staticEquity == 123456.78; }));
+    LOCTradingAccountModel expected = funds;
+    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->brokerTradingParams[1]);
+    EXPECT_DOUBLE_EQ(unit->tradingAccountCopy().available, expected.available);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
@@ -370,6 +379,96 @@ TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderA
     }));
     EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约m2405的基本信息")), 1);
     EXPECT_EQ(log.count(QString::fromUtf8("收到onRtnPosition，合约:m2405")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Quotes valued on this (the unit object's) thread while the unit's thread
+// books fills and position returns of the same instrument.
+TEST_F(LOCTradeProcessUnitBooksTest, QuotesArriveWhileBrokerReturnsAreBooked)
+{
+    InstrumentModel rb;
+    rb.instrumentID = "rb2405";
+    rb.productID = "rb";
+    rb.exchange = "SHFE";
+    rb.productClass = "1";
+    rb.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({rb});
+    // The market-data connection is not ready here, so the unit registers
+    // nothing itself; the registration stands in for its own.
+    unit->quoteRegistrations = QStringList{"rb2405"};
+
+    constexpr int quoteCount = 3000;
+    std::atomic<bool> quotesDone{false};
+    std::thread market([&] {
+        InstrumentQuoteModel quote;
+        quote.instrumentID = "rb2405";
+        for (int i = 0; i < quoteCount; ++i) {
+            quote.lastPrice = 3800.0f + float(i % 200);
+            unit->onSimpleQuotePushed(quote);
+        }
+        quote.lastPrice = 4321.0f;
+        unit->onSimpleQuotePushed(quote);
+        quotesDone = true;
+    });
+    for (int orderRef = 201; orderRef <= 205; ++orderRef) {
+        buyAndMatch("rb2405", 1, orderRef);
+        if (HasFatalFailure())
+            break;
+    }
+    market.join();
+    EXPECT_TRUE(quotesDone);
+    EXPECT_TRUE(waitFor([&] { return signalLog->copy(signalLog->tradeSignals).size() >= 5; }, 15000));
+    EXPECT_TRUE(waitFor([&] {
+        for (const LOCInvestorPositionModel &p : unit->positionsCopy()) {
+            if (p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy)
+                return p.lastPrice == 4321.0;
+        }
+        return false;
+    }));
+    // The funds follow the last valuation (the refresh timer reports them
+    // from this thread meanwhile).
+    EXPECT_TRUE(waitFor([&] {
+        double floating = 0.0;
+        for (const LOCInvestorPositionModel &p : unit->positionsCopy())
+            floating += p.positionProfit;
+        return std::abs(unit->tradingAccountCopy().positionProfit - floating) < 1e-6;
+    }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LOCTradeProcessUnitBooksTest, LoginErrorIdOfARefusedAndOfASuccessfulLogin)
+{
+    std::mutex mutex;
+    QList<int> errorIds;
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCLoginErrorId, manager.get(),
+                     [&](QString tradeID, int errorId) {
+                         std::lock_guard<std::mutex> lock(mutex);
+                         if (tradeID == "2")
+                             errorIds.append(errorId);
+                     }, Qt::DirectConnection);
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return errorIds;
+    };
+    const AccountModel second = account(2, 1, "880002");
+    ASSERT_TRUE(front.control(QString::fromUtf8("refuse-login 3 不合法的登录")).startsWith("OK"));
+    manager->startTrading({second}, {});
+    std::shared_ptr<LOCTradeProcessUnit> refused = manager->findUnit("2");
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(waitFor([&] { return seen() == QList<int>{3}; }));
+    EXPECT_TRUE(waitFor([&] { return refused->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    EXPECT_TRUE(refused->ordersCopy().isEmpty());
+    EXPECT_TRUE(refused->positionsCopy().isEmpty());
+
+    ASSERT_TRUE(front.control("refuse-login off").startsWith("OK"));
+    ASSERT_TRUE(loggedIn(second));
+    EXPECT_TRUE(waitFor([&] { return seen() == (QList<int>{3, 0}); }));
 }
 
 } // namespace

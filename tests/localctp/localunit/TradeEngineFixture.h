@@ -59,60 +59,96 @@ inline AdapterCallLog &adapterCalls()
     return log;
 }
 
-// Passes the adapter's login, disconnection, answer and order reports on to
-// the unit, the way the adapter would call it directly.
+// Passes every report of the adapter on to the unit, the way the adapter
+// would call it directly.
 class LoginInterposer : public LOCTraderCallbackBase
 {
 public:
+    template <class... Params, class... Args>
+    void forward(void (LOCTraderCallbackBase::*report)(Params...), Args &&...args)
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            (to->*report)(std::forward<Args>(args)...);
+    }
+
     void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
                         LOCLoginAccountInfo info, int errorId) override
     {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRspUserLogin(object, sessionId, frontId, maxOrderRef, info, errorId);
+        forward(&LOCTraderCallbackBase::onRspUserLogin, object, sessionId, frontId, maxOrderRef, info, errorId);
     }
     void onFrontDisconnected(LOCCTPObjectBase *object, int reason) override
     {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onFrontDisconnected(object, reason);
-    }
-    void onRtnOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCOrderModelChangeType change) override
-    {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRtnOrder(object, order, change);
-    }
-    void onRtnErrOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType errType, int errorId,
-                       QString errorMsg) override
-    {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRtnErrOrder(object, order, errType, errorId, errorMsg);
-    }
-    void onRtnOrderCancel(LOCCTPObjectBase *object, const LOCOrderModel order) override
-    {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRtnOrderCancel(object, order);
-    }
-    void onRtnTrade(LOCCTPObjectBase *object, const LOCTradeModel trade) override
-    {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRtnTrade(object, trade);
-    }
-    void onRtnPosition(LOCCTPObjectBase *object, const LOCInvestorPositionModel position,
-                       LOCPositionModelChangeType change) override
-    {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRtnPosition(object, position, change);
+        forward(&LOCTraderCallbackBase::onFrontDisconnected, object, reason);
     }
     void onRspSettlementInfoConfirm(LOCCTPObjectBase *object, LOCSettlementInfoConfirm confirm, int errorId,
                                     QString errorMsg) override
     {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRspSettlementInfoConfirm(object, confirm, errorId, errorMsg);
+        forward(&LOCTraderCallbackBase::onRspSettlementInfoConfirm, object, confirm, errorId, errorMsg);
+    }
+    void onRspQrySettlementInfo(LOCCTPObjectBase *object, LOCSettlementInfo info, int errorId,
+                                QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQrySettlementInfo, object, info, errorId, errorMsg);
+    }
+    void onRspQrySettlementInfoConfirm(LOCCTPObjectBase *object, LOCSettlementInfo info,
+                                       LOCSettlementInfoConfirm confirm) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQrySettlementInfoConfirm, object, info, confirm);
+    }
+    void onRspQryTradingAccount(LOCCTPObjectBase *object, LOCTradingAccountModel account, int errorId,
+                                QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQryTradingAccount, object, account, errorId, errorMsg);
+    }
+    void onRspQryInvestorPosition(LOCCTPObjectBase *object, QList<LOCInvestorPositionModel> positions, int errorId,
+                                  QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQryInvestorPosition, object, positions, errorId, errorMsg);
     }
     void onRspQryInstrumentMarginRate(LOCCTPObjectBase *object, LOCInstrumentMarginRateModel rate, int errorId,
                                       QString errorMsg) override
     {
-        if (LOCTraderCallbackBase *to = target.load())
-            to->onRspQryInstrumentMarginRate(object, rate, errorId, errorMsg);
+        forward(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, object, rate, errorId, errorMsg);
+    }
+    void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *object, LOCInstrumentCommissionRateModel rate,
+                                          int errorId, QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, object, rate, errorId, errorMsg);
+    }
+    void onRspQryOrder(LOCCTPObjectBase *object, QList<LOCOrderModel> orders, int errorId, QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQryOrder, object, orders, errorId, errorMsg);
+    }
+    void onRspQryTrade(LOCCTPObjectBase *object, QList<LOCTradeModel> trades, int errorId, QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRspQryTrade, object, trades, errorId, errorMsg);
+    }
+    void onRtnErrOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                       QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnErrOrder, object, order, type, errorId, errorMsg);
+    }
+    void onRtnOrderCancel(LOCCTPObjectBase *object, const LOCOrderModel order) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnOrderCancel, object, order);
+    }
+    void onRtnOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCOrderModelChangeType change) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnOrder, object, order, change);
+    }
+    void onRtnPosition(LOCCTPObjectBase *object, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType change) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnPosition, object, position, change);
+    }
+    void onRtnTrade(LOCCTPObjectBase *object, const LOCTradeModel trade) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnTrade, object, trade);
+    }
+    void onRtnErrCancel(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                        QString errorMsg) override
+    {
+        forward(&LOCTraderCallbackBase::onRtnErrCancel, object, order, type, errorId, errorMsg);
     }
 
     std::atomic<LOCTraderCallbackBase *> target{nullptr};

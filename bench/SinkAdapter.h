@@ -1,0 +1,70 @@
+#pragma once
+
+#include "SinkFront.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCBrokerDirectory.h"
+#include "localctp/localunit/LOCCTPObjectFactory.h"
+#include "localctp/localunit/LOCCTPObjectType.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/velkranto/LOCKivCTPObject.h"
+
+// The domestic adapter on a sink front: the sink answers no login, so the
+// adapter reports one itself once its connection stands.
+class SinkAdapter : public LOCKivCTPObject
+{
+public:
+    explicit SinkAdapter(LOCTraderCallbackBase *callback)
+        : LOCKivCTPObject(nullptr)
+        , unit(callback)
+    {
+    }
+
+    bool waitLoginResult(int) override
+    {
+        state = StateReady;
+        LOCLoginAccountInfo info;
+        info.result = 1;
+        info.settlementInfoConfirm.confirmDate = "20240105";
+        unit->onRspUserLogin(this, 1, 1, 0, info, 0);
+        return true;
+    }
+
+    // Broker 1 of the CYD kind trades on the sink; its adapters are made by
+    // the factory. Undone by uninstall().
+    static void install(const SinkFront &front, LOCCTPObjectFactory::Maker maker)
+    {
+        const QString address = front.address();
+        LOCBrokerDirectory::install([address](qint64) {
+            BrokerModel broker;
+            broker.id = 1;
+            broker.serverType = "CYD";
+            broker.brokerCode = "9999";
+            broker.tradeAddresses = QStringList{address};
+            return broker;
+        });
+        LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, std::move(maker));
+    }
+
+    // Starts trading account 1 on the sink; null unless its unit runs.
+    static std::shared_ptr<LOCTradeProcessUnit> startUnit(LOCTradeProcessManager &manager)
+    {
+        AccountModel account;
+        account.id = 1;
+        account.brokerId = 1;
+        account.accountName = "880001";
+        account.password = "sim123456";
+        manager.startTrading({account}, {});
+        std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
+        if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running)
+            return nullptr;
+        return unit;
+    }
+
+    static void uninstall()
+    {
+        LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, nullptr);
+        LOCBrokerDirectory::install(nullptr);
+    }
+
+    LOCTraderCallbackBase *const unit;
+};

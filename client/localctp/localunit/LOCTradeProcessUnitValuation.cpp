@@ -1,0 +1,252 @@
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/market/MarketManager.h"
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterQuoteMessage.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "util/StringUtil.h"
+
+#include <easylogging++.h>
+
+#include <QTimerEvent>
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 3000;
+constexpr int kMarketReady = 5;
+// Command code of the quote registration answer; 0 when nothing was sent.
+constexpr int kRegistAnswerCommand = 101;
+
+// Only logs: a failed registration is retried by nobody.
+MarketManager::RegistCallback registLogger(const char *missingText, int size)
+{
+    return [missingText, size](MarketMessageBase *reply) {
+        if (!reply) {
+            LOG(ERROR) << QString(missingText).arg(size);
+        } else if (reply->command == 0) {
+            LOG(INFO) << QString("Trade无需进行任何操作");
+        } else if (reply->command == kRegistAnswerCommand) {
+            if (reply->result == 0)
+                LOG(INFO) << QString("Trade行情处理成功");
+            else
+                LOG(ERROR) << QString("Trade行情处理失败");
+        }
+    };
+}
+
+} // namespace
+
+void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+{
+    emit signalSimpleQuoteChanged(quote);
+}
+
+void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    double price = 0.0;
+    bool option = false;
+    if (!valuation.takeQuote(quote, quoteRegistrations, &price, &option))
+        return;
+    const bool valued = option ? LOCPositionValuation::updateOptionInstrumentPrice(positions, quote.instrumentID, price)
+                               : LOCPositionValuation::updateInstrumentPrice(positions, quote.instrumentID, price);
+    if (!valued)
+        return;
+    positionsDirty = true;
+    LOCPositionValuation::recalculateTradingAccount(tradingAccount, positions, exchangeRates, brokerTradingParams[1]);
+    accountDirty = true;
+}
+
+void LOCTradeProcessUnit::recalculateTradingAccount()
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    LOCPositionValuation::recalculateTradingAccount(tradingAccount, positions, exchangeRates, brokerTradingParams[1]);
+    accountDirty = true;
+}
+
+bool LOCTradeProcessUnit::revaluePosition(const QString &instrumentId, bool optionsOnly)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    const auto cached = valuation.quoteCache.constFind(instrumentId);
+    if (cached == valuation.quoteCache.constEnd())
+        return false;
+    const double price =
+        LOCPositionValuation::valuationPrice(instrumentId, cached->lastPrice, cached->settlementPrice);
+    if (StringUtil::isOptionInstrumentID(instrumentId))
+        return LOCPositionValuation::updateOptionInstrumentPrice(positions, instrumentId, price);
+    if (optionsOnly)
+        return false;
+    return LOCPositionValuation::updateInstrumentPrice(positions, instrumentId, price);
+}
+
+QStringList LOCTradeProcessUnit::quoteRegistrationsCopy() const
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    // Shares no data with the registrations, which the unit's thread changes.
+    QStringList copy;
+    for (const QString &id : quoteRegistrations)
+        copy.append(id);
+    return copy;
+}
+
+bool LOCTradeProcessUnit::updateQuoteRegist()
+{
+    if (marketStatus != kMarketReady) {
+        LOG(INFO) << QString("Trade无需进行任何操作");
+        return false;
+    }
+    QStringList toAdd;
+    QStringList toRemove;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        QSet<QString> held;
+        for (const LOCInvestorPositionModel &position : positions) {
+            held.insert(position.instrumentId);
+            if (!quoteRegistrations.contains(position.instrumentId))
+                toAdd.append(position.instrumentId);
+        }
+        for (const QString &id : quoteRegistrations) {
+            if (!held.contains(id))
+                toRemove.append(id);
+        }
+        for (const QString &id : toRemove)
+            quoteRegistrations.removeAll(id);
+        // Additions that follow a removal enter only once the removal was
+        // answered, so a removal the market-data manager could not send
+        // leaves them to be found again by the next call.
+        if (toRemove.isEmpty())
+            quoteRegistrations.append(toAdd);
+    }
+    MarketManager *market = MarketManager::instance();
+    const auto registerAdded = [this, market, toAdd] {
+        market->registQuote(this, QuoteRegistType_Simple, true, toAdd,
+                            registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
+    };
+    if (toRemove.isEmpty()) {
+        if (!toAdd.isEmpty())
+            registerAdded();
+        return true;
+    }
+    const auto removalLogger = registLogger("取消订阅simple行情操作失败.toBeAddedList size:%1", toRemove.size());
+    MarketManager::RegistCallback afterRemoval = removalLogger;
+    if (!toAdd.isEmpty()) {
+        afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
+            removalLogger(reply);
+            {
+                std::lock_guard<std::mutex> lock(booksMutex);
+                quoteRegistrations.append(toAdd);
+            }
+            registerAdded();
+        };
+    }
+    market->registQuote(this, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
+    return true;
+}
+
+void LOCTradeProcessUnit::releaseAllQuoteRegist()
+{
+    QStringList ids;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        ids = std::move(quoteRegistrations);
+        quoteRegistrations = QStringList();
+    }
+    if (ids.isEmpty())
+        return;
+    MarketManager::instance()->registQuote(
+        this, QuoteRegistType_DeregistSimple, false, ids,
+        registLogger("取消订阅simple行情操作失败.removeList size:%1", ids.size()));
+}
+
+void LOCTradeProcessUnit::startRefreshAccountAndPositionTimer()
+{
+    if (refreshTimerId > 0) {
+        killTimer(refreshTimerId);
+        refreshTimerId = -1;
+    }
+    refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
+    if (refreshTimerId < 1)
+        LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(tradeID);
+}
+
+void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)
+{
+    if (refreshTimerId <= 0 || event->timerId() != refreshTimerId || !loggedIn)
+        return;
+    // The flags are cleared before the copies are taken: a change after the
+    // copy sets them again and is reported on the next tick.
+    const bool reportAccount = accountDirty.exchange(false);
+    const bool reportPositions = positionsDirty.exchange(false);
+    if (reportAccount)
+        manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
+    if (reportPositions && signalsAllowed())
+        emit manager->signalLOCTraderPositionChanged(tradeID, positionsCopy(), POSITION_MODEL_CHANGE_TYPE_REFRESH);
+}
+
+bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup)
+{
+    bool valued = false;
+    std::lock_guard<std::mutex> lock(booksMutex);
+    for (const MarketSnapshotList::Entry &entry : answer.quoteList()) {
+        const InstrumentQuoteModel &quote = entry.second;
+        if (quote.instrumentID.isEmpty())
+            continue;
+        const double price =
+            LOCPositionValuation::valuationPrice(quote.instrumentID, quote.lastPrice, quote.settlementPrice);
+        if (backup) {
+            LOG(INFO) << QString("直接获取backup行情。更新持仓合约%1的盈亏:%2").arg(quote.instrumentID).arg(price, 0, 'g');
+        }
+        const bool result = StringUtil::isOptionInstrumentID(quote.instrumentID)
+                                ? LOCPositionValuation::updateOptionInstrumentPrice(positions, quote.instrumentID, price)
+                                : LOCPositionValuation::updateInstrumentPrice(positions, quote.instrumentID, price);
+        if (result) {
+            positionsDirty = true;
+            valued = true;
+        }
+    }
+    return valued;
+}
+
+void LOCTradeProcessUnit::forceRefreshPositionProfits()
+{
+    QStringList outerIds;
+    QStringList innerIds;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        for (const LOCInvestorPositionModel &position : positions) {
+            QStringList &side = position.instrumentId.contains('.') ? outerIds : innerIds;
+            if (!outerIds.contains(position.instrumentId) && !innerIds.contains(position.instrumentId))
+                side.append(position.instrumentId);
+        }
+    }
+    MarketManager *market = MarketManager::instance();
+    const auto valueSide = [this](const QStringList &ids, auto fetch, auto fetchBackup) {
+        if (ids.isEmpty())
+            return;
+        const auto snapshot = fetch(ids);
+        if (snapshot->result != 0)
+            return;
+        if (valueSnapshotQuotes(*snapshot, false))
+            recalculateTradingAccount();
+        QStringList missing = ids;
+        for (const MarketSnapshotList::Entry &entry : snapshot->quoteList())
+            missing.removeAll(entry.second.instrumentID);
+        if (missing.isEmpty())
+            return;
+        LOG(INFO) << QString("获取行情快照操作失败，获取backup行情数据。合约数量为%1").arg(missing.size());
+        const auto backup = fetchBackup(missing);
+        if (backup->result == 0 && valueSnapshotQuotes(*backup, true))
+            recalculateTradingAccount();
+    };
+    const int outerSession = market->getOuterSessionId();
+    valueSide(
+        outerIds, [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterQuote(outerSession, ids); },
+        [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterBackupQuote(outerSession, ids); });
+    const int innerSession = market->getSessionId();
+    valueSide(
+        innerIds, [innerSession](const QStringList &ids) { return HttpCommUtil::fetchQuote(innerSession, ids); },
+        [innerSession](const QStringList &ids) { return HttpCommUtil::fetchBackupQuote(innerSession, ids); });
+}

@@ -1,0 +1,290 @@
+#include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
+#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "model/InstrumentModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// One line per entry, sorted: two books are equal when their lines are.
+using BookLines = QStringList;
+
+QString money(double value)
+{
+    return QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
+}
+
+// The broker's order status as the unit books it.
+char bookedStatus(const QString &brokerStatus, const QString &submitStatus)
+{
+    if (brokerStatus == "0")
+        return LOCTradeOrderStatusType_AllTraded;
+    if (brokerStatus == "1" || brokerStatus == "2")
+        return LOCTradeOrderStatusType_PartTraded;
+    if (brokerStatus == "5")
+        return submitStatus == "4" ? LOCTradeOrderStatusType_Error : LOCTradeOrderStatusType_Canceled;
+    return LOCTradeOrderStatusType_NoTrade;
+}
+
+struct Books
+{
+    BookLines funds, positions, orders, trades;
+
+    QString differenceFrom(const Books &other) const
+    {
+        QString text;
+        const auto compare = [&](const char *name, const BookLines &mine, const BookLines &theirs) {
+            if (mine != theirs)
+                text += QString("%1:\n  %2\nvs\n  %3\n").arg(name, mine.join("\n  "), theirs.join("\n  "));
+        };
+        compare("funds", funds, other.funds);
+        compare("positions", positions, other.positions);
+        compare("orders", orders, other.orders);
+        compare("trades", trades, other.trades);
+        return text;
+    }
+};
+
+BookLines sorted(BookLines lines)
+{
+    lines.sort();
+    return lines;
+}
+
+// The funds fields the broker reports and the unit keeps as they are; the
+// floating profit and what derives from it are the unit's own valuation.
+BookLines fundsLines(double staticEquity, double closeProfit, double commission, double margin, double frozenMargin,
+                     double frozenCommission)
+{
+    return {"static " + money(staticEquity),   "closeProfit " + money(closeProfit),
+            "commission " + money(commission), "margin " + money(margin),
+            "frozenMargin " + money(frozenMargin), "frozenCommission " + money(frozenCommission)};
+}
+
+Books frontBooks(const BrokerFrontProcess &front)
+{
+    Books books;
+    QString line = front.control("books 9999 880001");
+    if (!line.startsWith("OK "))
+        return books;
+    const QJsonObject all = QJsonDocument::fromJson(line.mid(3).toUtf8()).object();
+    const QJsonObject funds = all.value("funds").toObject();
+    books.funds = fundsLines(funds.value("PreBalance").toDouble() + funds.value("Deposit").toDouble() -
+                                 funds.value("Withdraw").toDouble(),
+                             funds.value("CloseProfit").toDouble(), funds.value("Commission").toDouble(),
+                             funds.value("CurrMargin").toDouble(), funds.value("FrozenMargin").toDouble(),
+                             funds.value("FrozenCommission").toDouble());
+    // Exchanges that tell today's contracts from yesterday's report two
+    // records per position; the unit keeps one.
+    QMap<QString, QPair<int, int>> positions;
+    for (const QJsonValue &value : all.value("positions").toArray()) {
+        const QJsonObject p = value.toObject();
+        const QString key = p.value("InstrumentID").toString() + (p.value("PosiDirection").toString() == "2" ? " long" : " short");
+        positions[key].first += p.value("Position").toInt();
+        positions[key].second += p.value("TodayPosition").toInt();
+    }
+    for (auto it = positions.begin(); it != positions.end(); ++it) {
+        if (it->first > 0)
+            books.positions << QString("%1 %2 today %3").arg(it.key()).arg(it->first).arg(it->second);
+    }
+    for (const QJsonValue &value : all.value("orders").toArray()) {
+        const QJsonObject o = value.toObject();
+        books.orders << QString("%1 %2 traded %3 status %4")
+                            .arg(o.value("OrderSysID").toString(), o.value("InstrumentID").toString())
+                            .arg(o.value("VolumeTraded").toInt())
+                            .arg(bookedStatus(o.value("OrderStatus").toString(),
+                                              o.value("OrderSubmitStatus").toString()));
+    }
+    for (const QJsonValue &value : all.value("trades").toArray()) {
+        const QJsonObject t = value.toObject();
+        books.trades << QString("%1 %2 %3 x%4 @%5")
+                            .arg(t.value("TradeID").toString().trimmed(), t.value("InstrumentID").toString(),
+                                 t.value("Direction").toString())
+                            .arg(t.value("Volume").toInt())
+                            .arg(money(t.value("Price").toDouble()));
+    }
+    books.positions = sorted(books.positions);
+    books.orders = sorted(books.orders);
+    books.trades = sorted(books.trades);
+    return books;
+}
+
+Books recordBooks(const LOCTradingAccountModel &funds, const QList<LOCInvestorPositionModel> &positions,
+                  const QList<LOCOrderModel> &orders, const QList<LOCTradeModel> &trades)
+{
+    Books books;
+    books.funds = fundsLines(funds.staticEquity, funds.closeProfit, funds.commission, funds.currMargin,
+                             funds.frozenMargin, funds.frozenCommission);
+    for (const LOCInvestorPositionModel &p : positions) {
+        if (p.position > 0)
+            books.positions << QString("%1 %2 %3 today %4")
+                                   .arg(p.instrumentId, p.direction == LOCTradeDirectionType_Buy ? "long" : "short")
+                                   .arg(p.position)
+                                   .arg(p.todayVolume);
+    }
+    for (const LOCOrderModel &o : orders) {
+        books.orders << QString("%1 %2 traded %3 status %4")
+                            .arg(o.orderSysId.trimmed(), o.instrumentId)
+                            .arg(o.volumeTraded)
+                            .arg(char(o.status));
+    }
+    for (const LOCTradeModel &t : trades) {
+        books.trades << QString("%1 %2 %3 x%4 @%5")
+                            .arg(t.tradeIdOfFill.trimmed(), t.instrumentId, QString(QChar(char(t.direction))))
+                            .arg(t.volume)
+                            .arg(money(t.price));
+    }
+    books.positions = sorted(books.positions);
+    books.orders = sorted(books.orders);
+    books.trades = sorted(books.trades);
+    return books;
+}
+
+Books unitBooks(LOCTradeProcessUnit &unit)
+{
+    return recordBooks(unit.tradingAccountCopy(), unit.positionsCopy(), unit.ordersCopy(), unit.tradesCopy());
+}
+
+// An account of the simulated broker front logs in through a real trading
+// unit, trades, loses its link and logs in again; the unit's books and the
+// trader data manager's view follow the broker's own books.
+class AccountBooksBrokerFrontTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QList<InstrumentModel> instruments;
+        for (const char *id : {"rb2405", "m2405"}) {
+            InstrumentModel instrument;
+            instrument.instrumentID = id;
+            instrument.productID = QString(id).left(id[1] == '2' ? 1 : 2);
+            instrument.exchange = id[0] == 'r' ? "SHFE" : "DCE";
+            instrument.productClass = "1";
+            instrument.volumeMultiple = 10;
+            instruments.append(instrument);
+        }
+        MarketInstrumentManager::instance()->setInstruments(instruments);
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        ASSERT_TRUE(traderData->addAccount(account));
+    }
+
+    void TearDown() override
+    {
+        if (traderData) {
+            manager->stopTrading({account}, {});
+            traderData.reset();
+        }
+        TradeEngineFixture::TearDown();
+    }
+
+    void insert(const QString &instrument, LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                int volume, int orderRef)
+    {
+        int result = 1;
+        manager->reqOrderInsert(unit->tradeID, instrument, direction, offset, price, volume, orderRef,
+                                LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        ASSERT_TRUE(waitFor([&] { return result == 0; }));
+    }
+
+    LOCOrderModel orderOfRef(int orderRef)
+    {
+        for (const LOCOrderModel &order : unit->ordersCopy()) {
+            if (order.orderRef == orderRef)
+                return order;
+        }
+        return LOCOrderModel();
+    }
+
+    void cancel(int orderRef)
+    {
+        ASSERT_TRUE(waitFor([&] { return !orderOfRef(orderRef).orderSysId.isEmpty(); }));
+        int result = 1;
+        manager->reqOrderAction(unit->tradeID, orderOfRef(orderRef).orderKey,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        ASSERT_TRUE(waitFor([&] { return result == 0; }));
+        ASSERT_TRUE(waitFor([&] { return orderOfRef(orderRef).status == LOCTradeOrderStatusType_Canceled; }));
+    }
+
+    // Asks for the funds and positions again, as the unit does after a fill,
+    // and waits until its books equal the front's.
+    void expectBooksEqual(const char *when)
+    {
+        SCOPED_TRACE(when);
+        unit->pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+        unit->pushCommand(new LOCTradeCommandReqQryInvestorPosition, false);
+        QString difference;
+        const bool equal = waitFor([&] {
+            difference = unitBooks(*unit).differenceFrom(frontBooks(front));
+            return difference.isEmpty();
+        }, 15000);
+        EXPECT_TRUE(equal) << qPrintable(difference);
+        const auto view = [&] {
+            const TraderData data = *traderData->findTraderDataByID(unit->tradeID);
+            return recordBooks(data.tradingAccount, data.positions, data.orders, data.trades);
+        };
+        const bool viewEqual = waitFor([&] {
+            difference = view().differenceFrom(unitBooks(*unit));
+            return difference.isEmpty();
+        }, 15000);
+        EXPECT_TRUE(viewEqual) << "trader data view against the unit:\n" << qPrintable(difference);
+    }
+
+    const AccountModel account = demoAccount(1, 1);
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    std::shared_ptr<LOCTradeProcessUnit> unit;
+};
+
+TEST_F(AccountBooksBrokerFrontTest, BooksFollowTheBrokerThroughFillsCancelsAndAReconnect)
+{
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    expectBooksEqual("after the login");
+
+    // Filled in one go; then one filled a contract at a time.
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    insert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2, 101);
+    ASSERT_TRUE(front.control("fill-limit 1").startsWith("OK"));
+    insert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 3, 102);
+    ASSERT_TRUE(waitFor([&] { return orderOfRef(102).volumeTraded == 3; }, 15000));
+    // Resting below the market, then cancelled.
+    insert("m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2000, 2, 103);
+    cancel(103);
+    // Partly filled, then cancelled: the price moves away after one fill.
+    ASSERT_TRUE(front.control("set-price rb2405 4000").startsWith("OK"));
+    insert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 3, 104);
+    ASSERT_TRUE(waitFor([&] { return !orderOfRef(104).orderSysId.isEmpty(); }));
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price rb2405 4000").startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] { return orderOfRef(104).volumeTraded >= 1; }));
+    cancel(104);
+    // A closing sale of yesterday's contracts.
+    ASSERT_TRUE(front.control("fill-limit 0").startsWith("OK"));
+    insert("rb2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3950, 1, 105);
+    ASSERT_TRUE(waitFor([&] { return orderOfRef(105).status == LOCTradeOrderStatusType_AllTraded; }));
+    expectBooksEqual("after the trading");
+
+    // The front drops the link; the account logs in again and the front
+    // replays the whole day.
+    ASSERT_TRUE(front.control("replay").startsWith("OK"));
+    ASSERT_TRUE(front.control("drop 880001").startsWith("OK dropped"));
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    expectBooksEqual("after the reconnect");
+}
+
+} // namespace
