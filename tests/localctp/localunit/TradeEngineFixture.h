@@ -85,6 +85,23 @@ public:
         if (LOCTraderCallbackBase *to = target.load())
             to->onRtnTrade(object, trade);
     }
+    void onRtnOrderCancel(LOCCTPObjectBase *object, const LOCOrderModel order) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnOrderCancel(object, order);
+    }
+    void onRtnErrOrder(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                       QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnErrOrder(object, order, type, errorId, errorMsg);
+    }
+    void onRtnErrCancel(LOCCTPObjectBase *object, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
+                        QString errorMsg) override
+    {
+        if (LOCTraderCallbackBase *to = target.load())
+            to->onRtnErrCancel(object, order, type, errorId, errorMsg);
+    }
     void onRtnPosition(LOCCTPObjectBase *object, const LOCInvestorPositionModel position,
                        LOCPositionModelChangeType change) override
     {
