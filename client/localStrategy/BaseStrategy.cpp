@@ -283,6 +283,28 @@ quint32 BaseStrategy::random()
     return randomSource();
 }
 
+QStringList BaseStrategy::paramFields(int count) const
+{
+    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
+        return {};
+    const QStringList fields = model.param.split(QLatin1Char(';'));
+    return fields.size() == count ? fields : QStringList();
+}
+
+QString BaseStrategy::priceBaseText(int mode) const
+{
+    switch (mode) {
+    case 1:
+        return QString::number(model.order.price, 'g', 6);
+    case 2:
+        return QStringLiteral("最新价");
+    case 3:
+        return QStringLiteral("排队价");
+    default:
+        return QStringLiteral("对手价");
+    }
+}
+
 int BaseStrategy::nextOrderNo()
 {
     ++orderCounter;
@@ -306,6 +328,32 @@ std::optional<strategyOrder> BaseStrategy::sendRequest(double price, int volume,
     request.priceType = priceType;
     emit signalOrder(strategyId(), request);
     return request;
+}
+
+std::optional<strategyOrder> BaseStrategy::sendSlice(double price, int volume)
+{
+    if (model.instrument.maxLimitOrderVolume > 0)
+        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
+    std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
+    if (request)
+        addLog(QStringLiteral("策略提交报单：") + request->description());
+    return request;
+}
+
+bool BaseStrategy::reachedChaseLimit(int &sendCount, int maxChases, const QString &orderKey)
+{
+    if (sendCount <= maxChases)
+        return false;
+    if (sendCount != standingMark) {
+        sendCount = standingMark;
+        addLog(QStringLiteral("策略追单达到上限：%1，保持挂单").arg(orderKey));
+    }
+    return true;
+}
+
+void BaseStrategy::logResend(int oldRef, const strategyOrder &request, const QString &suffix)
+{
+    addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2").arg(oldRef).arg(request.description()) + suffix);
 }
 
 bool BaseStrategy::finishIfDone(int totalVolume)
@@ -356,12 +404,11 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
     pending.restore = releaseOrder(ref);
     pendingResends.insert(ref, std::move(pending));
     const QString accountName = order.accountName;
-    context->cancelOrder(order.tradeId, order.orderKey, trackedCallback([this, ref, accountName](LOCTradeCommandBase *command) {
+    auto refused = [this, ref, accountName](LOCTradeCommandBase *command) {
         if (command->result == 0)
             return;
-        LogManager::instance()->addLog(3, QCoreApplication::translate(metaObject()->className(),
-                                                                       "用户%1撤单时返回了服务器端错误，%2")
-                                              .arg(accountName, resultCodeText(command->result)));
+        const QString text = QCoreApplication::translate(metaObject()->className(), "用户%1撤单时返回了服务器端错误，%2");
+        LogManager::instance()->addLog(3, text.arg(accountName, resultCodeText(command->result)));
         // The order still works: it is own again and may be re-sent later.
         auto found = pendingResends.find(ref);
         if (found == pendingResends.end())
@@ -369,7 +416,8 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
         const std::function<void()> restore = found->restore;
         pendingResends.erase(found);
         restore();
-    }));
+    };
+    context->cancelOrder(order.tradeId, order.orderKey, trackedCallback(refused));
 }
 
 void BaseStrategy::settleResends(const QList<LOCOrderModel> &orders)

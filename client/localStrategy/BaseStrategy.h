@@ -125,12 +125,31 @@ protected:
     QDateTime now() const;
     quint32 random();
 
+    // The parameter fields, or none when the instrument or product is not
+    // known or the parameter string has not exactly count fields.
+    QStringList paramFields(int count) const;
+    // How a price base reads in a description.
+    QString priceBaseText(int mode) const;
     // Raises the counter and returns a new order reference.
     int nextOrderNo();
     // Sends a copy of the template with a new reference, the price, the
     // volume and the price type; nothing (empty) for a volume below 1.
     std::optional<strategyOrder> sendRequest(double price, int volume,
                                              LOCTradeOrderPriceType priceType);
+    // A new slice: the volume cut to the instrument's largest order, sent and
+    // logged; empty when nothing was sent.
+    std::optional<strategyOrder> sendSlice(double price, int volume);
+    // The re-send limit of an order reached: marks it standing (logged once)
+    // and gives true.
+    bool reachedChaseLimit(int &sendCount, int maxChases, const QString &orderKey);
+    void logResend(int oldRef, const strategyOrder &request, const QString &suffix);
+    // The own-order map's part of ownsOrder/releaseOrder.
+    template <class Mark>
+    static std::function<void()> takeOrder(QMap<int, Mark> &orders, int orderRef)
+    {
+        const Mark mark = orders.take(orderRef);
+        return [&orders, orderRef, mark] { orders.insert(orderRef, mark); };
+    }
     // Completion of the traded volume: stops with status 3; true when done.
     bool finishIfDone(int totalVolume);
     // Completion, account and quote checks at the head of a step; false

@@ -73,7 +73,8 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
         LOCTradeProcessManager *engine = services.engine;
         services.cancelOrder = [engine](const QString &tradeId, const QString &orderKey,
                                         LOCTradeCommandCallback callback) {
-            (engine ? engine : LOCTradeProcessManager::instance())->reqOrderAction(tradeId, orderKey, std::move(callback));
+            LOCTradeProcessManager *target = engine ? engine : LOCTradeProcessManager::instance();
+            target->reqOrderAction(tradeId, orderKey, std::move(callback));
         };
     }
     return services;

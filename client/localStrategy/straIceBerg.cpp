@@ -4,10 +4,8 @@
 
 bool straIceBerg::parseParam()
 {
-    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
-        return false;
-    const QStringList fields = model.param.split(QLatin1Char(';'));
-    if (fields.size() != 3)
+    const QStringList fields = paramFields(3);
+    if (fields.isEmpty())
         return false;
     upperVolume = fields[0].toInt();
     lowerVolume = fields[1].toInt();
@@ -20,22 +18,8 @@ bool straIceBerg::parseParam()
         LOG(WARNING) << QStringLiteral("随机冰山参数无效：%1，总数量%2").arg(model.param).arg(totalVolume);
         return false;
     }
-    QString price;
-    switch (priceMode) {
-    case 1:
-        price = QString::number(model.order.price, 'g', 6);
-        break;
-    case 2:
-        price = QStringLiteral("最新价");
-        break;
-    case 3:
-        price = QStringLiteral("排队价");
-        break;
-    default:
-        price = QStringLiteral("对手价");
-    }
     const QString description =
-        QStringLiteral("每次以价格：%1， 数量：(%2 - %3)手报单").arg(price).arg(lowerVolume).arg(upperVolume);
+        QStringLiteral("每次以价格：%1， 数量：(%2 - %3)手报单").arg(priceBaseText(priceMode)).arg(lowerVolume).arg(upperVolume);
     editModel([&](StrategyModel &m) { m.description = description; });
     return true;
 }
@@ -58,16 +42,12 @@ void straIceBerg::step()
     if (quote.instrumentID.isEmpty())
         return;
     const int span = upperVolume - lowerVolume + 1;
-    int volume = std::min(lowerVolume + static_cast<int>(random() % static_cast<quint32>(span)), unsent);
-    if (model.instrument.maxLimitOrderVolume > 0)
-        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
+    const int volume = std::min(lowerVolume + static_cast<int>(random() % static_cast<quint32>(span)), unsent);
     const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
-    const std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
-    if (!request)
-        return;
-    ownOrders.insert(request->orderNo, 1);
-    submittedVolume += volume;
-    addLog(QStringLiteral("策略提交报单：") + request->description());
+    if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
+        ownOrders.insert(request->orderNo, 1);
+        submittedVolume += request->volume;
+    }
 }
 
 bool straIceBerg::ownsOrder(int orderRef) const
@@ -77,6 +57,5 @@ bool straIceBerg::ownsOrder(int orderRef) const
 
 std::function<void()> straIceBerg::releaseOrder(int orderRef)
 {
-    const int mark = ownOrders.take(orderRef);
-    return [this, orderRef, mark] { ownOrders.insert(orderRef, mark); };
+    return takeOrder(ownOrders, orderRef);
 }

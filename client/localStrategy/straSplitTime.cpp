@@ -4,10 +4,8 @@
 
 bool straSplitTime::parseParam()
 {
-    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
-        return false;
-    const QStringList fields = model.param.split(QLatin1Char(';'));
-    if (fields.size() != 6)
+    const QStringList fields = paramFields(6);
+    if (fields.isEmpty())
         return false;
     intervalSeconds = fields[0].toInt();
     lotsPerOrder = fields[1].toInt();
@@ -20,23 +18,9 @@ bool straSplitTime::parseParam()
         LOG(WARNING) << QStringLiteral("定时拆单参数无效：%1，总数量%2").arg(model.param).arg(totalVolume);
         return false;
     }
-    QString price;
-    switch (priceMode) {
-    case 1:
-        price = QString::number(model.order.price, 'g', 6);
-        break;
-    case 2:
-        price = QStringLiteral("最新价");
-        break;
-    case 3:
-        price = QStringLiteral("排队价");
-        break;
-    default:
-        price = QStringLiteral("对手价");
-    }
     const QString description = QStringLiteral("每隔%1秒，以价格：%2 下单%3手。%4单 %6次 ，追单超价： %5")
                                     .arg(intervalSeconds)
-                                    .arg(price)
+                                    .arg(priceBaseText(priceMode))
                                     .arg(lotsPerOrder)
                                     .arg(chaseEnabled ? QStringLiteral("追") : QStringLiteral("不追"))
                                     .arg(chaseTicks)
@@ -59,24 +43,17 @@ void straSplitTime::step()
 
     if (chaseEnabled) {
         for (const LOCOrderModel &order : workingOwnOrders(account)) {
-            const int sent = ownOrders.value(order.orderRef);
-            if (sent > maxChases) {
-                if (sent != standingMark) {
-                    ownOrders.insert(order.orderRef, standingMark);
-                    addLog(QStringLiteral("策略追单达到上限：%1，保持挂单").arg(order.orderKey));
-                }
+            int &mark = ownOrders[order.orderRef];
+            const int sent = mark;
+            if (reachedChaseLimit(mark, maxChases, order.orderKey))
                 continue;
-            }
             const double base = priceMode == 1 ? order.limitPrice : basePrice(priceMode, model.order, quote);
             const double price = normalisePrice(
                 withTicks(base, chaseTicks, model.order.direction, model.instrument.priceTick), model.instrument, quote);
             const int oldRef = order.orderRef;
             resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
                 ownOrders.insert(request.orderNo, sent + 1);
-                addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2 追单次数 %3")
-                           .arg(oldRef)
-                           .arg(request.description())
-                           .arg(sent));
+                logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
             });
         }
     }
@@ -84,16 +61,11 @@ void straSplitTime::step()
     const int remaining = totalVolume - submittedVolume;
     if (remaining <= 0)
         return;
-    int volume = std::min(remaining, lotsPerOrder);
-    if (model.instrument.maxLimitOrderVolume > 0)
-        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
     const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
-    const std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
-    if (!request)
-        return;
-    ownOrders.insert(request->orderNo, 1);
-    submittedVolume += volume;
-    addLog(QStringLiteral("策略提交报单：") + request->description());
+    if (const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder))) {
+        ownOrders.insert(request->orderNo, 1);
+        submittedVolume += request->volume;
+    }
 }
 
 bool straSplitTime::ownsOrder(int orderRef) const
@@ -103,6 +75,5 @@ bool straSplitTime::ownsOrder(int orderRef) const
 
 std::function<void()> straSplitTime::releaseOrder(int orderRef)
 {
-    const int mark = ownOrders.take(orderRef);
-    return [this, orderRef, mark] { ownOrders.insert(orderRef, mark); };
+    return takeOrder(ownOrders, orderRef);
 }

@@ -2,12 +2,12 @@
 
 #include <easylogging++.h>
 
+#include <QDebug>
+
 bool straTWap::parseParam()
 {
-    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
-        return false;
-    const QStringList fields = model.param.split(QLatin1Char(';'));
-    if (fields.size() != 5)
+    const QStringList fields = paramFields(5);
+    if (fields.isEmpty())
         return false;
     durationSeconds = fields[0].toInt();
     checkIntervalSeconds = fields[1].toInt();
@@ -40,10 +40,7 @@ bool straTWap::parseParam()
     sliceSchedule.clear();
     for (int i = 0; i < slices.size(); ++i)
         sliceSchedule.insert(i * stepSeconds, slices[i]);
-    QStringList plan;
-    for (auto it = sliceSchedule.cbegin(); it != sliceSchedule.cend(); ++it)
-        plan << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
-    LOG(DEBUG) << QStringLiteral("TWAP报单计划：") << plan.join(QLatin1Char(' '));
+    qDebug() << QStringLiteral("测试日志：") << sliceSchedule;
 
     const QString finalPrice = finalPriceMode == 1   ? QStringLiteral("对手价")
                                : finalPriceMode == 2 ? QStringLiteral("市价")
@@ -91,7 +88,7 @@ void straTWap::step()
         return;
     if (isSliceTick()) {
         convertToStanding(account, quote);
-        sendSlice(quote);
+        releaseSlice(quote);
     } else {
         checkQueuePrices(account, quote);
     }
@@ -128,27 +125,23 @@ void straTWap::convertToStanding(const TraderData &account, const InstrumentQuot
         const int oldRef = order.orderRef;
         resendOrder(order, price, priceType, [this, oldRef](const strategyOrder &request) {
             ownOrders.insert(request.orderNo, standingMark);
-            addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2 新一轮追单").arg(oldRef).arg(request.description()));
+            logResend(oldRef, request, QStringLiteral(" 新一轮追单"));
         });
     }
 }
 
-void straTWap::sendSlice(const InstrumentQuoteModel &quote)
+void straTWap::releaseSlice(const InstrumentQuoteModel &quote)
 {
     const int remaining = totalVolume - submittedVolume;
     if (remaining <= 0)
         return;
     lastSliceSecond = elapsedSeconds;
-    int volume = std::min(remaining, dueVolume() - submittedVolume);
-    if (model.instrument.maxLimitOrderVolume > 0)
-        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
     const double price = normalisePrice(queuePrice(model.order.direction, quote), model.instrument, quote);
-    const std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
-    if (!request)
-        return;
-    ownOrders.insert(request->orderNo, elapsedSeconds);
-    submittedVolume += volume;
-    addLog(QStringLiteral("策略提交报单：") + request->description());
+    const int volume = std::min(remaining, dueVolume() - submittedVolume);
+    if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
+        ownOrders.insert(request->orderNo, elapsedSeconds);
+        submittedVolume += request->volume;
+    }
 }
 
 void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuoteModel &quote)
@@ -164,7 +157,7 @@ void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuote
         const int resentAt = elapsedSeconds;
         resendOrder(order, queue, model.order.priceType, [this, oldRef, resentAt](const strategyOrder &request) {
             ownOrders.insert(request.orderNo, resentAt);
-            addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2").arg(oldRef).arg(request.description()));
+            logResend(oldRef, request, QString());
         });
     }
 }
@@ -181,6 +174,5 @@ bool straTWap::ownsOrder(int orderRef) const
 
 std::function<void()> straTWap::releaseOrder(int orderRef)
 {
-    const int mark = ownOrders.take(orderRef);
-    return [this, orderRef, mark] { ownOrders.insert(orderRef, mark); };
+    return takeOrder(ownOrders, orderRef);
 }

@@ -32,7 +32,7 @@ private:
     int dueVolume() const;
     bool isSliceTick() const;
     void convertToStanding(const TraderData &account, const InstrumentQuoteModel &quote);
-    void sendSlice(const InstrumentQuoteModel &quote);
+    void releaseSlice(const InstrumentQuoteModel &quote);
     void checkQueuePrices(const TraderData &account, const InstrumentQuoteModel &quote);
     QString priceText(double price) const;
 

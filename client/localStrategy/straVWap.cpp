@@ -4,10 +4,8 @@
 
 bool straVWap::parseParam()
 {
-    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
-        return false;
-    const QStringList fields = model.param.split(QLatin1Char(';'));
-    if (fields.size() != 5)
+    const QStringList fields = paramFields(5);
+    if (fields.isEmpty())
         return false;
     volumeStep = fields[0].toInt();
     lotsPerOrder = fields[1].toInt();
@@ -40,13 +38,8 @@ void straVWap::step()
     for (const LOCOrderModel &order : workingOwnOrders(account)) {
         VWapOrderMark &mark = ownOrders[order.orderRef];
         const int sent = mark.sendCount;
-        if (sent > maxChases) {
-            if (sent != standingMark) {
-                mark.sendCount = standingMark;
-                addLog(QStringLiteral("策略追单达到上限：%1，保持挂单").arg(order.orderKey));
-            }
+        if (reachedChaseLimit(mark.sendCount, maxChases, order.orderKey))
             continue;
-        }
         if (mark.sentAt.msecsTo(current) < static_cast<qint64>(chaseAfterSeconds) * 1000)
             continue;
         const double price = normalisePrice(withTicks(counterPrice(order.direction, quote), chaseTicks,
@@ -55,10 +48,7 @@ void straVWap::step()
         const int oldRef = order.orderRef;
         resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
             ownOrders.insert(request.orderNo, VWapOrderMark{sent + 1, now()});
-            addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2 追单次数 %3")
-                       .arg(oldRef)
-                       .arg(request.description())
-                       .arg(sent));
+            logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
         });
     }
 
@@ -71,16 +61,12 @@ void straVWap::step()
     }
     if (quote.volume - volumeBaseline < volumeStep)
         return;
-    int volume = std::min(remaining, lotsPerOrder);
-    if (model.instrument.maxLimitOrderVolume > 0)
-        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
     const double price = normalisePrice(counterPrice(model.order.direction, quote), model.instrument, quote);
-    const std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
+    const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder));
     if (!request)
         return;
     ownOrders.insert(request->orderNo, VWapOrderMark{1, current});
-    submittedVolume += volume;
-    addLog(QStringLiteral("策略提交报单：") + request->description());
+    submittedVolume += request->volume;
     volumeBaseline += volumeStep;
 }
 
@@ -91,6 +77,5 @@ bool straVWap::ownsOrder(int orderRef) const
 
 std::function<void()> straVWap::releaseOrder(int orderRef)
 {
-    const VWapOrderMark mark = ownOrders.take(orderRef);
-    return [this, orderRef, mark] { ownOrders.insert(orderRef, mark); };
+    return takeOrder(ownOrders, orderRef);
 }

@@ -33,6 +33,13 @@ QString StrategyParamDialog::spinText(const QSpinBox *box)
     return QString::number(box->value());
 }
 
+void StrategyParamDialog::setSpins(const QStringList &fields, std::initializer_list<QSpinBox *> boxes)
+{
+    int index = 0;
+    for (QSpinBox *box : boxes)
+        box->setValue(fields.value(index++).toInt());
+}
+
 QString StrategyParamDialog::emptyMessage()
 {
     return tr("参数不能为空！");

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QSpinBox;
 
 // What the four parameter dialogs share: the model handed to the chooser,
@@ -29,6 +31,9 @@ protected:
     static bool anyEmpty(const QStringList &fields);
     // The value as the box shows it (its line edit is filled only once shown).
     static QString spinText(const QSpinBox *box);
+    // Sets the boxes, in order, from the leading fields (decimal; text that
+    // is no number gives 0, which the box bounds to its range).
+    static void setSpins(const QStringList &fields, std::initializer_list<QSpinBox *> boxes);
     static QString emptyMessage();
 
 private:

@@ -10,8 +10,7 @@ straIceBergDialog::straIceBergDialog(QWidget *parent)
     ui->setupUi(this);
     const QStringList fields = storedFields(3);
     if (!fields.isEmpty()) {
-        ui->spinBox->setValue(fields[0].toInt());
-        ui->spinBox_2->setValue(fields[1].toInt());
+        setSpins(fields, {ui->spinBox, ui->spinBox_2});
         if (const int mode = BaseStrategy::priceModeOf(fields[2]))
             ui->comboBox->setCurrentIndex(mode - 1);
     }

@@ -18,8 +18,7 @@ straSplitTimeDialog::straSplitTimeDialog(QWidget *parent)
         ui->comboBox_2->addItem(QString::number(i));
     const QStringList fields = storedFields(6);
     if (!fields.isEmpty()) {
-        ui->spinBox->setValue(fields[0].toInt());
-        ui->spinBox_2->setValue(fields[1].toInt());
+        setSpins(fields, {ui->spinBox, ui->spinBox_2});
         if (const int mode = BaseStrategy::priceModeOf(fields[2]))
             ui->comboBox->setCurrentIndex(mode - 1);
         ui->spinBox_3->setValue(fields[3].toInt());

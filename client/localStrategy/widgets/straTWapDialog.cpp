@@ -8,10 +8,7 @@ straTWapDialog::straTWapDialog(QWidget *parent)
     ui->setupUi(this);
     const QStringList fields = storedFields(5);
     if (!fields.isEmpty()) {
-        ui->spinBox->setValue(fields[0].toInt());
-        ui->spinBox_2->setValue(fields[1].toInt());
-        ui->spinBox_3->setValue(fields[2].toInt());
-        ui->spinBox_4->setValue(fields[3].toInt());
+        setSpins(fields, {ui->spinBox, ui->spinBox_2, ui->spinBox_3, ui->spinBox_4});
         const int index = QStringList{QStringLiteral("对"), QStringLiteral("市"), QStringLiteral("涨")}.indexOf(fields[4]);
         if (index >= 0)
             ui->comboBox->setCurrentIndex(index);

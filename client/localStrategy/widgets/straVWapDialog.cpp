@@ -7,13 +7,8 @@ straVWapDialog::straVWapDialog(QWidget *parent)
 {
     ui->setupUi(this);
     const QStringList fields = storedFields(5);
-    if (!fields.isEmpty()) {
-        ui->spinBox->setValue(fields[0].toInt());
-        ui->spinBox_2->setValue(fields[1].toInt());
-        ui->spinBox_3->setValue(fields[2].toInt());
-        ui->spinBox_4->setValue(fields[3].toInt());
-        ui->spinBox_5->setValue(fields[4].toInt());
-    }
+    if (!fields.isEmpty())
+        setSpins(fields, {ui->spinBox, ui->spinBox_2, ui->spinBox_3, ui->spinBox_4, ui->spinBox_5});
     connect(ui->pushButton, &QPushButton::clicked, this, &straVWapDialog::onStartClicked);
 }
 
