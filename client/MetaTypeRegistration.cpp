@@ -26,6 +26,7 @@
 #include "model/PositionStrategyModel.h"
 #include "model/QuoteServerStatusModel.h"
 #include "model/StrategyModel.h"
+#include "model/strategyOrder.h"
 #include "model/StrategyStatus.h"
 #include "model/TradeOrderErrorSourceType.h"
 #include "model/TraderDataManagerTypes.h"
@@ -86,6 +87,7 @@ void registerMetaTypes()
     qRegisterMetaType<TradeOrderErrorSourceType>("TradeOrderErrorSourceType");
     qRegisterMetaType<StrategyStatus>("StrategyStatus");
     qRegisterMetaType<StrategyModel>("StrategyModel");
+    qRegisterMetaType<strategyOrder>("strategyOrder");
     qRegisterMetaType<TraderDataManagerTypes::OrderTestThresholdResult>("OrderTestThresholdResult");
     qRegisterMetaType<TraderDataManagerTypes::OrderTestProcessingResult>("OrderTestProcessingResult");
 }

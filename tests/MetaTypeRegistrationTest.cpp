@@ -26,6 +26,7 @@
 #include "model/PositionStrategyModel.h"
 #include "model/QuoteServerStatusModel.h"
 #include "model/StrategyModel.h"
+#include "model/strategyOrder.h"
 #include "model/StrategyStatus.h"
 #include "model/TradeOrderErrorSourceType.h"
 #include "model/TraderDataManagerTypes.h"
@@ -95,6 +96,7 @@ const NamedType registeredTypes[] = {
     {"TradeOrderErrorSourceType", sizeof(TradeOrderErrorSourceType)},
     {"StrategyStatus", sizeof(StrategyStatus)},
     {"StrategyModel", sizeof(StrategyModel)},
+    {"strategyOrder", sizeof(strategyOrder)},
     {"OrderTestThresholdResult", sizeof(TraderDataManagerTypes::OrderTestThresholdResult)},
     {"OrderTestProcessingResult", sizeof(TraderDataManagerTypes::OrderTestProcessingResult)},
 };

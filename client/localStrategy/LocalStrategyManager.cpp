@@ -1,14 +1,486 @@
 #include "localStrategy/LocalStrategyManager.h"
 
+#include "localStrategy/straIceBerg.h"
+#include "localStrategy/straSplitTime.h"
+#include "localStrategy/straTWap.h"
+#include "localStrategy/straVWap.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "message/market/MarketMessageBase.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
+#include <easylogging++.h>
+
+#include <QTimerEvent>
+
+namespace {
+constexpr int tableIntervalMs = 2000;
+constexpr int registReplyCommand = 101;
+
+void logRegistReply(MarketMessageBase *reply)
+{
+    if (!reply)
+        LOG(ERROR) << QStringLiteral("处理失败");
+    else if (reply->command == 0)
+        LOG(INFO) << QStringLiteral("无需进行任何操作");
+    else if (reply->command == registReplyCommand && reply->result == 0)
+        LOG(INFO) << QStringLiteral("处理成功");
+    else if (reply->command == registReplyCommand)
+        LOG(ERROR) << QStringLiteral("处理失败");
+}
+
+LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services services)
+{
+    if (!services.findInstrument) {
+        services.findInstrument = [](const QString &id) -> std::optional<InstrumentModel> {
+            bool found = false;
+            InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(id, &found);
+            return found ? std::optional<InstrumentModel>(instrument) : std::nullopt;
+        };
+    }
+    if (!services.findProduct) {
+        services.findProduct = [](const InstrumentModel &instrument) -> std::optional<ProductModel> {
+            bool found = false;
+            ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &found);
+            return found ? std::optional<ProductModel>(product) : std::nullopt;
+        };
+    }
+    if (!services.registerQuotes) {
+        services.registerQuotes = [](IQuoteDataListener *listener, const QStringList &newIds,
+                                     const QStringList &staleIds, const QStringList &keptIds) {
+            MarketManager *market = MarketManager::instance();
+            market->notifyQuoteSnapshot(keptIds);
+            market->registQuoteDual(listener, QuoteRegistType_Simple, true, newIds, QuoteRegistType_DeregistSimple,
+                                    staleIds, &logRegistReply);
+        };
+    }
+    if (!services.placeOrder) {
+        LOCTradeProcessManager *engine = services.engine;
+        services.placeOrder = [engine](const strategyOrder &order, LOCTradeCommandCallback callback) {
+            (engine ? engine : LOCTradeProcessManager::instance())
+                ->reqOrderInsert(order.accountKey, order.instrumentId, order.direction, order.offset, order.price,
+                                 order.volume, order.orderNo, order.priceType, LOCTradeHedgeType_Speculation,
+                                 std::move(callback));
+        };
+    }
+    if (!services.cancelOrder) {
+        LOCTradeProcessManager *engine = services.engine;
+        services.cancelOrder = [engine](const QString &tradeId, const QString &orderKey,
+                                        LOCTradeCommandCallback callback) {
+            LOCTradeProcessManager *target = engine ? engine : LOCTradeProcessManager::instance();
+            target->reqOrderAction(tradeId, orderKey, std::move(callback));
+        };
+    }
+    return services;
+}
+} // namespace
 
 LocalStrategyManager *LocalStrategyManager::instance()
 {
     return SingletonHolder<LocalStrategyManager>::get(ExitOrder::LocalStrategyManagerPlace);
 }
 
+LocalStrategyManager::LocalStrategyManager()
+    : LocalStrategyManager(Services())
+{
+}
+
+LocalStrategyManager::LocalStrategyManager(Services services)
+    : services(withDefaults(std::move(services)))
+{
+    qRegisterMetaType<StrategyModel>("StrategyModel");
+    qRegisterMetaType<QList<StrategyModel>>("QList<StrategyModel>");
+    qRegisterMetaType<strategyOrder>("strategyOrder");
+    qRegisterMetaType<StrategyStatus>("StrategyStatus");
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
+    qRegisterMetaType<QList<LOCOrderModel>>("QList<LOCOrderModel>");
+    qRegisterMetaType<QList<LOCTradeModel>>("QList<LOCTradeModel>");
+}
+
+LocalStrategyManager::~LocalStrategyManager()
+{
+    stopOwnThread();
+}
+
+void LocalStrategyManager::stopOwnThread()
+{
+    // Strategies stop with the other threads at exit, while the trader data
+    // and the trade engine they call are still there.
+    StopAllStrategy();
+    // The table timer belongs to the manager's thread and ends there.
+    if (isRunningOnOwnThread() && QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (tableTimerId >= 0)
+                    killTimer(tableTimerId);
+                tableTimerId = -1;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ThreadedManager::stopOwnThread();
+}
+
 void LocalStrategyManager::init()
 {
-    moveToOwnThread();
+    connect(this, &LocalStrategyManager::signalStartStrategyThread, this,
+            &LocalStrategyManager::doStartStrategyThread);
+    connect(this, &LocalStrategyManager::signalSimpleQuoteChanged, this, &LocalStrategyManager::doSimpleQuoteChanged);
+    connect(this, &LocalStrategyManager::signalOrderChanged, this, &LocalStrategyManager::doOrderChanged);
+    connect(this, &LocalStrategyManager::signalTradeChanged, this, &LocalStrategyManager::doTradeChanged);
+    connect(this, &LocalStrategyManager::signalOrderError, this, &LocalStrategyManager::doOrderError);
+    connect(this, &LocalStrategyManager::signalAddStrategy, this, &LocalStrategyManager::doAddStrategy);
+    connect(this, &LocalStrategyManager::signalchangeStatus, this, &LocalStrategyManager::doChangeStatus);
+    listening = traderData()->addSingleAccountListener(this);
+    if (services.ownThreads)
+        moveToOwnThread();
+}
+
+void LocalStrategyManager::addStrategy(StrategyModel model)
+{
+    emit signalAddStrategy(model);
+}
+
+QList<StrategyModel> LocalStrategyManager::strategyModels() const
+{
+    QList<StrategyModel> models;
+    for (BaseStrategy *strategy : registrySnapshot())
+        models.append(strategy->modelCopy());
+    return models;
+}
+
+BaseStrategy *LocalStrategyManager::strategyById(int id) const
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    return strategies.value(id);
+}
+
+QStringList LocalStrategyManager::heldQuoteIds() const
+{
+    std::lock_guard<std::mutex> lock(quoteMutex);
+    return latestQuotes.keys();
+}
+
+InstrumentQuoteModel LocalStrategyManager::getLatestQuote(const QString &instrumentId)
+{
+    std::lock_guard<std::mutex> lock(quoteMutex);
+    return latestQuotes.value(instrumentId);
+}
+
+std::optional<TraderData> LocalStrategyManager::findAccount(const QString &tradeId)
+{
+    return traderData()->findTraderDataByID(tradeId);
+}
+
+void LocalStrategyManager::cancelOrder(const QString &tradeId, const QString &orderKey,
+                                       LOCTradeCommandCallback callback)
+{
+    services.cancelOrder(tradeId, orderKey, std::move(callback));
+}
+
+void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+{
+    emit signalSimpleQuoteChanged(quote);
+}
+
+void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                                        TraderDataManagerTypes::OrderChangeType changeType)
+{
+    // The whole list replayed at registration is old news.
+    if (changeType != TraderDataManagerTypes::OrderChangeType_Init)
+        emit signalOrderChanged(data->tradeId, orders);
+}
+
+void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceType, int errorId, QString errorMsg,
+                                      const LOCOrderModel &order)
+{
+    emit signalOrderError(data->tradeId, errorId, errorMsg, order);
+}
+
+void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &order)
+{
+    emit signalOrderChanged(data->tradeId, {order});
+}
+
+void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                                        TraderDataManagerTypes::TradeChangeType changeType)
+{
+    if (changeType != TraderDataManagerTypes::TradeChangeType_Init)
+        emit signalTradeChanged(data->tradeId, trades);
+}
+
+void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
+{
+    BaseStrategy *strategy = strategyById(strategyId);
+    if (!strategy)
+        return;
+    auto stop = [strategy](const QString &reason) { emit strategy->signalStop(reason); };
+    const std::optional<TraderData> account = traderData()->findTraderDataByID(order.accountKey);
+    if (!account) {
+        stop(QStringLiteral("策略交易账户不存在，停止运行"));
+        return;
+    }
+    if (account->status != TraderStatus_Normal) {
+        stop(QStringLiteral("交易状态异常，停止策略"));
+        return;
+    }
+    if (account->settlementUnconfirmed) {
+        stop(QStringLiteral("交易账号未确认结算单，停止策略"));
+        return;
+    }
+    const std::optional<ProductModel> product = services.findProduct(strategy->modelCopy().instrument);
+    if (!product) {
+        stop(QStringLiteral("无法获取基础信息，停止策略"));
+        return;
+    }
+    if (product->tradeStatus != 2) {
+        stop(QStringLiteral("非交易时间，停止策略"));
+        return;
+    }
+    if (traderData()->orderTest(order.accountKey) != TraderDataManagerTypes::OrderTestProcessingResult_Allow
+        || traderData()->checkOrderDuplication(order.accountKey, order.instrumentId, order.direction, order.offset,
+                                               order.price, order.volume)) {
+        stop(QStringLiteral("风控：账号禁止报单，停止策略"));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        orderOwners.insert(order.orderNo, strategyId);
+    }
+    const QString text = QStringLiteral("策略报单：%1 ; %2 %3 %4 %5 %6 手 账号：%7")
+                             .arg(order.orderNo)
+                             .arg(order.instrumentId, QString::number(order.price, 'g', -1))
+                             .arg(static_cast<int>(order.direction))
+                             .arg(static_cast<int>(order.offset))
+                             .arg(order.volume)
+                             .arg(order.accountName);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(1, text);
+    services.placeOrder(order, strategy->trackedCallback([strategy](LOCTradeCommandBase *command) {
+        if (command->result == 0)
+            return;
+        LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1")
+                                              .arg(tradeCommandResultText(command->result)));
+        emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
+    }));
+}
+
+void LocalStrategyManager::doStartStrategyThread()
+{
+    if (tableTimerId < 0)
+        tableTimerId = startTimer(tableIntervalMs, Qt::CoarseTimer);
+}
+
+void LocalStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quote)
+{
+    InstrumentQuoteModel held;
+    {
+        std::lock_guard<std::mutex> lock(quoteMutex);
+        auto found = latestQuotes.find(quote.instrumentID);
+        if (found == latestQuotes.end())
+            return;
+        found->mergeQuote(quote);
+        found->instrumentID = quote.instrumentID;
+        held = *found;
+    }
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        if (model.status == StrategyStatus_Running && model.instrument.instrumentID == quote.instrumentID)
+            emit strategy->signalQuoteUpdate(held);
+    }
+}
+
+void LocalStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders)
+{
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        if (model.status == StrategyStatus_Running && model.order.accountKey == tradeId)
+            emit strategy->signalOrderUpdate(tradeId, orders);
+    }
+}
+
+void LocalStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades)
+{
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        if (model.status == StrategyStatus_Running && model.order.accountKey == tradeId)
+            emit strategy->signalTradeUpdate(tradeId, trades);
+    }
+}
+
+void LocalStrategyManager::doOrderError(QString, int, QString errorMsg, LOCOrderModel order)
+{
+    BaseStrategy *strategy = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        auto owner = orderOwners.constFind(order.orderRef);
+        if (owner == orderOwners.constEnd())
+            return;
+        strategy = strategies.value(*owner);
+    }
+    if (strategy && strategy->status() == StrategyStatus_Running)
+        emit strategy->signalStop(QStringLiteral("%1 报单错误:%2 ,停止策略：").arg(order.orderRef).arg(errorMsg));
+}
+
+void LocalStrategyManager::doAddStrategy(StrategyModel model)
+{
+    model.id = nextStrategyId++;
+    const std::optional<InstrumentModel> instrument = services.findInstrument(model.order.instrumentId);
+    model.instrument = instrument.value_or(InstrumentModel());
+    if (!instrument) {
+        LogManager::instance()->addLog(3, QStringLiteral("策略添加失败：交易合约不存在"));
+        return;
+    }
+    const std::optional<ProductModel> product = services.findProduct(*instrument);
+    if (!product) {
+        LogManager::instance()->addLog(3, QStringLiteral("策略添加失败：交易品种不存在"));
+        return;
+    }
+    model.product = *product;
+    if (!traderData()->findTraderDataByID(model.order.accountKey)) {
+        LogManager::instance()->addLog(3, QStringLiteral("策略添加失败：交易账号不存在"));
+        return;
+    }
+    BaseStrategy *strategy = nullptr;
+    const bool ownThread = services.ownThreads;
+    if (model.strategyType == QStringLiteral("定时拆单"))
+        strategy = new straSplitTime(this, ownThread);
+    else if (model.strategyType == QStringLiteral("随机冰山"))
+        strategy = new straIceBerg(this, ownThread);
+    else if (model.strategyType == QStringLiteral("VWAP"))
+        strategy = new straVWap(this, ownThread);
+    else if (model.strategyType == QStringLiteral("TWAP"))
+        strategy = new straTWap(this, ownThread);
+    if (!strategy)
+        return;
+    if (services.randomSource)
+        strategy->setRandomSource(services.randomSource);
+    model.createTime = QTime::currentTime();
+    strategy->setModel(model);
+    connect(strategy, &BaseStrategy::signalOrder, this, &LocalStrategyManager::doOrder, Qt::DirectConnection);
+    connect(strategy, &BaseStrategy::signalStatusChanged, this, &LocalStrategyManager::onStrategyStatusChanged);
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        strategies.insert(static_cast<int>(model.id), strategy);
+    }
+    if (strategy->parseParam()) {
+        emit signalAddTableWidget(strategy->modelCopy());
+        emit strategy->signalStart();
+    } else {
+        LOG(INFO) << QStringLiteral("策略提交失败，清检查参数是否正确！");
+        LogManager::instance()->addLog(1, QStringLiteral("策略提交失败，清检查参数是否正确！"));
+    }
+}
+
+void LocalStrategyManager::doChangeStatus(qlonglong id, StrategyStatus status)
+{
+    BaseStrategy *strategy = strategyById(static_cast<int>(id));
+    if (!strategy)
+        return;
+    const int current = strategy->status();
+    if (status == StrategyStatus_Run && current == StrategyStatus_Paused)
+        emit strategy->signalStart();
+    else if (status == StrategyStatus_Pause && current == StrategyStatus_Running)
+        emit strategy->signalPause();
+    else if (status == StrategyStatus_Stop && current == StrategyStatus_Running)
+        emit strategy->signalStop(QString());
+}
+
+void LocalStrategyManager::onStrategyStatusChanged(int)
+{
+    checkQuoteRegist();
+}
+
+void LocalStrategyManager::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != tableTimerId)
+        return;
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        if (strategy->logChanged.exchange(false))
+            emit signalUpdateTableWidget(strategy->modelCopy());
+        if (!strategy->isReleasable())
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex);
+            strategies.remove(static_cast<int>(strategy->modelCopy().id));
+        }
+        // Its thread has ended: nothing runs on it any more.
+        delete strategy;
+    }
+}
+
+TraderDataManager *LocalStrategyManager::traderData()
+{
+    return services.traderData ? services.traderData : TraderDataManager::instance();
+}
+
+QList<BaseStrategy *> LocalStrategyManager::registrySnapshot() const
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    return strategies.values();
+}
+
+void LocalStrategyManager::checkQuoteRegist()
+{
+    QStringList wanted;
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        if (model.status == StrategyStatus_Running && !wanted.contains(model.instrument.instrumentID))
+            wanted.append(model.instrument.instrumentID);
+    }
+    QStringList stale;
+    QStringList kept;
+    QStringList added;
+    {
+        std::lock_guard<std::mutex> lock(quoteMutex);
+        for (const QString &id : latestQuotes.keys()) {
+            if (!wanted.contains(id)) {
+                stale.append(id);
+                latestQuotes.remove(id);
+            }
+        }
+        for (const QString &id : wanted) {
+            if (latestQuotes.contains(id)) {
+                kept.append(id);
+            } else {
+                added.append(id);
+                latestQuotes.insert(id, InstrumentQuoteModel());
+            }
+        }
+    }
+    services.registerQuotes(this, added, stale, kept);
+}
+
+void LocalStrategyManager::StopAllStrategy()
+{
+    if (stopped)
+        return;
+    stopped = true;
+    if (listening)
+        traderData()->removeSingleAccountListener(this);
+    QList<BaseStrategy *> all;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        all = strategies.values();
+        strategies.clear();
+    }
+    for (BaseStrategy *strategy : all) {
+        strategy->shutdown();
+        delete strategy;
+    }
+    QStringList held;
+    {
+        std::lock_guard<std::mutex> lock(quoteMutex);
+        held = latestQuotes.keys();
+        latestQuotes.clear();
+    }
+    if (!held.isEmpty())
+        services.registerQuotes(this, {}, held, {});
 }

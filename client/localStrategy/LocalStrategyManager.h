@@ -1,15 +1,151 @@
 #pragma once
 
+#include "localStrategy/BaseStrategy.h"
+#include "localStrategy/IStrategyContext.h"
+#include "manager/market/IQuoteDataListener.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/StrategyModel.h"
+#include "model/StrategyStatus.h"
 #include "util/ThreadedManager.h"
 
-// Manager of the algorithmic strategies, on a thread of its own.
-// Created on first use; init() starts its thread once. The engine's own
-// orders, signals and listener registration arrive with the engine.
-class LocalStrategyManager : public ThreadedManager
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class LOCTradeProcessManager;
+class TraderDataManager;
+
+// The engine of the algorithmic strategies: creates each strategy from an
+// order template and a type, registers the quotes the running strategies
+// need, forwards the account's orders and fills to them, checks and places
+// every order they ask for, and reports their records to the list.
+//
+// Threads: the manager lives on its own thread, where every do* slot and
+// the 2000 ms table timer run. The trader-data notifications arrive on the
+// GUI thread and the quote pushes on the market-data thread; both are
+// handed on as queued signals carrying copies. doOrder, getLatestQuote,
+// findAccount and cancelOrder run on the calling strategy's thread: the
+// registry, the order owners and the quote map are guarded by mutexes of
+// their own, and doOrder calls the trader-data manager and the trade engine
+// (both callable from any thread) directly, so no strategy step ever waits
+// for the manager's thread.
+class LocalStrategyManager : public ThreadedManager,
+                             public ITraderDataSingleAccountListener,
+                             public IQuoteDataListener,
+                             public IStrategyContext
 {
     Q_OBJECT
 
 public:
+    // The neighbours the manager uses; empty ones are the process-wide
+    // managers. Tests give their own.
+    struct Services
+    {
+        TraderDataManager *traderData = nullptr;
+        LOCTradeProcessManager *engine = nullptr;
+        std::function<std::optional<InstrumentModel>(const QString &instrumentId)> findInstrument;
+        std::function<std::optional<ProductModel>(const InstrumentModel &instrument)> findProduct;
+        // Registers the listener's simple quotes for newIds (with a snapshot),
+        // removes them for staleIds and hands the stored quotes of keptIds again.
+        std::function<void(IQuoteDataListener *listener, const QStringList &newIds, const QStringList &staleIds,
+                           const QStringList &keptIds)>
+            registerQuotes;
+        // Places a checked order (the trade engine's order insertion).
+        std::function<void(const strategyOrder &order, LOCTradeCommandCallback callback)> placeOrder;
+        // Cancels an order (the trade engine's order action).
+        std::function<void(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback)>
+            cancelOrder;
+        BaseStrategy::RandomSource randomSource;
+        // Without, the manager and its strategies stay on the creating thread
+        // and the tests drive them.
+        bool ownThreads = true;
+    };
+
     static LocalStrategyManager *instance();
+
+    LocalStrategyManager();
+    explicit LocalStrategyManager(Services services);
+    ~LocalStrategyManager() override;
+
+    // Once at start-up: connections, listener registration, own thread.
     void init();
+    // Stops every strategy and ends their threads, then the manager's own.
+    void stopOwnThread() override;
+    // Any thread; the work happens in doAddStrategy.
+    void addStrategy(StrategyModel model);
+    // Copies of every record in the registry, in id order.
+    QList<StrategyModel> strategyModels() const;
+    // The strategy registered under the id, or null; for the list's tests.
+    BaseStrategy *strategyById(int id) const;
+    // The quotes held, by instrument (the running strategies' instruments).
+    QStringList heldQuoteIds() const;
+
+    InstrumentQuoteModel getLatestQuote(const QString &instrumentId) override;
+    std::optional<TraderData> findAccount(const QString &tradeId) override;
+    void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) override;
+
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+
+    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType changeType) override;
+    void orderError(TraderData *data, TradeOrderErrorSourceType source, int errorId, QString errorMsg,
+                    const LOCOrderModel &order) override;
+    void orderAction(TraderData *data, const LOCOrderModel &order) override;
+    void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType changeType) override;
+
+    // The checks of one order a strategy asks for, and its placement; runs
+    // on the strategy's thread inside its step.
+    void doOrder(int strategyId, strategyOrder order);
+
+signals:
+    void signalStartStrategyThread();
+    void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
+    void signalOrderChanged(QString tradeId, QList<LOCOrderModel> orders);
+    void signalTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
+    void signalOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void signalAddStrategy(StrategyModel model);
+    void signalchangeStatus(qlonglong id, StrategyStatus status);
+    void signalInitTableWidget(QList<StrategyModel> models);
+    void signalAddTableWidget(StrategyModel model);
+    void signalUpdateTableWidget(StrategyModel model);
+
+private slots:
+    void doStartStrategyThread();
+    void doSimpleQuoteChanged(InstrumentQuoteModel quote);
+    void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders);
+    void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
+    void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void doAddStrategy(StrategyModel model);
+    void doChangeStatus(qlonglong id, StrategyStatus status);
+    void onStrategyStatusChanged(int strategyId);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    TraderDataManager *traderData();
+    QList<BaseStrategy *> registrySnapshot() const;
+    void checkQuoteRegist();
+    void StopAllStrategy();
+
+    Services services;
+
+    // Guards strategies and orderOwners.
+    mutable std::mutex registryMutex;
+    // Order reference of every order sent for a strategy, to its id.
+    QMap<int, int> orderOwners;
+    QMap<int, BaseStrategy *> strategies;
+    int nextStrategyId = 0;
+
+    mutable std::mutex quoteMutex;
+    QMap<QString, InstrumentQuoteModel> latestQuotes;
+
+    int tableTimerId = -1;
+    bool stopped = false;
+    bool listening = false;
 };

@@ -19,7 +19,7 @@ public:
     // Asks the own thread to quit and waits for it without limit; the manager
     // stays on that (finished) thread. Called by the exit-time teardown before
     // the manager is deleted.
-    void stopOwnThread();
+    virtual void stopOwnThread();
 
 protected:
     ThreadedManager();

@@ -55,11 +55,11 @@ TEST(LocalOrderRecordsTest, DefaultStrategyIsNotStartedSpeculativeOpenBuyAtLimit
     const StrategyModel strategy;
     EXPECT_EQ(strategy.status, StrategyStatus_NotStarted);
     EXPECT_EQ(strategy.status, -1);
-    EXPECT_EQ(strategy.priceType, '2');
-    EXPECT_EQ(strategy.hedge, '1');
-    EXPECT_EQ(strategy.offset, '0');
-    EXPECT_EQ(strategy.direction, '0');
-    EXPECT_EQ(strategy.creationTime, QTime(0, 0));
+    EXPECT_EQ(strategy.order.priceType, '2');
+    EXPECT_EQ(strategy.order.hedge, '1');
+    EXPECT_EQ(strategy.order.offset, '0');
+    EXPECT_EQ(strategy.order.direction, '0');
+    EXPECT_EQ(strategy.createTime, QTime(0, 0));
     EXPECT_FALSE(strategy.product.valid);
 }
 
@@ -103,6 +103,6 @@ TEST(LocalOrderRecordsTest, SmallRecordDefaults)
     EXPECT_EQ(OrderInputAccount().ratio, 1.0);
 
     const strategyOrder order;
-    EXPECT_EQ(order.orderRef, 0);
+    EXPECT_EQ(order.orderNo, 0);
     EXPECT_EQ(order.volume, 0);
 }

@@ -1,0 +1,481 @@
+#include "localStrategy/BaseStrategy.h"
+
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "util/CodeText.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
+
+#include <easylogging++.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace {
+constexpr int stepIntervalMs = 1000;
+constexpr int shutdownWaitMs = 5000;
+
+bool isWorking(const LOCOrderModel &order)
+{
+    return order.status == LOCTradeOrderStatusType_NoTrade || order.status == LOCTradeOrderStatusType_PartTraded;
+}
+
+bool hasEnded(const LOCOrderModel &order)
+{
+    return order.status == LOCTradeOrderStatusType_AllTraded || order.status == LOCTradeOrderStatusType_Canceled
+        || order.status == LOCTradeOrderStatusType_Error;
+}
+} // namespace
+
+BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
+    : context(context),
+      randomSource([] { return QRandomGenerator::global()->generate(); }),
+      clock([] { return QDateTime::currentDateTime(); }),
+      ownThread(ownThread)
+{
+    connect(this, &BaseStrategy::signalStart, this, &BaseStrategy::doStart);
+    // A stop decided inside a step takes effect after the step.
+    connect(this, &BaseStrategy::signalStop, this, &BaseStrategy::doStop, Qt::QueuedConnection);
+    connect(this, &BaseStrategy::signalPause, this, &BaseStrategy::doPause);
+    connect(this, &BaseStrategy::signalQuoteUpdate, this, &BaseStrategy::doQuoteUpdate);
+    connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
+    connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
+    if (ownThread) {
+        moveToThread(&thread);
+        thread.start();
+    }
+}
+
+BaseStrategy::~BaseStrategy()
+{
+    if (ownThread) {
+        thread.quit();
+        thread.wait();
+    }
+}
+
+StrategyModel BaseStrategy::modelCopy() const
+{
+    std::lock_guard<std::mutex> lock(modelMutex);
+    return model;
+}
+
+int BaseStrategy::status() const
+{
+    std::lock_guard<std::mutex> lock(modelMutex);
+    return model.status;
+}
+
+void BaseStrategy::setModel(const StrategyModel &copy)
+{
+    std::lock_guard<std::mutex> lock(modelMutex);
+    model = copy;
+}
+
+void BaseStrategy::setCreateTime(const QTime &time)
+{
+    std::lock_guard<std::mutex> lock(modelMutex);
+    model.createTime = time;
+}
+
+void BaseStrategy::setRandomSource(RandomSource source)
+{
+    randomSource = std::move(source);
+}
+
+void BaseStrategy::setClock(Clock source)
+{
+    clock = std::move(source);
+}
+
+LOCTradeCommandCallback BaseStrategy::trackedCallback(const LOCTradeCommandCallback &callback)
+{
+    ++callbacksInFlight;
+    return [this, callback](LOCTradeCommandBase *command) {
+        if (callback)
+            callback(command);
+        --callbacksInFlight;
+        quitWhenIdle();
+    };
+}
+
+bool BaseStrategy::isReleasable() const
+{
+    return finished.load() && (!ownThread || thread.isFinished());
+}
+
+void BaseStrategy::shutdown()
+{
+    if (ownThread && thread.isRunning()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused)
+                doStop(QString());
+            thread.quit();
+        });
+        if (!thread.wait(QDeadlineTimer(shutdownWaitMs))) {
+            thread.quit();
+            thread.wait();
+        }
+    } else if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused) {
+        doStop(QString());
+    }
+}
+
+int BaseStrategy::priceModeOf(const QString &text)
+{
+    if (text == QStringLiteral("指"))
+        return 1;
+    if (text == QStringLiteral("最"))
+        return 2;
+    if (text == QStringLiteral("排"))
+        return 3;
+    if (text == QStringLiteral("对"))
+        return 4;
+    return 0;
+}
+
+double BaseStrategy::counterPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote)
+{
+    return direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
+}
+
+double BaseStrategy::queuePrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote)
+{
+    return direction == LOCTradeDirectionType_Buy ? quote.bidPrice1 : quote.askPrice1;
+}
+
+double BaseStrategy::basePrice(int mode, const strategyOrder &order, const InstrumentQuoteModel &quote)
+{
+    switch (mode) {
+    case 2:
+        return quote.lastPrice;
+    case 3:
+        return queuePrice(order.direction, quote);
+    case 4:
+        return counterPrice(order.direction, quote);
+    default:
+        return order.price;
+    }
+}
+
+double BaseStrategy::normalisePrice(double price, const InstrumentModel &instrument, const InstrumentQuoteModel &quote)
+{
+    const double tick = instrument.priceTick;
+    if (tick > 0) {
+        // Truncated toward zero to whole ticks; the small shift keeps a price
+        // that is a whole number of ticks from losing one to rounding.
+        price = price > 0 ? std::trunc((price + 1e-5) / tick) * tick : std::trunc((price - 1e-5) / tick) * tick;
+    }
+    if (!instrument.outer) {
+        if (quote.upperLimitPrice != InstrumentQuoteModel::absentPrice)
+            price = std::min(static_cast<double>(quote.upperLimitPrice), price);
+        if (quote.lowerLimitPrice != InstrumentQuoteModel::absentPrice)
+            price = std::max(price, static_cast<double>(quote.lowerLimitPrice));
+    }
+    return price;
+}
+
+double BaseStrategy::withTicks(double price, int ticks, LOCTradeDirectionType direction, double tick)
+{
+    return direction == LOCTradeDirectionType_Sell ? price - ticks * tick : price + ticks * tick;
+}
+
+void BaseStrategy::doStart()
+{
+    if (model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished)
+        return;
+    orderCounter += 100 * strategyId();
+    timerId = startTimer(stepIntervalMs, Qt::CoarseTimer);
+    editModel([](StrategyModel &m) {
+        m.status = StrategyStatus_Running;
+        m.startTime = QTime::currentTime();
+    });
+    addLog(QStringLiteral("策略开始运行"));
+    emit signalStatusChanged(strategyId());
+}
+
+void BaseStrategy::doStop(QString reason)
+{
+    if (model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished)
+        return;
+    addLog(reason);
+    if (timerId >= 0) {
+        killTimer(timerId);
+        timerId = -1;
+    }
+    editModel([](StrategyModel &m) {
+        m.status = StrategyStatus_Stopped;
+        m.stopTime = QTime::currentTime();
+    });
+    addLog(QStringLiteral("策略已经停止"));
+    emit signalStatusChanged(strategyId());
+    quitWhenIdle();
+}
+
+void BaseStrategy::doPause()
+{
+    if (model.status != StrategyStatus_Running)
+        return;
+    if (timerId >= 0) {
+        killTimer(timerId);
+        timerId = -1;
+    }
+    editModel([](StrategyModel &m) { m.status = StrategyStatus_Paused; });
+    addLog(QStringLiteral("策略暂停"));
+    emit signalStatusChanged(strategyId());
+}
+
+void BaseStrategy::doQuoteUpdate(InstrumentQuoteModel)
+{
+    // Quotes are read through the context during the step.
+}
+
+void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> orders)
+{
+    if (model.status != StrategyStatus_Running)
+        return;
+    learnOrders(orders);
+    settleResends(orders);
+    for (const LOCOrderModel &order : orders) {
+        if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderRef)) {
+            doStop(QStringLiteral("策略收到手动撤单指令，停止运行 :") + QString::number(order.orderRef));
+            return;
+        }
+    }
+}
+
+void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
+{
+    if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
+        return;
+    for (const LOCTradeModel &trade : trades) {
+        const std::optional<int> ref = orderRefOfKey(tradeId, trade.orderKey);
+        if (!ref || !countsFill(*ref))
+            continue;
+        editModel([&](StrategyModel &m) { m.tradedVolume += trade.volume; });
+        addLog(QStringLiteral("策略收到成交推送，进度： %1/%2").arg(model.tradedVolume).arg(model.order.volume));
+    }
+}
+
+void BaseStrategy::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == timerId)
+        step();
+}
+
+void BaseStrategy::addLog(const QString &text)
+{
+    const QString line = QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), text);
+    editModel([&](StrategyModel &m) { m.logs.append(line); });
+    logChanged = true;
+}
+
+QDateTime BaseStrategy::now() const
+{
+    return clock();
+}
+
+quint32 BaseStrategy::random()
+{
+    return randomSource();
+}
+
+QStringList BaseStrategy::paramFields(int count) const
+{
+    if (model.instrument.instrumentID.isEmpty() || model.product.productID.isEmpty())
+        return {};
+    const QStringList fields = model.param.split(QLatin1Char(';'));
+    return fields.size() == count ? fields : QStringList();
+}
+
+QString BaseStrategy::priceBaseText(int mode) const
+{
+    switch (mode) {
+    case 1:
+        return QString::number(model.order.price, 'g', 6);
+    case 2:
+        return QStringLiteral("最新价");
+    case 3:
+        return QStringLiteral("排队价");
+    default:
+        return QStringLiteral("对手价");
+    }
+}
+
+int BaseStrategy::nextOrderNo()
+{
+    ++orderCounter;
+    const QDateTime current = QDateTime::currentDateTime();
+    const QTime time = current.time();
+    return CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                     static_cast<signed char>(current.date().dayOfWeek()),
+                                     static_cast<signed char>(orderCounter), false);
+}
+
+std::optional<strategyOrder> BaseStrategy::sendRequest(double price, int volume, LOCTradeOrderPriceType priceType)
+{
+    if (volume < 1) {
+        LOG(WARNING) << QStringLiteral("策略%1不发送数量为%2的报单").arg(strategyId()).arg(volume);
+        return std::nullopt;
+    }
+    strategyOrder request = model.order;
+    request.orderNo = nextOrderNo();
+    request.price = price;
+    request.volume = volume;
+    request.priceType = priceType;
+    emit signalOrder(strategyId(), request);
+    return request;
+}
+
+std::optional<strategyOrder> BaseStrategy::sendSlice(double price, int volume)
+{
+    if (model.instrument.maxLimitOrderVolume > 0)
+        volume = std::min(volume, model.instrument.maxLimitOrderVolume);
+    std::optional<strategyOrder> request = sendRequest(price, volume, model.order.priceType);
+    if (request)
+        addLog(QStringLiteral("策略提交报单：") + request->description());
+    return request;
+}
+
+bool BaseStrategy::reachedChaseLimit(int &sendCount, int maxChases, const QString &orderKey)
+{
+    if (sendCount <= maxChases)
+        return false;
+    if (sendCount != standingMark) {
+        sendCount = standingMark;
+        addLog(QStringLiteral("策略追单达到上限：%1，保持挂单").arg(orderKey));
+    }
+    return true;
+}
+
+void BaseStrategy::logResend(int oldRef, const strategyOrder &request, const QString &suffix)
+{
+    addLog(QStringLiteral("策略提交委托：%1的撤单追单：%2").arg(oldRef).arg(request.description()) + suffix);
+}
+
+bool BaseStrategy::finishIfDone(int totalVolume)
+{
+    if (totalVolume - model.tradedVolume > 0)
+        return false;
+    doStop(QStringLiteral("策略已经完成，停止运行"));
+    editModel([](StrategyModel &m) { m.status = StrategyStatus_Finished; });
+    logChanged = true;
+    return true;
+}
+
+bool BaseStrategy::stepPrologue(int totalVolume, TraderData &account, InstrumentQuoteModel &quote)
+{
+    if (finishIfDone(totalVolume))
+        return false;
+    std::optional<TraderData> found = context->findAccount(model.order.accountKey);
+    if (!found) {
+        doStop(QStringLiteral("策略交易账户不存在，停止运行"));
+        return false;
+    }
+    account = std::move(*found);
+    learnOrders(account.orders);
+    // Updates missed while paused, or never delivered, still end a re-send.
+    settleResends(account.orders);
+    quote = context->getLatestQuote(model.order.instrumentId);
+    return !quote.instrumentID.isEmpty();
+}
+
+QList<LOCOrderModel> BaseStrategy::workingOwnOrders(const TraderData &account) const
+{
+    QList<LOCOrderModel> working;
+    for (const LOCOrderModel &order : account.orders) {
+        if (isWorking(order) && ownsOrder(order.orderRef))
+            working.append(order);
+    }
+    return working;
+}
+
+void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTradeOrderPriceType priceType,
+                               std::function<void(const strategyOrder &)> sent)
+{
+    const int ref = order.orderRef;
+    PendingResend pending;
+    pending.price = price;
+    pending.priceType = priceType;
+    pending.sent = std::move(sent);
+    pending.restore = releaseOrder(ref);
+    pendingResends.insert(ref, std::move(pending));
+    const QString accountName = order.accountName;
+    auto refused = [this, ref, accountName](LOCTradeCommandBase *command) {
+        if (command->result == 0)
+            return;
+        const QString text = QCoreApplication::translate(metaObject()->className(), "用户%1撤单时返回了服务器端错误，%2");
+        LogManager::instance()->addLog(3, text.arg(accountName, resultCodeText(command->result)));
+        // The order still works: it is own again and may be re-sent later.
+        auto found = pendingResends.find(ref);
+        if (found == pendingResends.end())
+            return;
+        const std::function<void()> restore = found->restore;
+        pendingResends.erase(found);
+        restore();
+    };
+    context->cancelOrder(order.tradeId, order.orderKey, trackedCallback(refused));
+}
+
+void BaseStrategy::settleResends(const QList<LOCOrderModel> &orders)
+{
+    for (const LOCOrderModel &order : orders) {
+        if (!hasEnded(order))
+            continue;
+        auto found = pendingResends.find(order.orderRef);
+        if (found == pendingResends.end())
+            continue;
+        const PendingResend pending = *found;
+        pendingResends.erase(found);
+        replacedOrders.insert(order.orderRef);
+        if (order.status == LOCTradeOrderStatusType_AllTraded || model.status != StrategyStatus_Running)
+            continue;
+        int untraded = order.volumeRemaining;
+        if (order.volume > 0)
+            untraded = std::min(untraded, order.volume - order.volumeTraded);
+        if (const std::optional<strategyOrder> request = sendRequest(pending.price, untraded, pending.priceType))
+            pending.sent(*request);
+    }
+}
+
+bool BaseStrategy::countsFill(int orderRef) const
+{
+    return ownsOrder(orderRef) || pendingResends.contains(orderRef) || replacedOrders.contains(orderRef);
+}
+
+void BaseStrategy::learnOrders(const QList<LOCOrderModel> &orders)
+{
+    for (const LOCOrderModel &order : orders) {
+        if (countsFill(order.orderRef))
+            refsByKey.insert(order.orderKey, order.orderRef);
+    }
+}
+
+std::optional<int> BaseStrategy::orderRefOfKey(const QString &tradeId, const QString &orderKey)
+{
+    auto known = refsByKey.constFind(orderKey);
+    if (known != refsByKey.constEnd())
+        return *known;
+    const std::optional<TraderData> account = context->findAccount(tradeId);
+    if (!account)
+        return std::nullopt;
+    for (const LOCOrderModel &order : account->orders) {
+        if (order.orderKey == orderKey && countsFill(order.orderRef))
+            return order.orderRef;
+    }
+    return std::nullopt;
+}
+
+void BaseStrategy::quitWhenIdle()
+{
+    if (model.status != StrategyStatus_Stopped && model.status != StrategyStatus_Finished)
+        return;
+    if (callbacksInFlight > 0)
+        return;
+    finished = true;
+    if (ownThread)
+        thread.quit();
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "localStrategy/IStrategyContext.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeModel.h"
+#include "model/StrategyModel.h"
+#include "model/TraderData.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// The frame of the algorithmic strategies: the record, the life cycle
+// (start, pause, stop), the order numbering, the price bases and the rules
+// the strategies share for tracking, re-sending and counting their orders.
+//
+// Threads: the object lives on a thread of its own (started by the
+// constructor); its timer, its step and every slot run there. The manager
+// reads the record through modelCopy()/status() and the two flags from its
+// own thread: the strategy's thread writes the record only under
+// modelMutex, and reads it without the lock (it is the only writer).
+//
+// Re-sends never over-trade: the order being replaced stays counted (its
+// fills still count) until its cancel is confirmed or it is found finished;
+// only then is its untraded remainder sent again.
+class BaseStrategy : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RandomSource = std::function<quint32()>;
+    using Clock = std::function<QDateTime()>;
+
+    // sendCount of an order whose re-send limit is reached, and mark of a
+    // standing order: it stays in the market.
+    static constexpr int standingMark = 100000000;
+
+    // Without an own thread the object stays on the creating thread (tests
+    // drive the step themselves).
+    explicit BaseStrategy(IStrategyContext *context, bool ownThread = true);
+    ~BaseStrategy() override;
+
+    // Any thread.
+    StrategyModel modelCopy() const;
+    int status() const;
+    // Before the start, from the creating thread.
+    void setModel(const StrategyModel &copy);
+    void setCreateTime(const QTime &time);
+    void setRandomSource(RandomSource source);
+    void setClock(Clock source);
+
+    // Reads the parameters; false refuses the strategy. Called before the
+    // first start, while nothing runs on the strategy's thread.
+    virtual bool parseParam() = 0;
+    // One step; the 1000 ms timer runs it while the strategy runs.
+    virtual void step() = 0;
+
+    // Wraps a completion of a request made on the strategy's thread: the
+    // thread is kept alive until every such completion has run.
+    LOCTradeCommandCallback trackedCallback(const LOCTradeCommandCallback &callback);
+    // Stopped and its thread ended: the manager may delete it.
+    bool isReleasable() const;
+    // Exit: stops the strategy and ends its thread, whatever is in flight.
+    void shutdown();
+
+    // Price helpers shared by the strategies.
+    static int priceModeOf(const QString &text);
+    static double counterPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
+    static double queuePrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
+    // 1 specified (the template's price), 2 last, 3 queue, 4 counter.
+    static double basePrice(int mode, const strategyOrder &order, const InstrumentQuoteModel &quote);
+    static double normalisePrice(double price, const InstrumentModel &instrument, const InstrumentQuoteModel &quote);
+    static double withTicks(double price, int ticks, LOCTradeDirectionType direction, double tick);
+
+    std::atomic<bool> logChanged{false};
+    std::atomic<bool> finished{false};
+
+signals:
+    void signalOrder(int strategyId, strategyOrder order);
+    void signalStatusChanged(int strategyId);
+    void signalFinished(int strategyId);
+    void signalError(int strategyId);
+    void signalStart();
+    void signalPause();
+    void signalStop(QString reason);
+    void signalQuoteUpdate(InstrumentQuoteModel quote);
+    void signalOrderUpdate(QString tradeId, QList<LOCOrderModel> orders);
+    void signalTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
+
+public slots:
+    virtual void doStart();
+    virtual void doStop(QString reason);
+    virtual void doPause();
+    virtual void doQuoteUpdate(InstrumentQuoteModel quote);
+    virtual void doOrderUpdate(QString tradeId, QList<LOCOrderModel> orders);
+    virtual void doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+    // Whether the reference is a key of the strategy's own order map.
+    virtual bool ownsOrder(int orderRef) const = 0;
+    // Takes the reference out of the own order map; gives back a way to
+    // put it back as it was (a refused cancel).
+    virtual std::function<void()> releaseOrder(int orderRef) = 0;
+
+    void addLog(const QString &text);
+    template <class Edit>
+    void editModel(Edit edit)
+    {
+        std::lock_guard<std::mutex> lock(modelMutex);
+        edit(model);
+    }
+    int strategyId() const { return static_cast<int>(model.id); }
+    QDateTime now() const;
+    quint32 random();
+
+    // The parameter fields, or none when the instrument or product is not
+    // known or the parameter string has not exactly count fields.
+    QStringList paramFields(int count) const;
+    // How a price base reads in a description.
+    QString priceBaseText(int mode) const;
+    // Raises the counter and returns a new order reference.
+    int nextOrderNo();
+    // Sends a copy of the template with a new reference, the price, the
+    // volume and the price type; nothing (empty) for a volume below 1.
+    std::optional<strategyOrder> sendRequest(double price, int volume,
+                                             LOCTradeOrderPriceType priceType);
+    // A new slice: the volume cut to the instrument's largest order, sent and
+    // logged; empty when nothing was sent.
+    std::optional<strategyOrder> sendSlice(double price, int volume);
+    // The re-send limit of an order reached: marks it standing (logged once)
+    // and gives true.
+    bool reachedChaseLimit(int &sendCount, int maxChases, const QString &orderKey);
+    void logResend(int oldRef, const strategyOrder &request, const QString &suffix);
+    // The own-order map's part of ownsOrder/releaseOrder.
+    template <class Mark>
+    static std::function<void()> takeOrder(QMap<int, Mark> &orders, int orderRef)
+    {
+        const Mark mark = orders.take(orderRef);
+        return [&orders, orderRef, mark] { orders.insert(orderRef, mark); };
+    }
+    // Completion of the traded volume: stops with status 3; true when done.
+    bool finishIfDone(int totalVolume);
+    // Completion, account and quote checks at the head of a step; false
+    // ends the step.
+    bool stepPrologue(int totalVolume, TraderData &account, InstrumentQuoteModel &quote);
+    // Orders of the account that work (status '0' or '1') and are own.
+    QList<LOCOrderModel> workingOwnOrders(const TraderData &account) const;
+
+    // Re-sends a working order: cancels it, and once the cancel is confirmed
+    // (or the order found finished) sends its untraded remainder at the price;
+    // sent then receives the new request.
+    void resendOrder(const LOCOrderModel &order, double price, LOCTradeOrderPriceType priceType,
+                     std::function<void(const strategyOrder &)> sent);
+    // Completes the re-sends whose orders have ended in the list.
+    void settleResends(const QList<LOCOrderModel> &orders);
+    int pendingResendCount() const { return pendingResends.size(); }
+
+    StrategyModel model;
+    IStrategyContext *context = nullptr;
+    int timerId = -1;
+    int orderCounter = 50000;
+
+private:
+    struct PendingResend
+    {
+        double price = 0.0;
+        LOCTradeOrderPriceType priceType = LOCTradeOrderPriceType_LimitPrice;
+        std::function<void(const strategyOrder &)> sent;
+        std::function<void()> restore;
+    };
+
+    // Fills count while their order is own, being replaced, or replaced.
+    bool countsFill(int orderRef) const;
+    void learnOrders(const QList<LOCOrderModel> &orders);
+    std::optional<int> orderRefOfKey(const QString &tradeId, const QString &orderKey);
+    void quitWhenIdle();
+
+    mutable std::mutex modelMutex;
+    RandomSource randomSource;
+    Clock clock;
+    QMap<int, PendingResend> pendingResends;
+    QSet<int> replacedOrders;
+    QHash<QString, int> refsByKey;
+    int callbacksInFlight = 0;
+    bool ownThread = true;
+    QThread thread;
+};

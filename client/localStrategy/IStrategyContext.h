@@ -1,0 +1,28 @@
+#pragma once
+
+#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/TraderData.h"
+
+#include <QString>
+
+#include <optional>
+
+// What a strategy asks of the strategy manager from its own thread. Every
+// answer is a copy: a strategy never reads the manager's quote map or the
+// trader-data records in place.
+class IStrategyContext
+{
+public:
+    // The last quote held for the instrument, or a default quote (empty
+    // instrument id) when none is held.
+    virtual InstrumentQuoteModel getLatestQuote(const QString &instrumentId) = 0;
+    // A copy of the account's record; empty when the account is gone.
+    virtual std::optional<TraderData> findAccount(const QString &tradeId) = 0;
+    // Cancels one of the account's orders; the callback runs on the calling
+    // thread, which runs an event loop.
+    virtual void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) = 0;
+
+protected:
+    ~IStrategyContext() = default;
+};

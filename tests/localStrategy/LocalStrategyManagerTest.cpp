@@ -1,0 +1,306 @@
+#include "localStrategy/LocalStrategyManager.h"
+#include "localStrategy/straIceBerg.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "support/WaitFor.h"
+#include "util/LogManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <deque>
+
+namespace {
+// A manager of its own over its own trader data, with reference data, quote
+// registrations and order placement the test controls. Without own threads
+// the test runs every step itself.
+class LocalStrategyManagerTest : public ::testing::Test
+{
+public:
+    explicit LocalStrategyManagerTest(bool ownThreads = false)
+    {
+        qRegisterMetaType<LogManagerData>("LogManagerData");
+        QObject::connect(LogManager::instance(), &LogManager::logReceived, &logContext,
+                         [this](LogManagerData data) { shownLogs << data.text; });
+        instrument.instrumentID = QStringLiteral("rb2405");
+        instrument.priceTick = 1;
+        instrument.maxLimitOrderVolume = 100;
+        product.productID = QStringLiteral("rb");
+        product.tradeStatus = 2;
+        AccountModel account;
+        account.id = 7;
+        account.accountName = QStringLiteral("acc7");
+        traderData.addAccount(account);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+
+        LocalStrategyManager::Services services;
+        services.traderData = &traderData;
+        services.engine = &engine;
+        services.findInstrument = [this](const QString &id) -> std::optional<InstrumentModel> {
+            if (hasInstrument && id == instrument.instrumentID)
+                return instrument;
+            return std::nullopt;
+        };
+        services.findProduct = [this](const InstrumentModel &) -> std::optional<ProductModel> {
+            if (hasProduct)
+                return product;
+            return std::nullopt;
+        };
+        services.registerQuotes = [this](IQuoteDataListener *, const QStringList &added, const QStringList &stale,
+                                         const QStringList &) {
+            registrations << QStringLiteral("+%1 -%2").arg(added.join(','), stale.join(','));
+        };
+        services.placeOrder = [this](const strategyOrder &order, LOCTradeCommandCallback callback) {
+            placed.append(order);
+            callbacks.push_back(std::move(callback));
+        };
+        services.randomSource = [] { return 0u; };
+        services.ownThreads = ownThreads;
+        manager = std::make_unique<LocalStrategyManager>(services);
+        manager->init();
+    }
+
+    ~LocalStrategyManagerTest() override
+    {
+        // Completions the test never gave still hold their strategies' threads.
+        while (!callbacks.empty())
+            complete(0);
+        manager.reset();
+    }
+
+    StrategyModel iceberg(const QString &type = QStringLiteral("随机冰山"), const QString &param = QStringLiteral("2;2;对"))
+    {
+        StrategyModel model;
+        model.strategyType = type;
+        model.param = param;
+        model.order.instrumentId = QStringLiteral("rb2405");
+        model.order.accountKey = QStringLiteral("7");
+        model.order.accountName = QStringLiteral("acc7");
+        model.order.volume = 4;
+        return model;
+    }
+
+    void pushQuote()
+    {
+        InstrumentQuoteModel quote;
+        quote.instrumentID = QStringLiteral("rb2405");
+        quote.askPrice1 = 3501;
+        quote.bidPrice1 = 3499;
+        manager->onSimpleQuotePushed(quote);
+    }
+
+    void complete(int result)
+    {
+        LOCTradeCommandCallback callback = std::move(callbacks.front());
+        callbacks.pop_front();
+        LOCTradeCommandBase command;
+        command.result = result;
+        callback(&command);
+    }
+
+    bool shown(const QString &text)
+    {
+        return waitFor([&] { return shownLogs.filter(text).size() > 0; }, 3000);
+    }
+
+    bool strategyLogged(int id, const QString &text)
+    {
+        return waitFor([&] {
+            BaseStrategy *strategy = manager->strategyById(id);
+            return strategy && !strategy->modelCopy().logs.filter(text).isEmpty();
+        });
+    }
+
+    QObject logContext;
+    QStringList shownLogs;
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traderData{&engine, &risk};
+    InstrumentModel instrument;
+    ProductModel product;
+    bool hasInstrument = true;
+    bool hasProduct = true;
+    QStringList registrations;
+    QList<strategyOrder> placed;
+    std::deque<LOCTradeCommandCallback> callbacks;
+    std::unique_ptr<LocalStrategyManager> manager;
+};
+} // namespace
+
+TEST_F(LocalStrategyManagerTest, RefusedAdditionsLeaveNoStrategy)
+{
+    const struct
+    {
+        bool instrument;
+        bool product;
+        QString account;
+        QString message;
+    } cases[] = {
+        {false, true, "7", "策略添加失败：交易合约不存在"},
+        {true, false, "7", "策略添加失败：交易品种不存在"},
+        {true, true, "8", "策略添加失败：交易账号不存在"},
+    };
+    for (const auto &c : cases) {
+        hasInstrument = c.instrument;
+        hasProduct = c.product;
+        StrategyModel model = iceberg();
+        model.order.accountKey = c.account;
+        manager->addStrategy(model);
+        EXPECT_TRUE(shown(c.message)) << c.message.toStdString();
+    }
+    hasInstrument = hasProduct = true;
+    manager->addStrategy(iceberg(QStringLiteral("其他")));
+    EXPECT_TRUE(manager->strategyModels().isEmpty());
+    // Every attempt used an id.
+    manager->addStrategy(iceberg());
+    ASSERT_EQ(manager->strategyModels().size(), 1);
+    EXPECT_EQ(manager->strategyModels()[0].id, 4);
+    EXPECT_EQ(manager->strategyModels()[0].status, StrategyStatus_Running);
+}
+
+TEST_F(LocalStrategyManagerTest, RefusedParametersLeaveAStrategyThatNeverStarts)
+{
+    manager->addStrategy(iceberg(QStringLiteral("随机冰山"), QStringLiteral("2;0;对")));
+    EXPECT_TRUE(shown(QStringLiteral("策略提交失败，清检查参数是否正确！")));
+    ASSERT_EQ(manager->strategyModels().size(), 1);
+    EXPECT_EQ(manager->strategyModels()[0].status, StrategyStatus_NotStarted);
+    EXPECT_TRUE(registrations.isEmpty());
+}
+
+TEST_F(LocalStrategyManagerTest, OrderChecksStopTheStrategyWithTheirReason)
+{
+    const struct
+    {
+        std::function<void(LocalStrategyManagerTest &)> arrange;
+        QString reason;
+    } cases[] = {
+        {[](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+         },
+         "交易状态异常，停止策略"},
+        {[](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("7"), LOCSettlementInfoConfirm(), true);
+         },
+         "交易账号未确认结算单，停止策略"},
+        {[](LocalStrategyManagerTest &t) { t.hasProduct = false; }, "无法获取基础信息，停止策略"},
+        {[](LocalStrategyManagerTest &t) { t.product.tradeStatus = 1; }, "非交易时间，停止策略"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("7"), LOCSettlementInfoConfirm(), false);
+        hasProduct = true;
+        product.tradeStatus = 2;
+        manager->addStrategy(iceberg());
+        pushQuote();
+        c.arrange(*this);
+        manager->strategyById(id)->step();
+        EXPECT_TRUE(strategyLogged(id, c.reason)) << c.reason.toStdString();
+        EXPECT_EQ(manager->strategyById(id)->status(), StrategyStatus_Stopped);
+        ++id;
+    }
+    EXPECT_TRUE(placed.isEmpty());
+}
+
+TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrategy)
+{
+    manager->addStrategy(iceberg());
+    manager->addStrategy(iceberg());
+    pushQuote();
+    manager->strategyById(0)->step();
+    manager->strategyById(1)->step();
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_EQ(placed[0].price, 3501);
+    EXPECT_EQ(placed[0].volume, 2);
+    EXPECT_TRUE(shown(QStringLiteral("策略报单：%1 ; rb2405 3501 48 48 2 手 账号：acc7").arg(placed[0].orderNo)));
+
+    complete(-2);
+    EXPECT_TRUE(strategyLogged(0, QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略")));
+    EXPECT_TRUE(shown(QStringLiteral("策略报单时，下单时返回了服务器端错误，未能找到该账户")));
+
+    // Errors of orders the manager did not send, or of a stopped strategy,
+    // change nothing; an error of a running strategy's order stops it.
+    LOCOrderModel order;
+    order.orderRef = 12345;
+    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
+                        QStringLiteral("x"), order);
+    order.orderRef = placed[0].orderNo;
+    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
+                        QStringLiteral("x"), order);
+    EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
+    order.orderRef = placed[1].orderNo;
+    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 30,
+                        QStringLiteral("资金不足"), order);
+    EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(placed[1].orderNo)));
+}
+
+TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)
+{
+    manager->addStrategy(iceberg());
+    EXPECT_EQ(registrations, QStringList{"+rb2405 -"});
+    pushQuote();
+    EXPECT_EQ(manager->getLatestQuote(QStringLiteral("rb2405")).askPrice1, 3501.0f);
+
+    emit manager->signalchangeStatus(0, StrategyStatus_Pause);
+    EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Paused);
+    EXPECT_EQ(registrations.last(), QStringLiteral("+ -rb2405"));
+    EXPECT_TRUE(manager->heldQuoteIds().isEmpty());
+    pushQuote();
+    EXPECT_TRUE(manager->getLatestQuote(QStringLiteral("rb2405")).instrumentID.isEmpty());
+
+    // A paused strategy is not stopped directly.
+    emit manager->signalchangeStatus(0, StrategyStatus_Stop);
+    EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Paused);
+    emit manager->signalchangeStatus(0, StrategyStatus_Run);
+    EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Running);
+    EXPECT_EQ(registrations.last(), QStringLiteral("+rb2405 -"));
+    emit manager->signalchangeStatus(0, StrategyStatus_Stop);
+    EXPECT_TRUE(waitFor([&] { return manager->strategyById(0)->status() == StrategyStatus_Stopped; }));
+}
+
+namespace {
+class LocalStrategyManagerThreadTest : public LocalStrategyManagerTest
+{
+protected:
+    LocalStrategyManagerThreadTest() : LocalStrategyManagerTest(true) {}
+};
+} // namespace
+
+// On their own threads: the strategy steps, its order reaches the manager's
+// checks, the fills finish it, and the table timer deletes it after its
+// thread has ended.
+TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEnds)
+{
+    QList<StrategyModel> updates;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalUpdateTableWidget, &logContext,
+                     [&](StrategyModel model) { updates << model; });
+    emit manager->signalStartStrategyThread();
+    StrategyModel model = iceberg();
+    model.order.volume = 2;
+    manager->addStrategy(model);
+    ASSERT_TRUE(waitFor([&] { return manager->heldQuoteIds() == QStringList{"rb2405"}; }));
+    pushQuote();
+    ASSERT_TRUE(waitFor([&] { return !placed.isEmpty(); }));
+    QPointer<BaseStrategy> strategy = manager->strategyById(0);
+    complete(0);
+    LOCOrderModel order;
+    order.orderKey = QStringLiteral("k1");
+    order.orderRef = placed[0].orderNo;
+    order.tradeId = QStringLiteral("7");
+    order.volume = 2;
+    order.status = LOCTradeOrderStatusType_AllTraded;
+    traderData.slotLOCTraderOrderUpdate(QStringLiteral("7"), order, OrderModelChangeType(2));
+    LOCTradeModel trade;
+    trade.orderKey = order.orderKey;
+    trade.volume = 2;
+    trade.tradeIdOfFill = QStringLiteral("t1");
+    traderData.slotLOCTraderTrade(QStringLiteral("7"), trade);
+    ASSERT_TRUE(waitFor([&] { return strategy.isNull(); }, 15000));
+    EXPECT_TRUE(manager->strategyModels().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !updates.isEmpty() && updates.last().status == StrategyStatus_Finished; }));
+    EXPECT_EQ(updates.last().tradedVolume, 2);
+    EXPECT_TRUE(waitFor([&] { return manager->heldQuoteIds().isEmpty(); }));
+}

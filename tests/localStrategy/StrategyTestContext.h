@@ -1,0 +1,174 @@
+#pragma once
+
+#include "localStrategy/BaseStrategy.h"
+#include "localStrategy/IStrategyContext.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+
+#include <QList>
+#include <QMap>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+// The manager as a strategy sees it: quotes and the account set by the test,
+// cancels kept until the test answers them, requests recorded.
+class StrategyTestContext : public IStrategyContext
+{
+public:
+    struct Cancel
+    {
+        QString tradeId;
+        QString orderKey;
+        LOCTradeCommandCallback callback;
+    };
+
+    InstrumentQuoteModel getLatestQuote(const QString &instrumentId) override
+    {
+        return quotes.value(instrumentId);
+    }
+    std::optional<TraderData> findAccount(const QString &tradeId) override
+    {
+        if (!account || account->tradeId != tradeId)
+            return std::nullopt;
+        return account;
+    }
+    void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) override
+    {
+        cancels.push_back({tradeId, orderKey, std::move(callback)});
+    }
+
+    // Answers the oldest cancel with the result.
+    void answerCancel(int result = 0)
+    {
+        Cancel cancel = std::move(cancels.front());
+        cancels.pop_front();
+        LOCTradeCommandBase command;
+        command.result = result;
+        cancel.callback(&command);
+    }
+
+    QMap<QString, InstrumentQuoteModel> quotes;
+    std::optional<TraderData> account;
+    std::deque<Cancel> cancels;
+};
+
+// A strategy on the test thread, with a template on instrument rb2405 of
+// account "7", fed by the test context and recording its requests.
+template <class Strategy>
+class StrategyHarness
+{
+public:
+    explicit StrategyHarness(const QString &type, const QString &param, int total,
+                             LOCTradeDirectionType direction = LOCTradeDirectionType_Buy)
+        : strategy(&context, false)
+    {
+        StrategyModel model;
+        model.id = 3;
+        model.strategyType = type;
+        model.param = param;
+        model.instrument.instrumentID = QStringLiteral("rb2405");
+        model.instrument.priceTick = 1.0;
+        model.instrument.maxLimitOrderVolume = 500;
+        model.product.productID = QStringLiteral("rb");
+        model.order.instrumentId = QStringLiteral("rb2405");
+        model.order.accountKey = QStringLiteral("7");
+        model.order.accountName = QStringLiteral("acc7");
+        model.order.price = 3500;
+        model.order.volume = total;
+        model.order.direction = direction;
+        strategy.setModel(model);
+        strategy.setRandomSource([this] { return draws.empty() ? 0u : takeDraw(); });
+        strategy.setClock([this] { return clock; });
+        QObject::connect(&strategy, &BaseStrategy::signalOrder, [this](int, strategyOrder order) {
+            requests.append(order);
+        });
+        context.account = TraderData();
+        context.account->tradeId = QStringLiteral("7");
+        setQuote(3500, 3501, 3499);
+    }
+
+    void setQuote(float last, float ask, float bid, int volume = 100)
+    {
+        InstrumentQuoteModel quote;
+        quote.instrumentID = QStringLiteral("rb2405");
+        quote.lastPrice = last;
+        quote.askPrice1 = ask;
+        quote.bidPrice1 = bid;
+        quote.volume = volume;
+        context.quotes.insert(quote.instrumentID, quote);
+    }
+
+    // The broker's view of the request: listed as working in the account.
+    LOCOrderModel &list(const strategyOrder &request)
+    {
+        LOCOrderModel order;
+        order.orderKey = QStringLiteral("k%1").arg(request.orderNo);
+        order.orderRef = request.orderNo;
+        order.tradeId = request.accountKey;
+        order.accountName = request.accountName;
+        order.instrumentId = request.instrumentId;
+        order.direction = request.direction;
+        order.limitPrice = request.price;
+        order.volume = request.volume;
+        order.volumeRemaining = request.volume;
+        order.status = LOCTradeOrderStatusType_NoTrade;
+        context.account->orders.append(order);
+        return context.account->orders.last();
+    }
+    LOCOrderModel *find(int orderRef)
+    {
+        for (LOCOrderModel &order : context.account->orders)
+            if (order.orderRef == orderRef)
+                return &order;
+        return nullptr;
+    }
+    // A fill of the order, in the account and delivered to the strategy.
+    void fill(int orderRef, int volume)
+    {
+        LOCOrderModel *order = find(orderRef);
+        order->volumeTraded += volume;
+        order->volumeRemaining -= volume;
+        order->status = order->volumeRemaining == 0 ? LOCTradeOrderStatusType_AllTraded
+                                                    : LOCTradeOrderStatusType_PartTraded;
+        LOCTradeModel trade;
+        trade.orderKey = order->orderKey;
+        trade.volume = volume;
+        strategy.doTradeUpdate(QStringLiteral("7"), {trade});
+    }
+    // The broker confirms a cancel: the order ends cancelled.
+    void confirmCancel(int orderRef)
+    {
+        LOCOrderModel *order = find(orderRef);
+        order->status = LOCTradeOrderStatusType_Canceled;
+        strategy.doOrderUpdate(QStringLiteral("7"), {*order});
+    }
+    int sentVolume() const
+    {
+        int sum = 0;
+        for (const strategyOrder &request : requests)
+            sum += request.volume;
+        return sum;
+    }
+    bool logged(const QString &text) const
+    {
+        for (const QString &line : strategy.modelCopy().logs)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    StrategyTestContext context;
+    Strategy strategy;
+    QList<strategyOrder> requests;
+    std::deque<quint32> draws;
+    QDateTime clock = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
+
+private:
+    quint32 takeDraw()
+    {
+        const quint32 draw = draws.front();
+        draws.pop_front();
+        return draw;
+    }
+};
