@@ -1,16 +1,507 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/TimeCondDueRule.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterQuoteMessage.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
+#include <QThread>
+#include <QTimerEvent>
+
 #include <easylogging++.h>
+
+namespace {
+
+template <class Message>
+LocalTimeCondOrderManager::SnapshotReply replyOf(const std::unique_ptr<Message> &message)
+{
+    LocalTimeCondOrderManager::SnapshotReply reply;
+    if (!message)
+        return reply;
+    reply.result = message->result;
+    for (const auto &entry : message->quoteList())
+        reply.quotes.append(entry);
+    return reply;
+}
+
+LocalTimeCondOrderManager::SnapshotReply fetchFromMarket(const QString &instrumentId, bool outer, bool backup)
+{
+    MarketManager *market = MarketManager::instance();
+    const QStringList ids{instrumentId};
+    if (outer) {
+        const int session = market->getOuterSessionId();
+        return backup ? replyOf(HttpCommUtil::fetchOuterBackupQuote(session, ids))
+                      : replyOf(HttpCommUtil::fetchOuterQuote(session, ids));
+    }
+    const int session = market->getSessionId();
+    return backup ? replyOf(HttpCommUtil::fetchBackupQuote(session, ids))
+                  : replyOf(HttpCommUtil::fetchQuote(session, ids));
+}
+
+bool usable(const LocalTimeCondOrderManager::SnapshotReply &reply, const QString &instrumentId)
+{
+    return reply.result == 0 && !reply.quotes.isEmpty() && reply.quotes.first().first == instrumentId
+        && !reply.quotes.first().second.instrumentID.isEmpty();
+}
+
+QString productNameOf(const InstrumentModel &instrument)
+{
+    return instrument.category == InstrumentModel::Option ? instrument.underlyingProductID : instrument.productID;
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+} // namespace
 
 LocalTimeCondOrderManager *LocalTimeCondOrderManager::instance()
 {
     return SingletonHolder<LocalTimeCondOrderManager>::get(ExitOrder::LocalTimeCondOrderManagerPlace);
 }
 
+LocalTimeCondOrderManager::LocalTimeCondOrderManager()
+    : LocalTimeCondOrderManager(Services())
+{
+}
+
+LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
+    : m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.tradingDay)
+        m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
+    if (!m_services.fetchSnapshot)
+        m_services.fetchSnapshot = &fetchFromMarket;
+    if (!m_services.loggedIn) {
+        m_services.loggedIn = [this] {
+            for (const TraderData &data : traderData().getAllTraderData()) {
+                if (data.status == TraderStatus_Normal)
+                    return true;
+            }
+            return false;
+        };
+    }
+}
+
 void LocalTimeCondOrderManager::init()
 {
-    if (!moveToOwnThread())
-        LOG(ERROR) << "ZURIvozaZedurid已经初始化";
+    if (!moveToOwnThread()) {
+        LOG(ERROR) << "时间条件单管理器已经初始化";
+        return;
+    }
+    // The check timer belongs to the manager's thread and ends with it.
+    connect(thread(), &QThread::finished, this, [this] {
+        if (m_timerId > 0)
+            killTimer(m_timerId);
+        m_timerId = -1;
+    }, Qt::DirectConnection);
+    connect(this, &LocalTimeCondOrderManager::signalStartTimeCondOrder, this,
+            &LocalTimeCondOrderManager::slotStartTimeCondOrder);
+    connect(this, &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModel, this,
+            &LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot);
+    connect(this, &LocalTimeCondOrderManager::signalUpdateLocalTimeCondOrderModel, this,
+            &LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot);
+    connect(this, &LocalTimeCondOrderManager::signalDeleteLocalTimeCondOrderModel, this,
+            &LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot);
+    connect(this, &LocalTimeCondOrderManager::signalStartlocalTimeCondOrderReqOrderInsert, this,
+            &LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA);
+}
+
+TraderDataManager &LocalTimeCondOrderManager::traderData() const
+{
+    return m_services.traderData ? *m_services.traderData : *TraderDataManager::instance();
+}
+
+LOCTradeProcessManager &LocalTimeCondOrderManager::tradeEngine() const
+{
+    return m_services.tradeEngine ? *m_services.tradeEngine : *LOCTradeProcessManager::instance();
+}
+
+MarketInstrumentManager &LocalTimeCondOrderManager::instruments() const
+{
+    return m_services.instruments ? *m_services.instruments : *MarketInstrumentManager::instance();
+}
+
+MarketProductManager &LocalTimeCondOrderManager::products() const
+{
+    return m_services.products ? *m_services.products : *MarketProductManager::instance();
+}
+
+QDateTime LocalTimeCondOrderManager::now() const
+{
+    return m_services.clock();
+}
+
+bool LocalTimeCondOrderManager::loggedIn() const
+{
+    return m_services.loggedIn();
+}
+
+void LocalTimeCondOrderManager::slotStartTimeCondOrder()
+{
+    LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
+    const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond();
+    if (!stored.isEmpty())
+        initSetTimeCondOrderList(stored);
+    startTimeCondOrderTimer();
+}
+
+void LocalTimeCondOrderManager::startTimeCondOrderTimer()
+{
+    if (m_timerId > 0) {
+        killTimer(m_timerId);
+        m_timerId = -1;
+    }
+    const int id = startTimer(checkIntervalMs, Qt::CoarseTimer);
+    if (id < 1) {
+        LOG(ERROR) << "无法启动时间条件单的定时器";
+        return;
+    }
+    m_timerId = id;
+}
+
+void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored)
+{
+    m_orders.clear();
+    const int tradingDay = m_services.tradingDay().toInt();
+    for (LocalTimeCondOrderModel order : stored) {
+        bool known = false;
+        const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+        if (!known) {
+            order.condOrderState = LocalCondOrderState_Expired;
+            LocalDBManager::instance()->updateLocalTimeCond(order);
+            LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
+            continue;
+        }
+        const int expireDate = instrument.expireDate.toInt();
+        const bool stale = (expireDate > 0 && expireDate < tradingDay)
+            || (order.validType == 0 && order.tradingDay < tradingDay);
+        if (stale) {
+            order.condOrderState = LocalCondOrderState_Expired;
+            LocalDBManager::instance()->updateLocalTimeCond(order);
+            LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
+            continue;
+        }
+        m_orders.append(order);
+    }
+    emit signalInitTableWidget(m_orders);
+}
+
+void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId)
+        return;
+    checkTimeCondOrders();
+}
+
+void LocalTimeCondOrderManager::checkTimeCondOrders()
+{
+    if (!loggedIn())
+        return;
+    const QDateTime tickTime = now();
+    QList<QPair<int, LocalTimeCondOrderModel>> due;
+    for (int i = 0; i < m_orders.size(); ++i) {
+        const LocalTimeCondOrderModel &order = m_orders.at(i);
+        const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
+        if (!trigger.isValid()) {
+            LOG(ERROR) << QStringLiteral("未能获取到合约：%1 ID:%2 时间条件单的有效时间...")
+                              .arg(order.instrumentId)
+                              .arg(order.id);
+            continue;
+        }
+        if (TimeCondDueRule::isDue(order.creationTime, trigger, tickTime))
+            due.append({i, order});
+    }
+    // Each fired order leaves the working list as it is sent, so later
+    // positions may shift; the copies taken above are what fires.
+    for (const auto &entry : due) {
+        if (mayFire(entry.second))
+            fire(entry.second, entry.first, tickTime);
+    }
+    clearOutofdateTimeCondOrder(tickTime.time());
+}
+
+bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const
+{
+    const std::optional<TraderData> account = traderData().findTraderDataByID(order.accountId);
+    if (!account) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(order.accountId);
+        return false;
+    }
+    if (account->status != TraderStatus_Normal) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
+                         .arg(order.accountId)
+                         .arg(static_cast<int>(account->status));
+        return false;
+    }
+    if (account->settlementUnconfirmed) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(order.accountId);
+        return false;
+    }
+    if (traderData().orderTest(account->tradeId) != TraderDataManager::OrderTestProcessingResult_Allow) {
+        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(order.accountName);
+        return false;
+    }
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+    if (!known) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
+        return false;
+    }
+    const QString product = productNameOf(instrument);
+    bool found = false;
+    const ProductModel productModel = products().getProductModel(instrument, &found);
+    if (!found) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的品种，无法执行时间条件单触发的报单").arg(product);
+        return false;
+    }
+    static const char *const refusals[] = {
+        "品种 %1 尚未开始交易，无法执行时间条件单触发的报单",
+        "品种 %1 本阶段交易已经结束，无法执行时间条件单触发的报单",
+        nullptr,
+        "品种 %1 暂停交易（中间休息），无法执行时间条件单触发的报单",
+        "品种 %1 无交易，无法执行时间条件单触发的报单",
+        "品种 %1 没有信息，无法执行时间条件单触发的报单",
+        "品种 %1 一天交易的盘后阶段，无法执行时间条件单触发的报单",
+    };
+    const int status = productModel.tradeStatus;
+    if (status == 2)
+        return true;
+    if (status >= 0 && status < int(sizeof(refusals) / sizeof(refusals[0])))
+        LOG(INFO) << QString::fromUtf8(refusals[status]).arg(product);
+    return false;
+}
+
+void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
+{
+    ++m_orderSequence;
+    const QTime time = tickTime.time();
+    const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                                   static_cast<signed char>(tickTime.date().dayOfWeek()),
+                                                   static_cast<signed char>(m_orderSequence), false);
+    if (order.orderPriceType == '5')
+        localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
+    else
+        getInstrumentSnapShot(order.accountId, customNo, position, order);
+}
+
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int,
+                                                                 const LocalTimeCondOrderModel &order)
+{
+    send(tradeId, customNo, order, order.orderPrice);
+}
+
+void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
+                                                      const LocalTimeCondOrderModel &order)
+{
+    const bool outer = order.instrumentId.contains(QLatin1Char('.'));
+    SnapshotReply reply = m_services.fetchSnapshot(order.instrumentId, outer, false);
+    if (!usable(reply, order.instrumentId)) {
+        if (reply.result != 0)
+            LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
+        reply = m_services.fetchSnapshot(order.instrumentId, outer, true);
+        if (!usable(reply, order.instrumentId)) {
+            // The order stays waiting and is tried again at the next check.
+            LOG(ERROR) << "获取行情backup快照操作失败";
+            return;
+        }
+    }
+    emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order,
+                                                     reply.quotes.first().second);
+}
+
+float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(instrumentId, &known);
+    if (known && instrument.category == InstrumentModel::OtherProductClass)
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+    bool found = false;
+    const ProductModel product = known ? products().getProductModel(instrument, &found) : ProductModel();
+    if (!found) {
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+        return 0.0f;
+    }
+    return product.tick;
+}
+
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int,
+                                                                  LocalTimeCondOrderModel order,
+                                                                  InstrumentQuoteModel quote)
+{
+    const int rule = order.orderPriceType;
+    const float tick = rule == '4' ? productTick(order.instrumentId) : 0.0f;
+    const CondOrderPriceRule::Result priced =
+        CondOrderPriceRule::price(rule, order.direction, order.offset, quote, tick, order.orderPrice);
+    if (priced.outcome == CondOrderPriceRule::Absent) {
+        LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的行情快照没有所需价格，等待下次检查")
+                          .arg(order.id)
+                          .arg(order.instrumentId);
+        return;
+    }
+    if (priced.outcome == CondOrderPriceRule::WrongSide) {
+        switch (rule) {
+        case '0':
+            LOG(ERROR) << "在条件单触发使用排队价报单时，获取了错误的买卖类型...";
+            break;
+        case '1':
+            LOG(ERROR) << "在条件单触发使用对手价报单时，获取了错误的买卖类型...";
+            break;
+        case '2':
+            LOG(ERROR) << "在条件单触发使用市价报单时，获取了错误的买卖类型...";
+            break;
+        default:
+            LOG(ERROR) << "在条件单触发使用超价报单时，获取了错误的买卖类型...";
+            break;
+        }
+    }
+    send(tradeId, customNo, order, priced.price);
+}
+
+bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
+                                     double price)
+{
+    // The guard is asked only for an order that goes out now, so an order
+    // kept waiting (no snapshot, no price) is not refused as its own repeat.
+    if (traderData().checkOrderDuplication(tradeId, order.instrumentId, order.direction, order.offset,
+                                           order.orderPrice, order.orderCount)) {
+        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 重复下单，无法执行报单").arg(order.accountName);
+        return false;
+    }
+    LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
+                     .arg(order.id)
+                     .arg(order.instrumentId)
+                     .arg(order.orderPrice, 0, 'g')
+                     .arg(order.orderCount)
+                     .arg(static_cast<int>(order.direction))
+                     .arg(static_cast<int>(order.offset));
+    const QString text = QStringLiteral("时间条件单报单：%1 ; %2 %3 %4 %5 %6 手")
+                             .arg(customNo)
+                             .arg(order.instrumentId)
+                             .arg(price, 0, 'g')
+                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
+                                                                                 : QStringLiteral("卖"))
+                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
+                                                                          : QStringLiteral("平仓"))
+                             .arg(order.orderCount);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+    tradeEngine().reqOrderInsert(tradeId, order.instrumentId, order.direction, order.offset, price, order.orderCount,
+                                 customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                                 [](LOCTradeCommandBase *command) {
+                                     if (command && command->result != 0) {
+                                         LogManager::instance()->addLog(
+                                             LogLevelError,
+                                             QStringLiteral("时间条件单被触发时，下单时返回了服务器端错误，%1")
+                                                 .arg(tradeCommandResultText(command->result)));
+                                     }
+                                 });
+    finishOrder(order);
+    return true;
+}
+
+void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order)
+{
+    const int index = indexOfOrder(order.id);
+    if (index >= 0)
+        m_orders.removeAt(index);
+    emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered);
+    LocalTimeCondOrderModel triggered = order;
+    triggered.condOrderState = LocalCondOrderState_Triggered;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(triggered)) {
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
+    }
+}
+
+void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
+{
+    if (tickTime.toString(QStringLiteral("hh:mm")) != QLatin1String("16:30"))
+        return;
+    for (int i = m_orders.size() - 1; i >= 0; --i) {
+        if (m_orders.at(i).validType != 0)
+            continue;
+        LocalTimeCondOrderModel expired = m_orders.at(i);
+        emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired);
+        expired.condOrderState = LocalCondOrderState_Expired;
+        if (!LocalDBManager::instance()->updateLocalTimeCond(expired)) {
+            LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
+                              .arg(expired.instrumentId)
+                              .arg(expired.id);
+        }
+        m_orders.removeAt(i);
+    }
+}
+
+int LocalTimeCondOrderManager::indexOfOrder(int id) const
+{
+    for (int i = 0; i < m_orders.size(); ++i) {
+        if (m_orders.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
+    if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
+        LOG(ERROR) << "本地时间条件单插入数据库失败";
+        return;
+    }
+    emit signalAddTimeCondOrder(order);
+    m_orders.append(order);
+}
+
+void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    const int index = indexOfOrder(order.id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
+        return;
+    }
+    if (!LocalDBManager::instance()->updateLocalTimeCond(order)) {
+        LOG(ERROR) << "修改时间条件单时，更新数据库数据时失败...";
+        return;
+    }
+    emit signalUpdateTimeCondOrder(order);
+    m_orders[index] = order;
+}
+
+void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
+{
+    const int index = indexOfOrder(id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
+        return;
+    }
+    LocalTimeCondOrderModel deleted = m_orders.at(index);
+    deleted.isValid = 0;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(deleted)) {
+        LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
+        return;
+    }
+    m_orders.removeAt(index);
 }

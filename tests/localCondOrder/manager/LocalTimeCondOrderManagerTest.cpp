@@ -1,0 +1,329 @@
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+
+#include "CondOrderFixture.h"
+
+#include <QMetaObject>
+
+#include <memory>
+#include <mutex>
+
+// The engine on its own thread with a clock, a login gate, a trading day and
+// snapshot answers of the test's own. 2024-01-03 is a Wednesday.
+class LocalTimeCondOrderManagerTest : public CondOrderFixture
+{
+protected:
+    struct SnapshotCall
+    {
+        QString instrumentId;
+        bool outer;
+        bool backup;
+    };
+
+    void SetUp() override
+    {
+        CondOrderFixture::SetUp();
+        setNow("2024-01-03T09:00:00");
+        LocalTimeCondOrderManager::Services services;
+        services.traderData = &traderData;
+        services.tradeEngine = &engine;
+        services.instruments = &instruments;
+        services.products = &products;
+        services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
+        services.loggedIn = [this] { return loggedIn.load(); };
+        services.tradingDay = [] { return QStringLiteral("20240103"); };
+        services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
+            std::lock_guard<std::mutex> lock(snapshotMutex);
+            snapshotCalls.push_back({id, outer, backup});
+            return backup ? backupReply : primaryReply;
+        };
+        manager = std::make_unique<LocalTimeCondOrderManager>(services);
+        QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, manager.get(),
+                         [this](int id, LocalCondOrderState state) {
+                             std::lock_guard<std::mutex> lock(snapshotMutex);
+                             states << QStringLiteral("%1:%2").arg(id).arg(int(state));
+                         }, Qt::DirectConnection);
+        manager->init();
+        emit manager->signalStartTimeCondOrder();
+        sync();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        CondOrderFixture::TearDown();
+    }
+
+    void setNow(const char *isoTime)
+    {
+        const QDateTime time = QDateTime::fromString(QString::fromLatin1(isoTime), Qt::ISODate);
+        ASSERT_TRUE(time.isValid());
+        nowMs = time.toMSecsSinceEpoch();
+    }
+
+    // Waits until the engine's thread has handled everything sent to it.
+    void sync() { QMetaObject::invokeMethod(manager.get(), [] {}, Qt::BlockingQueuedConnection); }
+
+    void tick(const char *isoTime)
+    {
+        setNow(isoTime);
+        QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection);
+    }
+
+    static LocalTimeCondOrderModel order(const char *instrument, const char *time, int rule = '5', double price = 3500.0)
+    {
+        LocalTimeCondOrderModel model;
+        model.accountId = QStringLiteral("1");
+        model.accountName = QStringLiteral("acc1");
+        model.instrumentId = QString::fromLatin1(instrument);
+        model.direction = LOCTradeDirectionType_Buy;
+        model.offset = LOCTradeOffsetType_Open;
+        model.hedgeType = LOCTradeHedgeType_Speculation;
+        model.orderCount = 2;
+        model.orderPriceType = rule;
+        model.orderPrice = price;
+        model.tradingDay = 20240103;
+        model.validType = 1;
+        model.time = QString::fromLatin1(time);
+        model.creationTime = QStringLiteral("20240103 09:00:00");
+        return model;
+    }
+
+    void add(const LocalTimeCondOrderModel &model)
+    {
+        emit manager->signalAddLocalTimeCondOrderModel(model);
+        sync();
+    }
+
+    // "id|state|isValid" of every row.
+    QStringList rows() const { return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID from LocalTimeCond order by id")); }
+
+    int sentCount() const { return log.count(QStringLiteral("时间条件单报单：")); }
+
+    static LocalTimeCondOrderManager::SnapshotReply reply(int result, const QString &id, float bid, float ask)
+    {
+        InstrumentQuoteModel quote;
+        quote.instrumentID = id;
+        quote.bidPrice1 = bid;
+        quote.askPrice1 = ask;
+        quote.lastPrice = bid;
+        LocalTimeCondOrderManager::SnapshotReply answer;
+        answer.result = result;
+        answer.quotes.append({id, quote});
+        return answer;
+    }
+
+    std::atomic<qint64> nowMs{0};
+    std::atomic<bool> loggedIn{true};
+    std::mutex snapshotMutex;
+    std::vector<SnapshotCall> snapshotCalls;
+    LocalTimeCondOrderManager::SnapshotReply primaryReply;
+    LocalTimeCondOrderManager::SnapshotReply backupReply;
+    QStringList states;
+    std::unique_ptr<LocalTimeCondOrderManager> manager;
+};
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderMadeInTheEveningFiresTheNextMorning)
+{
+    LocalTimeCondOrderModel evening = order("rb2405", "09:30:00");
+    evening.creationTime = QStringLiteral("20240103 21:00:00");
+    add(evening);
+    tick("2024-01-03T21:00:15");
+    tick("2024-01-04T00:00:05");
+    tick("2024-01-04T09:29:45");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+
+    tick("2024-01-04T09:30:00");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+    EXPECT_EQ(states, QStringList{"1:1"});
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '0', '0', 3500.0, 2)});
+
+    // Fired orders leave the working list.
+    tick("2024-01-04T09:30:15");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderMadeOnFridayWaitsForMonday)
+{
+    LocalTimeCondOrderModel friday = order("rb2405", "09:30:00");
+    friday.creationTime = QStringLiteral("20240105 21:00:00");
+    add(friday);
+    tick("2024-01-06T09:30:00");
+    tick("2024-01-08T09:00:00");
+    EXPECT_EQ(sentCount(), 0);
+    tick("2024-01-08T09:30:00");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, InvalidTimeIsLoggedAtEveryTickAndNeverFires)
+{
+    add(order("rb2405", "25:61:00"));
+    tick("2024-01-03T10:00:00");
+    tick("2024-01-03T10:00:15");
+    EXPECT_EQ(log.count(QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...")), 2);
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
+{
+    LocalTimeCondOrderModel day = order("rb2405", "23:00:00");
+    day.validType = 0;
+    add(day);
+    add(order("rb2405", "23:00:00"));
+    tick("2024-01-03T16:29:50");
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    tick("2024-01-03T16:30:05");
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|0|1"}));
+    EXPECT_EQ(states, QStringList{"1:2"});
+    tick("2024-01-03T16:30:20");
+    EXPECT_EQ(states, QStringList{"1:2"});
+    // The good-till-expiry order still fires.
+    tick("2024-01-03T23:00:00");
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|1|1"}));
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
+{
+    products.setProductTradeStatus(QStringLiteral("rb"), 3);
+    add(order("rb2405", "10:15:00"));
+    tick("2024-01-03T11:30:00");
+    tick("2024-01-03T11:30:15");
+    EXPECT_EQ(log.count(QStringLiteral("品种 rb 暂停交易（中间休息），无法执行时间条件单触发的报单")), 2);
+    EXPECT_EQ(sentCount(), 0);
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+    products.setProductTradeStatus(QStringLiteral("rb"), 2);
+    tick("2024-01-03T13:30:00");
+    EXPECT_EQ(log.count(QStringLiteral("交易账户ID为:1 的状态为:8，无法执行报单")), 1);
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+    tick("2024-01-03T13:30:15");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
+{
+    LocalTimeCondOrderModel day = order("rb2405", "10:00:00");
+    day.validType = 0;
+    add(day);
+    add(order("rb2405", "bad"));
+    loggedIn = false;
+    tick("2024-01-03T16:30:00");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单的有效时间")), 0);
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    EXPECT_TRUE(states.isEmpty());
+    loggedIn = true;
+    tick("2024-01-03T16:30:15");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, SnapshotComesFromTheMarketOfTheInstrument)
+{
+    primaryReply = reply(0, QStringLiteral("CL2406.NYMEX"), 70.12f, 70.15f);
+    add(order("CL2406.NYMEX", "09:10:00", '1'));
+    tick("2024-01-03T09:10:00");
+    primaryReply = reply(0, QStringLiteral("rb2405"), 3456.0f, 3457.0f);
+    add(order("rb2405", "09:10:00", '1'));
+    tick("2024-01-03T09:10:15");
+    ASSERT_EQ(snapshotCalls.size(), 2u);
+    EXPECT_TRUE(snapshotCalls[0].outer);
+    EXPECT_FALSE(snapshotCalls[0].backup);
+    EXPECT_EQ(snapshotCalls[1].instrumentId, QStringLiteral("rb2405"));
+    EXPECT_FALSE(snapshotCalls[1].outer);
+    EXPECT_EQ(log.count(QStringLiteral("CL2406.NYMEX %1 买").arg(double(70.15f), 0, 'g')), 1);
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3457 买 开仓 2 手")), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, FailedPrimarySnapshotFallsBackToTheBackup)
+{
+    primaryReply.result = 7;
+    backupReply = reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f);
+    add(order("rb2405", "09:10:00", '0'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:7")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3450 买 开仓 2 手")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderWithoutAnySnapshotOrPriceStaysWorking)
+{
+    primaryReply.result = 7;
+    backupReply.result = 9;
+    add(order("rb2405", "09:10:00", '1'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    EXPECT_TRUE(states.isEmpty());
+
+    // A snapshot without the needed price does not send it either.
+    primaryReply = reply(0, QStringLiteral("rb2405"), 3450.0f, InstrumentQuoteModel::absentPrice);
+    tick("2024-01-03T09:10:15");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+
+    // Nor is it refused as its own repeat once the price is there.
+    risk.openRepeatInterval = 60000;
+    primaryReply = reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f);
+    tick("2024-01-03T09:10:30");
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3451 买 开仓 2 手")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutiveSequences)
+{
+    add(order("rb2405", "09:05:00"));
+    add(order("m2405", "09:05:00"));
+    // Late on a Sunday: no number drawn earlier in the process is larger.
+    tick("2024-01-07T23:59:00");
+    const QStringList sent = log.messages().filter(QStringLiteral("时间条件单报单："));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("rb2405")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("m2405")));
+    const int first = sent[0].section(QStringLiteral("："), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    const int second = sent[1].section(QStringLiteral("："), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    // Bits 4-10 carry the low seven bits of the engine's sequence.
+    EXPECT_EQ(((second >> 4) & 0x7f) - ((first >> 4) & 0x7f), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, LoadingExpiresStaleOrders)
+{
+    LocalTimeCondOrderModel yesterday = order("rb2405", "10:00:00");
+    yesterday.validType = 0;
+    yesterday.tradingDay = 20240102;
+    LocalTimeCondOrderModel unknown = order("xx9999", "10:00:00");
+    LocalTimeCondOrderModel lasting = order("rb2405", "10:00:00");
+    lasting.tradingDay = 20240102;
+    for (LocalTimeCondOrderModel model : {yesterday, unknown, lasting})
+        ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
+    QList<LocalTimeCondOrderModel> shown;
+    QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalInitTableWidget, manager.get(),
+                     [&](QList<LocalTimeCondOrderModel> orders) { shown = orders; }, Qt::DirectConnection);
+    emit manager->signalStartTimeCondOrder();
+    sync();
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|2|1", "3|0|1"}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].id, 3);
+    EXPECT_EQ(log.count(QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：xx9999")), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
+{
+    add(order("rb2405", "09:05:00"));
+    add(order("rb2405", "12:00:00"));
+    tick("2024-01-03T09:05:00");
+    LocalTimeCondOrderModel fired = order("rb2405", "11:00:00");
+    fired.id = 1;
+    emit manager->signalUpdateLocalTimeCondOrderModel(fired);
+    emit manager->signalDeleteLocalTimeCondOrderModel(1);
+    emit manager->signalDeleteLocalTimeCondOrderModel(2);
+    sync();
+    EXPECT_EQ(log.count(QStringLiteral("修改价格条件单时，未能找到id：1的Model")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，未能找到id：1的Model")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));
+    tick("2024-01-03T12:00:00");
+    EXPECT_EQ(sentCount(), 1);
+}
