@@ -1,6 +1,9 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "CondOrderFixture.h"
+#include "message/market/HttpCommUtil.h"
+#include "support/MarketSimulatorProcess.h"
+#include "util/MarketServerAddress.h"
 
 #include <QMetaObject>
 
@@ -31,11 +34,13 @@ protected:
         services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
         services.loggedIn = [this] { return loggedIn.load(); };
         services.tradingDay = [] { return QStringLiteral("20240103"); };
-        services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
-            std::lock_guard<std::mutex> lock(snapshotMutex);
-            snapshotCalls.push_back({id, outer, backup});
-            return backup ? backupReply : primaryReply;
-        };
+        if (!realSnapshots()) {
+            services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
+                std::lock_guard<std::mutex> lock(snapshotMutex);
+                snapshotCalls.push_back({id, outer, backup});
+                return backup ? backupReply : primaryReply;
+            };
+        }
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
         QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, manager.get(),
                          [this](int id, LocalCondOrderState state) {
@@ -52,6 +57,9 @@ protected:
         manager.reset();
         CondOrderFixture::TearDown();
     }
+
+    // The market-data HTTP API instead of the test's snapshot answers.
+    virtual bool realSnapshots() const { return false; }
 
     void setNow(const char *isoTime)
     {
@@ -326,4 +334,77 @@ TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
     EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));
     tick("2024-01-03T12:00:00");
     EXPECT_EQ(sentCount(), 1);
+}
+
+// The snapshots of the market-data HTTP API, from the simulated servers: the
+// domestic one under its prefix, the overseas one at the root.
+class LocalTimeCondOrderManagerMarketTest : public LocalTimeCondOrderManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!MarketSimulatorProcess::pythonAvailable())
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_TRUE(simulator.start()) << simulator.errorText().toStdString();
+        savedInner = currentInnerMarketServer;
+        savedOuter = currentOuterMarketServer;
+        currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
+        currentInnerMarketServer.HttpPort = simulator.marketPort();
+        currentInnerMarketServer.Url = MarketSimulatorProcess::prefix();
+        currentOuterMarketServer.IP = QStringLiteral("127.0.0.1");
+        currentOuterMarketServer.HttpPort = simulator.marketPort();
+        HttpCommUtil::setRequestTimeoutMs(10000);
+        LocalTimeCondOrderManagerTest::SetUp();
+        instruments.setInstruments({instrument("ES2403.CME", "ES", "CME", 0.25)});
+        products.setProducts({product("ES", 0.25f)});
+        products.setProductTradeStatus(QStringLiteral("ES"), 2);
+    }
+
+    void TearDown() override
+    {
+        LocalTimeCondOrderManagerTest::TearDown();
+        currentInnerMarketServer = savedInner;
+        currentOuterMarketServer = savedOuter;
+        HttpCommUtil::setRequestTimeoutMs(40000);
+    }
+
+    bool realSnapshots() const override { return true; }
+
+    QStringList snapshotPaths() const
+    {
+        QStringList paths;
+        for (const QJsonObject &request : simulator.requests()) {
+            const QString path = request.value(QStringLiteral("path")).toString();
+            if (path.contains(QStringLiteral("snapshot")))
+                paths << path;
+        }
+        return paths;
+    }
+
+    MarketSimulatorProcess simulator;
+    MarketServerAddress savedInner;
+    MarketServerAddress savedOuter;
+};
+
+TEST_F(LocalTimeCondOrderManagerMarketTest, EachMarketPricesItsOwnInstruments)
+{
+    add(order("ES2403.CME", "09:10:00", '3'));
+    add(order("rb2405", "09:10:00", '3'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(snapshotPaths(), (QStringList{"/instrument/snapshot", "/vktquote2/instrument/snapshot"}));
+    EXPECT_EQ(sentCount(), 2);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|1|1"}));
+}
+
+TEST_F(LocalTimeCondOrderManagerMarketTest, FailingServersLeaveTheOrderWorking)
+{
+    ASSERT_TRUE(simulator.control({{"status", 500}}));
+    add(order("rb2405", "09:10:00", '3'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(snapshotPaths(), (QStringList{"/vktquote2/instrument/snapshot", "/vktquote2/instrument/backupsnapshot"}));
+    EXPECT_EQ(sentCount(), 0);
+    ASSERT_TRUE(simulator.control({{"status", 0}}));
+    tick("2024-01-03T09:10:15");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
 }
