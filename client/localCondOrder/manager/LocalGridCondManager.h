@@ -27,8 +27,9 @@ class TraderDataManager;
 // Threads: no thread of its own. The order and fill notifications come from
 // TraderDataManager on the GUI thread, and the dialogs, the list and the main
 // window call from there too; the counter-orders' completion callbacks return
-// there. The grid list is guarded by the manager's mutex, which is never held
-// while a signal is emitted or another manager is called.
+// there. The grid list is guarded by the manager's mutex, which add, update
+// and delete hold across their database call; it is never held while a
+// signal is emitted or the trader data or the trade engine is called.
 //
 // A fill is answered only when its order is known: without it the counter
 // order's side and price cannot be derived. Answered orders and fills are

@@ -120,6 +120,33 @@ protected:
         return answer;
     }
 
+    void answerSnapshots(const LocalTimeCondOrderManager::SnapshotReply &primary,
+                         const LocalTimeCondOrderManager::SnapshotReply &backup = {})
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        primaryReply = primary;
+        backupReply = backup;
+    }
+
+    std::vector<SnapshotCall> calls()
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        return snapshotCalls;
+    }
+
+    QStringList stateChanges()
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        return states;
+    }
+
+    static LocalTimeCondOrderManager::SnapshotReply failure(int result)
+    {
+        LocalTimeCondOrderManager::SnapshotReply answer;
+        answer.result = result;
+        return answer;
+    }
+
     std::atomic<qint64> nowMs{0};
     std::atomic<bool> loggedIn{true};
     std::mutex snapshotMutex;
@@ -145,7 +172,7 @@ TEST_F(LocalTimeCondOrderManagerTest, OrderMadeInTheEveningFiresTheNextMorning)
     EXPECT_EQ(sentCount(), 1);
     EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 1);
     EXPECT_EQ(rows(), QStringList{"1|1|1"});
-    EXPECT_EQ(states, QStringList{"1:1"});
+    EXPECT_EQ(stateChanges(), QStringList{"1:1"});
     EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '0', '0', 3500.0, 2)});
 
     // Fired orders leave the working list.
@@ -185,9 +212,9 @@ TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
     EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
     tick("2024-01-03T16:30:05");
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|0|1"}));
-    EXPECT_EQ(states, QStringList{"1:2"});
+    EXPECT_EQ(stateChanges(), QStringList{"1:2"});
     tick("2024-01-03T16:30:20");
-    EXPECT_EQ(states, QStringList{"1:2"});
+    EXPECT_EQ(stateChanges(), QStringList{"1:2"});
     // The good-till-expiry order still fires.
     tick("2024-01-03T23:00:00");
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|1|1"}));
@@ -222,7 +249,7 @@ TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
     EXPECT_EQ(sentCount(), 0);
     EXPECT_EQ(log.count(QStringLiteral("时间条件单的有效时间")), 0);
     EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
-    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(stateChanges().isEmpty());
     loggedIn = true;
     tick("2024-01-03T16:30:15");
     EXPECT_EQ(sentCount(), 1);
@@ -230,25 +257,25 @@ TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
 
 TEST_F(LocalTimeCondOrderManagerTest, SnapshotComesFromTheMarketOfTheInstrument)
 {
-    primaryReply = reply(0, QStringLiteral("CL2406.NYMEX"), 70.12f, 70.15f);
+    answerSnapshots(reply(0, QStringLiteral("CL2406.NYMEX"), 70.12f, 70.15f));
     add(order("CL2406.NYMEX", "09:10:00", '1'));
     tick("2024-01-03T09:10:00");
-    primaryReply = reply(0, QStringLiteral("rb2405"), 3456.0f, 3457.0f);
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3456.0f, 3457.0f));
     add(order("rb2405", "09:10:00", '1'));
     tick("2024-01-03T09:10:15");
-    ASSERT_EQ(snapshotCalls.size(), 2u);
-    EXPECT_TRUE(snapshotCalls[0].outer);
-    EXPECT_FALSE(snapshotCalls[0].backup);
-    EXPECT_EQ(snapshotCalls[1].instrumentId, QStringLiteral("rb2405"));
-    EXPECT_FALSE(snapshotCalls[1].outer);
+    const std::vector<SnapshotCall> made = calls();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[0].outer);
+    EXPECT_FALSE(made[0].backup);
+    EXPECT_EQ(made[1].instrumentId, QStringLiteral("rb2405"));
+    EXPECT_FALSE(made[1].outer);
     EXPECT_EQ(log.count(QStringLiteral("CL2406.NYMEX %1 买").arg(double(70.15f), 0, 'g')), 1);
     EXPECT_EQ(log.count(QStringLiteral("rb2405 3457 买 开仓 2 手")), 1);
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, FailedPrimarySnapshotFallsBackToTheBackup)
 {
-    primaryReply.result = 7;
-    backupReply = reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f);
+    answerSnapshots(failure(7), reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
     add(order("rb2405", "09:10:00", '0'));
     tick("2024-01-03T09:10:00");
     EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:7")), 1);
@@ -258,24 +285,23 @@ TEST_F(LocalTimeCondOrderManagerTest, FailedPrimarySnapshotFallsBackToTheBackup)
 
 TEST_F(LocalTimeCondOrderManagerTest, OrderWithoutAnySnapshotOrPriceStaysWorking)
 {
-    primaryReply.result = 7;
-    backupReply.result = 9;
+    answerSnapshots(failure(7), failure(9));
     add(order("rb2405", "09:10:00", '1'));
     tick("2024-01-03T09:10:00");
     EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
     EXPECT_EQ(sentCount(), 0);
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
-    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(stateChanges().isEmpty());
 
     // A snapshot without the needed price does not send it either.
-    primaryReply = reply(0, QStringLiteral("rb2405"), 3450.0f, InstrumentQuoteModel::absentPrice);
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, InstrumentQuoteModel::absentPrice));
     tick("2024-01-03T09:10:15");
     EXPECT_EQ(sentCount(), 0);
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
 
     // Nor is it refused as its own repeat once the price is there.
     risk.openRepeatInterval = 60000;
-    primaryReply = reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f);
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
     tick("2024-01-03T09:10:30");
     EXPECT_EQ(log.count(QStringLiteral("rb2405 3451 买 开仓 2 手")), 1);
     EXPECT_EQ(rows(), QStringList{"1|1|1"});
