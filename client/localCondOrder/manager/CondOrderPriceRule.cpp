@@ -1,60 +1,72 @@
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 
+#include <easylogging++.h>
+
 namespace {
 
-bool sideKnown(LOCTradeDirectionType direction, LOCTradeOffsetType offset)
+std::optional<double> usable(double price)
 {
-    const bool directionKnown = direction == LOCTradeDirectionType_Buy || direction == LOCTradeDirectionType_Sell;
-    const bool offsetKnown = offset == LOCTradeOffsetType_Open || offset == LOCTradeOffsetType_Close
-        || offset == LOCTradeOffsetType_CloseToday;
-    return directionKnown && offsetKnown;
+    if (!CondOrderPriceRule::isUsable(price))
+        return std::nullopt;
+    return price;
 }
 
-CondOrderPriceRule::Result fromQuote(float price)
+// The quote price plus a positive or negative amount; none when the quote
+// price is absent, whatever the amount.
+std::optional<double> shifted(float quotePrice, double amount)
 {
-    if (CondOrderPriceRule::isAbsent(price))
-        return {CondOrderPriceRule::Absent, 0.0};
-    return {CondOrderPriceRule::Priced, static_cast<double>(price)};
+    if (!CondOrderPriceRule::isUsable(quotePrice))
+        return std::nullopt;
+    return usable(double(quotePrice) + amount);
 }
 
 } // namespace
 
-bool CondOrderPriceRule::isAbsent(float price)
+bool CondOrderPriceRule::isUsable(double price)
 {
-    return !(price > 0.0f) || price >= InstrumentQuoteModel::absentPriceBound;
+    return price > 0.0 && price < InstrumentQuoteModel::absentPriceBound;
 }
 
-bool CondOrderPriceRule::needsQuote(int rule)
+bool CondOrderPriceRule::sideIsPriced(const Order &order)
 {
-    return rule >= '0' && rule <= '4';
+    const bool side = order.direction == LOCTradeDirectionType_Buy || order.direction == LOCTradeDirectionType_Sell;
+    const bool offset = order.offset == LOCTradeOffsetType_Open || order.offset == LOCTradeOffsetType_Close
+                        || order.offset == LOCTradeOffsetType_CloseToday
+                        || (order.closeYesterdayPriced && order.offset == LOCTradeOffsetType_CloseYesterday);
+    return side && offset;
 }
 
-CondOrderPriceRule::Result CondOrderPriceRule::price(int rule, LOCTradeDirectionType direction,
-                                                     LOCTradeOffsetType offset, const InstrumentQuoteModel &quote,
-                                                     float tick, double storedPrice)
+std::optional<double> CondOrderPriceRule::price(const Order &order, const InstrumentQuoteModel &quote)
 {
-    if (!needsQuote(rule))
-        return {Priced, storedPrice};
-    if (rule == '3')
-        return fromQuote(quote.lastPrice);
-    if (!sideKnown(direction, offset))
-        return {WrongSide, storedPrice};
-    const bool buy = direction == LOCTradeDirectionType_Buy;
-    switch (rule) {
+    const bool buy = order.direction == LOCTradeDirectionType_Buy;
+    const char *wrongSide = nullptr;
+    switch (order.rule) {
     case '0':
-        return fromQuote(buy ? quote.bidPrice1 : quote.askPrice1);
+        if (sideIsPriced(order))
+            return usable(buy ? quote.bidPrice1 : quote.askPrice1);
+        wrongSide = "在条件单触发使用排队价报单时，获取了错误的买卖类型...";
+        break;
     case '1':
-        return fromQuote(buy ? quote.askPrice1 : quote.bidPrice1);
+        if (sideIsPriced(order))
+            return buy ? shifted(quote.askPrice1, order.counterExtra) : shifted(quote.bidPrice1, -order.counterExtra);
+        wrongSide = "在条件单触发使用对手价报单时，获取了错误的买卖类型...";
+        break;
     case '2':
-        return fromQuote(buy ? quote.upperLimitPrice : quote.lowerLimitPrice);
-    default: {
-        const float base = buy ? quote.askPrice1 : quote.bidPrice1;
-        if (isAbsent(base))
-            return {Absent, 0.0};
-        const float moved = buy ? base + tick : base - tick;
-        if (isAbsent(moved))
-            return {Absent, 0.0};
-        return {Priced, static_cast<double>(moved)};
+        if (sideIsPriced(order))
+            return usable(buy ? quote.upperLimitPrice : quote.lowerLimitPrice);
+        wrongSide = "在条件单触发使用市价报单时，获取了错误的买卖类型...";
+        break;
+    case '3':
+        return usable(quote.lastPrice);
+    case '4':
+        if (sideIsPriced(order))
+            return buy ? shifted(quote.askPrice1, order.overTick) : shifted(quote.bidPrice1, -order.overTick);
+        wrongSide = "在条件单触发使用超价报单时，获取了错误的买卖类型...";
+        break;
+    default:
+        break;
     }
-    }
+    if (wrongSide)
+        LOG(ERROR) << wrongSide;
+    return usable(order.storedPrice);
 }

@@ -4,40 +4,38 @@
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeOffsetType.h"
 
-// The price a conditional order goes out at, by its price-rule code:
-// '0' queue (own side's best), '1' counter (other side's best), '2' market
-// (the limit price of the own side), '3' last, '4' counter plus one tick
-// beyond, '5' and any other code the stored price.
+#include <optional>
+
+// The limit price a conditional order goes out at, from its price-rule code
+// ('0' queue, '1' counter, '2' market, '3' last, '4' over price, any other
+// the stored price) and the quote it fires on. Shared by the price- and
+// time-conditional engines; no state, any thread.
 //
-// Quotes carry single-precision prices, and so does the product tick: the
-// tick is added or taken in single precision and only the result is
-// widened, so the price matches the quote's own grid.
-//
-// A quote price that is absent (1e8 and above) or not positive never prices
-// an order. Pure functions; any thread.
+// A quote price that is absent (1e8) or at or below 0 never prices an
+// order: the rule then gives no price and the order is not sent.
 class CondOrderPriceRule
 {
 public:
-    enum Outcome {
-        // price holds the order price.
-        Priced,
-        // The rule does not apply to the order's direction and offset; price
-        // holds the stored price, at which the order still goes out.
-        WrongSide,
-        // The quote does not carry the price the rule needs; nothing to send.
-        Absent,
+    struct Order {
+        int rule = '1';
+        LOCTradeDirectionType direction = LOCTradeDirectionType_Buy;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
+        double storedPrice = 0.0;
+        // Added to the counter price of a buy, taken off that of a sell.
+        double counterExtra = 0.0;
+        // The product's tick, for the over price.
+        double overTick = 0.0;
+        // Whether a close-yesterday order may be priced by the side rules
+        // ('0', '1', '2', '4'); when not, it keeps its stored price.
+        bool closeYesterdayPriced = true;
     };
 
-    struct Result
-    {
-        Outcome outcome = Absent;
-        double price = 0.0;
-    };
+    // The price, or none when the price the rule needs is absent.
+    static std::optional<double> price(const Order &order, const InstrumentQuoteModel &quote);
 
-    static Result price(int rule, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                        const InstrumentQuoteModel &quote, float tick, double storedPrice);
+    // Whether a quote price (float widened or not) is present and above 0.
+    static bool isUsable(double price);
 
-    static bool isAbsent(float price);
-    // Whether the rule takes its price from a quote.
-    static bool needsQuote(int rule);
+private:
+    static bool sideIsPriced(const Order &order);
 };

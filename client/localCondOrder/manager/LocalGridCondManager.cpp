@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
@@ -326,8 +327,7 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
         LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(grid.accountName);
         return;
     }
-    const QString productName =
-        instrument.category == InstrumentModel::Option ? instrument.underlyingProductID : instrument.productID;
+    const QString productName = CondOrderFireCheck::productNameOf(instrument);
     bool found = false;
     const ProductModel product = products().getProductModel(instrument, &found);
     if (!found) {

@@ -1,16 +1,841 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/TradingLoginState.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "message/market/MarketMessageBase.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QThread>
+#include <QTimer>
+
 #include <easylogging++.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double tolerance = 1e-4;
+// A tick ratio a float price widened to double may fall short by.
+constexpr double tickRatioSlack = 1e-6;
+const QString engineName = QStringLiteral("价格条件单");
+
+bool isSet(double price)
+{
+    return price > LocalPriceCondOrderModel::unsetPrice / 2;
+}
+
+bool reachesUp(double price, double bound)
+{
+    return std::fabs(price - bound) < tolerance || price >= bound;
+}
+
+bool reachesDown(double price, double bound)
+{
+    return std::fabs(price - bound) < tolerance || price <= bound;
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+bool isWorking(LOCTradeOrderStatusType status)
+{
+    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
+}
+
+// The price at which an automatic stop order triggers first: the nearer of
+// its base and its moving stop.
+double effectiveStop(const LocalPriceCondOrderModel &order)
+{
+    if (!isSet(order.basePriceCond))
+        return order.moveStopLossPrice;
+    if (!isSet(order.moveStopLossPrice))
+        return order.basePriceCond;
+    return order.compareCond == 0 ? std::min(order.basePriceCond, order.moveStopLossPrice)
+                                  : std::max(order.basePriceCond, order.moveStopLossPrice);
+}
+
+} // namespace
 
 LocalPriceCondOrderManager *LocalPriceCondOrderManager::instance()
 {
     return SingletonHolder<LocalPriceCondOrderManager>::get(ExitOrder::LocalPriceCondOrderManagerPlace);
 }
 
+LocalPriceCondOrderManager::LocalPriceCondOrderManager()
+    : LocalPriceCondOrderManager(Services())
+{
+}
+
+LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
+    : services(std::move(services))
+{
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
+    qRegisterMetaType<QList<LocalPriceCondOrderModel>>("QList<LocalPriceCondOrderModel>");
+    qRegisterMetaType<LocalCondOrderState>("LocalCondOrderState");
+    qRegisterMetaType<QuoteServerStatusModel>("QuoteServerStatusModel");
+    qRegisterMetaType<LOCTradeHedgeType>("LOCTradeHedgeType");
+    qRegisterMetaType<LOCTradeDirectionType>("LOCTradeDirectionType");
+    qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
+    qRegisterMetaType<OrderModelChangeType>("OrderModelChangeType");
+    qRegisterMetaType<LOCRtnErrOrderType>("LOCRtnErrOrderType");
+}
+
+LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
+{
+    // No slot may run while the members go.
+    stopOwnThread();
+}
+
+MarketInstrumentManager &LocalPriceCondOrderManager::instrumentTable() const
+{
+    return services.instruments ? *services.instruments : *MarketInstrumentManager::instance();
+}
+
+MarketProductManager &LocalPriceCondOrderManager::productTable() const
+{
+    return services.products ? *services.products : *MarketProductManager::instance();
+}
+
+TraderDataManager &LocalPriceCondOrderManager::traderData() const
+{
+    return services.traders ? *services.traders : *TraderDataManager::instance();
+}
+
 void LocalPriceCondOrderManager::init()
 {
-    if (!moveToOwnThread())
-        LOG(ERROR) << "ZURIvozaZedurid已经初始化";
+    if (initialized) {
+        LOG(ERROR) << "LocalPriceCondOrderManager已经初始化";
+        return;
+    }
+    LOG(DEBUG) << "LocalPriceCondOrderManager::init_ThreadID:" << threadIdText();
+    initialized = true;
+    // The process-wide engine's sources are the process-wide managers, all
+    // created here on the GUI thread.
+    if (!services.market && (!services.registrar || !services.tradingDay))
+        services.market = MarketManager::instance();
+    if (!services.tradeEngine && (!services.insert || !services.cancel))
+        services.tradeEngine = LOCTradeProcessManager::instance();
+    if (!services.registrar) {
+        MarketManager *market = services.market;
+        services.registrar = [market](IQuoteDataListener *listener, QuoteRegistType type, bool snapshot,
+                                      QStringList ids, MarketManager::RegistCallback callback) {
+            return market->registQuote(listener, type, snapshot, ids, std::move(callback));
+        };
+    }
+    if (!services.tradingDay) {
+        MarketManager *market = services.market;
+        services.tradingDay = [market] { return market->getTradingDay(); };
+    }
+    if (!services.insert) {
+        LOCTradeProcessManager *engine = services.tradeEngine;
+        services.insert = [engine](const QString &tradeId, const QString &instrumentId,
+                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                   int volume, int orderRef, LOCTradeOrderPriceType priceType,
+                                   LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
+            engine->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                   hedge, std::move(callback));
+        };
+    }
+    if (!services.cancel) {
+        LOCTradeProcessManager *engine = services.tradeEngine;
+        services.cancel = [engine](const QString &tradeId, const QString &orderKey,
+                                   LOCTradeCommandCallback callback) {
+            engine->reqOrderAction(tradeId, orderKey, std::move(callback));
+        };
+    }
+    if (!services.loggedIn)
+        services.loggedIn = &TradingLoginState::isLoggedIn;
+
+    connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
+            &LocalPriceCondOrderManager::slotStartPriceCondOrder, Qt::QueuedConnection);
+    connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
+            &LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
+    connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
+            &LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+    connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
+            &LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+    connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
+            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+    connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
+            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot, Qt::BlockingQueuedConnection);
+    if (services.market)
+        connect(services.market, &MarketManager::signalQuoteServerStatus, this,
+                &LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+    if (LOCTradeProcessManager *engine = services.tradeEngine) {
+        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
+                &LocalPriceCondOrderManager::slotLOCTraderOrderUpdate, Qt::QueuedConnection);
+        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
+                &LocalPriceCondOrderManager::slotLOCTraderOrderAction, Qt::QueuedConnection);
+        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
+                &LocalPriceCondOrderManager::slotLOCTraderOrderError, Qt::QueuedConnection);
+    }
+    moveToOwnThread();
+}
+
+void LocalPriceCondOrderManager::startPriceCondOrderThread()
+{
+    LOG(DEBUG) << "startPriceCondOrderThreadID:" << threadIdText();
+    emit signalStartPriceCondOrder();
+}
+
+void LocalPriceCondOrderManager::updateLocalPriceCondOrderModel(LocalPriceCondOrderModel model)
+{
+    emit signalUpdateLocalPriceCondOrderModel(model);
+}
+
+void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString accountId, QString instrumentId,
+                                                                     int volume, LOCTradeHedgeType hedge,
+                                                                     LOCTradeDirectionType direction)
+{
+    // A blocking call from the engine's own thread would wait for itself.
+    if (QThread::currentThread() == thread())
+        deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
+    else
+        emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+}
+
+void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+{
+    emit signalInstrumentSimpleQuoteReceived(quote);
+}
+
+bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order) const
+{
+    return LocalDBManager::instance()->updateLocalPriceCond(order);
+}
+
+int LocalPriceCondOrderManager::indexOf(int id) const
+{
+    for (int i = 0; i < orders.size(); ++i) {
+        if (orders.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void LocalPriceCondOrderManager::takeOut(int index)
+{
+    const QString instrument = orders.at(index).instrumentId;
+    orders.removeAt(index);
+    instruments.removeOne(instrument);
+    updateQuoteRegist(instrument, QString());
+}
+
+bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int day,
+                                            bool *instrumentMissing) const
+{
+    bool found = false;
+    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+    *instrumentMissing = false;
+    if (!found) {
+        // Without any reference data nothing can be judged: an empty table
+        // must not expire every stored order.
+        if (instrumentTable().instruments().isEmpty())
+            return false;
+        *instrumentMissing = true;
+        return true;
+    }
+    const int expireDay = instrument.expireDate.toInt();
+    return (expireDay > 0 && expireDay < day) || (order.validType == 0 && order.tradingDay < day);
+}
+
+void LocalPriceCondOrderManager::slotStartPriceCondOrder()
+{
+    LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
+    const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
+    if (stored.isEmpty())
+        return;
+    initSetPriceCondOrderList(stored);
+}
+
+void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored)
+{
+    orders.clear();
+    instruments.clear();
+    const int day = services.tradingDay().toInt();
+    for (LocalPriceCondOrderModel &order : stored) {
+        bool instrumentMissing = false;
+        if (hasExpired(order, day, &instrumentMissing)) {
+            order.condOrderState = LocalCondOrderState_Expired;
+            write(order);
+            if (instrumentMissing)
+                LOG(ERROR) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
+            else
+                LOG(ERROR) << "初始化从数据库获取价格条件单model时，价格条件单已过期";
+            continue;
+        }
+        // An automatic stop order of an earlier day comes back paused; with
+        // no trading day known yet no day is earlier.
+        if (order.isStopLossProfit == 1 && day > 0 && order.tradingDay != day
+            && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
+            order.condOrderState = LocalCondOrderState_Paused;
+            write(order);
+        }
+        orders.append(order);
+        instruments.append(order.instrumentId);
+    }
+    emit signalInitTableWidget(orders);
+    const QStringList toRegister = instruments;
+    for (const QString &instrument : toRegister)
+        updateQuoteRegist(QString(), instrument);
+}
+
+void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
+    if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
+        LOG(ERROR) << "添加数据时，本地条件单插入数据库失败";
+        return;
+    }
+    emit signalAddPriceCondOrder(order);
+    orders.append(order);
+    instruments.append(order.instrumentId);
+    updateQuoteRegist(QString(), order.instrumentId);
+}
+
+void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    const int index = indexOf(order.id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
+        return;
+    }
+    if (!write(order)) {
+        LOG(ERROR) << "修改价格条件单时，更新数据库数据时失败...";
+        return;
+    }
+    emit signalUpdatePriceCondOrder(order);
+    const QString previous = orders.at(index).instrumentId;
+    orders[index] = order;
+    // An order moved to another instrument takes its registration along.
+    if (previous != order.instrumentId) {
+        instruments.removeOne(previous);
+        instruments.append(order.instrumentId);
+        updateQuoteRegist(QString(), order.instrumentId);
+        updateQuoteRegist(previous, QString());
+    }
+}
+
+void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
+{
+    const int index = indexOf(id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
+        return;
+    }
+    orders[index].isValid = 0;
+    if (!write(orders.at(index))) {
+        LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
+        return;
+    }
+    takeOut(index);
+    emit signalDeletePriceCondOrder(id);
+}
+
+void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(QuoteServerStatusModel status)
+{
+    const int day = status.tradingDay.toInt();
+    if (day <= 0)
+        return;
+    QSet<int> expired;
+    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
+        bool instrumentMissing = false;
+        if (hasExpired(order, day, &instrumentMissing))
+            expired.insert(order.id);
+    }
+    for (int i = orders.size() - 1; i >= 0; --i) {
+        if (!expired.contains(orders.at(i).id))
+            continue;
+        LocalPriceCondOrderModel order = orders.at(i);
+        emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());
+        order.condOrderState = LocalCondOrderState_Expired;
+        if (!write(order))
+            LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
+                              .arg(order.instrumentId)
+                              .arg(order.id);
+        takeOut(i);
+    }
+}
+
+void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
+{
+    const MarketManager::RegistCallback log = [](MarketMessageBase *message) {
+        if (!message)
+            LOG(ERROR) << "处理失败";
+        else if (message->command == 0)
+            LOG(INFO) << "无需进行任何操作";
+        else if (message->command == 101 && message->result == 0)
+            LOG(INFO) << "处理成功";
+        else if (message->command == 101)
+            LOG(ERROR) << "处理失败";
+    };
+    if (!dropInstrument.isEmpty()) {
+        if (instruments.contains(dropInstrument))
+            return;
+        services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
+        return;
+    }
+    services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
+}
+
+// Trigger evaluation.
+
+void LocalPriceCondOrderManager::moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
+                                          const InstrumentModel &instrument)
+{
+    const double last = quote.lastPrice;
+    if (!CondOrderPriceRule::isUsable(last))
+        return;
+    const double watermark = order.maxPrice;
+    const double tick = instrument.priceTick;
+    bool moved = false;
+    if (!isSet(watermark) || tick <= 0.0) {
+        // A watermark starts at the first price; without a tick the stop
+        // cannot move in whole ticks, only the watermark follows.
+        const bool further = !isSet(watermark)
+                             || (order.direction == LOCTradeDirectionType_Sell ? last - watermark >= tolerance
+                                                                                 : watermark - last >= tolerance);
+        if (further) {
+            order.maxPrice = last;
+            moved = true;
+        }
+    } else if (order.direction == LOCTradeDirectionType_Sell && last - watermark >= tolerance) {
+        order.moveStopLossPrice += std::trunc((last - watermark) / tick + tickRatioSlack) * tick;
+        order.maxPrice = last;
+        moved = true;
+    } else if (order.direction == LOCTradeDirectionType_Buy && watermark - last >= tolerance) {
+        order.moveStopLossPrice -= std::trunc((watermark - last) / tick + tickRatioSlack) * tick;
+        order.maxPrice = last;
+        moved = true;
+    }
+    if (!moved)
+        return;
+    if (!write(order))
+        LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
+    emit signalUpdatePriceCondOrder(order);
+}
+
+bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
+                                                const InstrumentModel &instrument)
+{
+    double price = 0.0;
+    switch (order.condOrderPriceType) {
+    case 0:
+        price = quote.lastPrice;
+        break;
+    case 1:
+        price = quote.bidPrice1;
+        break;
+    case 2:
+        price = quote.askPrice1;
+        break;
+    default:
+        break;
+    }
+    if (order.isStopLossProfit != 0 && isSet(order.moveStopLossPrice))
+        moveStop(order, quote, instrument);
+    if (order.compareCond != 0 && order.compareCond != 1)
+        return false;
+    // An unset base is no condition (it would hold for every price at
+    // "greater or equal"); an absent or non-positive price meets nothing.
+    const auto reaches = order.compareCond == 0 ? reachesUp : reachesDown;
+    const bool met = CondOrderPriceRule::isUsable(price)
+                     && ((isSet(order.basePriceCond) && reaches(price, order.basePriceCond))
+                         || (isSet(order.moveStopLossPrice) && reaches(price, order.moveStopLossPrice)));
+    if (!met) {
+        order.hitCount = 0;
+        return false;
+    }
+    ++order.hitCount;
+    return order.hitCount >= order.sumCond;
+}
+
+std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
+                                                              const InstrumentQuoteModel &quote,
+                                                              bool *instrumentFound) const
+{
+    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, instrumentFound);
+    CondOrderPriceRule::Order rule;
+    rule.rule = order.orderPriceType;
+    rule.direction = order.direction;
+    rule.offset = order.offset;
+    rule.storedPrice = order.orderPrice;
+    rule.counterExtra = *instrumentFound ? order.priceTick * instrument.priceTick : 0.0;
+    if (order.orderPriceType == '4') {
+        if (instrument.category == InstrumentModel::OtherProductClass)
+            LOG(ERROR) << "无法找到合约对应的品种信息";
+        bool productFound = false;
+        const ProductModel product = *instrumentFound ? productTable().getProductModel(instrument, &productFound)
+                                                      : ProductModel();
+        if (productFound)
+            rule.overTick = product.tick;
+        else
+            LOG(ERROR) << "无法找到合约对应的品种信息";
+    }
+    return CondOrderPriceRule::price(rule, quote);
+}
+
+bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
+{
+    return !order.stopLossProfitOrderId.isNull() && firingPairs.contains(order.stopLossProfitOrderId);
+}
+
+void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
+{
+    if (!services.loggedIn() || orders.isEmpty() || !instruments.contains(quote.instrumentID))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int hour = now.time().hour();
+    const int minute = now.time().minute();
+    const int second = now.time().second();
+    const int dayOfWeek = now.date().dayOfWeek();
+
+    for (int i = 0; i < orders.size(); ++i) {
+        LocalPriceCondOrderModel &order = orders[i];
+        if (order.instrumentId != quote.instrumentID || order.condOrderState != LocalCondOrderState_Normal)
+            continue;
+        if (firingIds.contains(order.id) || pairInFlight(order))
+            continue;
+        bool found = false;
+        const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+        if (!found) {
+            LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
+            continue;
+        }
+        if (!conditionHolds(order, quote, instrument))
+            continue;
+        CondOrderFireCheck::Order check;
+        check.accountId = order.accountId;
+        check.accountName = order.accountName;
+        check.instrumentId = order.instrumentId;
+        check.direction = order.direction;
+        check.offset = order.offset;
+        check.price = order.orderPrice;
+        check.volume = order.orderCount;
+        if (!CondOrderFireCheck::accountAllows(traderData(), check)
+            || !CondOrderFireCheck::productAllows(productTable(), instrument, engineName))
+            continue;
+        const std::optional<double> price = firingPrice(order, quote, &found);
+        if (!price) {
+            LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
+                             .arg(order.id)
+                             .arg(order.instrumentId);
+            continue;
+        }
+        ++orderSequence;
+        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, hour, minute, second,
+                                                       static_cast<signed char>(dayOfWeek),
+                                                       static_cast<signed char>(orderSequence), false);
+        LocalPriceCondOrderModel fired = order;
+        fired.orderPrice = *price;
+        const double compared = order.condOrderPriceType == 1   ? quote.bidPrice1
+                                : order.condOrderPriceType == 2 ? quote.askPrice1
+                                                                : quote.lastPrice;
+        LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
+                         .arg(order.instrumentId, QStringLiteral("最新价"), QString::number(compared),
+                              QString::number(order.basePriceCond),
+                              order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
+        // Last: the request may be answered at once, which changes nothing
+        // here (answers are taken in a later event).
+        localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
+    }
+}
+
+// Firing.
+
+void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
+                                                                   LocalPriceCondOrderModel order,
+                                                                   const InstrumentQuoteModel &quote)
+{
+    Q_UNUSED(quote)
+    Firing &firing = firings[customNo];
+    firing.order = order;
+    firing.customNo = customNo;
+    firingIds.insert(order.id);
+    if (!order.stopLossProfitOrderId.isNull())
+        firingPairs.insert(order.stopLossProfitOrderId);
+
+    if (order.isStopLossProfit != 0 && order.needCancelOrder) {
+        const std::optional<TraderData> data = traderData().findTraderDataByID(account);
+        const QList<LOCOrderModel> working = data ? data->orders : QList<LOCOrderModel>();
+        for (const LOCOrderModel &other : working) {
+            if (!isWorking(other.status) || other.direction != order.direction
+                || other.instrumentId != order.instrumentId || other.offset != order.offset
+                || other.hedge != order.hedgeType)
+                continue;
+            LOG(INFO) << QStringLiteral("价格条件单触发时，发现相同方向委托，需要撤单，合约：%1 自定义号：%2 订单号：%3")
+                             .arg(order.instrumentId)
+                             .arg(customNo)
+                             .arg(other.orderKey);
+            firing.cancelsOpen.insert(other.orderKey);
+        }
+        const QSet<QString> keys = firing.cancelsOpen;
+        if (!keys.isEmpty()) {
+            firing.cancelWait = new QTimer(this);
+            firing.cancelWait->setSingleShot(true);
+            connect(firing.cancelWait, &QTimer::timeout, this, [this, customNo] {
+                LOG(INFO) << QStringLiteral("价格条件单触发时，等待撤单结果超时，自定义号：%1 继续报单").arg(customNo);
+                sendFiring(customNo);
+            });
+            firing.cancelWait->start(services.cancelWaitMs);
+            for (const QString &key : keys) {
+                services.cancel(account, key, [this, customNo, key](LOCTradeCommandBase *command) {
+                    const int result = command ? command->result : 0;
+                    QMetaObject::invokeMethod(this, [this, customNo, key, result] {
+                        if (result != 0) {
+                            LogManager::instance()->addLog(
+                                LogLevelError, QStringLiteral("价格条件单被触发时，撤单时返回了服务器端错误，%1")
+                                                   .arg(tradeCommandResultText(result)));
+                            onCancelSettled(customNo, key);
+                        }
+                    }, Qt::QueuedConnection);
+                });
+            }
+            return;
+        }
+    }
+    sendFiring(customNo);
+}
+
+void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &orderKey)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end() || it->sent)
+        return;
+    it->cancelsOpen.remove(orderKey);
+    if (it->cancelsOpen.isEmpty())
+        sendFiring(customNo);
+}
+
+void LocalPriceCondOrderManager::onCancelSettledForKey(const QString &tradeId, const QString &orderKey)
+{
+    QList<int> settled;
+    for (const Firing &firing : qAsConst(firings)) {
+        if (!firing.sent && firing.order.accountId == tradeId && firing.cancelsOpen.contains(orderKey))
+            settled.append(firing.customNo);
+    }
+    for (int customNo : settled)
+        onCancelSettled(customNo, orderKey);
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order,
+                                                          OrderModelChangeType changeType)
+{
+    Q_UNUSED(changeType)
+    if (!isWorking(order.status))
+        onCancelSettledForKey(tradeId, order.orderKey);
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
+{
+    onCancelSettledForKey(tradeId, order.orderKey);
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
+                                                         QString errorMsg, LOCOrderModel order)
+{
+    Q_UNUSED(errorId)
+    Q_UNUSED(errorMsg)
+    if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
+        onCancelSettledForKey(tradeId, order.orderKey);
+}
+
+void LocalPriceCondOrderManager::sendFiring(int customNo)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end() || it->sent)
+        return;
+    it->sent = true;
+    if (it->cancelWait) {
+        it->cancelWait->deleteLater();
+        it->cancelWait = nullptr;
+    }
+    const LocalPriceCondOrderModel order = it->order;
+    const QString text = QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
+                             .arg(customNo)
+                             .arg(order.instrumentId)
+                             .arg(QString::number(order.orderPrice))
+                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
+                                                                               : QStringLiteral("卖"))
+                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
+                                                                          : QStringLiteral("平仓"))
+                             .arg(order.orderCount);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+    services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
+                    order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                    [this, customNo](LOCTradeCommandBase *command) {
+                        const int result = command ? command->result : 0;
+                        QMetaObject::invokeMethod(this, [this, customNo, result] { onOrderAnswered(customNo, result); },
+                                                  Qt::QueuedConnection);
+                    });
+}
+
+void LocalPriceCondOrderManager::onOrderAnswered(int customNo, int result)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end())
+        return;
+    const Firing firing = *it;
+    firings.erase(it);
+    firingIds.remove(firing.order.id);
+    if (!firing.order.stopLossProfitOrderId.isNull())
+        firingPairs.remove(firing.order.stopLossProfitOrderId);
+    if (result != 0) {
+        // Refused: the order keeps working, so a protection is never lost.
+        const QString text =
+            QStringLiteral("价格条件单被触发时，下单时返回了服务器端错误，%1").arg(tradeCommandResultText(result));
+        LOG(ERROR) << text;
+        LogManager::instance()->addLog(LogLevelError, text);
+        return;
+    }
+    markTriggered(firing);
+}
+
+void LocalPriceCondOrderManager::markTriggered(const Firing &firing)
+{
+    LocalPriceCondOrderModel order = firing.order;
+    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Triggered, QString());
+    if (order.isStopLossProfit != 0 && !order.stopLossProfitOrderId.isNull()) {
+        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
+            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
+                && other.compareCond != order.compareCond) {
+                emit signalDeleteLocalPriceCondOrderModel(other.id);
+                qDebug() << "删除关联的其他条件单:" << other.id;
+                break;
+            }
+        }
+    }
+    order.condOrderState = LocalCondOrderState_Triggered;
+    if (!write(order))
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
+    const int index = indexOf(order.id);
+    if (index >= 0)
+        takeOut(index);
+}
+
+// Trimming automatic stop orders to the position.
+
+void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString accountId, QString instrumentId,
+                                                                         int volume, LOCTradeHedgeType hedge,
+                                                                         LOCTradeDirectionType direction)
+{
+    Q_UNUSED(hedge)
+    QList<LocalPriceCondOrderModel> takeProfits;
+    QList<LocalPriceCondOrderModel> stopLosses;
+    int tpTotal = 0;
+    int slTotal = 0;
+    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
+        if (order.isStopLossProfit != 1 || order.accountId != accountId || order.instrumentId != instrumentId
+            || order.direction != direction || order.offset == LOCTradeOffsetType_Open)
+            continue;
+        const bool takeProfit = (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
+                                || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
+        if (takeProfit) {
+            takeProfits.append(order);
+            tpTotal += order.orderCount;
+        } else {
+            stopLosses.append(order);
+            slTotal += order.orderCount;
+        }
+    }
+    if (volume > slTotal && volume > tpTotal)
+        return;
+
+    QMap<int, int> newVolumes;
+    const auto linkedOf = [this](const LocalPriceCondOrderModel &order) {
+        QList<LocalPriceCondOrderModel> linked;
+        if (order.stopLossProfitOrderId.isNull())
+            return linked;
+        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
+            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
+                && other.compareCond != order.compareCond)
+                linked.append(other);
+        }
+        return linked;
+    };
+    // Cuts excess lots off the sorted list, the first orders first, and
+    // brings each cut order's other half down with it.
+    const auto cut = [&](const QList<LocalPriceCondOrderModel> &sorted, int excess, int *linkedTotal) {
+        for (const LocalPriceCondOrderModel &order : sorted) {
+            if (excess < 1)
+                break;
+            const bool last = order.orderCount >= excess;
+            const int kept = last ? order.orderCount - excess : 0;
+            newVolumes[order.id] = kept;
+            const int removed = order.orderCount - kept;
+            for (const LocalPriceCondOrderModel &linked : linkedOf(order)) {
+                const int linkedKept = last ? std::min(linked.orderCount, kept)
+                                            : std::max(linked.orderCount - removed, 0);
+                // A half that still fits the position keeps its lots.
+                if (linkedKept == linked.orderCount)
+                    continue;
+                newVolumes[linked.id] = linkedKept;
+                if (linkedTotal)
+                    *linkedTotal -= linked.orderCount - linkedKept;
+            }
+            if (last)
+                break;
+            excess -= order.orderCount;
+        }
+    };
+    const auto closeTodayFirst = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
+        return (a.offset == LOCTradeOffsetType_CloseToday) > (b.offset == LOCTradeOffsetType_CloseToday);
+    };
+    const auto closeTodayDiffers = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
+        return (a.offset == LOCTradeOffsetType_CloseToday) != (b.offset == LOCTradeOffsetType_CloseToday);
+    };
+
+    if (slTotal > volume) {
+        std::stable_sort(stopLosses.begin(), stopLosses.end(), [&](const auto &a, const auto &b) {
+            if (closeTodayDiffers(a, b))
+                return closeTodayFirst(a, b);
+            return a.compareCond == 0 ? effectiveStop(a) < effectiveStop(b) : effectiveStop(a) > effectiveStop(b);
+        });
+        cut(stopLosses, slTotal - volume, &tpTotal);
+    }
+    takeProfits.erase(std::remove_if(takeProfits.begin(), takeProfits.end(),
+                                     [&](const auto &order) { return newVolumes.contains(order.id); }),
+                      takeProfits.end());
+    if (tpTotal > volume) {
+        std::stable_sort(takeProfits.begin(), takeProfits.end(), [&](const auto &a, const auto &b) {
+            if (closeTodayDiffers(a, b))
+                return closeTodayFirst(a, b);
+            return a.compareCond == 0 ? a.basePriceCond < b.basePriceCond : a.basePriceCond > b.basePriceCond;
+        });
+        cut(takeProfits, tpTotal - volume, nullptr);
+    }
+
+    for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
+        if (it.value() > 0) {
+            const int index = indexOf(it.key());
+            LocalPriceCondOrderModel order = index >= 0 ? orders.at(index) : LocalPriceCondOrderModel();
+            order.orderCount = it.value();
+            updateLocalPriceCondOrderModelSlot(order);
+        } else {
+            deleteLocalPriceCondOrderModelSlot(it.key());
+        }
+    }
 }

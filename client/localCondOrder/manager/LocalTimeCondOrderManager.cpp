@@ -1,8 +1,10 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
+#include "localCondOrder/manager/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
@@ -58,11 +60,6 @@ bool usable(const LocalTimeCondOrderManager::SnapshotReply &reply, const QString
         && !reply.quotes.first().second.instrumentID.isEmpty();
 }
 
-QString productNameOf(const InstrumentModel &instrument)
-{
-    return instrument.category == InstrumentModel::Option ? instrument.underlyingProductID : instrument.productID;
-}
-
 QString threadIdText()
 {
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -89,15 +86,8 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
         m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!m_services.fetchSnapshot)
         m_services.fetchSnapshot = &fetchFromMarket;
-    if (!m_services.loggedIn) {
-        m_services.loggedIn = [this] {
-            for (const TraderData &data : traderData().getAllTraderData()) {
-                if (data.status == TraderStatus_Normal)
-                    return true;
-            }
-            return false;
-        };
-    }
+    if (!m_services.loggedIn)
+        m_services.loggedIn = &TradingLoginState::isLoggedIn;
 }
 
 void LocalTimeCondOrderManager::init()
@@ -240,53 +230,13 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
 
 bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const
 {
-    const std::optional<TraderData> account = traderData().findTraderDataByID(order.accountId);
-    if (!account) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(order.accountId);
-        return false;
-    }
-    if (account->status != TraderStatus_Normal) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
-                         .arg(order.accountId)
-                         .arg(static_cast<int>(account->status));
-        return false;
-    }
-    if (account->settlementUnconfirmed) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(order.accountId);
-        return false;
-    }
-    if (traderData().orderTest(account->tradeId) != TraderDataManager::OrderTestProcessingResult_Allow) {
-        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(order.accountName);
-        return false;
-    }
     bool known = false;
     const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
     if (!known) {
         LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
         return false;
     }
-    const QString product = productNameOf(instrument);
-    bool found = false;
-    const ProductModel productModel = products().getProductModel(instrument, &found);
-    if (!found) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的品种，无法执行时间条件单触发的报单").arg(product);
-        return false;
-    }
-    static const char *const refusals[] = {
-        "品种 %1 尚未开始交易，无法执行时间条件单触发的报单",
-        "品种 %1 本阶段交易已经结束，无法执行时间条件单触发的报单",
-        nullptr,
-        "品种 %1 暂停交易（中间休息），无法执行时间条件单触发的报单",
-        "品种 %1 无交易，无法执行时间条件单触发的报单",
-        "品种 %1 没有信息，无法执行时间条件单触发的报单",
-        "品种 %1 一天交易的盘后阶段，无法执行时间条件单触发的报单",
-    };
-    const int status = productModel.tradeStatus;
-    if (status == 2)
-        return true;
-    if (status >= 0 && status < int(sizeof(refusals) / sizeof(refusals[0])))
-        LOG(INFO) << QString::fromUtf8(refusals[status]).arg(product);
-    return false;
+    return CondOrderFireCheck::productAllows(products(), instrument, QStringLiteral("时间条件单"));
 }
 
 void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
@@ -342,49 +292,59 @@ float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const
     return product.tick;
 }
 
+std::optional<double> LocalTimeCondOrderManager::firingPrice(const LocalTimeCondOrderModel &order,
+                                                             const InstrumentQuoteModel &quote, float tick)
+{
+    CondOrderPriceRule::Order rule;
+    rule.rule = order.orderPriceType;
+    rule.direction = order.direction;
+    rule.offset = order.offset;
+    rule.storedPrice = order.orderPrice;
+    rule.closeYesterdayPriced = false;
+    if (order.orderPriceType != '4')
+        return CondOrderPriceRule::price(rule, quote);
+    // The over price is formed in single precision, the precision of the
+    // quote and of the product tick, so it stays on the quote's price grid:
+    // the tick moves the best prices before the rule reads them.
+    InstrumentQuoteModel moved = quote;
+    if (CondOrderPriceRule::isUsable(quote.askPrice1))
+        moved.askPrice1 = quote.askPrice1 + tick;
+    if (CondOrderPriceRule::isUsable(quote.bidPrice1))
+        moved.bidPrice1 = quote.bidPrice1 - tick;
+    return CondOrderPriceRule::price(rule, moved);
+}
+
 void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int,
                                                                   LocalTimeCondOrderModel order,
                                                                   InstrumentQuoteModel quote)
 {
-    const int rule = order.orderPriceType;
-    const float tick = rule == '4' ? productTick(order.instrumentId) : 0.0f;
-    const CondOrderPriceRule::Result priced =
-        CondOrderPriceRule::price(rule, order.direction, order.offset, quote, tick, order.orderPrice);
-    if (priced.outcome == CondOrderPriceRule::Absent) {
+    const float tick = order.orderPriceType == '4' ? productTick(order.instrumentId) : 0.0f;
+    const std::optional<double> price = firingPrice(order, quote, tick);
+    if (!price) {
         LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的行情快照没有所需价格，等待下次检查")
                           .arg(order.id)
                           .arg(order.instrumentId);
         return;
     }
-    if (priced.outcome == CondOrderPriceRule::WrongSide) {
-        switch (rule) {
-        case '0':
-            LOG(ERROR) << "在条件单触发使用排队价报单时，获取了错误的买卖类型...";
-            break;
-        case '1':
-            LOG(ERROR) << "在条件单触发使用对手价报单时，获取了错误的买卖类型...";
-            break;
-        case '2':
-            LOG(ERROR) << "在条件单触发使用市价报单时，获取了错误的买卖类型...";
-            break;
-        default:
-            LOG(ERROR) << "在条件单触发使用超价报单时，获取了错误的买卖类型...";
-            break;
-        }
-    }
-    send(tradeId, customNo, order, priced.price);
+    send(tradeId, customNo, order, *price);
 }
 
 bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
                                      double price)
 {
-    // The guard is asked only for an order that goes out now, so an order
-    // kept waiting (no snapshot, no price) is not refused as its own repeat.
-    if (traderData().checkOrderDuplication(tradeId, order.instrumentId, order.direction, order.offset,
-                                           order.orderPrice, order.orderCount)) {
-        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 重复下单，无法执行报单").arg(order.accountName);
+    // The account is checked once the order is priced, right before it goes
+    // out: the duplicate guard records what it is asked about, so an order
+    // kept waiting (no snapshot, no price) must not be its own repeat later.
+    CondOrderFireCheck::Order check;
+    check.accountId = tradeId;
+    check.accountName = order.accountName;
+    check.instrumentId = order.instrumentId;
+    check.direction = order.direction;
+    check.offset = order.offset;
+    check.price = order.orderPrice;
+    check.volume = order.orderCount;
+    if (!CondOrderFireCheck::accountAllows(traderData(), check))
         return false;
-    }
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
                      .arg(order.id)
                      .arg(order.instrumentId)

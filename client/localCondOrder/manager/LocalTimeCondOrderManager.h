@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class LOCTradeProcessManager;
 class MarketInstrumentManager;
@@ -50,8 +51,8 @@ public:
 
     // What the engine reads and calls outside itself. Members left empty are
     // the process-wide managers, the local clock, the market-data HTTP API,
-    // the market server's trading day and, as the login gate, whether any
-    // account is logged in.
+    // the market server's trading day and, as the login gate, the trading
+    // login the shell reports (TradingLoginState).
     struct Services
     {
         TraderDataManager *traderData = nullptr;
@@ -75,6 +76,11 @@ public:
 
     // Once: wires the request signals and starts the manager's thread.
     void init();
+
+    // The price a fired order goes out at by its price rule, from the
+    // snapshot quote and the product tick; none when the quote lacks it.
+    static std::optional<double> firingPrice(const LocalTimeCondOrderModel &order, const InstrumentQuoteModel &quote,
+                                             float tick);
 
 signals:
     void signalStartTimeCondOrder();
@@ -113,15 +119,16 @@ private:
 
     void startTimeCondOrderTimer();
     void initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored);
-    // The checks before an order is fired; false (logged) leaves it waiting.
+    // The instrument and product checks before an order is fired; false
+    // (logged) leaves it waiting. The account is checked when it is sent.
     bool mayFire(const LocalTimeCondOrderModel &order) const;
     void fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime);
     void localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int position,
                                           const LocalTimeCondOrderModel &order);
     void getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                const LocalTimeCondOrderModel &order);
-    // The duplicate guard, the insertion request and the order's end as
-    // triggered; false when the guard refused it.
+    // The account checks, the insertion request and the order's end as
+    // triggered; false when the account may not send it.
     bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double price);
     void finishOrder(const LocalTimeCondOrderModel &order);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);

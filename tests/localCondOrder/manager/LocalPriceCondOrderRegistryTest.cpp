@@ -1,0 +1,167 @@
+#include "PriceCondEngineFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <functional>
+
+using RegistryTest = PriceCondEngineTest;
+
+// Stored orders come back working, paused or expired by their day, their
+// kind and their instrument's reference data.
+TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndPausesOldAutomaticStops)
+{
+    struct Case {
+        const char *name;
+        std::function<void(LocalPriceCondOrderModel &)> tweak;
+        int storedState;
+        bool working;
+    };
+    const std::vector<Case> cases{
+        {"today's day order", [](auto &o) { o.validType = 0; }, 0, true},
+        {"day order of an earlier day", [](auto &o) { o.validType = 0; o.tradingDay = 20261211; }, 2, false},
+        {"instrument not in the reference data", [](auto &o) { o.instrumentId = "zz9999"; }, 2, false},
+        {"instrument expired", [](auto &o) { o.instrumentId = "cu2301"; }, 2, false},
+        {"no expiry date never expires", [](auto &o) { o.instrumentId = "ag2412"; o.tradingDay = 20250101; }, 0, true},
+        {"old automatic stop", [](auto &o) { o.isStopLossProfit = 1; o.tradingDay = 20261211; }, 3, true},
+        {"today's automatic stop", [](auto &o) { o.isStopLossProfit = 1; }, 0, true},
+        {"old position stop", [](auto &o) { o.isStopLossProfit = 2; o.tradingDay = 20261211; }, 0, true},
+        {"old plain order valid until expiry", [](auto &o) { o.tradingDay = 20261211; }, 0, true},
+        {"paused order stays paused", [](auto &o) { o.condOrderState = LocalCondOrderState_Paused; }, 3, true},
+    };
+    std::vector<int> ids;
+    std::vector<int> working;
+    for (const Case &c : cases) {
+        LocalPriceCondOrderModel order = baseOrder();
+        c.tweak(order);
+        ASSERT_TRUE(db()->insertLocalPriceCond(&order)) << c.name;
+        ids.push_back(order.id);
+        if (c.working)
+            working.push_back(order.id);
+    }
+    LocalPriceCondOrderModel triggeredOrder = baseOrder();
+    triggeredOrder.condOrderState = LocalCondOrderState_Triggered;
+    ASSERT_TRUE(db()->insertLocalPriceCond(&triggeredOrder));
+
+    startEngine();
+    engine->startPriceCondOrderThread();
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        return !initialLists.empty();
+    }));
+    drain();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(ids[i])),
+                  QString::number(cases[i].storedState))
+            << cases[i].name;
+    EXPECT_EQ(initialLists.front(), working);
+    // One registration per working order, each for its own instrument.
+    const auto calls = registrar.snapshot();
+    ASSERT_EQ(calls.size(), working.size());
+    for (const auto &call : calls)
+        EXPECT_EQ(call.type, QuoteRegistType_Simple);
+}
+
+TEST_F(RegistryTest, NoStoredOrdersLoadNothing)
+{
+    startEngine();
+    engine->startPriceCondOrderThread();
+    drain();
+    EXPECT_TRUE(initialLists.empty());
+    EXPECT_TRUE(registrar.snapshot().empty());
+}
+
+// An instrument stays registered exactly while a working order (normal or
+// paused) uses it.
+TEST_F(RegistryTest, RegistrationIsCountedPerWorkingOrder)
+{
+    startEngine();
+    const int first = add(baseOrder());
+    const int second = add(baseOrder());
+    LocalPriceCondOrderModel dayOrder = baseOrder();
+    dayOrder.instrumentId = "ag2412";
+    dayOrder.validType = 0;
+    const int third = add(dayOrder);
+    const auto deregistrations = [&](const QString &id) {
+        int count = 0;
+        for (const auto &call : registrar.snapshot())
+            count += call.type == QuoteRegistType_DeregistSimple && call.ids == QStringList{id};
+        return count;
+    };
+
+    LocalPriceCondOrderModel paused = baseOrder();
+    paused.id = second;
+    paused.condOrderState = LocalCondOrderState_Paused;
+    engine->updateLocalPriceCondOrderModel(paused);
+    emit engine->signalDeleteLocalPriceCondOrderModel(first);
+    drain();
+    EXPECT_EQ(snapshot(deleted), std::vector<int>{first});
+    EXPECT_EQ(deregistrations("rb2405"), 0);
+    EXPECT_EQ(sqlite(QStringLiteral("select ISVALID, CONDORDERSTATE from LocalPriceCond where id in (%1, %2) order by id")
+                         .arg(first)
+                         .arg(second)),
+              "0|0\n1|3");
+
+    emit engine->signalDeleteLocalPriceCondOrderModel(second);
+    drain();
+    EXPECT_EQ(deregistrations("rb2405"), 1);
+
+    // The next trading day expires the day order and ends its registration.
+    QuoteServerStatusModel status;
+    status.tradingDay = "20261215";
+    QMetaObject::invokeMethod(engine.get(), [&] { engine->clearOutofdateLocalPriceCondOrderModelSlot(status); },
+                              Qt::BlockingQueuedConnection);
+    EXPECT_EQ(snapshot(expired), std::vector<int>{third});
+    EXPECT_EQ(deregistrations("ag2412"), 1);
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(third)), "2");
+}
+
+TEST_F(RegistryTest, TradingDayReportWithoutADayExpiresNothing)
+{
+    startEngine();
+    LocalPriceCondOrderModel dayOrder = baseOrder();
+    dayOrder.validType = 0;
+    dayOrder.tradingDay = 20200101;
+    add(dayOrder);
+    for (const char *day : {"", "abc"}) {
+        QuoteServerStatusModel status;
+        status.tradingDay = day;
+        QMetaObject::invokeMethod(engine.get(), [&] { engine->clearOutofdateLocalPriceCondOrderModelSlot(status); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    EXPECT_TRUE(snapshot(expired).empty());
+}
+
+TEST_F(RegistryTest, UpdatesAndDeletesOfUnknownIdsOnlyLog)
+{
+    LogCapture log;
+    startEngine();
+    LocalPriceCondOrderModel unknown = baseOrder();
+    unknown.id = 4242;
+    engine->updateLocalPriceCondOrderModel(unknown);
+    emit engine->signalDeleteLocalPriceCondOrderModel(4242);
+    drain();
+    EXPECT_EQ(log.count("修改价格条件单时，未能找到id：4242的Model,有可能是已经触发了引起的..."), 1);
+    EXPECT_EQ(log.count("删除价格条件单时，未能找到id：4242的Model,有可能是已经触发了引起的..."), 1);
+    EXPECT_TRUE(snapshot(deleted).empty());
+}
+
+// An order moved to another instrument is evaluated on that instrument's
+// quotes, and the old instrument's registration ends.
+TEST_F(RegistryTest, UpdateToAnotherInstrumentMovesTheRegistration)
+{
+    startEngine();
+    LocalPriceCondOrderModel order = baseOrder();
+    order.id = add(order);
+    order.instrumentId = "ag2412";
+    engine->updateLocalPriceCondOrderModel(order);
+    drain();
+    const auto calls = registrar.snapshot();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1].type, QuoteRegistType_Simple);
+    EXPECT_EQ(calls[1].ids, QStringList{"ag2412"});
+    EXPECT_EQ(calls[2].type, QuoteRegistType_DeregistSimple);
+    EXPECT_EQ(calls[2].ids, QStringList{"rb2405"});
+    push(quote(3300, 3299, 3301, "ag2412"));
+    EXPECT_EQ(port.inserts().size(), 1u);
+}

@@ -1,0 +1,350 @@
+#pragma once
+
+#include "db/LocalDbTest.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "support/WaitFor.h"
+
+#include <QProcess>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The quote registrations an engine asked for, in order.
+class RecordingRegistrar
+{
+public:
+    struct Call {
+        QuoteRegistType type;
+        QStringList ids;
+    };
+
+    LocalPriceCondOrderManager::QuoteRegistrar function()
+    {
+        return [this](IQuoteDataListener *, QuoteRegistType type, bool, QStringList ids,
+                      MarketManager::RegistCallback) {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back({type, ids});
+            return true;
+        };
+    }
+
+    std::vector<Call> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+// Stands for the trade engine's order and cancel requests: records each one
+// and answers it with the result set for its kind, or keeps it open (answer
+// later with answer()).
+class FakeOrderPort
+{
+public:
+    static constexpr int holdAnswer = 1;
+
+    struct Request {
+        bool cancel = false;
+        QString tradeId;
+        QString target; // instrument of an order, key of a cancel
+        LOCTradeDirectionType direction = LOCTradeDirectionType_Buy;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
+        double price = 0.0;
+        int volume = 0;
+        int orderRef = 0;
+        LOCTradeOrderPriceType priceType = LOCTradeOrderPriceType_LimitPrice;
+        LOCTradeCommandCallback callback;
+    };
+
+    LocalPriceCondOrderManager::OrderInsert insert()
+    {
+        return [this](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                      LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                      LOCTradeOrderPriceType priceType, LOCTradeHedgeType, LOCTradeCommandCallback callback) {
+            record({false, tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, callback},
+                   insertAnswer);
+        };
+    }
+
+    LocalPriceCondOrderManager::OrderAction cancel()
+    {
+        return [this](const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) {
+            Request request;
+            request.cancel = true;
+            request.tradeId = tradeId;
+            request.target = orderKey;
+            request.callback = callback;
+            record(request, cancelAnswer);
+        };
+    }
+
+    std::vector<Request> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+
+    std::vector<Request> inserts()
+    {
+        std::vector<Request> result;
+        for (const Request &request : snapshot()) {
+            if (!request.cancel)
+                result.push_back(request);
+        }
+        return result;
+    }
+
+    // Answers a held request on the engine's thread, as the trade engine's
+    // callback wrapper does.
+    void answer(QObject *engine, int index, int result)
+    {
+        const LOCTradeCommandCallback callback = snapshot().at(index).callback;
+        QMetaObject::invokeMethod(engine, [callback, result] { complete(callback, result); },
+                                  Qt::BlockingQueuedConnection);
+    }
+
+    // Forgets every request and answers orders at once with success again.
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.clear();
+        insertAnswer = 0;
+        cancelAnswer = holdAnswer;
+    }
+
+    std::atomic<int> insertAnswer{0};
+    std::atomic<int> cancelAnswer{holdAnswer};
+
+private:
+    static void complete(const LOCTradeCommandCallback &callback, int result)
+    {
+        LOCTradeCommandBase command;
+        command.result = result;
+        callback(&command);
+    }
+
+    void record(const Request &request, int answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(request);
+        }
+        if (answer != holdAnswer)
+            complete(request.callback, answer);
+    }
+
+    std::mutex mutex;
+    std::vector<Request> requests;
+};
+
+// An engine on its own thread over a temporary client.sqlite, reference data
+// of its own, a trader-data manager with account "1" logged in, a recording
+// registrar and a fake order port. Quotes come from a third thread.
+// Public: the table-driven tests hand the fixture to their cases.
+class PriceCondEngineTest : public StartedDbTest
+{
+public:
+    static constexpr const char *tradingDay = "20261214";
+
+    void SetUp() override
+    {
+        StartedDbTest::SetUp();
+        instruments.setInstruments({instrument("rb2405", "rb", 1.0, "20270415"),
+                                    instrument("IF2501", "IF", 0.2, "20270117"),
+                                    instrument("cu2301", "cu", 10.0, "20230115"),
+                                    instrument("ag2412", "ag", 1.0, ""),
+                                    instrument("sc2503", "sc", 0.5, "20270301")});
+        products.setProducts({product("rb", 1.0f), product("IF", 0.2f), product("cu", 10.0f), product("ag", 1.0f),
+                              product("sc", 0.5f)});
+        for (const char *id : {"rb", "IF", "cu", "ag", "sc"})
+            products.setProductTradeStatus(id, 2);
+        traders.setClock([this] { return clockMs.load(); });
+        AccountModel account;
+        account.id = 1;
+        account.accountName = "880001";
+        traders.addAccount(account);
+        traders.slotLOCTraderStatusChanged("1", TraderStatus_Normal);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        StartedDbTest::TearDown();
+    }
+
+    static InstrumentModel instrument(const QString &id, const QString &productId, double tick, const QString &expire)
+    {
+        InstrumentModel model;
+        model.instrumentID = id;
+        model.productID = productId;
+        model.productClass = "1";
+        model.priceTick = tick;
+        model.expireDate = expire;
+        return model;
+    }
+
+    static ProductModel product(const QString &id, float tick)
+    {
+        ProductModel model;
+        model.productID = id;
+        model.tick = tick;
+        model.valid = true;
+        return model;
+    }
+
+    // A sell close of rb2405 at a stored price of 3500 once the last price
+    // reaches 3400 or less, on one quote.
+    static LocalPriceCondOrderModel baseOrder()
+    {
+        LocalPriceCondOrderModel order;
+        order.accountId = "1";
+        order.accountName = "880001";
+        order.instrumentId = "rb2405";
+        order.tradingDay = QString(tradingDay).toInt();
+        order.validType = 1;
+        order.direction = LOCTradeDirectionType_Sell;
+        order.offset = LOCTradeOffsetType_Close;
+        order.hedgeType = LOCTradeHedgeType_Speculation;
+        order.orderCount = 1;
+        order.orderPriceType = '5';
+        order.orderPrice = 3500;
+        order.condOrderPriceType = 0;
+        order.sumCond = 1;
+        order.compareCond = 1;
+        order.basePriceCond = 3400;
+        return order;
+    }
+
+    static InstrumentQuoteModel quote(float last, float bid = InstrumentQuoteModel::absentPrice,
+                                      float ask = InstrumentQuoteModel::absentPrice, const QString &id = "rb2405")
+    {
+        InstrumentQuoteModel model;
+        model.instrumentID = id;
+        model.lastPrice = last;
+        model.bidPrice1 = bid;
+        model.askPrice1 = ask;
+        model.upperLimitPrice = 3800;
+        model.lowerLimitPrice = 3200;
+        return model;
+    }
+
+    void startEngine(int cancelWaitMs = 3000)
+    {
+        LocalPriceCondOrderManager::Services services;
+        services.instruments = &instruments;
+        services.products = &products;
+        services.traders = &traders;
+        services.tradeEngine = &tradeEngine;
+        services.registrar = registrar.function();
+        services.tradingDay = [] { return QString(tradingDay); };
+        services.insert = port.insert();
+        services.cancel = port.cancel();
+        services.loggedIn = [this] { return loggedIn.load(); };
+        services.cancelWaitMs = cancelWaitMs;
+        engine = std::make_unique<LocalPriceCondOrderManager>(services);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [this](LocalPriceCondOrderModel order) { record(added, order.id); }, Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalDeletePriceCondOrder, engine.get(),
+                         [this](int id) { record(deleted, id); }, Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalUpdatePriceCondOrder, engine.get(),
+                         [this](LocalPriceCondOrderModel order) {
+                             std::lock_guard<std::mutex> lock(signalMutex);
+                             updates.push_back(order);
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
+                         [this](int id, LocalCondOrderState state, QString) {
+                             record(state == LocalCondOrderState_Triggered ? triggered : expired, id);
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalInitTableWidget, engine.get(),
+                         [this](QList<LocalPriceCondOrderModel> list) {
+                             std::vector<int> ids;
+                             for (const LocalPriceCondOrderModel &order : list)
+                                 ids.push_back(order.id);
+                             std::lock_guard<std::mutex> lock(signalMutex);
+                             initialLists.push_back(ids);
+                         },
+                         Qt::DirectConnection);
+        engine->init();
+    }
+
+    // Adds through the producers' signal; the id the database gave it.
+    int add(const LocalPriceCondOrderModel &order)
+    {
+        const size_t before = snapshot(added).size();
+        emit engine->signalAddLocalPriceCondOrderModel(order);
+        EXPECT_TRUE(waitFor([&] { return snapshot(added).size() > before; }));
+        return snapshot(added).back();
+    }
+
+    // Lets the engine's thread finish every event queued so far, and the
+    // answers those events queued in turn.
+    void drain()
+    {
+        for (int round = 0; round < 3; ++round)
+            QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
+    }
+
+    // The quote comes from a thread that is neither the test's nor the
+    // engine's, as from the market-data manager.
+    void push(const InstrumentQuoteModel &model)
+    {
+        std::thread market([&] { engine->onSimpleQuotePushed(model); });
+        market.join();
+        drain();
+    }
+
+    // The sqlite3 tool's answer, rows on lines, columns split by "|".
+    QString sqlite(const QString &sql)
+    {
+        QProcess process;
+        process.start("sqlite3", {databasePath(), sql});
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    std::vector<int> snapshot(const std::vector<int> &list)
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        return list;
+    }
+
+    void record(std::vector<int> &list, int id)
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        list.push_back(id);
+    }
+
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    LOCTradeProcessManager tradeEngine;
+    RiskSettingManager risk;
+    TraderDataManager traders{&tradeEngine, &risk};
+    RecordingRegistrar registrar;
+    FakeOrderPort port;
+    std::atomic<bool> loggedIn{true};
+    std::atomic<qint64> clockMs{1000000};
+    std::unique_ptr<LocalPriceCondOrderManager> engine;
+
+    std::mutex signalMutex;
+    std::vector<int> added;
+    std::vector<int> deleted;
+    std::vector<int> triggered;
+    std::vector<int> expired;
+    std::vector<LocalPriceCondOrderModel> updates;
+    std::vector<std::vector<int>> initialLists;
+};
