@@ -1,5 +1,17 @@
 #include "util/ThreadedManager.h"
 
+ThreadedManager::ThreadedManager()
+{
+    // By signature, before the thread exists: the connection is Qt's own record.
+    connect(&m_thread, SIGNAL(finished()), this, SLOT(markThreadFinished()), Qt::DirectConnection);
+}
+
+void ThreadedManager::markThreadFinished()
+{
+    ownThreadFinishing();
+    m_threadFinished.store(true, std::memory_order_release);
+}
+
 ThreadedManager::~ThreadedManager()
 {
     stopOwnThread();
@@ -10,6 +22,7 @@ void ThreadedManager::stopOwnThread()
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
+        m_threadFinished.load(std::memory_order_acquire);
     }
 }
 

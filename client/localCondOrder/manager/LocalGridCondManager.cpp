@@ -16,36 +16,28 @@
 
 namespace {
 
-GridCondModel toModel(const LocalGridCond &row)
+// The stored fields of a grid, between its row and its record, which name
+// them alike; the run flag is not stored.
+template <class To, class From>
+To copyStoredFields(const From &from)
 {
-    GridCondModel model;
-    model.id = row.id;
-    model.accountId = row.accountId;
-    model.accountName = row.accountName;
-    model.instrumentid = row.instrumentid;
-    model.triggerPriceType = row.triggerPriceType;
-    model.isAllTraded = row.isAllTraded;
-    model.isNowOrder = row.isNowOrder;
-    model.buyParam = row.buyParam;
-    model.sellParam = row.sellParam;
-    model.cycleNum = row.cycleNum;
-    return model;
+    To to;
+    to.id = from.id;
+    to.accountId = from.accountId;
+    to.accountName = from.accountName;
+    to.instrumentid = from.instrumentid;
+    to.triggerPriceType = from.triggerPriceType;
+    to.isAllTraded = from.isAllTraded;
+    to.isNowOrder = from.isNowOrder;
+    to.buyParam = from.buyParam;
+    to.sellParam = from.sellParam;
+    to.cycleNum = from.cycleNum;
+    return to;
 }
 
 LocalGridCond toRow(const GridCondModel &model)
 {
-    LocalGridCond row;
-    row.id = model.id;
-    row.accountId = model.accountId;
-    row.accountName = model.accountName;
-    row.instrumentid = model.instrumentid;
-    row.triggerPriceType = model.triggerPriceType;
-    row.isAllTraded = model.isAllTraded;
-    row.isNowOrder = model.isNowOrder;
-    row.buyParam = model.buyParam;
-    row.sellParam = model.sellParam;
-    row.cycleNum = model.cycleNum;
-    return row;
+    return copyStoredFields<LocalGridCond>(model);
 }
 
 QString accountKey(const QString &tradeId, const QString &key)
@@ -72,31 +64,11 @@ LocalGridCondManager::LocalGridCondManager(Services services)
         m_services.clock = [] { return QDateTime::currentDateTime(); };
 }
 
-TraderDataManager &LocalGridCondManager::traderData() const
-{
-    return m_services.traderData ? *m_services.traderData : *TraderDataManager::instance();
-}
-
-LOCTradeProcessManager &LocalGridCondManager::tradeEngine() const
-{
-    return m_services.tradeEngine ? *m_services.tradeEngine : *LOCTradeProcessManager::instance();
-}
-
-MarketInstrumentManager &LocalGridCondManager::instruments() const
-{
-    return m_services.instruments ? *m_services.instruments : *MarketInstrumentManager::instance();
-}
-
-MarketProductManager &LocalGridCondManager::products() const
-{
-    return m_services.products ? *m_services.products : *MarketProductManager::instance();
-}
-
 void LocalGridCondManager::init()
 {
     QList<GridCondModel> loaded;
     for (const LocalGridCond &row : LocalDBManager::instance()->getLocalGridCond())
-        loaded << toModel(row);
+        loaded << copyStoredFields<GridCondModel>(row);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_grids = loaded;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
 
@@ -13,10 +14,6 @@
 #include <functional>
 #include <mutex>
 
-class LOCTradeProcessManager;
-class MarketInstrumentManager;
-class MarketProductManager;
-class TraderDataManager;
 
 // Engine of the grid orders: while a grid runs, every fill of its account in
 // its instrument is answered by a counter-order in the opposite direction a
@@ -42,12 +39,8 @@ class LocalGridCondManager : public QObject, public ITraderDataSingleAccountList
 public:
     // What the engine reads and calls outside itself; members left empty are
     // the process-wide managers and the local clock.
-    struct Services
+    struct Services : CondOrderManagers
     {
-        TraderDataManager *traderData = nullptr;
-        LOCTradeProcessManager *tradeEngine = nullptr;
-        MarketInstrumentManager *instruments = nullptr;
-        MarketProductManager *products = nullptr;
         std::function<QDateTime()> clock;
     };
 
@@ -84,10 +77,10 @@ signals:
     void signalUpdateTableWidget(GridCondModel grid);
 
 private:
-    TraderDataManager &traderData() const;
-    LOCTradeProcessManager &tradeEngine() const;
-    MarketInstrumentManager &instruments() const;
-    MarketProductManager &products() const;
+    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
+    LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
+    MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
+    MarketProductManager &products() const { return m_services.productManager(); }
 
     // The caller holds m_mutex.
     int indexOfGrid(qint64 id) const;

@@ -90,58 +90,40 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
 }
 
+LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
+{
+    stopOwnThread();
+}
+
 void LocalTimeCondOrderManager::init()
 {
-    if (!moveToOwnThread()) {
+    if (m_initialised) {
         LOG(ERROR) << "时间条件单管理器已经初始化";
         return;
     }
-    // The check timer belongs to the manager's thread and ends with it.
-    connect(thread(), &QThread::finished, this, [this] {
-        if (m_timerId > 0)
-            killTimer(m_timerId);
-        m_timerId = -1;
-    }, Qt::DirectConnection);
-    connect(this, &LocalTimeCondOrderManager::signalStartTimeCondOrder, this,
-            &LocalTimeCondOrderManager::slotStartTimeCondOrder);
-    connect(this, &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModel, this,
-            &LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot);
-    connect(this, &LocalTimeCondOrderManager::signalUpdateLocalTimeCondOrderModel, this,
-            &LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot);
-    connect(this, &LocalTimeCondOrderManager::signalDeleteLocalTimeCondOrderModel, this,
-            &LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot);
-    connect(this, &LocalTimeCondOrderManager::signalStartlocalTimeCondOrderReqOrderInsert, this,
-            &LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA);
+    m_initialised = true;
+    // Connected by signature, before the thread starts: the connections are
+    // then Qt's own records, made before and removed after the thread's
+    // life, which Qt's locking alone orders.
+    connect(this, SIGNAL(signalStartTimeCondOrder()), this, SLOT(slotStartTimeCondOrder()));
+    connect(this, SIGNAL(signalAddLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
+            SLOT(addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
+    connect(this, SIGNAL(signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
+            SLOT(updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
+    connect(this, SIGNAL(signalDeleteLocalTimeCondOrderModel(int)), this, SLOT(deleteLocalTimeCondOrderModelSlot(int)));
+    connect(this,
+            SIGNAL(signalStartlocalTimeCondOrderReqOrderInsert(QString, int, int, LocalTimeCondOrderModel,
+                                                                InstrumentQuoteModel)),
+            this,
+            SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
+    moveToOwnThread();
 }
 
-TraderDataManager &LocalTimeCondOrderManager::traderData() const
+void LocalTimeCondOrderManager::ownThreadFinishing()
 {
-    return m_services.traderData ? *m_services.traderData : *TraderDataManager::instance();
-}
-
-LOCTradeProcessManager &LocalTimeCondOrderManager::tradeEngine() const
-{
-    return m_services.tradeEngine ? *m_services.tradeEngine : *LOCTradeProcessManager::instance();
-}
-
-MarketInstrumentManager &LocalTimeCondOrderManager::instruments() const
-{
-    return m_services.instruments ? *m_services.instruments : *MarketInstrumentManager::instance();
-}
-
-MarketProductManager &LocalTimeCondOrderManager::products() const
-{
-    return m_services.products ? *m_services.products : *MarketProductManager::instance();
-}
-
-QDateTime LocalTimeCondOrderManager::now() const
-{
-    return m_services.clock();
-}
-
-bool LocalTimeCondOrderManager::loggedIn() const
-{
-    return m_services.loggedIn();
+    if (m_timerId > 0)
+        killTimer(m_timerId);
+    m_timerId = -1;
 }
 
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()

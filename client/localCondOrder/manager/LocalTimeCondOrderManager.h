@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LocalCondOrderState.h"
 #include "model/LocalTimeCondOrderModel.h"
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -16,11 +16,7 @@
 #include <functional>
 #include <optional>
 
-class LOCTradeProcessManager;
-class MarketInstrumentManager;
-class MarketProductManager;
 class QTimerEvent;
-class TraderDataManager;
 
 // Engine of the time-conditional orders: the waiting orders of table
 // LocalTimeCond, checked every 15 s; an order whose time has come is priced
@@ -53,12 +49,8 @@ public:
     // the process-wide managers, the local clock, the market-data HTTP API,
     // the market server's trading day and, as the login gate, the trading
     // login the shell reports (TradingLoginState).
-    struct Services
+    struct Services : CondOrderManagers
     {
-        TraderDataManager *traderData = nullptr;
-        LOCTradeProcessManager *tradeEngine = nullptr;
-        MarketInstrumentManager *instruments = nullptr;
-        MarketProductManager *products = nullptr;
         std::function<QDateTime()> clock;
         std::function<bool()> loggedIn;
         std::function<QString()> tradingDay;
@@ -73,6 +65,8 @@ public:
     // Tests build their own with their own services; the client uses instance().
     LocalTimeCondOrderManager();
     explicit LocalTimeCondOrderManager(Services services);
+    // Stops the manager's thread first: no slot may run while the members go.
+    ~LocalTimeCondOrderManager() override;
 
     // Once: wires the request signals and starts the manager's thread.
     void init();
@@ -108,14 +102,16 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // Ends the check timer, which belongs to the manager's thread.
+    void ownThreadFinishing() override;
 
 private:
-    TraderDataManager &traderData() const;
-    LOCTradeProcessManager &tradeEngine() const;
-    MarketInstrumentManager &instruments() const;
-    MarketProductManager &products() const;
-    QDateTime now() const;
-    bool loggedIn() const;
+    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
+    LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
+    MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
+    MarketProductManager &products() const { return m_services.productManager(); }
+    QDateTime now() const { return m_services.clock(); }
+    bool loggedIn() const { return m_services.loggedIn(); }
 
     void startTimeCondOrderTimer();
     void initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored);
@@ -137,6 +133,7 @@ private:
     int indexOfOrder(int id) const;
 
     Services m_services;
+    bool m_initialised = false;
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
     int m_orderSequence = firstOrderSequence;

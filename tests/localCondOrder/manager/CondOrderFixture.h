@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -81,6 +82,17 @@ protected:
         model.tick = tick;
         model.valid = true;
         return model;
+    }
+
+    // The fixture's managers, for an engine's services.
+    CondOrderManagers managers()
+    {
+        CondOrderManagers given;
+        given.traderData = &traderData;
+        given.tradeEngine = &engine;
+        given.instruments = &instruments;
+        given.products = &products;
+        return given;
     }
 
     // The orders the account's duplicate guard was asked about, each as

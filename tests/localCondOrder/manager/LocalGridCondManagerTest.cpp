@@ -12,13 +12,7 @@ protected:
     void SetUp() override
     {
         CondOrderFixture::SetUp();
-        LocalGridCondManager::Services services;
-        services.traderData = &traderData;
-        services.tradeEngine = &engine;
-        services.instruments = &instruments;
-        services.products = &products;
-        services.clock = [] { return QDateTime(QDate(2024, 1, 3), QTime(10, 0)); };
-        grids = std::make_unique<LocalGridCondManager>(services);
+        grids = std::make_unique<LocalGridCondManager>(services());
         grids->init();
     }
 
@@ -27,6 +21,14 @@ protected:
         traderData.removeSingleAccountListener(grids.get());
         grids.reset();
         CondOrderFixture::TearDown();
+    }
+
+    LocalGridCondManager::Services services()
+    {
+        LocalGridCondManager::Services given;
+        static_cast<CondOrderManagers &>(given) = managers();
+        given.clock = [] { return QDateTime(QDate(2024, 1, 3), QTime(10, 0)); };
+        return given;
     }
 
     // Adds and starts a grid; its id.
@@ -269,7 +271,7 @@ TEST_F(LocalGridCondManagerTest, ListOperations)
     EXPECT_EQ(log.count(QStringLiteral("与someone不匹配")), 1);
 
     // Reloading keeps the grids, all stopped.
-    LocalGridCondManager reloaded(LocalGridCondManager::Services{&traderData, &engine, &instruments, &products, {}});
+    LocalGridCondManager reloaded(services());
     reloaded.init();
     traderData.removeSingleAccountListener(&reloaded);
     ASSERT_EQ(reloaded.gridConds().size(), 2);

@@ -1,14 +1,55 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "CondOrderFixture.h"
-#include "message/market/HttpCommUtil.h"
+#include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
-#include "util/MarketServerAddress.h"
 
 #include <QMetaObject>
 
 #include <memory>
 #include <mutex>
+
+// Notes what the engine reports, on the engine's thread, where it lives
+// (connected by signature, so no connection record of the test's own is
+// shared with that thread).
+class EngineReports : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList states()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stateList;
+    }
+
+    QList<LocalTimeCondOrderModel> shown()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return shownList;
+    }
+
+public slots:
+    // Invoked across threads only to wait for the engine's queue.
+    void noop() {}
+
+    void onState(int id, LocalCondOrderState state)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
+    }
+
+    void onInitTable(QList<LocalTimeCondOrderModel> orders)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        shownList = orders;
+    }
+
+private:
+    std::mutex mutex;
+    QStringList stateList;
+    QList<LocalTimeCondOrderModel> shownList;
+};
 
 // The engine on its own thread with a clock, a login gate, a trading day and
 // snapshot answers of the test's own. 2024-01-03 is a Wednesday.
@@ -27,10 +68,7 @@ protected:
         CondOrderFixture::SetUp();
         setNow("2024-01-03T09:00:00");
         LocalTimeCondOrderManager::Services services;
-        services.traderData = &traderData;
-        services.tradeEngine = &engine;
-        services.instruments = &instruments;
-        services.products = &products;
+        static_cast<CondOrderManagers &>(services) = managers();
         services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
         services.loggedIn = [this] { return loggedIn.load(); };
         services.tradingDay = [] { return QStringLiteral("20240103"); };
@@ -42,12 +80,12 @@ protected:
             };
         }
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
-        QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, manager.get(),
-                         [this](int id, LocalCondOrderState state) {
-                             std::lock_guard<std::mutex> lock(snapshotMutex);
-                             states << QStringLiteral("%1:%2").arg(id).arg(int(state));
-                         }, Qt::DirectConnection);
+        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), &reports,
+                         SLOT(onState(int, LocalCondOrderState)), Qt::DirectConnection);
+        QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), &reports,
+                         SLOT(onInitTable(QList<LocalTimeCondOrderModel>)), Qt::DirectConnection);
         manager->init();
+        reports.moveToThread(manager->thread());
         emit manager->signalStartTimeCondOrder();
         sync();
     }
@@ -69,7 +107,7 @@ protected:
     }
 
     // Waits until the engine's thread has handled everything sent to it.
-    void sync() { QMetaObject::invokeMethod(manager.get(), [] {}, Qt::BlockingQueuedConnection); }
+    void sync() { QMetaObject::invokeMethod(&reports, "noop", Qt::BlockingQueuedConnection); }
 
     void tick(const char *isoTime)
     {
@@ -93,6 +131,13 @@ protected:
         model.validType = 1;
         model.time = QString::fromLatin1(time);
         model.creationTime = QStringLiteral("20240103 09:00:00");
+        return model;
+    }
+
+    static LocalTimeCondOrderModel dayOrder(const char *instrument, const char *time)
+    {
+        LocalTimeCondOrderModel model = order(instrument, time);
+        model.validType = 0;
         return model;
     }
 
@@ -134,11 +179,7 @@ protected:
         return snapshotCalls;
     }
 
-    QStringList stateChanges()
-    {
-        std::lock_guard<std::mutex> lock(snapshotMutex);
-        return states;
-    }
+    QStringList stateChanges() { return reports.states(); }
 
     static LocalTimeCondOrderManager::SnapshotReply failure(int result)
     {
@@ -153,7 +194,7 @@ protected:
     std::vector<SnapshotCall> snapshotCalls;
     LocalTimeCondOrderManager::SnapshotReply primaryReply;
     LocalTimeCondOrderManager::SnapshotReply backupReply;
-    QStringList states;
+    EngineReports reports;
     std::unique_ptr<LocalTimeCondOrderManager> manager;
 };
 
@@ -204,9 +245,7 @@ TEST_F(LocalTimeCondOrderManagerTest, InvalidTimeIsLoggedAtEveryTickAndNeverFire
 
 TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
 {
-    LocalTimeCondOrderModel day = order("rb2405", "23:00:00");
-    day.validType = 0;
-    add(day);
+    add(dayOrder("rb2405", "23:00:00"));
     add(order("rb2405", "23:00:00"));
     tick("2024-01-03T16:29:50");
     EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
@@ -240,9 +279,7 @@ TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 
 TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
 {
-    LocalTimeCondOrderModel day = order("rb2405", "10:00:00");
-    day.validType = 0;
-    add(day);
+    add(dayOrder("rb2405", "10:00:00"));
     add(order("rb2405", "bad"));
     loggedIn = false;
     tick("2024-01-03T16:30:00");
@@ -325,19 +362,16 @@ TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutive
 
 TEST_F(LocalTimeCondOrderManagerTest, LoadingExpiresStaleOrders)
 {
-    LocalTimeCondOrderModel yesterday = order("rb2405", "10:00:00");
-    yesterday.validType = 0;
+    LocalTimeCondOrderModel yesterday = dayOrder("rb2405", "10:00:00");
     yesterday.tradingDay = 20240102;
     LocalTimeCondOrderModel unknown = order("xx9999", "10:00:00");
     LocalTimeCondOrderModel lasting = order("rb2405", "10:00:00");
     lasting.tradingDay = 20240102;
     for (LocalTimeCondOrderModel model : {yesterday, unknown, lasting})
         ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
-    QList<LocalTimeCondOrderModel> shown;
-    QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalInitTableWidget, manager.get(),
-                     [&](QList<LocalTimeCondOrderModel> orders) { shown = orders; }, Qt::DirectConnection);
     emit manager->signalStartTimeCondOrder();
     sync();
+    const QList<LocalTimeCondOrderModel> shown = reports.shown();
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|2|1", "3|0|1"}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].id, 3);
@@ -372,14 +406,7 @@ protected:
         if (!MarketSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_TRUE(simulator.start()) << simulator.errorText().toStdString();
-        savedInner = currentInnerMarketServer;
-        savedOuter = currentOuterMarketServer;
-        currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
-        currentInnerMarketServer.HttpPort = simulator.marketPort();
-        currentInnerMarketServer.Url = MarketSimulatorProcess::prefix();
-        currentOuterMarketServer.IP = QStringLiteral("127.0.0.1");
-        currentOuterMarketServer.HttpPort = simulator.marketPort();
-        HttpCommUtil::setRequestTimeoutMs(10000);
+        redirect = std::make_unique<MarketServerRedirect>(simulator.marketPort(), MarketSimulatorProcess::prefix());
         LocalTimeCondOrderManagerTest::SetUp();
         instruments.setInstruments({instrument("ES2403.CME", "ES", "CME", 0.25)});
         products.setProducts({product("ES", 0.25f)});
@@ -389,9 +416,7 @@ protected:
     void TearDown() override
     {
         LocalTimeCondOrderManagerTest::TearDown();
-        currentInnerMarketServer = savedInner;
-        currentOuterMarketServer = savedOuter;
-        HttpCommUtil::setRequestTimeoutMs(40000);
+        redirect.reset();
     }
 
     bool realSnapshots() const override { return true; }
@@ -408,8 +433,7 @@ protected:
     }
 
     MarketSimulatorProcess simulator;
-    MarketServerAddress savedInner;
-    MarketServerAddress savedOuter;
+    std::unique_ptr<MarketServerRedirect> redirect;
 };
 
 TEST_F(LocalTimeCondOrderManagerMarketTest, EachMarketPricesItsOwnInstruments)
@@ -434,3 +458,5 @@ TEST_F(LocalTimeCondOrderManagerMarketTest, FailingServersLeaveTheOrderWorking)
     EXPECT_EQ(sentCount(), 1);
     EXPECT_EQ(rows(), QStringList{"1|1|1"});
 }
+
+#include "LocalTimeCondOrderManagerTest.moc"
