@@ -54,6 +54,14 @@ LocalTimeCondOrderManager::SnapshotReply fetchFromMarket(const QString &instrume
                   : replyOf(HttpCommUtil::fetchQuote(session, ids));
 }
 
+// Whether two copies of an order would go out alike.
+bool sameOrder(const LocalTimeCondOrderModel &a, const LocalTimeCondOrderModel &b)
+{
+    return a.accountId == b.accountId && a.instrumentId == b.instrumentId && a.direction == b.direction
+        && a.offset == b.offset && a.hedgeType == b.hedgeType && a.orderCount == b.orderCount
+        && a.orderPriceType == b.orderPriceType && a.orderPrice == b.orderPrice && a.time == b.time;
+}
+
 bool usable(const LocalTimeCondOrderManager::SnapshotReply &reply, const QString &instrumentId)
 {
     return reply.result == 0 && !reply.quotes.isEmpty() && reply.quotes.first().first == instrumentId
@@ -185,8 +193,12 @@ void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 
 void LocalTimeCondOrderManager::checkTimeCondOrders()
 {
-    if (!loggedIn())
+    // A snapshot request waits in a local event loop, where the next timer
+    // tick may arrive: that tick is skipped, or it would fire again the
+    // orders still waiting for their snapshot.
+    if (m_checking || !loggedIn())
         return;
+    m_checking = true;
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
@@ -208,6 +220,7 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
             fire(entry.second, entry.first, tickTime);
     }
     clearOutofdateTimeCondOrder(tickTime.time());
+    m_checking = false;
 }
 
 bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const
@@ -314,6 +327,13 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeI
 bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
                                      double price)
 {
+    // Requests handled while a snapshot was awaited may have changed or
+    // deleted the order; only the order as it now stands may go out.
+    const int index = indexOfOrder(order.id);
+    if (index < 0 || !sameOrder(m_orders.at(index), order)) {
+        LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
+        return false;
+    }
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
     // kept waiting (no snapshot, no price) must not be its own repeat later.

@@ -134,6 +134,7 @@ private:
 
     Services m_services;
     bool m_initialised = false;
+    bool m_checking = false;
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
     int m_orderSequence = firstOrderSequence;

@@ -4,6 +4,7 @@
 #include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <memory>
@@ -74,9 +75,17 @@ protected:
         services.tradingDay = [] { return QStringLiteral("20240103"); };
         if (!realSnapshots()) {
             services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
-                std::lock_guard<std::mutex> lock(snapshotMutex);
-                snapshotCalls.push_back({id, outer, backup});
-                return backup ? backupReply : primaryReply;
+                std::function<void()> meanwhile;
+                LocalTimeCondOrderManager::SnapshotReply answer;
+                {
+                    std::lock_guard<std::mutex> lock(snapshotMutex);
+                    snapshotCalls.push_back({id, outer, backup});
+                    answer = backup ? backupReply : primaryReply;
+                    meanwhile = duringSnapshot;
+                }
+                if (meanwhile)
+                    meanwhile();
+                return answer;
             };
         }
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
@@ -188,6 +197,8 @@ protected:
         return answer;
     }
 
+    // Runs on the engine's thread while a snapshot is awaited.
+    std::function<void()> duringSnapshot;
     std::atomic<qint64> nowMs{0};
     std::atomic<bool> loggedIn{true};
     std::mutex snapshotMutex;
@@ -342,6 +353,32 @@ TEST_F(LocalTimeCondOrderManagerTest, OrderWithoutAnySnapshotOrPriceStaysWorking
     tick("2024-01-03T09:10:30");
     EXPECT_EQ(log.count(QStringLiteral("rb2405 3451 买 开仓 2 手")), 1);
     EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, RequestsHandledDuringASnapshotAreRespected)
+{
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
+    add(order("rb2405", "09:10:00", '1'));
+    add(order("m2405", "09:10:00", '1'));
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        // As the HTTP wait does: the thread's queued events run meanwhile,
+        // here the next check and the deletion of the first order.
+        duringSnapshot = [this] {
+            QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::QueuedConnection);
+            emit manager->signalDeleteLocalTimeCondOrderModel(1);
+            QCoreApplication::processEvents();
+        };
+    }
+    tick("2024-01-03T09:10:00");
+    // The nested check asked for nothing again; the deleted order is not sent.
+    int firstAsked = 0;
+    for (const SnapshotCall &call : calls())
+        firstAsked += call.instrumentId == QStringLiteral("rb2405") ? 1 : 0;
+    EXPECT_EQ(firstAsked, 1);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单ID:1 已被修改或删除，不再报单")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|0|0", "2|0|1"}));
+    EXPECT_EQ(sentCount(), 0);
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutiveSequences)
