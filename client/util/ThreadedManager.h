@@ -13,7 +13,6 @@ class ThreadedManager : public QObject
     Q_OBJECT
 
 public:
-    ThreadedManager();
     ~ThreadedManager() override;
 
     bool isRunningOnOwnThread() const;
@@ -23,6 +22,8 @@ public:
     void stopOwnThread();
 
 protected:
+    ThreadedManager();
+
     // Moves this manager onto its own thread and starts it (inherited
     // priority); false when that was done before. Call from the creating thread.
     bool moveToOwnThread();

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -82,7 +83,8 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 }
 
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
-    : services(std::move(services))
+    : deregisterAtEnd(services.market || services.registrar)
+    , services(std::move(services))
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -98,8 +100,21 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
+    {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->closed = true;
+        inbox->tasks.clear();
+    }
     // No slot may run while the members go.
     stopOwnThread();
+    // A source that outlives this engine must not keep calling it. (The
+    // process-wide market-data manager is deleted before this engine at
+    // exit, its listener lists with it.)
+    if (deregisterAtEnd && services.registrar && !instruments.isEmpty()) {
+        QStringList ids = instruments;
+        ids.removeDuplicates();
+        services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
+    }
 }
 
 MarketInstrumentManager &LocalPriceCondOrderManager::instrumentTable() const
@@ -162,28 +177,68 @@ void LocalPriceCondOrderManager::init()
     if (!services.loggedIn)
         services.loggedIn = &TradingLoginState::isLoggedIn;
 
+    // Every entry hands its arguments over through the inbox. The
+    // connections hold the inbox, not the engine: one still running on
+    // another thread while the engine goes finds it closed.
+    const std::shared_ptr<Inbox> box = inbox;
     connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
-            &LocalPriceCondOrderManager::slotStartPriceCondOrder, Qt::QueuedConnection);
+            [this, box] { postTo(box, this, [this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
-            &LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
+            [this, box](InstrumentQuoteModel quote) { postTo(box, this, [this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this, box](LocalPriceCondOrderModel order) { postTo(box, this, [this, order] { addLocalPriceCondOrderModelSlot(order); }); },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this, box](LocalPriceCondOrderModel order) {
+                postTo(box, this, [this, order] { updateLocalPriceCondOrderModelSlot(order); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
-            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+            [this, box](int id) { postTo(box, this, [this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
+    // The caller waits until the engine has trimmed; a call from the engine's
+    // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
-            &LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot, Qt::BlockingQueuedConnection);
+            [this, box](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
+                        LOCTradeDirectionType direction) {
+                if (QThread::currentThread() == thread()) {
+                    deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
+                    return;
+                }
+                // A task dropped unrun (the engine going) breaks the promise,
+                // which ends the wait too.
+                auto trimmed = std::make_shared<std::promise<void>>();
+                std::future<void> done = trimmed->get_future();
+                postTo(box, this, [=] {
+                    deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
+                    trimmed->set_value();
+                });
+                done.wait();
+            },
+            Qt::DirectConnection);
     if (services.market)
         connect(services.market, &MarketManager::signalQuoteServerStatus, this,
-                &LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot, Qt::QueuedConnection);
+                [this, box](QuoteServerStatusModel status) {
+                    postTo(box, this, [this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
+                },
+                Qt::DirectConnection);
     if (LOCTradeProcessManager *engine = services.tradeEngine) {
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderUpdate, Qt::QueuedConnection);
+                [this, box](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
+                    postTo(box, this, [=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
+                },
+                Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderAction, Qt::QueuedConnection);
+                [this, box](QString tradeId, LOCOrderModel order) {
+                    postTo(box, this, [=] { slotLOCTraderOrderAction(tradeId, order); });
+                },
+                Qt::DirectConnection);
         connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-                &LocalPriceCondOrderManager::slotLOCTraderOrderError, Qt::QueuedConnection);
+                [this, box](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                            LOCOrderModel order) {
+                    postTo(box, this, [=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
+                },
+                Qt::DirectConnection);
     }
     moveToOwnThread();
 }
@@ -203,11 +258,37 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
                                                                      int volume, LOCTradeHedgeType hedge,
                                                                      LOCTradeDirectionType direction)
 {
-    // A blocking call from the engine's own thread would wait for itself.
-    if (QThread::currentThread() == thread())
-        deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
-    else
-        emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+    emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+}
+
+void LocalPriceCondOrderManager::post(std::function<void()> task)
+{
+    postTo(inbox, this, std::move(task));
+}
+
+void LocalPriceCondOrderManager::postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
+                                        std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(box->mutex);
+    if (box->closed)
+        return;
+    const bool wake = box->tasks.empty();
+    box->tasks.push_back(std::move(task));
+    // One wake-up per batch: runInbox takes everything queued by then. Under
+    // the lock, so the engine cannot be closing meanwhile.
+    if (wake)
+        QMetaObject::invokeMethod(engine, "runInbox", Qt::QueuedConnection);
+}
+
+void LocalPriceCondOrderManager::runInbox()
+{
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        tasks.swap(inbox->tasks);
+    }
+    for (const std::function<void()> &task : tasks)
+        task();
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -472,21 +553,19 @@ bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order,
 
 std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
                                                               const InstrumentQuoteModel &quote,
-                                                              bool *instrumentFound) const
+                                                              const InstrumentModel &instrument) const
 {
-    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, instrumentFound);
     CondOrderPriceRule::Order rule;
     rule.rule = order.orderPriceType;
     rule.direction = order.direction;
     rule.offset = order.offset;
     rule.storedPrice = order.orderPrice;
-    rule.counterExtra = *instrumentFound ? order.priceTick * instrument.priceTick : 0.0;
+    rule.counterExtra = order.priceTick * instrument.priceTick;
     if (order.orderPriceType == '4') {
         if (instrument.category == InstrumentModel::OtherProductClass)
             LOG(ERROR) << "无法找到合约对应的品种信息";
         bool productFound = false;
-        const ProductModel product = *instrumentFound ? productTable().getProductModel(instrument, &productFound)
-                                                      : ProductModel();
+        const ProductModel product = productTable().getProductModel(instrument, &productFound);
         if (productFound)
             rule.overTick = product.tick;
         else
@@ -504,25 +583,26 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
 {
     if (!services.loggedIn() || orders.isEmpty() || !instruments.contains(quote.instrumentID))
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int hour = now.time().hour();
-    const int minute = now.time().minute();
-    const int second = now.time().second();
-    const int dayOfWeek = now.date().dayOfWeek();
+    // Read once per quote, and only when an order of it fires: the clock
+    // feeds nothing but the order references.
+    std::optional<QDateTime> now;
 
+    // Every order evaluated here is of the quote's instrument: one lookup.
+    std::optional<InstrumentModel> instrument;
+    bool found = false;
     for (int i = 0; i < orders.size(); ++i) {
         LocalPriceCondOrderModel &order = orders[i];
         if (order.instrumentId != quote.instrumentID || order.condOrderState != LocalCondOrderState_Normal)
             continue;
         if (firingIds.contains(order.id) || pairInFlight(order))
             continue;
-        bool found = false;
-        const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+        if (!instrument)
+            instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
         if (!found) {
             LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
             continue;
         }
-        if (!conditionHolds(order, quote, instrument))
+        if (!conditionHolds(order, quote, *instrument))
             continue;
         CondOrderFireCheck::Order check;
         check.accountId = order.accountId;
@@ -533,18 +613,21 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         check.price = order.orderPrice;
         check.volume = order.orderCount;
         if (!CondOrderFireCheck::accountAllows(traderData(), check)
-            || !CondOrderFireCheck::productAllows(productTable(), instrument, engineName))
+            || !CondOrderFireCheck::productAllows(productTable(), *instrument, engineName))
             continue;
-        const std::optional<double> price = firingPrice(order, quote, &found);
+        const std::optional<double> price = firingPrice(order, quote, *instrument);
         if (!price) {
             LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                              .arg(order.id)
                              .arg(order.instrumentId);
             continue;
         }
+        if (!now)
+            now = QDateTime::currentDateTime();
         ++orderSequence;
-        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, hour, minute, second,
-                                                       static_cast<signed char>(dayOfWeek),
+        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now->time().hour(), now->time().minute(),
+                                                       now->time().second(),
+                                                       static_cast<signed char>(now->date().dayOfWeek()),
                                                        static_cast<signed char>(orderSequence), false);
         LocalPriceCondOrderModel fired = order;
         fired.orderPrice = *price;
@@ -601,14 +684,14 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             for (const QString &key : keys) {
                 services.cancel(account, key, [this, customNo, key](LOCTradeCommandBase *command) {
                     const int result = command ? command->result : 0;
-                    QMetaObject::invokeMethod(this, [this, customNo, key, result] {
+                    post([this, customNo, key, result] {
                         if (result != 0) {
                             LogManager::instance()->addLog(
                                 LogLevelError, QStringLiteral("价格条件单被触发时，撤单时返回了服务器端错误，%1")
                                                    .arg(tradeCommandResultText(result)));
                             onCancelSettled(customNo, key);
                         }
-                    }, Qt::QueuedConnection);
+                    });
                 });
             }
             return;
@@ -686,8 +769,7 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
                     order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
                     [this, customNo](LOCTradeCommandBase *command) {
                         const int result = command ? command->result : 0;
-                        QMetaObject::invokeMethod(this, [this, customNo, result] { onOrderAnswered(customNo, result); },
-                                                  Qt::QueuedConnection);
+                        post([this, customNo, result] { onOrderAnswered(customNo, result); });
                     });
 }
 

@@ -4,6 +4,7 @@
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/QuoteRegistType.h"
+#include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
@@ -24,7 +25,10 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class LOCTradeProcessManager;
@@ -45,8 +49,9 @@ class SingletonHolder;
 // Threads: instance() and init() run on the GUI thread; after init every slot
 // runs on the engine's own thread, one at a time, so the working list needs
 // no lock. onSimpleQuotePushed runs on the market-data thread (or on a
-// registering thread) and only queues the quote. Producers on other threads
-// emit the signals; deleteLocalPriceCondOrderModelbyIns blocks its caller
+// registering thread) and only hands the quote over. Producers on other
+// threads emit the signals, which hand their arguments to the engine's thread
+// in emission order; deleteLocalPriceCondOrderModelbyIns blocks its caller
 // until the engine has trimmed. Accounts are read through TraderDataManager's
 // copying operations, reference data through the managers' locked getters,
 // and the database through the engine thread's own connection.
@@ -94,6 +99,8 @@ public:
     static LocalPriceCondOrderManager *instance();
 
     explicit LocalPriceCondOrderManager(Services services);
+    // Stops the engine's thread; an engine given its own market-data source
+    // or registrar deregisters from it.
     ~LocalPriceCondOrderManager() override;
 
     // Once: connects the signals and starts the engine's thread.
@@ -142,6 +149,25 @@ public slots:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
+    // What other threads hand to the engine's thread. Shared with the
+    // connections, which may still be running on another thread while the
+    // engine goes: they then find it closed.
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::function<void()>> tasks;
+        bool closed = false;
+    };
+
+    // Hands a task to the engine's thread from any thread; tasks run in the
+    // order handed, none once the engine is closing. The arguments cross
+    // under the inbox's mutex rather than inside Qt's event queue, so a race
+    // detector sees the hand-over.
+    void post(std::function<void()> task);
+    static void postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
+                       std::function<void()> task);
+    // Runs the tasks handed over so far (engine's thread).
+    Q_INVOKABLE void runInbox();
+
     // An order whose request is on its way: waiting for its cancels, or sent
     // and waiting for the trade engine's answer.
     struct Firing {
@@ -171,8 +197,9 @@ private:
                         const InstrumentModel &instrument);
     void moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                   const InstrumentModel &instrument);
+    // The instrument is the order's, found in the reference data.
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                      bool *instrumentFound) const;
+                                      const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     int indexOf(int id) const;
     // Removes the working entry at index and releases its instrument.
@@ -186,12 +213,16 @@ private:
     TraderDataManager &traderData() const;
 
     const bool pauseOldStopOrders = true;
+    // Whether the destructor ends the registrations: only at a market-data
+    // source the creator gave.
+    const bool deregisterAtEnd;
     bool initialized = false;
     QList<LocalPriceCondOrderModel> orders;
     QStringList instruments;
     int orderSequence = 30000;
 
     Services services;
+    const std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     // Requests in flight by custom number; ids of their orders; stop pairs
     // one of whose halves is in flight.
     QMap<int, Firing> firings;

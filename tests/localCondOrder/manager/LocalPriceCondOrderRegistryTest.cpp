@@ -107,10 +107,7 @@ TEST_F(RegistryTest, RegistrationIsCountedPerWorkingOrder)
     EXPECT_EQ(deregistrations("rb2405"), 1);
 
     // The next trading day expires the day order and ends its registration.
-    QuoteServerStatusModel status;
-    status.tradingDay = "20261215";
-    QMetaObject::invokeMethod(engine.get(), [&] { engine->clearOutofdateLocalPriceCondOrderModelSlot(status); },
-                              Qt::BlockingQueuedConnection);
+    reportTradingDay("20261215");
     EXPECT_EQ(snapshot(expired), std::vector<int>{third});
     EXPECT_EQ(deregistrations("ag2412"), 1);
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(third)), "2");
@@ -123,12 +120,8 @@ TEST_F(RegistryTest, TradingDayReportWithoutADayExpiresNothing)
     dayOrder.validType = 0;
     dayOrder.tradingDay = 20200101;
     add(dayOrder);
-    for (const char *day : {"", "abc"}) {
-        QuoteServerStatusModel status;
-        status.tradingDay = day;
-        QMetaObject::invokeMethod(engine.get(), [&] { engine->clearOutofdateLocalPriceCondOrderModelSlot(status); },
-                                  Qt::BlockingQueuedConnection);
-    }
+    for (const char *day : {"", "abc"})
+        reportTradingDay(day);
     EXPECT_TRUE(snapshot(expired).empty());
 }
 

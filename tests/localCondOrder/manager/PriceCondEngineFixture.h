@@ -108,11 +108,16 @@ public:
     }
 
     // Answers a held request on the engine's thread, as the trade engine's
-    // callback wrapper does.
+    // callback wrapper does. The answer crosses under the port's mutex, so
+    // a race detector sees the hand-over.
     void answer(QObject *engine, int index, int result)
     {
-        const LOCTradeCommandCallback callback = snapshot().at(index).callback;
-        QMetaObject::invokeMethod(engine, [callback, result] { complete(callback, result); },
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            pending = {requests.at(index).callback, result};
+        }
+        answering().store(this, std::memory_order_release);
+        QMetaObject::invokeMethod(engine, [] { answering().load(std::memory_order_acquire)->completePending(); },
                                   Qt::BlockingQueuedConnection);
     }
 
@@ -129,6 +134,22 @@ public:
     std::atomic<int> cancelAnswer{holdAnswer};
 
 private:
+    static std::atomic<FakeOrderPort *> &answering()
+    {
+        static std::atomic<FakeOrderPort *> port{nullptr};
+        return port;
+    }
+
+    void completePending()
+    {
+        std::pair<LOCTradeCommandCallback, int> answer;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            answer = pending;
+        }
+        complete(answer.first, answer.second);
+    }
+
     static void complete(const LOCTradeCommandCallback &callback, int result)
     {
         LOCTradeCommandBase command;
@@ -148,6 +169,7 @@ private:
 
     std::mutex mutex;
     std::vector<Request> requests;
+    std::pair<LOCTradeCommandCallback, int> pending;
 };
 
 // An engine on its own thread over a temporary client.sqlite, reference data
@@ -248,6 +270,7 @@ public:
         services.products = &products;
         services.traders = &traders;
         services.tradeEngine = &tradeEngine;
+        services.market = &market;
         services.registrar = registrar.function();
         services.tradingDay = [] { return QString(tradingDay); };
         services.insert = port.insert();
@@ -299,6 +322,15 @@ public:
             QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
     }
 
+    // The market-data manager reports a trading day.
+    void reportTradingDay(const QString &day)
+    {
+        QuoteServerStatusModel status;
+        status.tradingDay = day;
+        emit market.signalQuoteServerStatus(status);
+        drain();
+    }
+
     // The quote comes from a thread that is neither the test's nor the
     // engine's, as from the market-data manager.
     void push(const InstrumentQuoteModel &model)
@@ -332,6 +364,8 @@ public:
     MarketInstrumentManager instruments;
     MarketProductManager products;
     LOCTradeProcessManager tradeEngine;
+    // Never started: only the source of trading-day reports.
+    MarketManager market;
     RiskSettingManager risk;
     TraderDataManager traders{&tradeEngine, &risk};
     RecordingRegistrar registrar;

@@ -166,7 +166,16 @@ protected:
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
         StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
-        const QString address = front.frontAddress();
+        installBrokers(front.frontAddress());
+        installAdapter(LOCCTPObjectType_Kiv);
+        installAdapter(LOCCTPObjectType_KivOuter);
+        std::lock_guard<std::mutex> lock(adapterCalls().mutex);
+        adapterCalls().calls.clear();
+    }
+
+    // The demo brokers, every one trading at that front address.
+    static void installBrokers(const QString &address)
+    {
         LOCBrokerDirectory::install([address](qint64 id) {
             for (const DemoBroker &demo : kDemoBrokers) {
                 if (demo.id == id) {
@@ -180,10 +189,6 @@ protected:
             }
             return BrokerModel();
         });
-        installAdapter(LOCCTPObjectType_Kiv);
-        installAdapter(LOCCTPObjectType_KivOuter);
-        std::lock_guard<std::mutex> lock(adapterCalls().mutex);
-        adapterCalls().calls.clear();
     }
 
     void TearDown() override
