@@ -7,6 +7,9 @@
 class GridCondModel
 {
 public:
+    // The grid as one log line.
+    QString toString() const;
+
     qint32 id = 0;
     // Trade id of the account.
     QString accountId;

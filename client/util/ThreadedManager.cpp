@@ -2,8 +2,14 @@
 
 ThreadedManager::ThreadedManager()
 {
-    connect(&m_thread, &QThread::finished, &m_thread,
-            [this] { m_threadEnded.store(true, std::memory_order_release); }, Qt::DirectConnection);
+    // By signature, before the thread exists: the connection is Qt's own record.
+    connect(&m_thread, SIGNAL(finished()), this, SLOT(markThreadFinished()), Qt::DirectConnection);
+}
+
+void ThreadedManager::markThreadFinished()
+{
+    ownThreadFinishing();
+    m_threadFinished.store(true, std::memory_order_release);
 }
 
 ThreadedManager::~ThreadedManager()
@@ -16,7 +22,7 @@ void ThreadedManager::stopOwnThread()
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
-        m_threadEnded.load(std::memory_order_acquire);
+        m_threadFinished.load(std::memory_order_acquire);
     }
 }
 

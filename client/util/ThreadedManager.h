@@ -27,10 +27,19 @@ protected:
     // Moves this manager onto its own thread and starts it (inherited
     // priority); false when that was done before. Call from the creating thread.
     bool moveToOwnThread();
+    // Runs on the own thread as it finishes, after its last event: where a
+    // manager ends what belongs to that thread (its timers).
+    virtual void ownThreadFinishing() {}
+
+private slots:
+    // On the own thread as it finishes.
+    void markThreadFinished();
 
 private:
     QThread m_thread;
-    // Set as the thread ends and read after the wait: QThread::wait orders
-    // the two too, but inside Qt, where ThreadSanitizer cannot see it.
-    std::atomic<bool> m_threadEnded{false};
+    // Released by the own thread as it finishes and acquired once the wait
+    // for it returns: the order Qt's wait already gives, in a form that
+    // ThreadSanitizer sees (it cannot see Qt's own locking), so what the
+    // thread wrote is not reported when the manager is deleted.
+    std::atomic<bool> m_threadFinished{false};
 };

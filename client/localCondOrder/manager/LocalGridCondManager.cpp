@@ -1,28 +1,50 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
-
-#include <QMutexLocker>
 
 #include <easylogging++.h>
 
 namespace {
-GridCondModel toModel(const LocalGridCond &row)
+
+// The stored fields of a grid, between its row and its record, which name
+// them alike; the run flag is not stored.
+template <class To, class From>
+To copyStoredFields(const From &from)
 {
-    GridCondModel model;
-    model.id = row.id;
-    model.accountId = row.accountId;
-    model.accountName = row.accountName;
-    model.instrumentid = row.instrumentid;
-    model.triggerPriceType = row.triggerPriceType;
-    model.isAllTraded = row.isAllTraded;
-    model.isNowOrder = row.isNowOrder;
-    model.buyParam = row.buyParam;
-    model.sellParam = row.sellParam;
-    model.cycleNum = row.cycleNum;
-    return model;
+    To to;
+    to.id = from.id;
+    to.accountId = from.accountId;
+    to.accountName = from.accountName;
+    to.instrumentid = from.instrumentid;
+    to.triggerPriceType = from.triggerPriceType;
+    to.isAllTraded = from.isAllTraded;
+    to.isNowOrder = from.isNowOrder;
+    to.buyParam = from.buyParam;
+    to.sellParam = from.sellParam;
+    to.cycleNum = from.cycleNum;
+    return to;
 }
+
+LocalGridCond toRow(const GridCondModel &model)
+{
+    return copyStoredFields<LocalGridCond>(model);
+}
+
+QString accountKey(const QString &tradeId, const QString &key)
+{
+    return tradeId + QLatin1Char('|') + key;
+}
+
 } // namespace
 
 LocalGridCondManager *LocalGridCondManager::instance()
@@ -30,20 +52,315 @@ LocalGridCondManager *LocalGridCondManager::instance()
     return SingletonHolder<LocalGridCondManager>::get(ExitOrder::LocalGridCondManagerPlace);
 }
 
+LocalGridCondManager::LocalGridCondManager()
+    : LocalGridCondManager(Services())
+{
+}
+
+LocalGridCondManager::LocalGridCondManager(Services services)
+    : m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = [] { return QDateTime::currentDateTime(); };
+}
+
 void LocalGridCondManager::init()
 {
     QList<GridCondModel> loaded;
     for (const LocalGridCond &row : LocalDBManager::instance()->getLocalGridCond())
-        loaded << toModel(row);
+        loaded << copyStoredFields<GridCondModel>(row);
     {
-        QMutexLocker lock(&m_mutex);
-        m_gridConds = loaded;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_grids = loaded;
     }
-    LOG(INFO) << QString("共初始化了%1条GridCond类型数据").arg(loaded.size());
+    LOG(TRACE) << QStringLiteral("共初始化了%1条GridCond类型数据").arg(loaded.size());
+    traderData().addSingleAccountListener(this);
 }
 
 QList<GridCondModel> LocalGridCondManager::gridConds() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_gridConds;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_grids;
+}
+
+int LocalGridCondManager::indexOfGrid(qint64 id) const
+{
+    for (int i = 0; i < m_grids.size(); ++i) {
+        if (m_grids.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+bool LocalGridCondManager::StartGridCond(qint64 id)
+{
+    GridCondModel grid;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int index = indexOfGrid(id);
+        if (index < 0 || m_grids.at(index).isStart)
+            return false;
+        grid = m_grids.at(index);
+    }
+    const std::optional<TraderData> account = traderData().findTraderDataByID(grid.accountId);
+    if (!account) {
+        LOG(ERROR) << QStringLiteral("网格条件单%1对应的账号%2不存在").arg(grid.id).arg(grid.accountId);
+        return false;
+    }
+    if (account->account.accountName != grid.accountName) {
+        LOG(ERROR) << QStringLiteral("网格条件单%1对应的账号%2与%3不匹配").arg(grid.id).arg(grid.accountId, grid.accountName);
+        return false;
+    }
+    bool known = false;
+    instruments().getInstrument(grid.instrumentid, &known);
+    if (!known) {
+        LOG(ERROR) << QStringLiteral("网格条件单%1对应的合约%2不存在").arg(grid.id).arg(grid.instrumentid);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int index = indexOfGrid(id);
+        if (index < 0 || m_grids.at(index).isStart)
+            return false;
+        m_grids[index].isStart = true;
+        grid = m_grids.at(index);
+    }
+    emit signalUpdateTableWidget(grid);
+    LOG(INFO) << QStringLiteral("用户启动网格单：%1").arg(grid.toString());
+    return true;
+}
+
+bool LocalGridCondManager::StopGridCond(qint64 id)
+{
+    GridCondModel grid;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int index = indexOfGrid(id);
+        if (index < 0 || !m_grids.at(index).isStart)
+            return false;
+        m_grids[index].isStart = false;
+        grid = m_grids.at(index);
+    }
+    emit signalUpdateTableWidget(grid);
+    LOG(INFO) << QStringLiteral("用户停止网格单：%1").arg(id);
+    return true;
+}
+
+bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
+{
+    GridCondModel added = model;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        LocalGridCond row = toRow(model);
+        row.id = 0;
+        if (!LocalDBManager::instance()->insertLocalGridCond(&row)) {
+            LOG(ERROR) << "网格单写入数据库失败";
+            return false;
+        }
+        added.id = row.id;
+        m_grids.append(added);
+    }
+    emit signalAddTableWidget(added);
+    return true;
+}
+
+bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int index = indexOfGrid(model.id);
+        if (index < 0) {
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(model.id);
+            return false;
+        }
+        if (m_grids.at(index).isStart) {
+            LOG(ERROR) << QStringLiteral("网格条件单%1正在运行，不能修改").arg(model.id);
+            return false;
+        }
+        if (!LocalDBManager::instance()->updateLocalGridCond(toRow(model))) {
+            LOG(ERROR) << "网格单更新数据库失败";
+            return false;
+        }
+        m_grids[index] = model;
+    }
+    emit signalUpdateTableWidget(model);
+    return true;
+}
+
+bool LocalGridCondManager::deleteGridCondInfo(qint64 id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = indexOfGrid(id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
+        return false;
+    }
+    if (!LocalDBManager::instance()->deleteLocalGridCond(toRow(m_grids.at(index)))) {
+        LOG(ERROR) << "网格单删除数据库失败";
+        return false;
+    }
+    m_grids.removeAt(index);
+    return true;
+}
+
+bool LocalGridCondManager::findRunningGrid(const QString &tradeId, const QString &instrumentId, bool wholeOrder,
+                                           GridCondModel *grid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const GridCondModel &candidate : m_grids) {
+        if (candidate.isStart && candidate.isAllTraded == wholeOrder && candidate.accountId == tradeId
+            && candidate.instrumentid == instrumentId) {
+            *grid = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LocalGridCondManager::markHandled(QSet<QString> &handled, const QString &key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handled.contains(key))
+        return false;
+    handled.insert(key);
+    return true;
+}
+
+void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                                        TraderDataManagerTypes::OrderChangeType type)
+{
+    if (!data || type == TraderDataManagerTypes::OrderChangeType_Init)
+        return;
+    for (const LOCOrderModel &order : orders) {
+        if (order.status != LOCTradeOrderStatusType_AllTraded)
+            continue;
+        GridCondModel grid;
+        if (!findRunningGrid(data->tradeId, order.instrumentId, true, &grid))
+            continue;
+        if (markHandled(m_handledOrderKeys, accountKey(data->tradeId, order.orderKey)))
+            doOrder(grid, order, order.tradedAveragePrice, order.volume);
+    }
+}
+
+void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                                        TraderDataManagerTypes::TradeChangeType type)
+{
+    if (!data || type == TraderDataManagerTypes::TradeChangeType_Init)
+        return;
+    for (const LOCTradeModel &trade : trades) {
+        GridCondModel grid;
+        if (!findRunningGrid(data->tradeId, trade.instrumentId, false, &grid))
+            continue;
+        // The listener's record is read on the GUI thread, where it is written.
+        const int index = data->indexOfOrder(trade.orderKey);
+        if (index < 0 || trade.orderKey.isEmpty()) {
+            LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 的成交%2找不到对应的报单，无法执行报单")
+                             .arg(grid.accountName, trade.tradeIdOfFill);
+            continue;
+        }
+        const LOCOrderModel order = data->orders.at(index);
+        if (markHandled(m_handledTradeIds, accountKey(data->tradeId, trade.tradeIdOfFill)))
+            doOrder(grid, order, trade.price, trade.volume);
+    }
+}
+
+void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderModel &order, double basePrice,
+                                   int volume)
+{
+    int chainPosition = 0;
+    if (grid.cycleNum != 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        chainPosition = m_cycleCounts.value(accountKey(grid.accountId, QString::number(order.orderRef)), 0) + 1;
+        if (grid.cycleNum < chainPosition)
+            return;
+    }
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(grid.instrumentid, &known);
+    if (!known) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行报单").arg(grid.instrumentid);
+        return;
+    }
+    const std::optional<TraderData> account = traderData().findTraderDataByID(grid.accountId);
+    if (!account) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(grid.accountName);
+        return;
+    }
+    if (account->account.accountName != grid.accountName) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的账户内部ID不匹配，无法执行报单").arg(grid.accountName);
+        return;
+    }
+    if (account->status != TraderStatus_Normal) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
+                         .arg(grid.accountName)
+                         .arg(static_cast<int>(account->status));
+        return;
+    }
+    if (account->settlementUnconfirmed) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(grid.accountName);
+        return;
+    }
+    const QString productName = CondOrderFireCheck::productNameOf(instrument);
+    bool found = false;
+    const ProductModel product = products().getProductModel(instrument, &found);
+    if (!found) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的品种，无法执行报单").arg(productName);
+        return;
+    }
+    if (product.tradeStatus != 2) {
+        LOG(INFO) << QStringLiteral("品种 %1 非交易时间，无法报单").arg(productName);
+        return;
+    }
+
+    const QDateTime now = m_services.clock();
+    const int customNo = [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_orderSequence;
+        const int number = CustomNoUtil::getCustomNo(
+            CustomNoNormal, now.time().hour(), now.time().minute(), now.time().second(),
+            static_cast<signed char>(now.date().dayOfWeek()), static_cast<signed char>(m_orderSequence), false);
+        if (chainPosition > 0)
+            m_cycleCounts.insert(accountKey(grid.accountId, QString::number(number)), chainPosition);
+        return number;
+    }();
+
+    const bool boughtFill = order.direction == LOCTradeDirectionType_Buy;
+    const LOCTradeDirectionType direction = boughtFill ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+    LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
+    if (order.offset == LOCTradeOffsetType_Open) {
+        const bool closeTodayRule = instrument.exchange == QLatin1String("SHFE") || instrument.exchange == QLatin1String("INE");
+        offset = closeTodayRule ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_Close;
+    }
+    const double base = grid.triggerPriceType == 1 ? order.limitPrice : basePrice;
+    const double price = boughtFill ? base + grid.buyParam * instrument.priceTick : base - grid.sellParam * instrument.priceTick;
+
+    if (traderData().orderTest(grid.accountId) != TraderDataManager::OrderTestProcessingResult_Allow) {
+        LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(grid.accountName);
+        return;
+    }
+    if (traderData().checkOrderDuplication(grid.accountId, grid.instrumentid, direction, offset, price, volume)) {
+        LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 重复下单，无法执行报单").arg(grid.accountName);
+        return;
+    }
+    const QString text = QStringLiteral("网格单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8")
+                             .arg(customNo)
+                             .arg(grid.instrumentid)
+                             .arg(price, 0, 'g', 6)
+                             .arg(direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
+                             .arg(offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓") : QStringLiteral("平仓"))
+                             .arg(volume)
+                             .arg(chainPosition)
+                             .arg(grid.accountName);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+    tradeEngine().reqOrderInsert(grid.accountId, grid.instrumentid, direction, offset, price, volume, customNo,
+                                 LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                 [](LOCTradeCommandBase *command) {
+                                     if (command && command->result != 0) {
+                                         const QString failure =
+                                             QStringLiteral("网格单报单时，下单时返回了服务器端错误，%1")
+                                                 .arg(tradeCommandResultText(command->result));
+                                         LOG(ERROR) << failure;
+                                         LogManager::instance()->addLog(LogLevelError, failure);
+                                     }
+                                 });
 }

@@ -1,25 +1,104 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
+#include <QSet>
+#include <QString>
 
-// Engine of the grid orders. It has no thread of its own: init() runs on the
-// GUI thread and loads the stored grid orders; the list is guarded by the
-// manager's mutex.
-class LocalGridCondManager : public QObject
+#include <functional>
+#include <mutex>
+
+
+// Engine of the grid orders: while a grid runs, every fill of its account in
+// its instrument is answered by a counter-order in the opposite direction a
+// fixed number of ticks away (after a buy above, after a sell below; an
+// opening fill by a close, any other by an open), up to the grid's chain
+// limit. The grids persist in table LocalGridCond; the run flag does not.
+//
+// Threads: no thread of its own. The order and fill notifications come from
+// TraderDataManager on the GUI thread, and the dialogs, the list and the main
+// window call from there too; the counter-orders' completion callbacks return
+// there. The grid list is guarded by the manager's mutex, which add, update
+// and delete hold across their database call; it is never held while a
+// signal is emitted or the trader data or the trade engine is called.
+//
+// A fill is answered only when its order is known: without it the counter
+// order's side and price cannot be derived. Answered orders and fills are
+// remembered per account, as order keys and trade ids are the broker's and
+// two accounts may well report the same ones.
+class LocalGridCondManager : public QObject, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
 
 public:
+    // What the engine reads and calls outside itself; members left empty are
+    // the process-wide managers and the local clock.
+    struct Services : CondOrderManagers
+    {
+        std::function<QDateTime()> clock;
+    };
+
+    static constexpr int firstOrderSequence = 10000;
+
     static LocalGridCondManager *instance();
+
+    // Tests build their own with their own services; the client uses instance().
+    LocalGridCondManager();
+    explicit LocalGridCondManager(Services services);
+
+    // Loads the stored grids (all stopped) and listens to the trader data.
     void init();
 
+    bool StartGridCond(qint64 id);
+    bool StopGridCond(qint64 id);
+    // The stored grid gets a new id; the caller's model is left as it is.
+    bool addGridCondInfo(const GridCondModel &model);
+    // Refused while the grid runs.
+    bool updateGridCondInfo(const GridCondModel &model);
+    bool deleteGridCondInfo(qint64 id);
+
+    // A copy of every grid, in the order they were loaded or added.
     QList<GridCondModel> gridConds() const;
 
+    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType type) override;
+    void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType type) override;
+
+signals:
+    void signalInitTableWidget(QList<GridCondModel> grids);
+    void signalAddTableWidget(GridCondModel grid);
+    void signalUpdateTableWidget(GridCondModel grid);
+
 private:
-    mutable QMutex m_mutex;
-    QList<GridCondModel> m_gridConds;
+    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
+    LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
+    MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
+    MarketProductManager &products() const { return m_services.productManager(); }
+
+    // The caller holds m_mutex.
+    int indexOfGrid(qint64 id) const;
+    // The first running grid of that account and instrument in that mode.
+    bool findRunningGrid(const QString &tradeId, const QString &instrumentId, bool wholeOrder,
+                         GridCondModel *grid) const;
+    // Whether the key was new (and is now remembered).
+    bool markHandled(QSet<QString> &handled, const QString &key);
+    void doOrder(const GridCondModel &grid, const LOCOrderModel &order, double basePrice, int volume);
+
+    Services m_services;
+    mutable std::mutex m_mutex;
+    QList<GridCondModel> m_grids;
+    int m_orderSequence = firstOrderSequence;
+    // "account|order reference" -> the order's place in its chain.
+    QHash<QString, int> m_cycleCounts;
+    // "account|order key" of orders answered whole.
+    QSet<QString> m_handledOrderKeys;
+    // "account|trade id" of fills answered one by one.
+    QSet<QString> m_handledTradeIds;
 };

@@ -1,16 +1,469 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/TimeCondDueRule.h"
+#include "localCondOrder/manager/TradingLoginState.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterQuoteMessage.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
+#include <QThread>
+#include <QTimerEvent>
+
 #include <easylogging++.h>
+
+namespace {
+
+template <class Message>
+LocalTimeCondOrderManager::SnapshotReply replyOf(const std::unique_ptr<Message> &message)
+{
+    LocalTimeCondOrderManager::SnapshotReply reply;
+    if (!message)
+        return reply;
+    reply.result = message->result;
+    for (const auto &entry : message->quoteList())
+        reply.quotes.append(entry);
+    return reply;
+}
+
+LocalTimeCondOrderManager::SnapshotReply fetchFromMarket(const QString &instrumentId, bool outer, bool backup)
+{
+    MarketManager *market = MarketManager::instance();
+    const QStringList ids{instrumentId};
+    if (outer) {
+        const int session = market->getOuterSessionId();
+        return backup ? replyOf(HttpCommUtil::fetchOuterBackupQuote(session, ids))
+                      : replyOf(HttpCommUtil::fetchOuterQuote(session, ids));
+    }
+    const int session = market->getSessionId();
+    return backup ? replyOf(HttpCommUtil::fetchBackupQuote(session, ids))
+                  : replyOf(HttpCommUtil::fetchQuote(session, ids));
+}
+
+// Whether two copies of an order would go out alike.
+bool sameOrder(const LocalTimeCondOrderModel &a, const LocalTimeCondOrderModel &b)
+{
+    return a.accountId == b.accountId && a.instrumentId == b.instrumentId && a.direction == b.direction
+        && a.offset == b.offset && a.hedgeType == b.hedgeType && a.orderCount == b.orderCount
+        && a.orderPriceType == b.orderPriceType && a.orderPrice == b.orderPrice && a.time == b.time;
+}
+
+bool usable(const LocalTimeCondOrderManager::SnapshotReply &reply, const QString &instrumentId)
+{
+    return reply.result == 0 && !reply.quotes.isEmpty() && reply.quotes.first().first == instrumentId
+        && !reply.quotes.first().second.instrumentID.isEmpty();
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+} // namespace
 
 LocalTimeCondOrderManager *LocalTimeCondOrderManager::instance()
 {
     return SingletonHolder<LocalTimeCondOrderManager>::get(ExitOrder::LocalTimeCondOrderManagerPlace);
 }
 
+LocalTimeCondOrderManager::LocalTimeCondOrderManager()
+    : LocalTimeCondOrderManager(Services())
+{
+}
+
+LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
+    : m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.tradingDay)
+        m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
+    if (!m_services.fetchSnapshot)
+        m_services.fetchSnapshot = &fetchFromMarket;
+    if (!m_services.loggedIn)
+        m_services.loggedIn = &TradingLoginState::isLoggedIn;
+}
+
+LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
+{
+    stopOwnThread();
+}
+
 void LocalTimeCondOrderManager::init()
 {
-    if (!moveToOwnThread())
-        LOG(ERROR) << "ZURIvozaZedurid已经初始化";
+    if (m_initialised) {
+        LOG(ERROR) << "时间条件单管理器已经初始化";
+        return;
+    }
+    m_initialised = true;
+    // Connected by signature, before the thread starts: the connections are
+    // then Qt's own records, made before and removed after the thread's
+    // life, which Qt's locking alone orders.
+    connect(this, SIGNAL(signalStartTimeCondOrder()), this, SLOT(slotStartTimeCondOrder()));
+    connect(this, SIGNAL(signalAddLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
+            SLOT(addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
+    connect(this, SIGNAL(signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
+            SLOT(updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
+    connect(this, SIGNAL(signalDeleteLocalTimeCondOrderModel(int)), this, SLOT(deleteLocalTimeCondOrderModelSlot(int)));
+    connect(this,
+            SIGNAL(signalStartlocalTimeCondOrderReqOrderInsert(QString, int, int, LocalTimeCondOrderModel,
+                                                                InstrumentQuoteModel)),
+            this,
+            SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
+    moveToOwnThread();
+}
+
+void LocalTimeCondOrderManager::ownThreadFinishing()
+{
+    if (m_timerId > 0)
+        killTimer(m_timerId);
+    m_timerId = -1;
+}
+
+void LocalTimeCondOrderManager::slotStartTimeCondOrder()
+{
+    LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
+    const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond();
+    if (!stored.isEmpty())
+        initSetTimeCondOrderList(stored);
+    startTimeCondOrderTimer();
+}
+
+void LocalTimeCondOrderManager::startTimeCondOrderTimer()
+{
+    if (m_timerId > 0) {
+        killTimer(m_timerId);
+        m_timerId = -1;
+    }
+    const int id = startTimer(checkIntervalMs, Qt::CoarseTimer);
+    if (id < 1) {
+        LOG(ERROR) << "无法启动时间条件单的定时器";
+        return;
+    }
+    m_timerId = id;
+}
+
+void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored)
+{
+    m_orders.clear();
+    const int tradingDay = m_services.tradingDay().toInt();
+    for (LocalTimeCondOrderModel order : stored) {
+        bool known = false;
+        const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+        if (!known) {
+            order.condOrderState = LocalCondOrderState_Expired;
+            LocalDBManager::instance()->updateLocalTimeCond(order);
+            LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
+            continue;
+        }
+        const int expireDate = instrument.expireDate.toInt();
+        const bool stale = (expireDate > 0 && expireDate < tradingDay)
+            || (order.validType == 0 && order.tradingDay < tradingDay);
+        if (stale) {
+            order.condOrderState = LocalCondOrderState_Expired;
+            LocalDBManager::instance()->updateLocalTimeCond(order);
+            LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
+            continue;
+        }
+        m_orders.append(order);
+    }
+    emit signalInitTableWidget(m_orders);
+}
+
+void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId)
+        return;
+    checkTimeCondOrders();
+}
+
+void LocalTimeCondOrderManager::checkTimeCondOrders()
+{
+    // A snapshot request waits in a local event loop, where the next timer
+    // tick may arrive: that tick is skipped, or it would fire again the
+    // orders still waiting for their snapshot.
+    if (m_checking || !loggedIn())
+        return;
+    m_checking = true;
+    const QDateTime tickTime = now();
+    QList<QPair<int, LocalTimeCondOrderModel>> due;
+    for (int i = 0; i < m_orders.size(); ++i) {
+        const LocalTimeCondOrderModel &order = m_orders.at(i);
+        const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
+        if (!trigger.isValid()) {
+            LOG(ERROR) << QStringLiteral("未能获取到合约：%1 ID:%2 时间条件单的有效时间...")
+                              .arg(order.instrumentId)
+                              .arg(order.id);
+            continue;
+        }
+        if (TimeCondDueRule::isDue(order.creationTime, trigger, tickTime))
+            due.append({i, order});
+    }
+    // Each fired order leaves the working list as it is sent, so later
+    // positions may shift; the copies taken above are what fires.
+    for (const auto &entry : due) {
+        if (mayFire(entry.second))
+            fire(entry.second, entry.first, tickTime);
+    }
+    clearOutofdateTimeCondOrder(tickTime.time());
+    m_checking = false;
+}
+
+bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+    if (!known) {
+        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
+        return false;
+    }
+    return CondOrderFireCheck::productAllows(products(), instrument, QStringLiteral("时间条件单"));
+}
+
+void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
+{
+    ++m_orderSequence;
+    const QTime time = tickTime.time();
+    const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                                   static_cast<signed char>(tickTime.date().dayOfWeek()),
+                                                   static_cast<signed char>(m_orderSequence), false);
+    if (order.orderPriceType == '5')
+        localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
+    else
+        getInstrumentSnapShot(order.accountId, customNo, position, order);
+}
+
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int,
+                                                                 const LocalTimeCondOrderModel &order)
+{
+    send(tradeId, customNo, order, order.orderPrice);
+}
+
+void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
+                                                      const LocalTimeCondOrderModel &order)
+{
+    const bool outer = order.instrumentId.contains(QLatin1Char('.'));
+    SnapshotReply reply = m_services.fetchSnapshot(order.instrumentId, outer, false);
+    if (!usable(reply, order.instrumentId)) {
+        if (reply.result != 0)
+            LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
+        reply = m_services.fetchSnapshot(order.instrumentId, outer, true);
+        if (!usable(reply, order.instrumentId)) {
+            // The order stays waiting and is tried again at the next check.
+            LOG(ERROR) << "获取行情backup快照操作失败";
+            return;
+        }
+    }
+    emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order,
+                                                     reply.quotes.first().second);
+}
+
+float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(instrumentId, &known);
+    if (known && instrument.category == InstrumentModel::OtherProductClass)
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+    bool found = false;
+    const ProductModel product = known ? products().getProductModel(instrument, &found) : ProductModel();
+    if (!found) {
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+        return 0.0f;
+    }
+    return product.tick;
+}
+
+std::optional<double> LocalTimeCondOrderManager::firingPrice(const LocalTimeCondOrderModel &order,
+                                                             const InstrumentQuoteModel &quote, float tick)
+{
+    CondOrderPriceRule::Order rule;
+    rule.rule = order.orderPriceType;
+    rule.direction = order.direction;
+    rule.offset = order.offset;
+    rule.storedPrice = order.orderPrice;
+    rule.closeYesterdayPriced = false;
+    if (order.orderPriceType != '4')
+        return CondOrderPriceRule::price(rule, quote);
+    // The over price is formed in single precision, the precision of the
+    // quote and of the product tick, so it stays on the quote's price grid:
+    // the tick moves the best prices before the rule reads them.
+    InstrumentQuoteModel moved = quote;
+    if (CondOrderPriceRule::isUsable(quote.askPrice1))
+        moved.askPrice1 = quote.askPrice1 + tick;
+    if (CondOrderPriceRule::isUsable(quote.bidPrice1))
+        moved.bidPrice1 = quote.bidPrice1 - tick;
+    return CondOrderPriceRule::price(rule, moved);
+}
+
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int,
+                                                                  LocalTimeCondOrderModel order,
+                                                                  InstrumentQuoteModel quote)
+{
+    const float tick = order.orderPriceType == '4' ? productTick(order.instrumentId) : 0.0f;
+    const std::optional<double> price = firingPrice(order, quote, tick);
+    if (!price) {
+        LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的行情快照没有所需价格，等待下次检查")
+                          .arg(order.id)
+                          .arg(order.instrumentId);
+        return;
+    }
+    send(tradeId, customNo, order, *price);
+}
+
+bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
+                                     double price)
+{
+    // Requests handled while a snapshot was awaited may have changed or
+    // deleted the order; only the order as it now stands may go out.
+    const int index = indexOfOrder(order.id);
+    if (index < 0 || !sameOrder(m_orders.at(index), order)) {
+        LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
+        return false;
+    }
+    // The account is checked once the order is priced, right before it goes
+    // out: the duplicate guard records what it is asked about, so an order
+    // kept waiting (no snapshot, no price) must not be its own repeat later.
+    CondOrderFireCheck::Order check;
+    check.accountId = tradeId;
+    check.accountName = order.accountName;
+    check.instrumentId = order.instrumentId;
+    check.direction = order.direction;
+    check.offset = order.offset;
+    check.price = order.orderPrice;
+    check.volume = order.orderCount;
+    if (!CondOrderFireCheck::accountAllows(traderData(), check))
+        return false;
+    LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
+                     .arg(order.id)
+                     .arg(order.instrumentId)
+                     .arg(order.orderPrice, 0, 'g')
+                     .arg(order.orderCount)
+                     .arg(static_cast<int>(order.direction))
+                     .arg(static_cast<int>(order.offset));
+    const QString text = QStringLiteral("时间条件单报单：%1 ; %2 %3 %4 %5 %6 手")
+                             .arg(customNo)
+                             .arg(order.instrumentId)
+                             .arg(price, 0, 'g')
+                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
+                                                                                 : QStringLiteral("卖"))
+                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
+                                                                          : QStringLiteral("平仓"))
+                             .arg(order.orderCount);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+    tradeEngine().reqOrderInsert(tradeId, order.instrumentId, order.direction, order.offset, price, order.orderCount,
+                                 customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                                 [](LOCTradeCommandBase *command) {
+                                     if (command && command->result != 0) {
+                                         LogManager::instance()->addLog(
+                                             LogLevelError,
+                                             QStringLiteral("时间条件单被触发时，下单时返回了服务器端错误，%1")
+                                                 .arg(tradeCommandResultText(command->result)));
+                                     }
+                                 });
+    finishOrder(order);
+    return true;
+}
+
+void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order)
+{
+    const int index = indexOfOrder(order.id);
+    if (index >= 0)
+        m_orders.removeAt(index);
+    emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered);
+    LocalTimeCondOrderModel triggered = order;
+    triggered.condOrderState = LocalCondOrderState_Triggered;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(triggered)) {
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
+    }
+}
+
+void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
+{
+    if (tickTime.toString(QStringLiteral("hh:mm")) != QLatin1String("16:30"))
+        return;
+    for (int i = m_orders.size() - 1; i >= 0; --i) {
+        if (m_orders.at(i).validType != 0)
+            continue;
+        LocalTimeCondOrderModel expired = m_orders.at(i);
+        emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired);
+        expired.condOrderState = LocalCondOrderState_Expired;
+        if (!LocalDBManager::instance()->updateLocalTimeCond(expired)) {
+            LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
+                              .arg(expired.instrumentId)
+                              .arg(expired.id);
+        }
+        m_orders.removeAt(i);
+    }
+}
+
+int LocalTimeCondOrderManager::indexOfOrder(int id) const
+{
+    for (int i = 0; i < m_orders.size(); ++i) {
+        if (m_orders.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
+    if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
+        LOG(ERROR) << "本地时间条件单插入数据库失败";
+        return;
+    }
+    emit signalAddTimeCondOrder(order);
+    m_orders.append(order);
+}
+
+void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
+{
+    if (order.instrumentId.isEmpty())
+        return;
+    const int index = indexOfOrder(order.id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
+        return;
+    }
+    if (!LocalDBManager::instance()->updateLocalTimeCond(order)) {
+        LOG(ERROR) << "修改时间条件单时，更新数据库数据时失败...";
+        return;
+    }
+    emit signalUpdateTimeCondOrder(order);
+    m_orders[index] = order;
+}
+
+void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
+{
+    const int index = indexOfOrder(id);
+    if (index < 0) {
+        LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
+        return;
+    }
+    LocalTimeCondOrderModel deleted = m_orders.at(index);
+    deleted.isValid = 0;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(deleted)) {
+        LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
+        return;
+    }
+    m_orders.removeAt(index);
 }

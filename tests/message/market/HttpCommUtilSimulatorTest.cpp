@@ -10,12 +10,14 @@
 #include "message/market/MarketGetSegmentMessage.h"
 #include "message/market/MarketGetTimeshareMessage.h"
 #include "message/market/MarketRegistMessage.h"
-#include "util/MarketServerAddress.h"
 
+#include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -31,21 +33,12 @@ protected:
         if (!MarketSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_TRUE(simulator.start()) << simulator.errorText().toStdString();
-        savedInner = currentInnerMarketServer;
-        savedOuter = currentOuterMarketServer;
-        currentInnerMarketServer.IP = "127.0.0.1";
-        currentInnerMarketServer.HttpPort = simulator.marketPort();
-        currentInnerMarketServer.Url = MarketSimulatorProcess::prefix();
-        currentOuterMarketServer.IP = "127.0.0.1";
-        currentOuterMarketServer.HttpPort = simulator.marketPort();
-        HttpCommUtil::setRequestTimeoutMs(10000);
+        redirect = std::make_unique<MarketServerRedirect>(simulator.marketPort(), MarketSimulatorProcess::prefix());
     }
 
     void TearDown() override
     {
-        currentInnerMarketServer = savedInner;
-        currentOuterMarketServer = savedOuter;
-        HttpCommUtil::setRequestTimeoutMs(40000);
+        redirect.reset();
         HttpCommUtil::setAccountReportConfigFile(QString());
     }
 
@@ -60,8 +53,7 @@ protected:
     }
 
     MarketSimulatorProcess simulator;
-    MarketServerAddress savedInner;
-    MarketServerAddress savedOuter;
+    std::unique_ptr<MarketServerRedirect> redirect;
 };
 
 TEST_F(HttpCommUtilSimulatorTest, LoginAndReferenceData)

@@ -1,0 +1,24 @@
+#pragma once
+
+class LOCTradeProcessManager;
+class MarketInstrumentManager;
+class MarketProductManager;
+class TraderDataManager;
+
+// The managers a conditional-order engine reads and sends through. A member
+// left null stands for the process-wide manager, looked up when first
+// needed; tests give their own. Every manager named here is read through its
+// thread-safe operations, so any engine thread may use them.
+class CondOrderManagers
+{
+public:
+    TraderDataManager *traderData = nullptr;
+    LOCTradeProcessManager *tradeEngine = nullptr;
+    MarketInstrumentManager *instruments = nullptr;
+    MarketProductManager *products = nullptr;
+
+    TraderDataManager &traderDataManager() const;
+    LOCTradeProcessManager &tradeProcessManager() const;
+    MarketInstrumentManager &instrumentManager() const;
+    MarketProductManager &productManager() const;
+};

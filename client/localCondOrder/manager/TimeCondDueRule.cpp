@@ -1,0 +1,37 @@
+#include "localCondOrder/manager/TimeCondDueRule.h"
+
+namespace {
+// The last night session ends at 02:30 on Saturday morning.
+const QTime weekendBreakStart(3, 0);
+} // namespace
+
+QDateTime TimeCondDueRule::parseCreationTime(const QString &text)
+{
+    return QDateTime::fromString(text.trimmed(), QStringLiteral("yyyyMMdd hh:mm:ss"));
+}
+
+bool TimeCondDueRule::inWeekendBreak(const QDateTime &moment)
+{
+    const int day = moment.date().dayOfWeek();
+    return day == Qt::Sunday || (day == Qt::Saturday && moment.time() >= weekendBreakStart);
+}
+
+QDateTime TimeCondDueRule::dueAt(const QDateTime &createdAt, const QTime &trigger)
+{
+    if (!createdAt.isValid() || !trigger.isValid())
+        return QDateTime();
+    QDateTime due(createdAt.date(), trigger);
+    if (due <= createdAt)
+        due = due.addDays(1);
+    while (inWeekendBreak(due))
+        due = due.addDays(1);
+    return due;
+}
+
+bool TimeCondDueRule::isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now)
+{
+    const QDateTime due = dueAt(parseCreationTime(creationTime), trigger);
+    if (!due.isValid())
+        return trigger <= now.time();
+    return due <= now;
+}

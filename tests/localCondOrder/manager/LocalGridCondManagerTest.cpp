@@ -1,0 +1,284 @@
+#include "localCondOrder/manager/LocalGridCondManager.h"
+
+#include "CondOrderFixture.h"
+
+#include <memory>
+
+// The grid engine listening to the fixture's trader data, fed with orders and
+// fills through the trader data's own intake, as the trade engine feeds it.
+class LocalGridCondManagerTest : public CondOrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CondOrderFixture::SetUp();
+        grids = std::make_unique<LocalGridCondManager>(services());
+        grids->init();
+    }
+
+    void TearDown() override
+    {
+        traderData.removeSingleAccountListener(grids.get());
+        grids.reset();
+        CondOrderFixture::TearDown();
+    }
+
+    LocalGridCondManager::Services services()
+    {
+        LocalGridCondManager::Services given;
+        static_cast<CondOrderManagers &>(given) = managers();
+        given.clock = [] { return QDateTime(QDate(2024, 1, 3), QTime(10, 0)); };
+        return given;
+    }
+
+    // Adds and starts a grid; its id.
+    int startedGrid(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3, int cycles = 0,
+                    const char *tradeId = "1")
+    {
+        GridCondModel grid;
+        grid.accountId = QString::fromLatin1(tradeId);
+        grid.accountName = QStringLiteral("acc%1").arg(tradeId);
+        grid.instrumentid = QString::fromLatin1(instrument);
+        grid.isAllTraded = wholeOrder;
+        grid.buyParam = buyParam;
+        grid.sellParam = sellParam;
+        grid.cycleNum = cycles;
+        EXPECT_TRUE(grids->addGridCondInfo(grid));
+        const int id = grids->gridConds().constLast().id;
+        EXPECT_TRUE(grids->StartGridCond(id));
+        return id;
+    }
+
+    // A new order of the account as the trade engine reports it.
+    LOCOrderModel placed(const char *tradeId, const char *key, const char *instrument, char direction, char offset,
+                         int volume, double limitPrice = 0.0, int orderRef = 0)
+    {
+        LOCOrderModel order;
+        order.orderKey = QString::fromLatin1(key);
+        order.instrumentId = QString::fromLatin1(instrument);
+        order.direction = LOCTradeDirectionType(direction);
+        order.offset = LOCTradeOffsetType(offset);
+        order.volume = volume;
+        order.volumeRemaining = volume;
+        order.limitPrice = limitPrice;
+        order.orderRef = orderRef;
+        order.status = LOCTradeOrderStatusType_NoTrade;
+        traderData.slotLOCTraderOrderUpdate(QString::fromLatin1(tradeId), order, ORDER_MODEL_CHANGE_TYPE_ADD);
+        return order;
+    }
+
+    void filledWhole(const char *tradeId, LOCOrderModel order, double averagePrice)
+    {
+        order.status = LOCTradeOrderStatusType_AllTraded;
+        order.tradedAveragePrice = averagePrice;
+        order.volumeRemaining = 0;
+        traderData.slotLOCTraderOrderUpdate(QString::fromLatin1(tradeId), order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    }
+
+    void fill(const char *tradeId, const char *fillId, const LOCOrderModel &order, double price, int volume)
+    {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = QString::fromLatin1(fillId);
+        trade.orderKey = order.orderKey;
+        trade.instrumentId = order.instrumentId;
+        trade.direction = order.direction;
+        trade.offset = order.offset;
+        trade.price = price;
+        trade.volume = volume;
+        traderData.slotLOCTraderTrade(QString::fromLatin1(tradeId), trade);
+    }
+
+    QStringList sentLines() const { return log.messages().filter(QStringLiteral("网格单报单：")); }
+
+    // The order number of a sent line.
+    static int orderNumberOf(const QString &line)
+    {
+        return line.section(QStringLiteral("："), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+    std::unique_ptr<LocalGridCondManager> grids;
+};
+
+TEST_F(LocalGridCondManagerTest, WholeOrderIsAnsweredOnceAndSingleFillsEachTime)
+{
+    startedGrid("rb2405", true);
+    const LOCOrderModel order = placed("1", "k1", "rb2405", '0', '0', 3, 100.0);
+    fill("1", "t1", order, 100.0, 1);
+    fill("1", "t2", order, 101.0, 1);
+    EXPECT_TRUE(sentLines().isEmpty());
+    filledWhole("1", order, 100.5);
+    filledWhole("1", order, 100.5);
+    EXPECT_EQ(sentLines().size(), 1);
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '1', '3', 104.5, 3)});
+
+    startedGrid("m2405", false);
+    const LOCOrderModel single = placed("1", "k2", "m2405", '0', '0', 3, 100.0);
+    fill("1", "t3", single, 100.0, 1);
+    fill("1", "t4", single, 101.0, 1);
+    fill("1", "t5", single, 102.0, 1);
+    fill("1", "t5", single, 102.0, 1);
+    filledWhole("1", single, 101.0);
+    EXPECT_EQ(sentLines().size(), 4);
+    EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 104.0, 1)));
+    EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 105.0, 1)));
+    EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 106.0, 1)));
+}
+
+TEST_F(LocalGridCondManagerTest, CounterOrderSideAndPrice)
+{
+    instruments.setInstruments({instrument("rb2410", "rb", "SHFE", 0.5), instrument("m2410", "m", "DCE", 0.5)});
+    struct Case {
+        const char *instrument;
+        char direction;
+        char offset;
+        int triggerPriceType;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // Buy open on SHFE: sell close-today 4 ticks above the fill.
+        {"rb2410", '0', '0', 0, "rb2410,1,3,102.0"},
+        // The same on DCE closes with '1'.
+        {"m2410", '0', '0', 0, "m2410,1,1,102.0"},
+        // Sell close: buy open 3 ticks below.
+        {"m2410", '1', '1', 0, "m2410,0,0,98.5"},
+        // The order's limit price as the base.
+        {"m2410", '1', '3', 1, "m2410,0,0,88.5"},
+    };
+    int fillNumber = 0;
+    for (const Case &c : cases) {
+        GridCondModel grid;
+        grid.accountId = QStringLiteral("1");
+        grid.accountName = QStringLiteral("acc1");
+        grid.instrumentid = QString::fromLatin1(c.instrument);
+        grid.buyParam = 4;
+        grid.sellParam = 3;
+        grid.triggerPriceType = c.triggerPriceType;
+        ASSERT_TRUE(grids->addGridCondInfo(grid));
+        const int id = grids->gridConds().constLast().id;
+        ASSERT_TRUE(grids->StartGridCond(id));
+        const QByteArray key = QByteArray("key") + QByteArray::number(++fillNumber);
+        const LOCOrderModel order = placed("1", key.constData(), c.instrument, c.direction, c.offset, 1, 90.0);
+        fill("1", key.constData(), order, 100.0, 1);
+        ASSERT_TRUE(grids->StopGridCond(id));
+        const QStringList parts = QString::fromLatin1(c.expected).split(QLatin1Char(','));
+        EXPECT_TRUE(guardedOrders("1").contains(guardKey(c.instrument, parts[1][0].toLatin1(), parts[2][0].toLatin1(),
+                                                         parts[3].toDouble(), 1)))
+            << c.expected << " not in " << guardedOrders("1").join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(LocalGridCondManagerTest, ChainStopsAtItsCycleLimit)
+{
+    startedGrid("rb2405", false, 4, 3, 2);
+    const LOCOrderModel user = placed("1", "u", "rb2405", '0', '0', 1, 100.0, 7);
+    fill("1", "f1", user, 100.0, 1);
+    ASSERT_EQ(sentLines().size(), 1);
+    EXPECT_TRUE(sentLines()[0].contains(QStringLiteral("触发次数：1 账号：acc1")));
+
+    const LOCOrderModel first = placed("1", "c1", "rb2405", '1', '3', 1, 104.0, orderNumberOf(sentLines()[0]));
+    fill("1", "f2", first, 104.0, 1);
+    ASSERT_EQ(sentLines().size(), 2);
+    EXPECT_TRUE(sentLines()[1].contains(QStringLiteral("触发次数：2")));
+
+    const LOCOrderModel second = placed("1", "c2", "rb2405", '0', '0', 1, 101.0, orderNumberOf(sentLines()[1]));
+    fill("1", "f3", second, 101.0, 1);
+    EXPECT_EQ(sentLines().size(), 2);
+}
+
+TEST_F(LocalGridCondManagerTest, UnlimitedChainCountsNothing)
+{
+    startedGrid("rb2405", false);
+    const LOCOrderModel user = placed("1", "u", "rb2405", '0', '0', 1, 100.0);
+    fill("1", "f1", user, 100.0, 1);
+    const LOCOrderModel first = placed("1", "c1", "rb2405", '1', '3', 1, 104.0, orderNumberOf(sentLines()[0]));
+    fill("1", "f2", first, 104.0, 1);
+    ASSERT_EQ(sentLines().size(), 2);
+    for (const QString &line : sentLines())
+        EXPECT_TRUE(line.contains(QStringLiteral("触发次数：0"))) << line.toStdString();
+}
+
+TEST_F(LocalGridCondManagerTest, FillOfAnUnknownOrderIsNotAnswered)
+{
+    startedGrid("rb2405", false);
+    LOCOrderModel unknown;
+    unknown.orderKey = QStringLiteral("elsewhere");
+    unknown.instrumentId = QStringLiteral("rb2405");
+    unknown.direction = LOCTradeDirectionType_Buy;
+    fill("1", "f1", unknown, 100.0, 1);
+    EXPECT_TRUE(sentLines().isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("网格单:交易账户ID为:acc1 的成交f1找不到对应的报单，无法执行报单")), 1);
+}
+
+TEST_F(LocalGridCondManagerTest, SameTradeIdOnTwoAccountsIsAnsweredOnEach)
+{
+    startedGrid("rb2405", false, 4, 3, 0, "1");
+    startedGrid("rb2405", false, 4, 3, 0, "2");
+    const LOCOrderModel one = placed("1", "k", "rb2405", '0', '0', 1, 100.0);
+    const LOCOrderModel two = placed("2", "k", "rb2405", '0', '0', 1, 100.0);
+    fill("1", "T100", one, 100.0, 1);
+    fill("2", "T100", two, 100.0, 1);
+    fill("2", "T100", two, 100.0, 1);
+    ASSERT_EQ(sentLines().size(), 2);
+    EXPECT_TRUE(sentLines()[0].endsWith(QStringLiteral("账号：acc1")));
+    EXPECT_TRUE(sentLines()[1].endsWith(QStringLiteral("账号：acc2")));
+}
+
+TEST_F(LocalGridCondManagerTest, OnlyTheFirstOfTwoGridsAnswers)
+{
+    startedGrid("rb2405", false, 4);
+    startedGrid("rb2405", false, 8);
+    const LOCOrderModel order = placed("1", "k", "rb2405", '0', '0', 1, 100.0);
+    fill("1", "f", order, 100.0, 1);
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '1', '3', 104.0, 1)});
+}
+
+TEST_F(LocalGridCondManagerTest, AccountThatCannotTradeRefusesAndTheGridRuns)
+{
+    const int id = startedGrid("rb2405", false);
+    traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), true);
+    const LOCOrderModel order = placed("1", "k", "rb2405", '0', '0', 1, 100.0);
+    fill("1", "f1", order, 100.0, 1);
+    EXPECT_EQ(log.count(QStringLiteral("交易账户ID为:acc1 未确认核算单，无法执行报单")), 1);
+    traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+    products.setProductTradeStatus(QStringLiteral("rb"), 3);
+    fill("1", "f2", order, 100.0, 1);
+    EXPECT_EQ(log.count(QStringLiteral("品种 rb 非交易时间，无法报单")), 1);
+    EXPECT_TRUE(sentLines().isEmpty());
+    EXPECT_TRUE(grids->gridConds().constLast().isStart);
+    EXPECT_EQ(grids->gridConds().constLast().id, id);
+}
+
+TEST_F(LocalGridCondManagerTest, ListOperations)
+{
+    const int id = startedGrid("rb2405", false);
+    GridCondModel changed = grids->gridConds().constLast();
+    changed.buyParam = 9;
+    EXPECT_FALSE(grids->updateGridCondInfo(changed));
+    EXPECT_EQ(log.count(QStringLiteral("网格条件单%1正在运行，不能修改").arg(id)), 1);
+    EXPECT_TRUE(grids->StopGridCond(id));
+    const int linesBefore = log.messages().size();
+    EXPECT_FALSE(grids->StopGridCond(id));
+    EXPECT_EQ(log.messages().size(), linesBefore);
+    changed.isStart = false;
+    EXPECT_TRUE(grids->updateGridCondInfo(changed));
+    EXPECT_EQ(sqlite(QStringLiteral("select id, accountId, buyParam from LocalGridCond")),
+              QStringList{QStringLiteral("%1|1|9").arg(id)});
+
+    GridCondModel foreign = changed;
+    foreign.accountName = QStringLiteral("someone");
+    EXPECT_TRUE(grids->addGridCondInfo(foreign));
+    EXPECT_FALSE(grids->StartGridCond(grids->gridConds().constLast().id));
+    EXPECT_EQ(log.count(QStringLiteral("与someone不匹配")), 1);
+
+    // Reloading keeps the grids, all stopped.
+    LocalGridCondManager reloaded(services());
+    reloaded.init();
+    traderData.removeSingleAccountListener(&reloaded);
+    ASSERT_EQ(reloaded.gridConds().size(), 2);
+    EXPECT_FALSE(reloaded.gridConds()[0].isStart);
+    EXPECT_EQ(reloaded.gridConds()[0].buyParam, 9);
+
+    EXPECT_TRUE(grids->deleteGridCondInfo(id));
+    EXPECT_FALSE(grids->deleteGridCondInfo(id));
+    EXPECT_EQ(sqlite(QStringLiteral("select count(*) from LocalGridCond")), QStringList{"1"});
+}

@@ -1,0 +1,499 @@
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+
+#include "CondOrderFixture.h"
+#include "support/MarketServerRedirect.h"
+#include "support/MarketSimulatorProcess.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <memory>
+#include <mutex>
+
+// Notes what the engine reports, on the engine's thread, where it lives
+// (connected by signature, so no connection record of the test's own is
+// shared with that thread).
+class EngineReports : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList states()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stateList;
+    }
+
+    QList<LocalTimeCondOrderModel> shown()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return shownList;
+    }
+
+public slots:
+    // Invoked across threads only to wait for the engine's queue.
+    void noop() {}
+
+    void onState(int id, LocalCondOrderState state)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
+    }
+
+    void onInitTable(QList<LocalTimeCondOrderModel> orders)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        shownList = orders;
+    }
+
+private:
+    std::mutex mutex;
+    QStringList stateList;
+    QList<LocalTimeCondOrderModel> shownList;
+};
+
+// The engine on its own thread with a clock, a login gate, a trading day and
+// snapshot answers of the test's own. 2024-01-03 is a Wednesday.
+class LocalTimeCondOrderManagerTest : public CondOrderFixture
+{
+protected:
+    struct SnapshotCall
+    {
+        QString instrumentId;
+        bool outer;
+        bool backup;
+    };
+
+    void SetUp() override
+    {
+        CondOrderFixture::SetUp();
+        setNow("2024-01-03T09:00:00");
+        LocalTimeCondOrderManager::Services services;
+        static_cast<CondOrderManagers &>(services) = managers();
+        services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
+        services.loggedIn = [this] { return loggedIn.load(); };
+        services.tradingDay = [] { return QStringLiteral("20240103"); };
+        if (!realSnapshots()) {
+            services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
+                std::function<void()> meanwhile;
+                LocalTimeCondOrderManager::SnapshotReply answer;
+                {
+                    std::lock_guard<std::mutex> lock(snapshotMutex);
+                    snapshotCalls.push_back({id, outer, backup});
+                    answer = backup ? backupReply : primaryReply;
+                    meanwhile = duringSnapshot;
+                }
+                if (meanwhile)
+                    meanwhile();
+                return answer;
+            };
+        }
+        manager = std::make_unique<LocalTimeCondOrderManager>(services);
+        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), &reports,
+                         SLOT(onState(int, LocalCondOrderState)), Qt::DirectConnection);
+        QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), &reports,
+                         SLOT(onInitTable(QList<LocalTimeCondOrderModel>)), Qt::DirectConnection);
+        manager->init();
+        reports.moveToThread(manager->thread());
+        emit manager->signalStartTimeCondOrder();
+        sync();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        CondOrderFixture::TearDown();
+    }
+
+    // The market-data HTTP API instead of the test's snapshot answers.
+    virtual bool realSnapshots() const { return false; }
+
+    void setNow(const char *isoTime)
+    {
+        const QDateTime time = QDateTime::fromString(QString::fromLatin1(isoTime), Qt::ISODate);
+        ASSERT_TRUE(time.isValid());
+        nowMs = time.toMSecsSinceEpoch();
+    }
+
+    // Waits until the engine's thread has handled everything sent to it.
+    void sync() { QMetaObject::invokeMethod(&reports, "noop", Qt::BlockingQueuedConnection); }
+
+    void tick(const char *isoTime)
+    {
+        setNow(isoTime);
+        QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection);
+    }
+
+    static LocalTimeCondOrderModel order(const char *instrument, const char *time, int rule = '5', double price = 3500.0)
+    {
+        LocalTimeCondOrderModel model;
+        model.accountId = QStringLiteral("1");
+        model.accountName = QStringLiteral("acc1");
+        model.instrumentId = QString::fromLatin1(instrument);
+        model.direction = LOCTradeDirectionType_Buy;
+        model.offset = LOCTradeOffsetType_Open;
+        model.hedgeType = LOCTradeHedgeType_Speculation;
+        model.orderCount = 2;
+        model.orderPriceType = rule;
+        model.orderPrice = price;
+        model.tradingDay = 20240103;
+        model.validType = 1;
+        model.time = QString::fromLatin1(time);
+        model.creationTime = QStringLiteral("20240103 09:00:00");
+        return model;
+    }
+
+    static LocalTimeCondOrderModel dayOrder(const char *instrument, const char *time)
+    {
+        LocalTimeCondOrderModel model = order(instrument, time);
+        model.validType = 0;
+        return model;
+    }
+
+    void add(const LocalTimeCondOrderModel &model)
+    {
+        emit manager->signalAddLocalTimeCondOrderModel(model);
+        sync();
+    }
+
+    // "id|state|isValid" of every row.
+    QStringList rows() const { return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID from LocalTimeCond order by id")); }
+
+    int sentCount() const { return log.count(QStringLiteral("时间条件单报单：")); }
+
+    static LocalTimeCondOrderManager::SnapshotReply reply(int result, const QString &id, float bid, float ask)
+    {
+        InstrumentQuoteModel quote;
+        quote.instrumentID = id;
+        quote.bidPrice1 = bid;
+        quote.askPrice1 = ask;
+        quote.lastPrice = bid;
+        LocalTimeCondOrderManager::SnapshotReply answer;
+        answer.result = result;
+        answer.quotes.append({id, quote});
+        return answer;
+    }
+
+    void answerSnapshots(const LocalTimeCondOrderManager::SnapshotReply &primary,
+                         const LocalTimeCondOrderManager::SnapshotReply &backup = {})
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        primaryReply = primary;
+        backupReply = backup;
+    }
+
+    std::vector<SnapshotCall> calls()
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        return snapshotCalls;
+    }
+
+    QStringList stateChanges() { return reports.states(); }
+
+    static LocalTimeCondOrderManager::SnapshotReply failure(int result)
+    {
+        LocalTimeCondOrderManager::SnapshotReply answer;
+        answer.result = result;
+        return answer;
+    }
+
+    // Runs on the engine's thread while a snapshot is awaited.
+    std::function<void()> duringSnapshot;
+    std::atomic<qint64> nowMs{0};
+    std::atomic<bool> loggedIn{true};
+    std::mutex snapshotMutex;
+    std::vector<SnapshotCall> snapshotCalls;
+    LocalTimeCondOrderManager::SnapshotReply primaryReply;
+    LocalTimeCondOrderManager::SnapshotReply backupReply;
+    EngineReports reports;
+    std::unique_ptr<LocalTimeCondOrderManager> manager;
+};
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderMadeInTheEveningFiresTheNextMorning)
+{
+    LocalTimeCondOrderModel evening = order("rb2405", "09:30:00");
+    evening.creationTime = QStringLiteral("20240103 21:00:00");
+    add(evening);
+    tick("2024-01-03T21:00:15");
+    tick("2024-01-04T00:00:05");
+    tick("2024-01-04T09:29:45");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+
+    tick("2024-01-04T09:30:00");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+    EXPECT_EQ(stateChanges(), QStringList{"1:1"});
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '0', '0', 3500.0, 2)});
+
+    // Fired orders leave the working list.
+    tick("2024-01-04T09:30:15");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderMadeOnFridayWaitsForMonday)
+{
+    LocalTimeCondOrderModel friday = order("rb2405", "09:30:00");
+    friday.creationTime = QStringLiteral("20240105 21:00:00");
+    add(friday);
+    tick("2024-01-06T09:30:00");
+    tick("2024-01-08T09:00:00");
+    EXPECT_EQ(sentCount(), 0);
+    tick("2024-01-08T09:30:00");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, InvalidTimeIsLoggedAtEveryTickAndNeverFires)
+{
+    add(order("rb2405", "25:61:00"));
+    tick("2024-01-03T10:00:00");
+    tick("2024-01-03T10:00:15");
+    EXPECT_EQ(log.count(QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...")), 2);
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
+{
+    add(dayOrder("rb2405", "23:00:00"));
+    add(order("rb2405", "23:00:00"));
+    tick("2024-01-03T16:29:50");
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    tick("2024-01-03T16:30:05");
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|0|1"}));
+    EXPECT_EQ(stateChanges(), QStringList{"1:2"});
+    tick("2024-01-03T16:30:20");
+    EXPECT_EQ(stateChanges(), QStringList{"1:2"});
+    // The good-till-expiry order still fires.
+    tick("2024-01-03T23:00:00");
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|1|1"}));
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
+{
+    products.setProductTradeStatus(QStringLiteral("rb"), 3);
+    add(order("rb2405", "10:15:00"));
+    tick("2024-01-03T11:30:00");
+    tick("2024-01-03T11:30:15");
+    EXPECT_EQ(log.count(QStringLiteral("品种 rb 暂停交易（中间休息），无法执行时间条件单触发的报单")), 2);
+    EXPECT_EQ(sentCount(), 0);
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+    products.setProductTradeStatus(QStringLiteral("rb"), 2);
+    tick("2024-01-03T13:30:00");
+    EXPECT_EQ(log.count(QStringLiteral("交易账户ID为:1 的状态为:8，无法执行报单")), 1);
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+    tick("2024-01-03T13:30:15");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
+{
+    add(dayOrder("rb2405", "10:00:00"));
+    add(order("rb2405", "bad"));
+    loggedIn = false;
+    tick("2024-01-03T16:30:00");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单的有效时间")), 0);
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    EXPECT_TRUE(stateChanges().isEmpty());
+    loggedIn = true;
+    tick("2024-01-03T16:30:15");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, SnapshotComesFromTheMarketOfTheInstrument)
+{
+    answerSnapshots(reply(0, QStringLiteral("CL2406.NYMEX"), 70.12f, 70.15f));
+    add(order("CL2406.NYMEX", "09:10:00", '1'));
+    tick("2024-01-03T09:10:00");
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3456.0f, 3457.0f));
+    add(order("rb2405", "09:10:00", '1'));
+    tick("2024-01-03T09:10:15");
+    const std::vector<SnapshotCall> made = calls();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[0].outer);
+    EXPECT_FALSE(made[0].backup);
+    EXPECT_EQ(made[1].instrumentId, QStringLiteral("rb2405"));
+    EXPECT_FALSE(made[1].outer);
+    EXPECT_EQ(log.count(QStringLiteral("CL2406.NYMEX %1 买").arg(double(70.15f), 0, 'g')), 1);
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3457 买 开仓 2 手")), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, FailedPrimarySnapshotFallsBackToTheBackup)
+{
+    answerSnapshots(failure(7), reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
+    add(order("rb2405", "09:10:00", '0'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:7")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3450 买 开仓 2 手")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, OrderWithoutAnySnapshotOrPriceStaysWorking)
+{
+    answerSnapshots(failure(7), failure(9));
+    add(order("rb2405", "09:10:00", '1'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    EXPECT_TRUE(stateChanges().isEmpty());
+
+    // A snapshot without the needed price does not send it either.
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, InstrumentQuoteModel::absentPrice));
+    tick("2024-01-03T09:10:15");
+    EXPECT_EQ(sentCount(), 0);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+
+    // Nor is it refused as its own repeat once the price is there.
+    risk.openRepeatInterval = 60000;
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
+    tick("2024-01-03T09:10:30");
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3451 买 开仓 2 手")), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, RequestsHandledDuringASnapshotAreRespected)
+{
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3450.0f, 3451.0f));
+    add(order("rb2405", "09:10:00", '1'));
+    add(order("m2405", "09:10:00", '1'));
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        // As the HTTP wait does: the thread's queued events run meanwhile,
+        // here the next check and the deletion of the first order.
+        duringSnapshot = [this] {
+            QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::QueuedConnection);
+            emit manager->signalDeleteLocalTimeCondOrderModel(1);
+            QCoreApplication::processEvents();
+        };
+    }
+    tick("2024-01-03T09:10:00");
+    // The nested check asked for nothing again; the deleted order is not sent.
+    int firstAsked = 0;
+    for (const SnapshotCall &call : calls())
+        firstAsked += call.instrumentId == QStringLiteral("rb2405") ? 1 : 0;
+    EXPECT_EQ(firstAsked, 1);
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单ID:1 已被修改或删除，不再报单")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|0|0", "2|0|1"}));
+    EXPECT_EQ(sentCount(), 0);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutiveSequences)
+{
+    add(order("rb2405", "09:05:00"));
+    add(order("m2405", "09:05:00"));
+    // Late on a Sunday: no number drawn earlier in the process is larger.
+    tick("2024-01-07T23:59:00");
+    const QStringList sent = log.messages().filter(QStringLiteral("时间条件单报单："));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("rb2405")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("m2405")));
+    const int first = sent[0].section(QStringLiteral("："), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    const int second = sent[1].section(QStringLiteral("："), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    // Bits 4-10 carry the low seven bits of the engine's sequence.
+    EXPECT_EQ(((second >> 4) & 0x7f) - ((first >> 4) & 0x7f), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, LoadingExpiresStaleOrders)
+{
+    LocalTimeCondOrderModel yesterday = dayOrder("rb2405", "10:00:00");
+    yesterday.tradingDay = 20240102;
+    LocalTimeCondOrderModel unknown = order("xx9999", "10:00:00");
+    LocalTimeCondOrderModel lasting = order("rb2405", "10:00:00");
+    lasting.tradingDay = 20240102;
+    for (LocalTimeCondOrderModel model : {yesterday, unknown, lasting})
+        ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
+    emit manager->signalStartTimeCondOrder();
+    sync();
+    const QList<LocalTimeCondOrderModel> shown = reports.shown();
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|2|1", "3|0|1"}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].id, 3);
+    EXPECT_EQ(log.count(QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：xx9999")), 1);
+}
+
+TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
+{
+    add(order("rb2405", "09:05:00"));
+    add(order("rb2405", "12:00:00"));
+    tick("2024-01-03T09:05:00");
+    LocalTimeCondOrderModel fired = order("rb2405", "11:00:00");
+    fired.id = 1;
+    emit manager->signalUpdateLocalTimeCondOrderModel(fired);
+    emit manager->signalDeleteLocalTimeCondOrderModel(1);
+    emit manager->signalDeleteLocalTimeCondOrderModel(2);
+    sync();
+    EXPECT_EQ(log.count(QStringLiteral("修改价格条件单时，未能找到id：1的Model")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，未能找到id：1的Model")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));
+    tick("2024-01-03T12:00:00");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+// The snapshots of the market-data HTTP API, from the simulated servers: the
+// domestic one under its prefix, the overseas one at the root.
+class LocalTimeCondOrderManagerMarketTest : public LocalTimeCondOrderManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!MarketSimulatorProcess::pythonAvailable())
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_TRUE(simulator.start()) << simulator.errorText().toStdString();
+        redirect = std::make_unique<MarketServerRedirect>(simulator.marketPort(), MarketSimulatorProcess::prefix());
+        LocalTimeCondOrderManagerTest::SetUp();
+        instruments.setInstruments({instrument("ES2403.CME", "ES", "CME", 0.25)});
+        products.setProducts({product("ES", 0.25f)});
+        products.setProductTradeStatus(QStringLiteral("ES"), 2);
+    }
+
+    void TearDown() override
+    {
+        LocalTimeCondOrderManagerTest::TearDown();
+        redirect.reset();
+    }
+
+    bool realSnapshots() const override { return true; }
+
+    QStringList snapshotPaths() const
+    {
+        QStringList paths;
+        for (const QJsonObject &request : simulator.requests()) {
+            const QString path = request.value(QStringLiteral("path")).toString();
+            if (path.contains(QStringLiteral("snapshot")))
+                paths << path;
+        }
+        return paths;
+    }
+
+    MarketSimulatorProcess simulator;
+    std::unique_ptr<MarketServerRedirect> redirect;
+};
+
+TEST_F(LocalTimeCondOrderManagerMarketTest, EachMarketPricesItsOwnInstruments)
+{
+    add(order("ES2403.CME", "09:10:00", '3'));
+    add(order("rb2405", "09:10:00", '3'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(snapshotPaths(), (QStringList{"/instrument/snapshot", "/vktquote2/instrument/snapshot"}));
+    EXPECT_EQ(sentCount(), 2);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|1|1"}));
+}
+
+TEST_F(LocalTimeCondOrderManagerMarketTest, FailingServersLeaveTheOrderWorking)
+{
+    ASSERT_TRUE(simulator.control({{"status", 500}}));
+    add(order("rb2405", "09:10:00", '3'));
+    tick("2024-01-03T09:10:00");
+    EXPECT_EQ(snapshotPaths(), (QStringList{"/vktquote2/instrument/snapshot", "/vktquote2/instrument/backupsnapshot"}));
+    EXPECT_EQ(sentCount(), 0);
+    ASSERT_TRUE(simulator.control({{"status", 0}}));
+    tick("2024-01-03T09:10:15");
+    EXPECT_EQ(sentCount(), 1);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+}
+
+#include "LocalTimeCondOrderManagerTest.moc"
