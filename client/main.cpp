@@ -2,6 +2,7 @@
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
+#include "localctp/quanshang/QSRHCTPObjects.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
 #include "localctp/velkranto/VelkrantoCTPObjects.h"
 #include "manager/market/MarketCombinationManager.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     // through lookups installed from above it.
     installVelkrantoCTPObjects();
     installCYDJYSCTPObjects();
+    installQSRHCTPObjects();
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));

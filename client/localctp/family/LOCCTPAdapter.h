@@ -11,6 +11,7 @@
 
 #include <easylogging++.h>
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
         QString detail;
         switch (CTPLibraryLoader::findFactory(QString(Traits::vendorFolder), &symbol, &detail)) {
         case CTPLibraryLoader::LibraryMissing:
-            LOG(ERROR) << QString(Traits::libraryLoadFailed) << detail;
+            logLoadFailure(detail);
             return false;
         case CTPLibraryLoader::FactoryMissing:
             LOG(ERROR) << QString(Traits::factoryMissing) << detail;
@@ -95,15 +96,17 @@ public:
         // Looked up here, on the unit's thread, not in reqUserLogin: that runs
         // on the vendor's callback thread, which has no Qt event loop for the
         // IP lookup and must not stall for it.
-        clientIpAddress = StringUtil::getPublicIP();
-        macAddress = StringUtil::getMacAddress();
+        if constexpr (Traits::sendsClientAddress) {
+            clientIpAddress = StringUtil::getPublicIP();
+            macAddress = StringUtil::getMacAddress();
+        }
 
         const QByteArray flowBytes = flow.toLocal8Bit();
         std::vector<char> flowPath(flowBytes.constData(), flowBytes.constData() + flowBytes.size() + 1);
         auto factory = reinterpret_cast<typename Traits::Factory>(symbol);
         Api *created = factory(flowPath.data());
         if (created == nullptr) {
-            LOG(ERROR) << QString(Traits::libraryLoadFailed) << QString("CreateFtdcTraderApi返回空对象");
+            logLoadFailure(QString("CreateFtdcTraderApi返回空对象"));
             return false;
         }
         api = created;
@@ -143,7 +146,8 @@ public:
     {
         if (!checkState({StateLoggingIn}))
             return false;
-        LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
+        if constexpr (Traits::logsLoginRequestLine)
+            LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
         const QString ip = clientIpAddress;
         const QString mac = macAddress;
         return send(
@@ -266,12 +270,18 @@ public:
 
     bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
     {
-        return send(
-            &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
-            "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
-            "发送手续费率查询请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{userId, instrumentId}; });
+        // A vendor without the query answers false at once, sending nothing.
+        if constexpr (!Traits::sendsCommissionQuery) {
+            Q_UNUSED(instrumentId)
+            return false;
+        } else {
+            return send(
+                &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
+                "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
+                "发送手续费率查询请求失败, 返回代码%1",
+                [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+                [&] { return QStringList{userId, instrumentId}; });
+        }
     }
 
     bool reqQryOrder(const QString &investorId) override
@@ -346,7 +356,7 @@ public:
                     r.CombOffsetFlag[0] = static_cast<char>(offset);
                 if (isHedgeCode(hedge))
                     r.CombHedgeFlag[0] = static_cast<char>(hedge);
-                r.LimitPrice = price;
+                r.LimitPrice = Traits::roundsLimitPrice ? roundedToThreeDecimals(price) : price;
                 r.VolumeTotalOriginal = volume;
                 r.TimeCondition = '3';
                 r.VolumeCondition = '1';
@@ -375,6 +385,30 @@ private:
     {
         return hedge == LOCTradeHedgeType_Speculation || hedge == LOCTradeHedgeType_Arbitrage
                || hedge == LOCTradeHedgeType_Hedge || hedge == LOCTradeHedgeType_MarketMaker;
+    }
+
+    // The vendor's load-failure text with the loader's reason.
+    static void logLoadFailure(const QString &reason)
+    {
+        if constexpr (Traits::loadFailureTextHasReason)
+            LOG(ERROR) << QString(Traits::libraryLoadFailed).arg(reason);
+        else
+            LOG(ERROR) << QString(Traits::libraryLoadFailed) << reason;
+    }
+
+    // The price as its three-decimal text reads, rounded as C's "%.3f" rounds
+    // (an exact half goes to the even digit), whatever the locale; a value
+    // that has no such text (not finite) stays as it is.
+    static double roundedToThreeDecimals(double price)
+    {
+        char text[400];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, price, std::chars_format::fixed, 3);
+        if (written.ec != std::errc())
+            return price;
+        double rounded = price;
+        std::from_chars(text, written.ptr, rounded);
+        return rounded;
     }
 
     // A character code as its decimal number: buy is 48.

@@ -105,9 +105,10 @@ public:
     {
         if (!ctpObject)
             return;
-        // The error is logged also when the record is missing.
+        // The error is logged also when the record is missing; some vendors
+        // answer a passed authentication without a record.
         const bool error = isErrorRspInfo(info);
-        if (record == nullptr || error) {
+        if (error || (Traits::authenticationNeedsRecord && record == nullptr)) {
             LOG(ERROR) << QString(Traits::authenticateFailed);
             chainFailure(3, -1);
             return;
@@ -125,6 +126,7 @@ public:
     {
         if (!ctpObject)
             return;
+        // The broker's reason is logged also when the record is missing.
         const bool error = isErrorRspInfo(info);
         if (record == nullptr || error) {
             LOG(ERROR) << QString(Traits::loginFailed);
@@ -153,8 +155,8 @@ public:
     {
         if (!ctpObject)
             return;
-        if (Traits::logsLoginOnInvestor)
-            LOG(DEBUG) << QString(Traits::loggedIn);
+        if constexpr (Traits::logsLoginOnInvestor)
+            LOG(DEBUG) << QString(Traits::investorAnswer);
         if (!inLoginState("OnRspQryInvestor"))
             return;
         if (isErrorRspInfo(info)) {
@@ -166,7 +168,7 @@ public:
             investor.investorName = brokerText(record->InvestorName);
             investors.append(investor);
         }
-        if (isLast)
+        if (isLast && chainQuietWait())
             ctpObject->Adapter::reqQryBrokerTradingParams();
     }
 
@@ -215,7 +217,8 @@ public:
                 if (!settlementBytes.empty())
                     settlementContent = QString::fromStdString(BrokerTextCodec::toUtf8(settlementBytes));
                 firstSettlementRecord = true;
-                ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
+                if (chainQuietWait())
+                    ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
             }
         } else if (state == Adapter::StateReady) {
             LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
@@ -275,17 +278,24 @@ public:
             return;
         const int state = ctpObject->state.load();
         const bool error = isErrorRspInfo(info);
-        const bool failed = record == nullptr || error;
+        const bool failed = error || (Traits::confirmNeedsRecord && record == nullptr);
         if (state == Adapter::StateLoggingIn) {
             LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(account());
             if (failed)
                 chainFailure(5, -1);
+            else if constexpr (Traits::confirmReRunsStatement)
+                // The chain runs again from the statement; the post-login
+                // thread still starts once per adapter.
+                ctpObject->Adapter::reqQrySettlementInfo();
         } else if (state == Adapter::StateReady) {
             LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
             if (!callback)
                 return;
-            if (!failed)
-                callback->onRspSettlementInfoConfirm(ctpObject, confirmOf(*record), 0, QString());
+            if (!failed) {
+                typename Traits::SettlementInfoConfirmField empty;
+                std::memset(&empty, 0, sizeof empty);
+                callback->onRspSettlementInfoConfirm(ctpObject, confirmOf(record ? *record : empty), 0, QString());
+            }
             else if (info)
                 callback->onRspSettlementInfoConfirm(ctpObject, LOCSettlementInfoConfirm(), info->ErrorID,
                                                      brokerText(info->ErrorMsg));
@@ -347,11 +357,7 @@ public:
             return;
         // Wait until the broker has sent no order or trade return for the
         // quiet time.
-        const int quietMs = pacing().quietMs;
-        do {
-            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-            LOCCTPLoginPacing::sleepMs(quietMs);
-        } while (LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() < quietMs);
+        quietWait(pacing().quietMs);
         if (stopTest())
             return;
         if constexpr (Traits::queriesInstruments) {
@@ -391,13 +397,14 @@ public:
             return;
         if (!queryList(ordersDone, [this] { ctpObject->Adapter::reqQryOrder(QString()); }, 8,
                        "由于初始化时查询挂单出现了错误，退出登录处理")
-            || pauseAndStopTest())
+            || pauseAndStopTest(Traits::stopLineBeforeTrades))
             return;
         if (!queryList(tradesDone, [this] { ctpObject->Adapter::reqQryTrade(QString()); }, 9,
                        "由于初始化时查询成交出现了错误，退出登录处理")
             || stopTest())
             return;
-        LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
+        if constexpr (Traits::postLoginEndLines)
+            LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
         // The hand-over is taken before the state turns ready: from then on
         // the answers and returns change the kept lists.
         LOCLoginAccountInfo info = loginAccountInfo();
@@ -794,7 +801,8 @@ public:
         }
         // Fills that came before their order, in the order they came.
         for (typename Traits::TradeField &trade : parked) {
-            LOG(ERROR) << QString("vkt AAAAAA");
+            if constexpr (Traits::heldFillLine != nullptr)
+                LOG(ERROR) << QString(Traits::heldFillLine);
             OnRtnTrade(&trade);
         }
     }
@@ -810,7 +818,7 @@ public:
         const int state = ctpObject->state.load();
         if (state == Adapter::StateLoggingIn) {
             lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::tradeRecordName));
+            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::loggingInTradeRecordName));
             return;
         }
         if (record->InstrumentID[0] == 0) {
@@ -839,7 +847,7 @@ public:
                 LOG(INFO) << QString("先来成交再来报单!!!!!!");
             if (key.isEmpty()) {
                 LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
-                                 .arg(QString(Traits::tradeRecordName), sysId, orderRef);
+                                 .arg(QString(Traits::heldTradeRecordName), sysId, orderRef);
                 dicOrderRefTrades[orderRef].push_back(*record);
                 return;
             }
@@ -856,9 +864,13 @@ public:
                 LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
                 return;
             }
-            LOG(INFO) << QString("currentTM数据有效");
+            if constexpr (Traits::logsFillValid)
+                LOG(INFO) << QString("currentTM数据有效");
             fillKeys.insert(fillKey);
-            trades.prepend(trade);
+            if constexpr (Traits::fillsPrepended)
+                trades.prepend(trade);
+            else
+                trades.append(trade);
             trade.sequence = trades.size();
             bool found = false;
             const int multiple =
@@ -1037,7 +1049,10 @@ public:
         order.volume = record.VolumeTotalOriginal;
         order.volumeRemaining = record.VolumeTotal;
         order.volumeNotFilled = record.VolumeTotal;
-        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTotal,
+        // A vendor without the touched rule classes a touched order by its
+        // volumes.
+        const char listed = !Traits::touchedOrdersKept && record.OrderStatus == 'c' ? 0 : record.OrderStatus;
+        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, listed, record.VolumeTotal,
                                                       record.VolumeTotalOriginal);
         order.statusMessage = brokerText(record.StatusMsg);
         order.isOwnSession = record.SessionID == loginSessionId;
@@ -1453,17 +1468,26 @@ private:
         return code != 0 && std::strchr(kept, code) ? code : otherwise;
     }
 
-    // "000123" is 123; no leading digits is 0.
+    // Read as C's atoi reads it: leading white space, an optional sign, then
+    // the digits up to the first other character ("  -12ab" is -12; no
+    // digits is 0). A number outside int, where atoi is undefined, is 0.
     template <std::size_t N>
     static int leadingNumber(const char (&field)[N])
     {
+        std::size_t i = 0;
+        while (i < N && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
+            ++i;
+        bool negative = false;
+        if (i < N && (field[i] == '+' || field[i] == '-'))
+            negative = field[i++] == '-';
         long long value = 0;
-        for (std::size_t i = 0; i < N && field[i] >= '0' && field[i] <= '9'; ++i) {
+        for (; i < N && field[i] >= '0' && field[i] <= '9'; ++i) {
             value = value * 10 + (field[i] - '0');
-            if (value > INT32_MAX)
+            if (value > static_cast<long long>(INT32_MAX) + 1)
                 return 0;
         }
-        return static_cast<int>(value);
+        value = negative ? -value : value;
+        return value > INT32_MAX ? 0 : static_cast<int>(value);
     }
 
     static LOCSettlementInfoConfirm confirmOf(const typename Traits::SettlementInfoConfirmField &record)
@@ -1535,11 +1559,12 @@ private:
         notifyLoginResult(code, -1);
     }
 
-    bool stopTest()
+    bool stopTest(bool logged = Traits::postLoginEndLines)
     {
         if (!ctpObject->stopRequested.load())
             return false;
-        LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(account());
+        if (logged)
+            LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(account());
         clearSPI();
         ctpObject->state = Adapter::StateDisconnected;
         notifyLoginResult(10, -1);
@@ -1548,10 +1573,40 @@ private:
 
     static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs, Traits::pollMs); }
 
-    bool pauseAndStopTest()
+    bool pauseAndStopTest(bool logged = Traits::postLoginEndLines)
     {
         LOCCTPLoginPacing::sleepMs(pacing().pauseMs);
-        return stopTest();
+        return stopTest(logged && Traits::postLoginEndLines);
+    }
+
+    // Sleeps until no order or trade return came for quietMs. Bounded, so
+    // that a broker that never falls silent cannot hold the login forever,
+    // and cut short by a stop request, which the caller then handles.
+    void quietWait(int quietMs)
+    {
+        for (int round = 0; round < LOCCTPLoginPacing::kMaxQuietRounds; ++round) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOCCTPLoginPacing::sleepMs(quietMs);
+            if (ctpObject->stopRequested.load()
+                || LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() >= quietMs)
+                return;
+        }
+        LOG(ERROR) << QString("等待成交回报静止超时，继续登录:%1").arg(account());
+    }
+
+    // The wait some vendors make on the callback thread before the next
+    // request of the chain. False, with the attempt ended as stopped, when
+    // the adapter was told to stop meanwhile.
+    bool chainQuietWait()
+    {
+        if constexpr (Traits::chainQuietMs > 0) {
+            quietWait(LOCCTPLoginPacing::forVendor(Traits::chainQuietMs, Traits::pollMs).quietMs);
+            if (ctpObject->stopRequested.load()) {
+                notifyLoginResult(10, -1);
+                return false;
+            }
+        }
+        return true;
     }
 
     void poll()

@@ -150,7 +150,8 @@ protected:
     LoginCallback callback;
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
+                                  LOCQuanShangCTPObject, LOCRongHangCTPObject>;
 TYPED_TEST_SUITE(LOCCTPLoginChainTest, Adapters);
 
 TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
@@ -204,7 +205,8 @@ TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectSto
     EXPECT_EQ(adapter->loginResult.load(), 10);
     EXPECT_EQ(adapter->state.load(), LOCCTPAdapterBase::StateDisconnected);
     EXPECT_TRUE(adapter->waitLoginResult(0));
-    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)),
+              VendorExpectations<typename TypeParam::Traits>::postLoginEndLine ? 1 : 0);
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, UnansweredFundsQueryFailsTheAttempt)
