@@ -84,6 +84,13 @@ public:
     void OnFrontConnected() override
     {
         LOG(DEBUG) << QString(Traits::frontConnected);
+        // A new chain starts: what the last one gathered of the login does
+        // not carry over.
+        std::memset(&rspUserLogin, 0, sizeof rspUserLogin);
+        std::memset(&settlementInfo, 0, sizeof settlementInfo);
+        settlementContent.clear();
+        firstSettlementRecord = true;
+        investors.clear();
         if (ctpObject)
             ctpObject->Adapter::reqAuthenticate();
     }
@@ -144,10 +151,13 @@ public:
         loginSessionId = record->SessionID;
         loginFrontId = record->FrontID;
         maxOrderRef = leadingNumber(record->MaxOrderRef);
-        std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
-        loginUserId[sizeof loginUserId - 1] = 0;
-        std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
-        loginBrokerId[sizeof loginBrokerId - 1] = 0;
+        {
+            std::lock_guard<std::mutex> lock(idMutex);
+            std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
+            loginUserId[sizeof loginUserId - 1] = 0;
+            std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
+            loginBrokerId[sizeof loginBrokerId - 1] = 0;
+        }
         ctpObject->Adapter::reqQryInvestor();
     }
 
@@ -265,6 +275,17 @@ public:
             return;
         if (ctpObject->stopRequested.load()) {
             notifyLoginResult(10, -1);
+            return;
+        }
+        // A chain run again (a vendor that queries the statement anew after
+        // a confirmation) finds the queries started: they run once per
+        // adapter, and waiting here for the running ones would starve them
+        // of their answers.
+        const int threadState = ctpObject->loginThreadState.load();
+        if (threadState != Adapter::LoginThreadNotStarted) {
+            LOG(INFO) << QString("启动账户:%1登录后数据查询时，线程状态已经为:%2，不进行登录后数据查询处理")
+                             .arg(account())
+                             .arg(threadState);
             return;
         }
         LOG(INFO) << QString("启动账户的登录后数据查询:%1").arg(account());
@@ -1109,11 +1130,15 @@ public:
     QList<LOCInvestor> investors;
     // A statement queried in the ready state, gathered the same way.
     std::string querySettlementBytes;
-    int loginSessionId = 0;
-    int loginFrontId = 0;
-    int maxOrderRef = 0;
+    // Written by the login chain and cleared by a failing post-login thread
+    // while late answers may read them.
+    std::atomic<int> loginSessionId{0};
+    std::atomic<int> loginFrontId{0};
+    std::atomic<int> maxOrderRef{0};
+    // Guarded by idMutex.
     char loginUserId[16] = {};
     char loginBrokerId[11] = {};
+    mutable std::mutex idMutex;
     // Steady-clock ms of the latest order or trade return during login.
     std::atomic<long long> lastRtnTime{-1};
     std::atomic<bool> waitingForAnswer{false};
@@ -1158,7 +1183,11 @@ protected:
         return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
     }
 
-    QString account() const { return idText(loginUserId); }
+    QString account() const
+    {
+        std::lock_guard<std::mutex> lock(idMutex);
+        return idText(loginUserId);
+    }
 
 private:
     // Calls the trading unit's callback operation, if a callback is set,
@@ -1284,7 +1313,7 @@ private:
         }
         const QString orderRef = idText(record->OrderRef);
         LOCOrderModel order;
-        order.orderKey = QString("%1|%2|%3").arg(loginSessionId).arg(loginFrontId).arg(orderRef);
+        order.orderKey = QString("%1|%2|%3").arg(loginSessionId.load()).arg(loginFrontId.load()).arg(orderRef);
         {
             std::lock_guard<std::mutex> lock(dataMutex);
             if (indexOfOrder(order.orderKey) >= 0)
@@ -1458,7 +1487,8 @@ private:
             return;
         }
         if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
-            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+            callback->onRspUserLogin(ctpObject, loginSessionId.load(), loginFrontId.load(), maxOrderRef.load(), info,
+                                     errorId);
         ctpObject->loginResult = info.result;
         ctpObject->releaseLoginPermit();
     }
@@ -1505,6 +1535,7 @@ private:
         std::memset(&rspUserLogin, 0, sizeof rspUserLogin);
         std::memset(&settlementInfo, 0, sizeof settlementInfo);
         std::memset(&settlementInfoConfirm, 0, sizeof settlementInfoConfirm);
+        std::lock_guard<std::mutex> lock(idMutex);
         std::memset(loginUserId, 0, sizeof loginUserId);
         std::memset(loginBrokerId, 0, sizeof loginBrokerId);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "localctp/api/quanshang/ThostFtdcTraderApi.h"
-#include "localctp/family/LOCCTPVendorTexts.h"
+#include "localctp/family/LOCCTPQuietChainVendor.h"
 
 class LOCQuanShangSpiObject;
 
@@ -11,7 +11,7 @@ inline constexpr char kQuanShangVendorName[] = "券商";
 // category "QS". Records of the 81-character instrument generation; the login
 // chain waits for a quiet moment before the broker trading parameters and
 // before the confirmation query.
-struct LOCQuanShangTraits : LOCCTPVendorTexts<kQuanShangVendorName>
+struct LOCQuanShangTraits : LOCCTPQuietChainVendor<kQuanShangVendorName>
 {
     using Api = quanshang::CThostFtdcTraderApi;
     using SpiBase = quanshang::CThostFtdcTraderSpiQS;
@@ -38,22 +38,6 @@ struct LOCQuanShangTraits : LOCCTPVendorTexts<kQuanShangVendorName>
     using OrderActionField = quanshang::CThostFtdcOrderActionFieldQS;
     static constexpr const char *spiClassName = "LOCQuanShangSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldQS";
-    static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
-    static constexpr bool queriesInstruments = false;
-    static constexpr bool logsLoginOnInvestor = true;
-    static constexpr bool logsRequestValues = true;
-    static constexpr bool loginRefusalCarriesErrorId = false;
-    static constexpr bool confirmNeedsRecord = false;
-    static constexpr bool logsFillValid = false;
-    static constexpr bool logsLoginRequestLine = false;
-    static constexpr bool roundsLimitPrice = true;
-    static constexpr int chainQuietMs = 1200;
-    static constexpr int quietMs = 1200;
-    static constexpr int pollMs = 400;
-    static constexpr int orderInsertInterval = 300;
-    static constexpr int queryInterval = 1200;
-    static constexpr const char *loggingInTradeRecordName = "CThostFtdcTradeFieldVKT";
     static constexpr const char *heldTradeRecordName = "CThostFtdcTradeFieldQS";
     static constexpr const char *investorAnswer = "服务器登录成功";
     // An authentication answer fails only by its error record.

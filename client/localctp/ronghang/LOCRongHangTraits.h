@@ -1,7 +1,7 @@
 #pragma once
 
 #include "localctp/api/ronghang/ThostFtdcTraderApi.h"
-#include "localctp/family/LOCCTPVendorTexts.h"
+#include "localctp/family/LOCCTPQuietChainVendor.h"
 
 class LOCRongHangSpiObject;
 
@@ -11,7 +11,7 @@ inline constexpr char kRongHangVendorName[] = "融航";
 // category "RH". Records of the 31-character instrument generation; the login
 // request carries no client address, and the login chain waits for a quiet
 // moment as QS does.
-struct LOCRongHangTraits : LOCCTPVendorTexts<kRongHangVendorName>
+struct LOCRongHangTraits : LOCCTPQuietChainVendor<kRongHangVendorName>
 {
     using Api = ronghang::CThostFtdcTraderApi;
     using SpiBase = ronghang::CThostFtdcTraderSpiRH;
@@ -38,22 +38,6 @@ struct LOCRongHangTraits : LOCCTPVendorTexts<kRongHangVendorName>
     using OrderActionField = ronghang::CThostFtdcOrderActionFieldRH;
     static constexpr const char *spiClassName = "LOCRongHangSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldRH";
-    static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
-    static constexpr bool queriesInstruments = false;
-    static constexpr bool logsLoginOnInvestor = true;
-    static constexpr bool logsRequestValues = true;
-    static constexpr bool loginRefusalCarriesErrorId = false;
-    static constexpr bool confirmNeedsRecord = false;
-    static constexpr bool logsFillValid = false;
-    static constexpr bool logsLoginRequestLine = false;
-    static constexpr bool roundsLimitPrice = true;
-    static constexpr int chainQuietMs = 1200;
-    static constexpr int quietMs = 1200;
-    static constexpr int pollMs = 400;
-    static constexpr int orderInsertInterval = 300;
-    static constexpr int queryInterval = 1200;
-    static constexpr const char *loggingInTradeRecordName = "CThostFtdcTradeFieldVKT";
     static constexpr const char *heldTradeRecordName = "CThostFtdcTradeFieldVKT";
     static constexpr const char *investorAnswer = "查询投资者响应成功";
     static constexpr const char *libraryLoadFailed = "融航CTP的dll加载失败:%1";

@@ -402,7 +402,7 @@ TYPED_TEST(LOCCTPLoginChainTest, MaxOrderRefIsReadAsANumber)
     typename Traits::RspUserLoginField record{};
     std::strcpy(record.MaxOrderRef, "000123");
     spi.OnRspUserLogin(&record, nullptr, 1, true);
-    EXPECT_EQ(spi.maxOrderRef, 123);
+    EXPECT_EQ(spi.maxOrderRef.load(), 123);
     spi.notifyLoginResult(1, -1);
     EXPECT_EQ(callback.loginMaxOrderRefs(), QList<int>{123});
 }

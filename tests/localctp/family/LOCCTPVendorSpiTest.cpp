@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -263,6 +264,17 @@ TYPED_TEST(LOCCTPVendorSpiTest, AuthenticationAndConfirmationWithoutRecords)
               (QStringList{"confirm 20240105 0", qs || rh ? "confirm 0" : "confirm -1"}));
 }
 
+TYPED_TEST(LOCCTPVendorSpiTest, ChainRunAgainStartsNoSecondPostLoginThread)
+{
+    this->adapter.loginThreadState = LOCCTPAdapterBase::LoginThreadRunning;
+    LogCapture log;
+    this->spi.OnRspQrySettlementInfoConfirm(nullptr, nullptr, 1, true);
+    EXPECT_EQ(log.count(QString::fromUtf8("线程状态已经为:1，不进行登录后数据查询处理")), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("启动账户的登录后数据查询")), 0);
+    EXPECT_TRUE(this->callback.reports().isEmpty());
+    this->adapter.loginThreadState = LOCCTPAdapterBase::LoginThreadNotStarted;
+}
+
 TYPED_TEST(LOCCTPVendorSpiTest, CommissionAnswersByState)
 {
     auto rate = zeroed<typename TestFixture::Traits::InstrumentCommissionRateField>();
@@ -375,8 +387,60 @@ TYPED_TEST(LOCCTPVendorSpiTest, MaxOrderRefIsReadAsAtoiReadsIt)
         put(record.MaxOrderRef, text);
         this->adapter.state = LOCCTPAdapterBase::StateLoggingIn;
         this->spi.OnRspUserLogin(&record, nullptr, 1, true);
-        EXPECT_EQ(this->spi.maxOrderRef, std::atoi(text));
+        EXPECT_EQ(this->spi.maxOrderRef.load(), std::atoi(text));
     }
+}
+
+// Run under ThreadSanitizer: answers that come after the post-login
+// sequence gave up meet its clean-up, and order and trade returns meet the
+// copy handed over with the login result.
+TYPED_TEST(LOCCTPVendorSpiTest, LateAnswersRaceTheCleanUpAndReturnsRaceTheLoginCopy)
+{
+    using Traits = typename TestFixture::Traits;
+    auto login = zeroed<typename Traits::RspUserLoginField>();
+    put(login.UserID, "880001");
+    put(login.MaxOrderRef, "9");
+    this->spi.OnRspUserLogin(&login, nullptr, 1, true);
+    constexpr int kRounds = 300;
+    {
+        auto funds = zeroed<typename Traits::TradingAccountField>();
+        put(funds.TradingDay, "20240105");
+        auto late = this->order("000001", "S1", '3', '3');
+        auto fill = this->fill("T1", "000001");
+        std::thread answers([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                this->spi.OnRspQryTradingAccount(&funds, nullptr, 1, true);
+                this->spi.OnRspQryOrder(&late, nullptr, 1, i % 2 == 0);
+                this->spi.OnRspQryTrade(&fill, nullptr, 1, true);
+                this->spi.OnRtnTrade(&fill);
+            }
+        });
+        for (int i = 0; i < kRounds; ++i) {
+            this->spi.clearSPI();
+            this->adapter.state = i % 2 ? LOCCTPAdapterBase::StateLoggingIn : LOCCTPAdapterBase::StateFailed;
+        }
+        answers.join();
+        // The last late answer may have come after the last clean-up.
+        this->spi.clearSPI();
+    }
+    this->adapter.state = LOCCTPAdapterBase::StateReady;
+    std::thread returns([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            const QByteArray ref = QByteArray::number(i).rightJustified(12, '0');
+            const QByteArray sysId = "R" + QByteArray::number(i);
+            auto placed = this->order(ref.constData(), sysId.constData(), '3', '3');
+            this->spi.OnRtnOrder(&placed);
+            auto filled = this->fill(("F" + QByteArray::number(i)).constData(), ref.constData());
+            put(filled.OrderSysID, sysId.constData());
+            this->spi.OnRtnTrade(&filled);
+        }
+    });
+    int copied = 0;
+    for (int i = 0; i < kRounds; ++i)
+        copied = std::max(copied, static_cast<int>(this->spi.loginAccountInfo().trades.size()));
+    returns.join();
+    EXPECT_EQ(this->spi.loginAccountInfo().trades.size(), kRounds);
+    EXPECT_LE(copied, kRounds);
 }
 
 // The broker's GB18030 bytes of a text, made by iconv.
