@@ -88,10 +88,18 @@ struct BookedAccount
     typename Adapter::Spi spi{&adapter};
 };
 
+// Built once per vendor: booking the day takes longer than a run.
+template <class Adapter>
+BookedAccount<Adapter> &bookedAccount()
+{
+    static BookedAccount<Adapter> account;
+    return account;
+}
+
 template <class Adapter>
 void orderReturn(benchmark::State &state)
 {
-    BookedAccount<Adapter> account;
+    BookedAccount<Adapter> &account = bookedAccount<Adapter>();
     int ref = 0;
     for (auto _ : state) {
         auto record = account.order(ref % kBooked + 1);
@@ -105,8 +113,8 @@ void orderReturn(benchmark::State &state)
 template <class Adapter>
 void newFill(benchmark::State &state)
 {
-    BookedAccount<Adapter> account;
-    int tradeId = kBooked;
+    BookedAccount<Adapter> &account = bookedAccount<Adapter>();
+    static int tradeId = kBooked;
     for (auto _ : state) {
         auto record = account.fill(tradeId % kBooked + 1, ++tradeId);
         account.spi.OnRtnTrade(&record);

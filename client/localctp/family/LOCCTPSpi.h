@@ -877,8 +877,8 @@ public:
                 order = orders.at(orderIndex);
             else
                 LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
-            trade = tradeOf(*record);
-            trade.orderKey.clear();
+            // The order is known from the maps: no search by exchange id.
+            trade = fillOf(*record);
             trade.sequence = -1;
             const QString fillKey = fillKeyOf(*record);
             if (fillKeys.contains(fillKey)) {
@@ -906,9 +906,14 @@ public:
                 order = LOCOrderModel();
             } else {
                 applyFillToOrder(order, *record);
-                for (LOCOrderModel &kept : orders) {
-                    if (kept.orderKey == order.orderKey)
-                        kept = order;
+                orders[orderIndex] = order;
+                // Only an order list that holds a key twice (as a broker
+                // may list it) needs the other entries of the key too.
+                if (this->orderIndex.size() != orders.size()) {
+                    for (int i = orderIndex + 1; i < orders.size(); ++i) {
+                        if (orders.at(i).orderKey == order.orderKey)
+                            orders[i] = order;
+                    }
                 }
             }
             trade.orderKey = order.orderKey;
@@ -1085,9 +1090,8 @@ public:
         return order;
     }
 
-    // The caller holds dataMutex (the fill names its order from the kept
-    // orders).
-    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    // The fields of a fill record, without its order.
+    static LOCTradeModel fillOf(const typename Traits::TradeField &record)
     {
         LOCTradeModel trade;
         trade.tradeIdOfFill = idText(record.TradeID);
@@ -1101,6 +1105,14 @@ public:
         trade.tradeTime = idText(record.TradeTime);
         trade.tradingDay = idText(record.TradingDay);
         trade.orderSysId = idText(record.OrderSysID);
+        return trade;
+    }
+
+    // A listed fill names its order by the kept order of its exchange id.
+    // The caller holds dataMutex.
+    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    {
+        LOCTradeModel trade = fillOf(record);
         const LOCOrderModel order = findOrderModel(trade.orderSysId);
         if (order.orderKey.isEmpty())
             LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
