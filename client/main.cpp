@@ -4,6 +4,7 @@
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
 #include "localctp/localmanager/LOCAccountDirectory.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
+#include "localctp/quanshang/QSRHCTPObjects.h"
 #include "localctp/velkranto/VelkrantoCTPObjects.h"
 #include "localctp/wenhua/WenHuaCTPObjects.h"
 #include "manager/market/MarketCombinationManager.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     installVelkrantoCTPObjects();
     installCYDJYSCTPObjects();
     installWenHuaCTPObjects();
+    installQSRHCTPObjects();
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
     // Close-and-reverse and delayed orders read the accounts through it.
     LOCAccountDirectory::install(std::make_shared<TraderDataAccountDirectory>(TraderDataManager::instance()));

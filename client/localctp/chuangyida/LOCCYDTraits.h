@@ -36,10 +36,13 @@ struct LOCCYDTraits : LOCCTPVendorTexts<kCYDVendorName>
     using OrderActionField = chuangyida::CThostFtdcOrderActionFieldCYD;
     static constexpr const char *spiClassName = "LOCCYDSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldCYD";
+    static constexpr const char *loggingInTradeRecordName = "CThostFtdcTradeFieldCYD";
+    static constexpr const char *heldTradeRecordName = "CThostFtdcTradeFieldCYD";
+    static constexpr const char *heldFillLine = "CYD AAAAAA";
     static constexpr bool instrumentIdWithExchange = false;
     static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
-    static constexpr bool logsLoginOnInvestor = false;
+    static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;
     static constexpr bool loginRefusalCarriesErrorId = true;
     static constexpr int quietMs = 500;

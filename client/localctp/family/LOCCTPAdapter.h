@@ -12,6 +12,7 @@
 
 #include <easylogging++.h>
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -82,7 +83,7 @@ public:
         QString detail;
         switch (CTPLibraryLoader::findFactory(QString(Traits::vendorFolder), &symbol, &detail)) {
         case CTPLibraryLoader::LibraryMissing:
-            LOG(ERROR) << QString(Traits::libraryLoadFailed) << detail;
+            logLoadFailure(detail);
             return false;
         case CTPLibraryLoader::FactoryMissing:
             LOG(ERROR) << QString(Traits::factoryMissing) << detail;
@@ -97,7 +98,7 @@ public:
         // Looked up here, on the unit's thread, not in reqUserLogin: that runs
         // on the vendor's callback thread, which has no Qt event loop for the
         // IP lookup and must not stall for it.
-        if (!Traits::loginCarriesOnlyCredentials) {
+        if constexpr (Traits::sendsClientAddress && !Traits::loginCarriesOnlyCredentials) {
             clientIpAddress = StringUtil::getPublicIP();
             macAddress = StringUtil::getMacAddress();
         }
@@ -107,7 +108,7 @@ public:
         auto factory = reinterpret_cast<typename Traits::Factory>(symbol);
         Api *created = factory(flowPath.data());
         if (created == nullptr) {
-            LOG(ERROR) << QString(Traits::libraryLoadFailed) << QString("CreateFtdcTraderApi返回空对象");
+            logLoadFailure(QString("CreateFtdcTraderApi返回空对象"));
             return false;
         }
         api = created;
@@ -147,7 +148,8 @@ public:
     {
         if (!checkState({StateLoggingIn}))
             return false;
-        LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
+        if constexpr (Traits::logsLoginRequestLine)
+            LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
         const QString ip = clientIpAddress;
         const QString mac = macAddress;
         return send(
@@ -282,12 +284,18 @@ public:
 
     bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
     {
-        return send(
-            &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
-            "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
-            "发送手续费率查询请求失败, 返回代码%1",
-            [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
-            [&] { return QStringList{userId, instrumentId}; });
+        // A vendor without the query answers false at once, sending nothing.
+        if constexpr (!Traits::sendsCommissionQuery) {
+            Q_UNUSED(instrumentId)
+            return false;
+        } else {
+            return send(
+                &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
+                "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
+                "发送手续费率查询请求失败, 返回代码%1",
+                [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
+                [&] { return QStringList{userId, instrumentId}; });
+        }
     }
 
     bool reqQryOrder(const QString &investorId) override
@@ -364,7 +372,7 @@ public:
                     r.CombOffsetFlag[0] = static_cast<char>(offset);
                 if (isHedgeCode(hedge))
                     r.CombHedgeFlag[0] = static_cast<char>(hedge);
-                r.LimitPrice = price;
+                r.LimitPrice = Traits::roundsLimitPrice ? roundedToThreeDecimals(price) : price;
                 r.VolumeTotalOriginal = volume;
                 r.TimeCondition = '3';
                 r.VolumeCondition = '1';
@@ -415,6 +423,30 @@ private:
             return;
         }
         copyToCharArray(r.ExchangeID, instrument.exchange);
+    }
+
+    // The vendor's load-failure text with the loader's reason.
+    static void logLoadFailure(const QString &reason)
+    {
+        if constexpr (Traits::loadFailureTextHasReason)
+            LOG(ERROR) << QString(Traits::libraryLoadFailed).arg(reason);
+        else
+            LOG(ERROR) << QString(Traits::libraryLoadFailed) << reason;
+    }
+
+    // The price as its three-decimal text reads, rounded as C's "%.3f" rounds
+    // (an exact half goes to the even digit), whatever the locale; a value
+    // that has no such text (not finite) stays as it is.
+    static double roundedToThreeDecimals(double price)
+    {
+        char text[400];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, price, std::chars_format::fixed, 3);
+        if (written.ec != std::errc())
+            return price;
+        double rounded = price;
+        std::from_chars(text, written.ptr, rounded);
+        return rounded;
     }
 
     // A character code as its decimal number: buy is 48.

@@ -9,6 +9,24 @@ std::atomic<int> LOCCTPLoginPacing::pollMs{Values().pollMs};
 std::atomic<int> LOCCTPLoginPacing::polls{Values().polls};
 std::atomic<int> LOCCTPLoginPacing::pauseMs{Values().pauseMs};
 
+namespace {
+long long steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void steadySleep(int ms)
+{
+    // sleep_for measures on the steady clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+} // namespace
+
+std::atomic<long long (*)()> LOCCTPLoginPacing::clockNow{&steadyNow};
+std::atomic<void (*)(int)> LOCCTPLoginPacing::clockSleep{&steadySleep};
+
 LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs, int vendorPollMs)
 {
     Values values;
@@ -39,15 +57,19 @@ void LOCCTPLoginPacing::reset()
     overridden = false;
 }
 
+void LOCCTPLoginPacing::setClock(const Clock &clock)
+{
+    const bool whole = clock.now != nullptr && clock.sleep != nullptr;
+    clockNow = whole ? clock.now : &steadyNow;
+    clockSleep = whole ? clock.sleep : &steadySleep;
+}
+
 long long LOCCTPLoginPacing::monotonicMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return clockNow.load()();
 }
 
 void LOCCTPLoginPacing::sleepMs(int ms)
 {
-    // sleep_for measures on the steady clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    clockSleep.load()(ms);
 }

@@ -6,7 +6,8 @@
 // returns, the poll for each answer and the pause between two queries. Each
 // vendor has its own quiet and poll times (its traits); tests and benchmarks
 // set one override for the process, read at the start of each wait, so a
-// whole login runs in milliseconds. The waits run on the steady clock.
+// whole login runs in milliseconds. The waits run on the steady clock unless
+// a test injects its own clock.
 class LOCCTPLoginPacing
 {
 public:
@@ -25,7 +26,20 @@ public:
     // Back to every vendor's own times.
     static void reset();
 
-    // Milliseconds of the steady clock.
+    // A quiet wait gives up waiting for silence after this many rounds.
+    static constexpr int kMaxQuietRounds = 20;
+
+    // The clock of every wait: its time in milliseconds and its sleep.
+    struct Clock
+    {
+        long long (*now)();
+        void (*sleep)(int ms);
+    };
+    // Replaces the clock for the process; a clock with a null member puts
+    // the steady clock back.
+    static void setClock(const Clock &clock);
+
+    // Milliseconds of the clock (monotonic).
     static long long monotonicMs();
     static void sleepMs(int ms);
 
@@ -35,4 +49,6 @@ private:
     static std::atomic<int> pollMs;
     static std::atomic<int> polls;
     static std::atomic<int> pauseMs;
+    static std::atomic<long long (*)()> clockNow;
+    static std::atomic<void (*)(int)> clockSleep;
 };

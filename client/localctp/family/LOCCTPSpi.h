@@ -85,6 +85,13 @@ public:
     void OnFrontConnected() override
     {
         LOG(DEBUG) << QString(Traits::frontConnected);
+        // A new chain starts: what the last one gathered of the login does
+        // not carry over.
+        std::memset(&rspUserLogin, 0, sizeof rspUserLogin);
+        std::memset(&settlementInfo, 0, sizeof settlementInfo);
+        settlementContent.clear();
+        firstSettlementRecord = true;
+        investors.clear();
         if (ctpObject)
             ctpObject->Adapter::reqAuthenticate();
     }
@@ -106,9 +113,10 @@ public:
     {
         if (!ctpObject)
             return;
-        // The error is logged also when the record is missing.
+        // The error is logged also when the record is missing; some vendors
+        // answer a passed authentication without a record.
         const bool error = isErrorRspInfo(info);
-        if (record == nullptr || error) {
+        if (error || (Traits::authenticationNeedsRecord && record == nullptr)) {
             LOG(ERROR) << QString(Traits::authenticateFailed);
             chainFailure(3, -1);
             return;
@@ -126,6 +134,7 @@ public:
     {
         if (!ctpObject)
             return;
+        // The broker's reason is logged also when the record is missing.
         const bool error = isErrorRspInfo(info);
         if (record == nullptr || error) {
             LOG(ERROR) << QString(Traits::loginFailed);
@@ -143,10 +152,13 @@ public:
         loginSessionId = record->SessionID;
         loginFrontId = record->FrontID;
         maxOrderRef = leadingNumber(record->MaxOrderRef);
-        std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
-        loginUserId[sizeof loginUserId - 1] = 0;
-        std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
-        loginBrokerId[sizeof loginBrokerId - 1] = 0;
+        {
+            std::lock_guard<std::mutex> lock(idMutex);
+            std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
+            loginUserId[sizeof loginUserId - 1] = 0;
+            std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
+            loginBrokerId[sizeof loginBrokerId - 1] = 0;
+        }
         ctpObject->Adapter::reqQryInvestor();
     }
 
@@ -154,7 +166,7 @@ public:
     {
         if (!ctpObject)
             return;
-        if (Traits::logsLoginOnInvestor)
+        if constexpr (Traits::logsLoginOnInvestor)
             LOG(DEBUG) << QString(Traits::investorAnswer);
         if (!inLoginState("OnRspQryInvestor"))
             return;
@@ -167,7 +179,7 @@ public:
             investor.investorName = brokerText(record->InvestorName);
             investors.append(investor);
         }
-        if (isLast)
+        if (isLast && chainQuietWait())
             ctpObject->Adapter::reqQryBrokerTradingParams();
     }
 
@@ -216,7 +228,8 @@ public:
                 if (!settlementBytes.empty())
                     settlementContent = QString::fromStdString(BrokerTextCodec::toUtf8(settlementBytes));
                 firstSettlementRecord = true;
-                ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
+                if (chainQuietWait())
+                    ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
             }
         } else if (state == Adapter::StateReady) {
             LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
@@ -265,6 +278,17 @@ public:
             notifyLoginResult(10, -1);
             return;
         }
+        // A chain run again (a vendor that queries the statement anew after
+        // a confirmation) finds the queries started: they run once per
+        // adapter, and waiting here for the running ones would starve them
+        // of their answers.
+        const int threadState = ctpObject->loginThreadState.load();
+        if (threadState != Adapter::LoginThreadNotStarted) {
+            LOG(INFO) << QString("启动账户:%1登录后数据查询时，线程状态已经为:%2，不进行登录后数据查询处理")
+                             .arg(account())
+                             .arg(threadState);
+            return;
+        }
         LOG(INFO) << QString("启动账户的登录后数据查询:%1").arg(account());
         ctpObject->startPostLoginThread(account(), [this] { afterProcessSettlementInfo(); });
     }
@@ -276,17 +300,24 @@ public:
             return;
         const int state = ctpObject->state.load();
         const bool error = isErrorRspInfo(info);
-        const bool failed = record == nullptr || error;
+        const bool failed = error || (Traits::confirmNeedsRecord && record == nullptr);
         if (state == Adapter::StateLoggingIn) {
             LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(account());
             if (failed)
                 chainFailure(5, -1);
+            else if constexpr (Traits::confirmReRunsStatement)
+                // The chain runs again from the statement; the post-login
+                // thread still starts once per adapter.
+                ctpObject->Adapter::reqQrySettlementInfo();
         } else if (state == Adapter::StateReady) {
             LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
             if (!callback)
                 return;
-            if (!failed)
-                callback->onRspSettlementInfoConfirm(ctpObject, confirmOf(*record), 0, QString());
+            if (!failed) {
+                typename Traits::SettlementInfoConfirmField empty;
+                std::memset(&empty, 0, sizeof empty);
+                callback->onRspSettlementInfoConfirm(ctpObject, confirmOf(record ? *record : empty), 0, QString());
+            }
             else if (info)
                 callback->onRspSettlementInfoConfirm(ctpObject, LOCSettlementInfoConfirm(), info->ErrorID,
                                                      brokerText(info->ErrorMsg));
@@ -348,11 +379,7 @@ public:
             return;
         // Wait until the broker has sent no order or trade return for the
         // quiet time.
-        const int quietMs = pacing().quietMs;
-        do {
-            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-            LOCCTPLoginPacing::sleepMs(quietMs);
-        } while (LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() < quietMs);
+        quietWait(pacing().quietMs);
         if (stopTest())
             return;
         if constexpr (Traits::queriesInstruments) {
@@ -392,13 +419,14 @@ public:
             return;
         if (!queryList(ordersDone, [this] { ctpObject->Adapter::reqQryOrder(QString()); }, 8,
                        "由于初始化时查询挂单出现了错误，退出登录处理")
-            || pauseAndStopTest())
+            || pauseAndStopTest(Traits::stopLineBeforeTrades))
             return;
         if (!queryList(tradesDone, [this] { ctpObject->Adapter::reqQryTrade(QString()); }, 9,
                        "由于初始化时查询成交出现了错误，退出登录处理")
             || stopTest())
             return;
-        LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
+        if constexpr (Traits::postLoginEndLines)
+            LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
         // The hand-over is taken before the state turns ready: from then on
         // the answers and returns change the kept lists.
         LOCLoginAccountInfo info = loginAccountInfo();
@@ -799,7 +827,8 @@ public:
         }
         // Fills that came before their order, in the order they came.
         for (typename Traits::TradeField &trade : parked) {
-            LOG(ERROR) << QString("vkt AAAAAA");
+            if constexpr (Traits::heldFillLine != nullptr)
+                LOG(ERROR) << QString(Traits::heldFillLine);
             OnRtnTrade(&trade);
         }
     }
@@ -815,7 +844,7 @@ public:
         const int state = ctpObject->state.load();
         if (state == Adapter::StateLoggingIn) {
             lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::tradeRecordName));
+            LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::loggingInTradeRecordName));
             return;
         }
         if (record->InstrumentID[0] == 0) {
@@ -844,7 +873,7 @@ public:
                 LOG(INFO) << QString("先来成交再来报单!!!!!!");
             if (key.isEmpty()) {
                 LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
-                                 .arg(QString(Traits::tradeRecordName), sysId, orderRef);
+                                 .arg(QString(Traits::heldTradeRecordName), sysId, orderRef);
                 dicOrderRefTrades[orderRef].push_back(*record);
                 return;
             }
@@ -853,17 +882,21 @@ public:
                 order = orders.at(orderIndex);
             else
                 LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
-            trade = tradeOf(*record);
-            trade.orderKey.clear();
+            // The order is known from the maps: no search by exchange id.
+            trade = fillOf(*record);
             trade.sequence = -1;
             const QString fillKey = fillKeyOf(*record);
             if (fillKeys.contains(fillKey)) {
                 LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
                 return;
             }
-            LOG(INFO) << QString("currentTM数据有效");
+            if constexpr (Traits::logsFillValid)
+                LOG(INFO) << QString("currentTM数据有效");
             fillKeys.insert(fillKey);
-            trades.prepend(trade);
+            if constexpr (Traits::fillsPrepended)
+                trades.prepend(trade);
+            else
+                trades.append(trade);
             trade.sequence = trades.size();
             bool found = false;
             const int multiple =
@@ -878,9 +911,14 @@ public:
                 order = LOCOrderModel();
             } else {
                 applyFillToOrder(order, *record);
-                for (LOCOrderModel &kept : orders) {
-                    if (kept.orderKey == order.orderKey)
-                        kept = order;
+                orders[orderIndex] = order;
+                // Only an order list that holds a key twice (as a broker
+                // may list it) needs the other entries of the key too.
+                if (this->orderIndex.size() != orders.size()) {
+                    for (int i = orderIndex + 1; i < orders.size(); ++i) {
+                        if (orders.at(i).orderKey == order.orderKey)
+                            orders[i] = order;
+                    }
                 }
             }
             trade.orderKey = order.orderKey;
@@ -1061,7 +1099,10 @@ public:
         order.volumeTraded = record.VolumeTraded;
         order.volumeRemaining = record.VolumeTotal;
         order.volumeNotFilled = record.VolumeTotal;
-        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTotal,
+        // A vendor without the touched rule classes a touched order by its
+        // volumes.
+        const char listed = !Traits::touchedOrdersKept && record.OrderStatus == 'c' ? 0 : record.OrderStatus;
+        order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, listed, record.VolumeTotal,
                                                       record.VolumeTotalOriginal);
         order.statusMessage = brokerText(record.StatusMsg);
         order.isOwnSession = record.SessionID == loginSessionId;
@@ -1073,9 +1114,8 @@ public:
         return order;
     }
 
-    // The caller holds dataMutex (the fill names its order from the kept
-    // orders).
-    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    // The fields of a fill record, without its order.
+    static LOCTradeModel fillOf(const typename Traits::TradeField &record)
     {
         LOCTradeModel trade;
         trade.tradeIdOfFill = idText(record.TradeID);
@@ -1089,6 +1129,14 @@ public:
         trade.tradeTime = idText(record.TradeTime);
         trade.tradingDay = idText(record.TradingDay);
         trade.orderSysId = idText(record.OrderSysID);
+        return trade;
+    }
+
+    // A listed fill names its order by the kept order of its exchange id.
+    // The caller holds dataMutex.
+    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const
+    {
+        LOCTradeModel trade = fillOf(record);
         const LOCOrderModel order = findOrderModel(trade.orderSysId);
         if (order.orderKey.isEmpty())
             LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
@@ -1118,11 +1166,15 @@ public:
     QList<LOCInvestor> investors;
     // A statement queried in the ready state, gathered the same way.
     std::string querySettlementBytes;
-    int loginSessionId = 0;
-    int loginFrontId = 0;
-    int maxOrderRef = 0;
+    // Written by the login chain and cleared by a failing post-login thread
+    // while late answers may read them.
+    std::atomic<int> loginSessionId{0};
+    std::atomic<int> loginFrontId{0};
+    std::atomic<int> maxOrderRef{0};
+    // Guarded by idMutex.
     char loginUserId[16] = {};
     char loginBrokerId[11] = {};
+    mutable std::mutex idMutex;
     // Steady-clock ms of the latest order or trade return during login.
     std::atomic<long long> lastRtnTime{-1};
     std::atomic<bool> waitingForAnswer{false};
@@ -1168,7 +1220,11 @@ protected:
         return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
     }
 
-    QString account() const { return idText(loginUserId); }
+    QString account() const
+    {
+        std::lock_guard<std::mutex> lock(idMutex);
+        return idText(loginUserId);
+    }
 
 private:
     // Calls the trading unit's callback operation, if a callback is set,
@@ -1294,7 +1350,7 @@ private:
         }
         const QString orderRef = idText(record->OrderRef);
         LOCOrderModel order;
-        order.orderKey = QString("%1|%2|%3").arg(loginSessionId).arg(loginFrontId).arg(orderRef);
+        order.orderKey = QString("%1|%2|%3").arg(loginSessionId.load()).arg(loginFrontId.load()).arg(orderRef);
         {
             std::lock_guard<std::mutex> lock(dataMutex);
             if (indexOfOrder(order.orderKey) >= 0)
@@ -1468,7 +1524,8 @@ private:
             return;
         }
         if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
-            callback->onRspUserLogin(ctpObject, loginSessionId, loginFrontId, maxOrderRef, info, errorId);
+            callback->onRspUserLogin(ctpObject, loginSessionId.load(), loginFrontId.load(), maxOrderRef.load(), info,
+                                     errorId);
         ctpObject->loginResult = info.result;
         ctpObject->releaseLoginPermit();
     }
@@ -1478,17 +1535,26 @@ private:
         return code != 0 && std::strchr(kept, code) ? code : otherwise;
     }
 
-    // "000123" is 123; no leading digits is 0.
+    // Read as C's atoi reads it: leading white space, an optional sign, then
+    // the digits up to the first other character ("  -12ab" is -12; no
+    // digits is 0). A number outside int, where atoi is undefined, is 0.
     template <std::size_t N>
     static int leadingNumber(const char (&field)[N])
     {
+        std::size_t i = 0;
+        while (i < N && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
+            ++i;
+        bool negative = false;
+        if (i < N && (field[i] == '+' || field[i] == '-'))
+            negative = field[i++] == '-';
         long long value = 0;
-        for (std::size_t i = 0; i < N && field[i] >= '0' && field[i] <= '9'; ++i) {
+        for (; i < N && field[i] >= '0' && field[i] <= '9'; ++i) {
             value = value * 10 + (field[i] - '0');
-            if (value > INT32_MAX)
+            if (value > static_cast<long long>(INT32_MAX) + 1)
                 return 0;
         }
-        return static_cast<int>(value);
+        value = negative ? -value : value;
+        return value > INT32_MAX ? 0 : static_cast<int>(value);
     }
 
     static LOCSettlementInfoConfirm confirmOf(const typename Traits::SettlementInfoConfirmField &record)
@@ -1506,6 +1572,7 @@ private:
         std::memset(&rspUserLogin, 0, sizeof rspUserLogin);
         std::memset(&settlementInfo, 0, sizeof settlementInfo);
         std::memset(&settlementInfoConfirm, 0, sizeof settlementInfoConfirm);
+        std::lock_guard<std::mutex> lock(idMutex);
         std::memset(loginUserId, 0, sizeof loginUserId);
         std::memset(loginBrokerId, 0, sizeof loginBrokerId);
     }
@@ -1560,11 +1627,12 @@ private:
         notifyLoginResult(code, -1);
     }
 
-    bool stopTest()
+    bool stopTest(bool logged = Traits::postLoginEndLines)
     {
         if (!ctpObject->stopRequested.load())
             return false;
-        LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(account());
+        if (logged)
+            LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(account());
         clearSPI();
         ctpObject->state = Adapter::StateDisconnected;
         notifyLoginResult(10, -1);
@@ -1573,10 +1641,40 @@ private:
 
     static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs, Traits::pollMs); }
 
-    bool pauseAndStopTest()
+    bool pauseAndStopTest(bool logged = Traits::postLoginEndLines)
     {
         LOCCTPLoginPacing::sleepMs(pacing().pauseMs);
-        return stopTest();
+        return stopTest(logged && Traits::postLoginEndLines);
+    }
+
+    // Sleeps until no order or trade return came for quietMs. Bounded, so
+    // that a broker that never falls silent cannot hold the login forever,
+    // and cut short by a stop request, which the caller then handles.
+    void quietWait(int quietMs)
+    {
+        for (int round = 0; round < LOCCTPLoginPacing::kMaxQuietRounds; ++round) {
+            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            LOCCTPLoginPacing::sleepMs(quietMs);
+            if (ctpObject->stopRequested.load()
+                || LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() >= quietMs)
+                return;
+        }
+        LOG(ERROR) << QString("等待成交回报静止超时，继续登录:%1").arg(account());
+    }
+
+    // The wait some vendors make on the callback thread before the next
+    // request of the chain. False, with the attempt ended as stopped, when
+    // the adapter was told to stop meanwhile.
+    bool chainQuietWait()
+    {
+        if constexpr (Traits::chainQuietMs > 0) {
+            quietWait(LOCCTPLoginPacing::forVendor(Traits::chainQuietMs, Traits::pollMs).quietMs);
+            if (ctpObject->stopRequested.load()) {
+                notifyLoginResult(10, -1);
+                return false;
+            }
+        }
+        return true;
     }
 
     void poll()

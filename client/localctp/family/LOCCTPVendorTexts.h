@@ -6,9 +6,9 @@
 // The log texts of the connection and login chain that every vendor's adapter
 // writes with its own name in front ("<Vendor>服务器网络连接成功"), made at
 // compile time from the name so that a vendor's traits need only inherit
-// LOCCTPVendorTexts<name>; and the request rules every vendor shares unless
-// its traits say otherwise (a vendor's traits hide a value by declaring
-// their own).
+// LOCCTPVendorTexts<name>; and the behaviour every vendor shares unless its
+// traits say otherwise (a vendor's traits hide a value by declaring their
+// own).
 template <const char *Vendor>
 struct LOCCTPVendorTexts
 {
@@ -75,4 +75,35 @@ public:
     // Order inserts and margin-rate queries carry the instrument's exchange
     // from the reference data.
     static constexpr bool sendsInstrumentExchange = false;
+    // An authentication answer without a record fails.
+    static constexpr bool authenticationNeedsRecord = true;
+    // The quiet wait after the last investor answer and after the last
+    // statement answer of the chain; 0: none.
+    static constexpr int chainQuietMs = 0;
+    // A confirmation answer without a record counts as failed.
+    static constexpr bool confirmNeedsRecord = true;
+    // A successful confirmation answer while logging in queries the
+    // statement again.
+    static constexpr bool confirmReRunsStatement = false;
+    // The info lines of the post-login sequence's end and of a stop; the
+    // stop before the trade query has a line of its own.
+    static constexpr bool postLoginEndLines = true;
+    static constexpr bool stopLineBeforeTrades = true;
+    // The error line before each held fill is replayed; null: none.
+    static constexpr const char *heldFillLine = nullptr;
+    // The info line before a new fill is booked.
+    static constexpr bool logsFillValid = true;
+    // New fills go to the front of the kept fills, else to the back.
+    static constexpr bool fillsPrepended = false;
+    // An order the order query lists as touched ('c') gets status touched.
+    static constexpr bool touchedOrdersKept = true;
+    // The request side: the debug line before a login request, the client's
+    // IP and MAC address in it, limit prices rounded to 3 decimals, a real
+    // commission-rate query, and the loader's reason inserted for %1 in the
+    // load-failure text.
+    static constexpr bool logsLoginRequestLine = true;
+    static constexpr bool sendsClientAddress = true;
+    static constexpr bool roundsLimitPrice = false;
+    static constexpr bool sendsCommissionQuery = true;
+    static constexpr bool loadFailureTextHasReason = false;
 };

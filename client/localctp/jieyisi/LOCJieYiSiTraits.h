@@ -37,10 +37,14 @@ struct LOCJieYiSiTraits : LOCCTPVendorTexts<kJieYiSiVendorName>
     using OrderActionField = jieyisi::CThostFtdcOrderActionFieldJYS;
     static constexpr const char *spiClassName = "LOCJieYiSiSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldJYS";
+    static constexpr const char *loggingInTradeRecordName = "CThostFtdcTradeFieldVKT";
+    static constexpr const char *heldTradeRecordName = "CThostFtdcTradeFieldJYS";
+    static constexpr bool logsFillValid = false;
+    static constexpr bool touchedOrdersKept = false;
     static constexpr bool instrumentIdWithExchange = false;
     static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
-    static constexpr bool logsLoginOnInvestor = false;
+    static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;
     static constexpr bool loginRefusalCarriesErrorId = false;
     static constexpr int quietMs = 1200;

@@ -33,6 +33,10 @@ struct LOCKivTraits : LOCVelkrantoTexts
     using OrderActionField = velkranto::CThostFtdcOrderActionFieldVKT;
     static constexpr const char *spiClassName = "LOCKivSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldVKT";
+    static constexpr const char *loggingInTradeRecordName = tradeRecordName;
+    static constexpr const char *heldTradeRecordName = tradeRecordName;
+    static constexpr const char *heldFillLine = "vkt AAAAAA";
+    static constexpr bool fillsPrepended = true;
     static constexpr bool instrumentIdWithExchange = false;
     static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;

@@ -33,6 +33,10 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     using OrderActionField = velkrantoouter::CThostFtdcOrderActionField;
     static constexpr const char *spiClassName = "LOCKivOuterSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeField";
+    static constexpr const char *loggingInTradeRecordName = tradeRecordName;
+    static constexpr const char *heldTradeRecordName = tradeRecordName;
+    static constexpr const char *heldFillLine = "vkt AAAAAA";
+    static constexpr bool fillsPrepended = true;
     static constexpr bool instrumentIdWithExchange = true;
     static constexpr bool fundsWithoutCurrencyOnly = true;
     static constexpr bool queriesInstruments = true;

@@ -2,6 +2,8 @@
 
 #include "localctp/chuangyida/LOCCYDCTPObject.h"
 #include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
+#include "localctp/quanshang/LOCQuanShangCTPObject.h"
+#include "localctp/ronghang/LOCRongHangCTPObject.h"
 #include "localctp/velkranto/LOCKivCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
@@ -54,6 +56,24 @@ struct DemoAccount<LOCWenHuaCTPObject>
     static constexpr const char *user = "880001";
     // The account holds positions from earlier days.
     static constexpr bool holdsPositions = true;
+};
+
+template <>
+struct DemoAccount<LOCQuanShangCTPObject>
+{
+    static constexpr const char *broker = "9999";
+    static constexpr const char *user = "880001";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = true;
+};
+
+template <>
+struct DemoAccount<LOCRongHangCTPObject>
+{
+    static constexpr const char *broker = "9999";
+    static constexpr const char *user = "880002";
+    // The account holds positions from earlier days.
+    static constexpr bool holdsPositions = false;
 };
 
 constexpr const char *kDemoPassword = "sim123456";

@@ -3,6 +3,8 @@
 #include "localctp/chuangyida/LOCCYDCTPObject.h"
 #include "localctp/family/LOCCTPSpi.h"
 #include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
+#include "localctp/quanshang/LOCQuanShangCTPObject.h"
+#include "localctp/ronghang/LOCRongHangCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "support/LogCapture.h"
@@ -63,7 +65,8 @@ protected:
     NoPublicIpLookup noIpLookup;
 };
 
-using Vendors = ::testing::Types<LOCKivOuterTraits, LOCCYDTraits, LOCJieYiSiTraits, LOCWenHuaTraits>;
+using Vendors = ::testing::Types<LOCKivOuterTraits, LOCCYDTraits, LOCJieYiSiTraits, LOCQuanShangTraits,
+                                 LOCRongHangTraits, LOCWenHuaTraits>;
 TYPED_TEST_SUITE(LOCCTPAdapterLoadTest, Vendors);
 
 TYPED_TEST(LOCCTPAdapterLoadTest, FailedConnectLogsItsTextAndStaysRefused)

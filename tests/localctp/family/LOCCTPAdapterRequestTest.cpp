@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -82,7 +84,7 @@ protected:
 };
 
 using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
-                                  LOCWenHuaCTPObject>;
+                                  LOCQuanShangCTPObject, LOCRongHangCTPObject, LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPAdapterRequestTest, Adapters);
 
 TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLog)
@@ -103,13 +105,17 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
     EXPECT_EQ(id, 101);
     EXPECT_EQ(login.value("UserID").toString(), this->user());
     EXPECT_EQ(login.value("Password").toString(), "***") << "a password was sent";
-    if (VendorExpectations<typename TypeParam::Traits>::loginSendsTerminal) {
+    using Expect = VendorExpectations<typename TypeParam::Traits>;
+    if (!Expect::loginSendsTerminal) {
+        // Broker, user and password only, though product info is set.
+        EXPECT_EQ(QStringList(login.keys()), (QStringList{"BrokerID", "Password", "UserID"}));
+    } else if (Expect::clientAddressSent) {
         EXPECT_EQ(login.value("ClientIPAddress").toString(), "0.0.0.0");
         EXPECT_FALSE(login.value("MacAddress").toString().isEmpty());
         EXPECT_EQ(login.value("UserProductInfo").toString(), "vorbek");
     } else {
-        // Broker, user and password only, though product info is set.
-        EXPECT_EQ(QStringList(login.keys()), (QStringList{"BrokerID", "Password", "UserID"}));
+        EXPECT_EQ(login.value("ClientIPAddress").toString(), "");
+        EXPECT_EQ(login.value("MacAddress").toString(), "");
     }
 
     // Routine lines: the fixed text, or the name and values for vendors that
@@ -125,7 +131,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
         EXPECT_EQ(log.count(QString::fromUtf8("发送登录请求成功")), 1);
     EXPECT_EQ(log.count(kDemoPassword), 0);
     EXPECT_EQ(log.count(kDemoAuthCode), 0);
-    EXPECT_EQ(log.count(QString("调用reqUserLogin开始，账户名为%1").arg(this->user())), 1);
+    EXPECT_EQ(log.count(QString("调用reqUserLogin开始，账户名为%1").arg(this->user())), Expect::loginRequestLine ? 1 : 0);
 }
 
 TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
@@ -191,11 +197,20 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
         {"trades", [a] { return a->reqQryTrade("880001"); }, "ReqQryTrade", {{"InvestorID", "880001"}}},
         {"instruments", [a] { return a->reqQryInstrument(QString()); }, "ReqQryInstrument", {}},
     };
+    // A vendor without the commission query refuses it at once, taking no
+    // request id.
+    const bool commissionSent = VendorExpectations<typename TypeParam::Traits>::commissionQuerySent;
+    if (!commissionSent) {
+        EXPECT_FALSE(a->reqQryInstrumentCommissionRate("m2405"));
+        EXPECT_EQ(a->requestId.load(), 101);
+    }
     // The authentication took 100.
     int expectedId = 101;
     QMap<QString, int> seen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!commissionSent && QString(c.request) == "ReqQryInstrumentCommissionRate")
+            continue;
         ASSERT_TRUE(c.call());
         int id = 0;
         const QJsonObject record = this->lastReceived(c.request, ++seen[c.request], &id);
@@ -348,6 +363,31 @@ TYPED_TEST(LOCCTPAdapterRequestTest, OrderInsertSendsTheCodesOrRefuses)
     }
     EXPECT_EQ(log.count(QString::fromUtf8("报单方向无效，拒绝报单")), 2);
     EXPECT_EQ(log.count(QString::fromUtf8("报单价格类型无效，拒绝报单")), 2);
+}
+
+TYPED_TEST(LOCCTPAdapterRequestTest, LimitPricesGoOutAsTheVendorRoundsThem)
+{
+    auto adapter = this->connected();
+    ASSERT_TRUE(adapter->reqUserLogin());
+    adapter->state = LOCCTPAdapterBase::StateReady;
+    const bool rounds = VendorExpectations<typename TypeParam::Traits>::roundsPrice;
+    // Exact binary halves (1.0625, 0.5625, 2.6875) and values next to a half
+    // either way; any price type is rounded.
+    const double prices[] = {12.34567, 100, 0, 1.0625, -1.0625, 0.5625, 2.6875, 2.0005, 0.1235, 3901.5, 1e-4};
+    int sent = 0;
+    for (const double price : prices) {
+        SCOPED_TRACE(price);
+        for (const auto priceType : {LOCTradeOrderPriceType_LimitPrice, LOCTradeOrderPriceType_AnyPrice}) {
+            const QString ref = QStringLiteral("%1").arg(sent + 1, 12, 10, QLatin1Char('0'));
+            ASSERT_TRUE(adapter->reqOrderInsert("rb2405", ref, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                                price, 1, priceType, LOCTradeHedgeType_Speculation));
+            char printed[64];
+            std::snprintf(printed, sizeof printed, "%.3f", price);
+            const double expected = rounds ? std::strtod(printed, nullptr) : price;
+            const QJsonObject r = this->lastReceived("ReqOrderInsert", ++sent);
+            EXPECT_EQ(r.value("LimitPrice").toDouble(), expected);
+        }
+    }
 }
 
 TYPED_TEST(LOCCTPAdapterRequestTest, CancelSplitsTheOrderKey)

@@ -151,7 +151,7 @@ protected:
 };
 
 using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
-                                  LOCWenHuaCTPObject>;
+                                  LOCQuanShangCTPObject, LOCRongHangCTPObject, LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPLoginChainTest, Adapters);
 
 TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
@@ -205,7 +205,8 @@ TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectSto
     EXPECT_EQ(adapter->loginResult.load(), 10);
     EXPECT_EQ(adapter->state.load(), LOCCTPAdapterBase::StateDisconnected);
     EXPECT_TRUE(adapter->waitLoginResult(0));
-    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)), 1);
+    EXPECT_EQ(log.count(QString::fromUtf8("提早结束账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)),
+              VendorExpectations<typename TypeParam::Traits>::postLoginEndLine ? 1 : 0);
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, UnansweredFundsQueryFailsTheAttempt)
@@ -401,7 +402,7 @@ TYPED_TEST(LOCCTPLoginChainTest, MaxOrderRefIsReadAsANumber)
     typename Traits::RspUserLoginField record{};
     std::strcpy(record.MaxOrderRef, "000123");
     spi.OnRspUserLogin(&record, nullptr, 1, true);
-    EXPECT_EQ(spi.maxOrderRef, 123);
+    EXPECT_EQ(spi.maxOrderRef.load(), 123);
     spi.notifyLoginResult(1, -1);
     EXPECT_EQ(callback.loginMaxOrderRefs(), QList<int>{123});
 }

@@ -210,7 +210,8 @@ protected:
     typename Traits::RspInfoField info{};
 };
 
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCWenHuaCTPObject>;
+using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
+                                  LOCQuanShangCTPObject, LOCRongHangCTPObject, LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
 
 TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)

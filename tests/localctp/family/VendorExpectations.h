@@ -2,6 +2,8 @@
 
 #include "localctp/chuangyida/LOCCYDTraits.h"
 #include "localctp/jieyisi/LOCJieYiSiTraits.h"
+#include "localctp/quanshang/LOCQuanShangTraits.h"
+#include "localctp/ronghang/LOCRongHangTraits.h"
 #include "localctp/velkranto/LOCKivTraits.h"
 #include "localctp/velkrantoouter/LOCKivOuterTraits.h"
 #include "localctp/wenhua/LOCWenHuaTraits.h"
@@ -37,6 +39,19 @@ struct VendorExpectations<LOCKivOuterTraits> : CommonRequestExpectations
     static constexpr const char *authenticateFailed = "Velkranto服务器认证失败";
     // The error id a login refused with ErrorID 3 reports.
     static constexpr int refusedLoginErrorId = 3;
+    // The login request: its debug line before, the client's addresses in it.
+    static constexpr bool loginRequestLine = true;
+    static constexpr bool clientAddressSent = true;
+    // Limit prices go out rounded to 3 decimals; the commission query is sent.
+    static constexpr bool roundsPrice = false;
+    static constexpr bool commissionQuerySent = true;
+    // The line before each held fill is replayed; null: none.
+    static constexpr const char *heldFillLine = "vkt AAAAAA";
+    static constexpr bool fillValidLine = true;
+    // The end line of the post-login queries.
+    static constexpr bool postLoginEndLine = true;
+    // The quiet wait in the login chain; 0: none.
+    static constexpr int chainQuietMs = 0;
 };
 
 template <>
@@ -58,6 +73,14 @@ struct VendorExpectations<LOCCYDTraits> : CommonRequestExpectations
     static constexpr const char *userFolderFailed = "创易达的用户信息文件夹创建失败";
     static constexpr const char *authenticateFailed = "创易达服务器认证失败";
     static constexpr int refusedLoginErrorId = 3;
+    static constexpr bool loginRequestLine = true;
+    static constexpr bool clientAddressSent = true;
+    static constexpr bool roundsPrice = false;
+    static constexpr bool commissionQuerySent = true;
+    static constexpr const char *heldFillLine = "CYD AAAAAA";
+    static constexpr bool fillValidLine = true;
+    static constexpr bool postLoginEndLine = true;
+    static constexpr int chainQuietMs = 0;
 };
 
 template <>
@@ -73,6 +96,61 @@ struct VendorExpectations<LOCJieYiSiTraits> : CommonRequestExpectations
     static constexpr const char *userFolderFailed = "杰宜斯的用户信息文件夹创建失败";
     static constexpr const char *authenticateFailed = "杰宜斯服务器认证失败";
     static constexpr int refusedLoginErrorId = -1;
+    static constexpr bool loginRequestLine = true;
+    static constexpr bool clientAddressSent = true;
+    static constexpr bool roundsPrice = false;
+    static constexpr bool commissionQuerySent = true;
+    static constexpr const char *heldFillLine = nullptr;
+    static constexpr bool fillValidLine = false;
+    static constexpr bool postLoginEndLine = true;
+    static constexpr int chainQuietMs = 0;
+};
+
+template <>
+struct VendorExpectations<LOCQuanShangTraits> : CommonRequestExpectations
+{
+    static constexpr const char *flowFolder = "QSDIR";
+    static constexpr int instrumentBytes = 80;
+    static constexpr int orderInsertInterval = 300;
+    static constexpr int queryInterval = 1200;
+    static constexpr const char *libraryMissing = "券商CTP的dll加载失败";
+    static constexpr const char *factoryMissing = "券商CTP的调用地址获取失败";
+    static constexpr const char *flowFolderFailed = "券商的临时文件夹创建失败";
+    static constexpr const char *userFolderFailed = "券商的用户信息文件夹创建失败";
+    static constexpr const char *authenticateFailed = "券商服务器认证失败";
+    static constexpr int refusedLoginErrorId = -1;
+    static constexpr bool loginRequestLine = false;
+    static constexpr bool clientAddressSent = true;
+    static constexpr bool roundsPrice = true;
+    static constexpr bool commissionQuerySent = false;
+    static constexpr const char *heldFillLine = nullptr;
+    static constexpr bool fillValidLine = false;
+    static constexpr bool postLoginEndLine = true;
+    static constexpr int chainQuietMs = 1200;
+};
+
+template <>
+struct VendorExpectations<LOCRongHangTraits> : CommonRequestExpectations
+{
+    static constexpr const char *flowFolder = "RHDIR";
+    static constexpr int instrumentBytes = 30;
+    static constexpr int orderInsertInterval = 300;
+    static constexpr int queryInterval = 1200;
+    // The loader's reason follows the colon.
+    static constexpr const char *libraryMissing = "融航CTP的dll加载失败:";
+    static constexpr const char *factoryMissing = "融航CTP的调用地址获取失败";
+    static constexpr const char *flowFolderFailed = "融航的临时文件夹创建失败";
+    static constexpr const char *userFolderFailed = "融航的用户信息文件夹创建失败";
+    static constexpr const char *authenticateFailed = "融航服务器认证失败";
+    static constexpr int refusedLoginErrorId = -1;
+    static constexpr bool loginRequestLine = false;
+    static constexpr bool clientAddressSent = false;
+    static constexpr bool roundsPrice = true;
+    static constexpr bool commissionQuerySent = true;
+    static constexpr const char *heldFillLine = nullptr;
+    static constexpr bool fillValidLine = false;
+    static constexpr bool postLoginEndLine = false;
+    static constexpr int chainQuietMs = 1200;
 };
 
 template <>

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/quanshang/LOCQuanShangSpiObject.h"
+#include "localctp/quanshang/LOCQuanShangTraits.h"
+
+// Broker adapter for the QS (券商) trader API; kind 2, server category "QS".
+class LOCQuanShangCTPObject : public LOCCTPAdapter<LOCQuanShangTraits>
+{
+public:
+    explicit LOCQuanShangCTPObject(LOCTraderCallbackBase *callback);
+    ~LOCQuanShangCTPObject() override;
+};

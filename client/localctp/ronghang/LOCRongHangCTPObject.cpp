@@ -1,0 +1,8 @@
+#include "localctp/ronghang/LOCRongHangCTPObject.h"
+
+LOCRongHangCTPObject::LOCRongHangCTPObject(LOCTraderCallbackBase *callback)
+    : LOCCTPAdapter(callback)
+{
+}
+
+LOCRongHangCTPObject::~LOCRongHangCTPObject() = default;

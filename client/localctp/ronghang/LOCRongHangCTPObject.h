@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/ronghang/LOCRongHangSpiObject.h"
+#include "localctp/ronghang/LOCRongHangTraits.h"
+
+// Broker adapter for the RH (融航) trader API; kind 3, server category "RH".
+class LOCRongHangCTPObject : public LOCCTPAdapter<LOCRongHangTraits>
+{
+public:
+    explicit LOCRongHangCTPObject(LOCTraderCallbackBase *callback);
+    ~LOCRongHangCTPObject() override;
+};
