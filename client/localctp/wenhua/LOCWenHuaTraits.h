@@ -39,6 +39,8 @@ struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
     using OrderActionField = wenhua::CThostFtdcOrderActionFieldWH;
     static constexpr const char *spiClassName = "LOCWenHuaSpiObject";
     static constexpr const char *tradeRecordName = "CThostFtdcTradeFieldWH";
+    static constexpr const char *loggingInTradeRecordName = tradeRecordName;
+    static constexpr const char *heldTradeRecordName = tradeRecordName;
     // Every investor answer logs the plain line, without the vendor's name.
     static constexpr const char *investorAnswer = "服务器登录成功";
     static constexpr bool instrumentIdWithExchange = false;
@@ -50,6 +52,8 @@ struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
     static constexpr bool loginCarriesOnlyCredentials = true;
     static constexpr bool queriesNameOwnInvestor = true;
     static constexpr bool sendsInstrumentExchange = true;
+    // Neither address goes into the login, so neither is looked up.
+    static constexpr bool sendsClientAddress = false;
     static constexpr int quietMs = 500;
     static constexpr int pollMs = 166;
     static constexpr int orderInsertInterval = 200;

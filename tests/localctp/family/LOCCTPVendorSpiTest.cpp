@@ -169,7 +169,8 @@ protected:
     typename Adapter::Spi spi{&adapter};
 };
 
-using Adapters = ::testing::Types<LOCCYDCTPObject, LOCJieYiSiCTPObject, LOCQuanShangCTPObject, LOCRongHangCTPObject>;
+using Adapters = ::testing::Types<LOCCYDCTPObject, LOCJieYiSiCTPObject, LOCQuanShangCTPObject, LOCRongHangCTPObject,
+                                  LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPVendorSpiTest, Adapters);
 
 TYPED_TEST(LOCCTPVendorSpiTest, ChainQuietWaitsRunOnTheInjectedClock)
@@ -338,8 +339,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
         this->spi.OnRtnTrade(&early);
         EXPECT_EQ(log.count(QString("收到的%1，账户尚在登录中").arg(Traits::loggingInTradeRecordName)), 1);
     }
-    const QString loggingIn = std::is_same_v<TypeParam, LOCCYDCTPObject> ? "CThostFtdcTradeFieldCYD"
-                                                                          : "CThostFtdcTradeFieldVKT";
+    const QString loggingIn = std::is_same_v<TypeParam, LOCCYDCTPObject>      ? "CThostFtdcTradeFieldCYD"
+                              : std::is_same_v<TypeParam, LOCWenHuaCTPObject> ? "CThostFtdcTradeFieldWH"
+                                                                              : "CThostFtdcTradeFieldVKT";
     EXPECT_EQ(QString(Traits::loggingInTradeRecordName), loggingIn);
 
     this->adapter.state = LOCCTPAdapterBase::StateReady;
@@ -353,7 +355,10 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
     this->spi.OnRtnTrade(&second);
     auto placed = this->order("000001", "S1", '0', '3');
     this->spi.OnRtnOrder(&placed);
-    EXPECT_EQ(log.count(QString("CYD AAAAAA")), Expect::heldFillLine ? 2 : 0);
+    // No vendor's line before a replayed fill where none is expected.
+    EXPECT_EQ(log.count(QString("AAAAAA")), Expect::heldFillLine ? 2 : 0);
+    if (Expect::heldFillLine)
+        EXPECT_EQ(log.count(QString(Expect::heldFillLine)), 2);
     EXPECT_EQ(log.count(QString::fromUtf8("currentTM数据有效")), Expect::fillValidLine ? 2 : 0);
     // Released in arrival order; the fills are booked from the back.
     EXPECT_EQ(this->callback.reports(), (QStringList{"trade T1 1", "trade T2 2"}));
@@ -364,7 +369,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
 
 TYPED_TEST(LOCCTPVendorSpiTest, InvestorAnswerLineByVendor)
 {
-    const char *expected = std::is_same_v<TypeParam, LOCQuanShangCTPObject>  ? "服务器登录成功"
+    const char *expected = std::is_same_v<TypeParam, LOCQuanShangCTPObject>
+                                   || std::is_same_v<TypeParam, LOCWenHuaCTPObject>
+                               ? "服务器登录成功"
                            : std::is_same_v<TypeParam, LOCRongHangCTPObject> ? "查询投资者响应成功"
                            : std::is_same_v<TypeParam, LOCCYDCTPObject>      ? "创易达服务器登录成功"
                                                                               : "杰宜斯服务器登录成功";

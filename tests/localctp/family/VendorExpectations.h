@@ -169,4 +169,14 @@ struct VendorExpectations<LOCWenHuaTraits>
     static constexpr bool loginSendsTerminal = false;
     static constexpr bool namesOwnInvestor = true;
     static constexpr bool sendsExchange = true;
+    static constexpr bool loginRequestLine = true;
+    // Neither address is looked up nor sent.
+    static constexpr bool clientAddressSent = false;
+    static constexpr bool roundsPrice = false;
+    static constexpr bool commissionQuerySent = true;
+    // A held fill is replayed without a line before it.
+    static constexpr const char *heldFillLine = nullptr;
+    static constexpr bool fillValidLine = true;
+    static constexpr bool postLoginEndLine = true;
+    static constexpr int chainQuietMs = 0;
 };
