@@ -11,7 +11,9 @@ inline constexpr char kWenHuaVendorName[] = "文华";
 // category "WH". Records of the 81-character instrument generation. The
 // broker takes the login with its credentials alone, wants the investor
 // named in every account query and the exchange of an instrument in orders
-// and margin-rate queries.
+// and margin-rate queries. The rest of its behaviour is the family's default,
+// which is the CYD adapter's: fills appended, replayed without a line before
+// them, no quiet waits in the login chain.
 struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
 {
     using Api = wenhua::CThostFtdcTraderApi;
