@@ -1,0 +1,166 @@
+#pragma once
+
+#include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdHistoryLoader.h"
+#include "message/market/TimeshareItem.h"
+#include "model/InstrumentDealDetailModel.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/ProductModel.h"
+#include "model/sinalKlineData.h"
+#include "quotedisplay/QdDrawObjectParam.h"
+#include "quotedisplay/QdDrawToolType.h"
+#include "quotedisplay/QdNeedDataArgs.h"
+#include "quotedisplay/QdTimeSegment.h"
+
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QPushButton;
+class QStackedWidget;
+class QdChartDataSource;
+class QdChartListenerLink;
+class QdMiniOrderPanel;
+class QuoteRegistrar;
+class QuoteSnapshotWidget;
+class QuoteTaskQueue;
+class QuoteTraderDetailListView;
+
+namespace QuoteDisplay {
+class QdBarList;
+class QdBarWidgetControl;
+class QdTimeScale;
+}
+
+// The chart window of one instrument: a K-line page and a time-share page
+// sharing one time scale, beside a panel with the quote snapshot, the compact
+// order panel and the time-and-sales list.
+//
+// Threads: everything runs on the GUI thread except the listener link's
+// handlers (market-data thread, they only emit the push signals, which reach
+// the window queued), the registrations (one queue on the global pool) and
+// the loads (global pool tasks that work on copies and hand value records
+// back). A load's answer is dropped when the window has moved on: the day
+// load by its generation number, the history task by its cancel flag.
+class QdDisplayManagerWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the window reaches the outside through; tests replace them.
+    struct Services
+    {
+        std::shared_ptr<QuoteRegistrar> registrar;
+        std::shared_ptr<QdChartDataSource> source;
+    };
+
+    explicit QdDisplayManagerWidget(QWidget *parent = nullptr, Services services = {});
+    ~QdDisplayManagerWidget() override;
+
+    // kLineType in minutes, -1 (or 0 and below) keeps the period; showType 2
+    // shows the K-line page, 3 the time-share page, others keep the page.
+    void SetInstrument(InstrumentModel instrument, int kLineType, int showType, bool fromNavigation);
+    void NoRegistMarket();
+    void refreshWidget();
+    void needBars(QuoteDisplay::QdNeedDataArgs &request);
+
+    QuoteDisplay::QdBarWidgetControl *currentControl() const;
+    bool canDraw() const;
+    void reloadDrawObjects();
+    bool isCreatingDrawObject() const;
+
+    const InstrumentModel &currentInstrument() const { return instrument; }
+    int currentKLineType() const { return kLineType; }
+    const InstrumentQuoteModel &currentQuote() const { return lastQuote; }
+    QuoteDisplay::QdBarWidgetControl *kLineChart() const { return kLineControl; }
+    QuoteDisplay::QdBarWidgetControl *trendChart() const { return trendControl; }
+    const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
+    const std::shared_ptr<QuoteDisplay::QdBarList> &trendList() const { return trendBars; }
+    const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
+    // A history task or a day load is still out.
+    bool isLoading() const;
+
+signals:
+    void kLinePushed(sinalKlineData bar);
+    void simpleQuotePushed(InstrumentQuoteModel quote);
+    void controlUpdate(int which);
+    void isConnectChange(bool linked);
+    void instrumentDealDetailChanged(InstrumentDealDetailModel deal, InstrumentQuoteModel quote);
+    void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
+    // A deal as pushed; the window attaches its quote on the GUI thread.
+    void dealDetailPushed(InstrumentDealDetailModel deal);
+
+public slots:
+    void on_showOrHideBtn_clicked();
+
+private:
+    // Everything a day load brings back, read on a pool thread.
+    struct DayData
+    {
+        std::vector<QuoteDisplay::QdTimeSegment> segments;
+        bool hasQuote = false;
+        InstrumentQuoteModel quote;
+        QList<TimeshareItem> timeshare;
+    };
+
+    static DayData loadDay(const QdChartDataSource &source, const InstrumentModel &instrument,
+                           int kLineType);
+    void buildUi();
+    void onKLinePushed(const sinalKlineData &bar);
+    void onQuotePushed(const InstrumentQuoteModel &quote);
+    void onDealPushed(const InstrumentDealDetailModel &deal);
+    void onPageChanged(int page);
+    void onLinkClicked();
+    void onHistoryFinished();
+    void applyDay(const DayData &data);
+    void cancelHistory();
+    void clearLines();
+    void redraw(int changed);
+    void registInBackground(std::function<void()> job);
+    char priceDecimals() const;
+    QString drawObjectsKey() const;
+
+    Services services;
+    bool isConnect = false;
+    InstrumentModel instrument;
+    ProductModel product;
+    InstrumentQuoteModel lastQuote;
+    QDateTime needBegin;
+    QDateTime needEnd;
+    QFutureWatcher<QdHistoryLoader::Result> loadWatcher;
+    std::shared_ptr<QdHistoryLoader::State> historyState;
+    int kLineType = 5;
+    QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
+    QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
+    QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
+    std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
+    std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
+    std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
+    QdBarMerger merger;
+    bool rightPanelShown = true;
+    int rightPanelWidth = 260;
+    QList<InstrumentModel> navigationList;
+    QuoteTraderDetailListView *traderDetailView = nullptr;
+    quint64 dayGeneration = 0;
+    int dayLoadsOut = 0;
+    std::shared_ptr<QdChartListenerLink> link;
+    std::shared_ptr<QuoteTaskQueue> registrations;
+
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *containerWdget = nullptr;
+    QWidget *btnWidget = nullptr;
+    QPushButton *btnConnect = nullptr;
+    QPushButton *btnTest = nullptr;
+    QPushButton *showOrHideBtn = nullptr;
+    QWidget *widget = nullptr;
+    QuoteSnapshotWidget *quoteSnapshot = nullptr;
+    QWidget *miniOrderWidget = nullptr;
+    QdMiniOrderPanel *miniOrderPanel = nullptr;
+    QWidget *traderDetailWidget = nullptr;
+};
