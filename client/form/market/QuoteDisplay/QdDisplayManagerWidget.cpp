@@ -4,6 +4,7 @@
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartListenerLink.h"
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteSnapshotWidget.h"
 #include "form/market/QuoteTaskQueue.h"
 #include "form/market/QuoteTraderDetailListView.h"
@@ -11,18 +12,25 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdDocument.h"
+#include "quotedisplay/QdDrawParamDialog.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTimeScaleClass.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThreadPool>
@@ -61,6 +69,11 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         services.registrar = std::make_shared<MarketQuoteRegistrar>();
     if (!services.source)
         services.source = std::make_shared<QdChartDataSource>();
+    if (!services.traders)
+        services.traders = TraderDataManager::instance();
+    criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
+        QMessageBox::critical(parent, title, text);
+    };
     buildUi();
 
     kLineControl = new QdBarWidgetControl(this);
@@ -84,9 +97,14 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     trendControl->setGraphParam(0, paneParam(QStringLiteral("TREND-PRICE")));
     trendControl->setGraphParam(1, paneParam(QStringLiteral("TREND-VO")));
 
-    for (QdBarWidgetControl *control : {kLineControl, trendControl})
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->getWidget()->installEventFilter(this);
         connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
                 &QdDisplayManagerWidget::drawToolChanged);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
+                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
+    }
+    containerWdget->installEventFilter(this);
     connect(stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
     connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
     connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
@@ -101,9 +119,19 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         if (!instrument.instrumentID.isEmpty())
             refreshWidget();
     });
+    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
+            &QdDisplayManagerWidget::buildPositionLines);
+    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
+    connect(btnTest, &QPushButton::clicked, this, [this] {
+        if (QdBarWidgetControl *control = currentControl()) {
+            control->getWidget()->setDrawOrder(btnTest->isChecked());
+            control->updateData();
+        }
+    });
     connect(btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
     connect(showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
     connect(&loadWatcher, &QFutureWatcherBase::finished, this, &QdDisplayManagerWidget::onHistoryFinished);
+    services.traders->addSingleAccountListener(this);
 
     btnTest->hide();
     btnConnect->raise();
@@ -124,11 +152,13 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         [this](const InstrumentQuoteModel &quote) { emit simpleQuotePushed(quote); },
         [this](const sinalKlineData &bar) { emit kLinePushed(bar); },
         [this](const InstrumentDealDetailModel &deal) { emit dealDetailPushed(deal); }});
+    buildMenu();
 }
 
 QdDisplayManagerWidget::~QdDisplayManagerWidget()
 {
     NoRegistMarket();
+    services.traders->removeSingleAccountListener(this);
     link->detach();
     cancelHistory();
 }
@@ -359,6 +389,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     }
     merger.setKLineType(kLineType);
     clearLines();
+    services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
 }
 
@@ -657,6 +688,7 @@ void QdDisplayManagerWidget::onPageChanged(int page)
         kLineControl->updateData();
     }
     reloadDrawObjects();
+    updateMenuState();
 }
 
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
@@ -683,4 +715,357 @@ void QdDisplayManagerWidget::onLinkClicked()
     btnConnect->setChecked(isConnect);
     btnConnect->setToolTip(isConnect ? QStringLiteral("联动") : QStringLiteral("未联动"));
     emit isConnectChange(isConnect);
+}
+
+void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
+{
+    criticalBox = std::move(box);
+}
+
+void QdDisplayManagerWidget::buildMenu()
+{
+    contextMenu = new QMenu(this);
+    actionAddCustom = contextMenu->addAction(QStringLiteral("添加自选"), this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            MarketInstrumentManager::instance()->addCustomInstrument(instrument.instrumentID);
+    });
+    actionRemoveCustom = contextMenu->addAction(QStringLiteral("删除自选"), this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
+    });
+    separator1 = contextMenu->addSeparator();
+    actionDrawSettings = contextMenu->addAction(QStringLiteral("绘图设置"), this,
+                                                &QdDisplayManagerWidget::editSelectedDrawing);
+    actionLock = contextMenu->addAction(QStringLiteral("锁定绘图"), this,
+                                        &QdDisplayManagerWidget::toggleDrawingLock);
+    actionDeleteDrawing = contextMenu->addAction(QStringLiteral("删除绘图"), this,
+                                                 &QdDisplayManagerWidget::deleteDrawing);
+    actionDeleteAll = contextMenu->addAction(QStringLiteral("删除全部绘图"), this,
+                                             &QdDisplayManagerWidget::deleteAllDrawings);
+    auto *views = new QMenu(QStringLiteral("切换视图"), contextMenu);
+    const QStringList viewNames{QStringLiteral("主图"), QStringLiteral("二图视图"),
+                                QStringLiteral("三图视图"), QStringLiteral("四图视图")};
+    for (int i = 0; i < viewNames.size(); ++i)
+        views->addAction(viewNames[i], this, [this, i] { setPaneCount(i + 1); });
+    actionSwitchView = contextMenu->addMenu(views);
+    separator2 = contextMenu->addSeparator();
+    actionTopBottom = contextMenu->addAction(QStringLiteral("上下布局"), this,
+                                             [this] { emit openWidget(Qt::Vertical); });
+    actionLeftRight = contextMenu->addAction(QStringLiteral("左右布局"), this,
+                                             [this] { emit openWidget(Qt::Horizontal); });
+    actionClose = contextMenu->addAction(QStringLiteral("关闭"), this, [this] { emit closeWidget(); });
+    actionClose->setObjectName(QStringLiteral("actionClose"));
+}
+
+void QdDisplayManagerWidget::updateMenuState()
+{
+    QdBarWidgetControl *control = currentControl();
+    const bool draw = canDraw() && control;
+    const bool selected = draw && control->getWidget()->hasSelectedDrawObject();
+    const bool locked = selected && control->getWidget()->isSelectedDrawObjectLocked();
+    separator1->setVisible(draw);
+    actionDeleteAll->setVisible(draw);
+    actionDrawSettings->setVisible(selected);
+    actionLock->setVisible(selected);
+    actionDeleteDrawing->setVisible(selected);
+    actionLock->setText(locked ? QStringLiteral("解锁绘图") : QStringLiteral("锁定绘图"));
+    actionDeleteDrawing->setEnabled(selected && !locked);
+    actionAddCustom->setVisible(actionAddCustom->isVisible() && !selected);
+    actionRemoveCustom->setVisible(actionRemoveCustom->isVisible() && !selected);
+    actionSwitchView->setVisible(!selected && stackedWidget->currentIndex() == 0);
+    for (QAction *action : {separator2, actionTopBottom, actionLeftRight, actionClose})
+        action->setVisible(!selected);
+}
+
+bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == kLineControl->getWidget() || watched == trendControl->getWidget()))
+        return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
+{
+    control->getWidget()->setDrawOrder(false);
+    control->updateData();
+    btnTest->setChecked(false);
+}
+
+bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (lastKeyMsecs >= 1 && now - lastKeyMsecs < 20) {
+        criticalBox(this, QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试"));
+        return true;
+    }
+    lastKeyMsecs = now;
+    QdBarWidgetControl *control = currentControl();
+    const int page = stackedWidget->currentIndex();
+    switch (event->key()) {
+    case Qt::Key_F5:
+        if (control && control->getWidget()->getDrawOrder())
+            control->getWidget()->setDrawOrder(false), control->updateData();
+        btnTest->setChecked(false);
+        stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
+        break;
+    case Qt::Key_Escape:
+        if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
+            control->getWidget()->cancelDrawTool();
+            control->updateData();
+        } else if (control && control->getWidget()->getDrawOrder()) {
+            endOrderMode(control);
+        } else if (!instrument.instrumentID.isEmpty()) {
+            emit backQuoteForm(instrument.instrumentID);
+        }
+        break;
+    case Qt::Key_PageDown:
+        stepInstrument(1);
+        break;
+    case Qt::Key_PageUp:
+        stepInstrument(-1);
+        break;
+    default:
+        if (page == 0)
+            kLineControl->getWidget()->handleKey(event->key());
+        break;
+    }
+    return true;
+}
+
+void QdDisplayManagerWidget::stepInstrument(int step)
+{
+    if (instrument.instrumentID.isEmpty() || navigationList.isEmpty())
+        return;
+    int index = -1;
+    for (int i = 0; i < navigationList.size(); ++i) {
+        if (navigationList[i].instrumentID == instrument.instrumentID) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    const int next = (index + step + navigationList.size()) % navigationList.size();
+    const int showType = stackedWidget->currentIndex() == 1 ? 3 : 2;
+    SetInstrument(navigationList[next], kLineType, showType, true);
+}
+
+bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
+{
+    QdBarWidgetControl *pressed = watched == kLineControl->getWidget() ? kLineControl : trendControl;
+    QdBarWidgetControl *visible = currentControl();
+    if (event->button() == Qt::RightButton && pressed == visible &&
+        visible->getWidget()->getDrawTool() != QdDrawToolType(0)) {
+        visible->getWidget()->cancelDrawTool();
+        visible->updateData();
+        setProperty("suppressContextMenuOnce", true);
+        updateMenuState();
+        return true;
+    }
+    if (event->button() == Qt::LeftButton) {
+        QPoint corner = event->pos();
+        const int pane = pressed->PosInAxisText(corner);
+        if (pane == 0 || pane > 1) {
+            openPaneMenu(pressed, pane, pressed->getWidget()->mapToGlobal(corner));
+            return true;
+        }
+        return false;
+    }
+    if (event->button() != Qt::RightButton)
+        return false;
+
+    const bool onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
+    const bool shown = !instrument.instrumentID.isEmpty();
+    const bool custom =
+        shown && MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
+    actionAddCustom->setVisible(shown && !custom);
+    actionRemoveCustom->setVisible(shown && custom);
+    actionSwitchView->setVisible(stackedWidget->currentIndex() == 0);
+    updateMenuState();
+    if (onDrawing) {
+        for (QAction *action : {actionAddCustom, actionRemoveCustom, actionSwitchView, separator2,
+                                actionTopBottom, actionLeftRight, actionClose})
+            action->setVisible(false);
+    } else {
+        for (QAction *action : {actionDrawSettings, actionLock, actionDeleteDrawing})
+            action->setVisible(false);
+        separator1->setVisible(pressed == visible);
+        actionDeleteAll->setVisible(pressed == visible);
+        actionAddCustom->setVisible(shown && !custom);
+        actionRemoveCustom->setVisible(shown && custom);
+    }
+    // Not exec: no nested event loop runs inside the press handling.
+    contextMenu->popup(QCursor::pos());
+    return false;
+}
+
+void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("paneMenu"));
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu {background-color: white;}QMenu::item:selected{background:rgb(204, 232, 255);color:black;}"));
+    const QList<QPair<QString, QString>> choices =
+        pane > 1 ? QList<QPair<QString, QString>>{{"KDJ", "BAR-KDJ"}, {"MACD", "BAR-MACD"}, {"RSI", "BAR-RSI"}}
+                 : QList<QPair<QString, QString>>{{"MA", "BAR-PRICE-MA"},
+                                                  {"BOLL", "BAR-PRICE-BOLL"},
+                                                  {"EXPMA", "BAR-PRICE-EXPMA"},
+                                                  {"ENE", "BAR-PRICE-ENE"}};
+    for (const auto &choice : choices) {
+        const QString type = choice.second;
+        menu->addAction(choice.first, this, [control, pane, type] {
+            control->setGraphParam(pane, paneParam(type));
+            control->updateData();
+        });
+    }
+    menu->popup(corner);
+}
+
+void QdDisplayManagerWidget::setPaneCount(int count)
+{
+    QdBarWidgetControl *control = stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
+    const int panes = control->getAxisCount();
+    if (count < panes) {
+        control->setAxisCount(count);
+    } else {
+        for (int pane = panes; pane < count; ++pane) {
+            QString type;
+            if (pane == 1)
+                type = control == kLineControl ? QStringLiteral("BAR-VO") : QStringLiteral("TREND-VO");
+            else if (pane == 2)
+                type = QStringLiteral("BAR-MACD");
+            else
+                type = QStringLiteral("BAR-KDJ");
+            control->setGraphParam(pane, paneParam(type));
+        }
+    }
+    control->updateData();
+}
+
+void QdDisplayManagerWidget::editSelectedDrawing()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    QdDrawObjectParam param;
+    if (!chart->getSelectedDrawObject(param))
+        return;
+    QdDrawParamDialog dialog(param, priceDecimals(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (chart->setSelectedDrawObject(dialog.param)) {
+        chart->updateData();
+        updateMenuState();
+    } else {
+        criticalBox(this, QStringLiteral("错误"), QStringLiteral("绘图参数无效，请检查两个锚点设置"));
+    }
+}
+
+void QdDisplayManagerWidget::toggleDrawingLock()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (!chart->hasSelectedDrawObject())
+        return;
+    chart->setSelectedDrawObjectLocked(!chart->isSelectedDrawObjectLocked());
+    updateMenuState();
+    chart->updateData();
+}
+
+void QdDisplayManagerWidget::deleteDrawing()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (chart->deleteSelectedDrawObject()) {
+        chart->updateData();
+        updateMenuState();
+    }
+}
+
+void QdDisplayManagerWidget::deleteAllDrawings()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (chart->deleteUnlockedDrawObjects() > 0) {
+        chart->updateData();
+        updateMenuState();
+    }
+}
+
+void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool placed, double price)
+{
+    if (placed)
+        qDebug() << "order:" << price;
+    btnTest->setChecked(!btnTest->isChecked());
+    control->getWidget()->setDrawOrder(btnTest->isChecked());
+    control->updateData();
+}
+
+bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
+{
+    return account && account->account.current && kLineControl;
+}
+
+void QdDisplayManagerWidget::traderStatusChanged(TraderData *account, TraderStatus status)
+{
+    if (isCurrentAccount(account))
+        emit positionLineChanged(account, status);
+}
+
+void QdDisplayManagerWidget::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
+                                             TraderDataManagerTypes::PositionChangeType)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit positionLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::orderChanged(TraderData *account, const QList<LOCOrderModel> &,
+                                          TraderDataManagerTypes::OrderChangeType)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit orderLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::orderAction(TraderData *account, const LOCOrderModel &)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit orderLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::accountSelectedChanged(TraderData *account, bool)
+{
+    if (isCurrentAccount(account)) {
+        emit positionLineChanged(account, account->status);
+        emit orderLineChanged(account, account->status);
+    }
+}
+
+void QdDisplayManagerWidget::currentAccountChanged(TraderData *account, bool)
+{
+    accountSelectedChanged(account, true);
+}
+
+void QdDisplayManagerWidget::buildPositionLines(TraderData *account, TraderStatus status)
+{
+    const QdPositionOverlaySet lines = QdTradingLines::positionLines(*account, status, instrument.instrumentID);
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->setPositionOverlays(lines);
+        control->updateData();
+    }
+}
+
+void QdDisplayManagerWidget::buildOrderLines(TraderData *account, TraderStatus status)
+{
+    const QList<QdOverlayLineItem> lines = QdTradingLines::orderLines(*account, status, instrument.instrumentID);
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->setOrderOverlays(lines);
+        control->updateData();
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
+#include "form/market/StackedWidgetShowType.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "message/market/TimeshareItem.h"
 #include "model/InstrumentDealDetailModel.h"
 #include "model/InstrumentModel.h"
@@ -19,9 +21,14 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QAction;
+class QKeyEvent;
+class QMouseEvent;
 class QFrame;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QdChartDataSource;
@@ -31,6 +38,7 @@ class QuoteRegistrar;
 class QuoteSnapshotWidget;
 class QuoteTaskQueue;
 class QuoteTraderDetailListView;
+class TraderDataManager;
 
 namespace QuoteDisplay {
 class QdBarList;
@@ -40,7 +48,9 @@ class QdTimeScale;
 
 // The chart window of one instrument: a K-line page and a time-share page
 // sharing one time scale, beside a panel with the quote snapshot, the compact
-// order panel and the time-and-sales list.
+// order panel and the time-and-sales list. It draws the current account's
+// positions and working orders as lines, as an account listener of the
+// trader-data manager.
 //
 // Threads: everything runs on the GUI thread except the listener link's
 // handlers (market-data thread, they only emit the push signals, which reach
@@ -48,7 +58,7 @@ class QdTimeScale;
 // the loads (global pool tasks that work on copies and hand value records
 // back). A load's answer is dropped when the window has moved on: the day
 // load by its generation number, the history task by its cancel flag.
-class QdDisplayManagerWidget : public QWidget
+class QdDisplayManagerWidget : public QWidget, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
 
@@ -58,6 +68,9 @@ public:
     {
         std::shared_ptr<QuoteRegistrar> registrar;
         std::shared_ptr<QdChartDataSource> source;
+        // Null stands for the process-wide one (a braced Services{} leaves
+        // it null).
+        TraderDataManager *traders;
     };
 
     explicit QdDisplayManagerWidget(QWidget *parent = nullptr, Services services = {});
@@ -85,13 +98,36 @@ public:
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
     // A history task or a day load is still out.
     bool isLoading() const;
+    QMenu *menu() const { return contextMenu; }
+
+    void setPaneCount(int count);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Shows a failure box; tests replace it, as the box is modal.
+    using CriticalBox = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    void setCriticalBox(CriticalBox box);
+
+    void traderStatusChanged(TraderData *account, TraderStatus status) override;
+    void positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
+                         TraderDataManagerTypes::PositionChangeType) override;
+    void orderChanged(TraderData *account, const QList<LOCOrderModel> &,
+                      TraderDataManagerTypes::OrderChangeType) override;
+    void orderAction(TraderData *account, const LOCOrderModel &) override;
+    void accountSelectedChanged(TraderData *account, bool selected) override;
+    void currentAccountChanged(TraderData *account, bool current) override;
 
 signals:
     void kLinePushed(sinalKlineData bar);
     void simpleQuotePushed(InstrumentQuoteModel quote);
+    void positionLineChanged(TraderData *account, TraderStatus status);
+    void orderLineChanged(TraderData *account, TraderStatus status);
     void controlUpdate(int which);
+    void formTypeChange(StackedWidgetShowType type, int value, bool flag);
     void isConnectChange(bool linked);
     void instrumentDealDetailChanged(InstrumentDealDetailModel deal, InstrumentQuoteModel quote);
+    void backQuoteForm(QString instrumentId);
+    void openWidget(Qt::Orientation orientation);
+    void closeWidget();
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
     // A deal as pushed; the window attaches its quote on the GUI thread.
     void dealDetailPushed(InstrumentDealDetailModel deal);
@@ -123,6 +159,21 @@ private:
     void clearLines();
     void redraw(int changed);
     void registInBackground(std::function<void()> job);
+    void buildMenu();
+    void updateMenuState();
+    bool handleKey(QKeyEvent *event);
+    bool handleMousePress(QObject *watched, QMouseEvent *event);
+    void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
+    void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
+    void stepInstrument(int step);
+    void editSelectedDrawing();
+    void toggleDrawingLock();
+    void deleteDrawing();
+    void deleteAllDrawings();
+    void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
+    void buildPositionLines(TraderData *account, TraderStatus status);
+    void buildOrderLines(TraderData *account, TraderStatus status);
+    bool isCurrentAccount(const TraderData *account) const;
     char priceDecimals() const;
     QString drawObjectsKey() const;
 
@@ -137,6 +188,21 @@ private:
     std::shared_ptr<QdHistoryLoader::State> historyState;
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
+    QMenu *contextMenu = nullptr;
+    QAction *actionAddCustom = nullptr;
+    QAction *actionRemoveCustom = nullptr;
+    QAction *separator1 = nullptr;
+    QAction *actionDrawSettings = nullptr;
+    QAction *actionLock = nullptr;
+    QAction *actionDeleteDrawing = nullptr;
+    QAction *actionDeleteAll = nullptr;
+    QAction *actionSwitchView = nullptr;
+    QAction *separator2 = nullptr;
+    QAction *actionTopBottom = nullptr;
+    QAction *actionLeftRight = nullptr;
+    QAction *actionClose = nullptr;
+    qint64 lastKeyMsecs = 0;
+    CriticalBox criticalBox;
     QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
     QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;

@@ -1,14 +1,20 @@
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
 #include "support/WaitFor.h"
 
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -39,7 +45,7 @@ protected:
             return;
         window = std::make_unique<QdDisplayManagerWidget>(
             nullptr, QdDisplayManagerWidget::Services{
-                         registrar, std::make_shared<QdChartDataSource>([](bool) { return 1; })});
+                         registrar, std::make_shared<QdChartDataSource>([](bool) { return 1; }), &traders});
         window->resize(1047, 747);
     }
 
@@ -60,6 +66,7 @@ protected:
     }
 
     std::shared_ptr<RecordingRegistrar> registrar = std::make_shared<RecordingRegistrar>();
+    TraderDataManager traders;
     std::unique_ptr<QdDisplayManagerWidget> window;
 };
 
@@ -186,6 +193,183 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
     waitFor([&] { return window->isLoading(); }, 2000);
     window.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// Keys reach the window through its filter on the chart widgets; keys closer
+// than 20 ms are refused, so each press waits until that has passed.
+class QdDisplayManagerInputTest : public QdDisplayManagerWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QdDisplayManagerWidgetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window->setCriticalBox([this](QWidget *, const QString &title, const QString &text) {
+            boxes << title + "|" + text;
+        });
+    }
+
+    void press(int key, bool wait = true)
+    {
+        if (wait) {
+            const qint64 after = lastPress + 25;
+            waitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= after; });
+        }
+        lastPress = QDateTime::currentMSecsSinceEpoch();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->kLineChart()->getWidget(), &event);
+    }
+
+    void rightClick(QWidget *target)
+    {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    QAction *action(const QString &text) const
+    {
+        for (QAction *a : window->menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    QStringList boxes;
+    qint64 lastPress = 0;
+};
+
+TEST_F(QdDisplayManagerInputTest, KeysTooCloseAreRefused)
+{
+    press(Qt::Key_Left);
+    press(Qt::Key_Left, false);
+    EXPECT_EQ(boxes, QStringList{"操作频繁|操作过于频繁，请稍后再试"});
+    press(Qt::Key_Left);
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    QSignalSpy back(window.get(), &QdDisplayManagerWidget::backQuoteForm);
+    QuoteDisplay::QdQuoteDisplayWidget *chart = window->kLineChart()->getWidget();
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    chart->setDrawOrder(true);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(chart->getDrawTool(), QuoteDisplay::QdDrawToolType(0));
+    EXPECT_TRUE(chart->getDrawOrder());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(chart->getDrawOrder());
+    EXPECT_EQ(back.count(), 0);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.first().at(0).toString(), "rb2405");
+}
+
+TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
+{
+    QList<InstrumentModel> list;
+    for (const char *id : {"rb2405", "rb2409", "cu2405"})
+        list << instrumentOf(id);
+    MarketInstrumentManager::instance()->setInstruments(list);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    window->SetInstrument(instrumentOf("rb2405"), 5, 3, false);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "cu2405");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "rb2405");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "rb2409");
+    // The time-share page stays shown.
+    EXPECT_EQ(window->currentControl(), window->trendChart());
+    window->SetInstrument(instrumentOf("ag2405"), 5, 2, true);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
+    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+    MarketInstrumentManager::instance()->setInstruments({});
+}
+
+TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    window->show();
+    QuoteDisplay::QdQuoteDisplayWidget *chart = window->kLineChart()->getWidget();
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    rightClick(chart);
+    EXPECT_EQ(chart->getDrawTool(), QuoteDisplay::QdDrawToolType(0));
+    EXPECT_TRUE(window->property("suppressContextMenuOnce").toBool());
+    EXPECT_FALSE(window->menu()->isVisible());
+
+    rightClick(chart);
+    EXPECT_TRUE(window->menu()->isVisible());
+    EXPECT_TRUE(action("删除全部绘图")->isVisible());
+    EXPECT_TRUE(action("添加自选")->isVisible());
+    EXPECT_FALSE(action("删除自选")->isVisible());
+    EXPECT_FALSE(action("删除绘图")->isVisible());
+    EXPECT_TRUE(action("关闭")->isVisible());
+    window->menu()->hide();
+}
+
+TEST_F(QdDisplayManagerInputTest, SwitchViewSetsThePaneCount)
+{
+    QMenu *views = nullptr;
+    for (QAction *a : window->menu()->actions())
+        if (a->menu())
+            views = a->menu();
+    ASSERT_TRUE(views);
+    const auto choose = [&](const QString &text) {
+        for (QAction *a : views->actions())
+            if (a->text() == text)
+                a->trigger();
+    };
+    window->setPaneCount(1);
+    ASSERT_EQ(window->kLineChart()->getAxisCount(), 1);
+    choose("三图视图");
+    ASSERT_EQ(window->kLineChart()->getAxisCount(), 3);
+    QuoteDisplay::QdGraphParam param;
+    window->kLineChart()->getGraphParam(1, param);
+    EXPECT_EQ(param.type, "BAR-VO");
+    window->kLineChart()->getGraphParam(2, param);
+    EXPECT_EQ(param.type, "BAR-MACD");
+    choose("主图");
+    EXPECT_EQ(window->kLineChart()->getAxisCount(), 1);
+}
+
+TEST_F(QdDisplayManagerInputTest, LinesFollowTheCurrentAccount)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    TraderData account;
+    account.account.current = true;
+    account.account.selected = true;
+    account.status = TraderStatus_Normal;
+    LOCInvestorPositionModel position;
+    position.instrumentId = "rb2405";
+    position.position = 2;
+    position.openAveragePrice = 3520;
+    account.positions << position;
+    LOCOrderModel order;
+    order.instrumentId = "rb2405";
+    order.priceType = LOCTradeOrderPriceType_LimitPrice;
+    order.status = LOCTradeOrderStatusType_NoTrade;
+    order.limitPrice = 3521;
+    order.volume = 3;
+    account.orders << order;
+    window->positionChanged(&account, account.positions, TraderDataManagerTypes::PositionChangeType_Init);
+    window->orderChanged(&account, account.orders, TraderDataManagerTypes::OrderChangeType_Init);
+    for (auto *control : {window->kLineChart(), window->trendChart()}) {
+        EXPECT_TRUE(control->getWidget()->getPositionOverlays().showLong);
+        EXPECT_EQ(control->getWidget()->getOrderOverlays().size(), 1);
+    }
+
+    // Another account's news changes nothing; going offline clears the lines.
+    TraderData other = account;
+    other.account.current = false;
+    window->traderStatusChanged(&other, TraderStatus_NotConnected);
+    EXPECT_TRUE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
+    window->traderStatusChanged(&account, TraderStatus_NotConnected);
+    EXPECT_FALSE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
 }
 
 } // namespace
