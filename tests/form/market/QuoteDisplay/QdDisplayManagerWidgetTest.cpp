@@ -10,6 +10,7 @@
 
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
 #include <QKeyEvent>
@@ -158,6 +159,38 @@ TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
     ASSERT_EQ(segments.size(), 3);
     EXPECT_FALSE(segments[1].contains("tradingDay"));
     EXPECT_GT(segments[2].value("tradingDay").toInt(), 20231200);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, FailedLoadsAreLoggedAndLeaveTheListsEmpty)
+{
+    ASSERT_TRUE(simulator.control(QJsonObject{{"status", 500}}));
+    LogCapture log;
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    EXPECT_EQ(log.count(QStringLiteral("合约：螺纹钢2405 获取K线填充时间轴数据时出错：")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
+    EXPECT_EQ(window->sharedTimeScale()->getSegmentCount(), 0);
+    EXPECT_EQ(window->trendList()->getCount(), 0);
+    EXPECT_TRUE(window->currentQuote().instrumentID.isEmpty());
+    ASSERT_TRUE(simulator.control(QJsonObject{{"status", 0}}));
+}
+
+TEST_F(QdDisplayManagerWidgetTest, RequestWhileATaskRunsIsDropped)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QuoteDisplay::QdNeedDataArgs request;
+    request.kind = 1;
+    request.count = 7;
+    request.anchor = window->kLineList()->getFirstBar().startTime;
+    window->needBars(request);
+    window->needBars(request);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    int batchesOfSeven = 0;
+    for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
+        batchesOfSeven += body.value("count").toInt() == 7;
+    EXPECT_EQ(batchesOfSeven, 1);
 }
 
 TEST_F(QdDisplayManagerWidgetTest, QuotesOfAnotherInstrumentAreIgnored)
