@@ -388,6 +388,8 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
         });
     }
     merger.setKLineType(kLineType);
+    // Drawings made before the day load answers land in the new list.
+    reloadDrawObjects();
     clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();

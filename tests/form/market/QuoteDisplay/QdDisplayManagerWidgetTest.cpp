@@ -5,7 +5,9 @@
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
-#include "quotedisplay/QdQuoteDisplayWidget.h"
+#include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdDocumentClass.h"
+#include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include "../RecordingRegistrar.h"
@@ -18,7 +20,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
+#include <QPainter>
 #include <QThreadPool>
+#include <QtTest>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +348,54 @@ TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
     EXPECT_FALSE(action("删除绘图")->isVisible());
     EXPECT_TRUE(action("关闭")->isVisible());
     window->menu()->hide();
+}
+
+TEST_F(QdDisplayManagerInputTest, MenuFollowsTheDrawingUnderTheClick)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    window->show();
+    ASSERT_TRUE(loaded());
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
+    // One frame lays the panes out.
+    QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        chart->paintFrame(painter);
+    }
+    const QRectF plot = chart->getView().document.axes.front().plotRect;
+    const auto at = [&](double fx, double fy) {
+        return QPoint(int(plot.left() + fx * plot.width()), int(plot.top() + fy * plot.height()));
+    };
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at(0.2, 0.5));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at(0.8, 0.5));
+    rightClick(chart);
+    ASSERT_EQ(chart->getDrawObjects()->size(), 1);
+
+    const auto rightClickAt = [&](const QPoint &point) {
+        QMouseEvent event(QEvent::MouseButtonPress, point, chart->mapToGlobal(point), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &event);
+    };
+    rightClickAt(at(0.5, 0.5));
+    EXPECT_TRUE(action("删除绘图")->isVisible());
+    EXPECT_TRUE(action("删除绘图")->isEnabled());
+    EXPECT_TRUE(action("删除全部绘图")->isVisible());
+    EXPECT_FALSE(action("关闭")->isVisible());
+    EXPECT_FALSE(action("添加自选")->isVisible());
+    EXPECT_EQ(action("锁定绘图")->isVisible(), true);
+    action("锁定绘图")->trigger();
+    window->menu()->hide();
+
+    rightClickAt(at(0.5, 0.5));
+    ASSERT_TRUE(action("解锁绘图"));
+    EXPECT_FALSE(action("删除绘图")->isEnabled());
+    window->menu()->hide();
+    // The drawing belongs to this instrument and period only.
+    window->SetInstrument(instrumentOf("rb2405"), 15, 2, false);
+    EXPECT_TRUE(chart->getDrawObjects()->isEmpty());
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    EXPECT_EQ(chart->getDrawObjects()->size(), 1);
 }
 
 TEST_F(QdDisplayManagerInputTest, SwitchViewSetsThePaneCount)
