@@ -3,13 +3,14 @@
 // time-share lists and repainting its visible chart.
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
-#include "form/market/QuoteRegistrar.h"
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
+
+#include "NullRegistrar.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,22 +26,6 @@ namespace {
 
 using QuoteDisplay::QdBarType;
 using QuoteDisplay::QdExchangeTime;
-
-// Registrations that go nowhere: the windows only need their lists.
-class IdleRegistrar : public QuoteRegistrar
-{
-public:
-    bool registQuote(IQuoteDataListener *, QuoteRegistType, const QStringList &, const Callback &) override
-    {
-        return true;
-    }
-    bool registQuoteDual(IQuoteDataListener *, QuoteRegistType, const QStringList &, QuoteRegistType,
-                         const QStringList &, const Callback &) override
-    {
-        return true;
-    }
-    void notifyQuoteSnapshot(const QStringList &) override {}
-};
 
 const QDate kDay(2026, 12, 14);
 
@@ -74,7 +59,7 @@ void fill(QdDisplayManagerWidget &window)
 void BM_QuotePushIntoNineChartWindows(benchmark::State &state)
 {
     TraderDataManager traders;
-    auto registrar = std::make_shared<IdleRegistrar>();
+    auto registrar = std::make_shared<NullRegistrar>();
     // An address nothing listens on: the day loads fail at once.
     auto source = std::make_shared<QdChartDataSource>([](bool) { return 0; });
     std::vector<std::unique_ptr<QdDisplayManagerWidget>> windows;
