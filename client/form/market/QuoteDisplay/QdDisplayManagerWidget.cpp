@@ -809,7 +809,7 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_F5:
         if (control && control->getWidget()->getDrawOrder())
-            control->getWidget()->setDrawOrder(false), control->updateData();
+            endOrderMode(control);
         btnTest->setChecked(false);
         stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
         break;

@@ -304,6 +304,14 @@ TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
     press(Qt::Key_Escape);
     ASSERT_EQ(back.count(), 1);
     EXPECT_EQ(back.first().at(0).toString(), "rb2405");
+
+    // F5 swaps the pages and ends order mode on the chart it leaves.
+    chart->setDrawOrder(true);
+    press(Qt::Key_F5);
+    EXPECT_FALSE(chart->getDrawOrder());
+    EXPECT_EQ(window->currentControl(), window->trendChart());
+    press(Qt::Key_F5);
+    EXPECT_EQ(window->currentControl(), window->kLineChart());
 }
 
 TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
