@@ -65,6 +65,10 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
       kLineBars(std::make_shared<QdBarList>()), trendBars(std::make_shared<QdBarList>()),
       merger(timeScale, kLineBars, trendBars), registrations(QuoteTaskQueue::create())
 {
+    // The pushes cross from the market-data thread as queued copies.
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    qRegisterMetaType<sinalKlineData>("sinalKlineData");
+    qRegisterMetaType<InstrumentDealDetailModel>("InstrumentDealDetailModel");
     if (!services.registrar)
         services.registrar = std::make_shared<MarketQuoteRegistrar>();
     if (!services.source)

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -219,12 +221,28 @@ TEST_F(QdDisplayManagerWidgetTest, QuotesOfAnotherInstrumentAreIgnored)
 TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
 {
     // Each switch cancels the task in flight; its bars never reach the new
-    // instrument's list, and closing the window drops the last one.
+    // instrument's list, and closing the window drops the last one. Quotes
+    // keep arriving from another thread meanwhile.
+    std::atomic<bool> pushing{true};
+    std::thread market([&] {
+        InstrumentQuoteModel quote;
+        quote.date = "20240105";
+        quote.updateTime = 145900;
+        quote.lastPrice = 3990;
+        for (int i = 0; pushing; ++i) {
+            quote.instrumentID = i % 2 ? "rb2405" : "rb2409";
+            quote.volume = i;
+            registrar->push(quote);
+        }
+    });
     for (const char *id : {"rb2405", "rb2409", "cu2405", "rb2405"}) {
         window->SetInstrument(instrumentOf(id), 1, 2, false);
         waitFor([&] { return window->isLoading(); }, 2000);
     }
-    ASSERT_TRUE(loaded());
+    const bool done = loaded();
+    pushing = false;
+    market.join();
+    ASSERT_TRUE(done);
     for (const auto &bar : *window->kLineList())
         EXPECT_TRUE(window->sharedTimeScale()->contains(bar.startTime));
     window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
