@@ -4,6 +4,7 @@
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartListenerLink.h"
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteSnapshotWidget.h"
 #include "form/market/QuoteTaskQueue.h"
@@ -33,9 +34,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <easylogging++.h>
 
@@ -112,7 +111,6 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     connect(stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
     connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
     connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
-    connect(this, &QdDisplayManagerWidget::dealDetailPushed, this, &QdDisplayManagerWidget::onDealPushed);
     connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
         if (which != 2)
             kLineControl->updateData();
@@ -134,7 +132,6 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     });
     connect(btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
     connect(showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
-    connect(&loadWatcher, &QFutureWatcherBase::finished, this, &QdDisplayManagerWidget::onHistoryFinished);
     services.traders->addSingleAccountListener(this);
 
     btnTest->hide();
@@ -150,12 +147,20 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, traderDetailView,
             &QuoteTraderDetailListView::instrumentDealDetailChanged);
 
-    // The link only re-emits; the automatic connections above queue the
-    // copies onto this thread.
+    // The link hands copies over while it is attached, so the window is
+    // alive when they are posted; the window drops what is still queued
+    // when it goes.
+    channel->owner = this;
     link = std::make_shared<QdChartListenerLink>(QdChartListenerLink::Handlers{
-        [this](const InstrumentQuoteModel &quote) { emit simpleQuotePushed(quote); },
-        [this](const sinalKlineData &bar) { emit kLinePushed(bar); },
-        [this](const InstrumentDealDetailModel &deal) { emit dealDetailPushed(deal); }});
+        [this](const InstrumentQuoteModel &quote) {
+            QdThreadHandoff::post(this, [this, quote] { emit simpleQuotePushed(quote); });
+        },
+        [this](const sinalKlineData &bar) {
+            QdThreadHandoff::post(this, [this, bar] { emit kLinePushed(bar); });
+        },
+        [this](const InstrumentDealDetailModel &deal) {
+            QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
+        }});
     buildMenu();
 }
 
@@ -165,6 +170,16 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
     services.traders->removeSingleAccountListener(this);
     link->detach();
     cancelHistory();
+    {
+        std::lock_guard<std::mutex> locker(channel->lock);
+        channel->owner = nullptr;
+    }
+    QdThreadHandoff::forget(this);
+}
+
+void QdDisplayManagerWidget::drainHandoff()
+{
+    QdThreadHandoff::drain(this);
 }
 
 void QdDisplayManagerWidget::buildUi()
@@ -324,7 +339,7 @@ char QdDisplayManagerWidget::priceDecimals() const
 
 bool QdDisplayManagerWidget::isLoading() const
 {
-    return loadWatcher.isRunning() || dayLoadsOut > 0;
+    return historyRunning || dayLoadsOut > 0;
 }
 
 void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
@@ -448,20 +463,24 @@ void QdDisplayManagerWidget::refreshWidget()
         }
     }
     // The replies of a load that the window has moved past are dropped.
-    auto *watcher = new QFutureWatcher<DayData>(this);
     ++dayLoadsOut;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        --dayLoadsOut;
-        watcher->deleteLater();
-        if (generation == dayGeneration)
-            applyDay(watcher->result());
-    });
+    const std::shared_ptr<Channel> answers = channel;
     const std::shared_ptr<QdChartDataSource> source = services.source;
     const InstrumentModel shown = instrument;
     const int period = kLineType;
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [source, shown, period] {
-        return loadDay(*source, shown, period);
-    }));
+    QdThreadHandoff::startOnPool([answers, source, shown, period, generation] {
+        const DayData data = loadDay(*source, shown, period);
+        std::lock_guard<std::mutex> locker(answers->lock);
+        if (QdDisplayManagerWidget *owner = answers->owner)
+            QdThreadHandoff::post(owner, [owner, data, generation] { owner->onDayLoaded(data, generation); });
+    });
+}
+
+void QdDisplayManagerWidget::onDayLoaded(const DayData &data, quint64 generation)
+{
+    --dayLoadsOut;
+    if (generation == dayGeneration)
+        applyDay(data);
 }
 
 QdDisplayManagerWidget::DayData QdDisplayManagerWidget::loadDay(const QdChartDataSource &source,
@@ -607,10 +626,10 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
             needBegin = first;
         qDebug().noquote() << QStringLiteral("需要数据的时间段：") << needBegin << " - " << needEnd
                            << instrument.instrumentID;
-        if (historyState && loadWatcher.isRunning())
+        if (historyState && historyRunning)
             historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
     }
-    if (instrument.instrumentID.isEmpty() || loadWatcher.isRunning())
+    if (instrument.instrumentID.isEmpty() || historyRunning)
         return;
 
     QdHistoryLoader::Request copy;
@@ -629,23 +648,26 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
     historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
     const std::shared_ptr<QdHistoryLoader::State> state = historyState;
     const std::shared_ptr<QdChartDataSource> source = services.source;
-    loadWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [source, copy, state] {
-        return QdHistoryLoader::run(*source, copy, *state);
-    }));
+    const std::shared_ptr<Channel> answers = channel;
+    historyRunning = true;
+    QdThreadHandoff::startOnPool([answers, source, copy, state] {
+        const QdHistoryLoader::Result result = QdHistoryLoader::run(*source, copy, *state);
+        std::lock_guard<std::mutex> locker(answers->lock);
+        if (QdDisplayManagerWidget *owner = answers->owner)
+            QdThreadHandoff::post(owner, [owner, result, state] { owner->onHistoryFinished(result, state); });
+    });
 }
 
-void QdDisplayManagerWidget::onHistoryFinished()
+void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &result,
+                                               const std::shared_ptr<QdHistoryLoader::State> &state)
 {
-    const std::shared_ptr<QdHistoryLoader::State> state = historyState;
-    if (state && !state->cancelled) {
-        const QdHistoryLoader::Result result = loadWatcher.result();
-        if (result.complete) {
-            for (size_t i = 0; i <= result.bars.size(); ++i) {
-                if (result.hasPartial && i == result.partialAfter)
-                    merger.applyPartialBar(result.partial);
-                if (i < result.bars.size())
-                    kLineBars->UpdateBar(result.bars[i]);
-            }
+    historyRunning = false;
+    if (!state->cancelled && result.complete) {
+        for (size_t i = 0; i <= result.bars.size(); ++i) {
+            if (result.hasPartial && i == result.partialAfter)
+                merger.applyPartialBar(result.partial);
+            if (i < result.bars.size())
+                kLineBars->UpdateBar(result.bars[i]);
         }
     }
     kLineControl->updateData();

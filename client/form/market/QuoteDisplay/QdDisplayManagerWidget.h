@@ -16,13 +16,13 @@
 #include "quotedisplay/QdTimeSegment.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QList>
 #include <QMap>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QAction;
 class QKeyEvent;
@@ -53,11 +53,13 @@ class QdTimeScale;
 // trader-data manager.
 //
 // Threads: everything runs on the GUI thread except the listener link's
-// handlers (market-data thread, they only emit the push signals, which reach
-// the window queued), the registrations (one queue on the global pool) and
-// the loads (global pool tasks that work on copies and hand value records
-// back). A load's answer is dropped when the window has moved on: the day
-// load by its generation number, the history task by its cancel flag.
+// handlers (market-data thread; they hand copies of the pushes to the GUI
+// thread, where the window emits its push signals), the registrations (one
+// queue on the global pool) and the loads (global pool tasks that work on
+// copies and hand value records back). Copies cross through
+// QdThreadHandoff. A load's answer is dropped when the window has moved on:
+// the day load by its generation number, the history task by its cancel
+// flag; after the window is gone, by the channel it detaches.
 class QdDisplayManagerWidget : public QWidget, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -129,13 +131,22 @@ signals:
     void openWidget(Qt::Orientation orientation);
     void closeWidget();
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
-    // A deal as pushed; the window attaches its quote on the GUI thread.
-    void dealDetailPushed(InstrumentDealDetailModel deal);
-
 public slots:
     void on_showOrHideBtn_clicked();
 
+private slots:
+    // Runs what the pool and the market-data thread handed over.
+    void drainHandoff();
+
 private:
+    // What the pool tasks post their answers through; the window's
+    // destructor empties it under the lock, after which answers are dropped.
+    struct Channel
+    {
+        std::mutex lock;
+        QdDisplayManagerWidget *owner = nullptr;
+    };
+
     // Everything a day load brings back, read on a pool thread.
     struct DayData
     {
@@ -153,7 +164,9 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void onLinkClicked();
-    void onHistoryFinished();
+    void onHistoryFinished(const QdHistoryLoader::Result &result,
+                           const std::shared_ptr<QdHistoryLoader::State> &state);
+    void onDayLoaded(const DayData &data, quint64 generation);
     void applyDay(const DayData &data);
     void cancelHistory();
     void clearLines();
@@ -184,8 +197,9 @@ private:
     InstrumentQuoteModel lastQuote;
     QDateTime needBegin;
     QDateTime needEnd;
-    QFutureWatcher<QdHistoryLoader::Result> loadWatcher;
+    bool historyRunning = false;
     std::shared_ptr<QdHistoryLoader::State> historyState;
+    std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
     QMenu *contextMenu = nullptr;

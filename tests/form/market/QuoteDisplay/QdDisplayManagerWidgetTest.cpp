@@ -229,7 +229,8 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
         quote.date = "20240105";
         quote.updateTime = 145900;
         quote.lastPrice = 3990;
-        for (int i = 0; pushing; ++i) {
+        // A bounded burst: the window must keep up, not drain an endless one.
+        for (int i = 0; pushing && i < 20000; ++i) {
             quote.instrumentID = i % 2 ? "rb2405" : "rb2409";
             quote.volume = i;
             registrar->push(quote);
