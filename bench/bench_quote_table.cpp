@@ -1,29 +1,14 @@
 // Quote table model: the cost of one pushed quote reaching a 30-row window,
 // and of installing a category of 5,000 instruments.
-#include "form/market/QuoteRegistrar.h"
 #include "form/market/QuoteTableModel.h"
+
+#include "NullRegistrar.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Accepts every registration at once and stores nothing.
-class NullRegistrar : public QuoteRegistrar
-{
-public:
-    bool registQuote(IQuoteDataListener *, QuoteRegistType, const QStringList &, const Callback &) override
-    {
-        return true;
-    }
-    bool registQuoteDual(IQuoteDataListener *, QuoteRegistType, const QStringList &, QuoteRegistType,
-                         const QStringList &, const Callback &) override
-    {
-        return true;
-    }
-    void notifyQuoteSnapshot(const QStringList &) override {}
-};
 
 QList<InstrumentModel> instruments(int count)
 {

@@ -1,0 +1,1099 @@
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
+
+#include "form/market/MarketQuoteRegistrar.h"
+#include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdChartListenerLink.h"
+#include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/market/QuoteDisplay/QdThreadHandoff.h"
+#include "form/market/QuoteDisplay/QdTradingLines.h"
+#include "form/market/QuoteSnapshotWidget.h"
+#include "form/market/QuoteTaskQueue.h"
+#include "form/market/QuoteTraderDetailListView.h"
+#include "form/market/QuoteTraderDetailMainView.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdDocument.h"
+#include "quotedisplay/QdDrawParamDialog.h"
+#include "quotedisplay/QdPositionOverlaySet.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
+#include "quotedisplay/QdTimeScale.h"
+#include "quotedisplay/QdTimeScaleClass.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+
+using namespace QuoteDisplay;
+
+namespace {
+
+QdGraphParam paneParam(const QString &type)
+{
+    QdGraphParam param;
+    param.type = type;
+    return param;
+}
+
+QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
+{
+    const int day = timeScale.getTradingDay(time);
+    return timeScale.getSegment(QDate(day / 10000, day / 100 % 100, day % 100));
+}
+
+} // namespace
+
+QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
+    : QWidget(parent), services(std::move(given)), timeScale(QdTimeScale::Create()),
+      kLineBars(std::make_shared<QdBarList>()), trendBars(std::make_shared<QdBarList>()),
+      merger(timeScale, kLineBars, trendBars), registrations(QuoteTaskQueue::create())
+{
+    // The pushes cross from the market-data thread as queued copies.
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    qRegisterMetaType<sinalKlineData>("sinalKlineData");
+    qRegisterMetaType<InstrumentDealDetailModel>("InstrumentDealDetailModel");
+    if (!services.registrar)
+        services.registrar = std::make_shared<MarketQuoteRegistrar>();
+    if (!services.source)
+        services.source = std::make_shared<QdChartDataSource>();
+    if (!services.traders)
+        services.traders = TraderDataManager::instance();
+    criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
+        QMessageBox::critical(parent, title, text);
+    };
+    buildUi();
+
+    kLineControl = new QdBarWidgetControl(this);
+    auto *kLineLayout = new QGridLayout(stackedWidget->widget(0));
+    kLineLayout->setContentsMargins(0, 0, 0, 0);
+    kLineLayout->addWidget(kLineControl->getWidget());
+    kLineControl->setBars(kLineBars);
+    kLineControl->setTimeScale(timeScale);
+    kLineControl->setOnNeedData([this](QdNeedDataArgs &request) { needBars(request); });
+    kLineControl->setGraphParam(0, paneParam(QStringLiteral("BAR-PRICE-MA")));
+    kLineControl->setGraphParam(1, paneParam(QStringLiteral("BAR-VO")));
+    kLineControl->setGraphParam(2, paneParam(QStringLiteral("BAR-MACD")));
+
+    trendControl = new QdBarWidgetControl(this);
+    auto *trendLayout = new QGridLayout(stackedWidget->widget(1));
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->addWidget(trendControl->getWidget());
+    trendControl->setShowSubScale(true);
+    trendControl->setBars(trendBars);
+    trendControl->setTimeScale(timeScale);
+    trendControl->setGraphParam(0, paneParam(QStringLiteral("TREND-PRICE")));
+    trendControl->setGraphParam(1, paneParam(QStringLiteral("TREND-VO")));
+
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->getWidget()->installEventFilter(this);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
+                &QdDisplayManagerWidget::drawToolChanged);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
+                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
+    }
+    containerWdget->installEventFilter(this);
+    connect(stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
+    connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
+    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
+    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
+        if (which != 2)
+            kLineControl->updateData();
+        if (which != 1)
+            trendControl->updateData();
+    });
+    connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            refreshWidget();
+    });
+    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
+            &QdDisplayManagerWidget::buildPositionLines);
+    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
+    connect(btnTest, &QPushButton::clicked, this, [this] {
+        if (QdBarWidgetControl *control = currentControl()) {
+            control->getWidget()->setDrawOrder(btnTest->isChecked());
+            control->updateData();
+        }
+    });
+    connect(btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
+    connect(showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
+    services.traders->addSingleAccountListener(this);
+
+    btnTest->hide();
+    btnConnect->raise();
+    rightPanelShown = true;
+    rightPanelWidth = widget->width();
+    miniOrderWidget->hide();
+
+    traderDetailView = new QuoteTraderDetailListView(traderDetailWidget);
+    auto *detailLayout = new QGridLayout(traderDetailWidget);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addWidget(traderDetailView);
+    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, traderDetailView,
+            &QuoteTraderDetailListView::instrumentDealDetailChanged);
+
+    // The link hands copies over while it is attached, so the window is
+    // alive when they are posted; the window drops what is still queued
+    // when it goes.
+    channel->owner = this;
+    link = std::make_shared<QdChartListenerLink>(QdChartListenerLink::Handlers{
+        [this](const InstrumentQuoteModel &quote) {
+            QdThreadHandoff::post(this, [this, quote] { emit simpleQuotePushed(quote); });
+        },
+        [this](const sinalKlineData &bar) {
+            QdThreadHandoff::post(this, [this, bar] { emit kLinePushed(bar); });
+        },
+        [this](const InstrumentDealDetailModel &deal) {
+            QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
+        }});
+    buildMenu();
+}
+
+QdDisplayManagerWidget::~QdDisplayManagerWidget()
+{
+    NoRegistMarket();
+    services.traders->removeSingleAccountListener(this);
+    link->detach();
+    cancelHistory();
+    {
+        std::lock_guard<std::mutex> locker(channel->lock);
+        channel->owner = nullptr;
+    }
+    QdThreadHandoff::forget(this);
+}
+
+void QdDisplayManagerWidget::drainHandoff()
+{
+    QdThreadHandoff::drain(this);
+}
+
+void QdDisplayManagerWidget::buildUi()
+{
+    setWindowTitle(QStringLiteral("QdDisplayManagerWidget"));
+    resize(1047, 747);
+    setMinimumWidth(280);
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(3);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    stackedWidget = new QStackedWidget(this);
+    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    auto *kLinePage = new QWidget;
+    kLinePage->setObjectName(QStringLiteral("kLinePage"));
+    auto *mLinePage = new QWidget;
+    mLinePage->setObjectName(QStringLiteral("mLinePage"));
+    stackedWidget->addWidget(kLinePage);
+    stackedWidget->addWidget(mLinePage);
+    layout->addWidget(stackedWidget, 1);
+
+    containerWdget = new QWidget(this);
+    containerWdget->setObjectName(QStringLiteral("containerWdget"));
+    containerWdget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *containerLayout = new QHBoxLayout(containerWdget);
+    containerLayout->setSpacing(0);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(containerWdget);
+
+    btnWidget = new QWidget(containerWdget);
+    btnWidget->setObjectName(QStringLiteral("btnWidget"));
+    btnWidget->setFixedWidth(20);
+    btnWidget->setAttribute(Qt::WA_StyledBackground);
+    btnWidget->setStyleSheet(QStringLiteral("QWidget{\n\tbackground-color: rgb(0, 0, 0);\n}\n"));
+    auto *buttons = new QVBoxLayout(btnWidget);
+    buttons->setSpacing(3);
+    buttons->setContentsMargins(0, 3, 0, 0);
+    btnConnect = new QPushButton(QStringLiteral("Φ"), btnWidget);
+    btnConnect->setObjectName(QStringLiteral("btnConnect"));
+    btnConnect->setFixedSize(20, 25);
+    btnConnect->setCheckable(true);
+    btnConnect->setToolTip(QStringLiteral("未联动"));
+    btnConnect->setStyleSheet(QStringLiteral(
+        "QPushButton#btnConnect{\n    background: transparent;\n\tcolor:white;\n\tborder:none;\n} \n"
+        "QPushButton#btnConnect:checked{\n   color:yellow;\n} "));
+    btnTest = new QPushButton(QStringLiteral("T"), btnWidget);
+    btnTest->setObjectName(QStringLiteral("btnTest"));
+    btnTest->setCheckable(true);
+    btnTest->setStyleSheet(QStringLiteral(
+        "QPushButton#btnTest{\n    background: transparent;\n\tcolor:white;\n\tborder:none;\n} \n"
+        "QPushButton#btnTest:checked{\n   color:yellow;\n} "));
+    showOrHideBtn = new QPushButton(QStringLiteral(">"), btnWidget);
+    showOrHideBtn->setObjectName(QStringLiteral("showOrHideBtn"));
+    showOrHideBtn->setFixedSize(20, 70);
+    QFont bold = showOrHideBtn->font();
+    bold.setBold(true);
+    bold.setPointSize(10);
+    showOrHideBtn->setFont(bold);
+    showOrHideBtn->setStyleSheet(QStringLiteral(
+        "QPushButton#showOrHideBtn{\n    border: 2px solid rgb(160,160,160);\n    border-right: 0px;\n"
+        "    background: transparent;\n    border-top-left-radius:8px;\n"
+        "    border-top-right-radius:0px;\n    border-bottom-right-radius:0px;\n"
+        "    border-bottom-left-radius:8px;\n\tcolor:rgb(160,160,160);\n} "));
+    buttons->addWidget(btnConnect);
+    buttons->addWidget(btnTest);
+    buttons->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    buttons->addWidget(showOrHideBtn);
+    buttons->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    containerLayout->addWidget(btnWidget);
+
+    widget = new QWidget(containerWdget);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFixedWidth(260);
+    auto *panel = new QHBoxLayout(widget);
+    panel->setSpacing(3);
+    panel->setContentsMargins(2, 2, 2, 2);
+    auto *inner = new QHBoxLayout;
+    inner->setSpacing(6);
+    auto *line = new QFrame(widget);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setMaximumWidth(1);
+    line->setStyleSheet(QStringLiteral("color: rgb(160, 160, 160);"));
+    inner->addWidget(line);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    quoteSnapshot = new QuoteSnapshotWidget(widget);
+    quoteSnapshot->setObjectName(QStringLiteral("quoteSnapshot"));
+    quoteSnapshot->setFixedWidth(245);
+    quoteSnapshot->setMinimumHeight(520);
+    column->addWidget(quoteSnapshot);
+    miniOrderPanel = QdMiniOrderPanel::create(widget);
+    miniOrderWidget = miniOrderPanel ? miniOrderPanel->widget() : new QWidget(widget);
+    miniOrderWidget->setObjectName(QStringLiteral("miniOrderWidget"));
+    miniOrderWidget->setMaximumHeight(150);
+    column->addWidget(miniOrderWidget);
+    traderDetailWidget = new QWidget(widget);
+    traderDetailWidget->setObjectName(QStringLiteral("traderDetailWidget"));
+    column->addWidget(traderDetailWidget);
+    inner->addLayout(column);
+    panel->addLayout(inner);
+    containerLayout->addWidget(widget);
+}
+
+QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
+{
+    switch (stackedWidget->currentIndex()) {
+    case 0:
+        return kLineControl;
+    case 1:
+        return trendControl;
+    default:
+        return nullptr;
+    }
+}
+
+bool QdDisplayManagerWidget::canDraw() const
+{
+    return !instrument.instrumentID.isEmpty() && currentControl();
+}
+
+bool QdDisplayManagerWidget::isCreatingDrawObject() const
+{
+    QdBarWidgetControl *control = currentControl();
+    return control && control->getWidget()->isCreatingDrawObject();
+}
+
+QString QdDisplayManagerWidget::drawObjectsKey() const
+{
+    if (instrument.instrumentID.isEmpty())
+        return QString();
+    if (stackedWidget->currentIndex() == 0)
+        return QStringLiteral("%1|%2|%3").arg(instrument.instrumentID, QStringLiteral("KLine")).arg(kLineType);
+    return QStringLiteral("%1|%2").arg(instrument.instrumentID, QStringLiteral("MLine"));
+}
+
+void QdDisplayManagerWidget::reloadDrawObjects()
+{
+    QdBarWidgetControl *control = currentControl();
+    if (!control)
+        return;
+    if (instrument.instrumentID.isEmpty()) {
+        control->getWidget()->setDrawObjects(nullptr);
+        return;
+    }
+    std::shared_ptr<QList<QdDrawObjectParam>> &list = drawObjects[drawObjectsKey()];
+    if (!list)
+        list = std::make_shared<QList<QdDrawObjectParam>>();
+    control->getWidget()->setDrawObjects(list);
+}
+
+char QdDisplayManagerWidget::priceDecimals() const
+{
+    return char(product.tickDecimals);
+}
+
+bool QdDisplayManagerWidget::isLoading() const
+{
+    return historyRunning || dayLoadsOut > 0;
+}
+
+void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
+{
+    registrations->submit(std::move(job));
+}
+
+void QdDisplayManagerWidget::cancelHistory()
+{
+    if (historyState)
+        historyState->cancelled = true;
+}
+
+void QdDisplayManagerWidget::clearLines()
+{
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->setPositionOverlays(QdPositionOverlaySet());
+        control->updateData();
+        control->setOrderOverlays({});
+        control->updateData();
+    }
+}
+
+void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
+                                           bool fromNavigation)
+{
+    cancelHistory();
+    if (showType == 3)
+        stackedWidget->setCurrentIndex(1);
+    else if (showType == 2)
+        stackedWidget->setCurrentIndex(0);
+    const InstrumentModel previous = instrument;
+    instrument = shown;
+    if (!fromNavigation)
+        navigationList = MarketInstrumentManager::instance()->getInstrumentListContaining(shown.instrumentID);
+    bool found = false;
+    const ProductModel known = MarketProductManager::instance()->getProductModel(shown, &found);
+    if (found)
+        product = known;
+
+    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
+    const std::shared_ptr<QdChartListenerLink> listener = link;
+    const QString newId = shown.instrumentID;
+    if (!previous.instrumentID.isEmpty()) {
+        if (previous.instrumentID == newId && (period == kLineType || period == -1)) {
+            reloadDrawObjects();
+            return;
+        }
+        if (period != kLineType && period > 0)
+            kLineType = period;
+        if (previous.instrumentID != newId) {
+            const QString oldId = previous.instrumentID;
+            registInBackground([registrar, listener, newId, oldId] {
+                registrar->registQuoteDual(listener.get(), QuoteRegistType_Full, {newId},
+                                           QuoteRegistType_DeregistFull, {oldId},
+                                           &QuoteRegistrar::logRegistResult);
+            });
+        }
+    } else {
+        if (period != kLineType && period > 0)
+            kLineType = period;
+        registInBackground([registrar, listener, newId] {
+            registrar->registQuote(listener.get(), QuoteRegistType_Full, {newId},
+                                   &QuoteRegistrar::logRegistResult);
+        });
+    }
+    merger.setKLineType(kLineType);
+    // Drawings made before the day load answers land in the new list.
+    reloadDrawObjects();
+    clearLines();
+    services.traders->setCurrentAccount(QString(), false);
+    refreshWidget();
+}
+
+void QdDisplayManagerWidget::NoRegistMarket()
+{
+    if (instrument.instrumentID.isEmpty())
+        return;
+    cancelHistory();
+    ++dayGeneration;
+    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
+    const std::shared_ptr<QdChartListenerLink> listener = link;
+    const QString id = instrument.instrumentID;
+    registInBackground([registrar, listener, id] {
+        registrar->registQuote(listener.get(), QuoteRegistType_DeregistFull, {id},
+                               &QuoteRegistrar::logRegistResult);
+    });
+    if (stackedWidget->currentIndex() == 1)
+        stackedWidget->setCurrentIndex(0);
+    kLineControl->getWidget()->setDrawObjects(nullptr);
+    instrument = InstrumentModel();
+    timeScale->clear();
+    kLineBars->Clear();
+    trendBars->Clear();
+    merger.clear();
+    clearLines();
+    trendControl->updateData();
+    traderDetailView->view()->clearDeals();
+    traderDetailView->update();
+}
+
+void QdDisplayManagerWidget::refreshWidget()
+{
+    const quint64 generation = ++dayGeneration;
+    if (timeScale->getSegmentCount() > 0) {
+        timeScale->clear();
+        kLineBars->Clear();
+        trendBars->Clear();
+        merger.clear();
+        traderDetailView->view()->clearDeals();
+        traderDetailView->update();
+        kLineControl->updateData();
+        trendControl->updateData();
+    }
+    if (miniOrderPanel) {
+        miniOrderPanel->setCurrentInstrument(instrument);
+        miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
+        if (!miniOrderWidget->isHidden()) {
+            miniOrderPanel->updateCloseVolumeLabels();
+            miniOrderPanel->updateOpenVolumeLabels();
+        }
+    }
+    // The replies of a load that the window has moved past are dropped.
+    ++dayLoadsOut;
+    const std::shared_ptr<Channel> answers = channel;
+    const std::shared_ptr<QdChartDataSource> source = services.source;
+    const InstrumentModel shown = instrument;
+    const int period = kLineType;
+    QdThreadHandoff::startOnPool([answers, source, shown, period, generation] {
+        const DayData data = loadDay(*source, shown, period);
+        std::lock_guard<std::mutex> locker(answers->lock);
+        if (QdDisplayManagerWidget *owner = answers->owner)
+            QdThreadHandoff::post(owner, [owner, data, generation] { owner->onDayLoaded(data, generation); });
+    });
+}
+
+void QdDisplayManagerWidget::onDayLoaded(const DayData &data, quint64 generation)
+{
+    --dayLoadsOut;
+    if (generation == dayGeneration)
+        applyDay(data);
+}
+
+QdDisplayManagerWidget::DayData QdDisplayManagerWidget::loadDay(const QdChartDataSource &source,
+                                                                const InstrumentModel &shown,
+                                                                int period)
+{
+    DayData data;
+    const QString &id = shown.instrumentID;
+    const bool outer = shown.outer;
+    int tradingDay = -1;
+    for (int request = 0; request < (period < 121 ? 1 : 2); ++request) {
+        const QdChartDataSource::SegmentReply reply = source.segments(id, outer, tradingDay);
+        if (reply.result != 0) {
+            LOG(INFO) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
+                             .arg(shown.instrumentName, reply.message);
+            continue;
+        }
+        if (!reply.segments.empty())
+            tradingDay = reply.segments.front().tradingDay;
+        data.segments.insert(data.segments.end(), reply.segments.begin(), reply.segments.end());
+    }
+
+    QdChartDataSource::SnapshotReply snapshot = source.snapshot(id, outer, false);
+    if (snapshot.result != 0)
+        LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(snapshot.result);
+    if (!snapshot.usable) {
+        snapshot = source.snapshot(id, outer, true);
+        if (!snapshot.usable)
+            LOG(ERROR) << QStringLiteral("获取行情backup快照操作失败");
+    }
+    data.hasQuote = snapshot.usable;
+    data.quote = snapshot.quote;
+
+    if (!data.segments.empty()) {
+        const QdChartDataSource::TimeshareReply timeshare = source.timeshare(id, outer);
+        if (timeshare.result != 0 || !timeshare.hasEntry)
+            LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(shown.instrumentName);
+        else
+            data.timeshare = timeshare.items;
+    }
+    return data;
+}
+
+void QdDisplayManagerWidget::applyDay(const DayData &data)
+{
+    if (!data.segments.empty()) {
+        try {
+            timeScale->addSegments(data.segments);
+        } catch (const std::invalid_argument &error) {
+            LOG(ERROR) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
+                              .arg(instrument.instrumentName, QString::fromUtf8(error.what()));
+        }
+    }
+    if (data.hasQuote) {
+        lastQuote = data.quote;
+        quoteSnapshot->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
+        if (miniOrderPanel)
+            miniOrderPanel->setCurrentQuote(lastQuote);
+    }
+    if (timeScale->getSegmentCount() == 0)
+        return;
+
+    trendControl->setBaseValue(lastQuote.preSettlementPrice);
+    for (const TimeshareItem &item : data.timeshare) {
+        const QDateTime start = QdBarMerger::compactDateTime(item.date, item.time);
+        if (!timeScale->contains(start))
+            continue;
+        const QDateTime end = timeScale->addTradingSecs(start, 60);
+        if (!timeScale->contains(end))
+            continue;
+        QdBarType bar;
+        bar.startTime = start;
+        bar.endTime = end;
+        bar.open = bar.high = bar.low = bar.close = item.lastPrice;
+        bar.volume = item.volume;
+        bar.openInterest = item.oi;
+        trendBars->UpdateBar(bar);
+    }
+    qint64 volumeSum = 0;
+    double amount = 0.0;
+    QDateTime dayMarker;
+    for (QdBarType &bar : *trendBars) {
+        if (!timeScale->isSameTradingDay(dayMarker, bar.endTime)) {
+            volumeSum = 0;
+            amount = 0.0;
+            dayMarker = bar.endTime;
+        }
+        amount += bar.volume * bar.open;
+        volumeSum += qint64(bar.volume);
+        bar.average = volumeSum > 0 ? amount / volumeSum : bar.close;
+        bar.turnover = amount;
+    }
+    if (trendBars->getCount() > 0)
+        timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
+
+    kLineControl->getWidget()->resetView();
+    trendControl->getWidget()->resetView();
+    const QString caption = QStringLiteral("%1 %2").arg(instrument.instrumentID, instrument.instrumentName);
+    QdGraphParam current;
+    kLineControl->getGraphParam(0, current);
+    QdGraphParam price = paneParam(current.type.isEmpty() ? QStringLiteral("BAR-PRICE-MA") : current.type);
+    if (kLineType == 1440)
+        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("日线"));
+    else if (kLineType == 10080)
+        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("周线"));
+    else if (kLineType <= 120)
+        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("%1分钟线").arg(kLineType));
+    price.params.insert(QStringLiteral("ins"), caption);
+    price.precision = priceDecimals();
+    kLineControl->setGraphParam(0, price);
+    reloadDrawObjects();
+    QdGraphParam trend = paneParam(QStringLiteral("TREND-PRICE"));
+    trend.params.insert(QStringLiteral("ins"), caption);
+    trend.precision = priceDecimals();
+    trendControl->setGraphParam(0, trend);
+    reloadDrawObjects();
+    trendControl->getWidget()->setCanMove(false);
+
+    if (trendBars->getCount() > 0) {
+        const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
+        trendControl->setTimeRange(day.beginTime, day.endTime);
+        trendControl->setViewRange(day.beginTime, day.endTime);
+        trendControl->updateData();
+        if (kLineType < 5)
+            kLineControl->setViewRange(day.beginTime, day.endTime);
+        else
+            kLineControl->setViewRange(day.beginTime.addDays(-std::min(kLineType / 2, 300)), day.endTime);
+    }
+    kLineControl->updateData();
+}
+
+void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
+{
+    if (request.kind == 1) {
+        needEnd = QdBarMerger::wholeMinute(request.anchor);
+        qDebug().noquote() << QStringLiteral("按条数请求K线数据：") << request.anchor << request.count
+                           << instrument.instrumentID;
+    } else {
+        needBegin = QdBarMerger::wholeMinute(request.begin);
+        needEnd = QdBarMerger::wholeMinute(request.end);
+        const QDateTime first = timeScale->getStartTime();
+        if (first.isValid() && needBegin < first)
+            needBegin = first;
+        qDebug().noquote() << QStringLiteral("需要数据的时间段：") << needBegin << " - " << needEnd
+                           << instrument.instrumentID;
+        if (historyState && historyRunning)
+            historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
+    }
+    if (instrument.instrumentID.isEmpty() || historyRunning)
+        return;
+
+    QdHistoryLoader::Request copy;
+    copy.instrumentId = instrument.instrumentID;
+    copy.outer = instrument.outer;
+    copy.period = kLineType;
+    copy.kind = request.kind;
+    copy.count = request.count;
+    copy.needEnd = needEnd;
+    copy.haveBars = kLineBars->getCount() > 0;
+    if (auto *scale = dynamic_cast<QdTimeScaleClass *>(timeScale.get()))
+        copy.timeScale = std::make_shared<QdTimeScaleClass>(*scale);
+    else
+        return;
+    historyState = std::make_shared<QdHistoryLoader::State>();
+    historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
+    const std::shared_ptr<QdHistoryLoader::State> state = historyState;
+    const std::shared_ptr<QdChartDataSource> source = services.source;
+    const std::shared_ptr<Channel> answers = channel;
+    historyRunning = true;
+    QdThreadHandoff::startOnPool([answers, source, copy, state] {
+        const QdHistoryLoader::Result result = QdHistoryLoader::run(*source, copy, *state);
+        std::lock_guard<std::mutex> locker(answers->lock);
+        if (QdDisplayManagerWidget *owner = answers->owner)
+            QdThreadHandoff::post(owner, [owner, result, state] { owner->onHistoryFinished(result, state); });
+    });
+}
+
+void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &result,
+                                               const std::shared_ptr<QdHistoryLoader::State> &state)
+{
+    historyRunning = false;
+    if (!state->cancelled && result.complete) {
+        for (size_t i = 0; i <= result.bars.size(); ++i) {
+            if (result.hasPartial && i == result.partialAfter)
+                merger.applyPartialBar(result.partial);
+            if (i < result.bars.size())
+                kLineBars->UpdateBar(result.bars[i]);
+        }
+    }
+    kLineControl->updateData();
+}
+
+void QdDisplayManagerWidget::redraw(int changed)
+{
+    if (changed & QdBarMerger::KLineChanged)
+        kLineControl->updateData();
+    if (changed & QdBarMerger::TrendChanged)
+        trendControl->updateData();
+}
+
+void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
+{
+    redraw(merger.mergeKLine(instrument.instrumentID, bar));
+}
+
+void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
+{
+    if (quote.instrumentID.isEmpty() || quote.instrumentID != instrument.instrumentID)
+        return;
+    const InstrumentQuoteModel previous = lastQuote;
+    lastQuote = quote;
+    quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
+    if (miniOrderPanel)
+        miniOrderPanel->setCurrentQuote(quote);
+    redraw(merger.mergeQuote(instrument.instrumentID, quote, previous));
+}
+
+void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
+{
+    if (deal.instrumentID != instrument.instrumentID)
+        return;
+    emit instrumentDealDetailChanged(deal, lastQuote);
+}
+
+void QdDisplayManagerWidget::onPageChanged(int page)
+{
+    if (page == 1 && trendBars->getCount() > 0) {
+        const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
+        trendControl->setTimeRange(day.beginTime, day.endTime);
+        trendControl->setViewRange(day.beginTime, day.endTime);
+        trendControl->updateData();
+    } else if (page != 1) {
+        kLineControl->updateData();
+    }
+    reloadDrawObjects();
+    updateMenuState();
+}
+
+void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
+{
+    if (rightPanelShown) {
+        widget->hide();
+        showOrHideBtn->setText(QStringLiteral("<"));
+        containerWdget->setFixedWidth(btnWidget->width());
+        rightPanelShown = false;
+    } else {
+        widget->show();
+        showOrHideBtn->setText(QStringLiteral(">"));
+        containerWdget->setFixedWidth(rightPanelWidth + btnWidget->width());
+        rightPanelShown = true;
+    }
+}
+
+void QdDisplayManagerWidget::onLinkClicked()
+{
+    QFont font = btnConnect->font();
+    font.setStrikeOut(isConnect);
+    btnConnect->setFont(font);
+    isConnect = !isConnect;
+    btnConnect->setChecked(isConnect);
+    btnConnect->setToolTip(isConnect ? QStringLiteral("联动") : QStringLiteral("未联动"));
+    emit isConnectChange(isConnect);
+}
+
+void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
+{
+    criticalBox = std::move(box);
+}
+
+void QdDisplayManagerWidget::buildMenu()
+{
+    contextMenu = new QMenu(this);
+    actionAddCustom = contextMenu->addAction(QStringLiteral("添加自选"), this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            MarketInstrumentManager::instance()->addCustomInstrument(instrument.instrumentID);
+    });
+    actionRemoveCustom = contextMenu->addAction(QStringLiteral("删除自选"), this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
+    });
+    separator1 = contextMenu->addSeparator();
+    actionDrawSettings = contextMenu->addAction(QStringLiteral("绘图设置"), this,
+                                                &QdDisplayManagerWidget::editSelectedDrawing);
+    actionLock = contextMenu->addAction(QStringLiteral("锁定绘图"), this,
+                                        &QdDisplayManagerWidget::toggleDrawingLock);
+    actionDeleteDrawing = contextMenu->addAction(QStringLiteral("删除绘图"), this,
+                                                 &QdDisplayManagerWidget::deleteDrawing);
+    actionDeleteAll = contextMenu->addAction(QStringLiteral("删除全部绘图"), this,
+                                             &QdDisplayManagerWidget::deleteAllDrawings);
+    auto *views = new QMenu(QStringLiteral("切换视图"), contextMenu);
+    const QStringList viewNames{QStringLiteral("主图"), QStringLiteral("二图视图"),
+                                QStringLiteral("三图视图"), QStringLiteral("四图视图")};
+    for (int i = 0; i < viewNames.size(); ++i)
+        views->addAction(viewNames[i], this, [this, i] { setPaneCount(i + 1); });
+    actionSwitchView = contextMenu->addMenu(views);
+    separator2 = contextMenu->addSeparator();
+    actionTopBottom = contextMenu->addAction(QStringLiteral("上下布局"), this,
+                                             [this] { emit openWidget(Qt::Vertical); });
+    actionLeftRight = contextMenu->addAction(QStringLiteral("左右布局"), this,
+                                             [this] { emit openWidget(Qt::Horizontal); });
+    actionClose = contextMenu->addAction(QStringLiteral("关闭"), this, [this] { emit closeWidget(); });
+    actionClose->setObjectName(QStringLiteral("actionClose"));
+}
+
+void QdDisplayManagerWidget::updateMenuState()
+{
+    QdBarWidgetControl *control = currentControl();
+    const bool draw = canDraw() && control;
+    const bool selected = draw && control->getWidget()->hasSelectedDrawObject();
+    const bool locked = selected && control->getWidget()->isSelectedDrawObjectLocked();
+    separator1->setVisible(draw);
+    actionDeleteAll->setVisible(draw);
+    actionDrawSettings->setVisible(selected);
+    actionLock->setVisible(selected);
+    actionDeleteDrawing->setVisible(selected);
+    actionLock->setText(locked ? QStringLiteral("解锁绘图") : QStringLiteral("锁定绘图"));
+    actionDeleteDrawing->setEnabled(selected && !locked);
+    actionAddCustom->setVisible(actionAddCustom->isVisible() && !selected);
+    actionRemoveCustom->setVisible(actionRemoveCustom->isVisible() && !selected);
+    actionSwitchView->setVisible(!selected && stackedWidget->currentIndex() == 0);
+    for (QAction *action : {separator2, actionTopBottom, actionLeftRight, actionClose})
+        action->setVisible(!selected);
+}
+
+bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == kLineControl->getWidget() || watched == trendControl->getWidget()))
+        return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
+{
+    control->getWidget()->setDrawOrder(false);
+    control->updateData();
+    btnTest->setChecked(false);
+}
+
+bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (lastKeyMsecs >= 1 && now - lastKeyMsecs < 20) {
+        criticalBox(this, QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试"));
+        return true;
+    }
+    lastKeyMsecs = now;
+    QdBarWidgetControl *control = currentControl();
+    const int page = stackedWidget->currentIndex();
+    switch (event->key()) {
+    case Qt::Key_F5:
+        if (control && control->getWidget()->getDrawOrder())
+            endOrderMode(control);
+        btnTest->setChecked(false);
+        stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
+        break;
+    case Qt::Key_Escape:
+        if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
+            control->getWidget()->cancelDrawTool();
+            control->updateData();
+        } else if (control && control->getWidget()->getDrawOrder()) {
+            endOrderMode(control);
+        } else if (!instrument.instrumentID.isEmpty()) {
+            emit backQuoteForm(instrument.instrumentID);
+        }
+        break;
+    case Qt::Key_PageDown:
+        stepInstrument(1);
+        break;
+    case Qt::Key_PageUp:
+        stepInstrument(-1);
+        break;
+    default:
+        if (page == 0)
+            kLineControl->getWidget()->handleKey(event->key());
+        break;
+    }
+    return true;
+}
+
+void QdDisplayManagerWidget::stepInstrument(int step)
+{
+    if (instrument.instrumentID.isEmpty() || navigationList.isEmpty())
+        return;
+    int index = -1;
+    for (int i = 0; i < navigationList.size(); ++i) {
+        if (navigationList[i].instrumentID == instrument.instrumentID) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    const int next = (index + step + navigationList.size()) % navigationList.size();
+    const int showType = stackedWidget->currentIndex() == 1 ? 3 : 2;
+    SetInstrument(navigationList[next], kLineType, showType, true);
+}
+
+bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
+{
+    QdBarWidgetControl *pressed = watched == kLineControl->getWidget() ? kLineControl : trendControl;
+    QdBarWidgetControl *visible = currentControl();
+    if (event->button() == Qt::RightButton && pressed == visible &&
+        visible->getWidget()->getDrawTool() != QdDrawToolType(0)) {
+        visible->getWidget()->cancelDrawTool();
+        visible->updateData();
+        setProperty("suppressContextMenuOnce", true);
+        updateMenuState();
+        return true;
+    }
+    if (event->button() == Qt::LeftButton) {
+        QPoint corner = event->pos();
+        const int pane = pressed->PosInAxisText(corner);
+        if (pane == 0 || pane > 1) {
+            openPaneMenu(pressed, pane, pressed->getWidget()->mapToGlobal(corner));
+            return true;
+        }
+        return false;
+    }
+    if (event->button() != Qt::RightButton)
+        return false;
+
+    const bool onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
+    const bool shown = !instrument.instrumentID.isEmpty();
+    const bool custom =
+        shown && MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
+    actionAddCustom->setVisible(shown && !custom);
+    actionRemoveCustom->setVisible(shown && custom);
+    actionSwitchView->setVisible(stackedWidget->currentIndex() == 0);
+    updateMenuState();
+    if (onDrawing) {
+        for (QAction *action : {actionAddCustom, actionRemoveCustom, actionSwitchView, separator2,
+                                actionTopBottom, actionLeftRight, actionClose})
+            action->setVisible(false);
+    } else {
+        for (QAction *action : {actionDrawSettings, actionLock, actionDeleteDrawing})
+            action->setVisible(false);
+        separator1->setVisible(pressed == visible);
+        actionDeleteAll->setVisible(pressed == visible);
+        actionAddCustom->setVisible(shown && !custom);
+        actionRemoveCustom->setVisible(shown && custom);
+    }
+    // Not exec: no nested event loop runs inside the press handling.
+    contextMenu->popup(QCursor::pos());
+    return false;
+}
+
+void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("paneMenu"));
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu {background-color: white;}QMenu::item:selected{background:rgb(204, 232, 255);color:black;}"));
+    const QList<QPair<QString, QString>> choices =
+        pane > 1 ? QList<QPair<QString, QString>>{{"KDJ", "BAR-KDJ"}, {"MACD", "BAR-MACD"}, {"RSI", "BAR-RSI"}}
+                 : QList<QPair<QString, QString>>{{"MA", "BAR-PRICE-MA"},
+                                                  {"BOLL", "BAR-PRICE-BOLL"},
+                                                  {"EXPMA", "BAR-PRICE-EXPMA"},
+                                                  {"ENE", "BAR-PRICE-ENE"}};
+    for (const auto &choice : choices) {
+        const QString type = choice.second;
+        menu->addAction(choice.first, this, [control, pane, type] {
+            control->setGraphParam(pane, paneParam(type));
+            control->updateData();
+        });
+    }
+    menu->popup(corner);
+}
+
+void QdDisplayManagerWidget::setPaneCount(int count)
+{
+    QdBarWidgetControl *control = stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
+    const int panes = control->getAxisCount();
+    if (count < panes) {
+        control->setAxisCount(count);
+    } else {
+        for (int pane = panes; pane < count; ++pane) {
+            QString type;
+            if (pane == 1)
+                type = control == kLineControl ? QStringLiteral("BAR-VO") : QStringLiteral("TREND-VO");
+            else if (pane == 2)
+                type = QStringLiteral("BAR-MACD");
+            else
+                type = QStringLiteral("BAR-KDJ");
+            control->setGraphParam(pane, paneParam(type));
+        }
+    }
+    control->updateData();
+}
+
+void QdDisplayManagerWidget::editSelectedDrawing()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    QdDrawObjectParam param;
+    if (!chart->getSelectedDrawObject(param))
+        return;
+    QdDrawParamDialog dialog(param, priceDecimals(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (chart->setSelectedDrawObject(dialog.param)) {
+        chart->updateData();
+        updateMenuState();
+    } else {
+        criticalBox(this, QStringLiteral("错误"), QStringLiteral("绘图参数无效，请检查两个锚点设置"));
+    }
+}
+
+void QdDisplayManagerWidget::toggleDrawingLock()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (!chart->hasSelectedDrawObject())
+        return;
+    chart->setSelectedDrawObjectLocked(!chart->isSelectedDrawObjectLocked());
+    updateMenuState();
+    chart->updateData();
+}
+
+void QdDisplayManagerWidget::deleteDrawing()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (chart->deleteSelectedDrawObject()) {
+        chart->updateData();
+        updateMenuState();
+    }
+}
+
+void QdDisplayManagerWidget::deleteAllDrawings()
+{
+    if (!canDraw())
+        return;
+    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
+    if (chart->deleteUnlockedDrawObjects() > 0) {
+        chart->updateData();
+        updateMenuState();
+    }
+}
+
+void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool placed, double price)
+{
+    if (placed)
+        qDebug() << "order:" << price;
+    btnTest->setChecked(!btnTest->isChecked());
+    control->getWidget()->setDrawOrder(btnTest->isChecked());
+    control->updateData();
+}
+
+bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
+{
+    return account && account->account.current && kLineControl;
+}
+
+void QdDisplayManagerWidget::traderStatusChanged(TraderData *account, TraderStatus status)
+{
+    if (isCurrentAccount(account))
+        emit positionLineChanged(account, status);
+}
+
+void QdDisplayManagerWidget::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
+                                             TraderDataManagerTypes::PositionChangeType)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit positionLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::orderChanged(TraderData *account, const QList<LOCOrderModel> &,
+                                          TraderDataManagerTypes::OrderChangeType)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit orderLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::orderAction(TraderData *account, const LOCOrderModel &)
+{
+    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
+        emit orderLineChanged(account, TraderStatus_Normal);
+}
+
+void QdDisplayManagerWidget::accountSelectedChanged(TraderData *account, bool)
+{
+    if (isCurrentAccount(account)) {
+        emit positionLineChanged(account, account->status);
+        emit orderLineChanged(account, account->status);
+    }
+}
+
+void QdDisplayManagerWidget::currentAccountChanged(TraderData *account, bool)
+{
+    accountSelectedChanged(account, true);
+}
+
+void QdDisplayManagerWidget::buildPositionLines(TraderData *account, TraderStatus status)
+{
+    const QdPositionOverlaySet lines = QdTradingLines::positionLines(*account, status, instrument.instrumentID);
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->setPositionOverlays(lines);
+        control->updateData();
+    }
+}
+
+void QdDisplayManagerWidget::buildOrderLines(TraderData *account, TraderStatus status)
+{
+    const QList<QdOverlayLineItem> lines = QdTradingLines::orderLines(*account, status, instrument.instrumentID);
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->setOrderOverlays(lines);
+        control->updateData();
+    }
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdHistoryLoader.h"
+#include "form/market/StackedWidgetShowType.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "message/market/TimeshareItem.h"
+#include "model/InstrumentDealDetailModel.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/ProductModel.h"
+#include "model/sinalKlineData.h"
+#include "quotedisplay/QdDrawObjectParam.h"
+#include "quotedisplay/QdDrawToolType.h"
+#include "quotedisplay/QdNeedDataArgs.h"
+#include "quotedisplay/QdTimeSegment.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QAction;
+class QKeyEvent;
+class QMouseEvent;
+class QFrame;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QdChartDataSource;
+class QdChartListenerLink;
+class QdMiniOrderPanel;
+class QuoteRegistrar;
+class QuoteSnapshotWidget;
+class QuoteTaskQueue;
+class QuoteTraderDetailListView;
+class TraderDataManager;
+
+namespace QuoteDisplay {
+class QdBarList;
+class QdBarWidgetControl;
+class QdTimeScale;
+}
+
+// The chart window of one instrument: a K-line page and a time-share page
+// sharing one time scale, beside a panel with the quote snapshot, the compact
+// order panel and the time-and-sales list. It draws the current account's
+// positions and working orders as lines, as an account listener of the
+// trader-data manager.
+//
+// Threads: everything runs on the GUI thread except the listener link's
+// handlers (market-data thread; they hand copies of the pushes to the GUI
+// thread, where the window emits its push signals), the registrations (one
+// queue on the global pool) and the loads (global pool tasks that work on
+// copies and hand value records back). Copies cross through
+// QdThreadHandoff. A load's answer is dropped when the window has moved on:
+// the day load by its generation number, the history task by its cancel
+// flag; after the window is gone, by the channel it detaches.
+class QdDisplayManagerWidget : public QWidget, public ITraderDataSingleAccountListener
+{
+    Q_OBJECT
+
+public:
+    // What the window reaches the outside through; tests replace them.
+    struct Services
+    {
+        std::shared_ptr<QuoteRegistrar> registrar;
+        std::shared_ptr<QdChartDataSource> source;
+        // Null stands for the process-wide one (a braced Services{} leaves
+        // it null).
+        TraderDataManager *traders;
+    };
+
+    explicit QdDisplayManagerWidget(QWidget *parent = nullptr, Services services = {});
+    ~QdDisplayManagerWidget() override;
+
+    // kLineType in minutes, -1 (or 0 and below) keeps the period; showType 2
+    // shows the K-line page, 3 the time-share page, others keep the page.
+    void SetInstrument(InstrumentModel instrument, int kLineType, int showType, bool fromNavigation);
+    void NoRegistMarket();
+    void refreshWidget();
+    void needBars(QuoteDisplay::QdNeedDataArgs &request);
+
+    QuoteDisplay::QdBarWidgetControl *currentControl() const;
+    bool canDraw() const;
+    void reloadDrawObjects();
+    bool isCreatingDrawObject() const;
+
+    const InstrumentModel &currentInstrument() const { return instrument; }
+    int currentKLineType() const { return kLineType; }
+    const InstrumentQuoteModel &currentQuote() const { return lastQuote; }
+    QuoteDisplay::QdBarWidgetControl *kLineChart() const { return kLineControl; }
+    QuoteDisplay::QdBarWidgetControl *trendChart() const { return trendControl; }
+    const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
+    const std::shared_ptr<QuoteDisplay::QdBarList> &trendList() const { return trendBars; }
+    const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
+    // A history task or a day load is still out.
+    bool isLoading() const;
+    QMenu *menu() const { return contextMenu; }
+
+    void setPaneCount(int count);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Shows a failure box; tests replace it, as the box is modal.
+    using CriticalBox = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    void setCriticalBox(CriticalBox box);
+
+    void traderStatusChanged(TraderData *account, TraderStatus status) override;
+    void positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
+                         TraderDataManagerTypes::PositionChangeType) override;
+    void orderChanged(TraderData *account, const QList<LOCOrderModel> &,
+                      TraderDataManagerTypes::OrderChangeType) override;
+    void orderAction(TraderData *account, const LOCOrderModel &) override;
+    void accountSelectedChanged(TraderData *account, bool selected) override;
+    void currentAccountChanged(TraderData *account, bool current) override;
+
+signals:
+    void kLinePushed(sinalKlineData bar);
+    void simpleQuotePushed(InstrumentQuoteModel quote);
+    void positionLineChanged(TraderData *account, TraderStatus status);
+    void orderLineChanged(TraderData *account, TraderStatus status);
+    void controlUpdate(int which);
+    void formTypeChange(StackedWidgetShowType type, int value, bool flag);
+    void isConnectChange(bool linked);
+    void instrumentDealDetailChanged(InstrumentDealDetailModel deal, InstrumentQuoteModel quote);
+    void backQuoteForm(QString instrumentId);
+    void openWidget(Qt::Orientation orientation);
+    void closeWidget();
+    void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
+public slots:
+    void on_showOrHideBtn_clicked();
+
+private slots:
+    // Runs what the pool and the market-data thread handed over.
+    void drainHandoff();
+
+private:
+    // What the pool tasks post their answers through; the window's
+    // destructor empties it under the lock, after which answers are dropped.
+    struct Channel
+    {
+        std::mutex lock;
+        QdDisplayManagerWidget *owner = nullptr;
+    };
+
+    // Everything a day load brings back, read on a pool thread.
+    struct DayData
+    {
+        std::vector<QuoteDisplay::QdTimeSegment> segments;
+        bool hasQuote = false;
+        InstrumentQuoteModel quote;
+        QList<TimeshareItem> timeshare;
+    };
+
+    static DayData loadDay(const QdChartDataSource &source, const InstrumentModel &instrument,
+                           int kLineType);
+    void buildUi();
+    void onKLinePushed(const sinalKlineData &bar);
+    void onQuotePushed(const InstrumentQuoteModel &quote);
+    void onDealPushed(const InstrumentDealDetailModel &deal);
+    void onPageChanged(int page);
+    void onLinkClicked();
+    void onHistoryFinished(const QdHistoryLoader::Result &result,
+                           const std::shared_ptr<QdHistoryLoader::State> &state);
+    void onDayLoaded(const DayData &data, quint64 generation);
+    void applyDay(const DayData &data);
+    void cancelHistory();
+    void clearLines();
+    void redraw(int changed);
+    void registInBackground(std::function<void()> job);
+    void buildMenu();
+    void updateMenuState();
+    bool handleKey(QKeyEvent *event);
+    bool handleMousePress(QObject *watched, QMouseEvent *event);
+    void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
+    void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
+    void stepInstrument(int step);
+    void editSelectedDrawing();
+    void toggleDrawingLock();
+    void deleteDrawing();
+    void deleteAllDrawings();
+    void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
+    void buildPositionLines(TraderData *account, TraderStatus status);
+    void buildOrderLines(TraderData *account, TraderStatus status);
+    bool isCurrentAccount(const TraderData *account) const;
+    char priceDecimals() const;
+    QString drawObjectsKey() const;
+
+    Services services;
+    bool isConnect = false;
+    InstrumentModel instrument;
+    ProductModel product;
+    InstrumentQuoteModel lastQuote;
+    QDateTime needBegin;
+    QDateTime needEnd;
+    bool historyRunning = false;
+    std::shared_ptr<QdHistoryLoader::State> historyState;
+    std::shared_ptr<Channel> channel = std::make_shared<Channel>();
+    int kLineType = 5;
+    QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
+    QMenu *contextMenu = nullptr;
+    QAction *actionAddCustom = nullptr;
+    QAction *actionRemoveCustom = nullptr;
+    QAction *separator1 = nullptr;
+    QAction *actionDrawSettings = nullptr;
+    QAction *actionLock = nullptr;
+    QAction *actionDeleteDrawing = nullptr;
+    QAction *actionDeleteAll = nullptr;
+    QAction *actionSwitchView = nullptr;
+    QAction *separator2 = nullptr;
+    QAction *actionTopBottom = nullptr;
+    QAction *actionLeftRight = nullptr;
+    QAction *actionClose = nullptr;
+    qint64 lastKeyMsecs = 0;
+    CriticalBox criticalBox;
+    QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
+    QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
+    std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
+    std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
+    std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
+    QdBarMerger merger;
+    bool rightPanelShown = true;
+    int rightPanelWidth = 260;
+    QList<InstrumentModel> navigationList;
+    QuoteTraderDetailListView *traderDetailView = nullptr;
+    quint64 dayGeneration = 0;
+    int dayLoadsOut = 0;
+    std::shared_ptr<QdChartListenerLink> link;
+    std::shared_ptr<QuoteTaskQueue> registrations;
+
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *containerWdget = nullptr;
+    QWidget *btnWidget = nullptr;
+    QPushButton *btnConnect = nullptr;
+    QPushButton *btnTest = nullptr;
+    QPushButton *showOrHideBtn = nullptr;
+    QWidget *widget = nullptr;
+    QuoteSnapshotWidget *quoteSnapshot = nullptr;
+    QWidget *miniOrderWidget = nullptr;
+    QdMiniOrderPanel *miniOrderPanel = nullptr;
+    QWidget *traderDetailWidget = nullptr;
+};

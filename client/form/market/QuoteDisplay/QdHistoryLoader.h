@@ -1,0 +1,67 @@
+#pragma once
+
+#include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "quotedisplay/QdBarType.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QdChartDataSource;
+
+namespace QuoteDisplay {
+class QdTimeScale;
+}
+
+// Reads K-line history backwards in batches of at most 200 bars until a
+// need-data request is met. It never touches the window: it works on copies
+// (the request, the instrument, a private copy of the time scale) and returns
+// the bars, in the order they are to be written, with the forming bar of the
+// first reply that had one; the GUI thread applies them. Runs on a pool
+// thread; the shared state is written by the GUI thread while it runs.
+class QdHistoryLoader
+{
+public:
+    struct State
+    {
+        std::atomic<bool> cancelled{false};
+        // Begin of a range request, epoch milliseconds; a request that
+        // arrives while the task runs may move it.
+        std::atomic<qint64> needBeginMsecs{0};
+    };
+
+    struct Request
+    {
+        QString instrumentId;
+        bool outer = false;
+        int period = 5;
+        int kind = 0;
+        int count = 0;
+        QDateTime needEnd;
+        // Whether the K-line list held bars when the task started.
+        bool haveBars = false;
+        // A copy: the window's own time scale is the GUI thread's.
+        std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
+    };
+
+    struct Result
+    {
+        std::vector<QuoteDisplay::QdBarType> bars;
+        bool hasPartial = false;
+        // Number of bars of `bars` written before the forming bar.
+        size_t partialAfter = 0;
+        QdBarMerger::PartialBar partial;
+        // False when the task was cancelled: nothing is to be applied.
+        bool complete = false;
+        // Batch sizes asked for, in order.
+        std::vector<int> batchSizes;
+    };
+
+    // The position of a minute in minute batches (yyyyMMddhhmm).
+    static qint64 minutePosition(const QDateTime &time);
+
+    static Result run(const QdChartDataSource &source, const Request &request, State &state);
+};

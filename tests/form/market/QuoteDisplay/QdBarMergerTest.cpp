@@ -1,0 +1,251 @@
+#include "form/market/QuoteDisplay/QdBarMerger.h"
+
+#include "model/InstrumentQuoteModel.h"
+#include "model/sinalKlineData.h"
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using QuoteDisplay::QdBarList;
+using QuoteDisplay::QdBarType;
+using QuoteDisplay::QdTimeScale;
+using QuoteDisplay::QdTimeSegment;
+
+namespace {
+
+const QDate day(2026, 12, 14);
+
+QDateTime at(int h, int m, int s = 0)
+{
+    return QuoteDisplay::QdExchangeTime::dateTime(day, QTime(h, m, s));
+}
+
+QdBarType bar(const QDateTime &start, const QDateTime &end, double close, double volume,
+              double average = 0.0, double turnover = 0.0)
+{
+    QdBarType b;
+    b.startTime = start;
+    b.endTime = end;
+    b.open = b.high = b.low = b.close = close;
+    b.volume = volume;
+    b.average = average;
+    b.turnover = turnover;
+    return b;
+}
+
+InstrumentQuoteModel quote(const QString &id, int updateTime, float last, int volume)
+{
+    InstrumentQuoteModel q;
+    q.instrumentID = id;
+    q.updateTime = updateTime;
+    q.date = QStringLiteral("20261214");
+    q.lastPrice = last;
+    q.volume = volume;
+    q.openInterest = 1000;
+    return q;
+}
+
+sinalKlineData push(const QString &id, const QDateTime &start, const QDateTime &end, float close,
+                    int volume)
+{
+    sinalKlineData k;
+    k.instrumentID = id;
+    k.year = start.date().year();
+    k.month = start.date().month();
+    k.day = start.date().day();
+    k.hour = start.time().hour();
+    k.minute = start.time().minute();
+    k.open = k.high = k.low = k.close = close;
+    k.volume = volume;
+    k.oi = 1000;
+    k.endDate = end.date().year() * 10000 + end.date().month() * 100 + end.date().day();
+    k.endTime = end.time().hour() * 100 + end.time().minute();
+    return k;
+}
+
+// Morning sessions of a domestic futures day, with the 10:15-10:30 break.
+class QdBarMergerTest : public ::testing::Test
+{
+protected:
+    QdBarMergerTest()
+        : timeScale(QdTimeScale::Create()), kLine(std::make_shared<QdBarList>()),
+          trend(std::make_shared<QdBarList>()), merger(timeScale, kLine, trend)
+    {
+        timeScale->addSegments({QdTimeSegment{at(9, 0), at(10, 15), 20261214},
+                                QdTimeSegment{at(10, 30), at(11, 30), 20261214}});
+    }
+
+    // "hh:mm-hh:mm" per bar, readable in a failure.
+    static QStringList spans(const QdBarList &bars)
+    {
+        QStringList out;
+        for (const QdBarType &b : bars)
+            out << b.startTime.toString("hh:mm") + "-" + b.endTime.toString("hh:mm");
+        return out;
+    }
+
+    const QString id = QStringLiteral("rb2705");
+    std::shared_ptr<QdTimeScale> timeScale;
+    std::shared_ptr<QdBarList> kLine;
+    std::shared_ptr<QdBarList> trend;
+    QdBarMerger merger;
+};
+
+TEST(QdBarMergerTime, QuoteUpdateTimeWithoutLeadingZeros)
+{
+    struct Case
+    {
+        int updateTime;
+        QTime expected;
+    };
+    for (const Case &c : {Case{93015, QTime(9, 30, 15)}, Case{3000, QTime(0, 30, 0)},
+                          Case{213000, QTime(21, 30, 0)}}) {
+        InstrumentQuoteModel q;
+        q.updateTime = c.updateTime;
+        q.date = QStringLiteral("20261214");
+        EXPECT_EQ(QdBarMerger::quoteTime(q), QuoteDisplay::QdExchangeTime::dateTime(day, c.expected))
+            << c.updateTime;
+    }
+    EXPECT_EQ(QdBarMerger::compactDateTime(20261214, 905), at(9, 5));
+}
+
+TEST(QdBarMergerTime, AverageKeepsPreviousWithoutVolume)
+{
+    struct Case
+    {
+        double turnover, previousTurnover, previousAverage, added, expected;
+    };
+    for (const Case &c : {Case{400.0, 300.0, 100.0, 1.0, 100.0},  // 3 lots + 1 lot at 100
+                          Case{0.0, 0.0, 0.0, 0.0, 0.0},          // nothing traded yet
+                          Case{250.0, 300.0, 100.0, -3.0, 100.0}, // denominator 0
+                          Case{50.0, 0.0, 0.0, 0.0, 0.0}}) {
+        const double average = QdBarMerger::nextAverage(c.turnover, c.previousTurnover,
+                                                        c.previousAverage, c.added);
+        EXPECT_FALSE(std::isnan(average));
+        EXPECT_DOUBLE_EQ(average, c.expected);
+    }
+}
+
+TEST_F(QdBarMergerTest, QuoteAfterGapWritesFillersThenItsBar)
+{
+    kLine->UpdateBar(bar(at(10, 0), at(10, 5), 3500, 10));
+    merger.setKLineType(5);
+    const InstrumentQuoteModel previous = quote(id, 100459, 3500, 100);
+    EXPECT_EQ(merger.mergeQuote(id, quote(id, 103100, 3510, 104), previous),
+              QdBarMerger::KLineChanged);
+    // Fillers at the last close up to the break; the bar from 10:15 spans
+    // the break, its five trading minutes ending at 10:35.
+    EXPECT_EQ(spans(*kLine), QStringList({"10:00-10:05", "10:05-10:10", "10:10-10:15", "10:15-10:35"}));
+    EXPECT_DOUBLE_EQ((*kLine)[1].close, 3500);
+    EXPECT_DOUBLE_EQ((*kLine)[1].volume, 0);
+    EXPECT_DOUBLE_EQ((*kLine)[3].close, 3510);
+    EXPECT_DOUBLE_EQ((*kLine)[3].volume, 0);
+    EXPECT_EQ(merger.minuteVolumes().value(at(10, 31)).volume, 4);
+}
+
+TEST_F(QdBarMergerTest, QuoteInsideLastBarUpdatesIt)
+{
+    kLine->UpdateBar(bar(at(10, 30), at(10, 35), 3500, 10));
+    trend->UpdateBar(bar(at(10, 31), at(10, 32), 3500, 10, 3500, 35000));
+    merger.mergeQuote(id, quote(id, 103115, 3520, 105), quote(id, 103110, 3500, 100));
+    const QdBarType &k = kLine->getLastBar();
+    EXPECT_DOUBLE_EQ(k.close, 3520);
+    EXPECT_DOUBLE_EQ(k.high, 3520);
+    EXPECT_DOUBLE_EQ(k.volume, 15);
+    const QdBarType &t = trend->getLastBar();
+    EXPECT_DOUBLE_EQ(t.volume, 15);
+    EXPECT_DOUBLE_EQ(t.turnover, 35000 + 5 * 3500);
+    EXPECT_DOUBLE_EQ(t.average, 3500);
+}
+
+TEST_F(QdBarMergerTest, QuoteOfAnotherInstrumentIgnored)
+{
+    kLine->UpdateBar(bar(at(10, 30), at(10, 35), 3500, 10));
+    EXPECT_EQ(merger.mergeQuote(id, quote(QStringLiteral("ag2706"), 103300, 9000, 50),
+                                quote(id, 103100, 3500, 10)),
+              QdBarMerger::NothingChanged);
+    EXPECT_EQ(merger.mergeQuote(id, quote(QString(), 103300, 9000, 50), quote(id, 103100, 3500, 10)),
+              QdBarMerger::NothingChanged);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().close, 3500);
+    EXPECT_TRUE(merger.minuteVolumes().isEmpty());
+}
+
+TEST_F(QdBarMergerTest, PushReplacesCountedVolume)
+{
+    kLine->UpdateBar(bar(at(10, 30), at(10, 35), 3500, 0));
+    trend->UpdateBar(bar(at(10, 31), at(10, 32), 3500, 0, 3500, 0));
+    merger.mergeQuote(id, quote(id, 103110, 3500, 1120), quote(id, 103100, 3500, 1000));
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 120);
+
+    const int changed = merger.mergeKLine(id, push(id, at(10, 31), at(10, 32), 3500, 150));
+    EXPECT_EQ(changed, QdBarMerger::KLineChanged | QdBarMerger::TrendChanged);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 150);
+    EXPECT_DOUBLE_EQ(trend->getLastBar().volume, 150);
+    EXPECT_FALSE(std::isnan(trend->getLastBar().average));
+    EXPECT_FALSE(merger.minuteVolumes().contains(at(10, 31)));
+
+    // The same minute again: no quote counted it, and it lies before the last bar's end.
+    EXPECT_EQ(merger.mergeKLine(id, push(id, at(10, 31), at(10, 32), 3500, 150)) &
+                  QdBarMerger::KLineChanged,
+              0);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 150);
+}
+
+TEST_F(QdBarMergerTest, PushTwoBarsAheadGetsOneFiller)
+{
+    kLine->UpdateBar(bar(at(9, 0), at(9, 5), 3500, 10));
+    trend->UpdateBar(bar(at(9, 4), at(9, 5), 3500, 10, 0.0, 0.0));
+    merger.setKLineType(5);
+    const int changed = merger.mergeKLine(id, push(id, at(9, 10), at(9, 11), 3530, 7));
+    EXPECT_EQ(changed, QdBarMerger::KLineChanged | QdBarMerger::TrendChanged);
+    EXPECT_EQ(spans(*kLine), QStringList({"09:00-09:05", "09:05-09:10", "09:10-09:15"}));
+    EXPECT_DOUBLE_EQ((*kLine)[1].volume, 0);
+    EXPECT_DOUBLE_EQ((*kLine)[2].close, 3530);
+    EXPECT_DOUBLE_EQ((*kLine)[2].volume, 7);
+    // The time-share list fills 9:05 .. 9:10 minute by minute; an average of 0
+    // before gives the new bar's average from its own trade, never NaN.
+    EXPECT_EQ(trend->getCount(), 7);
+    EXPECT_DOUBLE_EQ(trend->getLastBar().average, 3530);
+}
+
+TEST_F(QdBarMergerTest, PushWithoutVolumeKeepsAverage)
+{
+    trend->UpdateBar(bar(at(9, 4), at(9, 5), 3500, 0, 0.0, 0.0));
+    merger.mergeKLine(id, push(id, at(9, 5), at(9, 6), 3510, 0));
+    EXPECT_FALSE(std::isnan(trend->getLastBar().average));
+    EXPECT_DOUBLE_EQ(trend->getLastBar().average, 0.0);
+}
+
+TEST_F(QdBarMergerTest, PushIgnoredForOtherInstrumentOrEmptySpan)
+{
+    kLine->UpdateBar(bar(at(9, 0), at(9, 5), 3500, 10));
+    EXPECT_EQ(merger.mergeKLine(id, push(QStringLiteral("ag2706"), at(9, 5), at(9, 6), 1, 1)),
+              QdBarMerger::NothingChanged);
+    EXPECT_EQ(merger.mergeKLine(id, push(id, at(9, 5), at(9, 5), 1, 1)),
+              QdBarMerger::NothingChanged);
+    EXPECT_EQ(kLine->getCount(), 1);
+}
+
+TEST_F(QdBarMergerTest, PartialBarFeedsLedgerAndBar)
+{
+    kLine->UpdateBar(bar(at(9, 0), at(9, 5), 3500, 10));
+    merger.setKLineType(5);
+    QdBarMerger::PartialBar inside{at(9, 3), 3500, 3520, 3490, 3510, 6, 900};
+    EXPECT_TRUE(merger.applyPartialBar(inside));
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 16);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().high, 3520);
+    EXPECT_EQ(merger.minuteVolumes().value(at(9, 3)).volume, 6);
+
+    QdBarMerger::PartialBar fresh{at(9, 5), 3510, 3515, 3505, 3512, 4, 901};
+    EXPECT_TRUE(merger.applyPartialBar(fresh));
+    EXPECT_EQ(kLine->getLastBar().endTime, at(9, 10));
+
+    QdBarMerger::PartialBar outside{at(12, 0), 1, 1, 1, 1, 1, 1};
+    EXPECT_FALSE(merger.applyPartialBar(outside));
+}
+
+} // namespace

@@ -1,0 +1,488 @@
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
+
+#include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdDocumentClass.h"
+#include "quotedisplay/QdQuoteDisplayWidgetClass.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include "../RecordingRegistrar.h"
+#include "ChartSimulatorFixture.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+InstrumentModel instrumentOf(const QString &id)
+{
+    InstrumentModel instrument;
+    instrument.instrumentID = id;
+    instrument.instrumentName = QStringLiteral("螺纹钢") + id.mid(2);
+    instrument.productID = QStringLiteral("rb");
+    instrument.exchange = QStringLiteral("SHFE");
+    return instrument;
+}
+
+class QdDisplayManagerWidgetTest : public ChartSimulatorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ChartSimulatorFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window = std::make_unique<QdDisplayManagerWidget>(
+            nullptr, QdDisplayManagerWidget::Services{
+                         registrar, std::make_shared<QdChartDataSource>([](bool) { return 1; }), &traders});
+        window->resize(1047, 747);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        ChartSimulatorFixture::TearDown();
+    }
+
+    // The window has its sessions, time-share and first history.
+    bool loaded()
+    {
+        return waitFor([&] {
+            return !window->isLoading() && window->trendList()->getCount() > 0 &&
+                   window->kLineList()->getCount() > 0;
+        }, 20000);
+    }
+
+    std::shared_ptr<RecordingRegistrar> registrar = std::make_shared<RecordingRegistrar>();
+    TraderDataManager traders;
+    std::unique_ptr<QdDisplayManagerWidget> window;
+};
+
+TEST_F(QdDisplayManagerWidgetTest, SwitchingMovesTheRegistration)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 1; }));
+    window->SetInstrument(instrumentOf("rb2409"), -1, 2, false);
+    ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 2; }));
+    const QList<RecordingRegistrar::Call> calls = registrar->recordedCalls();
+    EXPECT_FALSE(calls[0].dual);
+    EXPECT_EQ(calls[0].dropped, QStringList{"rb2405"});
+    EXPECT_TRUE(calls[1].dual);
+    EXPECT_EQ(calls[1].added, QStringList{"rb2409"});
+    EXPECT_EQ(calls[1].dropped, QStringList{"rb2405"});
+    EXPECT_EQ(registrar->watchedIds(), QStringList{"rb2409"});
+    ASSERT_TRUE(loaded());
+
+    // The same instrument again only hands the drawings back; a new period
+    // keeps the registration and reloads.
+    window->SetInstrument(instrumentOf("rb2409"), -1, 2, false);
+    EXPECT_FALSE(window->isLoading());
+    window->SetInstrument(instrumentOf("rb2409"), 15, 2, false);
+    EXPECT_EQ(window->currentKLineType(), 15);
+    EXPECT_TRUE(window->isLoading());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(registrar->callCount(), 2);
+
+    window->NoRegistMarket();
+    ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 3; }));
+    EXPECT_TRUE(registrar->watchedIds().isEmpty());
+    EXPECT_TRUE(window->currentInstrument().instrumentID.isEmpty());
+    EXPECT_EQ(window->kLineList()->getCount(), 0);
+    EXPECT_EQ(window->trendList()->getCount(), 0);
+    EXPECT_EQ(window->sharedTimeScale()->getSegmentCount(), 0);
+    window->NoRegistMarket();
+    EXPECT_FALSE(waitFor([&] { return registrar->callCount() == 4; }, 200));
+}
+
+TEST_F(QdDisplayManagerWidgetTest, LinkButtonAndRightPanel)
+{
+    auto *link = window->findChild<QPushButton *>("btnConnect");
+    auto *toggle = window->findChild<QPushButton *>("showOrHideBtn");
+    auto *container = window->findChild<QWidget *>("containerWdget");
+    ASSERT_TRUE(link && toggle && container);
+    QSignalSpy changes(window.get(), &QdDisplayManagerWidget::isConnectChange);
+    struct Step
+    {
+        bool checked;
+        const char *tip;
+        bool struck;
+    };
+    for (const Step &step : {Step{true, "联动", false}, Step{false, "未联动", true}}) {
+        link->click();
+        EXPECT_EQ(link->isChecked(), step.checked);
+        EXPECT_EQ(link->toolTip(), QString::fromUtf8(step.tip));
+        EXPECT_EQ(link->font().strikeOut(), step.struck);
+        EXPECT_EQ(changes.takeFirst().at(0).toBool(), step.checked);
+    }
+    window->show();
+    const int width = container->width();
+    toggle->click();
+    EXPECT_EQ(toggle->text(), "<");
+    toggle->click();
+    EXPECT_EQ(toggle->text(), ">");
+    EXPECT_EQ(container->width(), width);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    auto &scale = *window->sharedTimeScale();
+    for (const auto &bar : *window->kLineList()) {
+        EXPECT_TRUE(scale.contains(bar.startTime));
+        EXPECT_TRUE(scale.contains(bar.endTime));
+    }
+    // Time-share averages are day averages, never NaN.
+    for (const auto &bar : *window->trendList())
+        EXPECT_FALSE(std::isnan(bar.average));
+    EXPECT_EQ(window->currentQuote().instrumentID, "rb2405");
+    EXPECT_EQ(bodiesTo("tradingdaysegment_minute").size(), 1);
+
+    // A day chart asks for the sessions twice, the second time for the
+    // trading day of the first session of the first answer.
+    window->SetInstrument(instrumentOf("rb2405"), 1440, 2, false);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    const QList<QJsonObject> segments = bodiesTo("tradingdaysegment_minute");
+    ASSERT_EQ(segments.size(), 3);
+    EXPECT_FALSE(segments[1].contains("tradingDay"));
+    EXPECT_GT(segments[2].value("tradingDay").toInt(), 20231200);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, FailedLoadsAreLoggedAndLeaveTheListsEmpty)
+{
+    ASSERT_TRUE(simulator.control(QJsonObject{{"status", 500}}));
+    LogCapture log;
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    EXPECT_EQ(log.count(QStringLiteral("合约：螺纹钢2405 获取K线填充时间轴数据时出错：")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("获取行情backup快照操作失败")), 1);
+    EXPECT_EQ(window->sharedTimeScale()->getSegmentCount(), 0);
+    EXPECT_EQ(window->trendList()->getCount(), 0);
+    EXPECT_TRUE(window->currentQuote().instrumentID.isEmpty());
+    ASSERT_TRUE(simulator.control(QJsonObject{{"status", 0}}));
+}
+
+TEST_F(QdDisplayManagerWidgetTest, RequestWhileATaskRunsIsDropped)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QuoteDisplay::QdNeedDataArgs request;
+    request.kind = 1;
+    request.count = 7;
+    request.anchor = window->kLineList()->getFirstBar().startTime;
+    window->needBars(request);
+    window->needBars(request);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    int batchesOfSeven = 0;
+    for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
+        batchesOfSeven += body.value("count").toInt() == 7;
+    EXPECT_EQ(batchesOfSeven, 1);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, QuotesOfAnotherInstrumentAreIgnored)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 1; }));
+    const QuoteDisplay::QdBarType before = window->kLineList()->getLastBar();
+    InstrumentQuoteModel other;
+    other.instrumentID = "ag2405";
+    other.updateTime = before.startTime.time().hour() * 10000 + before.startTime.time().minute() * 100;
+    other.date = before.startTime.date().toString("yyyyMMdd");
+    other.lastPrice = 1.0f;
+    other.volume = 1;
+    emit window->simpleQuotePushed(other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->kLineList()->getLastBar().close, before.close);
+    EXPECT_NE(window->currentQuote().instrumentID, "ag2405");
+}
+
+TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
+{
+    // Each switch cancels the task in flight; its bars never reach the new
+    // instrument's list, and closing the window drops the last one. Quotes
+    // keep arriving from another thread meanwhile.
+    std::atomic<bool> pushing{true};
+    std::thread market([&] {
+        InstrumentQuoteModel quote;
+        quote.date = "20240105";
+        quote.updateTime = 145900;
+        quote.lastPrice = 3990;
+        // A bounded burst: the window must keep up, not drain an endless one.
+        for (int i = 0; pushing && i < 20000; ++i) {
+            quote.instrumentID = i % 2 ? "rb2405" : "rb2409";
+            quote.volume = i;
+            registrar->push(quote);
+        }
+    });
+    for (const char *id : {"rb2405", "rb2409", "cu2405", "rb2405"}) {
+        window->SetInstrument(instrumentOf(id), 1, 2, false);
+        waitFor([&] { return window->isLoading(); }, 2000);
+    }
+    const bool done = loaded();
+    pushing = false;
+    market.join();
+    ASSERT_TRUE(done);
+    for (const auto &bar : *window->kLineList())
+        EXPECT_TRUE(window->sharedTimeScale()->contains(bar.startTime));
+    window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
+    waitFor([&] { return window->isLoading(); }, 2000);
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Keys reach the window through its filter on the chart widgets; keys closer
+// than 20 ms are refused, so each press waits until that has passed.
+class QdDisplayManagerInputTest : public QdDisplayManagerWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QdDisplayManagerWidgetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window->setCriticalBox([this](QWidget *, const QString &title, const QString &text) {
+            boxes << title + "|" + text;
+        });
+    }
+
+    void press(int key, bool wait = true)
+    {
+        if (wait) {
+            const qint64 after = lastPress + 25;
+            waitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= after; });
+        }
+        lastPress = QDateTime::currentMSecsSinceEpoch();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->kLineChart()->getWidget(), &event);
+    }
+
+    void rightClick(QWidget *target)
+    {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    QAction *action(const QString &text) const
+    {
+        for (QAction *a : window->menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    QStringList boxes;
+    qint64 lastPress = 0;
+};
+
+TEST_F(QdDisplayManagerInputTest, KeysTooCloseAreRefused)
+{
+    press(Qt::Key_Left);
+    press(Qt::Key_Left, false);
+    EXPECT_EQ(boxes, QStringList{"操作频繁|操作过于频繁，请稍后再试"});
+    press(Qt::Key_Left);
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    QSignalSpy back(window.get(), &QdDisplayManagerWidget::backQuoteForm);
+    QuoteDisplay::QdQuoteDisplayWidget *chart = window->kLineChart()->getWidget();
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    chart->setDrawOrder(true);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(chart->getDrawTool(), QuoteDisplay::QdDrawToolType(0));
+    EXPECT_TRUE(chart->getDrawOrder());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(chart->getDrawOrder());
+    EXPECT_EQ(back.count(), 0);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.first().at(0).toString(), "rb2405");
+
+    // F5 swaps the pages and ends order mode on the chart it leaves.
+    chart->setDrawOrder(true);
+    press(Qt::Key_F5);
+    EXPECT_FALSE(chart->getDrawOrder());
+    EXPECT_EQ(window->currentControl(), window->trendChart());
+    press(Qt::Key_F5);
+    EXPECT_EQ(window->currentControl(), window->kLineChart());
+}
+
+TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
+{
+    QList<InstrumentModel> list;
+    for (const char *id : {"rb2405", "rb2409", "cu2405"})
+        list << instrumentOf(id);
+    MarketInstrumentManager::instance()->setInstruments(list);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    window->SetInstrument(instrumentOf("rb2405"), 5, 3, false);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "cu2405");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "rb2405");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "rb2409");
+    // The time-share page stays shown.
+    EXPECT_EQ(window->currentControl(), window->trendChart());
+    window->SetInstrument(instrumentOf("ag2405"), 5, 2, true);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
+    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+    MarketInstrumentManager::instance()->setInstruments({});
+}
+
+TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    window->show();
+    QuoteDisplay::QdQuoteDisplayWidget *chart = window->kLineChart()->getWidget();
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    rightClick(chart);
+    EXPECT_EQ(chart->getDrawTool(), QuoteDisplay::QdDrawToolType(0));
+    EXPECT_TRUE(window->property("suppressContextMenuOnce").toBool());
+    EXPECT_FALSE(window->menu()->isVisible());
+
+    rightClick(chart);
+    EXPECT_TRUE(window->menu()->isVisible());
+    EXPECT_TRUE(action("删除全部绘图")->isVisible());
+    EXPECT_TRUE(action("添加自选")->isVisible());
+    EXPECT_FALSE(action("删除自选")->isVisible());
+    EXPECT_FALSE(action("删除绘图")->isVisible());
+    EXPECT_TRUE(action("关闭")->isVisible());
+    window->menu()->hide();
+}
+
+TEST_F(QdDisplayManagerInputTest, MenuFollowsTheDrawingUnderTheClick)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    window->show();
+    ASSERT_TRUE(loaded());
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
+    // One frame lays the panes out.
+    QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        chart->paintFrame(painter);
+    }
+    const QRectF plot = chart->getView().document.axes.front().plotRect;
+    const auto at = [&](double fx, double fy) {
+        return QPoint(int(plot.left() + fx * plot.width()), int(plot.top() + fy * plot.height()));
+    };
+    chart->setDrawTool(QuoteDisplay::QdDrawToolType(2));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at(0.2, 0.5));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at(0.8, 0.5));
+    rightClick(chart);
+    ASSERT_EQ(chart->getDrawObjects()->size(), 1);
+
+    const auto rightClickAt = [&](const QPoint &point) {
+        QMouseEvent event(QEvent::MouseButtonPress, point, chart->mapToGlobal(point), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &event);
+    };
+    rightClickAt(at(0.5, 0.5));
+    EXPECT_TRUE(action("删除绘图")->isVisible());
+    EXPECT_TRUE(action("删除绘图")->isEnabled());
+    EXPECT_TRUE(action("删除全部绘图")->isVisible());
+    EXPECT_FALSE(action("关闭")->isVisible());
+    EXPECT_FALSE(action("添加自选")->isVisible());
+    EXPECT_EQ(action("锁定绘图")->isVisible(), true);
+    action("锁定绘图")->trigger();
+    window->menu()->hide();
+
+    rightClickAt(at(0.5, 0.5));
+    ASSERT_TRUE(action("解锁绘图"));
+    EXPECT_FALSE(action("删除绘图")->isEnabled());
+    window->menu()->hide();
+    // The drawing belongs to this instrument and period only.
+    window->SetInstrument(instrumentOf("rb2405"), 15, 2, false);
+    EXPECT_TRUE(chart->getDrawObjects()->isEmpty());
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    EXPECT_EQ(chart->getDrawObjects()->size(), 1);
+}
+
+TEST_F(QdDisplayManagerInputTest, SwitchViewSetsThePaneCount)
+{
+    QMenu *views = nullptr;
+    for (QAction *a : window->menu()->actions())
+        if (a->menu())
+            views = a->menu();
+    ASSERT_TRUE(views);
+    const auto choose = [&](const QString &text) {
+        for (QAction *a : views->actions())
+            if (a->text() == text)
+                a->trigger();
+    };
+    window->setPaneCount(1);
+    ASSERT_EQ(window->kLineChart()->getAxisCount(), 1);
+    choose("三图视图");
+    ASSERT_EQ(window->kLineChart()->getAxisCount(), 3);
+    QuoteDisplay::QdGraphParam param;
+    window->kLineChart()->getGraphParam(1, param);
+    EXPECT_EQ(param.type, "BAR-VO");
+    window->kLineChart()->getGraphParam(2, param);
+    EXPECT_EQ(param.type, "BAR-MACD");
+    choose("主图");
+    EXPECT_EQ(window->kLineChart()->getAxisCount(), 1);
+}
+
+TEST_F(QdDisplayManagerInputTest, LinesFollowTheCurrentAccount)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    TraderData account;
+    account.account.current = true;
+    account.account.selected = true;
+    account.status = TraderStatus_Normal;
+    LOCInvestorPositionModel position;
+    position.instrumentId = "rb2405";
+    position.position = 2;
+    position.openAveragePrice = 3520;
+    account.positions << position;
+    LOCOrderModel order;
+    order.instrumentId = "rb2405";
+    order.priceType = LOCTradeOrderPriceType_LimitPrice;
+    order.status = LOCTradeOrderStatusType_NoTrade;
+    order.limitPrice = 3521;
+    order.volume = 3;
+    account.orders << order;
+    window->positionChanged(&account, account.positions, TraderDataManagerTypes::PositionChangeType_Init);
+    window->orderChanged(&account, account.orders, TraderDataManagerTypes::OrderChangeType_Init);
+    for (auto *control : {window->kLineChart(), window->trendChart()}) {
+        EXPECT_TRUE(control->getWidget()->getPositionOverlays().showLong);
+        EXPECT_EQ(control->getWidget()->getOrderOverlays().size(), 1);
+    }
+
+    // Another account's news changes nothing; going offline clears the lines.
+    TraderData other = account;
+    other.account.current = false;
+    window->traderStatusChanged(&other, TraderStatus_NotConnected);
+    EXPECT_TRUE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
+    window->traderStatusChanged(&account, TraderStatus_NotConnected);
+    EXPECT_FALSE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
+}
+
+} // namespace

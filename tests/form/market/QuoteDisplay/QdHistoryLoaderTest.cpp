@@ -1,0 +1,122 @@
+#include "form/market/QuoteDisplay/QdHistoryLoader.h"
+
+#include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "quotedisplay/QdExchangeTime.h"
+#include "quotedisplay/QdTimeScale.h"
+
+#include "ChartSimulatorFixture.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using QuoteDisplay::QdTimeScale;
+
+namespace {
+
+const QString kId = QStringLiteral("rb2405");
+
+class QdHistoryLoaderTest : public ChartSimulatorFixture
+{
+protected:
+    // The sessions of the simulator's last five trading days.
+    std::shared_ptr<QdTimeScale> sessions()
+    {
+        auto scale = QdTimeScale::Create();
+        scale->addSegments(source.segments(kId, false, -1).segments);
+        return scale;
+    }
+
+    QdHistoryLoader::Request request(int period, int kind, int count)
+    {
+        QdHistoryLoader::Request r;
+        r.instrumentId = kId;
+        r.period = period;
+        r.kind = kind;
+        r.count = count;
+        r.needEnd = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(15, 0));
+        r.timeScale = sessions();
+        return r;
+    }
+
+    QdChartDataSource source{[](bool) { return 1; }};
+};
+
+TEST_F(QdHistoryLoaderTest, CountRequestGoesBackInBatchesFromTheEarliestBar)
+{
+    QdHistoryLoader::State state;
+    const QdHistoryLoader::Result result = QdHistoryLoader::run(source, request(5, 1, 500), state);
+    ASSERT_TRUE(result.complete);
+    EXPECT_EQ(result.batchSizes, (std::vector<int>{200, 200, 100}));
+    const QList<QJsonObject> bodies = bodiesTo(QStringLiteral("instrument/minuteklinedatecomplement"));
+    ASSERT_EQ(bodies.size(), 3);
+    EXPECT_EQ(bodies[0].value("datetime").toVariant().toLongLong(), 202401051500LL);
+    // Each later batch starts at the earliest bar taken so far.
+    QDateTime earliest = result.bars.front().startTime;
+    for (size_t i = 0; i < 200 && i < result.bars.size(); ++i)
+        earliest = std::min(earliest, result.bars[i].startTime);
+    EXPECT_EQ(bodies[1].value("datetime").toVariant().toLongLong(), QdHistoryLoader::minutePosition(earliest));
+    for (const auto &bar : result.bars)
+        EXPECT_EQ(bar.startTime.secsTo(bar.endTime) % 60, 0);
+}
+
+TEST_F(QdHistoryLoaderTest, RangeRequestStopsAtItsBegin)
+{
+    QdHistoryLoader::State state;
+    state.needBeginMsecs = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(13, 30)).toMSecsSinceEpoch();
+    const QdHistoryLoader::Result result = QdHistoryLoader::run(source, request(1, 0, 0), state);
+    ASSERT_TRUE(result.complete);
+    EXPECT_EQ(result.batchSizes, (std::vector<int>{200}));
+    EXPECT_FALSE(result.bars.empty());
+}
+
+TEST_F(QdHistoryLoaderTest, DayBarsStartFromTheLatestWithoutBars)
+{
+    QdHistoryLoader::State state;
+    const QdHistoryLoader::Result result = QdHistoryLoader::run(source, request(1440, 1, 3), state);
+    ASSERT_TRUE(result.complete);
+    const QList<QJsonObject> bodies = bodiesTo(QStringLiteral("instrument/daykline"));
+    ASSERT_FALSE(bodies.isEmpty());
+    EXPECT_FALSE(bodies[0].contains("timestamp") && bodies[0].value("timestamp").toDouble() > 0);
+}
+
+TEST_F(QdHistoryLoaderTest, FailuresEndTheTaskWithTheirText)
+{
+    struct Case
+    {
+        QString instrument;
+        QJsonObject control;
+        QString text;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("zz9999"), {}, QStringLiteral("未获取合约：zz9999 的K线数据")},
+        {kId, QJsonObject{{"status", 500}}, QStringLiteral("获取K线数据失败，code:")},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(simulator.control(c.control.isEmpty() ? QJsonObject{{"status", 0}} : c.control));
+        LogCapture log;
+        QdHistoryLoader::Request r;
+        r.instrumentId = c.instrument;
+        r.period = 5;
+        r.kind = 1;
+        r.count = 10;
+        r.needEnd = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(15, 0));
+        r.timeScale = QdTimeScale::Create();
+        QdHistoryLoader::State state;
+        const QdHistoryLoader::Result result = QdHistoryLoader::run(source, r, state);
+        EXPECT_TRUE(result.complete);
+        EXPECT_TRUE(result.bars.empty());
+        EXPECT_GE(log.count(c.text), 1) << c.text.toStdString();
+    }
+    simulator.control(QJsonObject{{"status", 0}});
+}
+
+TEST_F(QdHistoryLoaderTest, CancelledTaskBringsNothing)
+{
+    QdHistoryLoader::State state;
+    state.cancelled = true;
+    const QdHistoryLoader::Result result = QdHistoryLoader::run(source, request(5, 1, 500), state);
+    EXPECT_FALSE(result.complete);
+    EXPECT_TRUE(bodiesTo(QStringLiteral("instrument/minuteklinedatecomplement")).isEmpty());
+}
+
+} // namespace
