@@ -168,6 +168,38 @@ TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
     EXPECT_GT(segments[2].value("tradingDay").toInt(), 20231200);
 }
 
+TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
+{
+    // The chart's own history requests are held back, so the K-line chart
+    // keeps the time view the load gave it.
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
+    chart->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
+    struct Case
+    {
+        int period;
+        int daysBefore;
+    };
+    const QList<Case> cases{{1, 0}, {3, 0}, {5, 2}, {6, 3}, {15, 7}, {60, 30}, {1440, 300}, {10080, 300}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.period);
+        window->SetInstrument(instrumentOf("rb2405"), c.period, 2, false);
+        ASSERT_TRUE(waitFor([&] {
+            return !window->isLoading() && window->trendList()->getCount() > 0;
+        }, 20000));
+        ASSERT_EQ(window->kLineList()->getCount(), 0);
+        auto &scale = *window->sharedTimeScale();
+        // The time-share shows the simulator's trading day, 2024-01-05.
+        const QuoteDisplay::QdTimeSegment day = scale.getSegment(QDate(2024, 1, 5));
+        ASSERT_TRUE(day.beginTime.isValid());
+        const QuoteDisplay::QdPaintContextClass &view = chart->getView().context;
+        // The chart shows no time before its first session.
+        const QDateTime begin = std::max(day.beginTime.addDays(-c.daysBefore), scale.getStartTime());
+        EXPECT_EQ(view.viewBeginTime, begin) << view.viewBeginTime.toString().toStdString() << " / "
+                                             << begin.toString().toStdString();
+        EXPECT_EQ(view.viewEndTime, day.endTime) << view.viewEndTime.toString().toStdString();
+    }
+}
+
 TEST_F(QdDisplayManagerWidgetTest, FailedLoadsAreLoggedAndLeaveTheListsEmpty)
 {
     ASSERT_TRUE(simulator.control(QJsonObject{{"status", 500}}));
