@@ -200,6 +200,34 @@ TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
     }
 }
 
+TEST_F(QdDisplayManagerWidgetTest, RangeRequestIsClippedToTheFirstSession)
+{
+    // Only the request below loads history.
+    window->kLineChart()->getWidget()->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading() && window->trendList()->getCount() > 0; }, 20000));
+    ASSERT_EQ(window->kLineList()->getCount(), 0);
+    const QDateTime first = window->sharedTimeScale()->getStartTime();
+
+    // The simulator has minute history from long before the sessions the
+    // chart knows; a request reaching back there stops at the first session
+    // instead of asking for bars the chart cannot place.
+    LogCapture log;
+    QuoteDisplay::QdNeedDataArgs request;
+    request.kind = 0;
+    request.begin = first.addDays(-40);
+    request.end = window->sharedTimeScale()->getEndTime();
+    window->needBars(request);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    ASSERT_GT(window->kLineList()->getCount(), 0);
+    EXPECT_EQ(window->kLineList()->getFirstBar().startTime, first);
+    const QList<QJsonObject> batches = bodiesTo("instrument/minuteklinedatecomplement");
+    ASSERT_FALSE(batches.isEmpty());
+    for (const QJsonObject &batch : batches)
+        EXPECT_GT(batch.value("datetime").toVariant().toLongLong(), QdHistoryLoader::minutePosition(first));
+    EXPECT_EQ(log.count(QStringLiteral("未获取合约：rb2405 的K线数据")), 0);
+}
+
 TEST_F(QdDisplayManagerWidgetTest, FailedLoadsAreLoggedAndLeaveTheListsEmpty)
 {
     ASSERT_TRUE(simulator.control(QJsonObject{{"status", 500}}));
