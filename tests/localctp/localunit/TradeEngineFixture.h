@@ -8,6 +8,7 @@
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "localctp/velkranto/LOCKivCTPObject.h"
 #include "localctp/velkrantoouter/LOCKivOuterCTPObject.h"
+#include "model/InstrumentModel.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/WaitFor.h"
 #include "util/StringUtil.h"
@@ -289,6 +290,22 @@ protected:
             EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Running; }));
         }
         return unit;
+    }
+
+    // The two futures the front's demo accounts hold, as reference data.
+    static QList<InstrumentModel> frontInstruments()
+    {
+        QList<InstrumentModel> instruments;
+        for (const char *id : {"rb2405", "m2405"}) {
+            InstrumentModel instrument;
+            instrument.instrumentID = id;
+            instrument.productID = QString(id).left(id[1] == '2' ? 1 : 2);
+            instrument.exchange = id[0] == 'r' ? "SHFE" : "DCE";
+            instrument.productClass = "1";
+            instrument.volumeMultiple = 10;
+            instruments.append(instrument);
+        }
+        return instruments;
     }
 
     // Confirms the statement so that orders go through.

@@ -1043,8 +1043,12 @@ bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
 
 void QdDisplayManagerWidget::traderStatusChanged(TraderData *account, TraderStatus status)
 {
-    if (isCurrentAccount(account))
+    // The order lines follow the status too: an account that goes offline
+    // keeps its order list, whose working orders must not stay drawn.
+    if (isCurrentAccount(account)) {
         emit positionLineChanged(account, status);
+        emit orderLineChanged(account, status);
+    }
 }
 
 void QdDisplayManagerWidget::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,

@@ -543,6 +543,7 @@ TEST_F(QdDisplayManagerInputTest, LinesFollowTheCurrentAccount)
     EXPECT_TRUE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
     window->traderStatusChanged(&account, TraderStatus_NotConnected);
     EXPECT_FALSE(window->kLineChart()->getWidget()->getPositionOverlays().showLong);
+    EXPECT_TRUE(window->kLineChart()->getWidget()->getOrderOverlays().isEmpty());
 }
 
 } // namespace

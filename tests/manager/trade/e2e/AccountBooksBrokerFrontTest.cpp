@@ -163,17 +163,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QList<InstrumentModel> instruments;
-        for (const char *id : {"rb2405", "m2405"}) {
-            InstrumentModel instrument;
-            instrument.instrumentID = id;
-            instrument.productID = QString(id).left(id[1] == '2' ? 1 : 2);
-            instrument.exchange = id[0] == 'r' ? "SHFE" : "DCE";
-            instrument.productClass = "1";
-            instrument.volumeMultiple = 10;
-            instruments.append(instrument);
-        }
-        MarketInstrumentManager::instance()->setInstruments(instruments);
+        MarketInstrumentManager::instance()->setInstruments(frontInstruments());
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
         ASSERT_TRUE(traderData->addAccount(account));
