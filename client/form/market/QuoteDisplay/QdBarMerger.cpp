@@ -110,6 +110,16 @@ bool QdBarMerger::stepTo(QdBarList &bars, int step, const QDateTime &time, bool 
     }
 }
 
+void QdBarMerger::takePushedPrices(const sinalKlineData &k, QdBarType &bar)
+{
+    bar.open = k.open;
+    bar.high = k.high;
+    bar.low = k.low;
+    bar.close = k.close;
+    bar.volume = k.volume;
+    bar.openInterest = std::max(k.oi, 0);
+}
+
 int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
 {
     if (k.instrumentID != shownId || shownId.isEmpty())
@@ -128,12 +138,7 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
         QdBarType bar;
         if (kLineBars->getCount() > 0 && start >= kLineBars->getLastBar().endTime &&
             stepTo(*kLineBars, period, end, true, "新增K线2：", bar)) {
-            bar.open = k.open;
-            bar.high = k.high;
-            bar.low = k.low;
-            bar.close = k.close;
-            bar.volume = k.volume;
-            bar.openInterest = std::max(k.oi, 0);
+            takePushedPrices(k, bar);
             bar.turnover = 0;
             bar.average = k.close;
             kLineBars->UpdateBar(bar);
@@ -142,12 +147,7 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
         if (trendBars->getCount() > 0 && start >= trendBars->getLastBar().endTime) {
             const QdBarType last = trendBars->getLastBar();
             if (stepTo(*trendBars, 1, end, true, "新增分时图2：", bar)) {
-                bar.open = k.open;
-                bar.high = k.high;
-                bar.low = k.low;
-                bar.close = k.close;
-                bar.volume = k.volume;
-                bar.openInterest = std::max(k.oi, 0);
+                takePushedPrices(k, bar);
                 bar.turnover = last.turnover + k.volume * double(k.open);
                 bar.average = nextAverage(bar.turnover, last.turnover, last.average, k.volume);
                 trendBars->UpdateBar(bar);

@@ -75,6 +75,9 @@ public:
     void clear();
 
 private:
+    // A new bar opened by a pushed bar takes its prices, volume and open
+    // interest (never below 0).
+    static void takePushedPrices(const sinalKlineData &k, QuoteDisplay::QdBarType &bar);
     // Steps from the last bar to the bar that holds time, writing fillers at
     // the last close; returns the last bar's data for the new bar or false
     // when stepping stops (no advance, outside the sessions, empty list).
