@@ -1,10 +1,14 @@
 #include "form/MainForm.h"
 
 #include "form/ClientCloseSequence.h"
+#include "form/OrderForbiddenMessageDialog.h"
+#include "form/PopupNoticeBoard.h"
+#include "form/SoundEffectPlayer.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
+#include "util/PopupManage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,6 +42,15 @@ MainForm::MainForm(QWidget *parent)
     };
     showStatus(market->getStatus());
     connect(market, &MarketManager::signalStatusChanged, this, showStatus, Qt::QueuedConnection);
+
+    PopupManage *popups = PopupManage::instance();
+    m_notices = new PopupNoticeBoard(popups, this);
+    // The market thread's trading-period notice and sound.
+    connect(market, &MarketManager::signalTradeStatusNotice, popups, &PopupManage::ShowInfomation);
+    auto *beforeTrading = new SoundEffectPlayer(QStringLiteral("sounds/beforeTrading.wav"), 0.5, this);
+    connect(market, &MarketManager::signalBeforeTradingSound, beforeTrading, &SoundEffectPlayer::play,
+            Qt::QueuedConnection);
+    m_orderForbiddenDialog = new OrderForbiddenMessageDialog(this);
 
     resize(1024, 640);
     restoreLayout();

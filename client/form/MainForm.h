@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class OrderForbiddenMessageDialog;
+class PopupNoticeBoard;
 class QCloseEvent;
 class QLabel;
 
@@ -28,6 +30,10 @@ private:
     void restoreLayout();
 
     QLabel *m_status = nullptr;
+    // Children: the open notices end with the window, before the application
+    // object does.
+    PopupNoticeBoard *m_notices = nullptr;
+    OrderForbiddenMessageDialog *m_orderForbiddenDialog = nullptr;
 };
 
 // The main window's address, for the engines and panels that parent their

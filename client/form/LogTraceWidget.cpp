@@ -1,0 +1,127 @@
+#include "form/LogTraceWidget.h"
+
+#include "form/market/ItemDelegate.h"
+#include "util/LogManager.h"
+#include "util/UiScale.h"
+
+#include "ui_LogTraceWidget.h"
+
+#include <QHeaderView>
+
+namespace {
+enum Column { NumberColumn, TimeColumn, LevelColumn, TextColumn, ColumnCount };
+} // namespace
+
+LogTraceWidget::LogTraceWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::LogTraceWidget)
+{
+    ui->setupUi(this);
+    QTableWidget *table = ui->tableLogs;
+    // A selected row keeps its level colour.
+    table->setItemDelegate(new ItemDelegate(table, false));
+    table->setColumnCount(ColumnCount);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("时刻"), QStringLiteral("日志等级"), QStringLiteral("日志内容")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setHidden(true);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const int widths[ColumnCount] = {60, 120, 100, 500};
+    for (int column = 0; column < ColumnCount; ++column)
+        table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+
+    connect(LogManager::instance(), &LogManager::logReceived, this, &LogTraceWidget::logReceived);
+
+    ui->rdoAllLog->setChecked(true);
+    filterMode = 0;
+    connect(ui->rdoAllLog, &QRadioButton::clicked, this, [this] {
+        if (filterMode != 0) {
+            filterMode = 0;
+            refreshTable();
+        }
+    });
+    connect(ui->rdoErrorLog, &QRadioButton::clicked, this, [this] {
+        if (filterMode != 1) {
+            filterMode = 1;
+            refreshTable();
+        }
+    });
+    connect(ui->btnClearLog, &QPushButton::clicked, this, [this] {
+        logRecords.clear();
+        refreshTable();
+    });
+}
+
+LogTraceWidget::~LogTraceWidget() = default;
+
+void LogTraceWidget::logReceived(LogManagerData record)
+{
+    logRecords.append(record);
+    if (passesFilter(record))
+        addLogRow(record);
+    if (logRecords.size() > recordLimit + trimBatch)
+        dropOldestRecords();
+}
+
+bool LogTraceWidget::passesFilter(const LogManagerData &record) const
+{
+    return filterMode == 0 || record.level == LogLevelError;
+}
+
+void LogTraceWidget::addLogRow(const LogManagerData &record)
+{
+    const int row = ui->tableLogs->rowCount();
+    ui->tableLogs->insertRow(row);
+    fillLogRow(record, row);
+}
+
+void LogTraceWidget::fillLogRow(const LogManagerData &record, int row)
+{
+    QTableWidget *table = ui->tableLogs;
+    table->setItem(row, NumberColumn, new QTableWidgetItem(QString::number(row + 1)));
+    table->setItem(row, TimeColumn, new QTableWidgetItem(record.time.toString(Qt::ISODateWithMs)));
+    auto *level = new QTableWidgetItem(logDataLevelText(record.level));
+    if (record.level == LogLevelWarning)
+        level->setForeground(QColor(22, 7, 201));
+    else if (record.level == LogLevelError)
+        level->setForeground(QColor(255, 0, 0));
+    table->setItem(row, LevelColumn, level);
+    table->setItem(row, TextColumn, new QTableWidgetItem(record.text));
+}
+
+void LogTraceWidget::refreshTable()
+{
+    QTableWidget *table = ui->tableLogs;
+    int count = 0;
+    for (const LogManagerData &record : qAsConst(logRecords))
+        count += passesFilter(record) ? 1 : 0;
+    table->clearContents();
+    table->setRowCount(count);
+    int row = 0;
+    for (const LogManagerData &record : qAsConst(logRecords)) {
+        if (passesFilter(record))
+            fillLogRow(record, row++);
+    }
+}
+
+void LogTraceWidget::dropOldestRecords()
+{
+    const int dropped = logRecords.size() - recordLimit;
+    int shownDropped = 0;
+    for (int i = 0; i < dropped; ++i)
+        shownDropped += passesFilter(logRecords.at(i)) ? 1 : 0;
+    logRecords.erase(logRecords.begin(), logRecords.begin() + dropped);
+    if (shownDropped == 0)
+        return;
+    QTableWidget *table = ui->tableLogs;
+    table->model()->removeRows(0, shownDropped);
+    // The first column numbers the shown rows from 1 without gaps.
+    for (int row = 0; row < table->rowCount(); ++row)
+        table->item(row, NumberColumn)->setText(QString::number(row + 1));
+}

@@ -1,0 +1,115 @@
+#include "form/OrderForbiddenMessageDialog.h"
+
+#include "manager/trade/TraderDataManager.h"
+#include "util/UiScale.h"
+
+#include "ui_OrderForbiddenMessageDialog.h"
+
+#include <QHeaderView>
+
+#include <easylogging++.h>
+
+OrderForbiddenMessageDialog::OrderForbiddenMessageDialog(QWidget *parent, TraderDataManager *source)
+    : QDialog(parent)
+    , ui(new Ui::OrderForbiddenMessageDialog)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QTableWidget *table = ui->tblOrderForbiddenDialog;
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels({tr("序号"), tr("时间"), tr("账号"), tr("消息详情")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setHidden(true);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setAlternatingRowColors(true);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    const int widths[] = {60, 180, 120, 350};
+    for (int column = 0; column < 4; ++column)
+        table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+    connect(ui->btnConfirm, &QPushButton::clicked, this, &QDialog::hide);
+
+    if (!source)
+        source = TraderDataManager::instance();
+    connect(source, &TraderDataManager::accountOrderCountAlarm, this,
+            &OrderForbiddenMessageDialog::accountOrderCountAlarmSlot);
+    connect(source, &TraderDataManager::accountTradeCountAlarm, this,
+            &OrderForbiddenMessageDialog::accountTradeCountAlarmSlot);
+    connect(source, &TraderDataManager::accountCancelCountAlarm, this,
+            &OrderForbiddenMessageDialog::accountCancelCountAlarmSlot);
+    connect(source, &TraderDataManager::accountOrderJudgement, this,
+            &OrderForbiddenMessageDialog::accountOrderJudgementSlot);
+    connect(source, &TraderDataManager::accountOrderDuplication, this,
+            &OrderForbiddenMessageDialog::accountOrderDuplicationSlot);
+    connect(source, &TraderDataManager::accountOrderCancelDuplication, this,
+            &OrderForbiddenMessageDialog::accountOrderCancelDuplicationSlot);
+}
+
+OrderForbiddenMessageDialog::~OrderForbiddenMessageDialog() = default;
+
+void OrderForbiddenMessageDialog::accountOrderCountAlarmSlot(QString, AccountModel account, int limit, int)
+{
+    record(account, tr("账号今日下单次数达到设定上限(%1次)").arg(limit));
+}
+
+void OrderForbiddenMessageDialog::accountTradeCountAlarmSlot(QString, AccountModel account, int limit, int)
+{
+    record(account, tr("账号今日成交次数达到设定上限(%1次)").arg(limit));
+}
+
+void OrderForbiddenMessageDialog::accountCancelCountAlarmSlot(QString, AccountModel account, int limit, int)
+{
+    record(account, tr("账号今日撤单次数达到设定上限(%1次)").arg(limit));
+}
+
+void OrderForbiddenMessageDialog::accountOrderJudgementSlot(
+    QString, AccountModel account, TraderDataManagerTypes::OrderTestThresholdResult,
+    TraderDataManagerTypes::OrderTestProcessingResult result)
+{
+    // Only a refusal is news; a threshold that merely warned was an alarm row already.
+    if (result != TraderDataManagerTypes::OrderTestProcessingResult_Forbid)
+        return;
+    record(account, tr("账号%1被禁止下单").arg(account.accountName));
+}
+
+void OrderForbiddenMessageDialog::accountOrderDuplicationSlot(QString, AccountModel account, QString instrumentId,
+                                                              LOCTradeDirectionType direction,
+                                                              LOCTradeOffsetType offset, double price, int volume,
+                                                              int, int repeatCount)
+{
+    // One pass over the placeholders, so that a "%n" inside a broker's text
+    // is shown as written.
+    record(account, tr("账号%1相同报单%2笔（%3，%4，%5手，%6，%7）")
+                        .arg(account.accountName, QString::number(repeatCount), instrumentId,
+                             QString::number(price, 'g', 6), QString::number(volume),
+                             direction == LOCTradeDirectionType_Buy ? tr("买") : tr("卖"),
+                             offset == LOCTradeOffsetType_Open ? tr("开") : tr("平")));
+}
+
+void OrderForbiddenMessageDialog::accountOrderCancelDuplicationSlot(QString, AccountModel account,
+                                                                    QString orderKey, int repeatCount)
+{
+    record(account,
+           tr("账号%1相同撤单%2笔（orderID为%3）").arg(account.accountName, QString::number(repeatCount), orderKey));
+}
+
+void OrderForbiddenMessageDialog::record(const AccountModel &account, const QString &text)
+{
+    forbiddenMessages.append(OrderForbiddenMessage{QDateTime::currentDateTime(), account.accountName, text});
+    addLogDisplay(forbiddenMessages.last());
+}
+
+void OrderForbiddenMessageDialog::addLogDisplay(const OrderForbiddenMessage &message)
+{
+    LOG(ERROR) << message.message.toStdString();
+    QTableWidget *table = ui->tblOrderForbiddenDialog;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+    table->setItem(row, 1, new QTableWidgetItem(message.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    table->setItem(row, 2, new QTableWidgetItem(message.account));
+    table->setItem(row, 3, new QTableWidgetItem(message.message));
+    show();
+}

@@ -1,0 +1,94 @@
+#include "form/preference/UserPreferenceDialog.h"
+
+#include "manager/trade/RiskSettingManager.h"
+
+#include "ui_UserPreferenceDialog.h"
+
+#include <QRegularExpressionValidator>
+
+namespace {
+// A count limit: shown only when it limits something.
+void showLimit(QLineEdit *field, int limit)
+{
+    field->setText(limit > 0 ? QString::number(limit) : QString());
+}
+
+void showInterval(QLineEdit *field, int interval)
+{
+    field->setText(interval >= 0 ? QString::number(interval) : QString());
+}
+
+int readLimit(const QLineEdit *field)
+{
+    const int value = field->text().toInt();
+    return value > 0 ? value : 0;
+}
+
+// An empty or unreadable field gives 0.
+int readInterval(const QLineEdit *field)
+{
+    return field->text().toInt();
+}
+
+// The item whose position is the code; none for an unknown code.
+void showAction(QComboBox *box, int action)
+{
+    box->setCurrentIndex(action >= 0 && action < box->count() ? action : -1);
+}
+
+int readAction(const QComboBox *box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+} // namespace
+
+UserPreferenceDialog::UserPreferenceDialog(QWidget *parent, RiskSettingManager *risk)
+    : QDialog(parent)
+    , m_risk(risk ? risk : RiskSettingManager::instance())
+    , ui(new Ui::UserPreferenceDialog)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    for (QLineEdit *field : {ui->txtOrderCount, ui->txtTradeCount, ui->txtCancelCount, ui->txtOrderOpenGapThreshold,
+                             ui->txtOrderCloseGapThreshold, ui->txtOrderCancelGapThreshold})
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{5}")), this));
+    for (QComboBox *box : {ui->cboOrderCountWarning, ui->cboTradeCountWarning, ui->cboCancelCountWarning}) {
+        box->addItem(tr("不受影响"), 0);
+        box->addItem(tr("禁止报单"), 1);
+    }
+    connect(ui->btnConfirm, &QPushButton::clicked, this, [this] {
+        storeRiskSetting();
+        accept();
+    });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    loadRiskSetting();
+}
+
+UserPreferenceDialog::~UserPreferenceDialog() = default;
+
+void UserPreferenceDialog::loadRiskSetting()
+{
+    showLimit(ui->txtOrderCount, m_risk->orderCountLimit);
+    showAction(ui->cboOrderCountWarning, m_risk->orderCountAction);
+    showLimit(ui->txtTradeCount, m_risk->tradeCountLimit);
+    showAction(ui->cboTradeCountWarning, m_risk->tradeCountAction);
+    showLimit(ui->txtCancelCount, m_risk->cancelCountLimit);
+    showAction(ui->cboCancelCountWarning, m_risk->cancelCountAction);
+    showInterval(ui->txtOrderOpenGapThreshold, m_risk->openRepeatInterval);
+    showInterval(ui->txtOrderCloseGapThreshold, m_risk->closeRepeatInterval);
+    showInterval(ui->txtOrderCancelGapThreshold, m_risk->cancelRepeatInterval);
+}
+
+void UserPreferenceDialog::storeRiskSetting()
+{
+    m_risk->orderCountLimit = readLimit(ui->txtOrderCount);
+    m_risk->orderCountAction = readAction(ui->cboOrderCountWarning);
+    m_risk->tradeCountLimit = readLimit(ui->txtTradeCount);
+    m_risk->tradeCountAction = readAction(ui->cboTradeCountWarning);
+    m_risk->cancelCountLimit = readLimit(ui->txtCancelCount);
+    m_risk->cancelCountAction = readAction(ui->cboCancelCountWarning);
+    m_risk->openRepeatInterval = readInterval(ui->txtOrderOpenGapThreshold);
+    m_risk->closeRepeatInterval = readInterval(ui->txtOrderCloseGapThreshold);
+    m_risk->cancelRepeatInterval = readInterval(ui->txtOrderCancelGapThreshold);
+    m_risk->saveRiskSetting();
+}

@@ -1,0 +1,166 @@
+#include "form/LogTraceWidget.h"
+
+#include "support/WaitFor.h"
+#include "util/LogManager.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+LogManagerData recordOf(int level, const QString &text)
+{
+    LogManagerData record;
+    record.time = QTime(9, 30, 1, 25);
+    record.level = static_cast<LogDataLevel>(level);
+    record.text = text;
+    return record;
+}
+
+class LogTraceWidgetTest : public ::testing::Test
+{
+protected:
+    QTableWidget *table() { return view.findChild<QTableWidget *>("tableLogs"); }
+    QRadioButton *allButton() { return view.findChild<QRadioButton *>("rdoAllLog"); }
+    QRadioButton *errorButton() { return view.findChild<QRadioButton *>("rdoErrorLog"); }
+
+    QString cell(int row, int column) { return table()->item(row, column)->text(); }
+
+    QStringList column(int index)
+    {
+        QStringList texts;
+        for (int row = 0; row < table()->rowCount(); ++row)
+            texts << cell(row, index);
+        return texts;
+    }
+
+    void feed(const QList<int> &levels)
+    {
+        for (int level : levels)
+            view.logReceived(recordOf(level, QStringLiteral("第%1级").arg(level)));
+    }
+
+    LogTraceWidget view;
+};
+
+TEST_F(LogTraceWidgetTest, NewViewShowsAllRecordsAndAnEmptyTable)
+{
+    EXPECT_TRUE(allButton()->isChecked());
+    EXPECT_FALSE(errorButton()->isChecked());
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(table()->columnCount(), 4);
+    EXPECT_EQ(table()->horizontalHeaderItem(3)->text(), "日志内容");
+}
+
+TEST_F(LogTraceWidgetTest, LevelsTextsAndColours)
+{
+    const struct {
+        int level;
+        const char *text;
+        QColor colour; // invalid: the table's default
+    } cases[] = {
+        {0, "记录", QColor()},
+        {1, "信息", QColor()},
+        {2, "警告", QColor(22, 7, 201)},
+        {3, "错误", QColor(255, 0, 0)},
+        {7, "", QColor()},
+    };
+    for (const auto &c : cases)
+        view.logReceived(recordOf(c.level, QString::number(c.level)));
+    ASSERT_EQ(table()->rowCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(cell(row, 0), QString::number(row + 1));
+        EXPECT_EQ(cell(row, 1), "09:30:01.025");
+        EXPECT_EQ(cell(row, 2), QString::fromUtf8(c.text));
+        EXPECT_EQ(cell(row, 3), QString::number(c.level));
+        const QVariant foreground = table()->item(row, 2)->data(Qt::ForegroundRole);
+        if (c.colour.isValid())
+            EXPECT_EQ(foreground.value<QBrush>().color(), c.colour);
+        else
+            EXPECT_FALSE(foreground.isValid());
+    }
+}
+
+TEST_F(LogTraceWidgetTest, ErrorFilterRenumbersAndKeepsRecordsThatArriveMeanwhile)
+{
+    feed({0, 3, 1, 3});
+    errorButton()->click();
+    EXPECT_EQ(column(0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(2), QStringList({"错误", "错误"}));
+    feed({2, 3});
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    allButton()->click();
+    EXPECT_EQ(column(3), QStringList({"第0级", "第3级", "第1级", "第3级", "第2级", "第3级"}));
+    EXPECT_EQ(column(0).last(), "6");
+}
+
+TEST_F(LogTraceWidgetTest, ClickingTheSelectedFilterDoesNotRebuild)
+{
+    feed({0, 1});
+    QTableWidgetItem *first = table()->item(0, 3);
+    allButton()->click();
+    EXPECT_EQ(table()->item(0, 3), first);
+}
+
+TEST_F(LogTraceWidgetTest, ClearInTheErrorViewDropsAllLevelsAndStaysOnErrors)
+{
+    feed({0, 3, 2});
+    errorButton()->click();
+    view.findChild<QPushButton *>("btnClearLog")->click();
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(view.recordCount(), 0);
+    EXPECT_TRUE(errorButton()->isChecked());
+    allButton()->click();
+    EXPECT_EQ(table()->rowCount(), 0);
+}
+
+TEST_F(LogTraceWidgetTest, KeepsTheNewestRecordsWithinItsBound)
+{
+    const int total = LogTraceWidget::recordLimit + LogTraceWidget::trimBatch + 1;
+    for (int i = 0; i < total; ++i)
+        view.logReceived(recordOf(i % 4, QString::number(i)));
+    EXPECT_EQ(view.recordCount(), LogTraceWidget::recordLimit);
+    ASSERT_EQ(table()->rowCount(), LogTraceWidget::recordLimit);
+    EXPECT_EQ(cell(0, 0), "1");
+    EXPECT_EQ(cell(0, 3), QString::number(total - LogTraceWidget::recordLimit));
+    EXPECT_EQ(cell(LogTraceWidget::recordLimit - 1, 0), QString::number(LogTraceWidget::recordLimit));
+    EXPECT_EQ(cell(LogTraceWidget::recordLimit - 1, 3), QString::number(total - 1));
+
+    // The error view trims by records too, and shows only the kept errors.
+    errorButton()->click();
+    for (int i = 0; i < LogTraceWidget::trimBatch + 1; ++i)
+        view.logReceived(recordOf(0, "记录"));
+    EXPECT_EQ(view.recordCount(), LogTraceWidget::recordLimit);
+    int errors = 0;
+    for (int i = total + LogTraceWidget::trimBatch + 1 - LogTraceWidget::recordLimit; i < total; ++i)
+        errors += i % 4 == 3 ? 1 : 0;
+    EXPECT_EQ(table()->rowCount(), errors);
+    EXPECT_EQ(cell(0, 0), "1");
+}
+
+TEST_F(LogTraceWidgetTest, RecordsFromTheLogThreadArriveInQueueOrder)
+{
+    std::thread writer([] {
+        for (int i = 0; i < 50; ++i)
+            LogManager::instance()->addLog(i % 4, QStringLiteral("线程%1").arg(i));
+    });
+    writer.join();
+    ASSERT_TRUE(waitFor([&] { return table()->rowCount() >= 50; }));
+    QStringList mine;
+    for (const QString &text : column(3))
+        if (text.startsWith("线程"))
+            mine << text;
+    ASSERT_EQ(mine.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(mine.at(i), QStringLiteral("线程%1").arg(i));
+}
+
+} // namespace
