@@ -1,7 +1,7 @@
 #include "form/trade/InstrumentSnapshotFetch.h"
 
 #include "support/LocalHttpServer.h"
-#include "util/MarketServerAddress.h"
+#include "support/MarketServerRedirect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,31 +40,11 @@ QByteArray refusal()
     return QJsonDocument(QJsonObject{{"result", 1}, {"message", "busy"}}).toJson(QJsonDocument::Compact);
 }
 
-// The market servers' snapshot endpoints on a local server per case: the
-// domestic ones under a prefix, the overseas ones at the root.
-class InstrumentSnapshotFetchTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        savedInner = currentInnerMarketServer;
-        savedOuter = currentOuterMarketServer;
-        currentInnerMarketServer.IP = currentOuterMarketServer.IP = "127.0.0.1";
-        currentInnerMarketServer.Url = kInnerPrefix;
-    }
-    void TearDown() override
-    {
-        currentInnerMarketServer = savedInner;
-        currentOuterMarketServer = savedOuter;
-    }
-
-    MarketServerAddress savedInner;
-    MarketServerAddress savedOuter;
-};
-
 } // namespace
 
-TEST_F(InstrumentSnapshotFetchTest, CurrentBackupAndOverseas)
+// The market servers' snapshot endpoints on a local server per case: the
+// domestic ones under a prefix, the overseas ones at the root.
+TEST(InstrumentSnapshotFetchTest, CurrentBackupAndOverseas)
 {
     struct Case
     {
@@ -94,7 +74,7 @@ TEST_F(InstrumentSnapshotFetchTest, CurrentBackupAndOverseas)
     for (const Case &c : cases) {
         LocalHttpServer server;
         ASSERT_TRUE(server.start());
-        currentInnerMarketServer.HttpPort = currentOuterMarketServer.HttpPort = server.port();
+        const MarketServerRedirect redirect(server.port(), kInnerPrefix);
         const bool outer = c.id.contains('.');
         const QString prefix = outer ? "/" : kInnerPrefix;
         LocalHttpServer::CannedResponse current;

@@ -41,15 +41,8 @@ protected:
 
     std::unique_ptr<NormalInputWidget> makeWidget()
     {
-        OrderEntryContext context;
-        context.market = &market;
-        context.instruments = &instruments;
-        context.products = &products;
-        context.combinations = &combinations;
-        context.traders = &traders;
-        context.engine = &engine;
-        context.regist = calls.regist();
-        context.snapshot = calls.snapshot();
+        const OrderEntryContext context{&market,  &instruments, &products,      &combinations,
+                                        &traders, &engine,      calls.regist(), calls.snapshot()};
         auto widget = std::make_unique<NormalInputWidget>(nullptr, context);
         widget->showMessage = [this](QMessageBox::Icon, const QString &title, const QString &text) {
             messages << title + "|" + text;

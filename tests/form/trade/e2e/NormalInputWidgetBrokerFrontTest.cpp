@@ -61,15 +61,8 @@ protected:
 
     void makeWidget()
     {
-        OrderEntryContext context;
-        context.market = &market;
-        context.instruments = &instruments;
-        context.products = &products;
-        context.combinations = &combinations;
-        context.traders = traderData.get();
-        context.engine = manager.get();
-        context.regist = calls.regist();
-        context.snapshot = calls.snapshot();
+        const OrderEntryContext context{&market,           &instruments,  &products,      &combinations,
+                                        traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
         widget = std::make_unique<NormalInputWidget>(nullptr, context);
         widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
         widget->show();

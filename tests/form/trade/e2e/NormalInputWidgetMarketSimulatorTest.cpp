@@ -10,7 +10,7 @@
 #include "manager/trade/TraderDataManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/WaitFor.h"
-#include "util/MarketServerAddress.h"
+#include "support/MarketServerRedirect.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,10 +49,7 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
                                  {"clearFlag", 0},
                                  {"snapshotData", QJsonObject{{"lastPrice", 3500.0}, {"askPrice1", 3501.0}}}}}}});
     http.route(prefix + "instrument/backupsnapshot", backup);
-    const MarketServerAddress savedInner = currentInnerMarketServer;
-    currentInnerMarketServer.IP = "127.0.0.1";
-    currentInnerMarketServer.HttpPort = http.port();
-    currentInnerMarketServer.Url = prefix;
+    const MarketServerRedirect redirect(http.port(), prefix);
 
     MarketManager manager(150);
     manager.outerMarketEnabled = false;
@@ -82,13 +79,8 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     LOCTradeProcessManager engine;
     RiskSettingManager risk;
     TraderDataManager traders(&engine, &risk);
-    OrderEntryContext context;
-    context.market = &manager;
-    context.instruments = &instruments;
-    context.products = &products;
-    context.combinations = &combinations;
-    context.traders = &traders;
-    context.engine = &engine;
+    // The manager's own registration and snapshot calls.
+    const OrderEntryContext context{&manager, &instruments, &products, &combinations, &traders, &engine};
 
     const auto requests = [&](const QString &endpoint) {
         QStringList bodies;
@@ -130,7 +122,6 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     EXPECT_TRUE(requests("quote/regist").last().contains(ids.at(1)));
     QThreadPool::globalInstance()->waitForDone();
     manager.slotStopQuote();
-    currentInnerMarketServer = savedInner;
 }
 
 } // namespace
