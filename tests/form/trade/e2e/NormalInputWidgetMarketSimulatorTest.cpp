@@ -9,8 +9,8 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "support/LocalHttpServer.h"
-#include "support/WaitFor.h"
 #include "support/MarketServerRedirect.h"
+#include "support/WaitFor.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
