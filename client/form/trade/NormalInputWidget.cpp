@@ -5,6 +5,7 @@
 #include "form/market/QuoteTaskQueue.h"
 #include "form/trade/OrderEntryPlanner.h"
 #include "form/trade/PriceTypeText.h"
+#include "form/trade/QuoteJobChannel.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
@@ -158,14 +159,16 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
         onSimpleQuotePushed(quote);
     });
+    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
     m_queue = QuoteTaskQueue::create();
 }
 
 NormalInputWidget::~NormalInputWidget()
 {
     reset();
-    // Quotes and posted outcomes still on their way are dropped from here on.
+    // Quotes and job outcomes still on their way are dropped from here on.
     m_link->detach();
+    m_outcomes->detach();
 }
 
 bool NormalInputWidget::setCurrentInstrument(QString instrumentId, int volume)
@@ -251,36 +254,46 @@ void NormalInputWidget::registerQuote(const QString &instrumentId)
     m_quoteRegistered = false;
     auto regist = m_context.regist;
     auto link = m_link;
-    m_queue->submit([this, regist, link, previous, instrumentId] {
+    auto outcomes = m_outcomes;
+    m_queue->submit([regist, link, outcomes, previous, instrumentId] {
         if (!previous.isEmpty())
             deregister(regist, link.get(), previous);
-        bool registered = false;
+        QuoteJobOutcome outcome;
+        outcome.instrumentId = instrumentId;
         regist(link.get(), QuoteRegistType_Simple, true, {instrumentId}, [&](MarketMessageBase *reply) {
-            registered = registrationSucceeded(reply, instrumentId);
+            outcome.registered = registrationSucceeded(reply, instrumentId);
         });
-        link->post([this, instrumentId, registered] {
-            if (m_registeredId == instrumentId) {
-                m_quoteRegistered = registered;
-                if (!registered)
-                    m_registeredId.clear();
-            }
-            emit quoteJobFinished();
-        });
+        outcomes->send(std::move(outcome));
     });
 }
 
 void NormalInputWidget::requestSnapshot(const QString &instrumentId)
 {
     auto snapshot = m_context.snapshot;
-    auto link = m_link;
-    m_queue->submit([this, snapshot, link, instrumentId] {
-        const std::optional<InstrumentQuoteModel> quote = snapshot(instrumentId);
-        link->post([this, instrumentId, quote] {
-            if (quote && instrumentId == m_currentInstrument.instrumentID)
-                applyQuote(*quote, true);
-            emit quoteJobFinished();
-        });
+    auto outcomes = m_outcomes;
+    m_queue->submit([snapshot, outcomes, instrumentId] {
+        QuoteJobOutcome outcome;
+        outcome.kind = QuoteJobOutcome::Snapshot;
+        outcome.instrumentId = instrumentId;
+        outcome.quote = snapshot(instrumentId);
+        outcomes->send(std::move(outcome));
     });
+}
+
+void NormalInputWidget::takeQuoteJobOutcomes()
+{
+    for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
+        if (outcome.kind == QuoteJobOutcome::Registration) {
+            if (m_registeredId == outcome.instrumentId) {
+                m_quoteRegistered = outcome.registered;
+                if (!outcome.registered)
+                    m_registeredId.clear();
+            }
+        } else if (outcome.quote && outcome.instrumentId == m_currentInstrument.instrumentID) {
+            applyQuote(*outcome.quote, true);
+        }
+        emit quoteJobFinished();
+    }
 }
 
 void NormalInputWidget::reset()

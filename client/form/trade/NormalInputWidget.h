@@ -22,6 +22,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QuoteJobChannel;
 class QuoteListenerLink;
 class QuoteTaskQueue;
 class VolumeInputPopup;
@@ -41,8 +42,8 @@ class NormalInputWidgetClass;
 // never holds a destroyed widget) on its own thread; it only emits
 // signalsInstrumentSimpleQuoteReceived, which reaches the widget queued.
 // The blocking registration and snapshot calls run one after the other on
-// a pool thread (QuoteTaskQueue) and post their outcome back; the GUI
-// thread never waits for them. Rate-query callbacks arrive on the GUI
+// a pool thread (QuoteTaskQueue) and send their outcome back through a
+// QuoteJobChannel; the GUI thread never waits for them. Rate-query callbacks arrive on the GUI
 // thread and are dropped once the widget is gone.
 class NormalInputWidget : public QWidget, public ISpinBoxPriceProvider, public MarketManager::IQuoteDataListener
 {
@@ -101,6 +102,8 @@ public slots:
     void priceValueChanged(QString text);
     void volumeValueChanged(QString text);
     void userInstrumentMenuItemTriggered(bool checked);
+    // Applies what the pool thread's jobs found out (QuoteJobChannel).
+    void takeQuoteJobOutcomes();
     // The trader data's selected accounts or ratios changed.
     void rebuildSelectedAccounts();
 
@@ -155,5 +158,6 @@ private:
     QList<MarginRateCacheItem> m_marginRates;
     QList<CommissionRateCacheItem> m_commissionRates;
     std::shared_ptr<QuoteListenerLink> m_link;
+    std::shared_ptr<QuoteJobChannel> m_outcomes;
     std::shared_ptr<QuoteTaskQueue> m_queue;
 };
