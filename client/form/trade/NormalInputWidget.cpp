@@ -1,0 +1,875 @@
+#include "form/trade/NormalInputWidget.h"
+
+#include "coreWidgets/MessageBoxUtil.h"
+#include "form/market/QuoteListenerLink.h"
+#include "form/market/QuoteTaskQueue.h"
+#include "form/trade/OrderEntryPlanner.h"
+#include "form/trade/PriceTypeText.h"
+#include "form/trade/QuoteJobChannel.h"
+#include "form/trade/VolumeInputPopup.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "message/market/MarketMessageBase.h"
+#include "util/CodeText.h"
+#include "util/StringUtil.h"
+
+#include "ui_NormalInputWidget.h"
+
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+
+#include <easylogging++.h>
+
+namespace {
+
+constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
+const QString kNoValue = QStringLiteral("—");
+const QString kNoMaximum = QStringLiteral("<=—");
+const char kHaveBackColor[] = "HaveBackColor";
+const char kUserInstrumentStatus[] = "userinstrumentstatus";
+
+// Outcome of a registration reply: registered (or nothing to do) or not.
+bool registrationSucceeded(MarketMessageBase *reply, const QString &id)
+{
+    if (!reply) {
+        LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
+        return false;
+    }
+    if (reply->command == 0) {
+        LOG(INFO) << QStringLiteral("无需进行任何操作");
+        return true;
+    }
+    if (reply->result == 0) {
+        LOG(INFO) << QStringLiteral("订阅simple行情操作成功.%1").arg(id);
+        return true;
+    }
+    LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
+    return false;
+}
+
+void logDeregistration(MarketMessageBase *reply, const QString &id)
+{
+    if (!reply)
+        LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.toBeAddedList size:%1").arg(1);
+    else if (reply->command == 0)
+        LOG(INFO) << QStringLiteral("无需进行任何操作");
+    else if (reply->result == 0)
+        LOG(INFO) << QStringLiteral("取消订阅simple行情操作成功.%1").arg(id);
+    else
+        LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.%1").arg(id);
+}
+
+void deregister(const OrderEntryContext::Regist &regist, IQuoteDataListener *listener, const QString &id)
+{
+    bool replied = false;
+    regist(listener, QuoteRegistType_DeregistSimple, false, {id}, [&](MarketMessageBase *reply) {
+        replied = true;
+        logDeregistration(reply, id);
+    });
+    if (!replied)
+        logDeregistration(nullptr, id);
+}
+
+QLineEdit *editorOf(QAbstractSpinBox *box)
+{
+    return box->findChild<QLineEdit *>();
+}
+
+} // namespace
+
+NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &context)
+    : QWidget(parent)
+    , m_context(context.resolved())
+    , ui(std::make_unique<Ui::NormalInputWidgetClass>())
+{
+    ui->setupUi(this);
+    setMinimumWidth(50);
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setMouseTracking(true);
+    showMessage = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        MessageBoxUtil::showMessageBox(icon, title, text, this);
+    };
+
+    m_volumePopup = new VolumeInputPopup(this);
+    m_volumePopup->setFixedSize(120, 120);
+    m_volumePopup->hide();
+    connect(m_volumePopup, &VolumeInputPopup::volumeSelected, ui->spnVolumeInput, &QSpinBox::setValue);
+    connect(this, &NormalInputWidget::signalsInstrumentSimpleQuoteReceived, this,
+            &NormalInputWidget::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
+
+    editorOf(ui->spnVolumeInput)->installEventFilter(this);
+    installEventFilter(this);
+    for (QLabel *caption : {ui->lblBuyOpenMax, ui->lblSellOpenMax, ui->lblLongCloseMax, ui->lblShortCloseMax,
+                            ui->lblLongBackhandMax, ui->lblShortBackhandMax})
+        caption->installEventFilter(this);
+
+    connect(ui->btnLock, &QPushButton::toggled, ui->edtInstrumentID, [this](bool locked) {
+        ui->edtInstrumentID->setEnabled(!locked);
+    });
+    connect(ui->btnUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::showUserInstrumentMenu);
+    connect(ui->btnSelectUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::toggleUserInstrument);
+
+    m_instrumentIds = m_context.instruments->instruments().keys();
+    auto *completer = new QCompleter(m_instrumentIds, this);
+    ui->edtInstrumentID->setCompleter(completer);
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), this,
+            &NormalInputWidget::instrumentEditingFinished);
+    connect(ui->edtInstrumentID, &QLineEdit::editingFinished, this, &NormalInputWidget::instrumentEditingFinished);
+    m_marketStatus = m_context.market->getStatus();
+
+    m_userInstrumentMenu = new QMenu(this);
+    m_priceTypeMenu = new QMenu(this);
+    for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+        QAction *action = m_priceTypeMenu->addAction(priceTypeText(type));
+        connect(action, &QAction::triggered, this, [this, type] { setPriceType(type); });
+    }
+    connect(ui->btnPriceInput, &QPushButton::clicked, this, [this] {
+        QPushButton *button = ui->btnPriceInput;
+        m_priceTypeMenu->popup(button->mapToGlobal(QPoint(button->width() / 2, -button->height() / 2)));
+    });
+
+    ui->spnVolumeInput->setRange(1, 100000);
+    ui->spnVolumeInput->setValue(1);
+    ui->spnPriceInput->provider = this;
+    {
+        const QSignalBlocker blocker(ui->spnPriceInput);
+        ui->spnPriceInput->setRange(-1000000, 1000000);
+    }
+    ui->spnPriceInput->setEnabled(false);
+    connect(ui->spnVolumeInput, &QSpinBox::textChanged, this, &NormalInputWidget::volumeValueChanged,
+            Qt::QueuedConnection);
+    connect(ui->spnPriceInput, &QDoubleSpinBox::textChanged, this, &NormalInputWidget::priceValueChanged,
+            Qt::QueuedConnection);
+    refreshVolumeTotal();
+    connect(m_context.traders, &TraderDataManager::tradeRatioChanged, this,
+            &NormalInputWidget::rebuildSelectedAccounts);
+    refreshUserInstrumentButton();
+
+    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
+        onSimpleQuotePushed(quote);
+    });
+    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
+    m_queue = QuoteTaskQueue::create();
+}
+
+NormalInputWidget::~NormalInputWidget()
+{
+    reset();
+    // Quotes and job outcomes still on their way are dropped from here on.
+    m_link->detach();
+    m_outcomes->detach();
+}
+
+bool NormalInputWidget::setCurrentInstrument(QString instrumentId, int volume)
+{
+    if (!ui->edtInstrumentID->isEnabled())
+        return false;
+    if (volume >= 0)
+        ui->spnVolumeInput->setValue(volume);
+    if (instrumentId.isEmpty() || instrumentId == m_currentInstrument.instrumentID)
+        return false;
+    bool known = false;
+    m_context.instruments->getInstrument(instrumentId, &known);
+    if (!known || !m_instrumentIds.contains(instrumentId)) {
+        LOG(WARNING) << QStringLiteral("设定的合约id不存在:%1").arg(instrumentId);
+        return false;
+    }
+    ui->edtInstrumentID->setText(instrumentId);
+    return afterInstrumentSelected(instrumentId);
+}
+
+bool NormalInputWidget::afterInstrumentSelected(const QString &instrumentId)
+{
+    if (instrumentId == m_currentInstrument.instrumentID)
+        return false;
+    m_waitingForQuote = true;
+    bool found = false;
+    const InstrumentModel instrument = m_context.instruments->getInstrument(instrumentId, &found);
+    if (!found) {
+        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的基本信息"));
+        return false;
+    }
+    if (instrument.category == InstrumentModel::OtherProductClass) {
+        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
+        return false;
+    }
+    const ProductModel product = m_context.products->getProductModel(instrument, &found);
+    if (!found) {
+        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
+        return false;
+    }
+    m_currentProduct = product;
+    m_currentInstrument = instrument;
+    refreshUserInstrumentButton();
+    ui->lblProductDetail->setText(tr("%1,倍率%2,%3")
+                                      .arg(product.name)
+                                      .arg(instrument.volumeMultiple)
+                                      .arg(StringUtil::getExchangeName(product.exchange)));
+    {
+        const QSignalBlocker blocker(ui->spnPriceInput);
+        ui->spnPriceInput->setDecimals(product.tickDecimals);
+        ui->spnPriceInput->setSingleStep(product.tick);
+    }
+    ui->spnPriceInput->setEnabled(true);
+    ui->lblMaxPrice->setText(kNoValue);
+    ui->lblMinPrice->setText(kNoValue);
+    updateCloseVolumeLabels();
+
+    // The previous instrument's quote never shows under the new one.
+    m_lastQuote = InstrumentQuoteModel();
+    refreshDisplay();
+    if (m_marketStatus == kMarketReady) {
+        registerQuote(instrumentId);
+        requestSnapshot(instrumentId);
+    } else {
+        // Nothing is registered now; the previous instrument's pushes are
+        // withdrawn all the same.
+        if (!m_registeredId.isEmpty()) {
+            auto regist = m_context.regist;
+            auto link = m_link;
+            const QString previous = m_registeredId;
+            m_queue->submit([regist, link, previous] { deregister(regist, link.get(), previous); });
+            m_registeredId.clear();
+        }
+        m_quoteRegistered = false;
+    }
+    return true;
+}
+
+void NormalInputWidget::registerQuote(const QString &instrumentId)
+{
+    const QString previous = m_registeredId;
+    m_registeredId = instrumentId;
+    m_quoteRegistered = false;
+    auto regist = m_context.regist;
+    auto link = m_link;
+    auto outcomes = m_outcomes;
+    m_queue->submit([regist, link, outcomes, previous, instrumentId] {
+        if (!previous.isEmpty())
+            deregister(regist, link.get(), previous);
+        QuoteJobOutcome outcome;
+        outcome.instrumentId = instrumentId;
+        regist(link.get(), QuoteRegistType_Simple, true, {instrumentId}, [&](MarketMessageBase *reply) {
+            outcome.registered = registrationSucceeded(reply, instrumentId);
+        });
+        outcomes->send(std::move(outcome));
+    });
+}
+
+void NormalInputWidget::requestSnapshot(const QString &instrumentId)
+{
+    auto snapshot = m_context.snapshot;
+    auto outcomes = m_outcomes;
+    m_queue->submit([snapshot, outcomes, instrumentId] {
+        QuoteJobOutcome outcome;
+        outcome.kind = QuoteJobOutcome::Snapshot;
+        outcome.instrumentId = instrumentId;
+        outcome.quote = snapshot(instrumentId);
+        outcomes->send(std::move(outcome));
+    });
+}
+
+void NormalInputWidget::takeQuoteJobOutcomes()
+{
+    for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
+        if (outcome.kind == QuoteJobOutcome::Registration) {
+            if (m_registeredId == outcome.instrumentId) {
+                m_quoteRegistered = outcome.registered;
+                if (!outcome.registered)
+                    m_registeredId.clear();
+            }
+        } else if (outcome.quote && outcome.instrumentId == m_currentInstrument.instrumentID) {
+            applyQuote(*outcome.quote, true);
+        }
+        emit quoteJobFinished();
+    }
+}
+
+void NormalInputWidget::reset()
+{
+    if (!m_currentInstrument.instrumentID.isEmpty() && !m_registeredId.isEmpty()) {
+        auto regist = m_context.regist;
+        auto link = m_link;
+        const QString id = m_registeredId;
+        m_queue->submit([regist, link, id] { deregister(regist, link.get(), id); });
+    }
+    m_registeredId.clear();
+    m_currentInstrument = InstrumentModel();
+    m_currentProduct = ProductModel();
+    m_quoteRegistered = false;
+    ui->edtInstrumentID->clear();
+}
+
+void NormalInputWidget::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+{
+    emit signalsInstrumentSimpleQuoteReceived(quote);
+}
+
+void NormalInputWidget::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
+{
+    applyQuote(quote, false);
+}
+
+void NormalInputWidget::applyQuote(const InstrumentQuoteModel &quote, bool snapshot)
+{
+    if (!OrderEntryPlanner::quoteCounts(m_currentInstrument, quote))
+        return;
+    m_waitingForQuote = false;
+    m_lastQuote.instrumentID = quote.instrumentID;
+    const bool changed = m_lastQuote.mergeQuote(quote);
+    if (snapshot) {
+        if (m_priceType == OrderEntryPlanner::TypedPrice)
+            m_priceType = OrderEntryPlanner::CounterPrice;
+        refreshDisplay();
+        return;
+    }
+    if (changed)
+        refreshDisplay();
+}
+
+QString NormalInputWidget::priceText(double price, bool limit) const
+{
+    return OrderEntryPlanner::priceText(price, decimals(), isCombination(), limit);
+}
+
+void NormalInputWidget::setPriceLabel(QLabel *label, double price)
+{
+    const QString text = priceText(price);
+    label->setProperty(kHaveBackColor, text != label->text());
+    label->setText(text);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
+void NormalInputWidget::refreshDisplay()
+{
+    if (m_lastQuote.instrumentID.isEmpty()) {
+        for (QLabel *label : {ui->lblMaxPrice, ui->lblMinPrice, ui->lblBuyPrice, ui->lblSellPrice, ui->lblSellOne,
+                              ui->lblBuyOne, ui->lblSellOneVol, ui->lblBuyOneVol})
+            label->setText(kNoValue);
+        ui->spnPriceInput->setEnabled(false);
+        refreshRateRequests();
+        return;
+    }
+    ui->lblMaxPrice->setText(priceText(m_lastQuote.upperLimitPrice, true));
+    ui->lblMinPrice->setText(priceText(m_lastQuote.lowerLimitPrice, true));
+    ui->spnPriceInput->setEnabled(true);
+    if (const auto prices = OrderEntryPlanner::orderPrices(m_priceType, m_lastQuote, m_currentProduct.tick)) {
+        if (m_priceType == OrderEntryPlanner::MarketPrice) {
+            ui->lblBuyPrice->setText(priceText(prices->buy));
+            ui->lblSellPrice->setText(priceText(prices->sell));
+        } else {
+            setPriceLabel(ui->lblBuyPrice, prices->buy);
+            setPriceLabel(ui->lblSellPrice, prices->sell);
+        }
+        editorOf(ui->spnPriceInput)->setText(priceTypeText(m_priceType));
+    }
+    const auto volumeText = [this](int volume) {
+        if (isCombination() && volume == InstrumentQuoteModel::absentVolume)
+            return kNoValue;
+        return QStringLiteral("%1").arg(volume, 5);
+    };
+    ui->lblSellOne->setText(tr("卖一  %1").arg(priceText(m_lastQuote.askPrice1)));
+    ui->lblSellOneVol->setText(volumeText(m_lastQuote.askVolume1));
+    ui->lblBuyOne->setText(tr("买一  %1").arg(priceText(m_lastQuote.bidPrice1)));
+    ui->lblBuyOneVol->setText(volumeText(m_lastQuote.bidVolume1));
+    refreshRateRequests();
+}
+
+void NormalInputWidget::setPriceType(int type)
+{
+    m_priceType = type;
+    refreshDisplay();
+}
+
+void NormalInputWidget::priceValueChanged(QString text)
+{
+    editorOf(ui->spnPriceInput)->deselect();
+    for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+        if (text == priceTypeText(type))
+            return;
+    }
+    m_priceType = OrderEntryPlanner::TypedPrice;
+    ui->lblBuyPrice->setText(text);
+    ui->lblSellPrice->setText(text);
+}
+
+void NormalInputWidget::volumeValueChanged(QString text)
+{
+    Q_UNUSED(text)
+    editorOf(ui->spnVolumeInput)->deselect();
+    refreshVolumeTotal();
+    refreshMarginLabel();
+    refreshCommissionLabel();
+}
+
+void NormalInputWidget::refreshVolumeTotal()
+{
+    QList<double> ratios;
+    for (const QString &key : m_selectedAccounts) {
+        if (const TraderData *account = m_context.traders->getAccount(key))
+            ratios.append(account->account.ratio);
+    }
+    const int total = OrderEntryPlanner::totalVolume(ui->spnVolumeInput->value(), ratios,
+                                                     m_context.traders->ratioOrderEnabled.load());
+    ui->lblVolumeTotal->setText(tr("共%1手").arg(total));
+}
+
+void NormalInputWidget::rebuildSelectedAccounts()
+{
+    m_selectedAccounts.clear();
+    for (const TraderData *account : m_context.traders->getSelectedTraderData())
+        m_selectedAccounts.append(account->tradeId);
+    refreshVolumeTotal();
+    refreshRateRequests();
+}
+
+bool NormalInputWidget::isCombination() const
+{
+    return m_currentInstrument.category == InstrumentModel::Combination;
+}
+
+bool NormalInputWidget::isOption() const
+{
+    return m_currentInstrument.category == InstrumentModel::Option;
+}
+
+int NormalInputWidget::decimals() const
+{
+    return m_currentProduct.tickDecimals;
+}
+
+double NormalInputWidget::valueFromText(const QString &text, bool *ok)
+{
+    const bool haveQuote = !m_lastQuote.instrumentID.isEmpty();
+    if (ok)
+        *ok = haveQuote;
+    if (haveQuote) {
+        for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+            if (text == priceTypeText(type))
+                return m_lastQuote.lastPrice;
+        }
+    }
+    return -1.0;
+}
+
+QString NormalInputWidget::textFromValue(double value)
+{
+    if (m_currentProduct.productID.isEmpty())
+        return QString::number(value, 'g', 6);
+    if (m_currentProduct.tickDecimals == 0)
+        return QString::number(qint64(value));
+    return formatPriceText(value, m_currentProduct.tickDecimals, false);
+}
+
+void NormalInputWidget::updateCloseVolumeLabels()
+{
+    const QString id = m_currentInstrument.instrumentID;
+    if (id.isEmpty())
+        return;
+    QList<const TraderData *> accounts;
+    for (const QString &key : m_selectedAccounts) {
+        const TraderData *account = m_context.traders->getAccount(key);
+        if (account && account->status == TraderStatus_Normal)
+            accounts.append(account);
+    }
+    OrderEntryPlanner::ClosableVolumes closable;
+    TraderDataManager *traders = m_context.traders;
+    if (StringUtil::isCombinationInstrumentID(id)) {
+        bool found = false;
+        const CombinationInstrumentModel combination =
+            m_context.combinations->getCombinationInstrumentModel(id, &found);
+        QList<QPair<OrderEntryPlanner::PositionInfo, OrderEntryPlanner::PositionInfo>> legs;
+        for (const TraderData *account : accounts)
+            legs.append(qMakePair(traders->getAccountPositionInfo(account->account.id, combination.leg1.instrumentID),
+                                  traders->getAccountPositionInfo(account->account.id, combination.leg2.instrumentID)));
+        closable = OrderEntryPlanner::combinationClosableVolumes(legs);
+    } else {
+        QList<OrderEntryPlanner::PositionInfo> positions;
+        for (const TraderData *account : accounts)
+            positions.append(traders->getAccountPositionInfo(account->account.id, id));
+        closable = OrderEntryPlanner::closableVolumes(positions);
+    }
+    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
+    ui->lblLongCloseMax->setText(caption(closable.longVolume));
+    ui->lblLongBackhandMax->setText(caption(closable.longVolume));
+    ui->lblShortCloseMax->setText(caption(closable.shortVolume));
+    ui->lblShortBackhandMax->setText(caption(closable.shortVolume));
+}
+
+void NormalInputWidget::refreshRateRequests()
+{
+    const QString id = m_currentInstrument.instrumentID;
+    if (id.isEmpty())
+        return;
+    const bool estimates = !isOption() && !isCombination();
+    for (QWidget *label : {static_cast<QWidget *>(ui->labelMargin), static_cast<QWidget *>(ui->labelMarginText),
+                           static_cast<QWidget *>(ui->labelCommission),
+                           static_cast<QWidget *>(ui->labelCommissionText),
+                           static_cast<QWidget *>(ui->labelCurrencyID)})
+        label->setVisible(estimates);
+    if (!estimates)
+        return;
+    if (m_selectedAccounts.isEmpty()) {
+        for (QLabel *caption : {ui->lblBuyOpenMax, ui->lblSellOpenMax, ui->lblLongCloseMax, ui->lblShortCloseMax,
+                                ui->lblLongBackhandMax, ui->lblShortBackhandMax})
+            caption->setText(kNoMaximum);
+        ui->labelMargin->setText(kNoValue);
+        ui->labelCommission->setText(kNoValue);
+        ui->labelCurrencyID->clear();
+        return;
+    }
+    const QString productId = m_currentInstrument.productID;
+    const LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;
+    bool marginKnown = false;
+    bool commissionKnown = false;
+    QPointer<NormalInputWidget> self(this);
+    for (const QString &key : m_selectedAccounts) {
+        const TraderData *account = m_context.traders->getAccount(key);
+        if (!account || account->status != TraderStatus_Normal)
+            continue;
+        const QPair<QString, double> exchangeRate = account->getExchangeRate(id);
+        const bool haveMargin = std::any_of(m_marginRates.cbegin(), m_marginRates.cend(), [&](const auto &item) {
+            return item.accountKey == key && item.productId == productId && item.hedge == hedge;
+        });
+        if (haveMargin) {
+            marginKnown = true;
+        } else {
+            MarginRateCacheItem item;
+            item.accountKey = key;
+            item.instrumentId = id;
+            item.productId = productId;
+            item.hedge = hedge;
+            item.currencyId = exchangeRate.first;
+            item.exchangeRate = exchangeRate.second;
+            m_marginRates.append(item);
+            ui->labelMargin->clear();
+            ui->labelCurrencyID->clear();
+            m_context.engine->reqQryInstrumentMarginRate(key, id, hedge, [self, key, productId, hedge](LOCTradeCommandBase *command) {
+                if (!self)
+                    return;
+                for (MarginRateCacheItem &item : self->m_marginRates) {
+                    if (item.accountKey != key || item.productId != productId || item.hedge != hedge)
+                        continue;
+                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
+                        item.state = MarginRateCacheItem::Failed;
+                        return;
+                    }
+                    const LOCInstrumentMarginRateModel &rate = query->response->marginRate;
+                    item.rate.longMarginRatioByMoney = rate.longMarginRatioByMoney;
+                    item.rate.longMarginRatioByVolume = rate.longMarginRatioByVolume;
+                    item.rate.shortMarginRatioByMoney = rate.shortMarginRatioByMoney;
+                    item.rate.shortMarginRatioByVolume = rate.shortMarginRatioByVolume;
+                    item.state = MarginRateCacheItem::Loaded;
+                    self->refreshOpenMaxima();
+                    self->refreshMarginLabel();
+                    return;
+                }
+            });
+        }
+        const bool haveCommission =
+            std::any_of(m_commissionRates.cbegin(), m_commissionRates.cend(),
+                        [&](const auto &item) { return item.accountKey == key && item.instrumentId == id; });
+        if (haveCommission) {
+            commissionKnown = true;
+        } else {
+            CommissionRateCacheItem item;
+            item.accountKey = key;
+            item.instrumentId = id;
+            item.exchangeRate = exchangeRate.second;
+            m_commissionRates.append(item);
+            m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
+                if (!self)
+                    return;
+                for (CommissionRateCacheItem &item : self->m_commissionRates) {
+                    if (item.accountKey != key || item.instrumentId != id)
+                        continue;
+                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
+                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
+                        item.state = CommissionRateCacheItem::Failed;
+                        return;
+                    }
+                    const LOCInstrumentCommissionRateModel &rate = query->response->commissionRate;
+                    item.rate.openRatioByMoney = rate.openRatioByMoney;
+                    item.rate.openRatioByVolume = rate.openRatioByVolume;
+                    item.rate.closeRatioByMoney = rate.closeRatioByMoney;
+                    item.rate.closeRatioByVolume = rate.closeRatioByVolume;
+                    item.rate.closeTodayRatioByMoney = rate.closeTodayRatioByMoney;
+                    item.rate.closeTodayRatioByVolume = rate.closeTodayRatioByVolume;
+                    item.state = CommissionRateCacheItem::Loaded;
+                    self->refreshCommissionLabel();
+                    return;
+                }
+            });
+        }
+    }
+    if (marginKnown) {
+        refreshOpenMaxima();
+        refreshMarginLabel();
+    }
+    if (commissionKnown)
+        refreshCommissionLabel();
+}
+
+int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
+                                              LOCTradeDirectionType direction)
+{
+    bool found = false;
+    const InstrumentModel instrument = m_context.instruments->getInstrument(instrumentId, &found);
+    if (!found) {
+        LOG(ERROR) << QStringLiteral("未能找到合约%1的基本信息").arg(instrumentId);
+        return -1;
+    }
+    QList<OrderEntryPlanner::OpenCapacity> accounts;
+    for (const QString &key : m_selectedAccounts) {
+        const TraderData *account = m_context.traders->getAccount(key);
+        if (!account || account->status != TraderStatus_Normal)
+            continue;
+        for (const MarginRateCacheItem &item : m_marginRates) {
+            if (item.accountKey == key && item.productId == instrument.productID && item.hedge == hedge
+                && item.state == MarginRateCacheItem::Loaded) {
+                accounts.append({account->tradingAccount.available, item.exchangeRate, item.rate});
+                break;
+            }
+        }
+    }
+    return OrderEntryPlanner::openMaximum(instrument.volumeMultiple, price, direction, accounts);
+}
+
+void NormalInputWidget::refreshOpenMaxima()
+{
+    const QString id = m_currentInstrument.instrumentID;
+    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
+    ui->lblBuyOpenMax->setText(caption(triggerMaxVolumeUpdate(id, ui->lblBuyPrice->text().toDouble(),
+                                                              LOCTradeHedgeType_Speculation,
+                                                              LOCTradeDirectionType_Buy)));
+    ui->lblSellOpenMax->setText(caption(triggerMaxVolumeUpdate(id, ui->lblSellPrice->text().toDouble(),
+                                                               LOCTradeHedgeType_Speculation,
+                                                               LOCTradeDirectionType_Sell)));
+}
+
+void NormalInputWidget::refreshMarginLabel()
+{
+    if (m_lastQuote.instrumentID.isEmpty() || m_currentInstrument.category != InstrumentModel::Futures)
+        return;
+    for (const MarginRateCacheItem &item : m_marginRates) {
+        if (item.productId != m_currentProduct.productID || item.state != MarginRateCacheItem::Loaded)
+            continue;
+        const double margin = OrderEntryPlanner::marginEstimate(ui->spnVolumeInput->value(), m_lastQuote.lastPrice,
+                                                                m_currentInstrument.volumeMultiple, item.rate);
+        ui->labelMargin->setText(QString::number(margin, 'f', 2));
+        ui->labelCurrencyID->setText(item.currencyId);
+        return;
+    }
+}
+
+void NormalInputWidget::refreshCommissionLabel()
+{
+    if (m_lastQuote.instrumentID.isEmpty() || m_currentInstrument.category != InstrumentModel::Futures)
+        return;
+    for (const CommissionRateCacheItem &item : m_commissionRates) {
+        if (item.instrumentId != m_currentInstrument.instrumentID || item.state != CommissionRateCacheItem::Loaded)
+            continue;
+        const double commission = OrderEntryPlanner::commissionEstimate(
+            ui->spnVolumeInput->value(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item.rate);
+        ui->labelCommission->setText(QString::number(commission, 'f', 2));
+        return;
+    }
+}
+
+void NormalInputWidget::refreshUserInstrumentButton()
+{
+    QPushButton *button = ui->btnSelectUserInstrument;
+    const QString id = m_currentInstrument.instrumentID;
+    if (id.isEmpty() || isOption()) {
+        button->setText(kNoValue);
+        button->setEnabled(false);
+        button->setProperty(kUserInstrumentStatus, id.isEmpty() ? -1 : 0);
+        return;
+    }
+    button->setEnabled(true);
+    const bool custom = m_context.instruments->customInstruments().contains(id);
+    button->setText(custom ? tr("移除自选") : tr("添加自选"));
+    button->setProperty(kUserInstrumentStatus, custom ? 1 : 0);
+}
+
+void NormalInputWidget::toggleUserInstrument()
+{
+    const int status = ui->btnSelectUserInstrument->property(kUserInstrumentStatus).toInt();
+    const QString id = m_currentInstrument.instrumentID;
+    if (status == 1)
+        m_context.instruments->removeCustomInstrument(id);
+    else if (status == 0 && !id.isEmpty())
+        m_context.instruments->addCustomInstrument(id);
+    refreshUserInstrumentButton();
+}
+
+void NormalInputWidget::showUserInstrumentMenu()
+{
+    const QList<InstrumentModel> custom = m_context.instruments->getCustomInstruments();
+    for (int i = 0; i < custom.size(); ++i) {
+        if (i == m_userInstrumentActions.size()) {
+            QAction *action = m_userInstrumentMenu->addAction(QString());
+            connect(action, &QAction::triggered, this, &NormalInputWidget::userInstrumentMenuItemTriggered);
+            m_userInstrumentActions.append(action);
+        }
+        QAction *action = m_userInstrumentActions.at(i);
+        action->setText(custom.at(i).instrumentID);
+        action->setData(custom.at(i).instrumentID);
+        action->setVisible(true);
+        action->setEnabled(true);
+    }
+    for (int i = custom.size(); i < m_userInstrumentActions.size(); ++i) {
+        QAction *action = m_userInstrumentActions.at(i);
+        action->setText(QString());
+        action->setData(QVariant());
+        action->setVisible(false);
+        action->setEnabled(false);
+    }
+    m_userInstrumentMenu->popup(QCursor::pos());
+}
+
+void NormalInputWidget::userInstrumentMenuItemTriggered(bool checked)
+{
+    Q_UNUSED(checked)
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action || !ui->edtInstrumentID->isEnabled())
+        return;
+    const QString id = action->data().toString();
+    if (id.isEmpty() || id == m_currentInstrument.instrumentID || !m_instrumentIds.contains(id))
+        return;
+    ui->edtInstrumentID->setText(id);
+    ui->spnVolumeInput->setValue(1);
+    afterInstrumentSelected(id);
+}
+
+void NormalInputWidget::selectFromView(const QString &instrumentId)
+{
+    if (!isVisible())
+        return;
+    setWindowState(Qt::WindowNoState);
+    raise();
+    if (!ui->edtInstrumentID->isEnabled())
+        return;
+    if (instrumentId == m_currentInstrument.instrumentID || !m_instrumentIds.contains(instrumentId))
+        return;
+    ui->edtInstrumentID->setText(instrumentId);
+    ui->spnVolumeInput->setValue(1);
+    afterInstrumentSelected(instrumentId);
+}
+
+void NormalInputWidget::slotUpdateSelectedPosition(QString instrumentId)
+{
+    selectFromView(instrumentId);
+}
+
+void NormalInputWidget::slotUpdateSelectedOrder(QString instrumentId)
+{
+    selectFromView(instrumentId);
+}
+
+void NormalInputWidget::slotUpdateSelectedTrade(QString instrumentId)
+{
+    selectFromView(instrumentId);
+}
+
+void NormalInputWidget::slotUpdateSelectedInstrument(InstrumentModel instrument)
+{
+    selectFromView(instrument.instrumentID);
+}
+
+void NormalInputWidget::slotUpdateSelectedUserInstrument(InstrumentModel instrument)
+{
+    selectFromView(instrument.instrumentID);
+}
+
+void NormalInputWidget::slotInstrumentDoubleClicked(InstrumentModel instrument, signed char source, int volume)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(volume)
+    selectFromView(instrument.instrumentID);
+}
+
+void NormalInputWidget::slotOptionDoubleClicked(OptionInstrumentModel option, int volume)
+{
+    Q_UNUSED(volume)
+    selectFromView(option.instrumentID);
+}
+
+void NormalInputWidget::slotOrderTabBarClicked(int index)
+{
+    if (index != 0)
+        return;
+    reset();
+    m_marginRates.clear();
+}
+
+void NormalInputWidget::slotSubOrderTabBarClicked(int index)
+{
+    if (index == 1)
+        reset();
+}
+
+void NormalInputWidget::slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus status)
+{
+    const bool left = m_marketStatus == kMarketReady && status != kMarketReady;
+    m_marketStatus = status;
+    if (left && !m_currentInstrument.instrumentID.isEmpty())
+        m_lastQuote.updateTime = 0;
+}
+
+void NormalInputWidget::instrumentEditingFinished()
+{
+    const QString text = ui->edtInstrumentID->text();
+    if (text.isEmpty())
+        return;
+    if (m_instrumentIds.contains(text)) {
+        afterInstrumentSelected(text);
+        return;
+    }
+    ui->edtInstrumentID->setText(m_currentInstrument.instrumentID);
+    showMessage(QMessageBox::Information, tr("合约输入错误"), tr("输入的合约: %1 不存在").arg(text));
+}
+
+bool NormalInputWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == editorOf(ui->spnVolumeInput)) {
+        const QRect box = ui->spnVolumeInput->geometry();
+        m_volumePopup->move(ui->spnVolumeInput->parentWidget()->mapTo(this, box.bottomLeft()));
+        m_volumePopup->show();
+        m_volumePopup->raise();
+    } else if (event->type() == QEvent::MouseMove && watched == this) {
+        m_volumePopup->hide();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto *caption = qobject_cast<QLabel *>(watched)) {
+            if (const auto volume = OrderEntryPlanner::captionVolume(caption->text()))
+                ui->spnVolumeInput->setValue(*volume);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NormalInputWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshDisplay();
+}
+
+void NormalInputWidget::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    reset();
+    hide();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "form/trade/CommissionRateCacheItem.h"
+#include "form/trade/ISpinBoxPriceProvider.h"
+#include "form/trade/MarginRateCacheItem.h"
+#include "form/trade/OrderEntryContext.h"
+#include "manager/market/MarketManager.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
+#include "model/OptionInstrumentModel.h"
+#include "model/ProductModel.h"
+
+#include <QMessageBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QuoteJobChannel;
+class QuoteListenerLink;
+class QuoteTaskQueue;
+class VolumeInputPopup;
+
+namespace Ui {
+class NormalInputWidgetClass;
+}
+
+// The standard order-entry widget of the trading window's order tab: the
+// instrument with its quote, the price type and volume, the prices a buy
+// and a sell would carry, the open, close and reverse maxima over the
+// selected accounts, and the margin and commission estimates. The rules
+// behind the labels are OrderEntryPlanner's.
+//
+// Threads: lives on the GUI thread. The market-data manager calls the quote
+// listener (a QuoteListenerLink standing in for the widget, so the manager
+// never holds a destroyed widget) on its own thread; it only emits
+// signalsInstrumentSimpleQuoteReceived, which reaches the widget queued.
+// The blocking registration and snapshot calls run one after the other on
+// a pool thread (QuoteTaskQueue) and send their outcome back through a
+// QuoteJobChannel; the GUI thread never waits for them. Rate-query callbacks arrive on the GUI
+// thread and are dropped once the widget is gone.
+class NormalInputWidget : public QWidget, public ISpinBoxPriceProvider, public MarketManager::IQuoteDataListener
+{
+    Q_OBJECT
+
+public:
+    using ShowMessage = std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)>;
+
+    explicit NormalInputWidget(QWidget *parent = nullptr, const OrderEntryContext &context = OrderEntryContext());
+    ~NormalInputWidget() override;
+
+    // From the trading window when another view picks an instrument; a
+    // volume of 0 or more goes into the volume field. Ignored while locked.
+    bool setCurrentInstrument(QString instrumentId, int volume);
+    bool afterInstrumentSelected(const QString &instrumentId);
+    void updateCloseVolumeLabels();
+    // Most contracts the selected accounts can open; -1 when none can tell.
+    int triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
+                               LOCTradeDirectionType direction);
+
+    // ISpinBoxPriceProvider
+    double valueFromText(const QString &text, bool *ok) override;
+    QString textFromValue(double value) override;
+    // MarketManager::IQuoteDataListener; market-data thread.
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+
+    const InstrumentModel &currentInstrument() const { return m_currentInstrument; }
+    const InstrumentQuoteModel &lastQuote() const { return m_lastQuote; }
+    int priceType() const { return m_priceType; }
+    bool waitingForQuote() const { return m_waitingForQuote; }
+    bool quoteRegistered() const { return m_quoteRegistered; }
+    const QList<MarginRateCacheItem> &marginRateCache() const { return m_marginRates; }
+    const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_commissionRates; }
+
+    // The modal box of a refused instrument; tests put in their own.
+    ShowMessage showMessage;
+
+signals:
+    void signalsInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote);
+    // A registration or snapshot job of the pool thread has finished and
+    // its outcome has been applied.
+    void quoteJobFinished();
+
+public slots:
+    void slotUpdateSelectedPosition(QString instrumentId);
+    void slotUpdateSelectedOrder(QString instrumentId);
+    void slotUpdateSelectedTrade(QString instrumentId);
+    void slotUpdateSelectedInstrument(InstrumentModel instrument);
+    void slotUpdateSelectedUserInstrument(InstrumentModel instrument);
+    void slotInstrumentDoubleClicked(InstrumentModel instrument, signed char source, int volume);
+    void slotOptionDoubleClicked(OptionInstrumentModel option, int volume);
+    void slotOrderTabBarClicked(int index);
+    void slotSubOrderTabBarClicked(int index);
+    void slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus status);
+    void slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote);
+    void priceValueChanged(QString text);
+    void volumeValueChanged(QString text);
+    void userInstrumentMenuItemTriggered(bool checked);
+    // Applies what the pool thread's jobs found out (QuoteJobChannel).
+    void takeQuoteJobOutcomes();
+    // The trader data's selected accounts or ratios changed.
+    void rebuildSelectedAccounts();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void selectFromView(const QString &instrumentId);
+    void instrumentEditingFinished();
+    void registerQuote(const QString &instrumentId);
+    void requestSnapshot(const QString &instrumentId);
+    void applyQuote(const InstrumentQuoteModel &quote, bool snapshot);
+    void reset();
+    void refreshDisplay();
+    void setPriceLabel(QLabel *label, double price);
+    void setPriceType(int type);
+    void refreshRateRequests();
+    void refreshOpenMaxima();
+    void refreshMarginLabel();
+    void refreshCommissionLabel();
+    void refreshUserInstrumentButton();
+    void showUserInstrumentMenu();
+    void toggleUserInstrument();
+    void refreshVolumeTotal();
+    bool isCombination() const;
+    bool isOption() const;
+    int decimals() const;
+    QString priceText(double price, bool limit = false) const;
+
+    const OrderEntryContext m_context;
+    std::unique_ptr<Ui::NormalInputWidgetClass> ui;
+    VolumeInputPopup *m_volumePopup = nullptr;
+    QMenu *m_userInstrumentMenu = nullptr;
+    QList<QAction *> m_userInstrumentActions;
+    QMenu *m_priceTypeMenu = nullptr;
+    QStringList m_instrumentIds;
+    InstrumentModel m_currentInstrument;
+    ProductModel m_currentProduct;
+    int m_marketStatus = 0;
+    bool m_quoteRegistered = false;
+    // The id whose registration was last sent and not yet withdrawn; the
+    // flag above turns true once the manager confirmed it.
+    QString m_registeredId;
+    InstrumentQuoteModel m_lastQuote;
+    bool m_waitingForQuote = false;
+    int m_priceType = 1;
+    // Keys of the selected accounts, in the account manager's order; looked
+    // up on use, so a deleted account is never touched.
+    QStringList m_selectedAccounts;
+    QList<MarginRateCacheItem> m_marginRates;
+    QList<CommissionRateCacheItem> m_commissionRates;
+    std::shared_ptr<QuoteListenerLink> m_link;
+    std::shared_ptr<QuoteJobChannel> m_outcomes;
+    std::shared_ptr<QuoteTaskQueue> m_queue;
+};

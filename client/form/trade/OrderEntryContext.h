@@ -1,0 +1,40 @@
+#pragma once
+
+#include "manager/market/MarketManager.h"
+#include "model/InstrumentQuoteModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class LOCTradeProcessManager;
+class MarketCombinationManager;
+class MarketInstrumentManager;
+class MarketProductManager;
+class TraderDataManager;
+
+// The managers an order-entry widget reads and the two blocking market calls
+// it makes (on pool threads). The client leaves everything null and gets the
+// process-wide managers and the market HTTP API; tests put in their own.
+class OrderEntryContext
+{
+public:
+    using Regist = std::function<bool(IQuoteDataListener *listener, QuoteRegistType type, bool pushSnapshotNow,
+                                      const QStringList &ids, MarketManager::RegistCallback callback)>;
+    using Snapshot = std::function<std::optional<InstrumentQuoteModel>(const QString &instrumentId)>;
+
+    // The process-wide managers and calls for every member left empty.
+    OrderEntryContext resolved() const;
+
+    MarketManager *market = nullptr;
+    MarketInstrumentManager *instruments = nullptr;
+    MarketProductManager *products = nullptr;
+    MarketCombinationManager *combinations = nullptr;
+    TraderDataManager *traders = nullptr;
+    LOCTradeProcessManager *engine = nullptr;
+    // MarketManager::registQuote of `market`.
+    Regist regist;
+    // InstrumentSnapshotFetch with `market`'s sessions.
+    Snapshot snapshot;
+};

@@ -1,0 +1,326 @@
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/PriceTypeText.h"
+
+#include "NormalInputWidgetTestSupport.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "support/WaitFor.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class NormalInputWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fillReferenceData(instruments, products);
+        calls.quotes.insert("rb2410", testQuote("rb2410", 3499, 3500, 3501));
+        calls.quotes.insert("rb2501", testQuote("rb2501", 3599, 3600, 3601));
+        calls.quotes.insert("au2412", testQuote("au2412", 560.5f, 560.52f, 560.48f));
+    }
+
+    // A destroyed widget's withdrawal still runs on the pool and calls the
+    // recorder.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    std::unique_ptr<NormalInputWidget> makeWidget()
+    {
+        const OrderEntryContext context{&market,  &instruments, &products,      &combinations,
+                                        &traders, &engine,      calls.regist(), calls.snapshot()};
+        auto widget = std::make_unique<NormalInputWidget>(nullptr, context);
+        widget->showMessage = [this](QMessageBox::Icon, const QString &title, const QString &text) {
+            messages << title + "|" + text;
+        };
+        widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
+        widget->show();
+        return widget;
+    }
+
+    // Selects and waits for the registration and the snapshot.
+    void select(NormalInputWidget &widget, const QString &id)
+    {
+        QSignalSpy finished(&widget, &NormalInputWidget::quoteJobFinished);
+        ASSERT_TRUE(widget.setCurrentInstrument(id, -1));
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+        QCoreApplication::processEvents();
+    }
+
+    TraderData *addAccount(qint64 id, double ratio, double available = 100000)
+    {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QStringLiteral("acc%1").arg(id);
+        account.selected = true;
+        account.ratio = ratio;
+        TraderData *data = traders.addAccount(account);
+        data->status = TraderStatus_Normal;
+        data->tradingAccount.available = available;
+        return data;
+    }
+
+    static QString text(NormalInputWidget &widget, const char *name)
+    {
+        return widget.findChild<QLabel *>(name)->text();
+    }
+    static QSpinBox *volume(NormalInputWidget &widget) { return widget.findChild<QSpinBox *>("spnVolumeInput"); }
+    static QLineEdit *priceEditor(NormalInputWidget &widget)
+    {
+        return widget.findChild<QWidget *>("spnPriceInput")->findChild<QLineEdit *>();
+    }
+
+    MarketManager market{150};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    MarketCombinationManager combinations;
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traders{&engine, &risk};
+    RecordingMarketCalls calls;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(NormalInputWidgetTest, RegistrationFollowsTheSelectionsInOrder)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    EXPECT_EQ(calls.takeCalls(), QStringList({"+ rb2410", "snapshot rb2410"}));
+    EXPECT_TRUE(widget->quoteRegistered());
+    select(*widget, "rb2501");
+    EXPECT_EQ(calls.takeCalls(), QStringList({"- rb2410", "+ rb2501", "snapshot rb2501"}));
+
+    // The same instrument again changes nothing.
+    EXPECT_FALSE(widget->setCurrentInstrument("rb2501", -1));
+    EXPECT_FALSE(widget->afterInstrumentSelected("rb2501"));
+    QTest::qWait(1);
+    EXPECT_TRUE(calls.takeCalls().isEmpty());
+
+    // The order tab resets: the registration is withdrawn.
+    widget->slotOrderTabBarClicked(0);
+    ASSERT_TRUE(waitFor([&] { return !calls.takeCalls().isEmpty(); }));
+    EXPECT_TRUE(widget->currentInstrument().instrumentID.isEmpty());
+    EXPECT_TRUE(widget->findChild<QLineEdit *>("edtInstrumentID")->text().isEmpty());
+}
+
+TEST_F(NormalInputWidgetTest, NotReadyRegistersNothingAndShowsNoStaleQuote)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    calls.takeCalls();
+    widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Disconnected);
+    EXPECT_EQ(widget->lastQuote().updateTime, 0);
+    ASSERT_TRUE(widget->setCurrentInstrument("rb2501", -1));
+    ASSERT_TRUE(waitFor([&] { return calls.takeCalls() == QStringList({"- rb2410"}); }));
+    EXPECT_FALSE(widget->quoteRegistered());
+    EXPECT_TRUE(widget->waitingForQuote());
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "—");
+}
+
+TEST_F(NormalInputWidgetTest, ClosedWhileARegistrationRunsIsNeverUsedAgain)
+{
+    auto widget = makeWidget();
+    calls.setOpen(false);
+    ASSERT_TRUE(widget->setCurrentInstrument("rb2410", -1));
+    widget.reset();
+    calls.setOpen(true);
+    // The registration in flight, its snapshot, then the withdrawal.
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return calls.takeCalls().contains("- rb2410");
+    }));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(NormalInputWidgetTest, PriceTypes)
+{
+    struct Case
+    {
+        QString id;
+        int type;
+        QString buy;
+        QString sell;
+    };
+    const Case cases[] = {
+        {"rb2410", 0, "3499", "3500"},          {"rb2410", 1, "3500", "3499"},
+        {"rb2410", 2, "3851", "3151"},          {"rb2410", 3, "3501", "3501"},
+        {"rb2410", 4, "3501", "3498"},          {"au2412", 1, "560.52", "560.50"},
+        {"au2412", 4, "560.54", "560.48"},
+    };
+    for (const Case &c : cases) {
+        auto widget = makeWidget();
+        select(*widget, c.id);
+        auto *menu = widget->findChildren<QMenu *>().last();
+        for (QAction *action : widget->findChildren<QAction *>()) {
+            if (action->text() == priceTypeText(c.type))
+                action->trigger();
+        }
+        Q_UNUSED(menu)
+        EXPECT_EQ(widget->priceType(), c.type);
+        EXPECT_EQ(text(*widget, "lblBuyPrice"), c.buy) << c.id.toStdString() << " " << c.type;
+        EXPECT_EQ(text(*widget, "lblSellPrice"), c.sell) << c.id.toStdString() << " " << c.type;
+        EXPECT_EQ(priceEditor(*widget)->text(), priceTypeText(c.type));
+    }
+}
+
+TEST_F(NormalInputWidgetTest, TypedPriceUntilTheNextSnapshot)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    priceEditor(*widget)->setText("3512");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->priceType(), 5);
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3512");
+    EXPECT_EQ(text(*widget, "lblSellPrice"), "3512");
+    // A push keeps the typed price.
+    InstrumentQuoteModel push = testQuote("rb2410", 3400, 3401, 3402);
+    widget->slotInstrumentSimpleQuoteReceived(push);
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3512");
+    select(*widget, "rb2501");
+    EXPECT_EQ(widget->priceType(), 1);
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3600");
+}
+
+TEST_F(NormalInputWidgetTest, QuoteFromAnotherThreadArrivesQueued)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    ASSERT_EQ(text(*widget, "lblBuyPrice"), "3500");
+    std::thread market([&] { widget->onSimpleQuotePushed(testQuote("rb2410", 3519, 3520, 3521)); });
+    market.join();
+    // Nothing touched the labels on the market thread.
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3500");
+    ASSERT_TRUE(waitFor([&] { return text(*widget, "lblBuyPrice") == "3520"; }));
+    EXPECT_EQ(text(*widget, "lblSellOne"), "卖一  3520");
+    EXPECT_EQ(text(*widget, "lblBuyOneVol"), "    7");
+}
+
+TEST_F(NormalInputWidgetTest, QuoteWithoutLastPriceKeepsWaiting)
+{
+    calls.quotes.clear();
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    EXPECT_TRUE(widget->waitingForQuote());
+    widget->slotInstrumentSimpleQuoteReceived(testQuote("rb2410", 1, 2, 0));
+    EXPECT_TRUE(widget->waitingForQuote());
+    widget->slotInstrumentSimpleQuoteReceived(testQuote("rb2501", 1, 2, 3));
+    EXPECT_TRUE(widget->waitingForQuote());
+    widget->slotInstrumentSimpleQuoteReceived(testQuote("rb2410", 1, 2, 3));
+    EXPECT_FALSE(widget->waitingForQuote());
+}
+
+TEST_F(NormalInputWidgetTest, TotalVolume)
+{
+    struct Case
+    {
+        bool ratioOrdering;
+        int volume;
+        QString total;
+    };
+    const Case cases[] = {{true, 3, "共4手"}, {false, 3, "共6手"}, {true, 1, "共1手"}, {false, 1, "共2手"}};
+    addAccount(1, 1.0);
+    addAccount(2, 0.5);
+    for (const Case &c : cases) {
+        traders.ratioOrderEnabled = c.ratioOrdering;
+        auto widget = makeWidget();
+        emit traders.tradeRatioChanged();
+        volume(*widget)->setValue(c.volume);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text(*widget, "lblVolumeTotal"), c.total) << c.ratioOrdering << " " << c.volume;
+    }
+}
+
+TEST_F(NormalInputWidgetTest, MaximumCaptionsFillTheVolume)
+{
+    auto widget = makeWidget();
+    struct Case
+    {
+        const char *caption;
+        QString text;
+        int volume;
+    };
+    const Case cases[] = {{"lblSellOpenMax", "<=12", 12}, {"lblSellOpenMax", "<=—", 12}, {"lblShortBackhandMax", "<=3", 3}};
+    for (const Case &c : cases) {
+        auto *label = widget->findChild<QLabel *>(c.caption);
+        label->setText(c.text);
+        QTest::mouseRelease(label, Qt::LeftButton);
+        EXPECT_EQ(volume(*widget)->value(), c.volume) << c.text.toStdString();
+    }
+}
+
+TEST_F(NormalInputWidgetTest, OptionHidesEstimatesAndCustomButton)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410C3500");
+    EXPECT_FALSE(widget->findChild<QLabel *>("labelMargin")->isVisible());
+    EXPECT_FALSE(widget->findChild<QLabel *>("labelCommissionText")->isVisible());
+    EXPECT_FALSE(widget->findChild<QPushButton *>("btnSelectUserInstrument")->isEnabled());
+    select(*widget, "rb2410");
+    EXPECT_TRUE(widget->findChild<QLabel *>("labelMargin")->isVisible());
+    EXPECT_TRUE(widget->findChild<QPushButton *>("btnSelectUserInstrument")->isEnabled());
+}
+
+TEST_F(NormalInputWidgetTest, LockBlocksSelections)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    widget->findChild<QPushButton *>("btnLock")->setChecked(true);
+    InstrumentModel other;
+    other.instrumentID = "rb2501";
+    widget->slotUpdateSelectedInstrument(other);
+    widget->slotUpdateSelectedPosition("rb2501");
+    EXPECT_FALSE(widget->setCurrentInstrument("rb2501", 5));
+    EXPECT_EQ(widget->currentInstrument().instrumentID, "rb2410");
+    EXPECT_EQ(volume(*widget)->value(), 1);
+    widget->findChild<QPushButton *>("btnLock")->setChecked(false);
+    widget->slotUpdateSelectedPosition("rb2501");
+    EXPECT_EQ(widget->currentInstrument().instrumentID, "rb2501");
+}
+
+TEST_F(NormalInputWidgetTest, UnknownTypedInstrumentIsRefused)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    auto *edit = widget->findChild<QLineEdit *>("edtInstrumentID");
+    edit->setText("zz9999");
+    emit edit->editingFinished();
+    EXPECT_EQ(messages, QStringList({"合约输入错误|输入的合约: zz9999 不存在"}));
+    EXPECT_EQ(edit->text(), "rb2410");
+}
+
+TEST_F(NormalInputWidgetTest, RateCachesHoldOneItemPerAccountAndKey)
+{
+    addAccount(1, 1.0);
+    addAccount(2, 1.0);
+    auto widget = makeWidget();
+    emit traders.tradeRatioChanged();
+    select(*widget, "rb2410");
+    select(*widget, "rb2501");
+    QCoreApplication::processEvents();
+    // rb2410 and rb2501 share the product's margin rates; commissions are per
+    // instrument. No trading unit runs here, so every query failed and is
+    // not asked again.
+    EXPECT_EQ(widget->marginRateCache().size(), 2);
+    EXPECT_EQ(widget->commissionRateCache().size(), 4);
+    for (const MarginRateCacheItem &item : widget->marginRateCache())
+        EXPECT_EQ(item.state, MarginRateCacheItem::Failed);
+    EXPECT_EQ(text(*widget, "lblBuyOpenMax"), "<=—");
+    widget->slotOrderTabBarClicked(0);
+    EXPECT_TRUE(widget->marginRateCache().isEmpty());
+}

@@ -1,0 +1,150 @@
+#include "form/trade/NormalInputWidget.h"
+
+#include "form/trade/NormalInputWidgetTestSupport.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QThreadPool>
+
+// The standard order-entry widget beside two accounts logged in at the
+// simulated broker front: the margin and commission rates come from the
+// front, once per account and product (margin) or instrument (commission),
+// and the maxima and estimates follow from them. The front's rates: margin
+// 10 % by money on both sides, commission 0.01 % by money; multiple 10.
+class NormalInputWidgetBrokerFrontTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QList<InstrumentModel> list = frontInstruments();
+        InstrumentModel rb2409 = list.front();
+        rb2409.instrumentID = "rb2409";
+        list.append(rb2409);
+        instruments.setInstruments(list);
+        ProductModel rb;
+        rb.exchange = "SHFE";
+        rb.productID = "rb";
+        rb.name = "螺纹钢";
+        rb.tick = 1;
+        rb.valid = true;
+        products.setProducts({rb});
+        calls.quotes.insert("rb2405", testQuote("rb2405", 3499, 3500, 3501));
+        calls.quotes.insert("rb2409", testQuote("rb2409", 3599, 3600, 3601));
+
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        for (const AccountModel &account : accounts) {
+            AccountModel selected = account;
+            selected.selected = true;
+            ASSERT_TRUE(traderData->addAccount(selected));
+        }
+    }
+
+    void TearDown() override
+    {
+        widget.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        if (traderData) {
+            manager->stopTrading(accounts, {});
+            traderData.reset();
+        }
+        TradeEngineFixture::TearDown();
+    }
+
+    void makeWidget()
+    {
+        const OrderEntryContext context{&market,           &instruments,  &products,      &combinations,
+                                        traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
+        widget = std::make_unique<NormalInputWidget>(nullptr, context);
+        widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
+        widget->show();
+        emit traderData->tradeRatioChanged();
+    }
+
+    void select(const QString &id)
+    {
+        QSignalSpy finished(widget.get(), &NormalInputWidget::quoteJobFinished);
+        ASSERT_TRUE(widget->setCurrentInstrument(id, -1));
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    }
+
+    bool loaded() const
+    {
+        for (const MarginRateCacheItem &item : widget->marginRateCache())
+            if (item.state != MarginRateCacheItem::Loaded)
+                return false;
+        for (const CommissionRateCacheItem &item : widget->commissionRateCache())
+            if (item.state != CommissionRateCacheItem::Loaded)
+                return false;
+        return true;
+    }
+
+    QString text(const char *name) const { return widget->findChild<QLabel *>(name)->text(); }
+
+    double available(qint64 id) const
+    {
+        return traderData->findTraderDataByID(QString::number(id))->tradingAccount.available;
+    }
+
+    const QList<AccountModel> accounts = {demoAccount(1, 1), account(2, 1, "880002")};
+    MarketManager market{150};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    MarketCombinationManager combinations;
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    RecordingMarketCalls calls;
+    std::unique_ptr<NormalInputWidget> widget;
+};
+
+TEST_F(NormalInputWidgetBrokerFrontTest, RatesFromTheFrontOnceAndWorkedNumbers)
+{
+    for (const AccountModel &account : accounts) {
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (const AccountModel &account : accounts) {
+            const std::optional<TraderData> data = traderData->findTraderDataByID(QString::number(account.id));
+            if (!data || data->status != TraderStatus_Normal || data->tradingAccount.available <= 0
+                || (account.id == 1 && data->positions.isEmpty()))
+                return false;
+        }
+        return true;
+    }, 15000));
+
+    makeWidget();
+    widget->findChild<QSpinBox *>("spnVolumeInput")->setValue(2);
+    select("rb2405");
+    ASSERT_TRUE(waitFor([&] { return widget->marginRateCache().size() == 2 && loaded(); }, 15000));
+
+    // The first account holds 3 long from yesterday; the second nothing.
+    EXPECT_EQ(text("lblLongCloseMax"), "<=3");
+    EXPECT_EQ(text("lblShortCloseMax"), "<=0");
+    // Buy at the ask 3500: 3500 a contract; sell at the bid 3499: 3499.
+    const auto expected = [&](double price) {
+        return QStringLiteral("<=%1").arg(int(available(1) / (price * 10 * 0.1)) + int(available(2) / (price * 10 * 0.1)));
+    };
+    EXPECT_EQ(text("lblBuyOpenMax"), expected(3500));
+    EXPECT_EQ(text("lblSellOpenMax"), expected(3499));
+    // Two contracts at the last price 3501.
+    ASSERT_TRUE(waitFor([&] { return text("labelMargin") == "7002.00"; }));
+    EXPECT_EQ(text("labelCommission"), "7.00");
+
+    // Another instrument of the same product asks only for its commission.
+    select("rb2409");
+    ASSERT_TRUE(waitFor([&] { return widget->commissionRateCache().size() == 4 && loaded(); }, 15000));
+    EXPECT_EQ(widget->marginRateCache().size(), 2);
+    EXPECT_EQ(front.received("ReqQryInstrumentMarginRate").size(), 2);
+    EXPECT_EQ(front.received("ReqQryInstrumentCommissionRate").size(), 4);
+    ASSERT_TRUE(waitFor([&] { return text("labelMargin") == "7202.00"; }));
+}
