@@ -1,6 +1,6 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
-#include "form/market/ItemDelegate.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
 #include "manager/trade/TraderDataManager.h"
@@ -55,14 +55,7 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
                                             tr("成交笔数"), tr("撤单笔数")});
     m_headerChecked.insert(0, false);
     m_headerChecked.insert(3, true);
-    m_dataTable->setItemDelegate(new ItemDelegate(m_dataTable, false));
-    m_dataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_dataTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_dataTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_dataTable->setFocusPolicy(Qt::NoFocus);
-    m_dataTable->setAlternatingRowColors(true);
-    m_dataTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_dataTable->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    TradePanelTable::setUp(m_dataTable);
     const int widths[kColumnCount] = {50, 130, 130, 60, 90, 90, 120, 120, 100, 100, 90, 90, 80, 120, 90, 70, 110, 110, 110};
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));

@@ -1,7 +1,7 @@
 #include "form/trade/panel/CombinationPositionPanelWidget.h"
 
-#include "form/market/ItemDelegate.h"
 #include "form/trade/panel/CombinationPositionMatcher.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/UiScale.h"
 
@@ -47,14 +47,7 @@ CombinationPositionPanelWidget::CombinationPositionPanelWidget(QWidget *parent, 
     const int widths[kColumnCount] = {130, 50, 50, 65, 100, 100, 50, 100};
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));
-    m_dataTable->setItemDelegate(new ItemDelegate(m_dataTable, false));
-    m_dataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_dataTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_dataTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_dataTable->setFocusPolicy(Qt::NoFocus);
-    m_dataTable->setAlternatingRowColors(true);
-    m_dataTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_dataTable->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    TradePanelTable::setUp(m_dataTable);
 
     connect(m_dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CombinationPositionPanelWidget::scrollValueChanged);
@@ -127,13 +120,7 @@ void CombinationPositionPanelWidget::updateRowData(int row)
                                          numberText(data.profit),      numberText(data.margin),
                                          QString(),                    data.accountName};
     for (int c = 0; c < kColumnCount; ++c) {
-        QTableWidgetItem *item = m_dataTable->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignCenter);
-            m_dataTable->setItem(row, c, item);
-        }
-        item->setText(texts[c]);
+        TradePanelTable::cell(m_dataTable, row, c)->setText(texts[c]);
     }
     m_dataTable->item(row, 1)->setForeground(buy ? QColor(200, 0, 0) : QColor(0, 200, 0));
     m_dataTable->item(row, 4)->setForeground(data.profit > 0   ? QColor(200, 0, 0)

@@ -1,9 +1,9 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
-#include "form/market/ItemDelegate.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionColumnOrder.h"
 #include "form/trade/panel/PositionTableBuilder.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/TraderDataManager.h"
@@ -93,14 +93,7 @@ const Column kColumns[PositionColumnOrder::columnCount] = {
 
 void setUpTable(QTableWidget *table)
 {
-    table->setItemDelegate(new ItemDelegate(table, false));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setAlternatingRowColors(true);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    TradePanelTable::setUp(table);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionsClickable(true);
     table->horizontalHeader()->setSortIndicatorShown(false);
@@ -109,13 +102,7 @@ void setUpTable(QTableWidget *table)
 
 QTableWidgetItem *cell(QTableWidget *table, int row, int column)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setTextAlignment(Qt::AlignCenter);
-        table->setItem(row, column, item);
-    }
-    return item;
+    return TradePanelTable::cell(table, row, column);
 }
 
 } // namespace
