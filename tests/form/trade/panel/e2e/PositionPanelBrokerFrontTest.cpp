@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 namespace {
@@ -143,6 +144,57 @@ TEST_F(PositionPanelBrokerFrontTest, ClearAllClosesThePositionAtTheFront)
     EXPECT_FALSE(logs.filter("开始平仓单。rb2405 卖 平仓 3900").isEmpty()) << logs.join("\n").toStdString();
     ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
     ASSERT_TRUE(waitFor([&] { return rbRow() < 0; }, 15000));
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCancelsFirst)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    // Two more long today, and a buy that rests below the market.
+    int opened = 1;
+    int resting = 1;
+    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 2, 301,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { opened = c->result; });
+    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 1, 302,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { resting = c->result; });
+    ASSERT_TRUE(waitFor([&] { return opened == 0 && resting == 0; }));
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 5; }, 15000));
+    const auto rbRow = [&]() -> int {
+        for (int r = 0; r < panel->rows().size(); ++r) {
+            const LOCInvestorPositionModel &p = panel->rows().at(r).position;
+            if (p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy && p.position == 5
+                && p.todayVolume == 2)
+                return r;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return rbRow() >= 0; }, 15000));
+
+    // 50 % of 5 is 3: the 2 of today close today, 1 closes yesterday's.
+    panel->dataTable()->setCurrentCell(rbRow(), 1);
+    panel->closePositionPercent(50);
+    EXPECT_EQ(logs.filter("开始平").join("\n"),
+              "1 账号880001开始平今仓。rb2405 卖 平今 3900 2\n1 账号880001开始平仓单。rb2405 卖 平仓 3900 1");
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 2; }, 15000)) << logs.join("\n").toStdString();
+
+    ASSERT_TRUE(waitFor([&] {
+        for (const PositionTableData &row : panel->rows())
+            if (row.position.instrumentId == "rb2405" && row.position.position == 2)
+                return true;
+        return false;
+    }, 15000));
+    logs.clear();
+    panel->clearStorageSlot();
+    const int cancel = logs.indexOf(QRegularExpression("1 账号880001开始撤单.*"));
+    const int close = logs.indexOf(QRegularExpression("1 账号880001开始平仓单。rb2405.*"));
+    ASSERT_GE(cancel, 0) << logs.join("\n").toStdString();
+    EXPECT_GT(close, cancel) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
     EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
 }
 
