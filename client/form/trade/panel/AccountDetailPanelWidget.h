@@ -56,6 +56,8 @@ public:
     bool refreshPending() const { return m_refreshPending; }
     bool headerChecked(int column) const { return m_headerChecked.value(column); }
     const QList<TraderData *> &accounts() const { return m_accounts; }
+    // The last login result the engine reported for the account; 0 without one.
+    int lastLoginError(const QString &tradeId) const { return m_lastLoginError.value(tradeId); }
     // The menu the panel would show for the current selection (null: none);
     // built fresh for the temporary menus.
     QMenu *menuForSelection();
