@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -129,6 +133,69 @@ TEST_F(PositionPanelWidgetTest, ClearAllSurvivesThePanelClosingDuringItsPause)
     raw->clearStorageSlot();
     EXPECT_TRUE(t.logs.contains("2 持仓面板已关闭，一键清仓停止"));
     EXPECT_EQ(t.logs.filter("开始平").size(), 1);
+}
+
+TEST_F(PositionPanelWidgetTest, MergedRowsHiddenUpdatesHighlightAndSignals)
+{
+    auto *one = t.add(1, "acc1", TraderStatus_Normal);
+    t.add(2, "acc2", TraderStatus_Normal);
+    one->account.current = true;
+    LOCOrderModel closing;
+    closing.instrumentId = "rb2405";
+    closing.direction = LOCTradeDirectionType_Sell;
+    closing.offset = LOCTradeOffsetType_Close;
+    closing.volumeRemaining = 1;
+    closing.status = LOCTradeOrderStatusType_NoTrade;
+    one->orders = {closing};
+    panel->hide();
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("2", "rb2405", 3, 3900, 3960)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
+    EXPECT_TRUE(panel->rows().isEmpty());
+    panel->show();
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+
+    panel->findChild<QRadioButton *>("radioButtonCombine")->click();
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && panel->dataTable()->rowCount() == 1; }));
+    EXPECT_TRUE(panel->mergedMode());
+    EXPECT_EQ(text(0, 20), "acc1,acc2");
+    EXPECT_EQ(text(0, 4), "5");
+    EXPECT_EQ(text(0, 5), "4");
+    EXPECT_EQ(text(0, 8), "3920.0000");
+
+    panel->highlightCurrentAccount();
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(0, 5)->background().color() == QColor(255, 153, 51); }));
+    QSignalSpy account(panel.get(), &PositionPanelWidget::NeedSelectACC);
+    QSignalSpy instrument(panel.get(), &PositionPanelWidget::NeedSelectedInstrament);
+    panel->dataTable()->setCurrentCell(0, 3);
+    EXPECT_EQ(account.value(0).value(0).toString(), "acc1,acc2");
+    EXPECT_FALSE(panel->highlightCurrent());
+    emit panel->dataTable()->cellDoubleClicked(0, 3);
+    ASSERT_EQ(instrument.size(), 1);
+    EXPECT_EQ(instrument.value(0).value(0).toString(), "rb2405");
+    EXPECT_EQ(instrument.value(0).value(1).toInt(), 4);
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(0, 5)->background().color().alpha() == 0; }));
+}
+
+TEST_F(PositionPanelWidgetTest, CustomPercentage)
+{
+    auto *edit = panel->findChild<QLineEdit *>("lineEditCloseCustom");
+    auto *button = panel->findChild<QPushButton *>("btnCloseCustom");
+    int position = 0;
+    for (const char *typed : {"0", "101", "007"}) {
+        QString text = typed;
+        EXPECT_NE(edit->validator()->validate(text, position), QValidator::Acceptable) << typed;
+    }
+    edit->setText("100");
+    EXPECT_EQ(button->text(), "平100%");
+    edit->clear();
+    EXPECT_EQ(button->text(), "自定义");
+    button->click();
+    EXPECT_TRUE(t.messages.isEmpty());
+    edit->setText("50");
+    button->click();
+    EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
 }
 
 } // namespace
