@@ -198,4 +198,23 @@ TEST_F(PositionPanelWidgetTest, CustomPercentage)
     EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
 }
 
+TEST_F(PositionPanelWidgetTest, ClearAllRunsOnceAtATime)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    panel->updatePositions({held("1", "m2405", 1, 3000, 3000)}, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1; }));
+    // A second click and a close button during the first run's pause.
+    QTimer::singleShot(0, panel.get(), [this] {
+        panel->clearStorageSlot();
+        panel->dataTable()->setCurrentCell(0, 1);
+        panel->closePositionPercent(100);
+    });
+    panel->clearStorageSlot();
+    EXPECT_EQ(t.asked, QStringList{"一键清仓"});
+    EXPECT_EQ(t.logs.filter("一键清仓正在执行").size(), 1);
+    EXPECT_EQ(t.logs.filter("上一次平仓操作还未结束").size(), 1);
+    EXPECT_EQ(t.logs.filter("开始平仓单").size(), 1);
+    EXPECT_FALSE(panel->actionRunning());
+}
+
 } // namespace
