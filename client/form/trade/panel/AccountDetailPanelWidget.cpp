@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <easylogging++.h>
 
@@ -37,16 +36,7 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
     : QWidget(parent)
     , m_services(TradePanelServices::withDefaults(std::move(services)))
 {
-    setObjectName("AccountDetailPanelWidgetClass");
-    setWindowTitle("AccountDetailPanelWidget");
-    resize(600, 400);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName("verticalLayout");
-    layout->setSpacing(6);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_dataTable = new QTableWidget(this);
-    m_dataTable->setObjectName("dataTable");
-    layout->addWidget(m_dataTable);
+    m_dataTable = TradePanelTable::buildForm(this, "AccountDetailPanelWidgetClass", "AccountDetailPanelWidget");
 
     m_dataTable->setColumnCount(kColumnCount);
     m_dataTable->setHorizontalHeaderLabels({" ", tr("账号"), tr("名称"), " ", tr("状态"), tr("分析报告"), tr("静态权益"),
@@ -55,7 +45,6 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
                                             tr("成交笔数"), tr("撤单笔数")});
     m_headerChecked.insert(0, false);
     m_headerChecked.insert(3, true);
-    TradePanelTable::setUp(m_dataTable);
     const int widths[kColumnCount] = {50, 130, 130, 60, 90, 90, 120, 120, 100, 100, 90, 90, 80, 120, 90, 70, 110, 110, 110};
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <easylogging++.h>
 
@@ -28,16 +27,7 @@ CombinationPositionPanelWidget::CombinationPositionPanelWidget(QWidget *parent, 
     : QWidget(parent)
     , m_services(TradePanelServices::withDefaults(std::move(services)))
 {
-    setObjectName("CombinationPositionPanelWidgetClass");
-    setWindowTitle("CombinationPositionPanelWidget");
-    resize(600, 400);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName("verticalLayout");
-    layout->setSpacing(6);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_dataTable = new QTableWidget(this);
-    m_dataTable->setObjectName("dataTable");
-    layout->addWidget(m_dataTable);
+    m_dataTable = TradePanelTable::buildForm(this, "CombinationPositionPanelWidgetClass", "CombinationPositionPanelWidget");
 
     m_combinations = m_services.combinations();
 
@@ -47,7 +37,6 @@ CombinationPositionPanelWidget::CombinationPositionPanelWidget(QWidget *parent, 
     const int widths[kColumnCount] = {130, 50, 50, 65, 100, 100, 50, 100};
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));
-    TradePanelTable::setUp(m_dataTable);
 
     connect(m_dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CombinationPositionPanelWidget::scrollValueChanged);

@@ -3,6 +3,7 @@
 #include "form/market/ItemDelegate.h"
 
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 void TradePanelTable::setUp(QTableWidget *table)
 {
@@ -25,4 +26,20 @@ QTableWidgetItem *TradePanelTable::cell(QTableWidget *table, int row, int column
         table->setItem(row, column, item);
     }
     return item;
+}
+
+QTableWidget *TradePanelTable::buildForm(QWidget *panel, const QString &className, const QString &title)
+{
+    panel->setObjectName(className);
+    panel->setWindowTitle(title);
+    panel->resize(600, 400);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setObjectName("verticalLayout");
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *table = new QTableWidget(panel);
+    table->setObjectName("dataTable");
+    layout->addWidget(table);
+    setUp(table);
+    return table;
 }
