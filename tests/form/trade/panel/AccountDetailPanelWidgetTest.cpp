@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -185,6 +186,28 @@ TEST_F(AccountDetailPanelWidgetTest, ReportOpensOnlyWebAddresses)
     answer = "https://report.example/880001";
     panel->showAccountReport();
     EXPECT_EQ(opened, QList<QUrl>{QUrl(answer)});
+}
+
+TEST_F(AccountDetailPanelWidgetTest, CurrentAccountByClickOrByName)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal);
+    auto *b = t.add(2, "880002", TraderStatus_Disconnected);
+    load({a, b});
+    emit panel->dataTable()->cellClicked(1, 2);
+    EXPECT_EQ(panel->currentRow(), 1);
+    EXPECT_FALSE(a->account.current);
+    EXPECT_TRUE(b->account.current);
+    panel->selectAccount("880001");
+    EXPECT_EQ(panel->currentRow(), 0);
+    EXPECT_TRUE(a->account.current);
+    EXPECT_FALSE(b->account.current);
+    EXPECT_EQ(panel->dataTable()->selectedItems().first()->row(), 0);
+
+    // The report button of an account that is not logged in.
+    auto *button = qobject_cast<QPushButton *>(panel->dataTable()->cellWidget(1, 5));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(t.messages, QStringList{"分析报告|账号还未登录"});
 }
 
 } // namespace
