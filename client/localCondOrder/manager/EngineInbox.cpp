@@ -5,29 +5,26 @@
 #include <future>
 
 EngineInbox::EngineInbox(QObject *engine)
-    : engine(engine)
+    : QObject(engine)
 {
 }
 
 bool EngineInbox::post(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(box->mutex);
-    if (box->closed)
+    std::lock_guard<std::mutex> lock(mutex);
+    if (closed)
         return false;
-    const bool wake = box->tasks.empty();
-    box->tasks.push_back(std::move(task));
-    // One wake-up per batch: run() takes everything queued by then. Under
-    // the lock, so the engine cannot be closing meanwhile.
-    if (wake) {
-        const std::shared_ptr<Box> shared = box;
-        QMetaObject::invokeMethod(engine, [shared] { run(shared); }, Qt::QueuedConnection);
-    }
+    const bool wake = tasks.empty();
+    tasks.push_back(std::move(task));
+    // One wake-up per batch: runTasks takes everything queued by then.
+    if (wake)
+        QMetaObject::invokeMethod(this, "runTasks", Qt::QueuedConnection);
     return true;
 }
 
 bool EngineInbox::postAndWait(std::function<void()> task)
 {
-    if (QThread::currentThread() == engine->thread()) {
+    if (QThread::currentThread() == thread()) {
         task();
         return true;
     }
@@ -50,22 +47,20 @@ bool EngineInbox::postAndWait(std::function<void()> task)
 void EngineInbox::close()
 {
     std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard<std::mutex> lock(box->mutex);
-        box->closed = true;
-        dropped.swap(box->tasks);
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    closed = true;
+    dropped.swap(tasks);
 }
 
-void EngineInbox::run(const std::shared_ptr<Box> &box)
+void EngineInbox::runTasks()
 {
-    std::deque<std::function<void()>> tasks;
+    std::deque<std::function<void()>> batch;
     {
-        std::lock_guard<std::mutex> lock(box->mutex);
-        if (box->closed)
+        std::lock_guard<std::mutex> lock(mutex);
+        if (closed)
             return;
-        tasks.swap(box->tasks);
+        batch.swap(tasks);
     }
-    for (const std::function<void()> &task : tasks)
+    for (const std::function<void()> &task : batch)
         task();
 }

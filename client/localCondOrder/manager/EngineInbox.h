@@ -4,23 +4,23 @@
 
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 // Hands tasks from any thread to the thread of one engine object, where they
-// run one at a time in the order handed. The tasks cross under the inbox's
-// own mutex rather than inside Qt's event queue alone, so a race detector
-// sees the hand-over of everything a task carries.
+// run one at a time in the order handed. The inbox is the engine's child and
+// moves to the engine's thread with it. The tasks cross under the inbox's own
+// mutex rather than inside Qt's event queue (whose wake-up carries nothing),
+// so a race detector sees the hand-over of everything a task carries.
 //
 // Threads: post and postAndWait from any thread; close from the engine's
 // owner before the engine goes: the tasks the engine's thread has not taken
 // yet are dropped then.
-class EngineInbox
+class EngineInbox : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit EngineInbox(QObject *engine);
-    EngineInbox(const EngineInbox &) = delete;
-    EngineInbox &operator=(const EngineInbox &) = delete;
 
     // False when the inbox is closed (the task is dropped).
     bool post(std::function<void()> task);
@@ -32,16 +32,10 @@ public:
     void close();
 
 private:
-    struct Box {
-        std::mutex mutex;
-        std::deque<std::function<void()>> tasks;
-        bool closed = false;
-    };
+    // The tasks handed over so far (engine's thread).
+    Q_INVOKABLE void runTasks();
 
-    static void run(const std::shared_ptr<Box> &box);
-
-    QObject *const engine;
-    // Shared with the wake-ups queued to the engine's thread, which may
-    // arrive after the engine's owner has closed the inbox.
-    const std::shared_ptr<Box> box = std::make_shared<Box>();
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool closed = false;
 };
