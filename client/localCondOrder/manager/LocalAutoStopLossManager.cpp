@@ -346,7 +346,33 @@ double LocalAutoStopLossManager::distance(double parameter, const Setting &setti
 
 double LocalAutoStopLossManager::roundToTick(double price, double tick)
 {
-    return tick * std::floor(price / tick + 0.5);
+    return tick > 0.0 ? tick * std::floor(price / tick + 0.5) : price;
+}
+
+LocalPriceCondOrderModel LocalAutoStopLossManager::withStopLoss(LocalPriceCondOrderModel order, bool isLong,
+                                                                double base, double stopLoss, double trailing,
+                                                                double watermark, double tick)
+{
+    order.condOrderPriceType = 0;
+    order.compareCond = isLong ? 1 : 0;
+    if (stopLoss > 0.0)
+        order.basePriceCond = roundToTick(isLong ? base - stopLoss : base + stopLoss, tick);
+    if (trailing > 0.0) {
+        order.moveStopLossPrice = isLong ? base - trailing : base + trailing;
+        order.maxPrice = watermark;
+    }
+    return order;
+}
+
+LocalPriceCondOrderModel LocalAutoStopLossManager::withTakeProfit(LocalPriceCondOrderModel order, bool isLong,
+                                                                  double base, double takeProfit, double tick)
+{
+    // A long position takes its profit on the best bid, a short one on the
+    // best ask: the side its closing order meets.
+    order.condOrderPriceType = isLong ? 1 : 2;
+    order.compareCond = isLong ? 0 : 1;
+    order.basePriceCond = roundToTick(isLong ? base + takeProfit : base - takeProfit, tick);
+    return order;
 }
 
 LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &data, const Setting &setting,
@@ -520,38 +546,24 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
 
     const LocalPriceCondOrderModel common =
         stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
+    QList<LocalPriceCondOrderModel> legOrders;
+    for (const Leg &leg : qAsConst(legs)) {
+        if (leg.volume <= 0)
+            continue;
+        LocalPriceCondOrderModel order = common;
+        order.offset = leg.offset;
+        order.orderCount = leg.volume;
+        order.stopLossProfitOrderId = leg.pair;
+        legOrders.append(order);
+    }
+    // The stop-losses of all legs before the take-profits.
     if (stopLoss > 0.0 || trailing > 0.0) {
-        for (const Leg &leg : qAsConst(legs)) {
-            if (leg.volume <= 0)
-                continue;
-            LocalPriceCondOrderModel order = common;
-            order.offset = leg.offset;
-            order.orderCount = leg.volume;
-            order.stopLossProfitOrderId = leg.pair;
-            order.condOrderPriceType = 0;
-            order.compareCond = isLong ? 1 : 0;
-            if (stopLoss > 0.0)
-                order.basePriceCond = roundToTick(isLong ? base - stopLoss : base + stopLoss, setting.tick);
-            if (trailing > 0.0) {
-                order.moveStopLossPrice = isLong ? base - trailing : base + trailing;
-                order.maxPrice = reference;
-            }
-            stops.append(order);
-        }
+        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
+            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
     }
     if (takeProfit > 0.0) {
-        for (const Leg &leg : qAsConst(legs)) {
-            if (leg.volume <= 0)
-                continue;
-            LocalPriceCondOrderModel order = common;
-            order.offset = leg.offset;
-            order.orderCount = leg.volume;
-            order.stopLossProfitOrderId = leg.pair;
-            order.condOrderPriceType = isLong ? 1 : 2;
-            order.compareCond = isLong ? 0 : 1;
-            order.basePriceCond = roundToTick(isLong ? base + takeProfit : base - takeProfit, setting.tick);
-            stops.append(order);
-        }
+        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
+            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
     }
     return stops;
 }
@@ -583,26 +595,12 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
                                                                          : LOCTradeOffsetType_Close;
         common.orderCount = fill.volume;
         common.stopLossProfitOrderId = QUuid::createUuid();
+        // Priced from the fill itself, not rounded; the watermark starts there.
         QList<LocalPriceCondOrderModel> made;
-        if (stopLoss > 0.0 || trailing > 0.0) {
-            LocalPriceCondOrderModel order = common;
-            order.condOrderPriceType = 0;
-            order.compareCond = buy ? 1 : 0;
-            if (stopLoss > 0.0)
-                order.basePriceCond = buy ? base - stopLoss : base + stopLoss;
-            if (trailing > 0.0) {
-                order.moveStopLossPrice = buy ? base - trailing : base + trailing;
-                order.maxPrice = base;
-            }
-            made.append(order);
-        }
-        if (takeProfit > 0.0) {
-            LocalPriceCondOrderModel order = common;
-            order.condOrderPriceType = buy ? 1 : 2;
-            order.compareCond = buy ? 0 : 1;
-            order.basePriceCond = buy ? base + takeProfit : base - takeProfit;
-            made.append(order);
-        }
+        if (stopLoss > 0.0 || trailing > 0.0)
+            made.append(withStopLoss(common, buy, base, stopLoss, trailing, base, 0.0));
+        if (takeProfit > 0.0)
+            made.append(withTakeProfit(common, buy, base, takeProfit, 0.0));
         for (const LocalPriceCondOrderModel &order : qAsConst(made)) {
             logOrder(order);
             emit priceEngine().signalAddLocalPriceCondOrderModel(order);

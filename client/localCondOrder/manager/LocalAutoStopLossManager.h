@@ -129,7 +129,15 @@ private:
     // when it cannot be had. marginBase is the margin divided by the volume
     // multiple (position) or volume x price x margin ratio (fill).
     static double distance(double parameter, const Setting &setting, double marginBase);
+    // To the nearest tick; unchanged with tick 0.
     static double roundToTick(double price, double tick);
+    // The stop-loss or take-profit half of a leg (the common fields set):
+    // the fixed stop base -/+ stopLoss (long/short) when set, the moving stop
+    // base -/+ trailing from the watermark when set; prices rounded to tick.
+    static LocalPriceCondOrderModel withStopLoss(LocalPriceCondOrderModel order, bool isLong, double base,
+                                                 double stopLoss, double trailing, double watermark, double tick);
+    static LocalPriceCondOrderModel withTakeProfit(LocalPriceCondOrderModel order, bool isLong, double base,
+                                                   double takeProfit, double tick);
     // The common fields of an automatic stop order of that setting.
     LocalPriceCondOrderModel stopOrder(const TraderData &data, const Setting &setting, const QString &instrumentId,
                                        LOCTradeDirectionType closing, LOCTradeHedgeType hedge) const;
