@@ -57,13 +57,7 @@ TEST_F(CondOrderBrokerTest, FillMakesItsStopsAndAMoveClosesThemAtTheBroker)
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return heldLots() == 3; }, kLimitMs));
-    bool closedAtTheBroker = false;
-    for (const LOCOrderModel &order : view().orders) {
-        closedAtTheBroker |= order.instrumentId == "rb2405" && order.direction == LOCTradeDirectionType_Sell
-                             && order.offset == LOCTradeOffsetType_CloseToday && order.volume == 1
-                             && order.status == LOCTradeOrderStatusType_AllTraded;
-    }
-    EXPECT_TRUE(closedAtTheBroker);
+    EXPECT_TRUE(soldAtTheBroker(LOCTradeOffsetType_CloseToday, 1));
     stops.reset();
     stopAccount();
 }

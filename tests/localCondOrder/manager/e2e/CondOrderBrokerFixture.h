@@ -114,6 +114,19 @@ protected:
         return lots;
     }
 
+    // Whether a sell of rb2405 with that offset and volume was filled whole
+    // at the front.
+    bool soldAtTheBroker(LOCTradeOffsetType offset, int volume)
+    {
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.instrumentId == "rb2405" && order.direction == LOCTradeDirectionType_Sell
+                && order.offset == offset && order.volume == volume
+                && order.status == LOCTradeOrderStatusType_AllTraded)
+                return true;
+        }
+        return false;
+    }
+
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     MarketServerAddress savedInner;

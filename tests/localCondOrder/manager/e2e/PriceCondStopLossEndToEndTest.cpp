@@ -38,12 +38,6 @@ TEST_F(CondOrderBrokerTest, StopLossClosesTheLivePositionAtTheBroker)
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return heldLots() == 0; }, kLimitMs));
-    bool closedAtTheBroker = false;
-    for (const LOCOrderModel &order : view().orders) {
-        closedAtTheBroker |= order.instrumentId == "rb2405" && order.direction == LOCTradeDirectionType_Sell
-                             && order.offset == LOCTradeOffsetType_Close && order.volume == 3
-                             && order.status == LOCTradeOrderStatusType_AllTraded;
-    }
-    EXPECT_TRUE(closedAtTheBroker);
+    EXPECT_TRUE(soldAtTheBroker(LOCTradeOffsetType_Close, 3));
     stopAccount();
 }
