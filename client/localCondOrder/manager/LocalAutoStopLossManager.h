@@ -19,7 +19,6 @@
 #include <optional>
 
 class LocalPriceCondOrderManager;
-class ProductModel;
 template <class T>
 class SingletonHolder;
 
