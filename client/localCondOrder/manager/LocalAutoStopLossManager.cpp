@@ -1,14 +1,609 @@
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A ratio of prices that lands a hair above a whole number only by binary
+// rounding (1.1 / 0.1) still counts as that number of ticks.
+constexpr double wholeTickSlack = 1e-9;
+
+const char *const listKey = "autoStopDetailList";
+
+bool isWorking(LOCTradeOrderStatusType status)
+{
+    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
+}
+
+bool closeTodayExchange(const QString &exchange)
+{
+    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
+}
+
+LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
+{
+    return direction == LOCTradeDirectionType_Buy ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+}
+
+double numberMember(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : 0.0;
+}
+
+int integerMember(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+} // namespace
 
 LocalAutoStopLossManager *LocalAutoStopLossManager::instance()
 {
     return SingletonHolder<LocalAutoStopLossManager>::get(ExitOrder::LocalAutoStopLossManagerPlace);
 }
 
+LocalAutoStopLossManager::LocalAutoStopLossManager()
+    : LocalAutoStopLossManager(Services())
+{
+}
+
+LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
+    : services(std::move(services))
+{
+    if (!this->services.heldQuote)
+        this->services.heldQuote = [](const QString &id) {
+            return MarketManager::instance()->getInstrumentQuoteSnapshot(id);
+        };
+    if (!this->services.tradingDay)
+        this->services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
+    if (!this->services.clock)
+        this->services.clock = [] { return QDateTime::currentDateTime(); };
+}
+
+LocalAutoStopLossManager::~LocalAutoStopLossManager()
+{
+    stopOwnThread();
+}
+
+void LocalAutoStopLossManager::stopOwnThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        running.store(false, std::memory_order_release);
+    }
+    // Only the first stop leaves the trader data: at exit it is deleted
+    // before this manager, whose teardown stops the thread once more.
+    if (listening) {
+        listening = false;
+        traderData().removeSingleAccountListener(this);
+    }
+    inbox.close();
+    ThreadedManager::stopOwnThread();
+}
+
+LocalPriceCondOrderManager &LocalAutoStopLossManager::priceEngine() const
+{
+    return services.priceEngine ? *services.priceEngine : *LocalPriceCondOrderManager::instance();
+}
+
 void LocalAutoStopLossManager::init()
 {
+    if (initialised) {
+        LOG(ERROR) << "LocalAutoStopLossManager已经初始化";
+        return;
+    }
+    initialised = true;
+    // Every entry crosses to the manager's thread through the inbox; the
+    // account changes wait there until they are handled.
+    connect(this, &LocalAutoStopLossManager::signalStartAutoStopLossThread, this,
+            [this] { inbox.post([this] { startAutoStopLoss(); }); }, Qt::DirectConnection);
+    connect(this, &LocalAutoStopLossManager::signalUpdateAutoStopLoss, this,
+            [this](AutoStopLossModel model) { inbox.post([this, model] { updateAutoStopLoss(model); }); },
+            Qt::DirectConnection);
+    connect(this, &LocalAutoStopLossManager::signalPositionChanged, this,
+            [this](TraderData data, QList<LOCInvestorPositionModel> positions, PositionChangeType type) {
+                inbox.postAndWait([=] { doPositionChanged(data, positions, type); });
+            },
+            Qt::DirectConnection);
+    connect(this, &LocalAutoStopLossManager::signalTradeChanged, this,
+            [this](TraderData data, QList<LOCTradeModel> trades, TradeChangeType type) {
+                inbox.postAndWait([=] { doTradeChanged(data, trades, type); });
+            },
+            Qt::DirectConnection);
+    listening = traderData().addSingleAccountListener(this);
     moveToOwnThread();
+}
+
+AutoStopLossModel LocalAutoStopLossManager::autoStopLossSettings() const
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return settings;
+}
+
+bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model)
+{
+    bool saved = false;
+    if (!inbox.postAndWait([this, model, &saved] { saved = updateAutoStopLoss(model); }))
+        return false;
+    return saved;
+}
+
+void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
+                                               PositionChangeType type)
+{
+    if (!data || !isRunning())
+        return;
+    if (type != PositionChangeType::PositionChangeType_Add && type != PositionChangeType::PositionChangeType_Update
+        && type != PositionChangeType::PositionChangeType_Delete)
+        return;
+    emit signalPositionChanged(handedOver(*data), positions, type);
+}
+
+void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                                            TradeChangeType type)
+{
+    if (!data || !isRunning() || type != TradeChangeType::TradeChangeType_Add || trades.isEmpty())
+        return;
+    emit signalTradeChanged(handedOver(*data), trades, type);
+}
+
+TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
+{
+    // Only what the generation reads, all written on this (the GUI) thread
+    // alone; the guards' records, which engine threads write under the trader
+    // data's lock, stay behind.
+    TraderData copy;
+    copy.tradeId = data.tradeId;
+    copy.account.accountName = data.account.accountName;
+    copy.orders = data.orders;
+    return copy;
+}
+
+// Settings.
+
+void LocalAutoStopLossManager::startAutoStopLoss()
+{
+    const LocalAutoStopLoss row = LocalDBManager::instance()->getLocalAutoStopLoss();
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        if (!row.detailJson.isEmpty())
+            settings = readAutoStopDetailJson(row.detailJson);
+        refreshCodeValidity();
+    }
+    running.store(true, std::memory_order_release);
+}
+
+bool LocalAutoStopLossManager::updateAutoStopLoss(AutoStopLossModel model)
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    LocalAutoStopLoss row;
+    row.id = 1;
+    row.detailJson = writeAutoStopDetailJson(model);
+    if (!LocalDBManager::instance()->updateLocalAutoStopLoss(row))
+        return false;
+    settings = model;
+    refreshCodeValidity();
+    return true;
+}
+
+AutoStopLossModel LocalAutoStopLossManager::readAutoStopDetailJson(const QString &text)
+{
+    AutoStopLossModel model;
+    if (text.isEmpty())
+        return model;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject() || !document.object().value(QLatin1String(listKey)).isArray())
+        return model;
+    const QJsonArray list = document.object().value(QLatin1String(listKey)).toArray();
+    for (const QJsonValue &element : list) {
+        const QJsonObject object = element.toObject();
+        AutoStopDetail detail;
+        detail.stopLoss = numberMember(object, "stopLoss");
+        detail.stopProfit = numberMember(object, "stopProfit");
+        detail.moveStopLoss = numberMember(object, "moveStopLoss");
+        detail.udTickType = integerMember(object, "udTickType");
+        detail.stopPriceType = integerMember(object, "stopPriceType");
+        detail.orderPriceType = integerMember(object, "orderPriceType");
+        detail.orderUdTick = integerMember(object, "orderUdTick");
+        detail.needCancelOrder = object.value(QLatin1String("needCancelOrder")).toBool(false);
+        model.details.insert(object.value(QLatin1String("autoStopCode")).toString(), detail);
+    }
+    return model;
+}
+
+QString LocalAutoStopLossManager::writeAutoStopDetailJson(const AutoStopLossModel &model)
+{
+    QJsonArray list;
+    for (auto it = model.details.cbegin(); it != model.details.cend(); ++it) {
+        const AutoStopDetail &detail = it.value();
+        // QJsonObject writes its keys in ascending order, the stored order.
+        QJsonObject object;
+        object.insert(QLatin1String("autoStopCode"), it.key());
+        object.insert(QLatin1String("moveStopLoss"), detail.moveStopLoss);
+        object.insert(QLatin1String("needCancelOrder"), detail.needCancelOrder);
+        object.insert(QLatin1String("orderPriceType"), int(detail.orderPriceType));
+        object.insert(QLatin1String("orderUdTick"), int(detail.orderUdTick));
+        object.insert(QLatin1String("stopLoss"), detail.stopLoss);
+        object.insert(QLatin1String("stopPriceType"), int(detail.stopPriceType));
+        object.insert(QLatin1String("stopProfit"), detail.stopProfit);
+        object.insert(QLatin1String("udTickType"), int(detail.udTickType));
+        list.append(object);
+    }
+    QJsonObject top;
+    top.insert(QLatin1String(listKey), list);
+    return QString::fromUtf8(QJsonDocument(top).toJson(QJsonDocument::Compact));
+}
+
+void LocalAutoStopLossManager::refreshCodeValidity()
+{
+    const MarketInstrumentManager &instruments = services.instrumentManager();
+    const QMap<QString, ProductModel> products = services.productManager().products();
+    for (auto it = settings.details.begin(); it != settings.details.end(); ++it) {
+        const QString &code = it.key();
+        bool valid = false;
+        if (code.contains(QLatin1Char('&')))
+            valid = true;
+        else if (products.contains(code.toLower()))
+            valid = !instruments.getInstrumentsByProduct(code.toLower()).isEmpty();
+        else if (products.contains(code.toUpper()))
+            valid = !instruments.getInstrumentsByProduct(code.toUpper()).isEmpty();
+        else
+            instruments.getInstrument(code, &valid);
+        it->codeValid = valid;
+    }
+}
+
+std::optional<LocalAutoStopLossManager::Setting> LocalAutoStopLossManager::settingFor(const QString &instrumentId) const
+{
+    Setting setting;
+    bool found = false;
+    setting.instrument = services.instrumentManager().getInstrument(instrumentId, &found);
+    if (!found)
+        return std::nullopt;
+    const ProductModel product = services.productManager().getProductModel(setting.instrument, &found);
+    if (!found)
+        return std::nullopt;
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        auto entry = settings.details.constFind(instrumentId);
+        if (entry == settings.details.cend())
+            entry = settings.details.constFind(product.productID.toUpper());
+        if (entry == settings.details.cend())
+            entry = settings.details.constFind(product.productID.toLower());
+        if (entry == settings.details.cend() || !entry->codeValid)
+            return std::nullopt;
+        setting.detail = *entry;
+    }
+    // Written with the decimals of the tick and read back: the tick without
+    // the noise of its float origin. Tables that lack the decimals must not
+    // cut the tick: then seven significant digits, a float's, do it.
+    const double tick = setting.instrument.priceTick;
+    const int decimals = std::max<int>(product.tickDecimals, setting.instrument.tickDecimals);
+    setting.tick = QString::number(tick, 'f', decimals).toDouble();
+    if (std::fabs(setting.tick - tick) > tick * 1e-6)
+        setting.tick = QString::number(tick, 'g', 7).toDouble();
+    if (!(setting.tick > 0.0)) {
+        LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的最小变动价位无效，不生成条件单").arg(instrumentId);
+        return std::nullopt;
+    }
+    return setting;
+}
+
+// Generation.
+
+double LocalAutoStopLossManager::distance(double parameter, const Setting &setting, double marginBase)
+{
+    if (!(parameter > 0.0))
+        return 0.0;
+    const double tick = setting.tick;
+    const int multiple = setting.instrument.volumeMultiple;
+    double ticks = 0.0;
+    switch (setting.detail.udTickType) {
+    case 0:
+        return parameter * tick;
+    case 1:
+        if (multiple <= 0)
+            return 0.0;
+        ticks = parameter / multiple / tick;
+        break;
+    case 2:
+        ticks = marginBase * parameter / 100.0 / tick;
+        break;
+    default:
+        return 0.0;
+    }
+    if (!std::isfinite(ticks) || ticks <= 0.0 || ticks > std::numeric_limits<int>::max())
+        return 0.0;
+    return static_cast<int>(std::ceil(ticks - wholeTickSlack)) * tick;
+}
+
+double LocalAutoStopLossManager::roundToTick(double price, double tick)
+{
+    return tick > 0.0 ? tick * std::floor(price / tick + 0.5) : price;
+}
+
+LocalPriceCondOrderModel LocalAutoStopLossManager::withStopLoss(LocalPriceCondOrderModel order, bool isLong,
+                                                                double base, double stopLoss, double trailing,
+                                                                double watermark, double tick)
+{
+    order.condOrderPriceType = 0;
+    order.compareCond = isLong ? 1 : 0;
+    if (stopLoss > 0.0)
+        order.basePriceCond = roundToTick(isLong ? base - stopLoss : base + stopLoss, tick);
+    if (trailing > 0.0) {
+        order.moveStopLossPrice = isLong ? base - trailing : base + trailing;
+        order.maxPrice = watermark;
+    }
+    return order;
+}
+
+LocalPriceCondOrderModel LocalAutoStopLossManager::withTakeProfit(LocalPriceCondOrderModel order, bool isLong,
+                                                                  double base, double takeProfit, double tick)
+{
+    // A long position takes its profit on the best bid, a short one on the
+    // best ask: the side its closing order meets.
+    order.condOrderPriceType = isLong ? 1 : 2;
+    order.compareCond = isLong ? 0 : 1;
+    order.basePriceCond = roundToTick(isLong ? base + takeProfit : base - takeProfit, tick);
+    return order;
+}
+
+LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &data, const Setting &setting,
+                                                             const QString &instrumentId,
+                                                             LOCTradeDirectionType closing,
+                                                             LOCTradeHedgeType hedge) const
+{
+    LocalPriceCondOrderModel order;
+    order.condOrderState = LocalCondOrderState_Normal;
+    order.accountId = data.tradeId;
+    order.accountName = data.account.accountName;
+    order.validType = 1;
+    order.tradingDay = services.tradingDay().toInt();
+    order.isValid = 1;
+    order.instrumentId = instrumentId;
+    order.direction = closing;
+    order.hedgeType = hedge;
+    switch (setting.detail.orderPriceType) {
+    case 1:
+        order.orderPriceType = '2';
+        break;
+    case 2:
+        order.orderPriceType = '3';
+        break;
+    default:
+        order.orderPriceType = '1';
+        break;
+    }
+    order.priceTick = order.orderPriceType == '1' ? setting.detail.orderUdTick : 0;
+    order.orderPrice = 0.0;
+    order.creationTime = services.clock().toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+    order.sumCond = 1;
+    order.hitCount = 0;
+    order.isStopLossProfit = 1;
+    order.needCancelOrder = setting.detail.needCancelOrder;
+    return order;
+}
+
+void LocalAutoStopLossManager::logOrder(const LocalPriceCondOrderModel &order) const
+{
+    const QString text =
+        QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
+            .arg(order.instrumentId,
+                 order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
+                 order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
+                 QString::number(order.basePriceCond),
+                 order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
+                 order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
+                                                                   : QStringLiteral("平仓"),
+                 QString::number(order.orderCount), order.accountName);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+}
+
+bool LocalAutoStopLossManager::priceEngineReady() const
+{
+    // A price engine that is not on a thread of its own would run the
+    // waited-for work on a thread that may be the one waiting.
+    if (priceEngine().isRunningOnOwnThread())
+        return true;
+    LOG(ERROR) << "自动止盈止损：价格条件单引擎未运行，无法调整止盈止损条件单";
+    return false;
+}
+
+void LocalAutoStopLossManager::trim(const QString &tradeId, const QString &instrumentId, int volume,
+                                    LOCTradeHedgeType hedge, LOCTradeDirectionType closing)
+{
+    if (priceEngineReady())
+        priceEngine().deleteLocalPriceCondOrderModelbyIns(tradeId, instrumentId, volume, hedge, closing);
+}
+
+void LocalAutoStopLossManager::doPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions,
+                                                 PositionChangeType type)
+{
+    for (const LOCInvestorPositionModel &position : qAsConst(positions)) {
+        const std::optional<Setting> setting = settingFor(position.instrumentId);
+        if (!setting)
+            continue;
+        const LOCTradeDirectionType closing = opposite(position.direction);
+        if (setting->detail.stopPriceType == 2) {
+            // Per fill: the fills make the orders; positions only bound them.
+            if (type == PositionChangeType::PositionChangeType_Delete)
+                trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+            else if (type == PositionChangeType::PositionChangeType_Update)
+                trim(data.tradeId, position.instrumentId, position.position, position.hedge, closing);
+            continue;
+        }
+        if (type == PositionChangeType::PositionChangeType_Delete) {
+            trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+            continue;
+        }
+        const QList<LocalPriceCondOrderModel> stops = positionStops(data, position, *setting);
+        if (!priceEngineReady())
+            continue;
+        for (const LocalPriceCondOrderModel &order : stops)
+            logOrder(order);
+        priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    }
+}
+
+QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const TraderData &data,
+                                                                        const LOCInvestorPositionModel &position,
+                                                                        const Setting &setting) const
+{
+    QList<LocalPriceCondOrderModel> stops;
+    if (position.position <= 0)
+        return stops;
+    const bool isLong = position.direction == LOCTradeDirectionType_Buy;
+    double base = 0.0;
+    if (setting.detail.stopPriceType == 1) {
+        base = position.openAveragePrice;
+    } else {
+        double cost = 0.0;
+        if (position.todayVolume > 0)
+            cost += position.todayVolume * position.todayAveragePrice;
+        if (position.yesterdayVolume > 0)
+            cost += position.yesterdayVolume * position.yesterdayAveragePrice;
+        base = cost / position.position;
+    }
+    if (!(base > 0.0) || !std::isfinite(base)) {
+        LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的持仓均价无效，不生成条件单").arg(position.instrumentId);
+        return stops;
+    }
+
+    // The moving stop's watermark starts at the held last price; without a
+    // usable one the price engine starts it at the first quote.
+    double reference = LocalPriceCondOrderModel::unsetPrice;
+    const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
+    const double heldLast = quote.lastPrice;
+    if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
+        reference = roundToTick(heldLast, setting.tick);
+    else if (CondOrderPriceRule::isUsable(position.lastPrice))
+        reference = position.lastPrice;
+
+    const int multiple = setting.instrument.volumeMultiple;
+    const double marginBase = multiple > 0 ? position.margin / multiple : 0.0;
+    const double stopLoss = distance(setting.detail.stopLoss, setting, marginBase);
+    const double takeProfit = distance(setting.detail.stopProfit, setting, marginBase);
+    const double trailing = distance(setting.detail.moveStopLoss, setting, marginBase);
+
+    // Closing orders already working cover part of the position, unless the
+    // stop cancels them when it fires.
+    int yesterdayCovered = 0;
+    int otherCovered = 0;
+    if (!setting.detail.needCancelOrder) {
+        for (const LOCOrderModel &order : data.orders) {
+            if (!isWorking(order.status) || order.instrumentId != position.instrumentId
+                || order.direction == position.direction)
+                continue;
+            if (order.offset == LOCTradeOffsetType_CloseYesterday)
+                yesterdayCovered += order.volumeRemaining;
+            else if (order.offset == LOCTradeOffsetType_Close || order.offset == LOCTradeOffsetType_CloseToday)
+                otherCovered += order.volumeRemaining;
+        }
+    }
+
+    struct Leg {
+        LOCTradeOffsetType offset;
+        int volume;
+        QUuid pair;
+    };
+    QList<Leg> legs;
+    if (closeTodayExchange(setting.instrument.exchange)) {
+        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered, QUuid::createUuid()});
+        legs.append(
+            {LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered, QUuid::createUuid()});
+    } else {
+        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered,
+                     QUuid::createUuid()});
+    }
+
+    const LocalPriceCondOrderModel common =
+        stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
+    QList<LocalPriceCondOrderModel> legOrders;
+    for (const Leg &leg : qAsConst(legs)) {
+        if (leg.volume <= 0)
+            continue;
+        LocalPriceCondOrderModel order = common;
+        order.offset = leg.offset;
+        order.orderCount = leg.volume;
+        order.stopLossProfitOrderId = leg.pair;
+        legOrders.append(order);
+    }
+    // The stop-losses of all legs before the take-profits.
+    if (stopLoss > 0.0 || trailing > 0.0) {
+        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
+            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
+    }
+    if (takeProfit > 0.0) {
+        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
+            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
+    }
+    return stops;
+}
+
+void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type)
+{
+    Q_UNUSED(type)
+    for (const LOCTradeModel &fill : qAsConst(trades)) {
+        if (fill.offset != LOCTradeOffsetType_Open)
+            continue;
+        const std::optional<Setting> setting = settingFor(fill.instrumentId);
+        if (!setting || setting->detail.stopPriceType != 2)
+            continue;
+        const double base = fill.price;
+        if (!(base > 0.0) || fill.volume <= 0) {
+            LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的成交价格或数量无效，不生成条件单").arg(fill.instrumentId);
+            continue;
+        }
+        const bool buy = fill.direction == LOCTradeDirectionType_Buy;
+        const double ratio = buy ? setting->instrument.longMarginRatio : setting->instrument.shortMarginRatio;
+        const double marginBase = fill.volume * fill.price * ratio;
+        const double stopLoss = distance(setting->detail.stopLoss, *setting, marginBase);
+        const double takeProfit = distance(setting->detail.stopProfit, *setting, marginBase);
+        const double trailing = distance(setting->detail.moveStopLoss, *setting, marginBase);
+
+        LocalPriceCondOrderModel common =
+            stopOrder(data, *setting, fill.instrumentId, opposite(fill.direction), fill.hedge);
+        common.offset = closeTodayExchange(setting->instrument.exchange) ? LOCTradeOffsetType_CloseToday
+                                                                         : LOCTradeOffsetType_Close;
+        common.orderCount = fill.volume;
+        common.stopLossProfitOrderId = QUuid::createUuid();
+        // Priced from the fill itself, not rounded; the watermark starts there.
+        QList<LocalPriceCondOrderModel> made;
+        if (stopLoss > 0.0 || trailing > 0.0)
+            made.append(withStopLoss(common, buy, base, stopLoss, trailing, base, 0.0));
+        if (takeProfit > 0.0)
+            made.append(withTakeProfit(common, buy, base, takeProfit, 0.0));
+        for (const LocalPriceCondOrderModel &order : qAsConst(made)) {
+            logOrder(order);
+            emit priceEngine().signalAddLocalPriceCondOrderModel(order);
+        }
+    }
 }

@@ -1,15 +1,159 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/EngineInbox.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/AutoStopLossModel.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LocalPriceCondOrderModel.h"
 #include "util/ThreadedManager.h"
 
-// Engine of the automatic stop-loss and take-profit, on a thread of its own.
-// Created on first use; init() starts its thread once. The engine's own
-// orders, signals and listener registration arrive with the engine.
-class LocalAutoStopLossManager : public ThreadedManager
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class LocalPriceCondOrderManager;
+template <class T>
+class SingletonHolder;
+
+// Engine of the automatic stop-loss and take-profit ("自动止盈止损"): for the
+// products and instruments the user configured, every position change and
+// opening fill of every account becomes closing price-conditional orders
+// (stop-loss, take-profit, moving stop), which the price-conditional engine
+// stores, watches and fires. The settings are one JSON text in the single
+// LocalAutoStopLoss row.
+//
+// Threads: instance(), init() and the listener operations on the GUI thread;
+// the start, the settings saves and the generation on the manager's own
+// thread. The listener operations hand a copy of the account record and the
+// changed positions or fills to the manager's thread and wait until it has
+// made its orders (so a change is handled with the account's orders of that
+// moment). The manager's thread in turn waits for the price engine when it
+// trims or rebuilds stops; the price engine never waits for either thread,
+// so the chain cannot close into a cycle. The settings are guarded by
+// settingsMutex, which the dialog takes to copy them and no thread holds
+// while waiting.
+class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
 
 public:
+    using PositionChangeType = TraderDataManagerTypes::PositionChangeType;
+    using TradeChangeType = TraderDataManagerTypes::TradeChangeType;
+
+    // What the engine reads and calls outside itself; members left empty are
+    // the process-wide managers, the market-data manager's held quotes and
+    // trading day, and the local clock.
+    struct Services : CondOrderManagers
+    {
+        LocalPriceCondOrderManager *priceEngine = nullptr;
+        std::function<InstrumentQuoteModel(const QString &)> heldQuote;
+        std::function<QString()> tradingDay;
+        std::function<QDateTime()> clock;
+    };
+
     static LocalAutoStopLossManager *instance();
+
+    // Tests build their own with their own services; the client uses instance().
+    explicit LocalAutoStopLossManager(Services services);
+    ~LocalAutoStopLossManager() override;
+
+    // Once: wires the signals, listens to the trader data and starts the
+    // manager's thread.
     void init();
+    // Leaves the trader data first: no notification may wait for a thread
+    // that is gone.
+    void stopOwnThread() override;
+
+    // A copy of the settings in force (any thread).
+    AutoStopLossModel autoStopLossSettings() const;
+    // Saves the settings on the manager's thread and waits for it: false
+    // when they could not be stored (the settings in force stay).
+    bool saveAutoStopLoss(const AutoStopLossModel &settings);
+    bool isRunning() const { return running.load(std::memory_order_acquire); }
+
+    // The stored text of the settings and back. Reading skips what it cannot
+    // use: unreadable text gives no entries, missing or mistyped members
+    // their defaults.
+    static AutoStopLossModel readAutoStopDetailJson(const QString &text);
+    static QString writeAutoStopDetailJson(const AutoStopLossModel &settings);
+
+    void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
+                         PositionChangeType type) override;
+    void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades, TradeChangeType type) override;
+
+signals:
+    void signalStartAutoStopLossThread();
+    void signalTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type);
+    void signalPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions,
+                               PositionChangeType type);
+    void signalUpdateAutoStopLoss(AutoStopLossModel settings);
+
+public slots:
+    void startAutoStopLoss();
+    // False when the settings could not be stored.
+    bool updateAutoStopLoss(AutoStopLossModel settings);
+    void doPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions, PositionChangeType type);
+    void doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type);
+
+private:
+    friend class SingletonHolder<LocalAutoStopLossManager>;
+
+    // What the settings give for one instrument.
+    struct Setting {
+        AutoStopDetail detail;
+        InstrumentModel instrument;
+        // The instrument's tick, cleaned of float noise.
+        double tick = 0.0;
+    };
+
+    LocalAutoStopLossManager();
+
+    TraderDataManager &traderData() const { return services.traderDataManager(); }
+    LocalPriceCondOrderManager &priceEngine() const;
+    // The part of an account record the generation reads, copied on the
+    // GUI thread for the manager's thread.
+    static TraderData handedOver(const TraderData &data);
+
+    // The caller holds settingsMutex.
+    void refreshCodeValidity();
+    std::optional<Setting> settingFor(const QString &instrumentId) const;
+    // A distance in price from a parameter in the setting's unit; 0 (off)
+    // when it cannot be had. marginBase is the margin divided by the volume
+    // multiple (position) or volume x price x margin ratio (fill).
+    static double distance(double parameter, const Setting &setting, double marginBase);
+    // To the nearest tick; unchanged with tick 0.
+    static double roundToTick(double price, double tick);
+    // The stop-loss or take-profit half of a leg (the common fields set):
+    // the fixed stop base -/+ stopLoss (long/short) when set, the moving stop
+    // base -/+ trailing from the watermark when set; prices rounded to tick.
+    static LocalPriceCondOrderModel withStopLoss(LocalPriceCondOrderModel order, bool isLong, double base,
+                                                 double stopLoss, double trailing, double watermark, double tick);
+    static LocalPriceCondOrderModel withTakeProfit(LocalPriceCondOrderModel order, bool isLong, double base,
+                                                   double takeProfit, double tick);
+    // The common fields of an automatic stop order of that setting.
+    LocalPriceCondOrderModel stopOrder(const TraderData &data, const Setting &setting, const QString &instrumentId,
+                                       LOCTradeDirectionType closing, LOCTradeHedgeType hedge) const;
+    // The price engine, when it runs on its own thread: it is waited for.
+    bool priceEngineReady() const;
+    void trim(const QString &tradeId, const QString &instrumentId, int volume, LOCTradeHedgeType hedge,
+              LOCTradeDirectionType closing);
+    // The new stops of a position in an average-price mode.
+    QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
+                                                  const Setting &setting) const;
+    void logOrder(const LocalPriceCondOrderModel &order) const;
+
+    Services services;
+    EngineInbox inbox{this};
+    bool initialised = false;
+    bool listening = false;
+    std::atomic<bool> running{false};
+    mutable std::mutex settingsMutex;
+    AutoStopLossModel settings;
 };

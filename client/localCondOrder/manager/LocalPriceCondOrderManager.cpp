@@ -199,21 +199,11 @@ void LocalPriceCondOrderManager::init()
     // The caller waits until the engine has trimmed; a call from the engine's
     // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
-            [this, box](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
-                        LOCTradeDirectionType direction) {
-                if (QThread::currentThread() == thread()) {
+            [this](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
+                   LOCTradeDirectionType direction) {
+                runAndWait([=] {
                     deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
-                    return;
-                }
-                // A task dropped unrun (the engine going) breaks the promise,
-                // which ends the wait too.
-                auto trimmed = std::make_shared<std::promise<void>>();
-                std::future<void> done = trimmed->get_future();
-                postTo(box, this, [=] {
-                    deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
-                    trimmed->set_value();
                 });
-                done.wait();
             },
             Qt::DirectConnection);
     if (services.market)
@@ -259,6 +249,30 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
                                                                      LOCTradeDirectionType direction)
 {
     emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
+}
+
+void LocalPriceCondOrderManager::replaceAutoStopOrders(QString accountId, QString instrumentId,
+                                                       LOCTradeDirectionType direction,
+                                                       QList<LocalPriceCondOrderModel> wanted)
+{
+    runAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
+}
+
+void LocalPriceCondOrderManager::runAndWait(std::function<void()> task)
+{
+    if (QThread::currentThread() == thread()) {
+        task();
+        return;
+    }
+    // A task dropped unrun (the engine going) breaks the promise, which ends
+    // the wait too.
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    post([task, ran] {
+        task();
+        ran->set_value();
+    });
+    done.wait();
 }
 
 void LocalPriceCondOrderManager::post(std::function<void()> task)
@@ -920,4 +934,49 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
             deleteLocalPriceCondOrderModelSlot(it.key());
         }
     }
+}
+
+void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
+                                                          LOCTradeDirectionType direction,
+                                                          QList<LocalPriceCondOrderModel> wanted)
+{
+    const auto takeProfit = [direction](const LocalPriceCondOrderModel &order) {
+        return (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
+               || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
+    };
+    QList<LocalPriceCondOrderModel> existing;
+    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
+        if (order.isStopLossProfit == 1 && order.accountId == accountId && order.instrumentId == instrumentId
+            && order.direction == direction && order.offset != LOCTradeOffsetType_Open)
+            existing.append(order);
+    }
+    QList<LocalPriceCondOrderModel> rewrites;
+    QList<LocalPriceCondOrderModel> additions;
+    for (LocalPriceCondOrderModel order : wanted) {
+        const auto match = std::find_if(existing.begin(), existing.end(), [&](const LocalPriceCondOrderModel &old) {
+            return old.offset == order.offset && takeProfit(old) == takeProfit(order);
+        });
+        if (match == existing.end()) {
+            additions.append(order);
+            continue;
+        }
+        order.id = match->id;
+        // The moving stop has followed the market since it was made: it keeps
+        // its watermark and never moves back (a sell stop down, a buy stop up).
+        if (isSet(order.moveStopLossPrice) && isSet(match->moveStopLossPrice)) {
+            if (isSet(match->maxPrice))
+                order.maxPrice = match->maxPrice;
+            order.moveStopLossPrice = direction == LOCTradeDirectionType_Sell
+                                          ? std::max(order.moveStopLossPrice, match->moveStopLossPrice)
+                                          : std::min(order.moveStopLossPrice, match->moveStopLossPrice);
+        }
+        rewrites.append(order);
+        existing.erase(match);
+    }
+    for (const LocalPriceCondOrderModel &order : qAsConst(existing))
+        deleteLocalPriceCondOrderModelSlot(order.id);
+    for (const LocalPriceCondOrderModel &order : qAsConst(rewrites))
+        updateLocalPriceCondOrderModelSlot(order);
+    for (const LocalPriceCondOrderModel &order : qAsConst(additions))
+        addLocalPriceCondOrderModelSlot(order);
 }

@@ -111,6 +111,16 @@ public:
     // thread; on the engine's own thread it trims at once).
     void deleteLocalPriceCondOrderModelbyIns(QString accountId, QString instrumentId, int volume,
                                              LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
+    // Makes the automatic stop orders (isStopLossProfit 1) of that account,
+    // instrument and closing direction the wanted ones, in one step on the
+    // engine's thread; blocks like the trim. A working order of the same
+    // offset and side (stop-loss or take-profit) is rewritten in place
+    // rather than deleted and inserted anew, so rebuilding the stops of a
+    // changed position leaves no dead rows behind, and a moving stop keeps
+    // its watermark and never moves back. Orders left over are deleted,
+    // wanted orders without a match added.
+    void replaceAutoStopOrders(QString accountId, QString instrumentId, LOCTradeDirectionType direction,
+                               QList<LocalPriceCondOrderModel> wanted);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
@@ -179,6 +189,12 @@ private:
     };
 
     LocalPriceCondOrderManager();
+
+    // Runs the task on the engine's thread and waits for it; at once when
+    // called there.
+    void runAndWait(std::function<void()> task);
+    void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
+                                  LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/AutoStopLossModel.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class LocalAutoStopLossManager;
+
+namespace Ui {
+class LocalAutoStopLossDialogClass;
+}
+
+// The dialog "自动止盈止损": the rules of the automatic stop-loss engine, one
+// table row per product or instrument code, edited in place and handed to
+// the engine as a whole on "保存". The engine stores them before the dialog
+// closes: a set that could not be stored is reported and the dialog stays
+// open with the edits. Margin parameters are percentages, as the engine
+// reads them. GUI thread.
+class LocalAutoStopLossDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // (parent, title, text): a warning box; tests replace it.
+    using WarningBox = std::function<void(QWidget *, const QString &, const QString &)>;
+
+    // Null stands for the process-wide engine.
+    explicit LocalAutoStopLossDialog(QWidget *parent = nullptr, LocalAutoStopLossManager *engine = nullptr);
+    ~LocalAutoStopLossDialog() override;
+
+    // Cell texts back to numbers; 0 for any other text.
+    static int stopPriceTypeFromText(const QString &text);
+    static int udTickTypeFromText(const QString &text);
+    static int orderPriceTypeFromText(const QString &text);
+
+    WarningBox warningBox;
+
+private:
+    void appendRow(const QStringList &texts);
+    void setRowTexts(int row, const QStringList &texts, bool withCode);
+    // The nine cell texts the editors give.
+    QStringList editorTexts() const;
+    void loadSelectedRow();
+    void addRow();
+    void modifyRows();
+    void deleteRow();
+    void save();
+
+    std::unique_ptr<Ui::LocalAutoStopLossDialogClass> ui;
+    LocalAutoStopLossManager *engine;
+    // The engine's settings at opening, then the set the last "保存" handed over.
+    AutoStopLossModel model;
+};

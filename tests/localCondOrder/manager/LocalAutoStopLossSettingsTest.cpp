@@ -1,0 +1,146 @@
+#include "AutoStopLossEngineFixture.h"
+
+#include <QProcess>
+
+namespace {
+
+AutoStopDetail fullDetail()
+{
+    AutoStopDetail detail;
+    detail.stopLoss = 5.5;
+    detail.stopProfit = 10;
+    detail.moveStopLoss = 3;
+    detail.udTickType = 1;
+    detail.stopPriceType = 2;
+    detail.orderPriceType = 1;
+    detail.orderUdTick = 4;
+    detail.needCancelOrder = true;
+    return detail;
+}
+
+// The text as python's json module prints it, keys in stored order or
+// sorted.
+QString pythonJson(const QString &text, bool sortKeys)
+{
+    QProcess process;
+    QStringList arguments{"-m", "json.tool", "--compact"};
+    if (sortKeys)
+        arguments << "--sort-keys";
+    process.start("python3", arguments);
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(LocalAutoStopLossJson, RoundTripInAscendingCodesWithSortedKeys)
+{
+    AutoStopLossModel model;
+    model.details.insert("rb", fullDetail());
+    AutoStopDetail other;
+    other.stopLoss = 2;
+    other.codeValid = true;
+    model.details.insert("IF2106", other);
+
+    const QString text = LocalAutoStopLossManager::writeAutoStopDetailJson(model);
+    EXPECT_EQ(text, "{\"autoStopDetailList\":[{\"autoStopCode\":\"IF2106\",\"moveStopLoss\":0,\"needCancelOrder\":false,"
+                    "\"orderPriceType\":0,\"orderUdTick\":0,\"stopLoss\":2,\"stopPriceType\":0,\"stopProfit\":0,"
+                    "\"udTickType\":0},{\"autoStopCode\":\"rb\",\"moveStopLoss\":3,\"needCancelOrder\":true,"
+                    "\"orderPriceType\":1,\"orderUdTick\":4,\"stopLoss\":5.5,\"stopPriceType\":2,\"stopProfit\":10,"
+                    "\"udTickType\":1}]}");
+    // python reads it, and sorting its keys changes nothing.
+    const QString asRead = pythonJson(text, false);
+    ASSERT_FALSE(asRead.isEmpty());
+    EXPECT_EQ(asRead, pythonJson(text, true));
+    EXPECT_EQ(asRead, text);
+
+    const AutoStopLossModel read = LocalAutoStopLossManager::readAutoStopDetailJson(text);
+    ASSERT_EQ(read.details.keys(), QStringList({"IF2106", "rb"}));
+    const AutoStopDetail rb = read.details.value("rb");
+    const AutoStopDetail expected = fullDetail();
+    EXPECT_FALSE(rb.codeValid);
+    EXPECT_EQ(rb.stopLoss, expected.stopLoss);
+    EXPECT_EQ(rb.stopProfit, expected.stopProfit);
+    EXPECT_EQ(rb.moveStopLoss, expected.moveStopLoss);
+    EXPECT_EQ(rb.udTickType, expected.udTickType);
+    EXPECT_EQ(rb.stopPriceType, expected.stopPriceType);
+    EXPECT_EQ(rb.orderPriceType, expected.orderPriceType);
+    EXPECT_EQ(rb.orderUdTick, expected.orderUdTick);
+    EXPECT_EQ(rb.needCancelOrder, expected.needCancelOrder);
+    EXPECT_FALSE(read.details.value("IF2106").codeValid);
+    EXPECT_EQ(LocalAutoStopLossManager::writeAutoStopDetailJson(AutoStopLossModel()), "{\"autoStopDetailList\":[]}");
+}
+
+TEST(LocalAutoStopLossJson, ReaderDefaults)
+{
+    struct Case {
+        const char *text;
+        int entries;
+        double stopLoss;
+        int udTickType;
+        bool needCancelOrder;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0, false},
+        {"not json", 0, 0, 0, false},
+        {"[]", 0, 0, 0, false},
+        {"{\"autoStopDetailList\":{}}", 0, 0, 0, false},
+        {"{\"autoStopDetailList\":[{\"autoStopCode\":\"m\",\"stopLoss\":4,\"udTickType\":1}]}", 1, 4, 1, false},
+        {"{\"autoStopDetailList\":[{\"autoStopCode\":\"m\",\"udTickType\":1.5,\"needCancelOrder\":true}]}", 1, 0, 0, true},
+        {"{\"autoStopDetailList\":[{\"autoStopCode\":\"m\",\"stopLoss\":\"4\",\"udTickType\":\"1\"}]}", 1, 0, 0, false},
+        {"{\"autoStopDetailList\":[{\"autoStopCode\":\"m\",\"udTickType\":1e12,\"needCancelOrder\":1}]}", 1, 0, 0, false},
+        {"{\"autoStopDetailList\":[7]}", 1, 0, 0, false},
+        // A later entry of the same code replaces the earlier one.
+        {"{\"autoStopDetailList\":[{\"autoStopCode\":\"m\",\"stopLoss\":4},{\"autoStopCode\":\"m\",\"stopLoss\":6}]}", 1, 6,
+         0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const AutoStopLossModel model = LocalAutoStopLossManager::readAutoStopDetailJson(c.text);
+        ASSERT_EQ(model.details.size(), c.entries);
+        if (!c.entries)
+            continue;
+        const AutoStopDetail detail = model.details.first();
+        EXPECT_EQ(detail.stopLoss, c.stopLoss);
+        EXPECT_EQ(detail.udTickType, c.udTickType);
+        EXPECT_EQ(detail.needCancelOrder, c.needCancelOrder);
+    }
+}
+
+TEST_F(AutoStopLossEngineTest, SavedSettingsAreStoredAndTheirCodesJudged)
+{
+    AutoStopLossModel model;
+    for (const char *code : {"rb", "M", "m2405", "SP a2101&a2105", "zz", "rb9999"})
+        model.details.insert(code, AutoStopDetail());
+    ASSERT_TRUE(stops->saveAutoStopLoss(model));
+    const AutoStopLossModel inForce = stops->autoStopLossSettings();
+    const std::map<QString, bool> expected = {{"rb", true},  {"M", true},   {"m2405", true},
+                                              {"SP a2101&a2105", true}, {"zz", false}, {"rb9999", false}};
+    for (const auto &entry : expected)
+        EXPECT_EQ(inForce.details.value(entry.first).codeValid, entry.second) << qPrintable(entry.first);
+
+    EXPECT_EQ(sqlite("select id, stopPriceType, orderPriceType, orderUdTick, needCancelOrder, udTickType from "
+                     "LocalAutoStopLoss"),
+              "1|0|0|0|0|0");
+    EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), LocalAutoStopLossManager::writeAutoStopDetailJson(model));
+
+    // A new start reads them back.
+    std::unique_ptr<LocalAutoStopLossManager> next = makeStops();
+    next->init();
+    emit next->signalStartAutoStopLossThread();
+    ASSERT_TRUE(waitFor([&] { return next->isRunning(); }));
+    EXPECT_EQ(next->autoStopLossSettings().details.keys(), model.details.keys());
+    EXPECT_TRUE(next->autoStopLossSettings().details.value("M").codeValid);
+}
+
+TEST_F(AutoStopLossEngineTest, FailedSaveKeepsTheSettingsInForce)
+{
+    configure("m", detail(5, 0));
+    ASSERT_FALSE(sqlite("drop table LocalAutoStopLoss; select 'dropped'").isEmpty());
+    AutoStopLossModel other;
+    other.details.insert("rb", detail(1, 1));
+    EXPECT_FALSE(stops->saveAutoStopLoss(other));
+    EXPECT_EQ(stops->autoStopLossSettings().details.keys(), QStringList({"m"}));
+}
