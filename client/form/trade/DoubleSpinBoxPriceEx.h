@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+
+class ISpinBoxPriceProvider;
+
+// A price field that takes, besides numbers, the five named prices
+// ("排队价", "对手价", "市价", "最新价", "超价"); the owner's provider says
+// what a name is worth and how a value is written. Range, decimals and
+// enabling are the owner's. GUI thread.
+class DoubleSpinBoxPriceEx : public QDoubleSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit DoubleSpinBoxPriceEx(QWidget *parent = nullptr);
+
+    // A named price or a number is Acceptable, a prefix of a named price
+    // (the empty text too) Intermediate, anything else Invalid.
+    QValidator::State validate(QString &input, int &pos) const override;
+    // The number, else the provider's value of a name, else -1.0.
+    double valueFromText(const QString &text) const override;
+    // The provider's text; empty without a provider.
+    QString textFromValue(double value) const override;
+
+    // Not owned; null until the owner has built its form.
+    ISpinBoxPriceProvider *provider = nullptr;
+};

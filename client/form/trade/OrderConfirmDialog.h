@@ -1,0 +1,65 @@
+#pragma once
+
+#include "form/trade/AccountOrderItem.h"
+#include "form/trade/OrderConfirmRow.h"
+#include "form/trade/OrderConfirmRowWidgets.h"
+#include "form/trade/OrderRequestModel.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class CheckBoxTableHeaderView;
+
+namespace Ui {
+class OrderConfirmDialog;
+}
+
+// "下单确认": shows one order request as a summary line and one row per
+// account; the user drops accounts, edits volumes and picks a delay per
+// account. On 确定 `resultItems` holds the kept rows and each kept account's
+// delay choice is remembered in UserSettingManager until the program ends.
+// It refuses nothing: what to do with a row of volume 0 is the caller's.
+// Lives on the caller's stack for one exec(); GUI thread only.
+class OrderConfirmDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Volume range of an opening order's row; a larger requested volume
+    // widens it, so the dialog never sends less than was asked.
+    static constexpr int kOpenVolumeMaximum = 1000;
+    static constexpr int kDelayMaximum = 999;
+
+    explicit OrderConfirmDialog(QWidget *parent = nullptr);
+    ~OrderConfirmDialog() override;
+
+    // Once, before exec(). A close carries one closable entry per item, in
+    // the order of the items.
+    void setOrderData(const OrderRequestModel &request);
+
+    // Rewrites "共%1手" from every row's volume, ticked or not.
+    void updateVolumeTotal();
+
+    // Filled by okButtonClicked; final once exec() returned Accepted.
+    QList<AccountOrderItem> resultItems;
+
+public slots:
+    void okButtonClicked(bool checked = false);
+    void resetButtonClicked(bool checked = false);
+    void accountSelectAllCheckBoxStatusChanged(int column, bool state);
+    void tableCellChangedSlot(int row, int column);
+
+private:
+    void buildTable();
+    QString priceText() const;
+    QString detailText() const;
+    void fillRow(int row);
+
+    OrderRequestModel orderRequest;
+    QList<OrderConfirmRowWidgets> rowWidgets;
+    CheckBoxTableHeaderView *headerView = nullptr;
+    QList<OrderConfirmRow> rows;
+    std::unique_ptr<Ui::OrderConfirmDialog> ui;
+};

@@ -1,0 +1,133 @@
+#include "form/trade/DoubleSpinBoxPriceEx.h"
+#include "form/trade/ISpinBoxPriceProvider.h"
+#include "form/trade/PriceTypeText.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Names are worth 3500 and values are written with one decimal, like an
+// order-entry widget with a quote.
+class FixedProvider : public ISpinBoxPriceProvider
+{
+public:
+    double valueFromText(const QString &text, bool *ok) override
+    {
+        asked << text;
+        if (ok)
+            *ok = known;
+        return known ? 3500.0 : -1.0;
+    }
+    QString textFromValue(double value) override { return QString::number(value, 'f', 1); }
+
+    bool known = true;
+    QStringList asked;
+};
+
+} // namespace
+
+TEST(DoubleSpinBoxPriceExTest, Validate)
+{
+    struct Case
+    {
+        QString input;
+        QValidator::State state;
+    };
+    const Case cases[] = {
+        {"排队价", QValidator::Acceptable},
+        {"对手价", QValidator::Acceptable},
+        {"市价", QValidator::Acceptable},
+        {"最新价", QValidator::Acceptable},
+        {"超价", QValidator::Acceptable},
+        {"", QValidator::Intermediate},
+        {"排", QValidator::Intermediate},
+        {"最新", QValidator::Intermediate},
+        {"3512", QValidator::Acceptable},
+        {"-12.5", QValidator::Acceptable},
+        {"0.0001", QValidator::Acceptable},
+        {"-", QValidator::Invalid},
+        {"abc", QValidator::Invalid},
+        {"价", QValidator::Invalid},
+        {"对手价x", QValidator::Invalid},
+        {"12a", QValidator::Invalid},
+    };
+    DoubleSpinBoxPriceEx box;
+    for (const Case &c : cases) {
+        QString input = c.input;
+        int pos = 0;
+        EXPECT_EQ(box.validate(input, pos), c.state) << c.input.toStdString();
+        EXPECT_EQ(input, c.input);
+    }
+}
+
+TEST(DoubleSpinBoxPriceExTest, ValueAndTextWithAndWithoutProvider)
+{
+    struct Case
+    {
+        bool withProvider;
+        bool providerKnows;
+        QString text;
+        double value;
+    };
+    const Case cases[] = {
+        {false, false, "3512", 3512.0},
+        {false, false, "对手价", -1.0},
+        {false, false, "", -1.0},
+        {true, true, "3512", 3512.0},
+        {true, true, "对手价", 3500.0},
+        {true, false, "对手价", -1.0},
+    };
+    for (const Case &c : cases) {
+        DoubleSpinBoxPriceEx box;
+        FixedProvider provider;
+        provider.known = c.providerKnows;
+        if (c.withProvider)
+            box.provider = &provider;
+        EXPECT_EQ(box.valueFromText(c.text), c.value) << c.text.toStdString() << c.withProvider;
+        // A number never reaches the provider.
+        if (c.text == "3512") {
+            EXPECT_TRUE(provider.asked.isEmpty());
+        }
+    }
+
+    DoubleSpinBoxPriceEx bare;
+    bare.setRange(-1000000, 1000000);
+    bare.setValue(3512);
+    EXPECT_EQ(bare.textFromValue(3512), QString());
+    EXPECT_EQ(bare.findChild<QLineEdit *>()->text(), QString());
+
+    FixedProvider provider;
+    DoubleSpinBoxPriceEx box;
+    box.provider = &provider;
+    box.setRange(-1000000, 1000000);
+    box.setValue(3512);
+    EXPECT_EQ(box.textFromValue(3512), "3512.0");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "3512.0");
+}
+
+TEST(DoubleSpinBoxPriceExTest, TypingKeepsOnlyNamesAndNumbers)
+{
+    FixedProvider provider;
+    DoubleSpinBoxPriceEx box;
+    box.provider = &provider;
+    box.setRange(-1000000, 1000000);
+    box.findChild<QLineEdit *>()->clear();
+    box.findChild<QLineEdit *>()->insert("-");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), QString());
+    box.findChild<QLineEdit *>()->insert("-35");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-35");
+    box.findChild<QLineEdit *>()->clear();
+    box.findChild<QLineEdit *>()->insert("超");
+    box.findChild<QLineEdit *>()->insert("x");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "超");
+}
+
+TEST(DoubleSpinBoxPriceExTest, PriceTypeText)
+{
+    const std::pair<int, QString> cases[] = {{0, "排队价"}, {1, "对手价"}, {2, "市价"}, {3, "最新价"},
+                                             {4, "超价"}, {5, ""}, {-1, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(priceTypeText(c.first), c.second) << c.first;
+}
