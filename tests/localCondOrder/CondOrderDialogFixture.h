@@ -22,8 +22,8 @@
 #include <vector>
 
 // The world of a conditional-order dialog: reference data of its own (rb on
-// SHFE, m on DCE, a combination, instruments with ticks of 0.2, 2, 0.005 and
-// 0.05), a stored quote per instrument, a fixed trading day and clock, the
+// SHFE, m on DCE, a combination, instruments with ticks of 0.2, 2, 0.005,
+// 0.05 and none), a stored quote per instrument, a fixed trading day and clock, the
 // engines the dialog hands its records to (the price and time engines not
 // started: what they are handed is caught from their request signals; the
 // grid engine over a temporary client.sqlite) and the message boxes shown,
@@ -40,6 +40,7 @@ protected:
                                     instrument("sc2503", "sc", "INE", 2.0, 0, 1000),
                                     instrument("T2503", "T", "CFFEX", 0.005, 3, 10),
                                     instrument("ag2412", "ag", "SHFE", 0.05, 2, 15),
+                                    instrument("x2501", "x", "DCE", 0.0, 0, 10),
                                     instrument("SP m2405&m2409", "m", "DCE", 1.0, 0, 10, InstrumentModel::Combination)});
         products.setProducts({product("rb", 1.0f, 0), product("m", 1.0f, 0), product("IF", 0.2f, 1),
                               product("sc", 2.0f, 0), product("T", 0.005f, 3), product("ag", 0.05f, 2)});
