@@ -169,10 +169,11 @@ TEST_F(CondOrderDialogEndToEndTest, OrderEnteredInTheDialogFiresAndFillsAtTheBro
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
-    EXPECT_EQ(sqlite(QStringLiteral("select ACCOUNTID || ',' || INSTRUMENTID || ',' || ORDERCOUNT || ',' || "
-                                    "CONDORDERSTATE from LocalPriceCond where id = %1")
-                         .arg(triggered.front())),
-              QStringLiteral("1,rb2405,1,1"));
+    // The engine shows the trigger first and then writes the row.
+    const QString row = QStringLiteral("select ACCOUNTID || ',' || INSTRUMENTID || ',' || ORDERCOUNT || ',' || "
+                                       "CONDORDERSTATE from LocalPriceCond where id = %1")
+                            .arg(triggered.front());
+    EXPECT_TRUE(waitFor([&] { return sqlite(row) == QLatin1String("1,rb2405,1,1"); }, kLimitMs)) << qPrintable(sqlite(row));
     ASSERT_TRUE(waitFor([&] { return heldLots(view(), "rb2405") == 4; }, kLimitMs));
     bool filledAtTheBroker = false;
     for (const LOCOrderModel &placed : view().orders) {
