@@ -4,7 +4,6 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
-#include "manager/market/MarketProductManager.h"
 
 LocalPriceCondOrderManager &CondOrderDialogServices::priceCondEngine() const
 {
@@ -21,20 +20,10 @@ LocalGridCondManager &CondOrderDialogServices::gridCondEngine() const
     return gridEngine ? *gridEngine : *LocalGridCondManager::instance();
 }
 
-MarketInstrumentManager &CondOrderDialogServices::instrumentTable() const
-{
-    return instruments ? *instruments : *MarketInstrumentManager::instance();
-}
-
-MarketProductManager &CondOrderDialogServices::productTable() const
-{
-    return products ? *products : *MarketProductManager::instance();
-}
-
 bool CondOrderDialogServices::findInstrument(const QString &instrumentId, InstrumentModel *instrument) const
 {
     bool found = false;
-    *instrument = instrumentTable().getInstrument(instrumentId, &found);
+    *instrument = instrumentManager().getInstrument(instrumentId, &found);
     return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -12,16 +13,15 @@
 
 class LocalGridCondManager;
 class LocalPriceCondOrderManager;
-class MarketInstrumentManager;
-class MarketProductManager;
 class QWidget;
 
-// What the conditional-order dialogs read and hand their records to. A
-// member left empty stands for the process-wide manager (or the local clock,
+// What the conditional-order dialogs read and hand their records to, beside
+// the reference data of CondOrderManagers. A member left empty stands for
+// the process-wide manager (or the local clock,
 // the market-data manager's stored quote and trading day, the market-data
 // HTTP API, a modal message box); tests and the end-to-end run give their
 // own. GUI thread.
-class CondOrderDialogServices
+class CondOrderDialogServices : public CondOrderManagers
 {
 public:
     using MessageBox = std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title,
@@ -30,8 +30,6 @@ public:
     LocalPriceCondOrderManager *priceEngine = nullptr;
     LocalTimeCondOrderManager *timeEngine = nullptr;
     LocalGridCondManager *gridEngine = nullptr;
-    MarketInstrumentManager *instruments = nullptr;
-    MarketProductManager *products = nullptr;
     std::function<InstrumentQuoteModel(const QString &instrumentId)> storedQuote;
     std::function<QString()> tradingDay;
     LocalTimeCondOrderManager::SnapshotFetch fetchSnapshot;
@@ -41,8 +39,6 @@ public:
     LocalPriceCondOrderManager &priceCondEngine() const;
     LocalTimeCondOrderManager &timeCondEngine() const;
     LocalGridCondManager &gridCondEngine() const;
-    MarketInstrumentManager &instrumentTable() const;
-    MarketProductManager &productTable() const;
 
     // The instrument's reference data; false when it is not known.
     bool findInstrument(const QString &instrumentId, InstrumentModel *instrument) const;

@@ -245,7 +245,7 @@ void LocalCondOrderConfirmDialog::setDoubleSpinBoxStep(QString instrumentId)
     if (instrument.category == InstrumentModel::OtherProductClass)
         LOG(ERROR) << "无法找到合约对应的品种信息";
     bool found = false;
-    const ProductModel product = services.productTable().getProductModel(instrument, &found);
+    const ProductModel product = services.productManager().getProductModel(instrument, &found);
     if (!found) {
         LOG(ERROR) << "无法找到合约对应的品种信息";
         return;

@@ -15,11 +15,24 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QWidget>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The dialog's widget of that type and object name; a test failure when it
+// has none.
+template <class T>
+T *child(QWidget &dialog, const char *name)
+{
+    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
 
 // The world of a conditional-order dialog: reference data of its own (rb on
 // SHFE, m on DCE, a combination, instruments with ticks of 0.2, 2, 0.005,

@@ -26,14 +26,6 @@ OrderInputModel entered(const char *instrument, int priceType = '1', double pric
     return order;
 }
 
-template <class T>
-T *child(QWidget &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 void click(QWidget &dialog, const char *name)
 {
     child<QAbstractButton>(dialog, name)->click();

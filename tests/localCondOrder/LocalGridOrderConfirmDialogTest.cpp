@@ -23,14 +23,6 @@ OrderInputModel entered(const char *instrument)
     return order;
 }
 
-template <class T>
-T *child(QWidget &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 QString gridText(const GridCondModel &grid)
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")

@@ -29,14 +29,6 @@ LOCInvestorPositionModel position(const char *instrument, char direction, int to
     return model;
 }
 
-template <class T>
-T *child(QWidget &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 // An order as "offset,count,direction,compared price,comparison,base,link"
 // with the link named "A" or "B" by the order of first appearance.
 QStringList summary(const std::vector<LocalPriceCondOrderModel> &orders)

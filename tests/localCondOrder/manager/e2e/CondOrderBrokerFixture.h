@@ -1,0 +1,152 @@
+#pragma once
+
+#include "MarketReferenceDataRoutes.h"
+#include "MarketTcpSimulatorProcess.h"
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "support/LocalHttpServer.h"
+#include "util/DataDirectory.h"
+#include "util/MarketServerAddress.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The world of a price-conditional order end to end: client.sqlite in a
+// temporary folder, the market simulator's walk of rb2405 with its broker
+// front, the reference data served over HTTP, a market-data manager ready
+// on them, and the demo account "1" logged in at the front with its three
+// long lots and its statement confirmed; the price engine is the test's.
+class CondOrderBrokerFixture : public TradeEngineFixture
+{
+protected:
+    static constexpr int kLimitMs = 20000;
+
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dataDir.isValid());
+        DataDirectory::setPath(dataDir.path());
+        LocalDBManager::instance()->init();
+        ASSERT_TRUE(sim.start({"--broker-port", "0", "--broker-control-port", "0", "--match-interval", "0.2",
+                               "--instruments", "rb2405", "--push-interval", "0.1"}))
+            << qPrintable(sim.errorText());
+        installBrokers(QStringLiteral("127.0.0.1:%1").arg(sim.PythonSimulatorProcess::port("broker_tcp")));
+        savedInner = currentInnerMarketServer;
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        if (market)
+            market->slotStopQuote();
+        currentInnerMarketServer = savedInner;
+        DataDirectory::setPath(QString());
+        TradeEngineFixture::TearDown();
+    }
+
+    // The market ready and trading, the account logged in with its lots.
+    void startMarketAndAccount()
+    {
+        ASSERT_TRUE(http.start());
+        MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
+        MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2405")});
+        currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
+        currentInnerMarketServer.HttpPort = http.port();
+        currentInnerMarketServer.Url = MarketReferenceDataRoutes::innerPrefix();
+        ProductModel rebar;
+        rebar.productID = QStringLiteral("rb");
+        rebar.tick = 1.0f;
+        rebar.valid = true;
+        MarketProductManager::instance()->setProducts({rebar});
+
+        market = std::make_unique<MarketManager>(150);
+        market->outerMarketEnabled = false;
+        market->slotStartQuote(QStringLiteral("127.0.0.1"), sim.port());
+        ASSERT_TRUE(
+            waitFor([&] { return market->getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
+        ASSERT_TRUE(sim.control(QStringLiteral("trade-status rb 20")).startsWith(QLatin1String("OK")));
+        ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
+
+        traders = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traders->init();
+        account = demoAccount(1, 1);
+        ASSERT_TRUE(traders->addAccount(account));
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        ASSERT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal && !view().settlementUnconfirmed; }));
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
+    }
+
+    // The price engine on the fixture's trader data, trade engine and market.
+    void startEngine()
+    {
+        LocalPriceCondOrderManager::Services services;
+        services.traders = traders.get();
+        services.tradeEngine = manager.get();
+        services.market = market.get();
+        services.loggedIn = [] { return true; };
+        engine = std::make_unique<LocalPriceCondOrderManager>(services);
+        engine->init();
+    }
+
+    void stopAccount()
+    {
+        engine.reset();
+        manager->stopTrading({account}, {});
+        EXPECT_TRUE(waitFor([&] { return view().status != TraderStatus_Normal; }));
+    }
+
+    TraderData view() { return *traders->findTraderDataByID(QStringLiteral("1")); }
+
+    int heldLots(const QString &instrument)
+    {
+        int lots = 0;
+        for (const LOCInvestorPositionModel &position : view().positions) {
+            if (position.instrumentId == instrument && position.direction == LOCTradeDirectionType_Buy)
+                lots += position.position;
+        }
+        return lots;
+    }
+
+    // Whether the account has a filled order of these.
+    bool filled(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume)
+    {
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.instrumentId == "rb2405" && order.direction == direction && order.offset == offset
+                && order.volume == volume && order.status == LOCTradeOrderStatusType_AllTraded)
+                return true;
+        }
+        return false;
+    }
+
+    // One row of client.sqlite as the sqlite3 program reads it.
+    QString sqlite(const QString &sql) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("sqlite3"), {QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
+        if (!process.waitForFinished(10000))
+            return QStringLiteral("sqlite3 did not finish");
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir dataDir;
+    MarketTcpSimulatorProcess sim;
+    MarketServerAddress savedInner;
+    LocalHttpServer http;
+    RiskSettingManager risk;
+    std::unique_ptr<MarketManager> market;
+    std::unique_ptr<TraderDataManager> traders;
+    std::unique_ptr<LocalPriceCondOrderManager> engine;
+    AccountModel account;
+};
