@@ -42,7 +42,6 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     editMode = 0;
     ui->timeEdit->setEnabled(false);
     inputOrder = order;
-    inputOrder.priceType = order.priceType;
     setDoubleSpinBoxStep(inputOrder.instrumentId);
     getInstrumentSnapShot(inputOrder.instrumentId);
     QString accounts;
