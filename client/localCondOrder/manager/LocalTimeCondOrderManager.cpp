@@ -40,7 +40,23 @@ LocalTimeCondOrderManager::SnapshotReply replyOf(const std::unique_ptr<Message> 
     return reply;
 }
 
-LocalTimeCondOrderManager::SnapshotReply fetchFromMarket(const QString &instrumentId, bool outer, bool backup)
+// Whether two copies of an order would go out alike.
+bool sameOrder(const LocalTimeCondOrderModel &a, const LocalTimeCondOrderModel &b)
+{
+    return a.accountId == b.accountId && a.instrumentId == b.instrumentId && a.direction == b.direction
+        && a.offset == b.offset && a.hedgeType == b.hedgeType && a.orderCount == b.orderCount
+        && a.orderPriceType == b.orderPriceType && a.orderPrice == b.orderPrice && a.time == b.time;
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+} // namespace
+
+LocalTimeCondOrderManager::SnapshotReply LocalTimeCondOrderManager::fetchSnapshotFromMarket(const QString &instrumentId,
+                                                                                        bool outer, bool backup)
 {
     MarketManager *market = MarketManager::instance();
     const QStringList ids{instrumentId};
@@ -54,26 +70,11 @@ LocalTimeCondOrderManager::SnapshotReply fetchFromMarket(const QString &instrume
                   : replyOf(HttpCommUtil::fetchQuote(session, ids));
 }
 
-// Whether two copies of an order would go out alike.
-bool sameOrder(const LocalTimeCondOrderModel &a, const LocalTimeCondOrderModel &b)
-{
-    return a.accountId == b.accountId && a.instrumentId == b.instrumentId && a.direction == b.direction
-        && a.offset == b.offset && a.hedgeType == b.hedgeType && a.orderCount == b.orderCount
-        && a.orderPriceType == b.orderPriceType && a.orderPrice == b.orderPrice && a.time == b.time;
-}
-
-bool usable(const LocalTimeCondOrderManager::SnapshotReply &reply, const QString &instrumentId)
+bool LocalTimeCondOrderManager::isUsableSnapshot(const SnapshotReply &reply, const QString &instrumentId)
 {
     return reply.result == 0 && !reply.quotes.isEmpty() && reply.quotes.first().first == instrumentId
         && !reply.quotes.first().second.instrumentID.isEmpty();
 }
-
-QString threadIdText()
-{
-    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-}
-
-} // namespace
 
 LocalTimeCondOrderManager *LocalTimeCondOrderManager::instance()
 {
@@ -93,7 +94,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     if (!m_services.tradingDay)
         m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!m_services.fetchSnapshot)
-        m_services.fetchSnapshot = &fetchFromMarket;
+        m_services.fetchSnapshot = &fetchSnapshotFromMarket;
     if (!m_services.loggedIn)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
 }
@@ -258,11 +259,11 @@ void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, in
 {
     const bool outer = order.instrumentId.contains(QLatin1Char('.'));
     SnapshotReply reply = m_services.fetchSnapshot(order.instrumentId, outer, false);
-    if (!usable(reply, order.instrumentId)) {
+    if (!isUsableSnapshot(reply, order.instrumentId)) {
         if (reply.result != 0)
             LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
         reply = m_services.fetchSnapshot(order.instrumentId, outer, true);
-        if (!usable(reply, order.instrumentId)) {
+        if (!isUsableSnapshot(reply, order.instrumentId)) {
             // The order stays waiting and is tried again at the next check.
             LOG(ERROR) << "获取行情backup快照操作失败";
             return;

@@ -57,6 +57,13 @@ public:
         SnapshotFetch fetchSnapshot;
     };
 
+    // The current (or, with backup, the backup) snapshot of the instrument
+    // from the market-data HTTP API under the process-wide manager's
+    // session: the default fetchSnapshot.
+    static SnapshotReply fetchSnapshotFromMarket(const QString &instrumentId, bool outer, bool backup);
+    // Whether the reply answered with the instrument's quote.
+    static bool isUsableSnapshot(const SnapshotReply &reply, const QString &instrumentId);
+
     static constexpr int checkIntervalMs = 15000;
     static constexpr int firstOrderSequence = 40000;
 

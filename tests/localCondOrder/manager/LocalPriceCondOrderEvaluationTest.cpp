@@ -157,3 +157,31 @@ TEST_F(EvaluationTest, MovingStopFollowsTheLastPriceInWholeTicks)
     push(quote(95.5f, 95, 96, "sc2503"));
     ASSERT_EQ(port.inserts().size(), 1u);
 }
+
+// The trailing stop alone on a short position, as the manual stop-loss
+// dialog stores it: a buy at ">=" with the absent base. The absent base meets
+// nothing, so the first quote (below the trailing price) does not fire it;
+// the trailing price follows the fall and fires when the price comes back.
+TEST_F(EvaluationTest, TrailingOnlyStopOfAShortPositionWaitsForItsTrailingPrice)
+{
+    startEngine();
+    LocalPriceCondOrderModel order = baseOrder();
+    order.direction = LOCTradeDirectionType_Buy;
+    order.compareCond = 0;
+    order.isStopLossProfit = 2;
+    order.basePriceCond = LocalPriceCondOrderModel::unsetPrice;
+    order.maxPrice = 3400;
+    order.moveStopLossPrice = 3420;
+    add(order);
+
+    push(quote(3401, 3400, 3402));
+    EXPECT_TRUE(port.inserts().empty());
+    push(quote(3390, 3389, 3391));
+    EXPECT_TRUE(port.inserts().empty());
+    push(quote(3409, 3408, 3410));
+    EXPECT_TRUE(port.inserts().empty());
+    // 10 ticks down from 3400: the stop is at 3410 now.
+    push(quote(3410, 3409, 3411));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    EXPECT_EQ(port.inserts().front().direction, LOCTradeDirectionType_Buy);
+}

@@ -61,7 +61,8 @@ QJsonArray MarketReferenceDataRoutes::instruments(const QStringList &ids, const 
                                 {"exchange", exchange},
                                 {"productClass", "1"},
                                 {"volumeMultiple", 10},
-                                {"priceTick", 1.0}});
+                                {"priceTick", 1.0},
+                                {"maxLimitOrderVolume", 500}});
     }
     return list;
 }

@@ -5,11 +5,14 @@
 // Automatic stops per fill on rb2405, one tick either side: the user's
 // opening buy is filled at the front, the fill makes its stop-loss and
 // take-profit, and the next move of the walk closes the new lot there.
-TEST_F(CondOrderBrokerTest, FillMakesItsStopsAndAMoveClosesThemAtTheBroker)
+using AutoStopLossEndToEndTest = CondOrderBrokerFixture;
+
+TEST_F(AutoStopLossEndToEndTest, FillMakesItsStopsAndAMoveClosesThemAtTheBroker)
 {
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
+    startEngine();
     QList<LocalPriceCondOrderModel> added;
     QList<int> triggered;
     QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, &http,
@@ -56,8 +59,8 @@ TEST_F(CondOrderBrokerTest, FillMakesItsStopsAndAMoveClosesThemAtTheBroker)
     EXPECT_EQ(added[0].stopLossProfitOrderId, added[1].stopLossProfitOrderId);
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
-    ASSERT_TRUE(waitFor([&] { return heldLots() == 3; }, kLimitMs));
-    EXPECT_TRUE(soldAtTheBroker(LOCTradeOffsetType_CloseToday, 1));
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
+    EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 1));
     stops.reset();
     stopAccount();
 }

@@ -13,14 +13,18 @@
 #include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
-// The demo account logged in at the simulated broker front, whose market
-// walks the prices of rb2405 (SHFE, tick 1) and whose broker trades at them,
-// with the market-data manager connected to that walk and a price engine
-// sending through the real trading unit. The account holds a long position
-// of three lots of rb2405 at the start.
-class CondOrderBrokerTest : public TradeEngineFixture
+#include <memory>
+
+// The world of a price-conditional order end to end: client.sqlite in a
+// temporary folder, the market simulator's walk of rb2405 with its broker
+// front, the reference data served over HTTP, a market-data manager ready
+// on them, and the demo account "1" logged in at the front with its three
+// long lots and its statement confirmed; the price engine is the test's.
+class CondOrderBrokerFixture : public TradeEngineFixture
 {
 protected:
     static constexpr int kLimitMs = 20000;
@@ -33,7 +37,6 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         DataDirectory::setPath(dataDir.path());
         LocalDBManager::instance()->init();
-        // The market walk and the broker that trades at its prices.
         ASSERT_TRUE(sim.start({"--broker-port", "0", "--broker-control-port", "0", "--match-interval", "0.2",
                                "--instruments", "rb2405", "--push-interval", "0.1"}))
             << qPrintable(sim.errorText());
@@ -51,8 +54,7 @@ protected:
         TradeEngineFixture::TearDown();
     }
 
-    // Market ready, rb trading, the account logged in with its three lots,
-    // the price engine started.
+    // The market ready and trading, the account logged in with its lots.
     void startMarketAndAccount()
     {
         ASSERT_TRUE(http.start());
@@ -70,7 +72,8 @@ protected:
         market = std::make_unique<MarketManager>(150);
         market->outerMarketEnabled = false;
         market->slotStartQuote(QStringLiteral("127.0.0.1"), sim.port());
-        ASSERT_TRUE(waitFor([&] { return market->getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
+        ASSERT_TRUE(
+            waitFor([&] { return market->getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
         ASSERT_TRUE(sim.control(QStringLiteral("trade-status rb 20")).startsWith(QLatin1String("OK")));
         ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
 
@@ -82,8 +85,12 @@ protected:
         ASSERT_TRUE(unit);
         confirmSettlement(unit);
         ASSERT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal && !view().settlementUnconfirmed; }));
-        ASSERT_TRUE(waitFor([&] { return heldLots() == 3; }, kLimitMs));
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
+    }
 
+    // The price engine on the fixture's trader data, trade engine and market.
+    void startEngine()
+    {
         LocalPriceCondOrderManager::Services services;
         services.traders = traders.get();
         services.tradeEngine = manager.get();
@@ -93,7 +100,6 @@ protected:
         engine->init();
     }
 
-    // Logs the account out; the tests end with it.
     void stopAccount()
     {
         engine.reset();
@@ -103,37 +109,44 @@ protected:
 
     TraderData view() { return *traders->findTraderDataByID(QStringLiteral("1")); }
 
-    // Long lots of rb2405 the account holds.
-    int heldLots()
+    int heldLots(const QString &instrument)
     {
         int lots = 0;
         for (const LOCInvestorPositionModel &position : view().positions) {
-            if (position.instrumentId == "rb2405" && position.direction == LOCTradeDirectionType_Buy)
+            if (position.instrumentId == instrument && position.direction == LOCTradeDirectionType_Buy)
                 lots += position.position;
         }
         return lots;
     }
 
-    // Whether a sell of rb2405 with that offset and volume was filled whole
-    // at the front.
-    bool soldAtTheBroker(LOCTradeOffsetType offset, int volume)
+    // Whether the account has a filled order of these.
+    bool filled(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume)
     {
         for (const LOCOrderModel &order : view().orders) {
-            if (order.instrumentId == "rb2405" && order.direction == LOCTradeDirectionType_Sell
-                && order.offset == offset && order.volume == volume
-                && order.status == LOCTradeOrderStatusType_AllTraded)
+            if (order.instrumentId == "rb2405" && order.direction == direction && order.offset == offset
+                && order.volume == volume && order.status == LOCTradeOrderStatusType_AllTraded)
                 return true;
         }
         return false;
+    }
+
+    // One row of client.sqlite as the sqlite3 program reads it.
+    QString sqlite(const QString &sql) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("sqlite3"), {QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
+        if (!process.waitForFinished(10000))
+            return QStringLiteral("sqlite3 did not finish");
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     MarketServerAddress savedInner;
     LocalHttpServer http;
-    std::unique_ptr<MarketManager> market;
     RiskSettingManager risk;
-    AccountModel account;
+    std::unique_ptr<MarketManager> market;
     std::unique_ptr<TraderDataManager> traders;
     std::unique_ptr<LocalPriceCondOrderManager> engine;
+    AccountModel account;
 };

@@ -3,11 +3,14 @@
 // A stop-loss on the demo account's long rb2405 position, watched on the
 // simulator's price walk and sent through a real trading unit: the position
 // is closed at the simulated broker front.
-TEST_F(CondOrderBrokerTest, StopLossClosesTheLivePositionAtTheBroker)
+using PriceCondStopLossEndToEndTest = CondOrderBrokerFixture;
+
+TEST_F(PriceCondStopLossEndToEndTest, StopLossClosesTheLivePositionAtTheBroker)
 {
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
+    startEngine();
 
     // Sell the three lots at the lower limit once the walk's last price is
     // at or below the upper limit, i.e. on the next walk step.
@@ -37,7 +40,7 @@ TEST_F(CondOrderBrokerTest, StopLossClosesTheLivePositionAtTheBroker)
     emit engine->signalAddLocalPriceCondOrderModel(stop);
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
-    ASSERT_TRUE(waitFor([&] { return heldLots() == 0; }, kLimitMs));
-    EXPECT_TRUE(soldAtTheBroker(LOCTradeOffsetType_Close, 3));
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
     stopAccount();
 }

@@ -1,0 +1,387 @@
+#include "localCondOrder/LocalCondOrderConfirmDialog.h"
+
+#include "form/trade/PriceTypeText.h"
+#include "localCondOrder/PriceTickRule.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "manager/market/MarketProductManager.h"
+
+#include "ui_LocalCondOrderConfirmDialog.h"
+
+#include <QLocale>
+#include <QThread>
+
+#include <easylogging++.h>
+
+#include <cmath>
+
+namespace {
+
+// A ratio product such as 100 x 0.29 comes out a hair below its whole
+// number in binary; truncation must not lose the lot.
+constexpr double volumeSlack = 1e-9;
+
+int accountVolume(int volume, double ratio)
+{
+    return static_cast<int>(std::trunc(volume * ratio + volumeSlack));
+}
+
+const char *const timeFormat = "HH:mm:ss";
+
+} // namespace
+
+LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &order, QWidget *parent,
+                                                         CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalCondOrderConfirmDialogClass)
+    , services(std::move(services))
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("条件单设置"));
+    editMode = 0;
+    ui->timeEdit->setEnabled(false);
+    inputOrder = order;
+    setDoubleSpinBoxStep(inputOrder.instrumentId);
+    getInstrumentSnapShot(inputOrder.instrumentId);
+    QString accounts;
+    for (const OrderInputAccount &account : qAsConst(inputOrder.accounts))
+        accounts += QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
+    ui->label->setText(tr("合约：%1 价格：%2 数量：%3 账号：%4")
+                           .arg(inputOrder.instrumentId, priceText(inputOrder.priceType, inputOrder.price))
+                           .arg(inputOrder.volume)
+                           .arg(accounts));
+    fillConditionCombos();
+    bindConditionCombos();
+    bindDirection();
+    bindOffset();
+    bindValidity();
+    fillAndBindHedge();
+    connect(ui->priceCondRadiobtn, &QRadioButton::clicked, this, [this] { setConditionInputsEnabled(true); });
+    connect(ui->timeCondRadiobtn, &QRadioButton::clicked, this, [this] { setConditionInputsEnabled(false); });
+    bindButtons();
+}
+
+LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalPriceCondOrderModel order, QWidget *parent,
+                                                         CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalCondOrderConfirmDialogClass)
+    , services(std::move(services))
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("价格条件单修改"));
+    editMode = 1;
+    priceCondOrder = std::move(order);
+    ui->timeEdit->setEnabled(false);
+    ui->timeCondRadiobtn->setEnabled(false);
+    ui->label->setText(tr("合约：%1 价格：%2 数量：%3")
+                           .arg(priceCondOrder.instrumentId,
+                                priceText(priceCondOrder.orderPriceType, priceCondOrder.orderPrice))
+                           .arg(priceCondOrder.orderCount));
+    fillConditionCombos();
+    bindConditionCombos();
+    if (priceCondOrder.condOrderPriceType >= 0 && priceCondOrder.condOrderPriceType <= 2) {
+        condPriceType = priceCondOrder.condOrderPriceType;
+        ui->condOrderPriceCbx->setCurrentIndex(condPriceType);
+    }
+    if (priceCondOrder.compareCond == 0 || priceCondOrder.compareCond == 1) {
+        compareType = priceCondOrder.compareCond;
+        ui->condOrderCompareCbx->setCurrentIndex(compareType);
+    }
+    ui->priceCondRadiobtn->setChecked(true);
+    bindDirection();
+    selectDirection(priceCondOrder.direction);
+    bindOffset();
+    selectOffset(priceCondOrder.offset);
+    bindValidity();
+    selectValidity(priceCondOrder.validType);
+    fillAndBindHedge();
+    const int hedge = priceCondOrder.hedgeType;
+    ui->comboBox->setCurrentIndex(hedge == '1' ? 0 : hedge == '2' ? 1 : hedge == '3' ? 2 : 3);
+    ui->doubleSpinBox->setValue(priceCondOrder.basePriceCond);
+    ui->spinBox->setValue(priceCondOrder.sumCond);
+    bindButtons();
+}
+
+LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalTimeCondOrderModel order, QWidget *parent,
+                                                         CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalCondOrderConfirmDialogClass)
+    , services(std::move(services))
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("时间条件单修改"));
+    editMode = 1;
+    timeCondOrder = std::move(order);
+    setConditionInputsEnabled(false);
+    ui->priceCondRadiobtn->setEnabled(false);
+    ui->label->setText(tr("合约：%1 价格：%2 数量：%3")
+                           .arg(timeCondOrder.instrumentId,
+                                priceText(timeCondOrder.orderPriceType, timeCondOrder.orderPrice))
+                           .arg(timeCondOrder.orderCount));
+    ui->timeCondRadiobtn->setChecked(true);
+    bindDirection();
+    selectDirection(timeCondOrder.direction);
+    bindOffset();
+    selectOffset(timeCondOrder.offset);
+    ui->timeEdit->setTime(QTime::fromString(timeCondOrder.time, QStringLiteral("hh:mm:ss")));
+    bindValidity();
+    selectValidity(timeCondOrder.validType);
+    fillAndBindHedge();
+    const int hedge = timeCondOrder.hedgeType;
+    if (hedge == '1' || hedge == '2' || hedge == '3')
+        ui->comboBox->setCurrentIndex(hedge - '1');
+    bindButtons();
+}
+
+LocalCondOrderConfirmDialog::~LocalCondOrderConfirmDialog() = default;
+
+QString LocalCondOrderConfirmDialog::priceText(int priceType, double price) const
+{
+    if (priceType >= '0' && priceType < '0' + kNamedPriceTypeCount)
+        return priceTypeText(priceType - '0');
+    return QString::number(price, 'g', 6);
+}
+
+void LocalCondOrderConfirmDialog::setConditionInputsEnabled(bool price)
+{
+    ui->condOrderPriceCbx->setEnabled(price);
+    ui->spinBox->setEnabled(price);
+    ui->condOrderCompareCbx->setEnabled(price);
+    ui->doubleSpinBox->setEnabled(price);
+    ui->timeEdit->setEnabled(!price);
+}
+
+void LocalCondOrderConfirmDialog::fillConditionCombos()
+{
+    ui->condOrderPriceCbx->addItems({tr("最新价"), tr("买一价"), tr("卖一价")});
+    ui->condOrderCompareCbx->addItems({QStringLiteral(">="), QStringLiteral("<=")});
+}
+
+void LocalCondOrderConfirmDialog::bindConditionCombos()
+{
+    connect(ui->condOrderPriceCbx, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        condPriceType = text == tr("最新价") ? 0 : text == tr("买一价") ? 1 : 2;
+    });
+    connect(ui->condOrderCompareCbx, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        if (text == QLatin1String(">="))
+            compareType = 0;
+        else if (text == QLatin1String("<="))
+            compareType = 1;
+    });
+}
+
+void LocalCondOrderConfirmDialog::bindDirection()
+{
+    connect(ui->buy, &QRadioButton::clicked, this, [this] { direction = '0'; });
+    connect(ui->sell, &QRadioButton::clicked, this, [this] { direction = '1'; });
+}
+
+void LocalCondOrderConfirmDialog::bindOffset()
+{
+    connect(ui->openRadiobtn, &QRadioButton::clicked, this, [this] { offset = '0'; });
+    connect(ui->closeTodayRadiobtn, &QRadioButton::clicked, this, [this] { offset = '3'; });
+    connect(ui->closeRadiobtn, &QRadioButton::clicked, this, [this] { offset = '1'; });
+}
+
+void LocalCondOrderConfirmDialog::bindValidity()
+{
+    connect(ui->currentRadiobtn, &QRadioButton::clicked, this, [this] { validType = 0; });
+    connect(ui->perpetualRadiobtn, &QRadioButton::clicked, this, [this] { validType = 1; });
+}
+
+void LocalCondOrderConfirmDialog::fillAndBindHedge()
+{
+    ui->comboBox->addItems({tr("投机"), tr("套利"), tr("套保")});
+    connect(ui->comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (index >= 0 && index <= 2)
+            hedgeType = '1' + index;
+    });
+}
+
+void LocalCondOrderConfirmDialog::bindButtons()
+{
+    connect(ui->okPtn, &QPushButton::clicked, this, &LocalCondOrderConfirmDialog::okBtnSlot);
+    connect(ui->pushButton_2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void LocalCondOrderConfirmDialog::selectDirection(int code)
+{
+    if (code == '0') {
+        direction = code;
+        ui->buy->setChecked(true);
+    } else if (code == '1') {
+        direction = code;
+        ui->sell->setChecked(true);
+    }
+}
+
+void LocalCondOrderConfirmDialog::selectOffset(int code)
+{
+    QRadioButton *button = code == '0'   ? ui->openRadiobtn
+                           : code == '3' ? ui->closeTodayRadiobtn
+                           : code == '1' ? ui->closeRadiobtn
+                                         : nullptr;
+    if (!button)
+        return;
+    offset = code;
+    button->setChecked(true);
+}
+
+void LocalCondOrderConfirmDialog::selectValidity(int stored)
+{
+    validType = stored != 0 ? 1 : 0;
+    (validType ? ui->perpetualRadiobtn : ui->currentRadiobtn)->setChecked(true);
+}
+
+void LocalCondOrderConfirmDialog::setDoubleSpinBoxStep(QString instrumentId)
+{
+    InstrumentModel instrument;
+    if (!services.findInstrument(instrumentId, &instrument)) {
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+        return;
+    }
+    if (instrument.category == InstrumentModel::OtherProductClass)
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+    bool found = false;
+    const ProductModel product = services.productManager().getProductModel(instrument, &found);
+    if (!found) {
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+        return;
+    }
+    ui->doubleSpinBox->setDecimals(product.tickDecimals);
+    ui->doubleSpinBox->setSingleStep(product.tick);
+}
+
+InstrumentQuoteModel LocalCondOrderConfirmDialog::getInstrumentSnapShot(QString instrumentId)
+{
+    LocalTimeCondOrderManager::SnapshotReply reply = services.snapshot(instrumentId, false);
+    if (!LocalTimeCondOrderManager::isUsableSnapshot(reply, instrumentId)) {
+        if (reply.result != 0)
+            LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
+        reply = services.snapshot(instrumentId, true);
+        if (!LocalTimeCondOrderManager::isUsableSnapshot(reply, instrumentId)) {
+            LOG(ERROR) << "获取行情backup快照操作失败";
+            return InstrumentQuoteModel();
+        }
+    }
+    const InstrumentQuoteModel quote = reply.quotes.first().second;
+    // An absent ask would put the box at its maximum, a level that "<="
+    // meets on the first quote.
+    if (CondOrderPriceRule::isUsable(quote.askPrice1))
+        ui->doubleSpinBox->setValue(quote.askPrice1);
+    return quote;
+}
+
+template <class Record>
+void LocalCondOrderConfirmDialog::fillCommon(Record &record) const
+{
+    record.orderId.clear();
+    record.validType = validType;
+    record.isValid = 1;
+    record.direction = LOCTradeDirectionType(direction);
+    record.offset = LOCTradeOffsetType(offset);
+    record.hedgeType = LOCTradeHedgeType(hedgeType);
+    if (editMode == 0) {
+        record.condOrderState = LocalCondOrderState_Normal;
+        record.tradingDay = services.tradingDayNumber();
+        record.instrumentId = inputOrder.instrumentId;
+        record.creationTime = services.creationTime();
+        record.orderPriceType = inputOrder.priceType;
+    }
+}
+
+bool LocalCondOrderConfirmDialog::checksPass(const QString &instrumentId, double orderPrice, int storedVolume,
+                                            const QString &storedAccount)
+{
+    InstrumentModel instrument;
+    if (!services.findInstrument(instrumentId, &instrument))
+        return true;
+    const auto volumeRefused = [&](const QString &account) {
+        services.message(this, QMessageBox::Critical, tr("委托手数错误"),
+                         tr("账户%1委托数量\n超出单笔最大委托手数！").arg(account));
+        return false;
+    };
+    if (editMode == 0) {
+        for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
+            if (instrument.maxLimitOrderVolume < accountVolume(inputOrder.volume, account.ratio))
+                return volumeRefused(account.accountName);
+        }
+    } else if (instrument.maxLimitOrderVolume < storedVolume) {
+        return volumeRefused(storedAccount);
+    }
+    if (!PriceTickRule::isTickMultiple(orderPrice, instrument.priceTick, instrument.tickDecimals)) {
+        if (!(instrument.priceTick > 0.0))
+            LOG(ERROR) << QStringLiteral("合约%1的最小变动价位无效：%2").arg(instrumentId).arg(instrument.priceTick);
+        services.message(this, QMessageBox::Critical, tr("价格错误"),
+                         tr("委托价必须是\n最小变动价位%1的整数倍！")
+                             .arg(QString::number(instrument.priceTick, 'g', QLocale::FloatingPointShortest)));
+        return false;
+    }
+    return true;
+}
+
+template <class Record, class Emit>
+void LocalCondOrderConfirmDialog::handOverPerAccount(Record record, Emit emitOne)
+{
+    QStringList dropped;
+    for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
+        record.accountId = account.accountId;
+        record.accountName = account.accountName;
+        record.orderCount = accountVolume(inputOrder.volume, account.ratio);
+        if (record.orderCount <= 0) {
+            dropped << account.accountName;
+            continue;
+        }
+        emitOne(record);
+    }
+    if (!dropped.isEmpty())
+        services.message(this, QMessageBox::Warning, tr("提示"),
+                         tr("账户%1按比例计算的委托数量为0，未添加条件单").arg(dropped.join(QLatin1Char(','))));
+}
+
+void LocalCondOrderConfirmDialog::okBtnSlot()
+{
+    const bool priceKind = ui->priceCondRadiobtn->isChecked();
+    LOG(DEBUG) << "okBtnSlot_ThreadId" << reinterpret_cast<quintptr>(QThread::currentThreadId());
+    if (priceKind) {
+        LocalPriceCondOrderModel record = editMode == 0 ? LocalPriceCondOrderModel() : priceCondOrder;
+        fillCommon(record);
+        if (editMode == 0) {
+            record.orderPrice = inputOrder.priceType == '5' ? inputOrder.price : 0.0;
+            record.isStopLossProfit = 0;
+        }
+        record.condOrderPriceType = condPriceType;
+        record.sumCond = ui->spinBox->value();
+        record.compareCond = compareType;
+        record.basePriceCond = ui->doubleSpinBox->value();
+        record.hitCount = 0;
+        if (!checksPass(record.instrumentId, record.orderPrice, record.orderCount, record.accountName))
+            return;
+        if (editMode == 0) {
+            LocalPriceCondOrderManager &engine = services.priceCondEngine();
+            handOverPerAccount(record, [&engine](const LocalPriceCondOrderModel &one) {
+                emit engine.signalAddLocalPriceCondOrderModel(one);
+            });
+        } else {
+            services.priceCondEngine().updateLocalPriceCondOrderModel(record);
+        }
+    } else {
+        LocalTimeCondOrderModel record = editMode == 0 ? LocalTimeCondOrderModel() : timeCondOrder;
+        fillCommon(record);
+        if (editMode == 0)
+            record.orderPrice = inputOrder.price;
+        record.time = ui->timeEdit->time().toString(QString::fromLatin1(timeFormat));
+        if (!checksPass(record.instrumentId, record.orderPrice, record.orderCount, record.accountName))
+            return;
+        LocalTimeCondOrderManager &engine = services.timeCondEngine();
+        if (editMode == 0) {
+            handOverPerAccount(record, [&engine](const LocalTimeCondOrderModel &one) {
+                emit engine.signalAddLocalTimeCondOrderModel(one);
+            });
+        } else {
+            emit engine.signalUpdateLocalTimeCondOrderModel(record);
+        }
+    }
+    accept();
+}

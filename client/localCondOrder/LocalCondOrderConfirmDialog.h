@@ -1,0 +1,86 @@
+#pragma once
+
+#include "localCondOrder/CondOrderDialogServices.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LocalPriceCondOrderModel.h"
+#include "model/LocalTimeCondOrderModel.h"
+#include "model/OrderInputModel.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class LocalCondOrderConfirmDialogClass;
+}
+
+// The conditional-order dialog: turns an order entered in the normal order
+// entry into one price- or time-conditional order per account ("条件单设置",
+// the account's volume ratio applied), or modifies one stored order ("价格条
+// 件单修改", "时间条件单修改"). It checks the volume against the instrument's
+// per-order maximum and the order price against the tick, then hands the
+// records to the engines through their request signals (queued to the
+// engines' threads) and stores nothing itself. A modified order keeps its
+// state, its stop-loss link and its tick adjustment. GUI thread; the
+// opening snapshot request is synchronous.
+class LocalCondOrderConfirmDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LocalCondOrderConfirmDialog(const OrderInputModel &order, QWidget *parent = nullptr,
+                                CondOrderDialogServices services = {});
+    LocalCondOrderConfirmDialog(LocalPriceCondOrderModel order, QWidget *parent = nullptr,
+                                CondOrderDialogServices services = {});
+    LocalCondOrderConfirmDialog(LocalTimeCondOrderModel order, QWidget *parent = nullptr,
+                                CondOrderDialogServices services = {});
+    ~LocalCondOrderConfirmDialog() override;
+
+    // Decimals and step of the price box from the instrument's product.
+    void setDoubleSpinBoxStep(QString instrumentId);
+    // The instrument's snapshot (the backup one when the first fails); its
+    // best ask, when there is one, goes into the price box. A default quote
+    // when neither answered.
+    InstrumentQuoteModel getInstrumentSnapShot(QString instrumentId);
+
+public slots:
+    void okBtnSlot();
+
+private:
+    // The fields every record kind shares, from the dialog.
+    template <class Record>
+    void fillCommon(Record &record) const;
+    // The volume and price checks; false (after the box) keeps the dialog open.
+    bool checksPass(const QString &instrumentId, double orderPrice, int storedVolume, const QString &storedAccount);
+    // Hands one copy per account to emitOne; says which accounts' copies
+    // came to no volume.
+    template <class Record, class Emit>
+    void handOverPerAccount(Record record, Emit emitOne);
+
+    void fillConditionCombos();
+    void bindConditionCombos();
+    void bindDirection();
+    void bindOffset();
+    void bindValidity();
+    void fillAndBindHedge();
+    void bindButtons();
+    void setConditionInputsEnabled(bool price);
+    void selectDirection(int code);
+    void selectOffset(int code);
+    void selectValidity(int validType);
+    QString priceText(int priceType, double price) const;
+
+    std::unique_ptr<Ui::LocalCondOrderConfirmDialogClass> ui;
+    const CondOrderDialogServices services;
+    OrderInputModel inputOrder;
+    int condPriceType = 0;
+    int compareType = 0;
+    int direction = '0';
+    int offset = '0';
+    int hedgeType = '1';
+    int validType = 0;
+    int editMode = 0;
+    LocalPriceCondOrderModel priceCondOrder;
+    LocalTimeCondOrderModel timeCondOrder;
+};

@@ -1,0 +1,138 @@
+#include "localCondOrder/LocalGridOrderConfirmDialog.h"
+
+#include "localCondOrder/manager/LocalGridCondManager.h"
+
+#include "ui_LocalGridOrderConfirmDialog.h"
+
+#include <cmath>
+
+namespace {
+
+GridCondModel newGrid()
+{
+    GridCondModel grid;
+    grid.buyParam = 1;
+    grid.sellParam = 1;
+    return grid;
+}
+
+} // namespace
+
+LocalGridOrderConfirmDialog::LocalGridOrderConfirmDialog(const OrderInputModel &order, QWidget *parent,
+                                                         CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalGridOrderConfirmDialogClass)
+    , services(std::move(services))
+    , order(order)
+    , grid(newGrid())
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("新增网格单"));
+    mode = 0;
+    QString accounts;
+    for (const OrderInputAccount &account : order.accounts)
+        accounts += QStringLiteral("%1(%2)").arg(account.accountName).arg(account.ratio);
+    ui->label->setText(tr("合约：%1 账号：%2").arg(order.instrumentId, accounts));
+    ui->spnCycleNum->provider = this;
+    ui->spnBuyParam->setValue(grid.buyParam);
+    ui->spnSellParam->setValue(grid.sellParam);
+    grid.instrumentid = order.instrumentId;
+    applyCombinationLock();
+    setupForm();
+}
+
+LocalGridOrderConfirmDialog::LocalGridOrderConfirmDialog(GridCondModel stored, QWidget *parent,
+                                                         CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalGridOrderConfirmDialogClass)
+    , services(std::move(services))
+    , grid(std::move(stored))
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("网格单修改"));
+    mode = 1;
+    ui->label->setText(tr("合约：%1").arg(grid.instrumentid));
+    ui->cbNowOrder->setEnabled(false);
+    ui->spnCycleNum->provider = this;
+    ui->cbAllTraded->setChecked(grid.isAllTraded);
+    ui->spnBuyParam->setValue(grid.buyParam);
+    ui->spnSellParam->setValue(grid.sellParam);
+    ui->rbTriggerPriceType->setCurrentIndex(grid.triggerPriceType);
+    ui->spnCycleNum->setValue(grid.cycleNum);
+    applyCombinationLock();
+    setupForm();
+}
+
+LocalGridOrderConfirmDialog::~LocalGridOrderConfirmDialog() = default;
+
+void LocalGridOrderConfirmDialog::setupForm()
+{
+    // The display text comes from the provider, installed only now.
+    ui->spnCycleNum->setValue(ui->spnCycleNum->value());
+    ui->cbNowOrder->hide();
+    ui->label_13->hide();
+    connect(ui->okPtn, &QPushButton::clicked, this, &LocalGridOrderConfirmDialog::okBtnSlot);
+    connect(ui->pushButton_2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void LocalGridOrderConfirmDialog::applyCombinationLock()
+{
+    InstrumentModel instrument;
+    if (!services.findInstrument(grid.instrumentid, &instrument) || instrument.category != InstrumentModel::Combination)
+        return;
+    // A combination fills as a whole at its order price.
+    ui->cbAllTraded->setChecked(true);
+    ui->cbAllTraded->setEnabled(false);
+    ui->rbTriggerPriceType->setCurrentIndex(1);
+    ui->rbTriggerPriceType->setEnabled(false);
+}
+
+double LocalGridOrderConfirmDialog::valueFromText(const QString &text, bool *ok)
+{
+    if (text == tr("连续")) {
+        if (ok)
+            *ok = true;
+        return 0.0;
+    }
+    return text.toDouble(ok);
+}
+
+QString LocalGridOrderConfirmDialog::textFromValue(double value)
+{
+    return value == 0.0 ? tr("连续") : QString::number(value, 'g', 6);
+}
+
+void LocalGridOrderConfirmDialog::okBtnSlot()
+{
+    grid.isAllTraded = ui->cbAllTraded->isChecked();
+    grid.buyParam = ui->spnBuyParam->value();
+    grid.sellParam = ui->spnSellParam->value();
+    grid.cycleNum = static_cast<int>(std::trunc(ui->spnCycleNum->value()));
+    grid.triggerPriceType = ui->rbTriggerPriceType->currentIndex();
+
+    LocalGridCondManager &engine = services.gridCondEngine();
+    if (mode == 1) {
+        // The manager logs why (running, or no longer stored); the trader
+        // must not take the old parameters for the new ones.
+        if (!engine.updateGridCondInfo(grid))
+            services.message(this, QMessageBox::Critical, tr("错误"), tr("网格单修改失败！"));
+        accept();
+        return;
+    }
+    grid.instrumentid = order.instrumentId;
+    for (const OrderInputAccount &account : qAsConst(order.accounts)) {
+        grid.accountId = account.accountId;
+        grid.accountName = account.accountName;
+        bool duplicate = false;
+        for (const GridCondModel &stored : engine.gridConds())
+            duplicate |= stored.instrumentid == grid.instrumentid && stored.accountId == grid.accountId;
+        if (duplicate) {
+            services.message(this, QMessageBox::Critical, tr("错误"),
+                             tr("账号%1合约%2不能重复添加").arg(account.accountName, grid.instrumentid));
+            continue;
+        }
+        if (!engine.addGridCondInfo(grid))
+            services.message(this, QMessageBox::Critical, tr("错误"), tr("网格单添加失败！"));
+    }
+    accept();
+}

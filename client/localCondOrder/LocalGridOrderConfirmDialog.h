@@ -1,0 +1,48 @@
+#pragma once
+
+#include "form/trade/ISpinBoxPriceProvider.h"
+#include "localCondOrder/CondOrderDialogServices.h"
+#include "model/GridCondModel.h"
+#include "model/OrderInputModel.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class LocalGridOrderConfirmDialogClass;
+}
+
+// The grid-order dialog: "新增网格单" makes one grid order per account of an
+// entered order, "网格单修改" changes the five parameters of one stored grid
+// order. Records go to the grid engine (LocalGridCondManager, on the GUI
+// thread) by direct calls; the dialog says which accounts it refused or
+// whose engine call failed before it closes. GUI thread.
+class LocalGridOrderConfirmDialog : public QDialog, public ISpinBoxPriceProvider
+{
+    Q_OBJECT
+
+public:
+    LocalGridOrderConfirmDialog(const OrderInputModel &order, QWidget *parent = nullptr,
+                                CondOrderDialogServices services = {});
+    LocalGridOrderConfirmDialog(GridCondModel grid, QWidget *parent = nullptr, CondOrderDialogServices services = {});
+    ~LocalGridOrderConfirmDialog() override;
+
+    // The cycle box: "连续" is 0.
+    double valueFromText(const QString &text, bool *ok) override;
+    QString textFromValue(double value) override;
+
+public slots:
+    void okBtnSlot();
+
+private:
+    void setupForm();
+    void applyCombinationLock();
+
+    std::unique_ptr<Ui::LocalGridOrderConfirmDialogClass> ui;
+    const CondOrderDialogServices services;
+    OrderInputModel order;
+    // 0 new grid orders, 1 modify one.
+    int mode = 0;
+    GridCondModel grid;
+};

@@ -1,0 +1,293 @@
+#include "localCondOrder/LocalManualStopLossDialog.h"
+
+#include "localCondOrder/LocalManualStopLossPriceDialog.h"
+#include "localCondOrder/PriceTickRule.h"
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "util/LogManager.h"
+
+#include "ui_LocalManualStopLossDialog.h"
+
+#include <QUuid>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A tick count a little above a whole number only through binary
+// arithmetic (100.00000000001) is that whole number, not one more.
+constexpr double tickCountSlack = 1e-6;
+
+// Character codes of the three order price choices of a side.
+qint32 orderPriceTypeOf(int choice)
+{
+    switch (choice) {
+    case 1:
+        return '2';
+    case 2:
+        return '3';
+    default:
+        return '1';
+    }
+}
+
+bool closesByOffset(const QString &exchange)
+{
+    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
+}
+
+} // namespace
+
+LocalManualStopLossDialog::LocalManualStopLossDialog(LOCInvestorPositionModel position, QWidget *parent,
+                                                     CondOrderDialogServices services)
+    : QDialog(parent)
+    , ui(new Ui::LocalManualStopLossDialogClass)
+    , position(std::move(position))
+    , services(std::move(services))
+{
+    ui->setupUi(this);
+    ui->lineEdit_2->setText(this->position.accountName);
+    ui->lineEdit->setText(this->position.instrumentId);
+    const int directionIndex = this->position.direction == LOCTradeDirectionType_Buy ? 0 : 1;
+    ui->comboBox_4->setCurrentIndex(directionIndex);
+    if (directionIndex == 1)
+        setConditionTexts(1);
+    // Prices of a tick finer than a cent would otherwise be cut to two
+    // decimals.
+    InstrumentModel instrument;
+    if (this->services.findInstrument(this->position.instrumentId, &instrument) && instrument.tickDecimals > 2) {
+        for (QDoubleSpinBox *box : {ui->doubleSpinBox_3, ui->doubleSpinBox_4, ui->doubleSpinBox_5})
+            box->setDecimals(instrument.tickDecimals);
+    }
+    ui->spinBox->setValue(this->position.position);
+    ui->doubleSpinBox_3->setValue(this->position.lastPrice);
+    ui->doubleSpinBox_4->setValue(this->position.lastPrice);
+
+    connect(ui->pushButton_3, &QPushButton::clicked, this, [this] { save(); });
+    connect(ui->pushButton_4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->comboBox_4, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { setConditionTexts(index); });
+    connect(ui->pushButton, &QPushButton::clicked, this, [this] { openCalculator(ui->doubleSpinBox_3, false); });
+    connect(ui->pushButton_2, &QPushButton::clicked, this, [this] { openCalculator(ui->doubleSpinBox_4, true); });
+    connect(ui->pushButton_5, &QPushButton::clicked, this, [this] { openCalculator(ui->doubleSpinBox_5, true); });
+}
+
+LocalManualStopLossDialog::~LocalManualStopLossDialog() = default;
+
+bool LocalManualStopLossDialog::isLong() const
+{
+    return ui->comboBox_4->currentIndex() == 0;
+}
+
+void LocalManualStopLossDialog::setConditionTexts(int directionIndex)
+{
+    if (directionIndex == 0) {
+        ui->label_8->setText(tr("当对手价大于止盈价："));
+        ui->label_11->setText(tr("当最新价小于止损价："));
+        ui->label_15->setText(tr("当最新价小于追踪止损价："));
+    } else {
+        ui->label_8->setText(tr("当对手价小于止盈价："));
+        ui->label_11->setText(tr("当最新价大于止损价："));
+        ui->label_15->setText(tr("当最新价大于追踪止损价："));
+    }
+}
+
+void LocalManualStopLossDialog::openCalculator(QDoubleSpinBox *target, bool stopSide)
+{
+    LocalManualStopLossPriceDialog calculator(this);
+    if (calculator.exec() == QDialog::Accepted && calculator.paramValue > 0)
+        setCalculatedPrice(calculator.paramValue, calculator.paramType, calculator.basePriceType, target, stopSide);
+}
+
+void LocalManualStopLossDialog::setCalculatedPrice(const double &paramValue, const int &paramType,
+                                                   const int &basePriceType, QDoubleSpinBox *target, bool stopSide)
+{
+    InstrumentModel instrument;
+    if (!services.findInstrument(position.instrumentId, &instrument))
+        return;
+    const double tick = instrument.priceTick;
+    if (!(tick > 0.0) || instrument.volumeMultiple <= 0)
+        return;
+    const auto ticksOfAmount = [&](double amount) {
+        return std::ceil(amount / instrument.volumeMultiple / tick - tickCountSlack) * tick;
+    };
+    double distance = 0.0;
+    switch (paramType) {
+    case 0:
+        distance = tick * paramValue;
+        break;
+    case 1:
+        distance = ticksOfAmount(paramValue);
+        break;
+    case 2:
+        // A fraction of the whole margin of the position (0.1 is a tenth);
+        // the automatic stop settings give the same ratio in percent.
+        distance = ticksOfAmount(position.margin * paramValue);
+        break;
+    default:
+        break;
+    }
+    double base = 0.0;
+    switch (basePriceType) {
+    case 0: {
+        if (position.position <= 0)
+            return;
+        double sum = 0.0;
+        if (position.todayVolume > 0)
+            sum += position.todayVolume * position.todayAveragePrice;
+        if (position.yesterdayVolume > 0)
+            sum += position.yesterdayVolume * position.yesterdayAveragePrice;
+        base = sum / position.position;
+        break;
+    }
+    case 1:
+        base = position.openAveragePrice;
+        break;
+    case 2: {
+        const InstrumentQuoteModel quote = services.quoteSnapshot(position.instrumentId);
+        base = !quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(quote.lastPrice) ? quote.lastPrice
+                                                                                              : position.lastPrice;
+        break;
+    }
+    default:
+        break;
+    }
+    const bool upward = isLong() != stopSide;
+    target->setValue(upward ? base + distance : base - distance);
+}
+
+void LocalManualStopLossDialog::save()
+{
+    InstrumentModel instrument;
+    if (!services.findInstrument(position.instrumentId, &instrument))
+        return;
+    const InstrumentQuoteModel quote = services.quoteSnapshot(position.instrumentId);
+    double current = !quote.instrumentID.isEmpty() ? quote.lastPrice : position.lastPrice;
+    // An absent quote price must not become the trailing stop's watermark;
+    // unset, the engine starts it at the first price it sees.
+    if (!CondOrderPriceRule::isUsable(current))
+        current = CondOrderPriceRule::isUsable(position.lastPrice) ? position.lastPrice
+                                                                   : LocalPriceCondOrderModel::unsetPrice;
+
+    const double stopPrice = ui->doubleSpinBox_4->value();
+    const double takeProfit = ui->doubleSpinBox_3->value();
+    const double trailing = ui->doubleSpinBox_5->value();
+    const int closeVolume = ui->spinBox->value();
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+
+    LocalPriceCondOrderModel common;
+    common.orderId.clear();
+    common.condOrderState = LocalCondOrderState_Normal;
+    common.accountId = position.accountId;
+    common.accountName = position.accountName;
+    common.validType = 1;
+    common.tradingDay = services.tradingDayNumber();
+    common.isValid = 1;
+    common.instrumentId = position.instrumentId;
+    common.direction = isLong() ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+    common.hedgeType = position.hedge;
+    common.orderPrice = 0.0;
+    common.creationTime = services.creationTime();
+    common.sumCond = 1;
+    common.isStopLossProfit = 2;
+
+    int built = 0;
+    int sent = 0;
+    if (stopPrice > 0 || trailing > 0) {
+        LocalPriceCondOrderModel stop = common;
+        stop.condOrderPriceType = 0;
+        stop.compareCond = isLong() ? 1 : 0;
+        // Without a stop price the order has no base: the absent marker,
+        // never a tick count of it.
+        stop.basePriceCond = stopPrice > 0 ? PriceTickRule::roundToTick(stopPrice, instrument.priceTick)
+                                           : LocalPriceCondOrderModel::unsetPrice;
+        if (trailing > 0) {
+            stop.moveStopLossPrice = trailing;
+            stop.maxPrice = current;
+        }
+        Side side;
+        side.stop = true;
+        side.orderPriceChoice = ui->comboBox_3->currentIndex();
+        side.adjustTicks = static_cast<int>(ui->doubleSpinBox_2->value());
+        sent += buildSide(side, stop, instrument, closeVolume, first, second);
+        ++built;
+    }
+    if (takeProfit > 0) {
+        LocalPriceCondOrderModel profit = common;
+        profit.condOrderPriceType = isLong() ? 1 : 2;
+        profit.compareCond = isLong() ? 0 : 1;
+        profit.basePriceCond = PriceTickRule::roundToTick(takeProfit, instrument.priceTick);
+        Side side;
+        side.orderPriceChoice = ui->comboBox_2->currentIndex();
+        side.adjustTicks = static_cast<int>(ui->doubleSpinBox->value());
+        sent += buildSide(side, profit, instrument, closeVolume, first, second);
+        ++built;
+    }
+    // Prices entered but no lot to close: the trader learns that nothing
+    // watches the position.
+    if (built > 0 && sent == 0)
+        services.message(this, QMessageBox::Warning, tr("提示"), tr("平仓数量为0，止盈止损单未添加"));
+    accept();
+}
+
+int LocalManualStopLossDialog::buildSide(const Side &side, LocalPriceCondOrderModel order,
+                                         const InstrumentModel &instrument, int closeVolume, const QUuid &first,
+                                         const QUuid &second)
+{
+    order.orderPriceType = orderPriceTypeOf(side.orderPriceChoice);
+    order.priceTick = side.orderPriceChoice == 0 ? side.adjustTicks : 0;
+    const bool byOffset = closesByOffset(instrument.exchange);
+    int limit = position.position;
+    order.offset = LOCTradeOffsetType_Close;
+    if (byOffset && ui->checkBox_2->isChecked()) {
+        order.offset = LOCTradeOffsetType_CloseToday;
+        limit = position.todayVolume;
+    } else if (byOffset) {
+        order.offset = LOCTradeOffsetType_CloseYesterday;
+        limit = position.yesterdayVolume;
+    }
+    int remainder = 0;
+    if (limit > closeVolume) {
+        order.orderCount = closeVolume;
+    } else {
+        order.orderCount = limit;
+        remainder = closeVolume - limit;
+    }
+    order.stopLossProfitOrderId = first;
+    int sent = send(order) ? 1 : 0;
+    if (!byOffset || remainder <= 0)
+        return sent;
+    if (order.offset == LOCTradeOffsetType_CloseToday) {
+        order.offset = LOCTradeOffsetType_CloseYesterday;
+        order.orderCount = std::min(remainder, position.yesterdayVolume);
+    } else {
+        order.offset = LOCTradeOffsetType_CloseToday;
+        order.orderCount = std::min(remainder, position.todayVolume);
+    }
+    order.stopLossProfitOrderId = second;
+    sent += send(order) ? 1 : 0;
+    return sent;
+}
+
+bool LocalManualStopLossDialog::send(const LocalPriceCondOrderModel &order)
+{
+    const QString text =
+        tr("用户添加持仓条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
+            .arg(order.instrumentId, order.condOrderPriceType != 0 ? tr("对手价") : tr("最新价"),
+                 order.compareCond != 0 ? tr("小于等于") : tr("大于等于"))
+            .arg(order.basePriceCond)
+            .arg(order.direction == LOCTradeDirectionType_Buy ? tr("买") : tr("卖"),
+                 order.offset == LOCTradeOffsetType_CloseYesterday ? tr("平昨") : tr("平仓"))
+            .arg(order.orderCount)
+            .arg(order.accountName);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+    if (order.orderCount <= 0)
+        return false;
+    emit services.priceCondEngine().signalAddLocalPriceCondOrderModel(order);
+    return true;
+}

@@ -1,0 +1,181 @@
+#include "CondOrderDialogFixture.h"
+
+#include "form/trade/DoubleSpinBoxPriceEx.h"
+#include "localCondOrder/LocalGridOrderConfirmDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+OrderInputModel entered(const char *instrument)
+{
+    OrderInputModel order;
+    order.instrumentId = QString::fromLatin1(instrument);
+    order.volume = 2;
+    order.accounts = {{QStringLiteral("1"), QStringLiteral("A"), 1.0}, {QStringLiteral("2"), QStringLiteral("B"), 2.0}};
+    return order;
+}
+
+QString gridText(const GridCondModel &grid)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+        .arg(grid.accountId, grid.accountName, grid.instrumentid)
+        .arg(grid.triggerPriceType)
+        .arg(grid.isAllTraded)
+        .arg(grid.buyParam)
+        .arg(grid.sellParam)
+        .arg(grid.cycleNum)
+        .arg(grid.isStart);
+}
+
+} // namespace
+
+using LocalGridOrderConfirmDialogTest = CondOrderDialogTest;
+
+TEST_F(LocalGridOrderConfirmDialogTest, NewGridShowsTheOrderAndItsDefaults)
+{
+    LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新增网格单"));
+    EXPECT_EQ(dialog.size(), QSize(504, 329));
+    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：rb2405 账号：A(1)B(2)"));
+    EXPECT_EQ(child<QTabWidget>(dialog, "tabWidget")->tabText(0), QStringLiteral("网格单"));
+    EXPECT_EQ(child<QSpinBox>(dialog, "spnBuyParam")->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(dialog, "spnSellParam")->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(dialog, "spnSellParam")->maximum(), 99);
+    EXPECT_EQ(child<QComboBox>(dialog, "rbTriggerPriceType")->currentText(), QStringLiteral("成交价"));
+    EXPECT_TRUE(child<QComboBox>(dialog, "rbTriggerPriceType")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(dialog, "cbAllTraded")->isChecked());
+    auto *cycles = child<DoubleSpinBoxPriceEx>(dialog, "spnCycleNum");
+    EXPECT_EQ(cycles->text(), QStringLiteral("连续"));
+    EXPECT_DOUBLE_EQ(cycles->maximum(), 99.99);
+    EXPECT_TRUE(child<QCheckBox>(dialog, "cbNowOrder")->isHidden());
+    EXPECT_TRUE(child<QLabel>(dialog, "label_13")->isHidden());
+    EXPECT_EQ(child<QLabel>(dialog, "label_8")->text(),
+              QStringLiteral("说明：“网格单”需保持本软件登录状态，关闭、断开软件将导致网格下单失败。"));
+}
+
+TEST_F(LocalGridOrderConfirmDialogTest, CycleBoxText)
+{
+    LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(dialog.valueFromText(QStringLiteral("连续"), &ok), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(dialog.valueFromText(QStringLiteral("12"), &ok), 12);
+    EXPECT_TRUE(ok);
+    dialog.valueFromText(QStringLiteral("abc"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dialog.textFromValue(0), QStringLiteral("连续"));
+    EXPECT_EQ(dialog.textFromValue(3.7), QStringLiteral("3.7"));
+    EXPECT_EQ(dialog.textFromValue(12), QStringLiteral("12"));
+}
+
+// One grid per account with the same parameters; an account that already
+// has a grid on the instrument is refused with a box and the rest go on.
+TEST_F(LocalGridOrderConfirmDialogTest, NewGridPerAccountAndDuplicates)
+{
+    GridCondModel existing;
+    existing.accountId = QStringLiteral("1");
+    existing.accountName = QStringLiteral("A");
+    existing.instrumentid = QStringLiteral("rb2405");
+    ASSERT_TRUE(grid->addGridCondInfo(existing));
+
+    LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
+    const int result = CondOrderDialogTest::run(dialog, [&] {
+        child<QSpinBox>(dialog, "spnBuyParam")->setValue(4);
+        child<QSpinBox>(dialog, "spnSellParam")->setValue(3);
+        child<QComboBox>(dialog, "rbTriggerPriceType")->setCurrentIndex(1);
+        child<QCheckBox>(dialog, "cbAllTraded")->setChecked(true);
+        auto *cycles = child<DoubleSpinBoxPriceEx>(dialog, "spnCycleNum");
+        cycles->selectAll();
+        QTest::keyClicks(cycles, QStringLiteral("3.7"));
+        child<QPushButton>(dialog, "okPtn")->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("错误|账号A合约rb2405不能重复添加")});
+    const QList<GridCondModel> grids = grid->gridConds();
+    ASSERT_EQ(grids.size(), 2);
+    EXPECT_EQ(gridText(grids[1]), QStringLiteral("2,B,rb2405,1,1,4,3,3,0"));
+    EXPECT_GT(grids[1].id, grids[0].id);
+}
+
+TEST_F(LocalGridOrderConfirmDialogTest, NewGridForTwoAccounts)
+{
+    LocalGridOrderConfirmDialog dialog(entered("m2405"), nullptr, services());
+    CondOrderDialogTest::run(dialog, [&] { child<QPushButton>(dialog, "okPtn")->click(); });
+    const QList<GridCondModel> grids = grid->gridConds();
+    ASSERT_EQ(grids.size(), 2);
+    EXPECT_EQ(gridText(grids[0]), QStringLiteral("1,A,m2405,0,0,1,1,0,0"));
+    EXPECT_EQ(gridText(grids[1]), QStringLiteral("2,B,m2405,0,0,1,1,0,0"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LocalGridOrderConfirmDialogTest, CombinationFillsWholeAtTheOrderPrice)
+{
+    GridCondModel stored;
+    stored.instrumentid = QStringLiteral("SP m2405&m2409");
+    LocalGridOrderConfirmDialog created(entered("SP m2405&m2409"), nullptr, services());
+    LocalGridOrderConfirmDialog modified(stored, nullptr, services());
+    for (LocalGridOrderConfirmDialog *dialog : {&created, &modified}) {
+        EXPECT_TRUE(child<QCheckBox>(*dialog, "cbAllTraded")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(*dialog, "cbAllTraded")->isEnabled());
+        EXPECT_EQ(child<QComboBox>(*dialog, "rbTriggerPriceType")->currentIndex(), 1);
+        EXPECT_FALSE(child<QComboBox>(*dialog, "rbTriggerPriceType")->isEnabled());
+    }
+}
+
+// Modifying changes the five parameters only; a refused change is said.
+TEST_F(LocalGridOrderConfirmDialogTest, ModifyKeepsTheGridAndSaysWhenRefused)
+{
+    GridCondModel stored;
+    stored.accountId = QStringLiteral("2");
+    stored.accountName = QStringLiteral("B");
+    stored.instrumentid = QStringLiteral("rb2405");
+    stored.buyParam = 5;
+    stored.sellParam = 6;
+    stored.cycleNum = 2;
+    stored.triggerPriceType = 1;
+    stored.isNowOrder = true;
+    ASSERT_TRUE(grid->addGridCondInfo(stored));
+    stored = grid->gridConds().constFirst();
+
+    LocalGridOrderConfirmDialog dialog(stored, nullptr, services());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("网格单修改"));
+    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：rb2405"));
+    EXPECT_EQ(child<QSpinBox>(dialog, "spnBuyParam")->value(), 5);
+    EXPECT_EQ(child<QComboBox>(dialog, "rbTriggerPriceType")->currentIndex(), 1);
+    EXPECT_EQ(child<DoubleSpinBoxPriceEx>(dialog, "spnCycleNum")->text(), QStringLiteral("2"));
+    EXPECT_EQ(CondOrderDialogTest::run(dialog, [&] {
+                  child<QSpinBox>(dialog, "spnSellParam")->setValue(9);
+                  child<DoubleSpinBoxPriceEx>(dialog, "spnCycleNum")->setValue(0);
+                  child<QPushButton>(dialog, "okPtn")->click();
+              }),
+              QDialog::Accepted);
+    ASSERT_EQ(grid->gridConds().size(), 1);
+    const GridCondModel changed = grid->gridConds().constFirst();
+    EXPECT_EQ(changed.id, stored.id);
+    EXPECT_EQ(gridText(changed), QStringLiteral("2,B,rb2405,1,0,5,9,0,0"));
+    EXPECT_TRUE(changed.isNowOrder);
+    EXPECT_TRUE(messages.isEmpty());
+
+    GridCondModel gone = stored;
+    gone.id = 999;
+    LocalGridOrderConfirmDialog refused(gone, nullptr, services());
+    EXPECT_EQ(CondOrderDialogTest::run(refused, [&] { child<QPushButton>(refused, "okPtn")->click(); }),
+              QDialog::Accepted);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("错误|网格单修改失败！")});
+}
+
+TEST_F(LocalGridOrderConfirmDialogTest, CancelChangesNothing)
+{
+    LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
+    EXPECT_EQ(CondOrderDialogTest::run(dialog, [&] { child<QPushButton>(dialog, "pushButton_2")->click(); }),
+              QDialog::Rejected);
+    EXPECT_TRUE(grid->gridConds().isEmpty());
+}
