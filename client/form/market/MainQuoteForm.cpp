@@ -6,7 +6,6 @@
 #include "form/market/QuoteListenerLink.h"
 #include "form/market/QuoteTaskQueue.h"
 #include "manager/market/MarketInstrumentManager.h"
-#include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/StringUtil.h"
 #include "util/UiScale.h"
@@ -211,6 +210,7 @@ void MainQuoteForm::setInstrumentList(const QList<InstrumentModel> &list)
     // The selected row named an instrument of the old list.
     selectedRow = -1;
     dataTable->setCurrentItem(nullptr);
+    ++listGeneration;
     ++sortRequest;
     dataTable->horizontalHeader()->setSortIndicatorShown(false);
     dataTable->setRowCount(list.size());
@@ -301,23 +301,25 @@ void MainQuoteForm::updateViewData()
     registeredIds = visible;
     const std::shared_ptr<QuoteRegistrar> target = registrar;
     const std::shared_ptr<QuoteListenerLink> listener = link;
-    queue->submit([this, target, listener, added, removed, first, size] {
+    const quint64 generation = listGeneration;
+    queue->submit([this, target, listener, added, removed, first, size, generation] {
         const bool sent = target->registQuoteDual(listener.get(), QuoteRegistType_Simple, added,
                                                   QuoteRegistType_DeregistSimple, removed,
                                                   &QuoteRegistrar::logRegistResult);
         // `this` is only touched on the GUI thread, while the form lives.
-        listener->post([this, sent, first, size] {
+        listener->post([this, sent, first, size, generation] {
             if (sent)
-                registrationFinished(first, size);
+                registrationFinished(first, size, generation);
             else
                 updatePending = false;
         });
     });
 }
 
-void MainQuoteForm::registrationFinished(int first, int size)
+void MainQuoteForm::registrationFinished(int first, int size, quint64 generation)
 {
-    if (firstRow == first && pageSize == size) {
+    // A list installed meanwhile is a new window too, even at the same rows.
+    if (firstRow == first && pageSize == size && listGeneration == generation) {
         updatePending = false;
         return;
     }
@@ -352,15 +354,7 @@ void MainQuoteForm::onSimpleQuoteChanged(InstrumentQuoteModel quote)
 
 void MainQuoteForm::updateRow(int row, const InstrumentQuoteModel &quote)
 {
-    int decimals = 2;
-    bool known = false;
-    const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(quote.instrumentID, &known);
-    if (known) {
-        bool found = false;
-        const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &found);
-        if (found)
-            decimals = product.tickDecimals;
-    }
+    const int decimals = QuoteCellFormat::priceDecimals(quote.instrumentID);
     const bool combination = StringUtil::isCombinationInstrumentID(quote.instrumentID);
     const auto put = [this, row](int column, const QuoteCellFormat::Cell &cell) {
         QTableWidgetItem *item = cellAt(row, column);
@@ -424,6 +418,7 @@ void MainQuoteForm::sortByColumn(int column, Qt::SortOrder order)
                          [ascending](const InstrumentModel &a, const InstrumentModel &b) {
                              return ascending ? a.instrumentID < b.instrumentID : a.instrumentID > b.instrumentID;
                          });
+        ++listGeneration;
         scheduleUpdate();
         return;
     }
@@ -481,6 +476,7 @@ void MainQuoteForm::snapshotsArrived(quint64 request, int column, Qt::SortOrder 
     // the table keeps one row per instrument.
     sorted.append(rest);
     instrumentList = sorted;
+    ++listGeneration;
     dataTable->setRowCount(instrumentList.size());
     scheduleUpdate();
 }

@@ -89,7 +89,7 @@ protected:
 private:
     void setInstrumentList(const QList<InstrumentModel> &list);
     void scheduleUpdate();
-    void registrationFinished(int first, int size);
+    void registrationFinished(int first, int size, quint64 generation);
     void updateRow(int row, const InstrumentQuoteModel &quote);
     void onSimpleQuoteChanged(InstrumentQuoteModel quote);
     void onCurrentItemChanged(QTableWidgetItem *current);
@@ -107,4 +107,7 @@ private:
     std::shared_ptr<QuoteTaskQueue> queue;
     // Tells a late snapshot answer that a newer sort or list replaced it.
     quint64 sortRequest = 0;
+    // Counts the lists installed, so that a registration answered after a
+    // new list does not end the update that list needs.
+    quint64 listGeneration = 0;
 };

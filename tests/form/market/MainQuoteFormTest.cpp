@@ -22,14 +22,6 @@
 
 namespace {
 
-QStringList ids(const QList<InstrumentModel> &list)
-{
-    QStringList result;
-    for (const InstrumentModel &instrument : list)
-        result << instrument.instrumentID;
-    return result;
-}
-
 // A shown main quote list over a recording registrar and a snapshot source
 // that answers with `snapshots`.
 class MainQuoteFormTest : public ::testing::Test
@@ -69,11 +61,11 @@ TEST_F(MainQuoteFormTest, StartsOnTheMarketMainContracts)
     EXPECT_FALSE(form->btnNightMain->isHidden());
     EXPECT_TRUE(form->btnCustomList->isHidden());
     EXPECT_TRUE(form->btnTradingList->isHidden());
-    EXPECT_EQ(ids(form->instrumentList),
-              ids(MarketInstrumentManager::instance()->mainInstruments().values()));
-    EXPECT_TRUE(ids(form->instrumentList).contains("qfCL2601.NYMEX"));
+    EXPECT_EQ(instrumentIds(form->instrumentList),
+              instrumentIds(MarketInstrumentManager::instance()->mainInstruments().values()));
+    EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qfCL2601.NYMEX"));
     settle();
-    EXPECT_EQ(form->registeredIds, ids(form->instrumentList).mid(0, form->pageSize));
+    EXPECT_EQ(form->registeredIds, instrumentIds(form->instrumentList).mid(0, form->pageSize));
     EXPECT_TRUE(registrar->watchedIds().contains("qf2601"));
 }
 
@@ -81,7 +73,7 @@ TEST_F(MainQuoteFormTest, GroupButtonsAndCategories)
 {
     form->btnNightMain->click();
     EXPECT_EQ(form->category, 2);
-    EXPECT_EQ(ids(form->instrumentList), QStringList{"qf2601"});
+    EXPECT_EQ(instrumentIds(form->instrumentList), QStringList{"qf2601"});
     form->btnMain->click();
     EXPECT_EQ(form->category, 2);
     form->btnCutom->click();
@@ -107,7 +99,7 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
 {
     form->editSerch->setText("QF26");
     EXPECT_EQ(form->category, 0);
-    EXPECT_EQ(ids(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(instrumentIds(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
     settle();
     EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
     EXPECT_EQ(cell(1, 0), "名qf2605");
@@ -162,7 +154,7 @@ TEST_F(MainQuoteFormTest, SortPositions)
 {
     form->editSerch->setText("q");
     settle();
-    ASSERT_EQ(ids(form->instrumentList), (QStringList{"qd2601", "qf2601", "qf2605", "qfCL2601.NYMEX"}));
+    ASSERT_EQ(instrumentIds(form->instrumentList), (QStringList{"qd2601", "qf2601", "qf2605", "qfCL2601.NYMEX"}));
     // No snapshot of qf2601; qf2605 has no change (no previous settlement).
     snapshots = {{"qd2601", quoteTestQuote("qd2601", 3000, 3100)},
                  {"qf2605", quoteTestQuote("qf2605", 3700, 0)},
@@ -182,7 +174,7 @@ TEST_F(MainQuoteFormTest, SortPositions)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.column * 10 + int(c.order));
         form->dataTable->horizontalHeader()->setSortIndicator(c.column, c.order);
-        ASSERT_TRUE(waitFor([&] { return ids(form->instrumentList) == c.expected; }));
+        ASSERT_TRUE(waitFor([&] { return instrumentIds(form->instrumentList) == c.expected; }));
         EXPECT_EQ(form->dataTable->rowCount(), 4);
         EXPECT_TRUE(form->dataTable->horizontalHeader()->isSortIndicatorShown());
         settle();
@@ -199,7 +191,7 @@ TEST_F(MainQuoteFormTest, SelectionNoticeOncePerBurst)
     form->dataTable->setCurrentCell(1, 0);
     ASSERT_TRUE(waitFor([&] { return chosen.size() == 1; }));
     EXPECT_EQ(chosen.at(0).at(0).toString(), "qf2605");
-    EXPECT_EQ(ids(MarketInstrumentManager::instance()->currentInstrumentList()), (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(instrumentIds(MarketInstrumentManager::instance()->currentInstrumentList()), (QStringList{"qf2601", "qf2605"}));
 }
 
 TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
@@ -226,15 +218,15 @@ TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
     EXPECT_TRUE(stored().contains("qf2605"));
 
     form->btnCutom->click();
-    EXPECT_TRUE(ids(form->instrumentList).contains("qf2605"));
-    const int row = ids(form->instrumentList).indexOf("qf2605");
+    EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qf2605"));
+    const int row = instrumentIds(form->instrumentList).indexOf("qf2605");
     form->dataTable->setCurrentCell(row, 0);
     ASSERT_TRUE(form->updateCustomActions());
     EXPECT_TRUE(form->actRemoveCustom->isVisible());
     EXPECT_FALSE(form->actAddCustom->isVisible());
     form->actRemoveCustom->trigger();
     EXPECT_FALSE(stored().contains("qf2605"));
-    EXPECT_FALSE(ids(form->instrumentList).contains("qf2605"));
+    EXPECT_FALSE(instrumentIds(form->instrumentList).contains("qf2605"));
     DataDirectory::setPath(QString());
 }
 

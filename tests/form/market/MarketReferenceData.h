@@ -3,6 +3,7 @@
 #include "manager/market/MarketExchangeManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "ReferenceDataSamples.h"
 
 #include <QString>
 

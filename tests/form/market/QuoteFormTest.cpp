@@ -8,6 +8,8 @@
 #include "support/WaitFor.h"
 #include "util/StringUtil.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -16,14 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList ids(const QList<InstrumentModel> &list)
-{
-    QStringList result;
-    for (const InstrumentModel &instrument : list)
-        result << instrument.instrumentID;
-    return result;
-}
 
 QStringList values(const QuoteButtonListWidget *bar)
 {
@@ -77,7 +71,7 @@ TEST_F(QuoteFormTest, OpeningPagePerMarket)
         QuoteForm form(c.market, c.showType);
         EXPECT_EQ(values(form.categoryBar), c.categories);
         EXPECT_EQ(form.currentCategory, c.category);
-        EXPECT_EQ(ids(form.shownInstruments), c.shown);
+        EXPECT_EQ(instrumentIds(form.shownInstruments), c.shown);
         EXPECT_EQ(form.stackedWidget->currentIndex(), c.page);
         EXPECT_EQ(values(form.productBar), c.products);
     }
@@ -92,14 +86,14 @@ TEST_F(QuoteFormTest, CategoryCaptionsAndProductBars)
     form.categoryBar->selectValue("tlDCE", false);
     EXPECT_FALSE(form.tableView->headerSortEnabled);
     EXPECT_EQ(values(form.productBar), QStringList{"qd"});
-    EXPECT_EQ(ids(form.shownInstruments), QStringList{"SP qd2601&qd2605"});
+    EXPECT_EQ(instrumentIds(form.shownInstruments), QStringList{"SP qd2601&qd2605"});
 
     form.categoryBar->selectValue("SHFE", false);
     EXPECT_TRUE(form.tableView->headerSortEnabled);
     EXPECT_EQ(values(form.productBar), (QStringList{"main", "qf"}));
-    EXPECT_TRUE(ids(form.shownInstruments).contains("qf2601"));
-    EXPECT_TRUE(ids(form.shownInstruments).contains("qf2605"));
-    EXPECT_FALSE(ids(form.shownInstruments).contains("qd2601"));
+    EXPECT_TRUE(instrumentIds(form.shownInstruments).contains("qf2601"));
+    EXPECT_TRUE(instrumentIds(form.shownInstruments).contains("qf2605"));
+    EXPECT_FALSE(instrumentIds(form.shownInstruments).contains("qd2601"));
 
     QuoteForm options(1, 1);
     options.categoryBar->selectValue("CFFEX", false);
@@ -114,10 +108,10 @@ TEST_F(QuoteFormTest, SameCategoryTwiceDoesNotReload)
     MarketInstrumentManager::instance()->setInstruments(
         {marketTestInstrument("xqf2609", "SHFE", "1")});
     form.categoryBar->selectValue("SHFE", true);
-    EXPECT_EQ(ids(form.tableView->quoteModel()->instrumentList), ids(before));
+    EXPECT_EQ(instrumentIds(form.tableView->quoteModel()->instrumentList), instrumentIds(before));
     form.categoryBar->selectValue("DCE", false);
     form.categoryBar->selectValue("SHFE", false);
-    EXPECT_TRUE(ids(form.shownInstruments).contains("xqf2609"));
+    EXPECT_TRUE(instrumentIds(form.shownInstruments).contains("xqf2609"));
 }
 
 TEST_F(QuoteFormTest, SelectorPickChecksTheExchangeAndSelectsTheRow)
@@ -178,7 +172,7 @@ TEST_F(QuoteFormTest, MarketChangeRebuildsTheBarsAndTheTable)
     EXPECT_EQ(values(form.categoryBar), (QStringList{"selectOption", "custom", "CFFEX", "DCE", "SHFE"}));
     EXPECT_EQ(form.currentCategory, "CFFEX");
     EXPECT_EQ(values(form.productBar), QStringList{"qfo"});
-    EXPECT_EQ(ids(form.tableView->quoteModel()->instrumentList), QStringList{"qfo2601C100"});
+    EXPECT_EQ(instrumentIds(form.tableView->quoteModel()->instrumentList), QStringList{"qfo2601C100"});
 
     // A chart of another market's instrument: back goes to that market's
     // list, bars and table included.
@@ -187,7 +181,7 @@ TEST_F(QuoteFormTest, MarketChangeRebuildsTheBarsAndTheTable)
     EXPECT_EQ(chart.backQuote("qfCL2601.NYMEX"), 6);
     EXPECT_EQ(values(chart.categoryBar), (QStringList{"selectOuter", "custom", "mainOuter", "NYMEX"}));
     EXPECT_EQ(chart.currentCategory, "NYMEX");
-    EXPECT_EQ(ids(chart.shownInstruments), QStringList{"qfCL2601.NYMEX"});
+    EXPECT_EQ(instrumentIds(chart.shownInstruments), QStringList{"qfCL2601.NYMEX"});
 }
 
 TEST_F(QuoteFormTest, LinkStateSetSilently)
@@ -205,6 +199,25 @@ TEST_F(QuoteFormTest, LinkStateSetSilently)
     EXPECT_TRUE(button->font().strikeOut());
     EXPECT_EQ(button->toolTip(), "未联动");
     EXPECT_EQ(links.size(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuoteFormTest, ChartContextMenuSkippedOnceAfterACancelledDrawing)
+{
+    QuoteForm form(0, StackedWidgetShowType_KLine);
+    form.show();
+    form.chartWindow->setProperty("suppressContextMenuOnce", true);
+    QContextMenuEvent first(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QCoreApplication::sendEvent(form.chartWindow, &first);
+    EXPECT_FALSE(form.contextMenu->isVisible());
+    EXPECT_FALSE(form.chartWindow->property("suppressContextMenuOnce").toBool());
+    QContextMenuEvent second(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QCoreApplication::sendEvent(form.chartWindow, &second);
+    EXPECT_TRUE(form.contextMenu->isVisible());
+    form.contextMenu->hide();
 }
 
 } // namespace
