@@ -117,6 +117,7 @@ MarketDockForm::MarketDockForm(const QString &name, QWidget *parent)
     buildToolBar();
 
     setDockingFlagsOnce();
+    // The library makes itself the window's central widget.
     dockManager = new ads::CDockManager(this);
     dockManager->setContextMenuPolicy(Qt::NoContextMenu);
     dockManager->setStyleSheet(QString());

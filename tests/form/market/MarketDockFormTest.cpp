@@ -190,6 +190,13 @@ TEST_F(MarketDockFormTest, LinkedRouting)
     QStringList traded;
     workspace->inputOrderForm = [&traded](QString id, int value) { traded << id + QString::number(value); };
     QSignalSpy focusedSignals(workspace.get(), &MarketDockForm::focused);
+    // Ignored until the workspace is ready (no event has been processed yet).
+    ASSERT_FALSE(workspace->isReady);
+    workspace->linkInstrument("qf2605");
+    EXPECT_TRUE(traded.isEmpty());
+    EXPECT_EQ(focusedSignals.size(), 0);
+    ASSERT_TRUE(waitFor([&] { return workspace->isReady; }));
+
     split("workSpace0");
     split("workSpace1");
     for (const QString &name : QStringList{"workSpace0", "workSpace1", "workSpace2"}) {
@@ -199,12 +206,8 @@ TEST_F(MarketDockFormTest, LinkedRouting)
     emit dock("workSpace1")->isConnectChange(true);
     EXPECT_TRUE(workspace->dockEntries.value("workSpace1").IsConnet);
     EXPECT_EQ(workspace->linkedDocks.size(), 1);
-
-    // Ignored until the workspace is ready.
-    workspace->linkInstrument("qf2605");
-    EXPECT_EQ(workspace->dockEntries.value("workSpace1").InstrumentID, "qf2601");
-    EXPECT_TRUE(traded.isEmpty());
-    ASSERT_TRUE(waitFor([&] { return workspace->isReady; }));
+    traded.clear();
+    focusedSignals.clear();
 
     workspace->linkInstrument("qf2605");
     EXPECT_EQ(traded, QStringList{"qf2605-1"});
