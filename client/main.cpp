@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTranslator>
+#include <QThreadPool>
 
 #include <easylogging++.h>
 
@@ -118,6 +119,9 @@ int main(int argc, char *argv[])
         return code;
     };
     const int code = startup.run();
+    // The quote views hand their last deregistrations to the global pool as
+    // they close; those calls end while the managers they call still exist.
+    QThreadPool::globalInstance()->waitForDone();
     // Every manager's thread ends here, on every path out of start-up, while
     // the application object still exists; the singletons themselves end
     // after it (exitOrder).

@@ -4,19 +4,21 @@
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
+#include "form/market/MainQuoteForm.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
 #include "util/PopupManage.h"
+#include "util/UiScale.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTextCodec>
-#include <QVBoxLayout>
 
 MainForm *g_mainForm = nullptr;
 
@@ -31,10 +33,16 @@ MainForm::MainForm(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(tr("Vorbek期货交易终端"));
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
+    // Until the full main window exists it hosts the main quote list, as the
+    // panel at its side.
+    auto *quotes = new MainQuoteForm(this);
+    quotes->setObjectName(QStringLiteral("mainQuoteForm"));
+    quotes->setFixedWidth(int(290 * uiScaleFactor));
+    layout->addWidget(quotes);
     m_status = new QLabel(this);
     m_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_status);
+    layout->addWidget(m_status, 1);
 
     MarketManager *market = MarketManager::instance();
     const auto showStatus = [this](MarketManager::MarketManagerStatus status) {

@@ -22,10 +22,16 @@ void BaseDockForm::setForm(BaseForm *newForm)
     QWidget *previous = widget();
     setWidget(newForm, ads::CDockWidget::AutoScrollArea);
     form = newForm;
-    // The dock's scroll area (when it made one) has released the old content;
-    // it goes now, with its connections.
-    if (previous && previous != newForm)
-        delete previous;
+    // The dock's scroll area (when it made one) has released the old content.
+    // It may be the sender of the signal being handled (a navigation pane
+    // asking for a quote list), so it goes later; its signals stop now.
+    if (previous && previous != newForm) {
+        disconnect(previous, nullptr, this, nullptr);
+        if (auto *oldForm = qobject_cast<BaseForm *>(previous))
+            disconnect(oldForm, &BaseForm::closeWidget, oldForm, nullptr);
+        previous->hide();
+        previous->deleteLater();
+    }
     if (!newForm)
         return;
     connect(newForm, &BaseForm::openWidget, this, &BaseDockForm::openWidget);

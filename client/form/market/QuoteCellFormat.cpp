@@ -1,5 +1,8 @@
 #include "form/market/QuoteCellFormat.h"
 
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+
 const QColor QuoteCellFormat::red(255, 60, 60);
 const QColor QuoteCellFormat::green(0, 220, 0);
 const QColor QuoteCellFormat::grey(160, 160, 160);
@@ -81,4 +84,15 @@ QuoteCellFormat::Cell QuoteCellFormat::dayIncrease(const InstrumentQuoteModel &q
     if (quote.openInterest < 0 || quote.preOpenInterest < 0)
         return absent();
     return Cell{QString::number(qint64(quote.openInterest) - qint64(quote.preOpenInterest)), yellow};
+}
+
+int QuoteCellFormat::priceDecimals(const QString &instrumentID)
+{
+    bool known = false;
+    const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(instrumentID, &known);
+    if (!known)
+        return 2;
+    bool found = false;
+    const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &found);
+    return found ? product.tickDecimals : 2;
 }

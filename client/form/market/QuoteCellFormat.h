@@ -26,6 +26,9 @@ public:
     static const QColor yellow;
 
     static bool isAbsentPrice(float value) { return value == InstrumentQuoteModel::absentPrice; }
+    // The decimals of the instrument's product; 2 when the instrument or its
+    // product is not in the reference tables.
+    static int priceDecimals(const QString &instrumentID);
 
     // A price against the previous settlement price: 'g' with 6 significant
     // digits for a combination (whose prices may be 0 or negative), else 'f'

@@ -5,7 +5,6 @@
 #include "form/market/QuoteRowOrder.h"
 #include "form/market/QuoteTableModelPrivate.h"
 #include "manager/market/MarketInstrumentManager.h"
-#include "manager/market/MarketProductManager.h"
 #include "util/StringUtil.h"
 
 #include <QThreadPool>
@@ -260,15 +259,7 @@ void QuoteTableModel::writeCell(int row, int column, const QString &text, const 
 void QuoteTableModel::updateRow(int row, const InstrumentQuoteModel &quote)
 {
     const bool combination = StringUtil::isCombinationInstrumentID(quote.instrumentID);
-    int decimals = 2;
-    bool known = false;
-    const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(quote.instrumentID, &known);
-    if (known) {
-        bool found = false;
-        const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &found);
-        if (found)
-            decimals = product.tickDecimals;
-    }
+    const int decimals = QuoteCellFormat::priceDecimals(quote.instrumentID);
     const float pre = quote.preSettlementPrice;
     auto put = [&](int column, const QuoteCellFormat::Cell &cell) { writeCell(row, column, cell.text, cell.colour); };
     put(2, QuoteCellFormat::price(quote.lastPrice, pre, combination, decimals));

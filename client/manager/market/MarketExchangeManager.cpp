@@ -33,3 +33,13 @@ QMap<QString, ExchangeModel> MarketExchangeManager::exchanges() const
     QReadLocker lock(&m_lock);
     return m_exchanges;
 }
+
+QList<ExchangeModel> MarketExchangeManager::getExchanges(bool outer) const
+{
+    QList<ExchangeModel> list;
+    for (const ExchangeModel &exchange : exchanges()) {
+        if (exchange.outer == outer)
+            list.append(exchange);
+    }
+    return list;
+}

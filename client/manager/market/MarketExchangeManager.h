@@ -31,6 +31,8 @@ public:
 
     // Snapshot of the table, keyed by code.
     QMap<QString, ExchangeModel> exchanges() const;
+    // The exchanges of one market, in code order.
+    QList<ExchangeModel> getExchanges(bool outer) const;
 
 signals:
     // Once per setExchanges call, also for an empty list.

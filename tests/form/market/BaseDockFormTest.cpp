@@ -3,6 +3,7 @@
 #include "form/market/BaseForm.h"
 
 #include <QPointer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,11 @@ TEST(BaseDockFormTest, SecondContentDeletesTheFirstAndOnlyItsSignalsArrive)
     EXPECT_EQ(changes.size(), 1);
     auto *second = new PlainForm;
     dock.setForm(second);
+    // The first may be the sender of the signal being handled: it goes
+    // later, and is silent meanwhile.
+    emit first->instrumentChange("late");
+    EXPECT_EQ(changes.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(dock.form, second);
     emit second->instrumentChange("b");

@@ -736,13 +736,28 @@ void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
 
 void QdDisplayManagerWidget::onLinkClicked()
 {
-    QFont font = btnConnect->font();
-    font.setStrikeOut(isConnect);
-    btnConnect->setFont(font);
-    isConnect = !isConnect;
-    btnConnect->setChecked(isConnect);
-    btnConnect->setToolTip(isConnect ? QStringLiteral("联动") : QStringLiteral("未联动"));
+    setLinkState(!isConnect);
     emit isConnectChange(isConnect);
+}
+
+void QdDisplayManagerWidget::setLinkState(bool linked)
+{
+    isConnect = linked;
+    QFont font = btnConnect->font();
+    font.setStrikeOut(!linked);
+    btnConnect->setFont(font);
+    btnConnect->setText(QStringLiteral("Φ"));
+    btnConnect->setChecked(linked);
+    btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
+}
+
+void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
+{
+    miniOrderWidget->setHidden(hidden);
+    if (hidden || !miniOrderPanel)
+        return;
+    miniOrderPanel->updateCloseVolumeLabels();
+    miniOrderPanel->updateOpenVolumeLabels();
 }
 
 void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)

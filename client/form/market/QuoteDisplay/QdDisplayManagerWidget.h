@@ -103,6 +103,15 @@ public:
     QMenu *menu() const { return contextMenu; }
 
     void setPaneCount(int count);
+    // The link state as the workspace restores it; unlike a click on the
+    // link button it emits nothing.
+    void setLinkState(bool linked);
+    bool linked() const { return isConnect; }
+    // Showing the compact order panel refreshes its volume captions.
+    void setMiniOrderHidden(bool hidden);
+    bool miniOrderHidden() const { return miniOrderWidget->isHidden(); }
+    void deleteDrawing();
+    void deleteAllDrawings();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Shows a failure box; tests replace it, as the box is modal.
@@ -181,8 +190,6 @@ private:
     void stepInstrument(int step);
     void editSelectedDrawing();
     void toggleDrawingLock();
-    void deleteDrawing();
-    void deleteAllDrawings();
     void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
     void buildPositionLines(TraderData *account, TraderStatus status);
     void buildOrderLines(TraderData *account, TraderStatus status);

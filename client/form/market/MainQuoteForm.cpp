@@ -1,0 +1,482 @@
+#include "form/market/MainQuoteForm.h"
+
+#include "form/market/ItemDelegate.h"
+#include "form/market/MarketQuoteRegistrar.h"
+#include "form/market/QuoteCellFormat.h"
+#include "form/market/QuoteListenerLink.h"
+#include "form/market/QuoteTaskQueue.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/StringUtil.h"
+#include "util/UiScale.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QColor mainColour(255, 60, 60);
+const QColor otherColour(220, 220, 10);
+
+bool validChange(const InstrumentQuoteModel &quote)
+{
+    return quote.preSettlementPrice != 0 && !QuoteCellFormat::isAbsentPrice(quote.lastPrice)
+        && !QuoteCellFormat::isAbsentPrice(quote.preSettlementPrice);
+}
+
+float changeOf(const InstrumentQuoteModel &quote)
+{
+    return (quote.lastPrice - quote.preSettlementPrice) / quote.preSettlementPrice;
+}
+} // namespace
+
+MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> registrar,
+                             QuoteSnapshotFetcher::Fetch fetchSnapshots)
+    : QWidget(parent)
+    , registrar(registrar ? std::move(registrar) : std::make_shared<MarketQuoteRegistrar>())
+    , fetchSnapshots(fetchSnapshots ? std::move(fetchSnapshots) : &QuoteSnapshotFetcher::fetchFromMarket)
+    , link(std::make_shared<QuoteListenerLink>(
+          this, [this](const InstrumentQuoteModel &quote) { emit singnalSimpleQuoteChanged(quote); }))
+    , queue(QuoteTaskQueue::create())
+{
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    setWindowTitle(QStringLiteral("MainQuoteForm"));
+    resize(265, 680);
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    editSerch = new QLineEdit(this);
+    editSerch->setObjectName(QStringLiteral("editSerch"));
+    editSerch->setPlaceholderText(tr("输入合约代码/名称首字母"));
+    verticalLayout->addWidget(editSerch);
+    auto *horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setSpacing(0);
+    btnMain = new QPushButton(tr("主力合约"), this);
+    btnMain->setObjectName(QStringLiteral("btnMain"));
+    btnCutom = new QPushButton(tr("自选合约"), this);
+    btnCutom->setObjectName(QStringLiteral("btnCutom"));
+    horizontalLayout->addWidget(btnMain);
+    horizontalLayout->addWidget(btnCutom);
+    verticalLayout->addLayout(horizontalLayout);
+    horizontalLayout_2 = new QHBoxLayout;
+    horizontalLayout_2->setSpacing(0);
+    verticalLayout->addLayout(horizontalLayout_2);
+    dataTable = new QTableWidget(this);
+    dataTable->setObjectName(QStringLiteral("dataTable"));
+    dataTable->horizontalHeader()->setCascadingSectionResizes(false);
+    dataTable->horizontalHeader()->setSortIndicatorShown(true);
+    dataTable->horizontalHeader()->setSectionsClickable(true);
+    dataTable->verticalHeader()->setVisible(false);
+    verticalLayout->addWidget(dataTable);
+
+    dataTable->setColumnCount(3);
+    dataTable->setHorizontalHeaderLabels({tr("合约"), tr("最新价"), tr("涨跌幅")});
+    const int widths[] = {100, 80, 75};
+    for (int column = 0; column < 3; ++column)
+        dataTable->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+    dataTable->setItemDelegate(new ItemDelegate(this, false));
+    dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    dataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dataTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dataTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    dataTable->setFocusPolicy(Qt::NoFocus);
+    dataTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    dataTable->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    contextMenu = new QMenu(this);
+    actAddCustom = contextMenu->addAction(tr("添加自选"));
+    actRemoveCustom = contextMenu->addAction(tr("删除自选"));
+
+    connect(dataTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &MainQuoteForm::sortByColumn,
+            Qt::DirectConnection);
+    connect(this, &MainQuoteForm::singnalSimpleQuoteChanged, this, &MainQuoteForm::onSimpleQuoteChanged);
+    connect(dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == firstRow)
+            return;
+        firstRow = value;
+        scheduleUpdate();
+    });
+    connect(dataTable, &QTableWidget::currentItemChanged, this,
+            [this](QTableWidgetItem *current) { onCurrentItemChanged(current); });
+    connect(actAddCustom, &QAction::triggered, this, [this] {
+        if (selectedRow >= 0 && selectedRow < instrumentList.size())
+            MarketInstrumentManager::instance()->addCustomInstrument(instrumentList.at(selectedRow).instrumentID);
+    });
+    connect(actRemoveCustom, &QAction::triggered, this, [this] {
+        if (selectedRow >= 0 && selectedRow < instrumentList.size())
+            MarketInstrumentManager::instance()->removeCustomInstrument(instrumentList.at(selectedRow).instrumentID);
+    });
+    connect(dataTable, &QWidget::customContextMenuRequested, this, [this] {
+        if (updateCustomActions())
+            contextMenu->popup(QCursor::pos());
+    });
+
+    btnMarketMain = new QPushButton(tr("市场主力"));
+    btnNightMain = new QPushButton(tr("夜盘主力"));
+    btnCustomList = new QPushButton(tr("自选合约"));
+    btnTradingList = new QPushButton(tr("交易合约"));
+    const QList<QPushButton *> categoryButtons{btnMarketMain, btnNightMain, btnCustomList, btnTradingList};
+    for (int i = 0; i < categoryButtons.size(); ++i) {
+        QPushButton *button = categoryButtons.at(i);
+        button->hide();
+        horizontalLayout_2->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, value = i + 1] { showCategory(value); });
+    }
+    connect(btnMain, &QPushButton::clicked, this, [this] {
+        if (category == 1 || category == 2)
+            return;
+        btnMarketMain->show();
+        btnNightMain->show();
+        btnCustomList->hide();
+        btnTradingList->hide();
+        emit btnMarketMain->clicked(false);
+    });
+    connect(btnCutom, &QPushButton::clicked, this, [this] {
+        if (category == 3 || category == 4)
+            return;
+        btnMarketMain->hide();
+        btnNightMain->hide();
+        btnCustomList->show();
+        btnTradingList->show();
+        emit btnCustomList->clicked(false);
+    });
+    connect(editSerch, &QLineEdit::textChanged, this, &MainQuoteForm::onSearch);
+    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    connect(
+        instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
+        [this] {
+            if (category == 3)
+                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
+        },
+        Qt::DirectConnection);
+
+    emit btnMain->clicked(false);
+}
+
+MainQuoteForm::~MainQuoteForm()
+{
+    link->detach();
+    NoRegistMarket();
+}
+
+void MainQuoteForm::showCategory(int value)
+{
+    category = value;
+    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    switch (value) {
+    case 1:
+        setInstrumentList(instruments->mainInstruments().values());
+        break;
+    case 2:
+        setInstrumentList(instruments->getNightMainInstruments());
+        break;
+    case 3:
+        setInstrumentList(instruments->getCustomInstruments());
+        break;
+    default:
+        setInstrumentList(TraderDataManager::instance()->getTradingInstrumentList());
+        break;
+    }
+}
+
+void MainQuoteForm::onSearch(const QString &text)
+{
+    category = 0;
+    // The index holds lower-case prefixes: "RB" finds what "rb" does.
+    setInstrumentList(MarketInstrumentManager::instance()->instrumentPrefixIndex().value(text.toLower()));
+}
+
+int MainQuoteForm::rowHeight() const
+{
+    return dataTable->rowCount() > 0 ? dataTable->rowHeight(0) : 0;
+}
+
+void MainQuoteForm::setInstrumentList(const QList<InstrumentModel> &list)
+{
+    listReady = false;
+    instrumentList = list;
+    firstRow = 0;
+    // The selected row named an instrument of the old list.
+    selectedRow = -1;
+    dataTable->setCurrentItem(nullptr);
+    ++listGeneration;
+    ++sortRequest;
+    dataTable->horizontalHeader()->setSortIndicatorShown(false);
+    dataTable->setRowCount(list.size());
+    if (pageSize == 10 && rowHeight() != 0)
+        pageSize = dataTable->height() / rowHeight();
+    updatePending = true;
+    dataTable->scrollToTop();
+    QTimer::singleShot(updateDelayMs, this, &MainQuoteForm::updateViewData);
+    listReady = true;
+}
+
+void MainQuoteForm::scheduleUpdate()
+{
+    if (updatePending)
+        return;
+    updatePending = true;
+    QTimer::singleShot(updateDelayMs, this, &MainQuoteForm::updateViewData);
+}
+
+void MainQuoteForm::resizeEvent(QResizeEvent *event)
+{
+    if (rowHeight() != 0) {
+        const int size = dataTable->height() / rowHeight();
+        if (size != pageSize) {
+            pageSize = size;
+            scheduleUpdate();
+        }
+    }
+    QWidget::resizeEvent(event);
+}
+
+void MainQuoteForm::showEvent(QShowEvent *event)
+{
+    scheduleUpdate();
+    QWidget::showEvent(event);
+}
+
+void MainQuoteForm::hideEvent(QHideEvent *event)
+{
+    NoRegistMarket();
+    QWidget::hideEvent(event);
+}
+
+QTableWidgetItem *MainQuoteForm::cellAt(int row, int column)
+{
+    QTableWidgetItem *cell = dataTable->item(row, column);
+    if (cell)
+        return cell;
+    cell = new QTableWidgetItem;
+    cell->setTextAlignment(Qt::AlignCenter);
+    dataTable->setItem(row, column, cell);
+    return cell;
+}
+
+void MainQuoteForm::updateViewData()
+{
+    if (!listReady)
+        return;
+    const int first = firstRow;
+    const int size = pageSize;
+    const QMap<QString, InstrumentModel> mains = MarketInstrumentManager::instance()->mainInstruments();
+    QStringList added;
+    const int end = std::min(first + std::min(size, int(instrumentList.size())), int(instrumentList.size()));
+    for (int row = std::max(0, first); row < end; ++row) {
+        const InstrumentModel &instrument = instrumentList.at(row);
+        QTableWidgetItem *name = cellAt(row, 0);
+        name->setText(instrument.instrumentName);
+        name->setForeground(mains.contains(instrument.instrumentID) ? mainColour : otherColour);
+        cellAt(row, 1)->setText(QStringLiteral("--"));
+        cellAt(row, 2)->setText(QStringLiteral("--"));
+        added.append(instrument.instrumentID);
+    }
+    const QStringList visible = added;
+    QStringList kept;
+    QStringList removed;
+    for (const QString &id : qAsConst(registeredIds)) {
+        if (added.removeOne(id))
+            kept.append(id);
+        else
+            removed.append(id);
+    }
+    if (!kept.isEmpty())
+        registrar->notifyQuoteSnapshot(kept);
+    if (added.isEmpty() && removed.isEmpty()) {
+        updatePending = false;
+        return;
+    }
+    registeredIds = visible;
+    const std::shared_ptr<QuoteRegistrar> target = registrar;
+    const std::shared_ptr<QuoteListenerLink> listener = link;
+    const quint64 generation = listGeneration;
+    queue->submit([this, target, listener, added, removed, first, size, generation] {
+        const bool sent = target->registQuoteDual(listener.get(), QuoteRegistType_Simple, added,
+                                                  QuoteRegistType_DeregistSimple, removed,
+                                                  &QuoteRegistrar::logRegistResult);
+        // `this` is only touched on the GUI thread, while the form lives.
+        listener->post([this, sent, first, size, generation] {
+            if (sent)
+                registrationFinished(first, size, generation);
+            else
+                updatePending = false;
+        });
+    });
+}
+
+void MainQuoteForm::registrationFinished(int first, int size, quint64 generation)
+{
+    // A list installed meanwhile is a new window too, even at the same rows.
+    if (firstRow == first && pageSize == size && listGeneration == generation) {
+        updatePending = false;
+        return;
+    }
+    if (firstRow >= 0)
+        updateViewData();
+}
+
+void MainQuoteForm::NoRegistMarket()
+{
+    if (registeredIds.isEmpty())
+        return;
+    const std::shared_ptr<QuoteRegistrar> target = registrar;
+    const std::shared_ptr<QuoteListenerLink> listener = link;
+    const QStringList ids = registeredIds;
+    // Behind any registration still in flight, never beside it.
+    queue->submit([target, listener, ids] {
+        target->registQuote(listener.get(), QuoteRegistType_DeregistSimple, ids, &QuoteRegistrar::logRegistResult);
+    });
+    registeredIds.clear();
+}
+
+void MainQuoteForm::onSimpleQuoteChanged(InstrumentQuoteModel quote)
+{
+    const int end = firstRow + std::min(pageSize, int(instrumentList.size()) - firstRow);
+    for (int row = std::max(0, firstRow); row < end; ++row) {
+        if (instrumentList.at(row).instrumentID == quote.instrumentID) {
+            updateRow(row, quote);
+            return;
+        }
+    }
+}
+
+void MainQuoteForm::updateRow(int row, const InstrumentQuoteModel &quote)
+{
+    const int decimals = QuoteCellFormat::priceDecimals(quote.instrumentID);
+    const bool combination = StringUtil::isCombinationInstrumentID(quote.instrumentID);
+    const auto put = [this, row](int column, const QuoteCellFormat::Cell &cell) {
+        QTableWidgetItem *item = cellAt(row, column);
+        item->setText(cell.text);
+        item->setForeground(cell.colour);
+    };
+    put(1, QuoteCellFormat::price(quote.lastPrice, quote.preSettlementPrice, combination, decimals));
+    if (validChange(quote))
+        put(2, QuoteCellFormat::change(quote, decimals, true, combination));
+    else
+        put(2, QuoteCellFormat::Cell{QStringLiteral("-"), QuoteCellFormat::grey});
+}
+
+void MainQuoteForm::onCurrentItemChanged(QTableWidgetItem *current)
+{
+    if (!current || current->row() < 0 || current->row() >= instrumentList.size())
+        return;
+    update();
+    const int row = current->row();
+    if (row == selectedRow)
+        return;
+    selectedRow = row;
+    if (!instrumentList.at(row).instrumentID.isEmpty())
+        currentInstrumentId = instrumentList.at(row).instrumentID;
+    if (selectionNoticePending)
+        return;
+    selectionNoticePending = true;
+    QTimer::singleShot(selectionDelayMs, this, [this] {
+        notifySelection();
+        selectionNoticePending = false;
+    });
+}
+
+void MainQuoteForm::notifySelection()
+{
+    const QString notified = currentInstrumentId;
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(instrumentList);
+    emit instrumentChaneged(currentInstrumentId);
+    if (currentInstrumentId != notified)
+        QTimer::singleShot(selectionDelayMs, this, &MainQuoteForm::notifySelection);
+}
+
+bool MainQuoteForm::updateCustomActions()
+{
+    if (selectedRow < 0 || selectedRow >= instrumentList.size())
+        return false;
+    const bool favourite =
+        MarketInstrumentManager::instance()->customInstruments().contains(instrumentList.at(selectedRow).instrumentID);
+    actAddCustom->setVisible(!favourite);
+    actRemoveCustom->setVisible(favourite);
+    return true;
+}
+
+void MainQuoteForm::sortByColumn(int column, Qt::SortOrder order)
+{
+    dataTable->horizontalHeader()->setSortIndicatorShown(true);
+    const bool ascending = order != Qt::DescendingOrder;
+    const quint64 request = ++sortRequest;
+    if (column == 0) {
+        std::stable_sort(instrumentList.begin(), instrumentList.end(),
+                         [ascending](const InstrumentModel &a, const InstrumentModel &b) {
+                             return ascending ? a.instrumentID < b.instrumentID : a.instrumentID > b.instrumentID;
+                         });
+        ++listGeneration;
+        scheduleUpdate();
+        return;
+    }
+    if (instrumentList.isEmpty())
+        return;
+    QStringList outer;
+    QStringList inner;
+    for (const InstrumentModel &instrument : qAsConst(instrumentList))
+        (instrument.instrumentID.contains(QLatin1Char('.')) ? outer : inner).append(instrument.instrumentID);
+    const QuoteSnapshotFetcher::Fetch fetch = fetchSnapshots;
+    const std::shared_ptr<QuoteListenerLink> listener = link;
+    // The fetch blocks on the servers: it runs on the pool, never on the GUI
+    // thread.
+    QThreadPool::globalInstance()->start([this, fetch, listener, outer, inner, request, column, order] {
+        const QuoteSnapshotFetcher::Pairs pairs = fetch(outer, inner);
+        listener->post([this, request, column, order, pairs] { snapshotsArrived(request, column, order, pairs); });
+    });
+}
+
+void MainQuoteForm::snapshotsArrived(quint64 request, int column, Qt::SortOrder order,
+                                     QuoteSnapshotFetcher::Pairs pairs)
+{
+    if (request != sortRequest || pairs.isEmpty())
+        return;
+    const bool ascending = order != Qt::DescendingOrder;
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [column, ascending](const QuoteSnapshotFetcher::Pair &a, const QuoteSnapshotFetcher::Pair &b) {
+                         if (column == 1) {
+                             const float x = a.second.lastPrice;
+                             const float y = b.second.lastPrice;
+                             return ascending ? x < y : x > y;
+                         }
+                         const bool validA = validChange(a.second);
+                         const bool validB = validChange(b.second);
+                         if (!validA)
+                             return false;
+                         if (!validB)
+                             return true;
+                         return ascending ? changeOf(a.second) < changeOf(b.second)
+                                          : changeOf(a.second) > changeOf(b.second);
+                     });
+    QList<InstrumentModel> sorted;
+    QList<InstrumentModel> rest = instrumentList;
+    for (const QuoteSnapshotFetcher::Pair &pair : qAsConst(pairs)) {
+        for (auto it = rest.begin(); it != rest.end();) {
+            if (it->instrumentID == pair.first) {
+                sorted.append(*it);
+                it = rest.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Instruments the servers sent no snapshot of stay, after the others:
+    // the table keeps one row per instrument.
+    sorted.append(rest);
+    instrumentList = sorted;
+    ++listGeneration;
+    dataTable->setRowCount(instrumentList.size());
+    scheduleUpdate();
+}

@@ -1,0 +1,233 @@
+#include "form/market/MainQuoteForm.h"
+
+#include "db/CustomInstrument.h"
+#include "db/LocalDBManager.h"
+#include "MarketReferenceData.h"
+#include "QuoteTestData.h"
+#include "RecordingRegistrar.h"
+#include "support/WaitFor.h"
+#include "util/DataDirectory.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A shown main quote list over a recording registrar and a snapshot source
+// that answers with `snapshots`.
+class MainQuoteFormTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { installMarketTestData(); }
+
+    void SetUp() override
+    {
+        registrar = std::make_shared<RecordingRegistrar>();
+        form = std::make_unique<MainQuoteForm>(nullptr, registrar,
+                                               [this](const QStringList &, const QStringList &) { return snapshots; });
+        form->resize(265, 680);
+        form->show();
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return !form->updatePending; }));
+    }
+
+    QString cell(int row, int column) const
+    {
+        QTableWidgetItem *item = form->dataTable->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    std::shared_ptr<RecordingRegistrar> registrar;
+    QuoteSnapshotFetcher::Pairs snapshots;
+    std::unique_ptr<MainQuoteForm> form;
+};
+
+TEST_F(MainQuoteFormTest, StartsOnTheMarketMainContracts)
+{
+    EXPECT_EQ(form->category, 1);
+    EXPECT_FALSE(form->btnMarketMain->isHidden());
+    EXPECT_FALSE(form->btnNightMain->isHidden());
+    EXPECT_TRUE(form->btnCustomList->isHidden());
+    EXPECT_TRUE(form->btnTradingList->isHidden());
+    EXPECT_EQ(instrumentIds(form->instrumentList),
+              instrumentIds(MarketInstrumentManager::instance()->mainInstruments().values()));
+    EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qfCL2601.NYMEX"));
+    settle();
+    EXPECT_EQ(form->registeredIds, instrumentIds(form->instrumentList).mid(0, form->pageSize));
+    EXPECT_TRUE(registrar->watchedIds().contains("qf2601"));
+}
+
+TEST_F(MainQuoteFormTest, GroupButtonsAndCategories)
+{
+    form->btnNightMain->click();
+    EXPECT_EQ(form->category, 2);
+    EXPECT_EQ(instrumentIds(form->instrumentList), QStringList{"qf2601"});
+    form->btnMain->click();
+    EXPECT_EQ(form->category, 2);
+    form->btnCutom->click();
+    EXPECT_EQ(form->category, 3);
+    EXPECT_TRUE(form->btnMarketMain->isHidden());
+    EXPECT_FALSE(form->btnTradingList->isHidden());
+    form->btnTradingList->click();
+    EXPECT_EQ(form->category, 4);
+    form->btnCutom->click();
+    EXPECT_EQ(form->category, 4);
+
+    // From a search result both group buttons switch.
+    form->editSerch->setText("qf26");
+    EXPECT_EQ(form->category, 0);
+    form->btnCutom->click();
+    EXPECT_EQ(form->category, 3);
+    form->editSerch->setText("x");
+    form->btnMain->click();
+    EXPECT_EQ(form->category, 1);
+}
+
+TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
+{
+    form->editSerch->setText("QF26");
+    EXPECT_EQ(form->category, 0);
+    EXPECT_EQ(instrumentIds(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
+    settle();
+    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(cell(1, 0), "名qf2605");
+    EXPECT_EQ(form->dataTable->item(0, 0)->foreground().color(), QColor(255, 60, 60));
+    EXPECT_EQ(form->dataTable->item(1, 0)->foreground().color(), QColor(220, 220, 10));
+
+    form->editSerch->setText("zz");
+    EXPECT_TRUE(form->instrumentList.isEmpty());
+    settle();
+    EXPECT_TRUE(form->registeredIds.isEmpty());
+    EXPECT_FALSE(registrar->watchedIds().contains("qf2605"));
+
+    form->editSerch->setText("qf26");
+    settle();
+    form->hide();
+    EXPECT_TRUE(form->registeredIds.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !registrar->watchedIds().contains("qf2601"); }));
+    form->show();
+    settle();
+    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+}
+
+TEST_F(MainQuoteFormTest, PriceAndChangeCells)
+{
+    struct Case
+    {
+        QString id;
+        float last;
+        float preSettlement;
+        QString price;
+        QString change;
+    };
+    const Case cases[] = {
+        {"qf2601", 3600.0f, 3500.0f, "3600.0", "2.86%"},
+        {"qf2601", 3400.0f, 3500.0f, "3400.0", "-2.86%"},
+        {"qf2601", 0.0f, 3500.0f, "-", "-"},
+        {"qf2601", 1e8f, 3500.0f, "-", "-"},
+        {"qf2601", 3600.0f, 0.0f, "3600.0", "-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.id + QString::number(c.last)).toStdString());
+        form->editSerch->setText(c.id.left(8).toLower());
+        settle();
+        ASSERT_EQ(form->instrumentList.first().instrumentID, c.id);
+        emit form->singnalSimpleQuoteChanged(quoteTestQuote(c.id, c.last, c.preSettlement));
+        EXPECT_EQ(cell(0, 1), c.price);
+        EXPECT_EQ(cell(0, 2), c.change);
+    }
+}
+
+TEST_F(MainQuoteFormTest, SortPositions)
+{
+    form->editSerch->setText("q");
+    settle();
+    ASSERT_EQ(instrumentIds(form->instrumentList), (QStringList{"qd2601", "qf2601", "qf2605", "qfCL2601.NYMEX"}));
+    // No snapshot of qf2601; qf2605 has no change (no previous settlement).
+    snapshots = {{"qd2601", quoteTestQuote("qd2601", 3000, 3100)},
+                 {"qf2605", quoteTestQuote("qf2605", 3700, 0)},
+                 {"qfCL2601.NYMEX", quoteTestQuote("qfCL2601.NYMEX", 70, 69)}};
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {2, Qt::AscendingOrder, {"qd2601", "qfCL2601.NYMEX", "qf2605", "qf2601"}},
+        {2, Qt::DescendingOrder, {"qfCL2601.NYMEX", "qd2601", "qf2605", "qf2601"}},
+        {1, Qt::AscendingOrder, {"qfCL2601.NYMEX", "qd2601", "qf2605", "qf2601"}},
+        {0, Qt::DescendingOrder, {"qfCL2601.NYMEX", "qf2605", "qf2601", "qd2601"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column * 10 + int(c.order));
+        form->dataTable->horizontalHeader()->setSortIndicator(c.column, c.order);
+        ASSERT_TRUE(waitFor([&] { return instrumentIds(form->instrumentList) == c.expected; }));
+        EXPECT_EQ(form->dataTable->rowCount(), 4);
+        EXPECT_TRUE(form->dataTable->horizontalHeader()->isSortIndicatorShown());
+        settle();
+        EXPECT_EQ(cell(3, 0), "名" + c.expected.last());
+    }
+}
+
+TEST_F(MainQuoteFormTest, SelectionNoticeOncePerBurst)
+{
+    form->editSerch->setText("qf26");
+    settle();
+    QSignalSpy chosen(form.get(), &MainQuoteForm::instrumentChaneged);
+    form->dataTable->setCurrentCell(0, 0);
+    form->dataTable->setCurrentCell(1, 0);
+    ASSERT_TRUE(waitFor([&] { return chosen.size() == 1; }));
+    EXPECT_EQ(chosen.at(0).at(0).toString(), "qf2605");
+    EXPECT_EQ(instrumentIds(MarketInstrumentManager::instance()->currentInstrumentList()), (QStringList{"qf2601", "qf2605"}));
+}
+
+TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DataDirectory::setPath(dir.path());
+    LocalDBManager::instance()->init();
+    const auto stored = [] {
+        QStringList result;
+        for (const CustomInstrument &row : LocalDBManager::instance()->getCustomInstrument())
+            result << row.instrumentid;
+        return result;
+    };
+
+    form->editSerch->setText("qf2605");
+    settle();
+    EXPECT_FALSE(form->updateCustomActions());
+    form->dataTable->setCurrentCell(0, 0);
+    ASSERT_TRUE(form->updateCustomActions());
+    EXPECT_TRUE(form->actAddCustom->isVisible());
+    EXPECT_FALSE(form->actRemoveCustom->isVisible());
+    form->actAddCustom->trigger();
+    EXPECT_TRUE(stored().contains("qf2605"));
+
+    form->btnCutom->click();
+    EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qf2605"));
+    const int row = instrumentIds(form->instrumentList).indexOf("qf2605");
+    form->dataTable->setCurrentCell(row, 0);
+    ASSERT_TRUE(form->updateCustomActions());
+    EXPECT_TRUE(form->actRemoveCustom->isVisible());
+    EXPECT_FALSE(form->actAddCustom->isVisible());
+    form->actRemoveCustom->trigger();
+    EXPECT_FALSE(stored().contains("qf2605"));
+    EXPECT_FALSE(instrumentIds(form->instrumentList).contains("qf2605"));
+    DataDirectory::setPath(QString());
+}
+
+} // namespace
