@@ -35,17 +35,13 @@ public:
     double lastPrice = 0.0;
     // position * price * m for an option, 0 for a future.
     double optionMarketValue = 0.0;
-    // The owning account: its trade id (the decimal database id) and its
-    // name. Set by whoever lists positions per account; the stop-loss and
-    // roll-over dialogs copy them into the orders they build.
-    QString accountId;
-    QString accountName;
     // Rate into the account's base currency, for display.
     double exchangeRate = 1.0;
     QString currencyId;
-    // The owning account's numeric id as decimal text, and its login name;
-    // stamped by the trader data.
-    QString tradeId;
+    // The owning account: its trade id (the decimal database id) and its
+    // login name, stamped by the trader data; the stop-loss and roll-over
+    // dialogs copy them into the orders they build.
+    QString accountId;
     QString accountName;
 };
 

@@ -368,7 +368,7 @@ void TraderDataManager::stamp(const TraderData &data, LOCTradeModel &trade) cons
 
 void TraderDataManager::stamp(const TraderData &data, LOCInvestorPositionModel &position) const
 {
-    position.tradeId = data.tradeId;
+    position.accountId = data.tradeId;
     position.accountName = data.account.accountName;
 }
 

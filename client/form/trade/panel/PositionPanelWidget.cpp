@@ -247,7 +247,7 @@ void PositionPanelWidget::updatePositions(const QList<LOCInvestorPositionModel> 
 void PositionPanelWidget::removeAccountRows(const QString &tradeId)
 {
     m_positions.erase(std::remove_if(m_positions.begin(), m_positions.end(),
-                                     [&](const LOCInvestorPositionModel &p) { return p.tradeId == tradeId; }),
+                                     [&](const LOCInvestorPositionModel &p) { return p.accountId == tradeId; }),
                       m_positions.end());
     scheduleRefresh(50, true);
 }
@@ -602,7 +602,7 @@ std::optional<LOCInvestorPositionModel> PositionPanelWidget::selectedPosition() 
     // A merged row opens the dialogs for its first account's position.
     const PositionAccountItem &item = data.accounts.first();
     for (const LOCInvestorPositionModel &p : m_positions) {
-        if (p.tradeId == item.tradeId && p.instrumentId == data.position.instrumentId
+        if (p.accountId == item.tradeId && p.instrumentId == data.position.instrumentId
             && p.direction == data.position.direction && p.hedge == item.hedge)
             return p;
     }

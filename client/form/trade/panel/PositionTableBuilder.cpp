@@ -13,7 +13,7 @@ void PositionTableBuilder::applyChange(QList<LOCInvestorPositionModel> &position
         positions.append(list);
         std::stable_sort(positions.begin(), positions.end(),
                          [](const LOCInvestorPositionModel &a, const LOCInvestorPositionModel &b) {
-                             return a.tradeId > b.tradeId;
+                             return a.accountId > b.accountId;
                          });
         break;
     case TraderDataManagerTypes::PositionChangeType_Update:
@@ -55,8 +55,8 @@ QList<PositionTableData> PositionTableBuilder::buildRows(const QList<LOCInvestor
     QList<PositionTableData> rows;
     const TraderData *account = nullptr;
     for (const LOCInvestorPositionModel &p : positions) {
-        if (!account || account->tradeId != p.tradeId)
-            account = accounts(p.tradeId);
+        if (!account || account->tradeId != p.accountId)
+            account = accounts(p.accountId);
         const double equity = account ? account->tradingAccount.dynamicEquity : 0.0;
         if (merged) {
             auto found = std::find_if(rows.begin(), rows.end(), [&](const PositionTableData &row) {
@@ -95,10 +95,10 @@ void PositionTableBuilder::mergePosition(PositionTableData &row, const LOCInvest
         r.hedge = p.hedge;
         r.direction = p.direction;
         r.lastPrice = p.lastPrice;
-        r.tradeId = p.tradeId;
+        r.accountId = p.accountId;
         r.accountName = p.accountName;
     }
-    row.accounts.append({p.tradeId, p.accountName, p.position, p.yesterdayVolume, p.todayVolume, p.hedge});
+    row.accounts.append({p.accountId, p.accountName, p.position, p.yesterdayVolume, p.todayVolume, p.hedge});
     const int total = r.position + p.position;
     // A row whose volumes cancel out has no average; 0 shows as absent.
     r.openAveragePrice = total != 0
@@ -162,6 +162,6 @@ int PositionTableBuilder::priceDecimals(const ProductModel &product)
 
 bool PositionTableBuilder::sameKeys(const LOCInvestorPositionModel &a, const LOCInvestorPositionModel &b)
 {
-    return a.tradeId == b.tradeId && a.instrumentId == b.instrumentId && a.direction == b.direction
+    return a.accountId == b.accountId && a.instrumentId == b.instrumentId && a.direction == b.direction
         && a.hedge == b.hedge;
 }

@@ -19,7 +19,7 @@ LOCInvestorPositionModel held(const QString &tradeId, const QString &instrument,
                               double lastPrice)
 {
     LOCInvestorPositionModel p;
-    p.tradeId = tradeId;
+    p.accountId = tradeId;
     p.accountName = "acc" + tradeId;
     p.instrumentId = instrument;
     p.position = volume;

@@ -11,7 +11,7 @@ LOCInvestorPositionModel position(const QString &tradeId, const QString &instrum
                                   int volume, double open = 100, LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation)
 {
     LOCInvestorPositionModel p;
-    p.tradeId = tradeId;
+    p.accountId = tradeId;
     p.accountName = "acc" + tradeId;
     p.instrumentId = instrument;
     p.direction = direction;
@@ -29,7 +29,7 @@ QStringList keys(const QList<LOCInvestorPositionModel> &list)
 {
     QStringList out;
     for (const LOCInvestorPositionModel &p : list)
-        out.append(QString("%1/%2/%3/%4").arg(p.tradeId, p.instrumentId).arg(QChar(p.direction)).arg(p.position));
+        out.append(QString("%1/%2/%3/%4").arg(p.accountId, p.instrumentId).arg(QChar(p.direction)).arg(p.position));
     return out;
 }
 
