@@ -38,6 +38,10 @@ public:
     // Rate into the account's base currency, for display.
     double exchangeRate = 1.0;
     QString currencyId;
+    // The owning account's numeric id as decimal text, and its login name;
+    // stamped by the trader data.
+    QString tradeId;
+    QString accountName;
 };
 
 Q_DECLARE_METATYPE(LOCInvestorPositionModel)

@@ -71,3 +71,9 @@ CombinationInstrumentModel MarketCombinationManager::getCombinationInstrumentMod
         *found = held;
     return held ? combination.value() : CombinationInstrumentModel();
 }
+
+QList<CombinationInstrumentModel> MarketCombinationManager::combinations() const
+{
+    QReadLocker locker(&m_lock);
+    return m_combinations.values();
+}

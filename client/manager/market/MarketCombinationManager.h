@@ -36,6 +36,9 @@ public:
     CombinationInstrumentModel getCombinationInstrumentModel(const QString &instrumentID,
                                                              bool *found) const;
 
+    // A copy of every entry, in ascending order of the combination id.
+    QList<CombinationInstrumentModel> combinations() const;
+
 private:
     // The listed tick; 0 (logged) for one that is not a finite number.
     static double validTick(const InstrumentModel &instrument);

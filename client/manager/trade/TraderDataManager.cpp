@@ -366,6 +366,12 @@ void TraderDataManager::stamp(const TraderData &data, LOCTradeModel &trade) cons
     trade.accountName = data.account.accountName;
 }
 
+void TraderDataManager::stamp(const TraderData &data, LOCInvestorPositionModel &position) const
+{
+    position.tradeId = data.tradeId;
+    position.accountName = data.account.accountName;
+}
+
 void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderModel &received)
 {
     data.setOrderStatus(index, received.status);
@@ -511,6 +517,8 @@ void TraderDataManager::slotLOCTraderPositionInit(QString tradeId, QList<LOCInve
         std::lock_guard<std::mutex> lock(m_mutex);
         data = findOrLog(tradeId);
         if (data) {
+            for (LOCInvestorPositionModel &position : positions)
+                stamp(*data, position);
             data->positions.append(positions);
             whole = data->positions;
         }
@@ -809,6 +817,7 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
                     continue;
                 }
                 data->positions[index] = position;
+                stamp(*data, data->positions[index]);
             }
             reported = data->positions;
             type = PositionChangeType_Refresh;
@@ -820,7 +829,8 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
                 return;
             }
             data->positions.append(positions.first());
-            reported = {positions.first()};
+            stamp(*data, data->positions.last());
+            reported = {data->positions.last()};
             type = PositionChangeType_Add;
             break;
         case POSITION_MODEL_CHANGE_TYPE_UPDATE:

@@ -173,6 +173,7 @@ private:
     CountAlarms recount(TraderData &data) const;
     void stamp(const TraderData &data, LOCOrderModel &order) const;
     void stamp(const TraderData &data, LOCTradeModel &trade) const;
+    void stamp(const TraderData &data, LOCInvestorPositionModel &position) const;
     // Takes the received order's state into the stored order at index.
     static void mergeOrder(TraderData &data, int index, const LOCOrderModel &received);
     static void mergePosition(LOCInvestorPositionModel &stored, const LOCInvestorPositionModel &received);

@@ -91,6 +91,10 @@ TEST_F(IntakeTest, LoginFillsTheRecordAndStampsIt)
     EXPECT_EQ(data.orders.at(1).tradeId, id);
     EXPECT_EQ(data.orders.at(1).accountName, QStringLiteral("acc1"));
     EXPECT_EQ(data.trades.at(0).accountName, QStringLiteral("acc1"));
+    for (const LOCInvestorPositionModel &position : data.positions) {
+        EXPECT_EQ(position.tradeId, id);
+        EXPECT_EQ(position.accountName, QStringLiteral("acc1"));
+    }
     EXPECT_EQ(data.orderCount, 2);
     EXPECT_EQ(data.cancelCount, 1);
     EXPECT_EQ(data.tradeCount, 1);
@@ -201,6 +205,11 @@ TEST_F(IntakeTest, PositionChangesByType)
     EXPECT_EQ(data.positions.at(1).todayVolume, 5);
     EXPECT_EQ(data.positions.at(1).lastPrice, 0);
     EXPECT_EQ(data.positions.at(2).instrumentId, QStringLiteral("au2606"));
+    // Refreshed and added positions carry their account as the first ones.
+    for (const LOCInvestorPositionModel &position : data.positions) {
+        EXPECT_EQ(position.tradeId, id) << position.instrumentId.toStdString();
+        EXPECT_EQ(position.accountName, QStringLiteral("acc1"));
+    }
 }
 
 TEST_F(IntakeTest, GoingOfflineClearsTheDayButKeepsRatesAndConfirmation)

@@ -1,0 +1,692 @@
+#include "form/trade/panel/AccountDetailPanelWidget.h"
+
+#include "form/trade/panel/TradePanelTable.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CodeText.h"
+#include "util/UiScale.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <easylogging++.h>
+
+namespace {
+
+constexpr int kColumnCount = 19;
+const QColor kRed(200, 0, 0);
+const QColor kGreen(0, 200, 0);
+const QColor kGrey(160, 160, 160);
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelServices services)
+    : QWidget(parent)
+    , m_services(TradePanelServices::withDefaults(std::move(services)))
+{
+    m_dataTable = TradePanelTable::buildForm(this, "AccountDetailPanelWidgetClass", "AccountDetailPanelWidget");
+
+    m_dataTable->setColumnCount(kColumnCount);
+    m_dataTable->setHorizontalHeaderLabels({" ", tr("账号"), tr("名称"), " ", tr("状态"), tr("分析报告"), tr("静态权益"),
+                                            tr("动态权益"), tr("期权市值"), tr("盯市浮盈"), tr("保证金"), tr("盯市平盈"),
+                                            tr("手续费"), tr("可用资金"), tr("下单冻结"), tr("风险率"), tr("报单笔数"),
+                                            tr("成交笔数"), tr("撤单笔数")});
+    m_headerChecked.insert(0, false);
+    m_headerChecked.insert(3, true);
+    const int widths[kColumnCount] = {50, 130, 130, 60, 90, 90, 120, 120, 100, 100, 90, 90, 80, 120, 90, 70, 110, 110, 110};
+    for (int c = 0; c < kColumnCount; ++c)
+        m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));
+    m_dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+
+    m_contextMenu = new QMenu(this);
+    m_actionConfirm = m_contextMenu->addAction(tr("确认核算单"), this, &AccountDetailPanelWidget::confirmSettlement);
+    m_contextMenu->addAction(tr("启动所有账户"), this, &AccountDetailPanelWidget::startAllAccounts);
+    m_contextMenu->addAction(tr("批量确认核算"), this, &AccountDetailPanelWidget::batchConfirmSettlement);
+    m_actionHistory = m_contextMenu->addAction(tr("查询历史结算"), this, &AccountDetailPanelWidget::querySettlementHistory);
+    m_contextMenu->addSeparator();
+    m_actionStart = m_contextMenu->addAction(tr("启动账户"), this, &AccountDetailPanelWidget::startAccount);
+    m_actionStop = m_contextMenu->addAction(tr("停止账户"), this, &AccountDetailPanelWidget::stopAccount);
+    m_contextMenu->addSeparator();
+    m_actionReport = m_contextMenu->addAction(tr("账户分析报告"), this, &AccountDetailPanelWidget::showAccountReport);
+    m_actionAdd = m_contextMenu->addAction(tr("新增账户"), this, &AccountDetailPanelWidget::addAccount);
+    m_contextMenu->addAction(tr("修改倍率"), this, &AccountDetailPanelWidget::editRatio);
+    m_contextMenu->addAction(tr("修改账户"), this, &AccountDetailPanelWidget::modifyAccount);
+    m_contextMenu->addAction(tr("删除账户"), this, &AccountDetailPanelWidget::deleteAccount);
+
+    connect(m_dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &AccountDetailPanelWidget::scrollValueChanged);
+    connect(m_dataTable, &QTableWidget::cellChanged, this, &AccountDetailPanelWidget::cellCheckChanged);
+    connect(m_dataTable, &QTableWidget::itemClicked, this, [this](QTableWidgetItem *item) {
+        if (item && item->column() == 0)
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    connect(m_dataTable, &QTableWidget::cellClicked, this, &AccountDetailPanelWidget::cellClicked);
+    connect(m_dataTable, &QTableWidget::cellDoubleClicked, this, &AccountDetailPanelWidget::cellDoubleClicked);
+    m_dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_dataTable, &QWidget::customContextMenuRequested, this, &AccountDetailPanelWidget::showContextMenu);
+    connect(m_services.engine, &LOCTradeProcessManager::signalLOCLoginErrorId, this,
+            &AccountDetailPanelWidget::loginErrorReported);
+
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &AccountDetailPanelWidget::timedStart);
+}
+
+AccountDetailPanelWidget::~AccountDetailPanelWidget() = default;
+
+void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int loginMode)
+{
+    m_loginMode = loginMode;
+    m_dataTable->setColumnHidden(0, loginMode != 2);
+    m_dataTable->setColumnHidden(3, loginMode != 2);
+    m_accounts = accounts;
+    const bool all = std::all_of(m_accounts.begin(), m_accounts.end(),
+                                 [](const TraderData *a) { return a->account.selected; });
+    if (all)
+        setHeaderCheck(0, true);
+    m_dataTable->setRowCount(10);
+    requestRefresh(150);
+    if (!m_timer->isActive())
+        m_timer->start(59000);
+}
+
+void AccountDetailPanelWidget::refreshAccountRow(TraderData *account)
+{
+    const int row = m_accounts.indexOf(account);
+    if (row < 0)
+        return;
+    if (row >= m_dataTable->rowCount())
+        m_dataTable->setRowCount(m_accounts.size());
+    updateRowData(row);
+}
+
+void AccountDetailPanelWidget::selectAccount(QString accountName)
+{
+    QString key;
+    for (int row = 0; row < m_accounts.size(); ++row) {
+        TraderData *account = m_accounts.at(row);
+        if (account->account.accountName == accountName) {
+            if (row < m_dataTable->rowCount())
+                m_dataTable->selectRow(row);
+            account->account.current = true;
+            m_currentRow = row;
+            key = account->tradeId;
+        } else {
+            account->account.current = false;
+        }
+    }
+    if (!key.isEmpty())
+        m_services.traderData->setCurrentAccount(key, true);
+}
+
+void AccountDetailPanelWidget::requestRefresh(int delayMs)
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(delayMs, this, &AccountDetailPanelWidget::refreshVisibleRows);
+}
+
+void AccountDetailPanelWidget::resizeEvent(QResizeEvent *event)
+{
+    // Without a row there is no height to count by; the count stays, or a
+    // panel laid out before its first accounts would never fill a row.
+    const int height = m_dataTable->rowCount() > 0 ? m_dataTable->rowHeight(0) : 0;
+    const int fit = height > 0 ? m_dataTable->height() / height : m_visibleRowCount;
+    if (fit != m_visibleRowCount) {
+        m_visibleRowCount = fit;
+        requestRefresh(150);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void AccountDetailPanelWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    requestRefresh(150);
+}
+
+void AccountDetailPanelWidget::scrollValueChanged(int value)
+{
+    if (value != m_firstVisibleRow) {
+        m_firstVisibleRow = value;
+        requestRefresh(150);
+    }
+}
+
+void AccountDetailPanelWidget::refreshVisibleRows()
+{
+    if (!isVisible()) {
+        m_refreshPending = false;
+        return;
+    }
+    const int count = m_accounts.size();
+    if (m_dataTable->rowCount() != count)
+        m_dataTable->setRowCount(count);
+    const int visible = m_visibleRowCount;
+    const int first = m_firstVisibleRow;
+    for (int r = first; r < first + visible && r < m_accounts.size(); ++r)
+        updateRowData(r);
+    if (visible != m_visibleRowCount || first != m_firstVisibleRow || count != m_accounts.size())
+        QTimer::singleShot(150, this, [this] { requestRefresh(0); });
+    m_refreshPending = false;
+}
+
+void AccountDetailPanelWidget::updateRowData(int row)
+{
+    if (row < 0 || row >= m_accounts.size())
+        return;
+    const TraderData *data = m_accounts.at(row);
+    const LOCTradingAccountModel &funds = data->tradingAccount;
+    // The fill writes column 0 too; the check handler ignores it meanwhile.
+    const bool pending = m_refreshPending;
+    m_refreshPending = true;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c == 5) {
+            if (!m_dataTable->cellWidget(row, 5)) {
+                auto *button = new QPushButton(tr("查看"), m_dataTable);
+                connect(button, &QPushButton::clicked, this, &AccountDetailPanelWidget::showAnalysisReport);
+                m_dataTable->setCellWidget(row, 5, button);
+            }
+            continue;
+        }
+        QTableWidgetItem *item = m_dataTable->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            if (c == 0)
+                item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            m_dataTable->setItem(row, c, item);
+        }
+        switch (c) {
+        case 0: item->setCheckState(data->account.selected ? Qt::Checked : Qt::Unchecked); break;
+        case 1: item->setText(data->account.accountName); break;
+        case 2: item->setText(data->account.investorName); break;
+        case 3:
+            item->setText(m_services.traderData->ratioOrderEnabled ? QString::number(data->account.ratio, 'g', 6)
+                                                                   : QStringLiteral("1"));
+            break;
+        case 4:
+            if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
+                item->setText(tr("待确认核算"));
+                item->setForeground(kRed);
+            } else {
+                item->setText(connectionStateText(data->status));
+                item->setForeground(data->status == TraderStatus_Normal ? kGreen : kRed);
+            }
+            break;
+        case 6: item->setText(money(funds.staticEquity)); break;
+        case 7: item->setText(money(funds.dynamicEquity)); break;
+        case 8: item->setText(money(funds.optionMarketValue)); break;
+        case 9:
+        case 11: {
+            const double value = c == 9 ? funds.positionProfit : funds.closeProfit;
+            item->setText(value >= 1e8 ? QStringLiteral("-") : money(value));
+            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey
+                                : value > 0               ? QColor(255, 60, 60)
+                                                          : QColor(0, 220, 0));
+            break;
+        }
+        case 10: item->setText(money(funds.currMargin)); break;
+        case 12: item->setText(money(funds.commission)); break;
+        case 13: item->setText(money(funds.available)); break;
+        case 14: item->setText(money(funds.frozenCommission + funds.frozenCash + funds.frozenMargin)); break;
+        case 15: {
+            const double x = funds.riskRatio * 100;
+            item->setText((x >= 0.0001 && x < 100000000 ? QString::asprintf("%.2f", x) : QStringLiteral("-")) + "%");
+            break;
+        }
+        case 16: item->setText(QString::number(data->orders.size())); break;
+        case 17: item->setText(QString::number(data->trades.size())); break;
+        case 18:
+            item->setText(QString::number(std::count_if(data->orders.begin(), data->orders.end(), [](const LOCOrderModel &o) {
+                return o.status == LOCTradeOrderStatusType_Canceled;
+            })));
+            break;
+        default: break;
+        }
+    }
+    m_refreshPending = pending;
+}
+
+void AccountDetailPanelWidget::setHeaderCheck(int column, bool checked)
+{
+    m_headerChecked.insert(column, checked);
+    emit headerCheckRequested(column, checked);
+}
+
+bool AccountDetailPanelWidget::everyOtherSelected(const TraderData *account) const
+{
+    for (const TraderData *other : m_accounts) {
+        if (other != account && !other->account.selected)
+            return false;
+    }
+    return true;
+}
+
+bool AccountDetailPanelWidget::saveSelected(TraderData *account, bool selected)
+{
+    AccountModel copy = account->account;
+    copy.selected = selected;
+    if (!m_services.saveAccount(copy))
+        return false;
+    m_services.traderData->editAccount(copy);
+    return true;
+}
+
+void AccountDetailPanelWidget::cellCheckChanged(int row, int column)
+{
+    if (column != 0 || m_refreshPending || row < 0 || row >= m_accounts.size())
+        return;
+    QTableWidgetItem *item = m_dataTable->item(row, 0);
+    TraderData *account = m_accounts.at(row);
+    if (!item)
+        return;
+    const bool ticked = item->checkState() == Qt::Checked;
+    const auto setBox = [this, item](bool checked) {
+        const bool pending = m_refreshPending;
+        m_refreshPending = true;
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        m_refreshPending = pending;
+    };
+    if (ticked && !account->account.selected) {
+        setHeaderCheck(0, everyOtherSelected(account));
+        if (!saveSelected(account, true))
+            setBox(false);
+    } else if (item->checkState() == Qt::Unchecked && account->account.selected) {
+        if (saveSelected(account, false))
+            setHeaderCheck(0, false);
+        else
+            setBox(true);
+    }
+}
+
+void AccountDetailPanelWidget::cellClicked(int row, int column)
+{
+    Q_UNUSED(column);
+    if (row == m_currentRow || row < 0 || row >= m_accounts.size())
+        return;
+    const QString key = m_accounts.at(row)->tradeId;
+    for (TraderData *account : m_accounts)
+        account->account.current = account->tradeId == key;
+    m_currentRow = row;
+    m_services.traderData->setCurrentAccount(key, false);
+}
+
+void AccountDetailPanelWidget::cellDoubleClicked(int row, int column)
+{
+    if (column < 1 || row < 0 || row >= m_accounts.size())
+        return;
+    QTableWidgetItem *item = m_dataTable->item(row, 0);
+    if (!item || item->checkState() == Qt::PartiallyChecked)
+        return;
+    // Toggled as a click on its box would; the check handler saves it.
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+void AccountDetailPanelWidget::headerCheckStatusChanged(int column, bool state)
+{
+    m_headerChecked.insert(column, state);
+    if (column == 3) {
+        m_services.traderData->ratioOrderEnabled = state;
+        emit m_services.traderData->tradeRatioChanged();
+        requestRefresh(50);
+        return;
+    }
+    if (column != 0)
+        return;
+    const bool pending = m_refreshPending;
+    m_refreshPending = true;
+    for (int row = 0; row < m_accounts.size(); ++row) {
+        if (QTableWidgetItem *item = m_dataTable->item(row, 0))
+            item->setCheckState(state ? Qt::Checked : Qt::Unchecked);
+    }
+    m_refreshPending = pending;
+    for (TraderData *account : m_accounts) {
+        if (account->account.selected != state)
+            saveSelected(account, state);
+    }
+}
+
+void AccountDetailPanelWidget::loginErrorReported(QString tradeId, int errorId)
+{
+    m_lastLoginError.insert(tradeId, errorId);
+}
+
+bool AccountDetailPanelWidget::isCredentialError(int errorId)
+{
+    // 3: the broker refused the user or password; 63: the terminal's
+    // authentication code.
+    return errorId == 3 || errorId == 63;
+}
+
+AccountDetailPanelWidget::TraderData *AccountDetailPanelWidget::selectedAccount() const
+{
+    const QList<QTableWidgetItem *> selected = m_dataTable->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int row = selected.first()->row();
+    return row >= 0 && row < m_accounts.size() ? m_accounts.at(row) : nullptr;
+}
+
+QMenu *AccountDetailPanelWidget::menuForSelection()
+{
+    TraderData *account = selectedAccount();
+    delete m_temporaryMenu;
+    m_temporaryMenu = nullptr;
+    if (m_loginMode == 1) {
+        if (!account || account->status != TraderStatus_Normal)
+            return nullptr;
+        m_temporaryMenu = new QMenu(this);
+        m_temporaryMenu->addAction(m_actionReport);
+        m_temporaryMenu->addAction(m_actionHistory);
+        m_actionReport->setVisible(true);
+        m_actionHistory->setVisible(true);
+        return m_temporaryMenu;
+    }
+    if (!account) {
+        m_temporaryMenu = new QMenu(this);
+        m_temporaryMenu->addAction(m_actionAdd);
+        m_actionAdd->setVisible(true);
+        return m_temporaryMenu;
+    }
+    m_actionStart->setVisible(true);
+    m_actionStop->setVisible(true);
+    m_actionConfirm->setVisible(false);
+    m_actionReport->setVisible(false);
+    m_actionHistory->setVisible(false);
+    m_actionAdd->setVisible(true);
+    if (account->status == TraderStatus_Normal) {
+        m_actionConfirm->setVisible(account->settlementUnconfirmed);
+        m_actionStart->setVisible(false);
+        m_actionReport->setVisible(true);
+        m_actionHistory->setVisible(true);
+    } else if (changeable(account->status)) {
+        m_actionStop->setVisible(false);
+    }
+    return m_contextMenu;
+}
+
+void AccountDetailPanelWidget::showContextMenu(const QPoint &pos)
+{
+    Q_UNUSED(pos);
+    if (QMenu *menu = menuForSelection())
+        menu->exec(QCursor::pos());
+}
+
+bool AccountDetailPanelWidget::changeable(TraderStatus status)
+{
+    return status == TraderStatus_NotConnected || status == TraderStatus_LoginFailed
+        || status == TraderStatus_Disconnected || status == TraderStatus_ConnectError;
+}
+
+void AccountDetailPanelWidget::markOuter(TraderData *account)
+{
+    const BrokerModel broker = m_services.broker(account->account.brokerId);
+    account->outer = broker.id > 0 && broker.brokerTab == "outersim" ? 1 : 0;
+}
+
+void AccountDetailPanelWidget::reportStartStop(LOCTradeCommandBase *command, bool start)
+{
+    if (!command) {
+        m_services.message(this, QMessageBox::Critical, tr("错误"), start ? tr("启动请求失败") : tr("停止请求失败"));
+        return;
+    }
+    const auto *unit = static_cast<LOCTradeCommandUnitBase *>(command);
+    if (unit->failedAccounts.isEmpty())
+        return;
+    QStringList names;
+    for (const AccountModel &account : unit->failedAccounts)
+        names.append(account.accountName);
+    const QString which = unit->outcome == 2 ? tr("全部账户失败") : tr("部分账户失败");
+    m_services.message(this, QMessageBox::Critical, tr("错误"),
+                       (start ? tr("启动失败：") : tr("停止失败：")) + which + "\n" + names.join(","));
+}
+
+void AccountDetailPanelWidget::startAccounts(const QList<TraderData *> &accounts, bool timed)
+{
+    QList<AccountModel> models;
+    for (TraderData *account : accounts) {
+        if (!changeable(account->status))
+            continue;
+        if (timed && isCredentialError(m_lastLoginError.value(account->tradeId))) {
+            const QString text = tr("账户%1上次登录因密码或认证码错误失败，定时启动跳过该账户")
+                                     .arg(account->account.accountName);
+            m_services.addLog(2, text);
+            LOG(INFO) << text;
+            continue;
+        }
+        markOuter(account);
+        models.append(account->account);
+    }
+    if (models.isEmpty())
+        return;
+    QPointer<AccountDetailPanelWidget> self(this);
+    m_services.engine->startTrading(models, [self](LOCTradeCommandBase *command) {
+        if (self)
+            self->reportStartStop(command, true);
+    });
+}
+
+void AccountDetailPanelWidget::startAccount()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (!changeable(account->status)) {
+        m_services.message(this, QMessageBox::Critical, tr("错误"), tr("启动失败:\n当前状态不允许启动"));
+        return;
+    }
+    startAccounts({account}, false);
+}
+
+void AccountDetailPanelWidget::startAllAccounts()
+{
+    startAccounts(m_accounts, false);
+}
+
+void AccountDetailPanelWidget::timedStart()
+{
+    if (!m_services.userLoggedIn())
+        return;
+    const QTime now = m_services.clock().time();
+    if ((now.hour() == 8 || now.hour() == 20) && now.minute() == 55)
+        startAccounts(m_accounts, true);
+}
+
+void AccountDetailPanelWidget::stopAccount()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    const TraderStatus s = account->status;
+    if (s == TraderStatus_NotConnected || s == TraderStatus_Confirming || s == TraderStatus_LoginFailed
+        || s == TraderStatus_Disconnecting || s == TraderStatus_Disconnected || s == TraderStatus_ConnectError) {
+        m_services.message(this, QMessageBox::Critical, tr("错误"), tr("停止失败：\n当前状态不允许停止"));
+        return;
+    }
+    QPointer<AccountDetailPanelWidget> self(this);
+    m_services.engine->stopTrading({account->account}, [self](LOCTradeCommandBase *command) {
+        if (self)
+            self->reportStartStop(command, false);
+    });
+}
+
+void AccountDetailPanelWidget::confirmSettlement()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (!m_services.confirmSettlementDialog) {
+        LOG(ERROR) << "核算单确认对话框未安装";
+        return;
+    }
+    const std::optional<bool> noConfirmThisMonth = m_services.confirmSettlementDialog(this, account->settlementInfo);
+    if (!noConfirmThisMonth)
+        return;
+    QPointer<AccountDetailPanelWidget> self(this);
+    const QString tradeId = account->tradeId;
+    const QString name = account->account.accountName;
+    const bool remember = *noConfirmThisMonth;
+    m_services.engine->settlementInfoConfirm(tradeId, [self, tradeId, name, remember](LOCTradeCommandBase *command) {
+        if (!self)
+            return;
+        if (!command || command->result != 0) {
+            self->m_services.message(self, QMessageBox::Critical, tr("错误"), tr("%1确认核算单失败！").arg(name));
+            return;
+        }
+        if (!remember)
+            return;
+        TraderData *record = self->m_services.traderData->getAccount(tradeId);
+        if (!record)
+            return;
+        record->account.memo = self->m_services.clock().toString("yyyyMM");
+        if (!self->m_services.saveAccount(record->account))
+            self->m_services.message(self, QMessageBox::Critical, tr("错误"), tr("%1保存核算单时间失败！").arg(name));
+    });
+}
+
+void AccountDetailPanelWidget::batchConfirmSettlement()
+{
+    if (m_services.batchConfirmDialog)
+        m_services.batchConfirmDialog(this);
+    else
+        LOG(ERROR) << "批量确认核算对话框未安装";
+}
+
+void AccountDetailPanelWidget::querySettlementHistory()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (m_services.settlementHistoryDialog)
+        m_services.settlementHistoryDialog(this, account->tradeId);
+    else
+        LOG(ERROR) << "历史结算查询对话框未安装";
+}
+
+void AccountDetailPanelWidget::showAnalysisReport()
+{
+    auto *button = qobject_cast<QWidget *>(sender());
+    if (!button)
+        return;
+    const int row = m_dataTable->indexAt(button->pos()).row();
+    if (row < 0 || row >= m_accounts.size())
+        return;
+    TraderData *account = m_accounts.at(row);
+    if (account->status != TraderStatus_Normal) {
+        m_services.message(this, QMessageBox::Information, tr("分析报告"), tr("账号还未登录"));
+        return;
+    }
+    openReport(account);
+}
+
+void AccountDetailPanelWidget::showAccountReport()
+{
+    if (TraderData *account = selectedAccount())
+        openReport(account);
+}
+
+void AccountDetailPanelWidget::openReport(TraderData *account)
+{
+    QPointer<AccountDetailPanelWidget> self(this);
+    const QString address = m_services.reportUrl(account->account.accountName);
+    if (!self)
+        return;
+    const QUrl url(address);
+    // Only a web page is opened: the address comes from the report service.
+    if (address.isEmpty() || !url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
+        m_services.message(this, QMessageBox::Information, tr("分析报告"), tr("未获取到该账户的分析报告"));
+        return;
+    }
+    m_services.openUrl(url);
+}
+
+void AccountDetailPanelWidget::addAccount()
+{
+    if (!m_services.addAccountDialog) {
+        LOG(ERROR) << "新增账户对话框未安装";
+        return;
+    }
+    TraderData *added = m_services.addAccountDialog(this);
+    if (!added)
+        return;
+    m_accounts.append(added);
+    requestRefresh(150);
+    m_services.message(this, QMessageBox::Information, tr("新增账户"), tr("账户新增成功"));
+}
+
+void AccountDetailPanelWidget::editRatio()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (!m_services.ratioDialog) {
+        LOG(ERROR) << "倍率对话框未安装";
+        return;
+    }
+    if (!m_services.ratioDialog(this, account))
+        return;
+    requestRefresh(150);
+    m_services.message(this, QMessageBox::Information, tr("修改倍率"), tr("倍率修改成功"));
+}
+
+void AccountDetailPanelWidget::modifyAccount()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (!changeable(account->status)) {
+        m_services.message(this, QMessageBox::Critical, tr("错误"), tr("修改失败：\n当前状态不允许修改,请先停止账户"));
+        return;
+    }
+    if (!m_services.modifyAccountDialog) {
+        LOG(ERROR) << "修改账户对话框未安装";
+        return;
+    }
+    if (!m_services.modifyAccountDialog(this, account))
+        return;
+    requestRefresh(150);
+    m_services.message(this, QMessageBox::Information, tr("修改账户"), tr("账户修改成功"));
+}
+
+void AccountDetailPanelWidget::deleteAccount()
+{
+    TraderData *account = selectedAccount();
+    if (!account)
+        return;
+    if (!changeable(account->status)) {
+        m_services.message(this, QMessageBox::Critical, tr("错误"), tr("删除失败：\n当前状态不允许删除,请先停止账户"));
+        return;
+    }
+    if (!m_services.askYesNo(this, tr("删除"), tr("确定要删除该账户吗?")))
+        return;
+    if (!m_accounts.contains(account))
+        return;
+    if (!m_services.deleteStoredAccount(account->account.id)) {
+        m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户数据删除失败"));
+        return;
+    }
+    const AccountModel model = account->account;
+    const int index = m_accounts.indexOf(account);
+    // The pointer leaves the list before the record is freed.
+    m_accounts.removeAt(index);
+    if (!m_services.traderData->deleteAccount(model)) {
+        m_accounts.insert(index, account);
+        m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除失败"));
+        return;
+    }
+    requestRefresh(150);
+    m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除成功"));
+}

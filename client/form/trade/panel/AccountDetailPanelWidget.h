@@ -1,0 +1,133 @@
+#pragma once
+
+#include "form/trade/panel/TradePanelServices.h"
+#include "model/TraderDataManagerTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class LOCTradeCommandBase;
+class QAction;
+class QMenu;
+class QTableWidget;
+class QTimer;
+
+// The account table at the top of the trading window: one row per account
+// of the current login with its state, funds and order counts; ticking,
+// the current account, starting and stopping, settlement confirmation, the
+// analysis report, and the account, ratio and settlement dialogs, which the
+// trading window installs in the services.
+//
+// The check boxes of the header (select-all over column 0, "倍率" over
+// column 3) belong to the header view the trading window installs: its
+// changes come in through headerCheckStatusChanged, and the panel asks it to
+// show a state through headerCheckRequested.
+//
+// GUI thread only: table signals, timers, menu actions, the trading window's
+// calls and the engine's completions. The records in the list belong to the
+// trader data; the list never holds a deleted one (see setAccountList).
+class AccountDetailPanelWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using TraderData = TraderDataManagerTypes::TraderData;
+
+    explicit AccountDetailPanelWidget(QWidget *parent = nullptr, TradePanelServices services = {});
+    ~AccountDetailPanelWidget() override;
+
+    void setAccountList(QList<TraderData *> accounts, int loginMode);
+    void refreshAccountRow(TraderData *account);
+    void selectAccount(QString accountName);
+
+    // The start of every startable account at 08:55 and 20:55; the timer's
+    // timeout, public for the clock tests.
+    void timedStart();
+
+    // Login error codes that mean the password or the authentication code
+    // is wrong; an account refused with one is not started again by time.
+    static bool isCredentialError(int errorId);
+
+    QTableWidget *dataTable() const { return m_dataTable; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+    int loginMode() const { return m_loginMode; }
+    int currentRow() const { return m_currentRow; }
+    bool refreshPending() const { return m_refreshPending; }
+    bool headerChecked(int column) const { return m_headerChecked.value(column); }
+    const QList<TraderData *> &accounts() const { return m_accounts; }
+    // The last login result the engine reported for the account; 0 without one.
+    int lastLoginError(const QString &tradeId) const { return m_lastLoginError.value(tradeId); }
+    // The menu the panel would show for the current selection (null: none);
+    // built fresh for the temporary menus.
+    QMenu *menuForSelection();
+
+    // Menu actions, also run by tests.
+    void startAccount();
+    void startAllAccounts();
+    void stopAccount();
+    void confirmSettlement();
+    void batchConfirmSettlement();
+    void querySettlementHistory();
+    void showAccountReport();
+    void addAccount();
+    void editRatio();
+    void modifyAccount();
+    void deleteAccount();
+
+signals:
+    // The header view should show that state for that column.
+    void headerCheckRequested(int column, bool checked);
+
+public slots:
+    void headerCheckStatusChanged(int column, bool state);
+    // The trade engine's result of a login (0 success).
+    void loginErrorReported(QString tradeId, int errorId);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void requestRefresh(int delayMs);
+    void refreshVisibleRows();
+    void updateRowData(int row);
+    void scrollValueChanged(int value);
+    void cellCheckChanged(int row, int column);
+    void cellClicked(int row, int column);
+    void cellDoubleClicked(int row, int column);
+    void showContextMenu(const QPoint &pos);
+    void showAnalysisReport();
+    void openReport(TraderData *account);
+    void setHeaderCheck(int column, bool checked);
+    // Saves the account's selected flag; false when the store refused.
+    bool saveSelected(TraderData *account, bool selected);
+    bool everyOtherSelected(const TraderData *account) const;
+    TraderData *selectedAccount() const;
+    void startAccounts(const QList<TraderData *> &accounts, bool timed);
+    void markOuter(TraderData *account);
+    void reportStartStop(LOCTradeCommandBase *command, bool start);
+    static bool changeable(TraderStatus status);
+
+    TradePanelServices m_services;
+    QTableWidget *m_dataTable = nullptr;
+    QMenu *m_contextMenu = nullptr;
+    QAction *m_actionStart = nullptr;
+    QAction *m_actionStop = nullptr;
+    QAction *m_actionAdd = nullptr;
+    QAction *m_actionReport = nullptr;
+    QAction *m_actionConfirm = nullptr;
+    QAction *m_actionHistory = nullptr;
+    QTimer *m_timer = nullptr;
+    QMenu *m_temporaryMenu = nullptr;
+
+    QList<TraderData *> m_accounts;
+    int m_loginMode = 0;
+    bool m_refreshPending = false;
+    int m_visibleRowCount = 10;
+    int m_firstVisibleRow = 0;
+    int m_currentRow = -1;
+    QHash<int, bool> m_headerChecked;
+    // Last login result per trade id.
+    QHash<QString, int> m_lastLoginError;
+};

@@ -1,0 +1,639 @@
+#include "form/trade/panel/PositionPanelWidget.h"
+
+#include "form/trade/panel/PositionClosePlanner.h"
+#include "form/trade/panel/PositionColumnOrder.h"
+#include "form/trade/panel/PositionTableBuilder.h"
+#include "form/trade/panel/TradePanelTable.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CodeText.h"
+#include "util/CustomNoUtil.h"
+#include "util/EventWait.h"
+#include "util/UiScale.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegExpValidator>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <easylogging++.h>
+
+#include <cmath>
+
+namespace {
+
+const QColor kRed(200, 0, 0);
+const QColor kGreen(0, 200, 0);
+const QColor kBlack(0, 0, 0);
+
+QColor signColour(double value)
+{
+    return value == 0.0 ? kBlack : value > 0.0 ? kRed : kGreen;
+}
+
+QString priceText(double value, int decimals)
+{
+    if (value >= 0.0001 && value < 1e8)
+        return QString::number(value, 'f', decimals);
+    return "-";
+}
+
+QString twoDecimals(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+// A ratio in percent; "--" when it has no value (no open cost, no equity).
+QString percentText(double ratio)
+{
+    if (!std::isfinite(ratio))
+        return "--";
+    return twoDecimals(ratio * 100) + "%";
+}
+
+struct Column {
+    const char *header;
+    int width;
+};
+
+const Column kColumns[PositionColumnOrder::columnCount] = {
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "品种"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "合约"), 120},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "到期日(天)"), 110},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "方向"), 60},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓"), 70},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "可用"), 70},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "昨仓"), 70},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "今仓"), 70},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "开仓均价"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盈利价差"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "浮盈比例"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "保证金"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "资金占比"), 90},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓均价"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈"), 100},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈(基币)"), 110},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈(基币)"), 110},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "币种"), 60},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "投保"), 60},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "账号"), 140},
+};
+
+void setUpTable(QTableWidget *table)
+{
+    TradePanelTable::setUp(table);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionsClickable(true);
+    table->horizontalHeader()->setSortIndicatorShown(false);
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+QTableWidgetItem *cell(QTableWidget *table, int row, int column)
+{
+    return TradePanelTable::cell(table, row, column);
+}
+
+} // namespace
+
+PositionPanelWidget::PositionPanelWidget(QWidget *parent, TradePanelServices services)
+    : QWidget(parent)
+    , m_services(TradePanelServices::withDefaults(std::move(services)))
+{
+    buildForm();
+}
+
+PositionPanelWidget::~PositionPanelWidget() = default;
+
+void PositionPanelWidget::buildForm()
+{
+    setObjectName("PositionPanelWidgetClass");
+    setWindowTitle("PositionPanelWidget");
+    resize(902, 400);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_dataTable = new QTableWidget(this);
+    m_dataTable->setObjectName("dataTable");
+    layout->addWidget(m_dataTable);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->setContentsMargins(6, 0, 0, 6);
+    m_radioButtonCombine = new QRadioButton(tr("合并持仓"), this);
+    m_radioButtonCombine->setObjectName("radioButtonCombine");
+    m_radioButtonSeparate = new QRadioButton(tr("明细持仓"), this);
+    m_radioButtonSeparate->setObjectName("radioButtonSeparate");
+    m_radioButtonSeparate->setChecked(true);
+    buttons->addWidget(m_radioButtonCombine);
+    buttons->addWidget(m_radioButtonSeparate);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    const auto button = [this, buttons](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setMinimumSize(80, 30);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_btnClose33 = button("btnClose33", tr("平33%"));
+    m_btnClose50 = button("btnClose50", tr("平50%"));
+    m_btnClose100 = button("btnClose100", tr("平100%"));
+    m_btnCloseCustom = button("btnCloseCustom", tr("自定义"));
+    m_lineEditCloseCustom = new QLineEdit(this);
+    m_lineEditCloseCustom->setObjectName("lineEditCloseCustom");
+    m_lineEditCloseCustom->setMinimumHeight(30);
+    m_lineEditCloseCustom->setMaximumWidth(60);
+    m_lineEditCloseCustom->setValidator(
+        new QRegExpValidator(QRegExp("^(([1-9][0-9]|[1-9])|100)$"), m_lineEditCloseCustom));
+    buttons->addWidget(m_lineEditCloseCustom);
+    m_btnClearStorage = button("btnClearStorage", tr("一键清仓"));
+    layout->addLayout(buttons);
+
+    m_dataTable->setColumnCount(PositionColumnOrder::columnCount);
+    QStringList headers;
+    for (const Column &column : kColumns)
+        headers.append(tr(column.header));
+    m_dataTable->setHorizontalHeaderLabels(headers);
+    setUpTable(m_dataTable);
+    for (int c = 0; c < PositionColumnOrder::columnCount; ++c)
+        m_dataTable->setColumnWidth(c, int(kColumns[c].width * uiScaleFactor));
+
+    m_frozenTable = new QTableWidget(this);
+    m_frozenTable->setObjectName("frozenTable");
+    m_frozenTable->setColumnCount(1);
+    m_frozenTable->setHorizontalHeaderLabels({tr(kColumns[0].header)});
+    setUpTable(m_frozenTable);
+    m_frozenTable->setFrameShape(QFrame::NoFrame);
+    m_frozenTable->setFrameShadow(QFrame::Plain);
+    m_frozenTable->setLineWidth(0);
+    m_frozenTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_frozenTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenTable->setColumnWidth(0, m_dataTable->columnWidth(0));
+    m_dataTable->stackUnder(m_frozenTable);
+    placeFrozenTable();
+
+    m_contextMenu = new QMenu(this);
+    connect(m_contextMenu->addAction(tr("移仓换月")), &QAction::triggered, this,
+            &PositionPanelWidget::showRollOverDialog);
+    connect(m_contextMenu->addAction(tr("手动止盈止损")), &QAction::triggered, this,
+            &PositionPanelWidget::showManualStopLossDialog);
+    m_dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_dataTable, &QWidget::customContextMenuRequested, this, &PositionPanelWidget::showContextMenu);
+
+    connect(m_btnClose33, &QPushButton::clicked, this, [this] { closePositionPercent(33); });
+    connect(m_btnClose50, &QPushButton::clicked, this, [this] { closePositionPercent(50); });
+    connect(m_btnClose100, &QPushButton::clicked, this, [this] { closePositionPercent(100); });
+    connect(m_btnCloseCustom, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const int percent = m_lineEditCloseCustom->text().toInt(&ok, 10);
+        if (ok)
+            closePositionPercent(percent);
+    });
+    connect(m_lineEditCloseCustom, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_btnCloseCustom->setText(text.isEmpty() ? tr("自定义") : tr("平%1%").arg(text));
+    });
+    connect(m_btnClearStorage, &QPushButton::clicked, this, &PositionPanelWidget::clearStorageSlot);
+    connect(m_radioButtonCombine, &QRadioButton::clicked, this, [this] { setDisplayMode(PositionDisplayMerged); });
+    connect(m_radioButtonSeparate, &QRadioButton::clicked, this, [this] { setDisplayMode(PositionDisplayDetail); });
+
+    connect(m_dataTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) { sortIndicatorChanged(false, section, order); });
+    connect(m_frozenTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) { sortIndicatorChanged(true, section, order); });
+    connect(m_dataTable->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int index, int, int newSize) {
+                if (index == 0)
+                    m_frozenTable->setColumnWidth(0, newSize);
+                if (index <= 1)
+                    placeFrozenTable();
+            });
+    connect(m_dataTable->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int index, int, int newSize) { m_frozenTable->setRowHeight(index, newSize); });
+    connect(m_dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PositionPanelWidget::scrollValueChanged);
+    connect(m_frozenTable->verticalScrollBar(), &QScrollBar::valueChanged, m_dataTable->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_dataTable, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { currentCellChanged(row, column); });
+    connect(m_frozenTable, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (row >= 0)
+            m_dataTable->setCurrentCell(row, column);
+    });
+    connect(m_dataTable, &QTableWidget::cellDoubleClicked, this, &PositionPanelWidget::cellDoubleClicked);
+    connect(m_frozenTable, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        m_dataTable->setCurrentCell(row, column);
+        cellDoubleClicked(row, column);
+    });
+}
+
+void PositionPanelWidget::updatePositions(const QList<LOCInvestorPositionModel> &list,
+                                          TraderDataManagerTypes::PositionChangeType type)
+{
+    PositionTableBuilder::applyChange(m_positions, list, type);
+    scheduleRefresh(50, true);
+}
+
+void PositionPanelWidget::removeAccountRows(const QString &tradeId)
+{
+    m_positions.erase(std::remove_if(m_positions.begin(), m_positions.end(),
+                                     [&](const LOCInvestorPositionModel &p) { return p.tradeId == tradeId; }),
+                      m_positions.end());
+    scheduleRefresh(50, true);
+}
+
+void PositionPanelWidget::highlightCurrentAccount()
+{
+    m_highlightCurrent = true;
+    m_dataTable->clearSelection();
+    m_frozenTable->clearSelection();
+    scheduleRefresh(50, true);
+}
+
+void PositionPanelWidget::setRowBackgroundColor(int row, QColor color)
+{
+    if (QTableWidgetItem *item = m_frozenTable->item(row, 0))
+        item->setBackground(color);
+    else
+        LOG(ERROR) << tr("无法设置frozen该cell的背景色:(%1, %2)").arg(row).arg(0);
+    for (int c = 0; c < PositionColumnOrder::columnCount; ++c) {
+        if (QTableWidgetItem *item = m_dataTable->item(row, c))
+            item->setBackground(color);
+        else
+            LOG(ERROR) << tr("无法设置该cell的背景色:(%1, %2)").arg(row).arg(c);
+    }
+}
+
+void PositionPanelWidget::scheduleRefresh(int delayMs, bool rebuild)
+{
+    // A rebuild asked for while a fill-only refresh is pending is kept, so a
+    // position change is never lost behind a scroll.
+    m_rebuildPending = m_rebuildPending || rebuild;
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(delayMs, this, [this] { refreshRows(m_rebuildPending); });
+}
+
+void PositionPanelWidget::refreshRows(bool rebuild)
+{
+    if (!isVisible()) {
+        m_refreshPending = false;
+        return;
+    }
+    if (rebuild) {
+        m_rebuildPending = false;
+        TraderDataManager *traderData = m_services.traderData;
+        m_rows = PositionTableBuilder::buildRows(
+            m_positions, m_displayMode == PositionDisplayMerged,
+            [traderData](const QString &tradeId) -> const TraderDataManagerTypes::TraderData * {
+                return traderData->getAccount(tradeId);
+            },
+            m_services.reference, QDate::currentDate());
+        m_dataTable->setRowCount(m_rows.size());
+        m_frozenTable->setRowCount(m_rows.size());
+    }
+    if (m_sortColumn != -1)
+        PositionColumnOrder::sort(m_rows, m_sortColumn, m_sortOrder);
+    const int visible = m_visibleRowCount;
+    const int first = m_firstVisibleRow;
+    for (int r = first; r < first + visible && r < m_rows.size(); ++r)
+        updateRowData(r);
+    if (visible != m_visibleRowCount || first != m_firstVisibleRow)
+        QTimer::singleShot(50, this, [this] { refreshRows(false); });
+    m_refreshPending = false;
+}
+
+void PositionPanelWidget::updateRowData(int row)
+{
+    const PositionTableData &data = m_rows.at(row);
+    const LOCInvestorPositionModel &p = data.position;
+    const int decimals = PositionTableBuilder::priceDecimals(data.product);
+    const auto set = [&](int column, const QString &text, std::optional<QColor> colour = std::nullopt) {
+        QTableWidgetItem *item = cell(m_dataTable, row, column);
+        item->setText(text);
+        if (colour)
+            item->setForeground(*colour);
+    };
+    const QString product = data.product.productID.isEmpty() ? QStringLiteral("--") : data.product.name;
+    set(0, product);
+    cell(m_frozenTable, row, 0)->setText(product);
+    set(1, p.instrumentId);
+    set(2, data.daysToExpiry < 0 ? QStringLiteral("--") : QString::number(data.daysToExpiry));
+    const bool buy = p.direction == LOCTradeDirectionType_Buy;
+    set(3, buy ? tr("买") : tr("卖"), buy ? kRed : kGreen);
+    set(4, QString::number(p.position));
+    set(5, QString::number(p.position - data.pendingCloseVolume));
+    set(6, QString::number(p.yesterdayVolume));
+    set(7, QString::number(p.todayVolume));
+    set(8, priceText(p.openAveragePrice, decimals));
+    if (float(p.lastPrice) == 0.0f)
+        set(9, "--", kBlack);
+    else
+        set(9, QString::number(data.profitSpread, 'f', decimals), signColour(data.profitSpread));
+    set(10, twoDecimals(p.positionProfitByTrade), signColour(p.positionProfitByTrade));
+    set(11, percentText(PositionColumnOrder::profitRatio(data)), signColour(p.positionProfitByTrade));
+    set(12, twoDecimals(p.margin));
+    set(13, percentText(PositionColumnOrder::marginRatio(data)));
+    set(14, priceText(data.holdingAveragePrice, decimals));
+    set(15, twoDecimals(p.positionProfit), signColour(p.positionProfit));
+    set(16, twoDecimals(data.tradeProfitBase), signColour(data.tradeProfitBase));
+    set(17, twoDecimals(data.positionProfitBase), signColour(data.positionProfitBase));
+    set(18, p.currencyId.isEmpty() ? QStringLiteral("--") : p.currencyId);
+    set(19, hedgeFlagText(p.hedge));
+    set(20, PositionColumnOrder::accountNames(data));
+
+    QColor background(0, 0, 0, 0);
+    if (m_highlightCurrent) {
+        for (const PositionAccountItem &item : data.accounts) {
+            const TraderDataManagerTypes::TraderData *account = m_services.traderData->getAccount(item.tradeId);
+            if (account && account->account.current) {
+                background = QColor(255, 153, 51);
+                break;
+            }
+        }
+    }
+    setRowBackgroundColor(row, background);
+}
+
+void PositionPanelWidget::resizeEvent(QResizeEvent *event)
+{
+    const int height = m_dataTable->rowCount() > 0 ? m_dataTable->rowHeight(0) : 0;
+    if (height > 0) {
+        const int fit = m_dataTable->height() / height;
+        if (fit != m_visibleRowCount) {
+            m_visibleRowCount = fit;
+            scheduleRefresh(150, false);
+        }
+    }
+    QWidget::resizeEvent(event);
+    placeFrozenTable();
+}
+
+void PositionPanelWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleRefresh(150, true);
+}
+
+void PositionPanelWidget::placeFrozenTable()
+{
+    const int frame = m_dataTable->frameWidth();
+    const QPoint origin = m_dataTable->pos();
+    m_frozenTable->setGeometry(origin.x() + frame + m_dataTable->verticalHeader()->width(), origin.y() + frame,
+                               m_dataTable->columnWidth(0),
+                               m_dataTable->horizontalHeader()->height() + m_dataTable->viewport()->height());
+}
+
+void PositionPanelWidget::setDisplayMode(PositionDisplayMode mode)
+{
+    if (mode == m_displayMode)
+        return;
+    m_displayMode = mode;
+    scheduleRefresh(50, true);
+}
+
+void PositionPanelWidget::sortIndicatorChanged(bool frozenHeader, int section, Qt::SortOrder order)
+{
+    if (section < 0 || section >= PositionColumnOrder::columnCount)
+        return;
+    QHeaderView *own = (frozenHeader ? m_frozenTable : m_dataTable)->horizontalHeader();
+    QHeaderView *other = (frozenHeader ? m_dataTable : m_frozenTable)->horizontalHeader();
+    own->setSortIndicatorShown(true);
+    other->setSortIndicatorShown(false);
+    m_sortColumn = frozenHeader ? 0 : section;
+    m_sortOrder = order;
+    refreshRows(false);
+}
+
+void PositionPanelWidget::scrollValueChanged(int value)
+{
+    m_frozenTable->verticalScrollBar()->setValue(value);
+    if (value != m_firstVisibleRow) {
+        m_firstVisibleRow = std::max(0, value - 1);
+        scheduleRefresh(150, false);
+    }
+}
+
+void PositionPanelWidget::currentCellChanged(int row, int column)
+{
+    Q_UNUSED(column);
+    if (row < 0)
+        return;
+    m_frozenTable->setCurrentCell(row, 0);
+    if (m_highlightCurrent) {
+        m_highlightCurrent = false;
+        scheduleRefresh(150, false);
+    }
+    if (QTableWidgetItem *item = m_dataTable->item(row, 20))
+        emit NeedSelectACC(item->text());
+}
+
+void PositionPanelWidget::cellDoubleClicked(int row, int column)
+{
+    Q_UNUSED(column);
+    m_frozenTable->setCurrentCell(row, 0);
+    if (row >= 0 && row < m_rows.size()) {
+        const PositionTableData &data = m_rows.at(row);
+        emit NeedSelectedInstrament(data.position.instrumentId, data.position.position - data.pendingCloseVolume);
+    }
+}
+
+void PositionPanelWidget::closePositionPercent(int percent)
+{
+    const int row = m_dataTable->currentRow();
+    if (row < 0) {
+        m_services.message(this, QMessageBox::Critical, tr("无法平仓"), tr("当前未选中持仓"));
+        return;
+    }
+    if (row >= m_rows.size())
+        return;
+    if (m_actionRunning) {
+        m_services.addLog(2, tr("上一次平仓操作还未结束，本次平仓未执行"));
+        return;
+    }
+    const PositionTableData copy = m_rows.at(row);
+    const InstrumentQuoteModel quote = m_services.quote(copy.position.instrumentId);
+    if (quote.instrumentID.isEmpty())
+        return;
+    QStringList lines;
+    for (const PositionAccountItem &item : copy.accounts) {
+        lines.append(tr("账户%1平仓%2手")
+                         .arg(item.accountName)
+                         .arg(PositionClosePlanner::closeVolume(item.position, percent)));
+    }
+    const QString text = tr("针对合约%1,\n").arg(copy.position.instrumentId) + lines.join("\n");
+    m_actionRunning = true;
+    QPointer<PositionPanelWidget> self(this);
+    const TradePanelServices services = m_services;
+    const bool confirmed = services.ask(this, tr("确认平仓"), text);
+    if (self)
+        m_actionRunning = false;
+    if (confirmed && self)
+        sendClose(services, copy, percent);
+}
+
+void PositionPanelWidget::sendCloseOrders(const PositionTableData &row, int percent)
+{
+    sendClose(m_services, row, percent);
+}
+
+void PositionPanelWidget::sendClose(const TradePanelServices &services, const PositionTableData &row, int percent)
+{
+    TraderDataManager *traderData = services.traderData;
+    const QString instrumentId = row.position.instrumentId;
+    const auto lookup = [traderData, instrumentId](const QString &tradeId)
+        -> std::optional<PositionClosePlanner::AccountState> {
+        const TraderDataManagerTypes::TraderData *account = traderData->getAccount(tradeId);
+        if (!account)
+            return std::nullopt;
+        PositionClosePlanner::AccountState state;
+        state.status = account->status;
+        state.settlementUnconfirmed = account->settlementUnconfirmed;
+        const auto detail = traderData->getAccountPositionInfo(tradeId.toLongLong(), instrumentId);
+        if (detail.second)
+            state.closable = detail.first;
+        return state;
+    };
+    executeCloseSteps(services, PositionClosePlanner::plan(row, percent, services.quote(instrumentId), lookup));
+}
+
+void PositionPanelWidget::executeCloseSteps(const TradePanelServices &services,
+                                            const QList<PositionCloseStep> &steps)
+{
+    for (const PositionCloseStep &step : steps) {
+        if (step.kind == PositionCloseStep::Refusal) {
+            services.addLog(3, step.text);
+            LOG(ERROR) << step.text;
+            continue;
+        }
+        services.addLog(1, step.text);
+        LOG(INFO) << step.text;
+        const int customNo = CustomNoUtil::getCurrentCustomNo(static_cast<signed char>(step.sequence), step.closeToday);
+        const auto addLog = services.addLog;
+        const QString accountName = step.accountName;
+        services.engine->reqOrderInsert(
+            step.tradeId, step.instrumentId, step.direction, step.offset, step.price, step.volume, customNo,
+            LOCTradeOrderPriceType_LimitPrice, step.hedge, [addLog, accountName](LOCTradeCommandBase *command) {
+                if (command && command->result != 0) {
+                    addLog(3, tr("账号[%1]下平仓单时返回了服务器端错误，错误号为[%2]")
+                                  .arg(accountName)
+                                  .arg(command->result));
+                }
+            });
+    }
+}
+
+void PositionPanelWidget::clearStorageSlot()
+{
+    if (m_actionRunning) {
+        m_services.addLog(2, tr("一键清仓正在执行，本次操作未执行"));
+        return;
+    }
+    m_actionRunning = true;
+    QPointer<PositionPanelWidget> self(this);
+    // The services and the rows are copied: the panel may be destroyed while
+    // the question is open or during the pauses.
+    const TradePanelServices services = m_services;
+    const auto finish = [&self] {
+        if (self)
+            self->m_actionRunning = false;
+    };
+    if (!services.ask(this, tr("一键清仓"), tr("是否确定清仓？")) || !self) {
+        finish();
+        return;
+    }
+    services.addLog(1, tr("用户执行了一键清仓"));
+    bool anyNormal = false;
+    for (TraderDataManagerTypes::TraderData *account : services.traderData->getSelectedTraderData()) {
+        if (account->status != TraderStatus_Normal) {
+            services.addLog(3, tr("账户%1当前状态为%2，无法撤单")
+                                   .arg(account->account.accountName, connectionStateText(account->status)));
+            continue;
+        }
+        anyNormal = true;
+        const QList<LOCOrderModel> orders = account->orders;
+        for (const LOCOrderModel &order : orders) {
+            if (order.status != LOCTradeOrderStatusType_NoTrade && order.status != LOCTradeOrderStatusType_PartTraded)
+                continue;
+            services.addLog(1, tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
+            const auto addLog = services.addLog;
+            const QString accountName = order.accountName;
+            services.engine->reqOrderAction(order.tradeId, order.orderKey, [addLog, accountName](LOCTradeCommandBase *c) {
+                if (c && c->result != 0)
+                    addLog(3, tr("用户%1撤单时返回了服务器端错误，%2").arg(accountName, resultCodeText(c->result)));
+            });
+        }
+    }
+    if (anyNormal) {
+        const QList<PositionTableData> rows = m_rows;
+        for (const PositionTableData &row : rows) {
+            LOG(INFO) << QString("执行清仓，合约：%1  size:%2").arg(row.position.instrumentId).arg(rows.size());
+            sendClose(services, row, 100);
+            EventWait::waitWithEvents(services.clearPauseMs);
+            if (!self) {
+                services.addLog(2, tr("持仓面板已关闭，一键清仓停止"));
+                return;
+            }
+        }
+    }
+    finish();
+}
+
+std::optional<LOCInvestorPositionModel> PositionPanelWidget::selectedPosition() const
+{
+    const QList<QTableWidgetItem *> selected = m_dataTable->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    const int row = selected.first()->row();
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).accounts.isEmpty())
+        return std::nullopt;
+    const PositionTableData &data = m_rows.at(row);
+    // A merged row opens the dialogs for its first account's position.
+    const PositionAccountItem &item = data.accounts.first();
+    for (const LOCInvestorPositionModel &p : m_positions) {
+        if (p.tradeId == item.tradeId && p.instrumentId == data.position.instrumentId
+            && p.direction == data.position.direction && p.hedge == item.hedge)
+            return p;
+    }
+    return std::nullopt;
+}
+
+void PositionPanelWidget::showContextMenu()
+{
+    m_contextMenu->exec(QCursor::pos());
+}
+
+void PositionPanelWidget::showRollOverDialog()
+{
+    const std::optional<LOCInvestorPositionModel> position = selectedPosition();
+    if (!position)
+        return;
+    if (!m_services.rollOverDialog) {
+        LOG(ERROR) << "移仓换月对话框未安装";
+        return;
+    }
+    m_services.rollOverDialog(this, *position);
+}
+
+void PositionPanelWidget::showManualStopLossDialog()
+{
+    const std::optional<LOCInvestorPositionModel> position = selectedPosition();
+    if (!position)
+        return;
+    if (!m_services.manualStopLossDialog) {
+        LOG(ERROR) << "手动止盈止损对话框未安装";
+        return;
+    }
+    m_services.manualStopLossDialog(this, *position);
+}

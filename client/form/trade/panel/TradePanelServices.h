@@ -1,0 +1,79 @@
+#pragma once
+
+#include "form/trade/panel/PositionTableBuilder.h"
+#include "model/AccountModel.h"
+#include "model/BrokerModel.h"
+#include "model/CombinationInstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class LOCTradeProcessManager;
+class QWidget;
+class TraderDataManager;
+
+// What the account, position and combination-position panels use of the
+// rest of the client. Everything is replaceable, so tests run the panels
+// against their own trader data, engine, quotes and boxes; withDefaults fills
+// what is left empty with the client's process-wide services. The dialogs of
+// other parts of the trading window (account, settlement, ratio, roll-over,
+// stop-loss) are installed by the trading window; a panel whose dialog is
+// not installed logs that and does nothing. GUI thread.
+class TradePanelServices
+{
+public:
+    using TraderData = TraderDataManagerTypes::TraderData;
+
+    TraderDataManager *traderData = nullptr;
+    LOCTradeProcessManager *engine = nullptr;
+
+    std::function<InstrumentQuoteModel(const QString &instrumentId)> quote;
+    PositionTableBuilder::ReferenceLookup reference;
+    std::function<QList<CombinationInstrumentModel>()> combinations;
+
+    // A line for the log view (1 information, 2 warning, 3 error).
+    std::function<void(int level, const QString &text)> addLog;
+    // A modal question with "确定" and "取消"; true for "确定".
+    std::function<bool(QWidget *parent, const QString &title, const QString &text)> ask;
+    // A modal box with one OK button.
+    std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)> message;
+    // The delete question of the account panel (Yes and No); true for Yes.
+    std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
+    // The pause between the clear-all action's close rounds.
+    int clearPauseMs = 1000;
+
+    // Local wall clock, and whether a user is logged in to the client.
+    std::function<QDateTime()> clock;
+    std::function<bool()> userLoggedIn;
+
+    // Stored accounts and brokers.
+    std::function<bool(const AccountModel &account)> saveAccount;
+    std::function<bool(qint64 id)> deleteStoredAccount;
+    std::function<BrokerModel(qint64 brokerId)> broker;
+    // The analysis report's address (http or https only) and its opening.
+    std::function<QString(const QString &accountName)> reportUrl;
+    std::function<void(const QUrl &url)> openUrl;
+
+    // Dialogs. Add returns the record of the account it added (null when
+    // cancelled); modify and ratio return whether they were accepted; the
+    // settlement confirmation returns empty when rejected, else its
+    // "当月无需确认" box.
+    std::function<TraderData *(QWidget *parent)> addAccountDialog;
+    std::function<bool(QWidget *parent, TraderData *account)> modifyAccountDialog;
+    std::function<bool(QWidget *parent, TraderData *account)> ratioDialog;
+    std::function<std::optional<bool>(QWidget *parent, const QString &settlementText)> confirmSettlementDialog;
+    std::function<void(QWidget *parent)> batchConfirmDialog;
+    std::function<void(QWidget *parent, const QString &tradeId)> settlementHistoryDialog;
+    std::function<void(QWidget *parent, const LOCInvestorPositionModel &position)> rollOverDialog;
+    std::function<void(QWidget *parent, const LOCInvestorPositionModel &position)> manualStopLossDialog;
+
+    // The services with every empty entry set to the client's own.
+    static TradePanelServices withDefaults(TradePanelServices services);
+};

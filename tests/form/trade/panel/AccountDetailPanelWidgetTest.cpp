@@ -1,0 +1,213 @@
+#include "form/trade/panel/AccountDetailPanelWidget.h"
+
+#include "TradePanelTestServices.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class AccountDetailPanelWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        t.services.clock = [this] { return now; };
+        t.services.userLoggedIn = [] { return true; };
+        panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+        panel->resize(900, 400);
+        panel->show();
+    }
+
+    void load(QList<TraderDataManagerTypes::TraderData *> accounts, int mode = 2)
+    {
+        panel->setAccountList(accounts, mode);
+        ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && panel->dataTable()->item(0, 1); }));
+    }
+
+    QTableWidgetItem *item(int row, int column) { return panel->dataTable()->item(row, column); }
+
+    QStringList visibleActions(QMenu *menu)
+    {
+        QStringList out;
+        if (!menu)
+            return out;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator() && action->isVisible())
+                out.append(action->text());
+        return out;
+    }
+
+    TradePanelTestServices t;
+    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(8, 55));
+    std::unique_ptr<AccountDetailPanelWidget> panel;
+};
+
+TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal);
+    auto *b = t.add(2, "880002", TraderStatus_Disconnected);
+    a->settlementUnconfirmed = true;
+    a->tradingAccount.riskRatio = 0.35;
+    a->tradingAccount.positionProfit = -12.5;
+    a->tradingAccount.closeProfit = 1e8;
+    b->tradingAccount.positionProfit = 0;
+    b->tradingAccount.closeProfit = 3;
+    a->account.ratio = 0.5;
+    load({a, b});
+    EXPECT_EQ(item(0, 4)->text(), "待确认核算");
+    EXPECT_EQ(item(0, 4)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(item(1, 4)->text(), "已断开");
+    EXPECT_EQ(item(0, 15)->text(), "35.00%");
+    EXPECT_EQ(item(1, 15)->text(), "-%");
+    EXPECT_EQ(item(0, 9)->text(), "-12.50");
+    EXPECT_EQ(item(0, 9)->foreground().color(), QColor(0, 220, 0));
+    EXPECT_EQ(item(0, 11)->text(), "-");
+    EXPECT_EQ(item(0, 11)->foreground().color(), QColor(160, 160, 160));
+    EXPECT_EQ(item(1, 9)->foreground().color(), QColor(160, 160, 160));
+    EXPECT_EQ(item(1, 11)->foreground().color(), QColor(255, 60, 60));
+    EXPECT_EQ(item(0, 3)->text(), "0.5");
+    panel->headerCheckStatusChanged(3, false);
+    ASSERT_TRUE(waitFor([&] { return item(0, 3)->text() == "1"; }));
+    EXPECT_FALSE(t.traderData.ratioOrderEnabled);
+
+    a->settlementUnconfirmed = false;
+    panel->refreshAccountRow(a);
+    EXPECT_EQ(item(0, 4)->text(), "正常");
+    EXPECT_EQ(item(0, 4)->foreground().color(), QColor(0, 200, 0));
+}
+
+TEST_F(AccountDetailPanelWidgetTest, ContextMenuByLoginModeAndState)
+{
+    auto *running = t.add(1, "880001", TraderStatus_Normal);
+    auto *stopped = t.add(2, "880002", TraderStatus_ConnectError);
+    running->settlementUnconfirmed = true;
+    load({running, stopped});
+    EXPECT_EQ(visibleActions(panel->menuForSelection()), QStringList{"新增账户"});
+    panel->dataTable()->selectRow(0);
+    EXPECT_EQ(visibleActions(panel->menuForSelection()),
+              (QStringList{"确认核算单", "启动所有账户", "批量确认核算", "查询历史结算", "停止账户", "账户分析报告",
+                           "新增账户", "修改倍率", "修改账户", "删除账户"}));
+    panel->dataTable()->selectRow(1);
+    EXPECT_EQ(visibleActions(panel->menuForSelection()),
+              (QStringList{"启动所有账户", "批量确认核算", "启动账户", "新增账户", "修改倍率", "修改账户", "删除账户"}));
+    load({stopped}, 1);
+    panel->dataTable()->selectRow(0);
+    EXPECT_EQ(panel->menuForSelection(), nullptr);
+    load({running}, 1);
+    panel->dataTable()->selectRow(0);
+    EXPECT_EQ(visibleActions(panel->menuForSelection()), (QStringList{"账户分析报告", "查询历史结算"}));
+}
+
+TEST_F(AccountDetailPanelWidgetTest, RefusalsByState)
+{
+    auto *running = t.add(1, "880001", TraderStatus_Normal);
+    auto *stopped = t.add(2, "880002", TraderStatus_Disconnected);
+    load({running, stopped});
+    panel->dataTable()->selectRow(0);
+    panel->startAccount();
+    panel->modifyAccount();
+    panel->deleteAccount();
+    panel->dataTable()->selectRow(1);
+    panel->stopAccount();
+    EXPECT_EQ(t.messages, (QStringList{"错误|启动失败:\n当前状态不允许启动", "错误|修改失败：\n当前状态不允许修改,请先停止账户",
+                                       "错误|删除失败：\n当前状态不允许删除,请先停止账户",
+                                       "错误|停止失败：\n当前状态不允许停止"}));
+    t.messages.clear();
+    panel->deleteAccount();
+    EXPECT_EQ(t.messages, QStringList{"删除账户|账户删除成功"});
+    EXPECT_EQ(panel->accounts().size(), 1);
+}
+
+TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal, true);
+    auto *b = t.add(2, "880002", TraderStatus_Normal, false);
+    load({a, b});
+    EXPECT_FALSE(panel->headerChecked(0));
+    item(1, 0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(b->account.selected);
+    EXPECT_TRUE(panel->headerChecked(0));
+    item(0, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(a->account.selected);
+    EXPECT_FALSE(panel->headerChecked(0));
+
+    t.saveSucceeds = false;
+    item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(a->account.selected);
+    EXPECT_EQ(item(0, 0)->checkState(), Qt::Unchecked);
+
+    t.saveSucceeds = true;
+    panel->headerCheckStatusChanged(0, true);
+    EXPECT_TRUE(a->account.selected);
+    EXPECT_TRUE(b->account.selected);
+    EXPECT_EQ(item(0, 0)->checkState(), Qt::Checked);
+    panel->headerCheckStatusChanged(0, false);
+    EXPECT_FALSE(a->account.selected);
+    EXPECT_FALSE(b->account.selected);
+}
+
+TEST_F(AccountDetailPanelWidgetTest, TimedStartSkipsWrongCredentialsOnly)
+{
+    auto *locked = t.add(1, "880001", TraderStatus_Disconnected);
+    auto *running = t.add(2, "880002", TraderStatus_Normal);
+    load({locked, running});
+    panel->loginErrorReported("1", 3);
+    panel->timedStart();
+    EXPECT_EQ(t.logs, QStringList{"2 账户880001上次登录因密码或认证码错误失败，定时启动跳过该账户"});
+    t.logs.clear();
+    now = now.addSecs(60);
+    panel->timedStart();
+    EXPECT_TRUE(t.logs.isEmpty());
+    EXPECT_TRUE(AccountDetailPanelWidget::isCredentialError(63));
+    EXPECT_FALSE(AccountDetailPanelWidget::isCredentialError(0));
+}
+
+TEST_F(AccountDetailPanelWidgetTest, ReportOpensOnlyWebAddresses)
+{
+    auto *running = t.add(1, "880001", TraderStatus_Normal);
+    load({running});
+    QList<QUrl> opened;
+    QString answer = "file:///etc/passwd";
+    t.services.reportUrl = [&](const QString &) { return answer; };
+    t.services.openUrl = [&](const QUrl &url) { opened.append(url); };
+    panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+    panel->show();
+    load({running});
+    panel->dataTable()->selectRow(0);
+    panel->showAccountReport();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(t.messages, QStringList{"分析报告|未获取到该账户的分析报告"});
+    answer = "https://report.example/880001";
+    panel->showAccountReport();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(answer)});
+}
+
+TEST_F(AccountDetailPanelWidgetTest, CurrentAccountByClickOrByName)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal);
+    auto *b = t.add(2, "880002", TraderStatus_Disconnected);
+    load({a, b});
+    emit panel->dataTable()->cellClicked(1, 2);
+    EXPECT_EQ(panel->currentRow(), 1);
+    EXPECT_FALSE(a->account.current);
+    EXPECT_TRUE(b->account.current);
+    panel->selectAccount("880001");
+    EXPECT_EQ(panel->currentRow(), 0);
+    EXPECT_TRUE(a->account.current);
+    EXPECT_FALSE(b->account.current);
+    EXPECT_EQ(panel->dataTable()->selectedItems().first()->row(), 0);
+
+    // The report button of an account that is not logged in.
+    auto *button = qobject_cast<QPushButton *>(panel->dataTable()->cellWidget(1, 5));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(t.messages, QStringList{"分析报告|账号还未登录"});
+}
+
+} // namespace

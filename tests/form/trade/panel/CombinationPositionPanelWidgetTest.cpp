@@ -1,0 +1,70 @@
+#include "form/trade/panel/CombinationPositionPanelWidget.h"
+
+#include "TradePanelTestServices.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTableWidget>
+
+namespace {
+
+LOCInvestorPositionModel leg(const char *instrument, LOCTradeDirectionType direction, int volume, double open,
+                             double profit)
+{
+    LOCInvestorPositionModel p;
+    p.instrumentId = instrument;
+    p.direction = direction;
+    p.position = volume;
+    p.openAveragePrice = open;
+    p.positionProfitByTrade = profit;
+    p.margin = 100;
+    return p;
+}
+
+TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
+{
+    TradePanelTestServices t;
+    t.services.combinations = [] {
+        CombinationInstrumentModel c;
+        c.instrumentID = "SP a&b";
+        c.leg1.instrumentID = "a";
+        c.leg2.instrumentID = "b";
+        return QList<CombinationInstrumentModel>{c};
+    };
+    auto *ticked = t.add(1, "acc1", TraderStatus_Normal, true);
+    t.add(2, "acc2", TraderStatus_Normal, false);
+    t.traderData.slotLOCTraderPositionInit("1", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 0.5),
+                                                 leg("b", LOCTradeDirectionType_Sell, 3, 2900, -0.5)});
+    t.traderData.slotLOCTraderPositionInit("2", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 1),
+                                                 leg("b", LOCTradeDirectionType_Sell, 3, 2900, 1)});
+    ticked->account.current = true;
+
+    CombinationPositionPanelWidget panel(nullptr, t.services);
+    panel.show();
+    panel.refreshTable();
+    QTableWidget *table = panel.dataTable();
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 1 && table->item(0, 7); }));
+    const QStringList expected = {"SP a&b", "买", "3", "100", "0", "200", "", "acc1"};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(table->item(0, c)->text(), expected.at(c)) << c;
+    EXPECT_EQ(table->item(0, 1)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(table->item(0, 0)->background().color(), QColor(255, 153, 51));
+
+    QSignalSpy account(&panel, &CombinationPositionPanelWidget::NeedSelectACC);
+    QSignalSpy instrument(&panel, &CombinationPositionPanelWidget::NeedSelectedInstrament);
+    emit table->cellClicked(0, 2);
+    EXPECT_EQ(account.value(0).value(0).toString(), "acc1");
+    ASSERT_TRUE(waitFor([&] { return table->item(0, 0)->background().color().alpha() == 0; }));
+    emit table->cellDoubleClicked(0, 3);
+    EXPECT_EQ(instrument.value(0).value(0).toString(), "SP a&b");
+
+    // Unticked, the account has no rows after the next rebuild.
+    ticked->account.selected = false;
+    panel.refreshTable();
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 0; }));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "form/trade/panel/PositionClosePlanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+namespace {
+
+struct AccountSpec {
+    QString tradeId;
+    QString name;
+    int position;
+    int today;
+    LOCTradeHedgeType hedge;
+};
+
+PositionTableData row(const QString &instrument, const QString &exchange, LOCTradeDirectionType direction,
+                      const QList<AccountSpec> &accounts)
+{
+    PositionTableData data;
+    data.position.instrumentId = instrument;
+    data.position.direction = direction;
+    data.product.productID = instrument.left(2);
+    data.product.exchange = exchange;
+    for (const AccountSpec &a : accounts) {
+        data.accounts.append({a.tradeId, a.name, a.position, a.position - a.today, a.today, a.hedge});
+        data.position.position += a.position;
+    }
+    return data;
+}
+
+InstrumentQuoteModel quote(float bid, float ask, float lower = InstrumentQuoteModel::absentPrice,
+                           float upper = InstrumentQuoteModel::absentPrice)
+{
+    InstrumentQuoteModel q;
+    q.instrumentID = "x";
+    q.bidPrice1 = bid;
+    q.askPrice1 = ask;
+    q.lowerLimitPrice = lower;
+    q.upperLimitPrice = upper;
+    return q;
+}
+
+PositionClosePlanner::AccountState normal(int longToday, int shortToday)
+{
+    PositionClosePlanner::AccountState state;
+    state.status = TraderStatus_Normal;
+    TraderDataManagerTypes::AccountPositionDataDetail detail;
+    detail.longTodayVolume = longToday;
+    detail.shortTodayVolume = shortToday;
+    state.closable = detail;
+    return state;
+}
+
+// "kind offset direction volume hedge" per order, the text per refusal.
+QStringList describe(const QList<PositionCloseStep> &steps)
+{
+    QStringList out;
+    for (const PositionCloseStep &s : steps) {
+        if (s.kind == PositionCloseStep::Refusal) {
+            out.append(s.text);
+            continue;
+        }
+        out.append(QString("%1 %2%3 %4 h%5 @%6 k%7%8")
+                       .arg(s.tradeId)
+                       .arg(QChar(s.offset))
+                       .arg(QChar(s.direction))
+                       .arg(s.volume)
+                       .arg(QChar(s.hedge))
+                       .arg(s.price)
+                       .arg(s.sequence)
+                       .arg(s.closeToday ? "t" : ""));
+    }
+    return out;
+}
+
+TEST(PositionClosePlannerTest, CloseVolumeRoundsAFractionOfTwoHundredthsUp)
+{
+    struct Case {
+        int held, percent, expected;
+    } cases[] = {{1, 33, 1}, {2, 33, 1}, {3, 33, 1}, {4, 33, 2}, {10, 33, 4}, {100, 33, 33}, {3, 50, 2},
+                 {7, 100, 7}, {1, 1, 0}, {2, 1, 1}, {0, 100, 0}, {5, 0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(PositionClosePlanner::closeVolume(c.held, c.percent), c.expected) << c.held << " " << c.percent;
+}
+
+TEST(PositionClosePlannerTest, PlansOrdersAndRefusalsPerAccount)
+{
+    QMap<QString, std::optional<PositionClosePlanner::AccountState>> states;
+    states["1"] = normal(3, 0);
+    states["2"] = normal(0, 0);
+    PositionClosePlanner::AccountState offline;
+    offline.status = TraderStatus_Disconnected;
+    states["3"] = offline;
+    PositionClosePlanner::AccountState unconfirmed = normal(0, 0);
+    unconfirmed.settlementUnconfirmed = true;
+    states["4"] = unconfirmed;
+    const auto lookup = [&](const QString &id) { return states.value(id); };
+    const auto L = LOCTradeDirectionType_Buy;
+    const auto S = LOCTradeDirectionType_Sell;
+    const auto spec = LOCTradeHedgeType_Speculation;
+    struct Case {
+        const char *name;
+        PositionTableData row;
+        int percent;
+        InstrumentQuoteModel quote;
+        QStringList expected;
+    } cases[] = {
+        {"SHFE long, today first", row("rb2405", "SHFE", L, {{"1", "a1", 5, 3, spec}}), 100, quote(3900, 3901),
+         {"账号a1开始平今仓。rb2405 卖 平今 3900 3", "1 31 3 h1 @3900 k0t", "账号a1开始平仓单。rb2405 卖 平仓 3900 2",
+          "1 11 2 h1 @3900 k0"}},
+        {"other exchange, one close", row("m2405", "DCE", L, {{"1", "a1", 5, 3, spec}}), 100, quote(3000, 3001),
+         {"账号a1开始平仓单。m2405 卖 平仓 3000 5", "1 11 5 h1 @3000 k0"}},
+        {"INE short, nothing today", row("sc2405", "INE", S, {{"2", "a2", 4, 0, spec}}), 50, quote(500, 501),
+         {"账号a2开始平仓单。sc2405 买 平仓 501 2", "2 10 2 h1 @501 k0"}},
+        {"hedge flag kept", row("m2405", "DCE", S, {{"2", "a2", 2, 0, LOCTradeHedgeType_Hedge}}), 100,
+         quote(3000, 3001), {"账号a2开始平仓单。m2405 买 平仓 3001 2", "2 10 2 h3 @3001 k0"}},
+        {"absent bid", row("m2405", "DCE", L, {{"1", "a1", 2, 0, spec}}), 100,
+         quote(InstrumentQuoteModel::absentPrice, 3001), {"合约m2405没有有效的平仓价格，无法平仓"}},
+        {"bid above the upper limit", row("m2405", "DCE", L, {{"1", "a1", 2, 0, spec}}), 100,
+         quote(3200, 3201, 2800, 3100), {"合约m2405的平仓价格3200超出涨跌停价格[2800, 3100]，无法平仓"}},
+        {"merged row, one offline, one unconfirmed, one unknown",
+         row("m2405", "DCE", L,
+             {{"3", "a3", 1, 0, spec}, {"4", "a4", 1, 0, spec}, {"9", "a9", 1, 0, spec}, {"1", "a1", 4, 0, spec}}),
+         50, quote(3000, 3001),
+         {"账户a3当前状态为已断开，无法下单", "账户a4还未确认核算单，无法下单", "账户a9无法确定登录类型，无法下单",
+          "账号a1开始平仓单。m2405 卖 平仓 3000 2", "1 11 2 h1 @3000 k3"}},
+        {"small percentage, nothing to send", row("m2405", "DCE", L, {{"1", "a1", 1, 0, spec}}), 1,
+         quote(3000, 3001), {}},
+    };
+    for (const Case &c : cases) {
+        QStringList got;
+        for (const PositionCloseStep &s : PositionClosePlanner::plan(c.row, c.percent, c.quote, lookup)) {
+            if (s.kind == PositionCloseStep::Order)
+                got.append(s.text);
+            got.append(describe({s}));
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+} // namespace

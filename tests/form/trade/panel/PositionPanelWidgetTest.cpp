@@ -1,0 +1,220 @@
+#include "form/trade/panel/PositionPanelWidget.h"
+
+#include "TradePanelTestServices.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+LOCInvestorPositionModel held(const QString &tradeId, const QString &instrument, int volume, double open,
+                              double lastPrice)
+{
+    LOCInvestorPositionModel p;
+    p.tradeId = tradeId;
+    p.accountName = "acc" + tradeId;
+    p.instrumentId = instrument;
+    p.position = volume;
+    p.yesterdayVolume = volume;
+    p.yesterdayAveragePrice = open;
+    p.openAveragePrice = open;
+    p.lastPrice = lastPrice;
+    p.positionProfitByTrade = (lastPrice - open) * volume;
+    p.openCost = volume ? open * volume : 0;
+    return p;
+}
+
+class PositionPanelWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        t.services.reference = [](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
+            if (id != "rb2405")
+                return std::nullopt;
+            PositionTableBuilder::Reference ref;
+            ref.instrument.expireDate = "0";
+            ref.product.productID = "rb";
+            ref.product.name = "螺纹钢";
+            ref.product.exchange = "SHFE";
+            ref.product.tickDecimals = 4;
+            return ref;
+        };
+        t.services.quote = [](const QString &id) {
+            InstrumentQuoteModel q;
+            q.instrumentID = id;
+            q.bidPrice1 = 3900;
+            q.askPrice1 = 3901;
+            return q;
+        };
+        t.services.clearPauseMs = 10;
+        panel = std::make_unique<PositionPanelWidget>(nullptr, t.services);
+        panel->resize(900, 400);
+        panel->show();
+    }
+
+    QString text(int row, int column) { return panel->dataTable()->item(row, column)->text(); }
+
+    TradePanelTestServices t;
+    std::unique_ptr<PositionPanelWidget> panel;
+};
+
+TEST_F(PositionPanelWidgetTest, RowTextsDecimalsAndAbsentRatios)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("1", "xx", 0, 0, 0)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    EXPECT_EQ(text(0, 0), "螺纹钢");
+    EXPECT_EQ(panel->frozenTable()->item(0, 0)->text(), "螺纹钢");
+    EXPECT_EQ(text(0, 2), "--");
+    EXPECT_EQ(text(0, 3), "买");
+    EXPECT_EQ(text(0, 8), "3950.0000");
+    EXPECT_EQ(text(0, 9), "10.0000");
+    EXPECT_EQ(panel->dataTable()->item(0, 9)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(text(0, 11), QString::asprintf("%.2f%%", 20.0 / 7900 * 100));
+    // No equity, no open cost, no product: no ratio, three decimals, no price.
+    EXPECT_EQ(text(0, 13), "--");
+    EXPECT_EQ(text(1, 0), "--");
+    EXPECT_EQ(text(1, 8), "-");
+    EXPECT_EQ(text(1, 9), "--");
+    EXPECT_EQ(panel->dataTable()->item(1, 9)->foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(text(1, 11), "--");
+    EXPECT_EQ(text(0, 19), "投机");
+    EXPECT_EQ(text(0, 20), "acc1");
+
+    // A sort by the ratio puts the row without one last in both orders.
+    panel->dataTable()->horizontalHeader()->setSortIndicator(11, Qt::DescendingOrder);
+    EXPECT_EQ(text(1, 1), "xx");
+    panel->dataTable()->horizontalHeader()->setSortIndicator(11, Qt::AscendingOrder);
+    EXPECT_EQ(text(1, 1), "xx");
+    EXPECT_EQ(panel->sortColumn(), 11);
+}
+
+TEST_F(PositionPanelWidgetTest, CloseWithoutARowIsRefusedWithABox)
+{
+    panel->closePositionPercent(50);
+    EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
+}
+
+TEST_F(PositionPanelWidgetTest, ClearAllSkipsOfflineAccountsAndSendsNoClose)
+{
+    t.add(1, "acc1", TraderStatus_Disconnected);
+    t.add(2, "acc2", TraderStatus_NotConnected);
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960)}, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1; }));
+    panel->clearStorageSlot();
+    EXPECT_EQ(t.logs, (QStringList{"1 用户执行了一键清仓", "3 账户acc1当前状态为已断开，无法撤单",
+                                   "3 账户acc2当前状态为未连接，无法撤单"}));
+    EXPECT_FALSE(panel->actionRunning());
+    t.answer = false;
+    t.logs.clear();
+    panel->clearStorageSlot();
+    EXPECT_TRUE(t.logs.isEmpty());
+}
+
+TEST_F(PositionPanelWidgetTest, ClearAllSurvivesThePanelClosingDuringItsPause)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("1", "m2405", 1, 3000, 3000)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2; }));
+    PositionPanelWidget *raw = panel.release();
+    // Closed by the event loop during the first pause.
+    QTimer::singleShot(0, [raw] { delete raw; });
+    raw->clearStorageSlot();
+    EXPECT_TRUE(t.logs.contains("2 持仓面板已关闭，一键清仓停止"));
+    EXPECT_EQ(t.logs.filter("开始平").size(), 1);
+}
+
+TEST_F(PositionPanelWidgetTest, MergedRowsHiddenUpdatesHighlightAndSignals)
+{
+    auto *one = t.add(1, "acc1", TraderStatus_Normal);
+    t.add(2, "acc2", TraderStatus_Normal);
+    one->account.current = true;
+    LOCOrderModel closing;
+    closing.instrumentId = "rb2405";
+    closing.direction = LOCTradeDirectionType_Sell;
+    closing.offset = LOCTradeOffsetType_Close;
+    closing.volumeRemaining = 1;
+    closing.status = LOCTradeOrderStatusType_NoTrade;
+    one->orders = {closing};
+    panel->hide();
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("2", "rb2405", 3, 3900, 3960)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
+    EXPECT_TRUE(panel->rows().isEmpty());
+    panel->show();
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+
+    panel->findChild<QRadioButton *>("radioButtonCombine")->click();
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && panel->dataTable()->rowCount() == 1; }));
+    EXPECT_TRUE(panel->mergedMode());
+    EXPECT_EQ(text(0, 20), "acc1,acc2");
+    EXPECT_EQ(text(0, 4), "5");
+    EXPECT_EQ(text(0, 5), "4");
+    EXPECT_EQ(text(0, 8), "3920.0000");
+
+    panel->highlightCurrentAccount();
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(0, 5)->background().color() == QColor(255, 153, 51); }));
+    QSignalSpy account(panel.get(), &PositionPanelWidget::NeedSelectACC);
+    QSignalSpy instrument(panel.get(), &PositionPanelWidget::NeedSelectedInstrament);
+    panel->dataTable()->setCurrentCell(0, 3);
+    EXPECT_EQ(account.value(0).value(0).toString(), "acc1,acc2");
+    EXPECT_FALSE(panel->highlightCurrent());
+    emit panel->dataTable()->cellDoubleClicked(0, 3);
+    ASSERT_EQ(instrument.size(), 1);
+    EXPECT_EQ(instrument.value(0).value(0).toString(), "rb2405");
+    EXPECT_EQ(instrument.value(0).value(1).toInt(), 4);
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(0, 5)->background().color().alpha() == 0; }));
+}
+
+TEST_F(PositionPanelWidgetTest, CustomPercentage)
+{
+    auto *edit = panel->findChild<QLineEdit *>("lineEditCloseCustom");
+    auto *button = panel->findChild<QPushButton *>("btnCloseCustom");
+    int position = 0;
+    for (const char *typed : {"0", "101", "007"}) {
+        QString text = typed;
+        EXPECT_NE(edit->validator()->validate(text, position), QValidator::Acceptable) << typed;
+    }
+    edit->setText("100");
+    EXPECT_EQ(button->text(), "平100%");
+    edit->clear();
+    EXPECT_EQ(button->text(), "自定义");
+    button->click();
+    EXPECT_TRUE(t.messages.isEmpty());
+    edit->setText("50");
+    button->click();
+    EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
+}
+
+TEST_F(PositionPanelWidgetTest, ClearAllRunsOnceAtATime)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    panel->updatePositions({held("1", "m2405", 1, 3000, 3000)}, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1; }));
+    // A second click and a close button during the first run's pause.
+    QTimer::singleShot(0, panel.get(), [this] {
+        panel->clearStorageSlot();
+        panel->dataTable()->setCurrentCell(0, 1);
+        panel->closePositionPercent(100);
+    });
+    panel->clearStorageSlot();
+    EXPECT_EQ(t.asked, QStringList{"一键清仓"});
+    EXPECT_EQ(t.logs.filter("一键清仓正在执行").size(), 1);
+    EXPECT_EQ(t.logs.filter("上一次平仓操作还未结束").size(), 1);
+    EXPECT_EQ(t.logs.filter("开始平仓单").size(), 1);
+    EXPECT_FALSE(panel->actionRunning());
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "form/trade/panel/TradePanelServices.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// Trader data and an engine of the test's own (no account runs), with the
+// boxes and the log view recorded instead of shown.
+struct TradePanelTestServices {
+    TradePanelTestServices()
+    {
+        services.traderData = &traderData;
+        services.engine = &engine;
+        services.addLog = [this](int level, const QString &text) { logs.append(QString("%1 %2").arg(level).arg(text)); };
+        services.ask = [this](QWidget *, const QString &title, const QString &) {
+            asked.append(title);
+            return answer;
+        };
+        services.askYesNo = services.ask;
+        services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+            messages.append(title + "|" + text);
+        };
+        services.saveAccount = [this](const AccountModel &) { return saveSucceeds; };
+        services.deleteStoredAccount = [](qint64) { return true; };
+        services.broker = [](qint64) { return BrokerModel(); };
+    }
+
+    TraderDataManagerTypes::TraderData *add(qint64 id, const QString &name, TraderStatus status, bool selected = true)
+    {
+        AccountModel account;
+        account.id = id;
+        account.accountName = name;
+        account.selected = selected;
+        TraderDataManagerTypes::TraderData *data = traderData.addAccount(account);
+        traderData.slotLOCTraderStatusChanged(QString::number(id), status);
+        return data;
+    }
+
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traderData{&engine, &risk};
+    TradePanelServices services;
+    QStringList logs;
+    QStringList asked;
+    QStringList messages;
+    bool answer = true;
+    bool saveSucceeds = true;
+};

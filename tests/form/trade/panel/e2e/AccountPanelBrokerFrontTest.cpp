@@ -1,0 +1,127 @@
+#include "form/trade/panel/AccountDetailPanelWidget.h"
+
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QTableWidget>
+
+namespace {
+
+// The account panel starts an account of the simulated front by its timer
+// at 08:55 and confirms its settlement statement, remembering the month.
+class AccountPanelBrokerFrontTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        AccountModel selected = account;
+        selected.selected = true;
+        record = traderData->addAccount(selected);
+        ASSERT_TRUE(record);
+
+        TradePanelServices services;
+        services.traderData = traderData.get();
+        services.engine = manager.get();
+        services.clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(8, 55, 30)); };
+        services.userLoggedIn = [] { return true; };
+        services.broker = [](qint64 id) {
+            BrokerModel broker;
+            broker.id = id;
+            return broker;
+        };
+        services.saveAccount = [this](const AccountModel &a) {
+            saved.append(a);
+            return true;
+        };
+        services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+            messages.append(title + "|" + text);
+        };
+        services.addLog = [this](int, const QString &text) { logs.append(text); };
+        services.confirmSettlementDialog = [this](QWidget *, const QString &text) -> std::optional<bool> {
+            shownStatement = text;
+            return true;
+        };
+        panel = std::make_unique<AccountDetailPanelWidget>(nullptr, services);
+        panel->resize(900, 300);
+        panel->show();
+        panel->setAccountList({record}, 2);
+        ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(0, 4) != nullptr; }));
+    }
+
+    void TearDown() override
+    {
+        if (traderData)
+            manager->stopTrading({account}, {});
+        panel.reset();
+        traderData.reset();
+        TradeEngineFixture::TearDown();
+    }
+
+    QString statusText()
+    {
+        panel->refreshAccountRow(record);
+        return panel->dataTable()->item(0, 4)->text();
+    }
+
+    const AccountModel account = demoAccount(1, 1);
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    TraderDataManagerTypes::TraderData *record = nullptr;
+    std::unique_ptr<AccountDetailPanelWidget> panel;
+    QList<AccountModel> saved;
+    QStringList messages;
+    QStringList logs;
+    QString shownStatement;
+};
+
+TEST_F(AccountPanelBrokerFrontTest, TimedStartLogsInAndTheStatementIsConfirmedForTheMonth)
+{
+    EXPECT_EQ(statusText(), "未连接");
+    panel->timedStart();
+    ASSERT_TRUE(waitFor([&] { return record->status == TraderStatus_Normal && record->settlementUnconfirmed; }, 15000));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(statusText(), "待确认核算");
+    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(200, 0, 0));
+
+    panel->dataTable()->selectRow(0);
+    panel->confirmSettlement();
+    EXPECT_FALSE(shownStatement.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !saved.isEmpty(); }, 15000)) << messages.join("\n").toStdString();
+    EXPECT_EQ(saved.last().memo, "202612");
+    EXPECT_EQ(record->account.memo, "202612");
+    ASSERT_TRUE(waitFor([&] { return !record->settlementUnconfirmed; }, 15000));
+    EXPECT_EQ(statusText(), "正常");
+    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(AccountPanelBrokerFrontTest, TimedStartLeavesAnAccountRefusedForItsPassword)
+{
+    ASSERT_TRUE(front.control("refuse-login 3 CTP:不合法的登录").startsWith("OK"));
+    panel->dataTable()->selectRow(0);
+    panel->startAccount();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqUserLogin").size() == 1; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return panel->lastLoginError(record->tradeId) == 3; }, 15000));
+    // Startable again, so only the refusal keeps the timer from it.
+    ASSERT_TRUE(waitFor([&] {
+        const TraderStatus s = record->status;
+        return s == TraderStatus_NotConnected || s == TraderStatus_LoginFailed || s == TraderStatus_Disconnected
+            || s == TraderStatus_ConnectError;
+    }, 15000));
+    const int attempts = front.received("ReqUserLogin").size();
+
+    ASSERT_TRUE(front.control("refuse-login off").startsWith("OK"));
+    panel->timedStart();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(front.received("ReqUserLogin").size(), attempts);
+    EXPECT_EQ(logs, QStringList{"账户880001上次登录因密码或认证码错误失败，定时启动跳过该账户"});
+    EXPECT_NE(record->status, TraderStatus_Normal);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "form/trade/panel/PositionPanelWidget.h"
+
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+namespace {
+
+// Hands the positions of the selected accounts to the panel, as the trading
+// window does.
+class PanelFeed : public ITraderDataSingleAccountListener
+{
+public:
+    explicit PanelFeed(PositionPanelWidget *panel)
+        : panel(panel)
+    {
+    }
+    void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
+                         TraderDataManagerTypes::PositionChangeType type) override
+    {
+        if (data->account.selected)
+            panel->updatePositions(positions, type);
+    }
+
+private:
+    PositionPanelWidget *panel;
+};
+
+// An account logs in at the simulated broker front through a real trading
+// unit; its position shows in the panel and "一键清仓" closes it at the
+// front.
+class PositionPanelBrokerFrontTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MarketInstrumentManager::instance()->setInstruments(frontInstruments());
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        AccountModel selected = account;
+        selected.selected = true;
+        ASSERT_TRUE(traderData->addAccount(selected));
+
+        TradePanelServices services;
+        services.traderData = traderData.get();
+        services.engine = manager.get();
+        services.quote = [this](const QString &id) {
+            InstrumentQuoteModel quote;
+            quote.instrumentID = id;
+            quote.bidPrice1 = price;
+            quote.askPrice1 = price + 1;
+            quote.lowerLimitPrice = price - 300;
+            quote.upperLimitPrice = price + 300;
+            return quote;
+        };
+        services.reference = [](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
+            PositionTableBuilder::Reference ref;
+            ref.instrument.instrumentID = id;
+            ref.instrument.expireDate = "0";
+            ref.product.productID = id.left(2);
+            ref.product.name = id.left(2);
+            ref.product.exchange = id.startsWith("rb") ? "SHFE" : "DCE";
+            return ref;
+        };
+        services.addLog = [this](int level, const QString &text) { logs.append(QString("%1 %2").arg(level).arg(text)); };
+        services.ask = [](QWidget *, const QString &, const QString &) { return true; };
+        services.clearPauseMs = 100;
+        panel = std::make_unique<PositionPanelWidget>(nullptr, services);
+        panel->resize(900, 400);
+        panel->show();
+        feed = std::make_unique<PanelFeed>(panel.get());
+        traderData->addSingleAccountListener(feed.get());
+    }
+
+    void TearDown() override
+    {
+        if (traderData) {
+            traderData->removeSingleAccountListener(feed.get());
+            manager->stopTrading({account}, {});
+        }
+        panel.reset();
+        traderData.reset();
+        MarketInstrumentManager::instance()->setInstruments({});
+        TradeEngineFixture::TearDown();
+    }
+
+    // The long rb2405 contracts the front holds for the account.
+    int frontLongRb()
+    {
+        const QString answer = front.control("books 9999 880001");
+        const QJsonObject books = QJsonDocument::fromJson(answer.mid(answer.indexOf('{')).toUtf8()).object();
+        int volume = 0;
+        for (const QJsonValue &value : books.value("positions").toArray()) {
+            const QJsonObject p = value.toObject();
+            if (p.value("InstrumentID").toString() == "rb2405" && p.value("PosiDirection").toString() == "2")
+                volume += p.value("Position").toInt();
+        }
+        return volume;
+    }
+
+    const AccountModel account = demoAccount(1, 1);
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    std::unique_ptr<PositionPanelWidget> panel;
+    std::unique_ptr<PanelFeed> feed;
+    QStringList logs;
+    float price = 3900;
+};
+
+TEST_F(PositionPanelBrokerFrontTest, ClearAllClosesThePositionAtTheFront)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_GT(frontLongRb(), 0);
+
+    const auto rbRow = [&]() -> int {
+        for (int r = 0; r < panel->rows().size(); ++r)
+            if (panel->rows().at(r).position.instrumentId == "rb2405" && panel->rows().at(r).position.position > 0)
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return rbRow() >= 0; }, 15000));
+    const int row = rbRow();
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(row, 1) != nullptr; }));
+    EXPECT_EQ(panel->dataTable()->item(row, 1)->text(), "rb2405");
+    EXPECT_EQ(panel->dataTable()->item(row, 3)->text(), "买");
+    EXPECT_EQ(panel->dataTable()->item(row, 20)->text(), "880001");
+
+    panel->clearStorageSlot();
+    EXPECT_TRUE(logs.contains("1 用户执行了一键清仓"));
+    EXPECT_FALSE(logs.filter("开始平仓单。rb2405 卖 平仓 3900").isEmpty()) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return rbRow() < 0; }, 15000));
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCancelsFirst)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    // Two more long today, and a buy that rests below the market.
+    int opened = 1;
+    int resting = 1;
+    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 2, 301,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { opened = c->result; });
+    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 1, 302,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                            [&](LOCTradeCommandBase *c) { resting = c->result; });
+    ASSERT_TRUE(waitFor([&] { return opened == 0 && resting == 0; }));
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 5; }, 15000));
+    const auto rbRow = [&]() -> int {
+        for (int r = 0; r < panel->rows().size(); ++r) {
+            const LOCInvestorPositionModel &p = panel->rows().at(r).position;
+            if (p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy && p.position == 5
+                && p.todayVolume == 2)
+                return r;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return rbRow() >= 0; }, 15000));
+
+    // 50 % of 5 is 3: the 2 of today close today, 1 closes yesterday's.
+    panel->dataTable()->setCurrentCell(rbRow(), 1);
+    panel->closePositionPercent(50);
+    EXPECT_EQ(logs.filter("开始平").join("\n"),
+              "1 账号880001开始平今仓。rb2405 卖 平今 3900 2\n1 账号880001开始平仓单。rb2405 卖 平仓 3900 1");
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 2; }, 15000)) << logs.join("\n").toStdString();
+
+    ASSERT_TRUE(waitFor([&] {
+        for (const PositionTableData &row : panel->rows())
+            if (row.position.instrumentId == "rb2405" && row.position.position == 2)
+                return true;
+        return false;
+    }, 15000));
+    logs.clear();
+    panel->clearStorageSlot();
+    const int cancel = logs.indexOf(QRegularExpression("1 账号880001开始撤单.*"));
+    const int close = logs.indexOf(QRegularExpression("1 账号880001开始平仓单。rb2405.*"));
+    ASSERT_GE(cancel, 0) << logs.join("\n").toStdString();
+    EXPECT_GT(close, cancel) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+} // namespace
