@@ -159,6 +159,10 @@ TEST_F(PositionPanelSortingTest, HeaderClicksOrderRowsStablyAndKeepOneIndicator)
     panel->updatePositions({changed}, TraderDataManagerTypes::PositionChangeType_Update);
     ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
     EXPECT_EQ(shown(), clicks[5].rows);
+    // No account has equity: every "资金占比" is no number and the order holds.
+    clickHeader(panel->dataTable(), 13);
+    EXPECT_EQ(panel->sortColumn(), 13);
+    EXPECT_EQ(shown(), clicks[5].rows);
 
     // The row menu's stop-loss takes the position shown in the selected row.
     panel->dataTable()->selectRow(2);
