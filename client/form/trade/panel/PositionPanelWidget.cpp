@@ -373,13 +373,10 @@ void PositionPanelWidget::updateRowData(int row)
 
 void PositionPanelWidget::resizeEvent(QResizeEvent *event)
 {
-    const int height = m_dataTable->rowCount() > 0 ? m_dataTable->rowHeight(0) : 0;
-    if (height > 0) {
-        const int fit = m_dataTable->height() / height;
-        if (fit != m_visibleRowCount) {
-            m_visibleRowCount = fit;
-            scheduleRefresh(150, false);
-        }
+    const int fit = TradePanelTable::rowsInView(m_dataTable, m_visibleRowCount);
+    if (fit != m_visibleRowCount) {
+        m_visibleRowCount = fit;
+        scheduleRefresh(150, false);
     }
     QWidget::resizeEvent(event);
     placeFrozenTable();

@@ -228,13 +228,10 @@ void TradePanelWidget::scrollValueChanged(int value)
 
 void TradePanelWidget::resizeEvent(QResizeEvent *event)
 {
-    const int height = m_dataTable->rowCount() > 0 ? m_dataTable->rowHeight(0) : 0;
-    if (height != 0) {
-        const int rows = m_dataTable->height() / height;
-        if (rows != m_visibleRowCount) {
-            m_visibleRowCount = rows;
-            scheduleRebuild(150);
-        }
+    const int rows = TradePanelTable::rowsInView(m_dataTable, m_visibleRowCount);
+    if (rows != m_visibleRowCount) {
+        m_visibleRowCount = rows;
+        scheduleRebuild(150);
     }
     QWidget::resizeEvent(event);
 }

@@ -70,13 +70,7 @@ protected:
             ref.product.exchange = "SHFE";
             return ref;
         };
-        t.services.quote = [](const QString &id) {
-            InstrumentQuoteModel q;
-            q.instrumentID = id;
-            q.bidPrice1 = 3900;
-            q.askPrice1 = 3901;
-            return q;
-        };
+        t.services.quote = TradePanelTestServices::fixedQuote(3900, 3901);
         t.services.manualStopLossDialog = [this](QWidget *, const LOCInvestorPositionModel &p) {
             stopLoss.append(p.tradeId + " " + p.instrumentId);
         };
