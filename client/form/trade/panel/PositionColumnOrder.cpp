@@ -1,5 +1,6 @@
 #include "form/trade/panel/PositionColumnOrder.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -28,6 +29,15 @@ PositionColumnOrder::Compare orderedNumber(Key key, Qt::SortOrder order)
             return !std::isnan(x) && std::isnan(y);
         return descending ? y < x : x < y;
     };
+}
+
+// The row's position: one account's in detail mode; in merged mode the
+// instrument and direction, with the first account's keys.
+QString rowKey(const PositionTableData &row)
+{
+    const LOCInvestorPositionModel &p = row.position;
+    const QString account = row.accounts.isEmpty() ? QString() : row.accounts.first().tradeId;
+    return QString("%1|%2|%3|%4").arg(account, p.instrumentId).arg(int(p.direction)).arg(int(p.hedge));
 }
 
 } // namespace
@@ -66,6 +76,23 @@ void PositionColumnOrder::sort(QList<PositionTableData> &rows, int column, Qt::S
     const Compare less = comparator(column, order);
     if (less)
         std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+void PositionColumnOrder::keepShownOrder(QList<PositionTableData> &rows, const QList<PositionTableData> &shown)
+{
+    QHash<QString, int> place;
+    for (int i = 0; i < shown.size(); ++i)
+        place.insert(rowKey(shown.at(i)), i);
+    const int unseen = shown.size();
+    QList<QPair<int, PositionTableData>> keyed;
+    keyed.reserve(rows.size());
+    for (PositionTableData &row : rows)
+        keyed.append(qMakePair(place.value(rowKey(row), unseen), std::move(row)));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    rows.clear();
+    for (auto &entry : keyed)
+        rows.append(std::move(entry.second));
 }
 
 QString PositionColumnOrder::accountNames(const PositionTableData &row)

@@ -24,6 +24,11 @@ public:
     // Sorts in place, stably; nothing for an unknown column.
     static void sort(QList<PositionTableData> &rows, int column, Qt::SortOrder order);
 
+    // Puts freshly built rows in the order their earlier selves were shown
+    // (rows without one follow in build order), so that rows tying in the
+    // next sort stay where the trader saw them across a data update.
+    static void keepShownOrder(QList<PositionTableData> &rows, const QList<PositionTableData> &shown);
+
     // Key texts and numbers the table shows and sorts by.
     static QString accountNames(const PositionTableData &row);
     // positionProfitByTrade / openCost; NaN without an open cost.

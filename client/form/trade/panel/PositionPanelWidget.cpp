@@ -226,8 +226,10 @@ void PositionPanelWidget::buildForm()
             &QScrollBar::setValue);
     connect(m_dataTable, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { currentCellChanged(row, column); });
+    // The main table moves the frozen one to its row; following back only a
+    // row change keeps the main table's column and emits NeedSelectACC once.
     connect(m_frozenTable, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-        if (row >= 0)
+        if (row >= 0 && row != m_dataTable->currentRow())
             m_dataTable->setCurrentCell(row, column);
     });
     connect(m_dataTable, &QTableWidget::cellDoubleClicked, this, &PositionPanelWidget::cellDoubleClicked);
@@ -294,12 +296,15 @@ void PositionPanelWidget::refreshRows(bool rebuild)
     if (rebuild) {
         m_rebuildPending = false;
         TraderDataManager *traderData = m_services.traderData;
-        m_rows = PositionTableBuilder::buildRows(
+        QList<PositionTableData> rows = PositionTableBuilder::buildRows(
             m_positions, m_displayMode == PositionDisplayMerged,
             [traderData](const QString &tradeId) -> const TraderDataManagerTypes::TraderData * {
                 return traderData->getAccount(tradeId);
             },
             m_services.reference, QDate::currentDate());
+        if (m_sortColumn != -1)
+            PositionColumnOrder::keepShownOrder(rows, m_rows);
+        m_rows = std::move(rows);
         m_dataTable->setRowCount(m_rows.size());
         m_frozenTable->setRowCount(m_rows.size());
     }
@@ -368,13 +373,10 @@ void PositionPanelWidget::updateRowData(int row)
 
 void PositionPanelWidget::resizeEvent(QResizeEvent *event)
 {
-    const int height = m_dataTable->rowCount() > 0 ? m_dataTable->rowHeight(0) : 0;
-    if (height > 0) {
-        const int fit = m_dataTable->height() / height;
-        if (fit != m_visibleRowCount) {
-            m_visibleRowCount = fit;
-            scheduleRefresh(150, false);
-        }
+    const int fit = TradePanelTable::rowsInView(m_dataTable, m_visibleRowCount);
+    if (fit != m_visibleRowCount) {
+        m_visibleRowCount = fit;
+        scheduleRefresh(150, false);
     }
     QWidget::resizeEvent(event);
     placeFrozenTable();

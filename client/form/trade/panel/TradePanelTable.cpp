@@ -28,6 +28,12 @@ QTableWidgetItem *TradePanelTable::cell(QTableWidget *table, int row, int column
     return item;
 }
 
+int TradePanelTable::rowsInView(const QTableWidget *table, int current)
+{
+    const int height = table->rowCount() > 0 ? table->rowHeight(0) : 0;
+    return height > 0 ? table->height() / height : current;
+}
+
 QTableWidget *TradePanelTable::buildForm(QWidget *panel, const QString &className, const QString &title)
 {
     panel->setObjectName(className);

@@ -30,6 +30,18 @@ struct TradePanelTestServices {
         services.broker = [](qint64) { return BrokerModel(); };
     }
 
+    // A quote of the instrument asked for, with these best prices.
+    static std::function<InstrumentQuoteModel(const QString &)> fixedQuote(double bid, double ask)
+    {
+        return [bid, ask](const QString &id) {
+            InstrumentQuoteModel q;
+            q.instrumentID = id;
+            q.bidPrice1 = bid;
+            q.askPrice1 = ask;
+            return q;
+        };
+    }
+
     TraderDataManagerTypes::TraderData *add(qint64 id, const QString &name, TraderStatus status, bool selected = true)
     {
         AccountModel account;
