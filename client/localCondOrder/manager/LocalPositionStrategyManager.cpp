@@ -150,40 +150,57 @@ void LocalPositionStrategyManager::init()
         return;
     }
     initialised = true;
+    // Every request reaches the engine's thread through the inbox; the
+    // trader-data notifications and the adding dialog wait there until the
+    // engine has taken them. A quote is queued even from the engine's own
+    // thread: a registration's snapshot arrives while the engine walks its
+    // roll-overs, and must not be evaluated in the middle of that walk.
     connect(this, &LocalPositionStrategyManager::signalStartPositionStrategyThread, this,
-            &LocalPositionStrategyManager::startTick);
+            [this] { inbox.post([this] { startTick(); }); }, Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalOrderChanged, this,
-            &LocalPositionStrategyManager::doOrderChanged, Qt::BlockingQueuedConnection);
+            [this](QString tradeId, QList<LOCOrderModel> orders, int type) {
+                inbox.postAndWait([=] { doOrderChanged(tradeId, orders, type); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalTradeChanged, this,
-            &LocalPositionStrategyManager::doTradeChanged, Qt::BlockingQueuedConnection);
+            [this](QString tradeId, QList<LOCTradeModel> trades, int type) {
+                inbox.postAndWait([=] { doTradeChanged(tradeId, trades, type); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalOrderError, this,
-            &LocalPositionStrategyManager::doOrderError, Qt::BlockingQueuedConnection);
-    // Queued even from the engine's own thread: a registration's snapshot
-    // arrives while the engine walks its roll-overs, and must not be
-    // evaluated in the middle of that walk.
+            [this](QString tradeId, int errorId, QString text, LOCOrderModel order) {
+                inbox.postAndWait([=] { doOrderError(tradeId, errorId, text, order); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalSimpleQuoteChanged, this,
-            &LocalPositionStrategyManager::doSimpleQuoteChanged, Qt::QueuedConnection);
+            [this](InstrumentQuoteModel quote) { inbox.post([=] { doSimpleQuoteChanged(quote); }); },
+            Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalAddPositionStrategy, this,
             [this](PositionStrategyModel &model) { runOnEngine([this, &model] { doAddPositionStrategy(model); }); },
             Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalDeletePositionStrategy, this,
-            &LocalPositionStrategyManager::doDeletePositionStrategy);
+            [this](qlonglong id) { inbox.post([=] { doDeletePositionStrategy(id); }); }, Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalUpdatePositionStrategy, this,
-            &LocalPositionStrategyManager::doUpdatePositionStrategy);
+            [this](qlonglong id, bool pause) { inbox.post([=] { doUpdatePositionStrategy(id, pause); }); },
+            Qt::DirectConnection);
     // After the move: the registration replays the accounts' data through
     // the blocking hand-over, which needs the engine's thread running.
     moveToOwnThread();
-    listening = traderData().addSingleAccountListener(this);
+    listening.store(traderData().addSingleAccountListener(this));
 }
 
 void LocalPositionStrategyManager::stopOwnThread()
 {
-    // No notification may be handed over blocking once the thread is gone.
-    if (listening) {
+    if (listening.exchange(false))
         traderData().removeSingleAccountListener(this);
-        listening = false;
-    }
+    // Nobody may wait for the engine once its thread is gone.
+    inbox.close();
     ThreadedManager::stopOwnThread();
+}
+
+void LocalPositionStrategyManager::runInbox()
+{
+    inbox.run();
 }
 
 void LocalPositionStrategyManager::ownThreadFinishing()
@@ -196,17 +213,9 @@ void LocalPositionStrategyManager::ownThreadFinishing()
     StopAllPositionStrategy();
 }
 
-void LocalPositionStrategyManager::runOnEngine(const std::function<void()> &work)
+void LocalPositionStrategyManager::runOnEngine(std::function<void()> work)
 {
-    if (QThread::currentThread() == thread()) {
-        work();
-        return;
-    }
-    if (!isRunningOnOwnThread()) {
-        LOG(ERROR) << "移仓管理器的线程未运行，无法处理请求";
-        return;
-    }
-    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    inbox.postAndWait(std::move(work));
 }
 
 // ---- listener overrides (GUI and market-data threads) -----------------------
@@ -419,10 +428,8 @@ bool LocalPositionStrategyManager::StopAllPositionStrategy()
     if (stopped)
         return true;
     stopped = true;
-    if (listening) {
+    if (listening.exchange(false))
         traderData().removeSingleAccountListener(this);
-        listening = false;
-    }
     for (PositionStrategyModel &model : strategies) {
         if (!hasEnded(model)) {
             model.state = PositionStrategyState_Stopped;
@@ -716,10 +723,9 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     }
     m_services.insert(accountKey, instrumentId, direction, offset, price, volume, customNo,
                       LOCTradeOrderPriceType_LimitPrice, hedge, [this, customNo](LOCTradeCommandBase *command) {
+                          // Later, not inside the placing that may still be on the stack.
                           const int result = command->result;
-                          QMetaObject::invokeMethod(
-                              this, [this, customNo, result] { onInsertAnswered(customNo, result); },
-                              Qt::QueuedConnection);
+                          inbox.post([this, customNo, result] { onInsertAnswered(customNo, result); });
                       });
     if (!split)
         announce(model);

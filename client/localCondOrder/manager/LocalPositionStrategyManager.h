@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/EngineInbox.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -113,9 +115,11 @@ public:
     // Stops listening to the trader data and ends the tick before the thread.
     void stopOwnThread() override;
 
-    // A copy of every roll-over, in order of addition; engine's thread or
-    // after the thread ended (tests).
+    // A copy of every roll-over, in order of addition; on the engine's thread.
     QList<PositionStrategyModel> positionStrategies() const { return strategies; }
+    // Runs the work on the engine's thread and waits for it (at once when
+    // called there).
+    void runOnEngine(std::function<void()> work);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
     void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
@@ -147,15 +151,6 @@ public slots:
     // The 1000 ms tick: timed starts, completion, chasing, direct slices and
     // the retries of refused legs. The timer calls it; tests call it too.
     void onTick();
-
-private slots:
-    void startTick();
-    void doSimpleQuoteChanged(InstrumentQuoteModel quote);
-    void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
-    void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
-    void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
-    void doUpdatePositionStrategy(qlonglong id, bool pause);
-    void doDeletePositionStrategy(qlonglong id);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -198,6 +193,15 @@ private:
 
     enum class Placement { Sent, Refused, NotYet };
 
+    Q_INVOKABLE void runInbox();
+    void startTick();
+    void doSimpleQuoteChanged(InstrumentQuoteModel quote);
+    void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
+    void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
+    void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void doUpdatePositionStrategy(qlonglong id, bool pause);
+    void doDeletePositionStrategy(qlonglong id);
+
     void doAddPositionStrategy(PositionStrategyModel &model);
     bool checkStrategyStartable(PositionStrategyModel &model);
     void checkQuoteRegist();
@@ -215,7 +219,6 @@ private:
     void refused(PositionStrategyModel &model, bool open, int volume, int chaseCount, const QString &reason);
     void onInsertAnswered(int customNo, int result);
     void cancelOrder(const LOCOrderModel &order);
-    void runOnEngine(const std::function<void()> &work);
     int indexOf(int id) const;
     qint64 nowMs() const { return m_services.monotonicMs(); }
 
@@ -224,6 +227,7 @@ private:
     MarketProductManager &productTable() const { return m_services.productManager(); }
 
     Services m_services;
+    EngineInbox inbox{this, "runInbox"};
     int orderSequence = firstOrderSequence;
     // Custom number -> chase count of every open order sent with one.
     QMap<qint64, int> chaseCounts;
@@ -235,6 +239,7 @@ private:
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
     bool initialised = false;
-    bool listening = false;
+    // Written by the thread that stops the engine, read by the engine's.
+    std::atomic<bool> listening{false};
     bool stopped = false;
 };

@@ -4,7 +4,6 @@
 #include "PriceCondEngineFixture.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
-#include <QMetaObject>
 #include <QSet>
 
 #include <atomic>
@@ -106,10 +105,7 @@ protected:
         return model;
     }
 
-    void onEngine(const std::function<void()> &work)
-    {
-        QMetaObject::invokeMethod(engine.get(), work, Qt::BlockingQueuedConnection);
-    }
+    void onEngine(const std::function<void()> &work) { engine->runOnEngine(work); }
 
     // Lets the engine finish what is queued, and what that queued in turn.
     void drain()

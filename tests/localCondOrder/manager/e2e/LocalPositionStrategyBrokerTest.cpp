@@ -75,15 +75,12 @@ protected:
     PositionStrategyModel rollOver(int id)
     {
         PositionStrategyModel copy;
-        QMetaObject::invokeMethod(
-            engine.get(),
-            [&] {
-                for (const PositionStrategyModel &model : engine->positionStrategies()) {
-                    if (model.id == id)
-                        copy = model;
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        engine->runOnEngine([&] {
+            for (const PositionStrategyModel &model : engine->positionStrategies()) {
+                if (model.id == id)
+                    copy = model;
+            }
+        });
         return copy;
     }
 
