@@ -2,10 +2,10 @@
 
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/QuoteRegistReply.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/CodeText.h"
 
 #include <QCheckBox>
@@ -26,20 +26,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr qint16 registReplyCommand = 101;
-
-void logRegistReply(MarketMessageBase *reply)
-{
-    if (!reply)
-        LOG(ERROR) << QObject::tr("处理失败");
-    else if (reply->command == 0)
-        LOG(INFO) << QObject::tr("无需进行任何操作");
-    else if (reply->command == registReplyCommand && reply->result != 0)
-        LOG(ERROR) << QObject::tr("处理失败");
-    else if (reply->command == registReplyCommand)
-        LOG(INFO) << QObject::tr("处理成功");
-}
 
 bool samePosition(const LOCInvestorPositionModel &a, const QString &instrumentId, LOCTradeDirectionType direction,
                   LOCTradeHedgeType hedge)
@@ -143,7 +129,7 @@ LocalPositionStrategyDialog::~LocalPositionStrategyDialog()
 {
     traderData().removeSingleAccountListener(this);
     if (!registeredIds.isEmpty())
-        m_services.registrar(this, {}, registeredIds, &logRegistReply);
+        m_services.registrar(this, {}, registeredIds, &QuoteRegistReply::log);
 }
 
 void LocalPositionStrategyDialog::buildForm()
@@ -419,7 +405,7 @@ void LocalPositionStrategyDialog::checkQuoteRegist()
     if (added.isEmpty() && removed.isEmpty())
         showBasis();
     else
-        m_services.registrar(this, added, removed, &logRegistReply);
+        m_services.registrar(this, added, removed, &QuoteRegistReply::log);
 }
 
 void LocalPositionStrategyDialog::onSimpleQuotePushed(const InstrumentQuoteModel &quote)

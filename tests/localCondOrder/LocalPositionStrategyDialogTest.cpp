@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <thread>
 
 // The dialog over the roll-over world: two selected accounts "3" (客户三-acc3,
 // holding 5 long m2405 and 2 short m2409) and "4" (客户四-acc4), the m
@@ -103,15 +102,10 @@ protected:
     // From the market-data thread, then delivered on the GUI thread.
     void quote(const char *id, float bid, int bidVolume, float ask, int askVolume)
     {
-        InstrumentQuoteModel model;
-        model.instrumentID = QString::fromLatin1(id);
-        model.lastPrice = 3000;
-        model.bidPrice1 = bid;
+        InstrumentQuoteModel model = simpleQuote(id, 3000, bid, ask);
         model.bidVolume1 = bidVolume;
-        model.askPrice1 = ask;
         model.askVolume1 = askVolume;
-        std::thread market([&] { dialog->onSimpleQuotePushed(model); });
-        market.join();
+        pushFromMarketThread(dialog.get(), model);
         QCoreApplication::processEvents();
     }
 

@@ -2,13 +2,13 @@
 
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/QuoteRegistReply.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -25,20 +25,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr qint16 registReplyCommand = 101;
-
-void logRegistReply(MarketMessageBase *reply)
-{
-    if (!reply)
-        LOG(ERROR) << QStringLiteral("处理失败");
-    else if (reply->command == 0)
-        LOG(INFO) << QStringLiteral("无需进行任何操作");
-    else if (reply->command == registReplyCommand && reply->result != 0)
-        LOG(ERROR) << QStringLiteral("处理失败");
-    else if (reply->command == registReplyCommand)
-        LOG(INFO) << QStringLiteral("处理成功");
-}
 
 bool isWorking(LOCTradeOrderStatusType status)
 {
@@ -419,7 +405,7 @@ void LocalPositionStrategyManager::checkQuoteRegist()
             quotes.insert(id, InstrumentQuoteModel());
         }
     }
-    m_services.registrar(this, added, removed, &logRegistReply);
+    m_services.registrar(this, added, removed, &QuoteRegistReply::log);
 }
 
 bool LocalPositionStrategyManager::StopAllPositionStrategy()
@@ -437,7 +423,7 @@ bool LocalPositionStrategyManager::StopAllPositionStrategy()
         }
     }
     if (!quotes.isEmpty())
-        m_services.registrar(this, {}, quotes.keys(), &logRegistReply);
+        m_services.registrar(this, {}, quotes.keys(), &QuoteRegistReply::log);
     return true;
 }
 
@@ -742,6 +728,17 @@ void LocalPositionStrategyManager::cancelOrder(const LOCOrderModel &order)
     });
 }
 
+void LocalPositionStrategyManager::releaseLots(PositionStrategyModel &model, bool open, int lots)
+{
+    Progress &run = progress[model.id];
+    if (open)
+        model.workingOpenVolume -= lots;
+    else if (run.closeGivenUp)
+        run.givenUp += lots; // no close is sent again
+    else
+        model.workingCloseVolume -= lots;
+}
+
 void LocalPositionStrategyManager::onInsertAnswered(int customNo, int result)
 {
     if (result == 0)
@@ -759,13 +756,7 @@ void LocalPositionStrategyManager::onInsertAnswered(int customNo, int result)
     PositionStrategyModel &model = strategies[index];
     // The order never reached the broker: no report of it will come.
     model.orders.remove(customNo);
-    if (sent->open) {
-        model.workingOpenVolume -= sent->volume;
-    } else if (progress[model.id].closeGivenUp) {
-        progress[model.id].givenUp += sent->volume;
-    } else {
-        model.workingCloseVolume -= sent->volume;
-    }
+    releaseLots(model, sent->open, sent->volume);
     announce(model);
     refused(model, sent->open, sent->volume, sent->chaseCount, text);
 }
@@ -851,12 +842,7 @@ void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrde
                     break;
                 sent.refused = true;
                 const int lots = std::max(0, order.volume - order.volumeTraded);
-                if (open)
-                    model.workingOpenVolume -= lots;
-                else if (run.closeGivenUp)
-                    run.givenUp += lots;
-                else
-                    model.workingCloseVolume -= lots;
+                releaseLots(model, open, lots);
                 if (!open && order.volumeTraded > 0)
                     run.openDue += order.volumeTraded;
                 const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
@@ -896,10 +882,7 @@ void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrde
                         finishIfDone(model);
                     }
                 } else {
-                    if (run.closeGivenUp)
-                        run.givenUp += order.volumeRemaining;
-                    else
-                        model.workingCloseVolume -= order.volumeRemaining;
+                    releaseLots(model, false, order.volumeRemaining);
                     run.openDue += order.volumeTraded;
                     announce(model);
                     sendDueOpen(model);
@@ -947,14 +930,8 @@ void LocalPositionStrategyManager::doOrderError(QString, int, QString errorMsg, 
         if (sent == sentOrders.end() || sent->refused)
             return;
         sent->refused = true;
-        Progress &run = progress[model.id];
         const int lots = sent->volume;
-        if (sent->open)
-            model.workingOpenVolume -= lots;
-        else if (run.closeGivenUp)
-            run.givenUp += lots;
-        else
-            model.workingCloseVolume -= lots;
+        releaseLots(model, sent->open, lots);
         LOG(INFO) << QStringLiteral("移仓报单错误：%1").arg(errorMsg);
         announce(model);
         refused(model, sent->open, lots, sent->chaseCount, errorMsg);

@@ -217,6 +217,10 @@ private:
     bool finishIfDone(PositionStrategyModel &model);
     void sendDueOpen(PositionStrategyModel &model);
     void refused(PositionStrategyModel &model, bool open, int volume, int chaseCount, const QString &reason);
+    // Lots of an order that will not work any more: a close's go back to be
+    // sent again (or are given up once closing has been), an open's are no
+    // longer ordered.
+    void releaseLots(PositionStrategyModel &model, bool open, int lots);
     void onInsertAnswered(int customNo, int result);
     void cancelOrder(const LOCOrderModel &order);
     int indexOf(int id) const;

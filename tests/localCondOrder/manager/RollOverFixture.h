@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CondOrderFixture.h"
+#include "MarketThreadQuote.h"
 #include "PriceCondEngineFixture.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The roll-over engine on its own thread in the conditional-order world
@@ -135,13 +135,7 @@ protected:
     // A quote from the market-data thread.
     void push(const char *instrument, float last, float bid, float ask)
     {
-        InstrumentQuoteModel quote;
-        quote.instrumentID = QString::fromLatin1(instrument);
-        quote.lastPrice = last;
-        quote.bidPrice1 = bid;
-        quote.askPrice1 = ask;
-        std::thread market([&] { engine->onSimpleQuotePushed(quote); });
-        market.join();
+        pushFromMarketThread(engine.get(), simpleQuote(instrument, last, bid, ask));
         drain();
     }
 

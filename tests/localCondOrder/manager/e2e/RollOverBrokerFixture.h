@@ -2,6 +2,8 @@
 
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
+#include "localCondOrder/manager/MarketThreadQuote.h"
+
 #include "db/LocalDBManager.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -15,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <thread>
 
 // The roll-over world at the simulated broker front: the demo account (which
 // holds 3 long rb2405 from earlier days) logged in through the trade engine
@@ -112,13 +113,7 @@ protected:
 
     void push(const char *instrument, float last, float bid, float ask)
     {
-        InstrumentQuoteModel quote;
-        quote.instrumentID = QString::fromLatin1(instrument);
-        quote.lastPrice = last;
-        quote.bidPrice1 = bid;
-        quote.askPrice1 = ask;
-        std::thread market([&] { engine->onSimpleQuotePushed(quote); });
-        market.join();
+        pushFromMarketThread(engine.get(), simpleQuote(instrument, last, bid, ask));
     }
 
     PositionStrategyModel rollOver(int id)
