@@ -1,15 +1,248 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/EngineInbox.h"
+#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "manager/market/IQuoteDataListener.h"
+#include "manager/market/MarketManager.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradeOffsetType.h"
+#include "model/LOCTradeOrderPriceType.h"
+#include "model/PositionStrategyModel.h"
 #include "util/ThreadedManager.h"
 
-// Engine of the position roll-over orders, on a thread of its own.
-// Created on first use; init() starts its thread once. The engine's own
-// orders, signals and listener registration arrive with the engine.
-class LocalPositionStrategyManager : public ThreadedManager
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class QTimerEvent;
+template <class T>
+class SingletonHolder;
+
+// States of a roll-over (PositionStrategyModel::state).
+enum PositionStrategyState : int {
+    PositionStrategyState_NotStarted = 0,
+    PositionStrategyState_Running = 1,
+    PositionStrategyState_Paused = 2,
+    PositionStrategyState_Completed = 3,
+    PositionStrategyState_Stopped = 4,
+};
+
+// Engine of the position roll-overs ("移仓换月"): closes a held position in
+// one contract and opens the same lots in another, directly in slices paced
+// by its 1000 ms tick, or whenever the quotes show the basis the user asked
+// for. Every close fill is answered by an open order, which is chased (cancelled
+// and sent again a few ticks beyond the counter price) while it works longer
+// than 3 s, up to the roll-over's chase limit. Roll-overs live in memory only.
+//
+// Beyond the plain rules, a roll-over never leaves the trader closed on the
+// old contract without reopening on the new one: close fills that arrive while
+// it is paused are remembered and their open legs sent on resume; a refused
+// close slice or open leg (refused here, by the trade engine or by the broker)
+// is tried again at the next tick, and once the refusals exceed the chase
+// limit the lots are given up: the roll-over then ends stopped with the
+// reason in its memo, never completed, and given-up lots never count as done.
+//
+// Threads: instance() and init() on the GUI thread. Every handler, the tick
+// and every change of the roll-overs run on the engine's own thread, which
+// alone touches them. The trader-data notifications (GUI thread) are handed
+// over blocking, so the GUI thread waits until the engine has taken them;
+// quotes (market-data thread) are handed over queued. Adding through
+// signalAddPositionStrategy blocks the emitting thread until the engine has
+// filled in the caller's record. Accounts are read as copies from
+// TraderDataManager, reference data through its managers' locked getters.
+// Pacing and chasing use the monotonic clock; only the user's start time is
+// compared with the time of day.
+class LocalPositionStrategyManager : public ThreadedManager,
+                                     public ITraderDataSingleAccountListener,
+                                     public IQuoteDataListener
 {
     Q_OBJECT
 
 public:
+    // (listener, ids to add with a snapshot, ids to remove, answer callback).
+    using QuoteRegistrar =
+        std::function<bool(IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback)>;
+    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
+                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
+                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
+                                           LOCTradeCommandCallback)>;
+    using OrderAction = std::function<void(const QString &tradeId, const QString &orderKey,
+                                           LOCTradeCommandCallback)>;
+
+    // What the engine reads and calls outside itself; members left empty are
+    // the process-wide managers, the market-data manager, the trade engine's
+    // requests, the local time of day and the steady clock.
+    struct Services : CondOrderManagers
+    {
+        QuoteRegistrar registrar;
+        OrderInsert insert;
+        OrderAction cancel;
+        std::function<QTime()> timeOfDay;
+        // Milliseconds on a clock that never goes back.
+        std::function<qint64()> monotonicMs;
+    };
+
+    static constexpr int firstOrderSequence = 20000;
+    static constexpr int tickIntervalMs = 1000;
+    // An open order working longer than this is chased.
+    static constexpr qint64 chaseAfterMs = 3000;
+    // Real-time and entrusted basis closer than this count as equal.
+    static constexpr double basisTolerance = 1e-4;
+
     static LocalPositionStrategyManager *instance();
+
+    LocalPositionStrategyManager();
+    explicit LocalPositionStrategyManager(Services services);
+    // Stops the thread, then every roll-over that has not ended.
+    ~LocalPositionStrategyManager() override;
+
+    // Once: connects the signals, listens to the trader data, starts the thread.
     void init();
+    // Stops listening to the trader data and ends the tick before the thread.
+    void stopOwnThread() override;
+
+    // A copy of every roll-over, in order of addition; on the engine's thread.
+    QList<PositionStrategyModel> positionStrategies() const { return strategies; }
+    // Runs the work on the engine's thread and waits for it (at once when
+    // called there).
+    void runOnEngine(std::function<void()> work);
+
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType type) override;
+    void orderError(TraderData *data, TradeOrderErrorSourceType source, int errorId, QString errorMsg,
+                    const LOCOrderModel &order) override;
+    void orderAction(TraderData *data, const LOCOrderModel &order) override;
+    void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType type) override;
+
+signals:
+    void signalStartPositionStrategyThread();
+    void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
+    // The account is named by its trade id: the trader-data record itself
+    // belongs to the GUI thread.
+    void signalOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
+    void signalTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
+    void signalOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    // Blocks the emitting thread until the engine has added the record; the
+    // caller's record then carries its id, state and memo.
+    void signalAddPositionStrategy(PositionStrategyModel &model);
+    void signalUpdatePositionStrategy(qlonglong id, bool pause);
+    void signalDeletePositionStrategy(qlonglong id);
+    void signalInitTableWidget(QList<PositionStrategyModel> models);
+    void signalAddTableWidget(PositionStrategyModel model);
+    void signalUpdateTableWidget(PositionStrategyModel model);
+
+public slots:
+    // The 1000 ms tick: timed starts, completion, chasing, direct slices and
+    // the retries of refused legs. The timer calls it; tests call it too.
+    void onTick();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void ownThreadFinishing() override;
+
+private:
+    friend class SingletonHolder<LocalPositionStrategyManager>;
+
+    // One order the engine sent, by custom number.
+    struct SentOrder
+    {
+        int strategyId = 0;
+        bool open = false;
+        int volume = 0;
+        int chaseCount = 0;
+        qint64 sentMs = 0;
+        // A refusal of this order was booked already.
+        bool refused = false;
+    };
+
+    // What the engine keeps of one roll-over beside its record.
+    struct Progress
+    {
+        // Closed lots whose open order is still to be sent, and the chase
+        // count to send them with.
+        int openDue = 0;
+        int openDueChase = 1;
+        // Refusals in a row of each leg.
+        int closeRefusals = 0;
+        int openRefusals = 0;
+        // A leg refused since the last tick waits for the next one.
+        bool closeWaits = false;
+        bool openWaits = false;
+        // No close order is sent any more; the lots still held stay held.
+        bool closeGivenUp = false;
+        // Lots that will not be rolled.
+        int givenUp = 0;
+        qint64 lastCloseMs = -1;
+    };
+
+    enum class Placement { Sent, Refused, NotYet };
+
+    void startTick();
+    void doSimpleQuoteChanged(InstrumentQuoteModel quote);
+    void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
+    void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
+    void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void doUpdatePositionStrategy(qlonglong id, bool pause);
+    void doDeletePositionStrategy(qlonglong id);
+
+    void doAddPositionStrategy(PositionStrategyModel &model);
+    bool checkStrategyStartable(PositionStrategyModel &model);
+    void checkQuoteRegist();
+    bool StopAllPositionStrategy();
+    Placement doOrder(PositionStrategyModel &model, LOCTradeOffsetType offset, int volume, int chaseCount);
+    Placement placeOne(PositionStrategyModel &model, LOCTradeOffsetType offset, LOCTradeDirectionType direction,
+                       int volume, int chaseCount, bool split);
+    void updateTradedBasis(PositionStrategyModel &model);
+
+    void reportStart(const PositionStrategyModel &model, bool timed);
+    void announce(const PositionStrategyModel &model);
+    // Ends the roll-over when every lot is rolled or given up.
+    bool finishIfDone(PositionStrategyModel &model);
+    void sendDueOpen(PositionStrategyModel &model);
+    void refused(PositionStrategyModel &model, bool open, int volume, int chaseCount, const QString &reason);
+    // Lots of an order that will not work any more: a close's go back to be
+    // sent again (or are given up once closing has been), an open's are no
+    // longer ordered.
+    void releaseLots(PositionStrategyModel &model, bool open, int lots);
+    void onInsertAnswered(int customNo, int result);
+    void cancelOrder(const LOCOrderModel &order);
+    int indexOf(int id) const;
+    qint64 nowMs() const { return m_services.monotonicMs(); }
+
+    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
+    MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
+    MarketProductManager &productTable() const { return m_services.productManager(); }
+
+    Services m_services;
+    EngineInbox inbox{this};
+    int orderSequence = firstOrderSequence;
+    // Custom number -> chase count of every open order sent with one.
+    QMap<qint64, int> chaseCounts;
+    QList<PositionStrategyModel> strategies;
+    std::mutex mutex;
+    int nextStrategyId = 0;
+    int timerId = -1;
+    QMap<QString, InstrumentQuoteModel> quotes;
+    QHash<int, SentOrder> sentOrders;
+    QHash<int, Progress> progress;
+    bool initialised = false;
+    // Written by the thread that stops the engine, read by the engine's.
+    std::atomic<bool> listening{false};
+    bool stopped = false;
 };

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "localCondOrder/PositionKey.h"
+#include "localCondOrder/manager/CondOrderManagers.h"
+#include "manager/market/IQuoteDataListener.h"
+#include "manager/market/MarketManager.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/PositionStrategyModel.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class LocalPositionStrategyManager;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimeEdit;
+
+// The modal dialog "移仓换月": the user picks a position of one account and a
+// sibling contract (same product), in the same or another account, and the
+// dialog hands the roll-over to LocalPositionStrategyManager; or, in
+// "全部持仓迁移", every position of one account to another account. While
+// open it shows the position's closable volume and the live basis between the
+// two contracts.
+//
+// Threads: GUI thread, except onSimpleQuotePushed (market-data thread), which
+// only queues the quote on the dialog, so a quote still pending when the
+// dialog goes is dropped. Accounts are read as copies from TraderDataManager.
+class LocalPositionStrategyDialog : public QDialog,
+                                    public ITraderDataSingleAccountListener,
+                                    public IQuoteDataListener
+{
+    Q_OBJECT
+
+public:
+    // (listener, ids to add with a snapshot, ids to remove, answer callback).
+    using QuoteRegistrar =
+        std::function<void(IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback)>;
+
+    // What the dialog reads and calls; empty members are the process-wide
+    // managers, the market-data manager and a message box.
+    struct Services : CondOrderManagers
+    {
+        LocalPositionStrategyManager *engine = nullptr;
+        QuoteRegistrar registrar;
+        // Shows what went wrong with the roll-overs handed to the engine.
+        std::function<void(QWidget *parent, const QString &text)> notice;
+    };
+
+    LocalPositionStrategyDialog(QWidget *parent, PositionKey key);
+    LocalPositionStrategyDialog(QWidget *parent, PositionKey key, Services services);
+    ~LocalPositionStrategyDialog() override;
+
+    void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
+                         TraderDataManagerTypes::PositionChangeType type) override;
+    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType type) override;
+    void orderAction(TraderData *data, const LOCOrderModel &order) override;
+    void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+
+public slots:
+    void orderBtnSlot();
+
+private:
+    void buildForm();
+    void loadPositions(const PositionKey &key);
+    void refreshSelectedPosition();
+    void onNewInstrumentChanged(int index);
+    void onOrderModeChanged(int index);
+    void checkQuoteRegist();
+    void takeQuote(const InstrumentQuoteModel &quote);
+    void showBasis();
+    void applyBasisHint();
+    int closableVolume() const;
+    // Whether the order works against the selected position's closable lots.
+    bool closesSelected(const LOCOrderModel &order) const;
+    QString mainMark(const QString &instrumentId) const;
+    QString currentAccountId() const;
+    PositionStrategyModel record(const LOCInvestorPositionModel &position, const QString &openInstrument,
+                                 int volume, int openAccount) const;
+
+    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
+    MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
+    MarketProductManager &productTable() const { return m_services.productManager(); }
+
+    Services m_services;
+    // Keys and captions of the accounts offered, fixed at construction.
+    QStringList accounts;
+    QStringList accountNames;
+    int currentAccount = -1;
+    QList<LOCInvestorPositionModel> positions;
+    LOCInvestorPositionModel selectedPosition;
+    QList<InstrumentModel> candidates;
+    InstrumentModel newInstrument;
+    int priceDecimals = 0;
+    QStringList registeredIds;
+    InstrumentQuoteModel oldQuote;
+    InstrumentQuoteModel newQuote;
+    bool basisPending = false;
+    double realtimeBasis = 0.0;
+
+    QComboBox *comboBox = nullptr;
+    QComboBox *comboBox_4 = nullptr;
+    QSpinBox *spinBox = nullptr;
+    QPushButton *pushButton = nullptr;
+    QComboBox *comboBox_2 = nullptr;
+    QComboBox *comboBox_7 = nullptr;
+    QComboBox *comboBox_5 = nullptr;
+    QLabel *label_7 = nullptr;
+    QLabel *label_11 = nullptr;
+    QLabel *label_9 = nullptr;
+    QLabel *label_2 = nullptr;
+    QCheckBox *checkBox_2 = nullptr;
+    QCheckBox *checkBox = nullptr;
+    QCheckBox *checkBox_4 = nullptr;
+    QComboBox *comboBox_6 = nullptr;
+    QLabel *label_13 = nullptr;
+    QDoubleSpinBox *doubleSpinBox_2 = nullptr;
+    QSpinBox *spinBox_2 = nullptr;
+    QSpinBox *spinBox_3 = nullptr;
+    QSpinBox *spinBox_4 = nullptr;
+    QCheckBox *checkBox_3 = nullptr;
+    QTimeEdit *timeEdit = nullptr;
+    QPushButton *btnOrder = nullptr;
+    QLabel *label = nullptr;
+    QLabel *label_8 = nullptr;
+};
