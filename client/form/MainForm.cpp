@@ -2,6 +2,7 @@
 
 #include "form/ClientCloseSequence.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/trade/TradingLoginState.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
@@ -28,6 +29,16 @@ MainForm::MainForm(QWidget *parent)
 {
     setWindowTitle(tr("Vorbek期货交易终端"));
     auto *layout = new QVBoxLayout(this);
+    loginLabel = new QLabel(this);
+    QFont loginFont = loginLabel->font();
+    loginFont.setPointSize(11);
+    loginFont.setWeight(QFont::Normal);
+    loginLabel->setFont(loginFont);
+    loginLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
+    loginLabel->setMinimumSize(loginLabel->sizeHint());
+    layout->addWidget(loginLabel);
+    connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
     m_status = new QLabel(this);
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
@@ -48,6 +59,17 @@ bool MainForm::confirmExit(QWidget *parent)
     return QMessageBox::question(parent, tr("退出"), tr("确认退出程序吗？"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+void MainForm::setLoginInfo(const QString &userName, int loginType)
+{
+    TradingLoginState::setLoginInfo(userName, loginType);
+}
+
+void MainForm::showLoginInfo(const QString &userName, int loginType)
+{
+    loginLabel->setText(loginType == TradingLoginState::LoginType_None ? tr("当前未登录")
+                                                                        : tr("当前登录:%1").arg(userName));
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

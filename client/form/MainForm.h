@@ -17,6 +17,9 @@ public:
     // Asked before leaving; replaced in tests.
     static bool confirmExit(QWidget *parent);
 
+    // Records the login in TradingLoginState; loginLabel follows it.
+    static void setLoginInfo(const QString &userName, int loginType);
+
 protected:
     // Leaving the client: confirm, silence the trade engine, stop every
     // trading unit and the quote connection with time for events around
@@ -27,7 +30,11 @@ private:
     void saveLayout();
     void restoreLayout();
 
+    // Shows the login of TradingLoginState.
+    void showLoginInfo(const QString &userName, int loginType);
+
     QLabel *m_status = nullptr;
+    QLabel *loginLabel = nullptr;
 };
 
 // The main window's address, for the engines and panels that parent their
