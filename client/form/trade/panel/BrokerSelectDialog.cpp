@@ -33,7 +33,7 @@ BrokerSelectDialog::BrokerSelectDialog(QWidget *parent)
     addBrokerTab(tabBroker, tr("实盘"));
     addBrokerTab(tabBroker, tr("模拟"));
     addBrokerTab(tabBroker, tr("期货公司"));
-    if (TradeDialogServices::outerMarketEnabled())
+    if (TradeDialogServices::outerMarketConfigured())
         addBrokerTab(tabBroker, tr("外盘模拟"));
     addBrokerTab(tabBroker, tr("自定义"));
     tabBroker->setCurrentIndex(0);

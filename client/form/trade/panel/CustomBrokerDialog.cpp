@@ -135,7 +135,17 @@ void CustomBrokerDialog::buildForm()
 bool CustomBrokerDialog::isValidTradeAddress(const QString &address)
 {
     static const QRegExp pattern(QLatin1String(kTradeAddressPattern), Qt::CaseSensitive);
-    return pattern.exactMatch(address);
+    if (!pattern.exactMatch(address))
+        return false;
+    // The pattern lets a part carry leading zeros ("010"), which some
+    // resolvers read as octal and others as decimal: refused, so that the
+    // address means one host only.
+    const QStringList parts = address.left(address.indexOf(QLatin1Char(':'))).split(QLatin1Char('.'));
+    for (const QString &part : parts) {
+        if (part.size() > 1 && part.startsWith(QLatin1Char('0')))
+            return false;
+    }
+    return true;
 }
 
 void CustomBrokerDialog::loadBroker()

@@ -21,8 +21,8 @@ public:
 
     explicit CustomBrokerDialog(QWidget *parent = nullptr);
 
-    // Whole-text check of one front address "a.b.c.d:port": each part 0-255,
-    // port 0-65535 without leading zeros.
+    // Whole-text check of one front address "a.b.c.d:port": each part 0-255
+    // and the port 0-65535, all without leading zeros.
     static bool isValidTradeAddress(const QString &address);
 
     // Fills the editors from `broker` unless mode is 0.

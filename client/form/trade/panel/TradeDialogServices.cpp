@@ -57,10 +57,11 @@ UserSettingManager &TradeDialogServices::userSettingManager()
     return settings ? *settings : *UserSettingManager::instance();
 }
 
-bool TradeDialogServices::outerMarketEnabled()
+bool TradeDialogServices::outerMarketConfigured()
 {
-    MarketManager *market = installed().market;
-    return (market ? market : MarketManager::instance())->outerMarketEnabled;
+    if (installed().outerMarketEnabled)
+        return installed().outerMarketEnabled();
+    return MarketManager::instance()->outerMarketEnabled;
 }
 
 void TradeDialogServices::message(QMessageBox::Icon icon, const QString &title, const QString &text,

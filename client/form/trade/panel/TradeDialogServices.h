@@ -6,7 +6,6 @@
 #include <functional>
 
 class LOCTradeProcessManager;
-class MarketManager;
 class QWidget;
 class TradeAccountInfoManager;
 class TradeBrokerInfoManager;
@@ -26,7 +25,8 @@ struct TradeDialogServices
     TradeBrokerInfoManager *brokers = nullptr;
     TradeAccountInfoManager *accounts = nullptr;
     UserSettingManager *userSettings = nullptr;
-    MarketManager *market = nullptr;
+    // Whether the overseas market is configured (MarketManager).
+    std::function<bool()> outerMarketEnabled;
     // A modal box with one OK button.
     std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *parent)>
         showMessage;
@@ -41,7 +41,7 @@ struct TradeDialogServices
     static TradeBrokerInfoManager &brokerManager();
     static TradeAccountInfoManager &accountManager();
     static UserSettingManager &userSettingManager();
-    static bool outerMarketEnabled();
+    static bool outerMarketConfigured();
     static void message(QMessageBox::Icon icon, const QString &title, const QString &text,
                         QWidget *parent = nullptr);
     static bool question(const QString &text, const QString &informativeText, QWidget *parent = nullptr);
