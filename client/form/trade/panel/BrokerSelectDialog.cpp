@@ -127,6 +127,7 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
     if (rows == 0)
         return;
     table->setColumnCount(4);
+    table->horizontalHeader()->setMinimumSectionSize(20);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     table->setColumnWidth(0, 20);
     for (int column = 1; column < 4; ++column)
