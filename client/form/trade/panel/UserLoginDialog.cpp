@@ -84,6 +84,12 @@ QString UserLoginDialog::accountKey()
     return QString::number(TradeAccountInfoManager::singleLoginAccountId);
 }
 
+QString UserLoginDialog::exemptMonth(const QString &marker, const QString &accountName)
+{
+    const QStringList parts = marker.split(QLatin1Char(';'));
+    return parts.size() == 2 && parts.first() == accountName ? parts.last() : QString();
+}
+
 void UserLoginDialog::buildForm()
 {
     if (objectName().isEmpty())
@@ -203,9 +209,7 @@ AccountModel UserLoginDialog::loginRecord() const
     account.password = Password->text().trimmed();
     AccountLoginInputs::setAuthentication(account, broker, lineEditAppid->text(), lineEditAuthCode->text(),
                                           lineEditProductInfo->text());
-    const QStringList marker = confirmMonthMarker.split(QLatin1Char(';'));
-    if (marker.size() == 2 && marker.first() == account.accountName)
-        account.memo = marker.last();
+    account.memo = exemptMonth(confirmMonthMarker, account.accountName);
     account.ratio = 1.0;
     return account;
 }

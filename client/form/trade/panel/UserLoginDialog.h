@@ -37,6 +37,9 @@ public:
 
     // The key under which the engine and the trader data know the account.
     static QString accountKey();
+    // The month of a confirmation month marker ("account;yyyyMM") when it
+    // names that account, else empty.
+    static QString exemptMonth(const QString &marker, const QString &accountName);
 
     void settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &confirm,
                                       bool pending) override;

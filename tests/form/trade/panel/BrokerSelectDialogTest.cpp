@@ -52,8 +52,8 @@ protected:
         broker.brokerTab = QStringLiteral("custom");
         broker.customFlag = 1;
         broker.tradeAddresses = QStringList{QStringLiteral("1.2.3.4:5")};
-        EXPECT_TRUE(brokers.addCustomBrokerInfo(broker));
-        return brokers.getBrokerInfoList(QStringLiteral("custom")).last();
+        EXPECT_TRUE(environment->brokers.addCustomBrokerInfo(broker));
+        return environment->brokers.getBrokerInfoList(QStringLiteral("custom")).last();
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(BrokerSelectDialogTest, TabsFollowOuterMarket)
         EXPECT_EQ(dialog.findChild<QTabWidget *>(QStringLiteral("tabBroker"))->currentIndex(), 0);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("请选择期货公司"));
     }
-    outerMarket = false;
+    environment->outerMarket = false;
     BrokerSelectDialog dialog;
     EXPECT_EQ(tabTitles(dialog), (QStringList{"实盘", "模拟", "期货公司", "自定义"}));
     EXPECT_EQ(table(dialog, QStringLiteral("实盘"))->rowCount(), 0);
@@ -143,7 +143,7 @@ TEST_F(BrokerSelectDialogTest, ButtonRules)
     button(dialog, "btnCustomServerUpdate")->click();
     button(dialog, "btnCustomServerDelete")->click();
     EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("请选择希望修改的自定义服务器"), QStringLiteral("请选择希望修改的自定义服务器")}));
-    EXPECT_EQ(boxes[0].title, QStringLiteral("数据错误"));
+    EXPECT_EQ(environment->boxes[0].title, QStringLiteral("数据错误"));
 
     // A heading disables OK but keeps the broker clicked before.
     QTableWidget *custom = table(dialog, QStringLiteral("自定义"));
@@ -178,17 +178,17 @@ TEST_F(BrokerSelectDialogTest, ButtonRules)
     // Cancelling the add changes nothing.
     onModal<CustomBrokerDialog>([](CustomBrokerDialog *add) { add->reject(); });
     button(dialog, "btnCustomServerAdd")->click();
-    EXPECT_EQ(brokers.getBrokerInfoList(QStringLiteral("custom")).size(), 2);
+    EXPECT_EQ(environment->brokers.getBrokerInfoList(QStringLiteral("custom")).size(), 2);
 
     // Deleting asks nothing; the deleted server stays selected, so a second
     // delete is refused by the manager.
     click(custom, 0, 1);
-    boxes.clear();
+    environment->boxes.clear();
     button(dialog, "btnCustomServerDelete")->click();
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(environment->boxes.empty());
     EXPECT_EQ(text(custom, 0, 1), QStringLiteral("新的"));
     EXPECT_FALSE(ok->isEnabled());
     button(dialog, "btnCustomServerDelete")->click();
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("未能删除数据库中的账户")});
-    EXPECT_EQ(boxes[0].title, QStringLiteral("删除账户"));
+    EXPECT_EQ(environment->boxes[0].title, QStringLiteral("删除账户"));
 }

@@ -133,12 +133,12 @@ TEST_F(CustomBrokerDialogTest, AddressValidationAgreesWithTableAndPython)
         EXPECT_EQ(python.at(i), kAddressCases[i].valid);
 
         CustomBrokerDialog dialog;
-        boxes.clear();
+        environment->boxes.clear();
         typeAddress(dialog, all.at(i));
         EXPECT_EQ(addresses(dialog)->count(), kAddressCases[i].valid ? 1 : 0);
         if (!kAddressCases[i].valid) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].text, QStringLiteral("交易前置输入格式必须为 IP:端口号 形式"));
+            ASSERT_EQ(environment->boxes.size(), 1u);
+            EXPECT_EQ(environment->boxes[0].text, QStringLiteral("交易前置输入格式必须为 IP:端口号 形式"));
         }
     }
 }
@@ -154,12 +154,12 @@ TEST_F(CustomBrokerDialogTest, AddressBoxRules)
     EXPECT_EQ(addresses(dialog)->count(), 10);
     EXPECT_TRUE(edit(dialog, "edtTradeServer")->text().isEmpty());
 
-    boxes.clear();
+    environment->boxes.clear();
     typeAddress(dialog, QStringLiteral("10.0.0.3:100"));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("交易前置输入重复")});
     EXPECT_EQ(edit(dialog, "edtTradeServer")->text(), QStringLiteral("10.0.0.3:100"));
 
-    boxes.clear();
+    environment->boxes.clear();
     typeAddress(dialog, QStringLiteral("10.0.0.99:100"));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("交易前置数量最大为10，无法添加")});
     EXPECT_EQ(addresses(dialog)->count(), 10);
@@ -169,12 +169,12 @@ TEST_F(CustomBrokerDialogTest, AddressBoxRules)
     // the editor, a declined question keeps everything.
     addresses(dialog)->setCurrentIndex(4);
     EXPECT_EQ(edit(dialog, "edtTradeServer")->text(), QStringLiteral("10.0.0.4:100"));
-    confirmAnswer = false;
+    environment->confirmAnswer = false;
     dialog.findChild<QPushButton *>(QStringLiteral("btnTradeServerDelete"))->click();
     EXPECT_EQ(addresses(dialog)->count(), 10);
-    confirmAnswer = true;
+    environment->confirmAnswer = true;
     dialog.findChild<QPushButton *>(QStringLiteral("btnTradeServerDelete"))->click();
-    EXPECT_EQ(questions.last(), QStringLiteral("确认删除以下地址?\n10.0.0.4:100"));
+    EXPECT_EQ(environment->questions.last(), QStringLiteral("确认删除以下地址?\n10.0.0.4:100"));
     EXPECT_EQ(addresses(dialog)->count(), 9);
     EXPECT_EQ(addresses(dialog)->findData(QStringLiteral("10.0.0.4:100")), -1);
 }
@@ -219,17 +219,17 @@ TEST_F(CustomBrokerDialogTest, RefusedSavesLeaveListUnchanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
+        environment->boxes.clear();
         CustomBrokerDialog dialog;
         fill(dialog, c.serverName, c.brokerId, c.address);
         save(dialog);
         EXPECT_EQ(boxTexts(), QStringList{c.text});
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_TRUE(brokers.getBrokerInfoList(QStringLiteral("custom")).isEmpty());
+        EXPECT_TRUE(environment->brokers.getBrokerInfoList(QStringLiteral("custom")).isEmpty());
     }
 
     // An edit of a server the manager does not hold is refused by it.
-    boxes.clear();
+    environment->boxes.clear();
     CustomBrokerDialog dialog;
     dialog.mode = 1;
     dialog.broker.id = TradeBrokerInfoManager::customBrokerId(77);
@@ -239,8 +239,8 @@ TEST_F(CustomBrokerDialogTest, RefusedSavesLeaveListUnchanged)
     dialog.loadBroker();
     save(dialog);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("服务器端发生错误")});
-    EXPECT_EQ(boxes[0].title, QStringLiteral("添加错误"));
-    EXPECT_TRUE(brokers.getBrokerInfoList(QStringLiteral("custom")).isEmpty());
+    EXPECT_EQ(environment->boxes[0].title, QStringLiteral("添加错误"));
+    EXPECT_TRUE(environment->brokers.getBrokerInfoList(QStringLiteral("custom")).isEmpty());
     EXPECT_TRUE(sqliteRows().isEmpty());
 }
 
@@ -255,7 +255,7 @@ TEST_F(CustomBrokerDialogTest, AddThenEditStoresRowInDatabase)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("自定义服务器添加成功")});
     }
-    QList<BrokerModel> custom = brokers.getBrokerInfoList(QStringLiteral("custom"));
+    QList<BrokerModel> custom = environment->brokers.getBrokerInfoList(QStringLiteral("custom"));
     ASSERT_EQ(custom.size(), 1);
     EXPECT_EQ(custom[0].brokerName, QStringLiteral("我的服务器"));
     EXPECT_EQ(custom[0].serverType, QStringLiteral("QS"));
@@ -266,8 +266,8 @@ TEST_F(CustomBrokerDialogTest, AddThenEditStoresRowInDatabase)
     // only its broker id and keeps its first part on saving.
     BrokerModel stored = custom[0];
     stored.brokerCode = QStringLiteral("A,9999");
-    ASSERT_TRUE(brokers.updateCustomBrokerInfo(stored));
-    boxes.clear();
+    ASSERT_TRUE(environment->brokers.updateCustomBrokerInfo(stored));
+    environment->boxes.clear();
     CustomBrokerDialog dialog;
     dialog.mode = 1;
     dialog.broker = stored;
@@ -282,7 +282,7 @@ TEST_F(CustomBrokerDialogTest, AddThenEditStoresRowInDatabase)
     save(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("自定义服务器添加成功")});
-    custom = brokers.getBrokerInfoList(QStringLiteral("custom"));
+    custom = environment->brokers.getBrokerInfoList(QStringLiteral("custom"));
     ASSERT_EQ(custom.size(), 1);
     EXPECT_EQ(custom[0].id, stored.id);
     EXPECT_EQ(custom[0].brokerCode, QStringLiteral("A,9999"));

@@ -22,11 +22,11 @@ protected:
         AccountModel account;
         account.id = id;
         account.accountName = name;
-        traderData->addAccount(account);
+        environment->traderData.addAccount(account);
         const QString key = QString::number(id);
-        traderData->slotLOCTraderStatusChanged(key, status);
-        traderData->slotLOCTraderSettlementInit(key, QStringLiteral("结算单") + name);
-        traderData->slotLOCTraderSettlementInfoConfirmInit(key, LOCSettlementInfoConfirm(), pending);
+        environment->traderData.slotLOCTraderStatusChanged(key, status);
+        environment->traderData.slotLOCTraderSettlementInit(key, QStringLiteral("结算单") + name);
+        environment->traderData.slotLOCTraderSettlementInfoConfirmInit(key, LOCSettlementInfoConfirm(), pending);
     }
 
     static QTableWidget *table(SettlementConfirmDialog &dialog)
@@ -76,18 +76,18 @@ TEST_F(SettlementConfirmDialogTest, ListsPendingSelectsAndAppends)
     EXPECT_TRUE(confirmButton(dialog)->isEnabled());
 
     // A new statement text of the selected account shows at once.
-    traderData->slotLOCTraderSettlementInit(QStringLiteral("2"), QStringLiteral("新结算单"));
+    environment->traderData.slotLOCTraderSettlementInit(QStringLiteral("2"), QStringLiteral("新结算单"));
     EXPECT_EQ(statement(dialog), QStringLiteral("新结算单"));
 
     // The broker's acceptance turns the row green and disables the button.
-    traderData->slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("2"), LOCSettlementInfoConfirm(), false);
+    environment->traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("2"), LOCSettlementInfoConfirm(), false);
     EXPECT_EQ(rows->item(1, 1)->text(), QStringLiteral("已确认"));
     EXPECT_EQ(rows->item(1, 1)->foreground().color(), QColor(0, 200, 0));
     EXPECT_FALSE(confirmButton(dialog)->isEnabled());
 
     // An account not listed at opening that reports a pending statement is
     // appended, in red whatever its state.
-    traderData->slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("3"), LOCSettlementInfoConfirm(), true);
+    environment->traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("3"), LOCSettlementInfoConfirm(), true);
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(rows->item(2, 0)->text(), QStringLiteral("丙"));
     EXPECT_EQ(rows->item(2, 1)->text(), QStringLiteral("待确认"));
@@ -111,7 +111,7 @@ TEST_F(SettlementConfirmDialogTest, UnsentConfirmationIsLoggedOnly)
         confirmButton(dialog)->click();
         EXPECT_TRUE(waitFor([&] { return logged.contains(QStringLiteral("账号[甲]确认核算单时返回了服务器端错误，错误号为[-2]")); }));
         EXPECT_EQ(table(dialog)->item(0, 1)->text(), QStringLiteral("待确认"));
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(environment->boxes.empty());
     }
-    EXPECT_TRUE(traderData->findTraderDataByID(QStringLiteral("1"))->account.memo.isEmpty());
+    EXPECT_TRUE(environment->traderData.findTraderDataByID(QStringLiteral("1"))->account.memo.isEmpty());
 }

@@ -1,115 +1,35 @@
 #pragma once
 
+#include "form/trade/panel/TradeDialogEnvironment.h"
 #include "db/LocalDbTest.h"
-#include "form/trade/panel/TradeDialogServices.h"
-#include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "manager/UserSettingManager.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TradeAccountInfoManager.h"
-#include "manager/trade/TradeBrokerInfoManager.h"
-#include "manager/trade/TraderDataManager.h"
-#include "manager/trade/TradingLoginState.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QTimer>
-#include <QWidget>
-
-#include <functional>
 #include <memory>
-#include <vector>
 
-// The dialogs of accounts, brokers and settlements over a fresh data
-// directory and client.sqlite, with managers of the test's own, the message
-// boxes recorded instead of shown and the login state cleared.
+// The dialogs over a fresh data directory and client.sqlite, with a trade
+// engine that has no trading unit.
 class TradeDialogFixture : public StartedDbTest
 {
 protected:
-    struct Box {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-    };
-
     void SetUp() override
     {
         StartedDbTest::SetUp();
-        userSettings = std::make_unique<UserSettingManager>(DataDirectory::filePath(QStringLiteral("user.ini")));
-        traderData = std::make_unique<TraderDataManager>(&engine, &risk);
-        traderData->init();
-        TradeDialogServices services;
-        services.traderData = traderData.get();
-        services.engine = &engine;
-        services.brokers = &brokers;
-        services.accounts = &accounts;
-        services.userSettings = userSettings.get();
-        services.outerMarketEnabled = [this] { return outerMarket; };
-        services.showMessage = [this](QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *) {
-            boxes.push_back({icon, title, text});
-        };
-        services.confirm = [this](const QString &, const QString &informative, QWidget *) {
-            questions.append(informative);
-            return confirmAnswer;
-        };
-        TradeDialogServices::install(services);
-        TradingLoginState::clearLogin();
+        environment = std::make_unique<TradeDialogEnvironment>(&engine);
     }
 
     void TearDown() override
     {
-        TradeDialogServices::reset();
-        TradingLoginState::clearLogin();
-        traderData.reset();
-        userSettings.reset();
+        environment.reset();
         StartedDbTest::TearDown();
     }
 
-    // BrokerConfig.ini with these "|"-joined entries, then the broker list
-    // (with the custom brokers of the database).
-    void loadBrokers(const QStringList &entries)
-    {
-        const QString path = DataDirectory::filePath(QStringLiteral("BrokerConfig.ini"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write((QStringLiteral("12\n[Broker]\nBrokerListStr=\"") + entries.join(QLatin1Char('|'))
-                    + QStringLiteral("\"\n"))
-                       .toUtf8());
-        file.close();
-        ASSERT_TRUE(brokers.initBrokerInfo(path));
-    }
-
-    // Runs action on the next modal dialog of that class once its exec()
-    // has started; the action must close it.
     template <class Dialog>
-    static void onModal(std::function<void(Dialog *)> action, int attempts = 500)
+    static void onModal(std::function<void(Dialog *)> action)
     {
-        QTimer::singleShot(attempts == 500 ? 0 : 10, [action, attempts] {
-            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-            if (dialog && dialog->isEnabled()) {
-                action(dialog);
-                return;
-            }
-            if (attempts > 0)
-                onModal<Dialog>(action, attempts - 1);
-        });
+        TradeDialogEnvironment::onModal<Dialog>(action);
     }
-
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const Box &box : boxes)
-            texts.append(box.text);
-        return texts;
-    }
+    void loadBrokers(const QStringList &entries) { environment->loadBrokers(entries); }
+    QStringList boxTexts() const { return environment->boxTexts(); }
 
     LOCTradeProcessManager engine;
-    RiskSettingManager risk;
-    TradeBrokerInfoManager brokers;
-    TradeAccountInfoManager accounts;
-    std::unique_ptr<UserSettingManager> userSettings;
-    std::unique_ptr<TraderDataManager> traderData;
-    bool outerMarket = true;
-    bool confirmAnswer = true;
-    std::vector<Box> boxes;
-    QStringList questions;
+    std::unique_ptr<TradeDialogEnvironment> environment;
 };

@@ -29,8 +29,8 @@ protected:
         custom.brokerTab = QStringLiteral("custom");
         custom.customFlag = 1;
         custom.tradeAddresses = QStringList{QStringLiteral("1.2.3.4:5")};
-        ASSERT_TRUE(brokers.addCustomBrokerInfo(custom));
-        customId = brokers.getBrokerInfoList(QStringLiteral("custom")).first().id;
+        ASSERT_TRUE(environment->brokers.addCustomBrokerInfo(custom));
+        customId = environment->brokers.getBrokerInfoList(QStringLiteral("custom")).first().id;
     }
 
     template <class W>
@@ -96,7 +96,7 @@ TEST_F(TradeLoginDialogTest, AddRefusalsInOrder)
         save(dialog);
         EXPECT_EQ(message(dialog), c.text);
     }
-    EXPECT_TRUE(accounts.getAccountInfoList(QString()).isEmpty());
+    EXPECT_TRUE(environment->accounts.getAccountInfoList(QString()).isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
@@ -116,14 +116,14 @@ TEST_F(TradeLoginDialogTest, AddWithCatalogueAndCollisionRule)
         EXPECT_EQ(dialog.traderData->account.accountName, QStringLiteral("123"));
         EXPECT_EQ(dialog.traderData->account.appId, QStringLiteral("brokerapp"));
     }
-    const QList<AccountModel> stored = accounts.getAccountInfoList(QStringLiteral("880001"));
+    const QList<AccountModel> stored = environment->accounts.getAccountInfoList(QStringLiteral("880001"));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_GT(stored[0].id, 0);
     EXPECT_NE(stored[0].id, TradeAccountInfoManager::singleLoginAccountId);
     EXPECT_EQ(stored[0].password, QStringLiteral("secret"));
     EXPECT_EQ(stored[0].brokerId, 1);
     EXPECT_DOUBLE_EQ(stored[0].ratio, 1.0);
-    EXPECT_EQ(userSettings->loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("1"));
+    EXPECT_EQ(environment->userSettings.loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("1"));
 
     // The next add dialog starts on the remembered broker; the same number
     // with the same broker is refused, with another broker accepted.
@@ -132,7 +132,7 @@ TEST_F(TradeLoginDialogTest, AddWithCatalogueAndCollisionRule)
     type(again, QStringLiteral("123"), QStringLiteral("pw"));
     save(again);
     EXPECT_EQ(message(again), QStringLiteral("无法重复添加账号123"));
-    EXPECT_EQ(accounts.getAccountInfoList(QString()).size(), 1);
+    EXPECT_EQ(environment->accounts.getAccountInfoList(QString()).size(), 1);
 
     pickBroker(again, QStringLiteral("自定义"), QStringLiteral("自定"));
     EXPECT_TRUE(authenticationShown(again));
@@ -140,13 +140,13 @@ TEST_F(TradeLoginDialogTest, AddWithCatalogueAndCollisionRule)
     child<QLineEdit>(again, "lEditAuthCode")->setText(QStringLiteral(" code "));
     save(again);
     EXPECT_EQ(again.result(), QDialog::Accepted);
-    const QList<AccountModel> both = accounts.getAccountInfoList(QStringLiteral("880001"));
+    const QList<AccountModel> both = environment->accounts.getAccountInfoList(QStringLiteral("880001"));
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both[1].brokerId, customId);
     EXPECT_EQ(both[1].appId, QStringLiteral("myapp"));
     EXPECT_EQ(both[1].authCode, QStringLiteral("code"));
     EXPECT_TRUE(both[1].productInfo.isEmpty());
-    EXPECT_EQ(traderData->getAllTraderData().size(), 2);
+    EXPECT_EQ(environment->traderData.getAllTraderData().size(), 2);
 }
 
 TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)
@@ -160,8 +160,8 @@ TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)
     account.memo = QStringLiteral("202612");
     account.ratio = 2.5;
     account.selected = true;
-    ASSERT_TRUE(accounts.addAccountInfo(&account));
-    TraderData *data = traderData->addAccount(account);
+    ASSERT_TRUE(environment->accounts.addAccountInfo(&account));
+    TraderData *data = environment->traderData.addAccount(account);
     ASSERT_TRUE(data);
 
     TradeLoginDialog dialog(data);
@@ -175,7 +175,7 @@ TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)
     save(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.traderData, data);
-    const AccountModel stored = accounts.getAccountInfoList(QString()).first();
+    const AccountModel stored = environment->accounts.getAccountInfoList(QString()).first();
     EXPECT_EQ(stored.id, account.id);
     EXPECT_EQ(stored.accountName, QStringLiteral("556"));
     EXPECT_EQ(stored.password, QStringLiteral("new"));
@@ -185,11 +185,11 @@ TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)
     EXPECT_EQ(stored.memo, QStringLiteral("202612"));
     EXPECT_DOUBLE_EQ(stored.ratio, 2.5);
     EXPECT_TRUE(stored.selected);
-    const std::optional<TraderData> kept = traderData->findTraderDataByID(QString::number(account.id));
+    const std::optional<TraderData> kept = environment->traderData.findTraderDataByID(QString::number(account.id));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->account.accountName, QStringLiteral("556"));
     EXPECT_EQ(kept->account.brokerId, 2);
-    EXPECT_EQ(userSettings->loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("2"));
+    EXPECT_EQ(environment->userSettings.loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("2"));
 }
 
 TEST_F(TradeLoginDialogTest, ModifyRefusedLeavesEverythingUnchanged)
@@ -199,7 +199,7 @@ TEST_F(TradeLoginDialogTest, ModifyRefusedLeavesEverythingUnchanged)
     account.brokerId = 99;
     account.accountName = QStringLiteral("777");
     account.password = QStringLiteral("pw");
-    TraderData *data = traderData->addAccount(account);
+    TraderData *data = environment->traderData.addAccount(account);
     TradeLoginDialog dialog(data);
     // Its broker is no longer listed: empty button, every row shown, and a
     // broker must be chosen first.
@@ -210,6 +210,6 @@ TEST_F(TradeLoginDialogTest, ModifyRefusedLeavesEverythingUnchanged)
     pickBroker(dialog, QStringLiteral("模拟"), QStringLiteral("模拟一"));
     save(dialog);
     EXPECT_EQ(message(dialog), QStringLiteral("修改账号失败777"));
-    EXPECT_EQ(traderData->findTraderDataByID(QStringLiteral("4242"))->account.brokerId, 99);
-    EXPECT_FALSE(userSettings->settings->contains(QLatin1String(UserSettingManager::kLoginBrokerId)));
+    EXPECT_EQ(environment->traderData.findTraderDataByID(QStringLiteral("4242"))->account.brokerId, 99);
+    EXPECT_FALSE(environment->userSettings.settings->contains(QLatin1String(UserSettingManager::kLoginBrokerId)));
 }
