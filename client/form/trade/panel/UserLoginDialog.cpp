@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +69,12 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
         userName->clear();
         Password->clear();
     }
+    confirmAnswerTimer = new QTimer(this);
+    confirmAnswerTimer->setSingleShot(true);
+    connect(confirmAnswerTimer, &QTimer::timeout, this, [this] {
+        endConfirmAnswerWait();
+        stop(tr("请求登录失败,确认结算信息失败"));
+    });
     connect(&TradeDialogServices::tradeEngine(), &LOCTradeProcessManager::signalLOCTraderLog, this,
             [this](const QString &, const QString &text) { labelMsg->setText(text); });
 }
@@ -296,39 +301,35 @@ void UserLoginDialog::started(LOCTradeCommandBase *command)
 
 void UserLoginDialog::confirmed(LOCTradeCommandBase *command, bool noConfirmThisMonth)
 {
-    // The request only went out; the month is remembered once the broker
-    // has accepted it, and a login whose confirmation the broker refused
-    // could not trade.
-    if (!command || command->result != 0 || !waitForConfirmationAnswer()) {
+    if (!command || command->result != 0) {
         stop(tr("请求登录失败,确认结算信息失败"));
         return;
     }
-    finish(noConfirmThisMonth);
+    // The request only went out. The login ends once the broker has accepted
+    // it (only then is the month remembered); a confirmation the broker
+    // refused or left unanswered leaves an account that could not trade.
+    const std::optional<TraderData> account = TradeDialogServices::traderDataManager().findTraderDataByID(accountKey());
+    if (account && !account->settlementUnconfirmed) {
+        finish(noConfirmThisMonth);
+        return;
+    }
+    confirmAnswerNoConfirmThisMonth = noConfirmThisMonth;
+    TradeDialogServices::traderDataManager().addSingleAccountListener(this);
+    confirmAnswerTimer->start(confirmAnswerWaitMs);
 }
 
-bool UserLoginDialog::waitForConfirmationAnswer()
+void UserLoginDialog::endConfirmAnswerWait()
 {
-    TraderDataManager &traderData = TradeDialogServices::traderDataManager();
-    const auto accepted = [&traderData] {
-        const std::optional<TraderData> account = traderData.findTraderDataByID(accountKey());
-        return account && !account->settlementUnconfirmed;
-    };
-    if (accepted())
-        return true;
-    QEventLoop loop;
-    QTimer::singleShot(confirmAnswerWaitMs, &loop, &QEventLoop::quit);
-    confirmAnswerLoop = &loop;
-    traderData.addSingleAccountListener(this);
-    loop.exec();
-    traderData.removeSingleAccountListener(this);
-    confirmAnswerLoop = nullptr;
-    return accepted();
+    confirmAnswerTimer->stop();
+    TradeDialogServices::traderDataManager().removeSingleAccountListener(this);
 }
 
 void UserLoginDialog::settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &, bool pending)
 {
-    if (confirmAnswerLoop && !pending && account->tradeId == accountKey())
-        confirmAnswerLoop->quit();
+    if (!confirmAnswerTimer->isActive() || pending || account->tradeId != accountKey())
+        return;
+    endConfirmAnswerWait();
+    finish(confirmAnswerNoConfirmThisMonth);
 }
 
 void UserLoginDialog::stop(const QString &failureText)

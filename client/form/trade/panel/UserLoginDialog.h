@@ -8,10 +8,10 @@
 
 class LOCTradeCommandBase;
 class QCheckBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // Logs one broker account in while the client has no login (the
 // single-account login): starts it in the trade engine under
@@ -22,16 +22,14 @@ class QPushButton;
 // it once.
 //
 // Threads: GUI thread only. The login nests event loops (the engine's start,
-// the statement dialog, the wait for the broker's answer to the
-// confirmation); the dialog stays disabled meanwhile and refuses to close.
+// the statement dialog) and then waits for the broker's answer to the
+// confirmation without one; the dialog stays disabled meanwhile and refuses
+// to close.
 class UserLoginDialog : public QDialog, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
 
 public:
-    // How long the login waits for the broker's answer to its confirmation.
-    static constexpr int confirmAnswerWaitMs = 10000;
-
     explicit UserLoginDialog(QWidget *parent = nullptr);
     ~UserLoginDialog() override;
 
@@ -43,6 +41,9 @@ public:
 
     void settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &confirm,
                                       bool pending) override;
+
+    // How long the login waits for the broker's answer to its confirmation.
+    int confirmAnswerWaitMs = 10000;
 
 public slots:
     void singleAccountLoginButtonClicked();
@@ -61,8 +62,7 @@ private:
     AccountModel loginRecord() const;
     void started(LOCTradeCommandBase *command);
     void confirmed(LOCTradeCommandBase *command, bool noConfirmThisMonth);
-    // Whether the broker accepted the confirmation within confirmAnswerWaitMs.
-    bool waitForConfirmationAnswer();
+    void endConfirmAnswerWait();
     void stop(const QString &failureText);
     void finish(bool noConfirmThisMonth);
     void fail(const QString &text, bool removeAccount);
@@ -70,7 +70,10 @@ private:
     BrokerModel broker;
     QString confirmMonthMarker;
     AccountModel record;
-    QEventLoop *confirmAnswerLoop = nullptr;
+    // Runs while the login waits for the broker's answer to its
+    // confirmation; the dialog listens to the trader data meanwhile.
+    QTimer *confirmAnswerTimer = nullptr;
+    bool confirmAnswerNoConfirmThisMonth = false;
 
     QPushButton *brokerButton = nullptr;
     QLineEdit *userName = nullptr;
