@@ -162,11 +162,14 @@ TEST_F(AccountDialogsBrokerTest, BrokerRefusalsLeaveDialogOpenWithUnitText)
          QStringLiteral("登陆失败：不合法的登录"), {}},
         {"funds query unanswered", QStringLiteral("silence ReqQryTradingAccount on"), 1,
          QStringLiteral("登陆失败：账户数据获取失败"), {}},
+        {"statement query refused", QStringLiteral("refuse-request ReqQrySettlementInfo 1 查询失败"), 1,
+         QStringLiteral("登陆失败：核算单确认失败"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(front.control(QStringLiteral("refuse-login off")).startsWith(QStringLiteral("OK")));
         front.control(QStringLiteral("silence ReqQryTradingAccount off"));
+        front.control(QStringLiteral("refuse-request ReqQrySettlementInfo off"));
         if (!c.control.isEmpty()) {
             ASSERT_TRUE(front.control(c.control).startsWith(QStringLiteral("OK")));
         }
@@ -211,7 +214,7 @@ TEST_F(AccountDialogsBrokerTest, SlowLoginKeepsDialogBusy)
     EXPECT_EQ(message(dialog), QStringLiteral("登陆失败：账户数据获取失败"));
 }
 
-TEST_F(AccountDialogsBrokerTest, DeclinedOrUnansweredConfirmationStopsTheAccount)
+TEST_F(AccountDialogsBrokerTest, DeclinedOrRefusedConfirmationStopsTheAccount)
 {
     rememberBroker(1);
     {
@@ -225,8 +228,9 @@ TEST_F(AccountDialogsBrokerTest, DeclinedOrUnansweredConfirmationStopsTheAccount
         EXPECT_EQ(manager->findUnit(UserLoginDialog::accountKey())->unitState.load(),
                   LOCTradeProcessUnit::UnitState_Disconnected);
     }
-    // The broker never answers the confirmation: no month is remembered.
-    ASSERT_TRUE(front.control(QStringLiteral("silence ReqSettlementInfoConfirm on")).startsWith(QStringLiteral("OK")));
+    // The broker refuses the confirmation: no month is remembered.
+    ASSERT_TRUE(front.control(QStringLiteral("refuse-request ReqSettlementInfoConfirm 1 拒绝确认"))
+                    .startsWith(QStringLiteral("OK")));
     UserLoginDialog dialog;
     dialog.confirmAnswerWaitMs = 1500;
     TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
@@ -278,8 +282,9 @@ TEST_F(AccountDialogsBrokerTest, BatchConfirmationOfTwoAccounts)
     EXPECT_EQ(traderData.findTraderDataByID(QString::number(stored[0].id))->account.memo, month);
     EXPECT_FALSE(child<QPushButton>(dialog, "btnSettlementConfirm")->isEnabled());
 
-    // Sent but never accepted: the row stays pending and no month is stored.
-    ASSERT_TRUE(front.control(QStringLiteral("silence ReqSettlementInfoConfirm on")).startsWith(QStringLiteral("OK")));
+    // Refused by the broker: the row stays pending and no month is stored.
+    ASSERT_TRUE(front.control(QStringLiteral("refuse-request ReqSettlementInfoConfirm 1 拒绝确认"))
+                    .startsWith(QStringLiteral("OK")));
     table->clearSelection();
     table->item(1, 1)->setSelected(true);
     child<QPushButton>(dialog, "btnSettlementConfirm")->click();
