@@ -4,7 +4,11 @@
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMutexLocker>
+#include <QPushButton>
 
 BrokerModel AccountLoginInputs::listedBroker(const QString &idText)
 {
@@ -50,4 +54,32 @@ void AccountLoginInputs::setAuthentication(AccountModel &account, const BrokerMo
         account.authCode = broker.authCode;
         account.productInfo = broker.productInfo;
     }
+}
+
+void AccountLoginInputs::showBroker(const BrokerModel &broker, QPushButton *button,
+                                    const QList<QWidget *> &authenticationRows)
+{
+    button->setText(broker.brokerName);
+    for (QWidget *row : authenticationRows)
+        row->setVisible(typesAuthentication(broker));
+}
+
+QString AccountLoginInputs::missingInput(const QString &userName, const QString &password, const BrokerModel &broker)
+{
+    if (userName.trimmed().isEmpty())
+        return QCoreApplication::translate("AccountLoginInputs", "请输入用户名");
+    if (password.trimmed().isEmpty())
+        return QCoreApplication::translate("AccountLoginInputs", "请输入密码");
+    if (broker.id <= 0)
+        return QCoreApplication::translate("AccountLoginInputs", "请选择接入点");
+    return QString();
+}
+
+bool AccountLoginInputs::refuseCloseWhileBusy(QWidget *dialog, QCloseEvent *event, QLabel *message)
+{
+    if (dialog->isEnabled())
+        return false;
+    event->ignore();
+    message->setText(QCoreApplication::translate("AccountLoginInputs", "正在登录，请等待登录结果"));
+    return true;
 }

@@ -36,10 +36,8 @@ TradeLoginDialog::TradeLoginDialog(TraderData *account, QWidget *parent)
     buildForm();
     const BrokerModel listed = AccountLoginInputs::listedBroker(account->account.brokerId);
     if (listed.id > 0) {
-        brokerButton->setText(listed.brokerName);
-        const bool custom = AccountLoginInputs::typesAuthentication(listed);
-        setAuthenticationRowsVisible(custom);
-        if (custom) {
+        AccountLoginInputs::showBroker(listed, brokerButton, authenticationRows);
+        if (AccountLoginInputs::typesAuthentication(listed)) {
             lEditAppid->setText(account->account.appId);
             lEditAuthCode->setText(account->account.authCode);
             lEditProductInfo->setText(account->account.productInfo);
@@ -116,6 +114,7 @@ void TradeLoginDialog::buildForm()
     lEditAuthCode = addEdit("lEditAuthCode", 5);
     label = addLabel("label", QStringLiteral("productInfo"), 6);
     lEditProductInfo = addEdit("lEditProductInfo", 6);
+    authenticationRows = {label_15, lEditAppid, label_2, lEditAuthCode, label, lEditProductInfo};
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
     labelMsg = new QLabel(this);
     labelMsg->setObjectName(QStringLiteral("labelMsg"));
@@ -145,33 +144,17 @@ void TradeLoginDialog::buildForm()
     });
 }
 
-void TradeLoginDialog::setAuthenticationRowsVisible(bool visible)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(label_15), static_cast<QWidget *>(lEditAppid),
-                            static_cast<QWidget *>(label_2), static_cast<QWidget *>(lEditAuthCode),
-                            static_cast<QWidget *>(label), static_cast<QWidget *>(lEditProductInfo)})
-        widget->setVisible(visible);
-}
-
 void TradeLoginDialog::chooseBroker(const BrokerModel &chosen)
 {
     broker = chosen;
-    brokerButton->setText(broker.brokerName);
-    setAuthenticationRowsVisible(AccountLoginInputs::typesAuthentication(broker));
+    AccountLoginInputs::showBroker(broker, brokerButton, authenticationRows);
 }
 
 void TradeLoginDialog::singleAccountLoginButtonClicked()
 {
-    if (userName->text().trimmed().isEmpty()) {
-        labelMsg->setText(tr("请输入用户名"));
-        return;
-    }
-    if (Password->text().trimmed().isEmpty()) {
-        labelMsg->setText(tr("请输入密码"));
-        return;
-    }
-    if (broker.id <= 0) {
-        labelMsg->setText(tr("请选择接入点"));
+    const QString missing = AccountLoginInputs::missingInput(userName->text(), Password->text(), broker);
+    if (!missing.isEmpty()) {
+        labelMsg->setText(missing);
         return;
     }
     if (!(traderData ? modifyAccount() : addAccount()))
@@ -228,10 +211,6 @@ bool TradeLoginDialog::addAccount()
 
 void TradeLoginDialog::closeEvent(QCloseEvent *event)
 {
-    if (!isEnabled()) {
-        event->ignore();
-        labelMsg->setText(tr("正在登录，请等待登录结果"));
-        return;
-    }
-    QDialog::closeEvent(event);
+    if (!AccountLoginInputs::refuseCloseWhileBusy(this, event, labelMsg))
+        QDialog::closeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "model/BrokerModel.h"
 
 #include <QDialog>
+#include <QList>
 
 class QLabel;
 class QLineEdit;
@@ -35,7 +36,6 @@ protected:
 
 private:
     void buildForm();
-    void setAuthenticationRowsVisible(bool visible);
     void chooseBroker(const BrokerModel &broker);
     bool modifyAccount();
     bool addAccount();
@@ -51,6 +51,9 @@ private:
     QLineEdit *lEditAuthCode = nullptr;
     QLabel *label = nullptr;
     QLineEdit *lEditProductInfo = nullptr;
+    // The six widgets of the authentication rows, shown only for a
+    // user-defined broker.
+    QList<QWidget *> authenticationRows;
     QLabel *labelMsg = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
 };

@@ -171,6 +171,8 @@ void UserLoginDialog::buildForm()
     lineEditProductInfo = addEdit("lineEditProductInfo", 6);
     for (QLabel *label : {labelAppid, labelAuthCode, labelProductInfo})
         label->setMinimumWidth(70);
+    authenticationRows = {labelAppid, lineEditAppid, labelAuthCode, lineEditAuthCode, labelProductInfo,
+                          lineEditProductInfo};
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
     labelMsg = new QLabel(page);
@@ -190,19 +192,10 @@ void UserLoginDialog::buildForm()
     grid->addWidget(BtnSingleAccountLogin, 11, 0, 1, 3);
 }
 
-void UserLoginDialog::setAuthenticationRowsVisible(bool visible)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(labelAppid), static_cast<QWidget *>(lineEditAppid),
-                            static_cast<QWidget *>(labelAuthCode), static_cast<QWidget *>(lineEditAuthCode),
-                            static_cast<QWidget *>(labelProductInfo), static_cast<QWidget *>(lineEditProductInfo)})
-        widget->setVisible(visible);
-}
-
 void UserLoginDialog::chooseBroker(const BrokerModel &chosen)
 {
     broker = chosen;
-    brokerButton->setText(broker.brokerName);
-    setAuthenticationRowsVisible(AccountLoginInputs::typesAuthentication(broker));
+    AccountLoginInputs::showBroker(broker, brokerButton, authenticationRows);
 }
 
 AccountModel UserLoginDialog::loginRecord() const
@@ -221,16 +214,9 @@ AccountModel UserLoginDialog::loginRecord() const
 
 void UserLoginDialog::singleAccountLoginButtonClicked()
 {
-    if (userName->text().trimmed().isEmpty()) {
-        labelMsg->setText(tr("请输入用户名"));
-        return;
-    }
-    if (Password->text().trimmed().isEmpty()) {
-        labelMsg->setText(tr("请输入密码"));
-        return;
-    }
-    if (broker.id <= 0) {
-        labelMsg->setText(tr("请选择接入点"));
+    const QString missing = AccountLoginInputs::missingInput(userName->text(), Password->text(), broker);
+    if (!missing.isEmpty()) {
+        labelMsg->setText(missing);
         return;
     }
     record = loginRecord();
@@ -389,10 +375,6 @@ void UserLoginDialog::loginErrorIdSlot(QString, int errorId)
 
 void UserLoginDialog::closeEvent(QCloseEvent *event)
 {
-    if (!isEnabled()) {
-        event->ignore();
-        labelMsg->setText(tr("正在登录，请等待登录结果"));
-        return;
-    }
-    QDialog::closeEvent(event);
+    if (!AccountLoginInputs::refuseCloseWhileBusy(this, event, labelMsg))
+        QDialog::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "model/BrokerModel.h"
 
 #include <QDialog>
+#include <QList>
 
 class LOCTradeCommandBase;
 class QCheckBox;
@@ -58,7 +59,6 @@ protected:
 private:
     void buildForm();
     void chooseBroker(const BrokerModel &broker);
-    void setAuthenticationRowsVisible(bool visible);
     AccountModel loginRecord() const;
     void started(LOCTradeCommandBase *command);
     void confirmed(LOCTradeCommandBase *command, bool noConfirmThisMonth);
@@ -84,6 +84,9 @@ private:
     QLineEdit *lineEditAuthCode = nullptr;
     QLabel *labelProductInfo = nullptr;
     QLineEdit *lineEditProductInfo = nullptr;
+    // The six widgets of the authentication rows, shown only for a
+    // user-defined broker.
+    QList<QWidget *> authenticationRows;
     QLabel *labelMsg = nullptr;
     QCheckBox *chkRememberAccount = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
