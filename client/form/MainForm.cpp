@@ -7,6 +7,7 @@
 #include "form/market/MainQuoteForm.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
+#include "manager/trade/TradingLoginState.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
 #include "util/PopupManage.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTextCodec>
+#include <QVBoxLayout>
 
 MainForm *g_mainForm = nullptr;
 
@@ -33,7 +35,19 @@ MainForm::MainForm(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(tr("Vorbek期货交易终端"));
-    auto *layout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    loginLabel = new QLabel(this);
+    QFont loginFont = loginLabel->font();
+    loginFont.setPointSize(11);
+    loginFont.setWeight(QFont::Normal);
+    loginLabel->setFont(loginFont);
+    loginLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
+    loginLabel->setMinimumSize(loginLabel->sizeHint());
+    outer->addWidget(loginLabel);
+    connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
     // Until the full main window exists it hosts the main quote list, as the
     // panel at its side.
     auto *quotes = new MainQuoteForm(this);
@@ -69,6 +83,17 @@ bool MainForm::confirmExit(QWidget *parent)
     return QMessageBox::question(parent, tr("退出"), tr("确认退出程序吗？"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+void MainForm::setLoginInfo(const QString &userName, int loginType)
+{
+    TradingLoginState::setLoginInfo(userName, loginType);
+}
+
+void MainForm::showLoginInfo(const QString &userName, int loginType)
+{
+    loginLabel->setText(loginType == TradingLoginState::LoginType_None ? tr("当前未登录")
+                                                                        : tr("当前登录:%1").arg(userName));
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -19,6 +19,9 @@ public:
     // Asked before leaving; replaced in tests.
     static bool confirmExit(QWidget *parent);
 
+    // Records the login in TradingLoginState; loginLabel follows it.
+    static void setLoginInfo(const QString &userName, int loginType);
+
 protected:
     // Leaving the client: confirm, silence the trade engine, stop every
     // trading unit and the quote connection with time for events around
@@ -29,11 +32,15 @@ private:
     void saveLayout();
     void restoreLayout();
 
+    // Shows the login of TradingLoginState.
+    void showLoginInfo(const QString &userName, int loginType);
+
     QLabel *m_status = nullptr;
     // Children: the open notices end with the window, before the application
     // object does.
     PopupNoticeBoard *m_notices = nullptr;
     OrderForbiddenMessageDialog *m_orderForbiddenDialog = nullptr;
+    QLabel *loginLabel = nullptr;
 };
 
 // The main window's address, for the engines and panels that parent their

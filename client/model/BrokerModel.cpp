@@ -25,6 +25,7 @@ bool BrokerModel::parseConfigEntry(const QString &entry, BrokerModel &broker)
     parsed.brokerCode = parts.at(1);
     parsed.brokerName = parts.at(2);
     parsed.serverType = parts.at(3);
+    parsed.groupKey = parsed.brokerName.isEmpty() ? QString(QChar(0)) : parsed.brokerName.left(1);
     parsed.brokerTab = parts.at(4);
     // An empty address would only make the adapter connect to nowhere.
     parsed.tradeAddresses = parts.at(5).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -27,6 +27,11 @@ public:
     quint8 customFlag = 0;
     // Selects the broker adapter kind.
     QString serverType;
+    // Heading under which the broker catalogue lists the broker: the first
+    // character of the name for configured brokers (a NUL character for an
+    // empty name), empty for user-defined brokers, which are not stored with
+    // one.
+    QString groupKey;
     // Tab of the broker-selection dialog; "custom" for user-defined brokers,
     // whose app id, authentication code and product info the user types.
     QString brokerTab;

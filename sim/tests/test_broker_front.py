@@ -182,6 +182,12 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual(answer["rspInfo"], {"ErrorID": 75, "ErrorMsg": "连续登录失败次数超限"})
         self.control("refuse-login off")
         self.assertEqual(client.ask("ReqUserLogin", login)[0]["rspInfo"]["ErrorID"], 0)
+        self.control("refuse-request ReqSettlementInfoConfirm 42 结算单确认被拒绝")
+        answer = client.ask("ReqSettlementInfoConfirm", {})[0]
+        self.assertEqual(answer["name"], "OnRspSettlementInfoConfirm")
+        self.assertEqual(answer["rspInfo"], {"ErrorID": 42, "ErrorMsg": "结算单确认被拒绝"})
+        self.control("refuse-request ReqSettlementInfoConfirm off")
+        self.assertEqual(client.ask("ReqSettlementInfoConfirm", {})[0]["rspInfo"]["ErrorID"], 0)
 
     # -- queries -------------------------------------------------------------
 
@@ -319,13 +325,15 @@ class BrokerFrontTest(unittest.TestCase):
 
     def test_help_and_bad_commands(self):
         help_text = self.control("help")
-        for command in ("silence", "drop", "refuse-auth", "refuse-login", "fill-first", "split-statement",
+        for command in ("silence", "drop", "refuse-auth", "refuse-login", "refuse-request", "fill-first",
+                        "split-statement",
                         "currencies", "replay", "reject-order", "exchange-reject", "set-price",
                         "fill-limit", "require-confirm", "match", "status"):
             self.assertIn(command, help_text)
         for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
                      "refuse-login x text", "refuse-login 5", "fill-limit -1", "split-statement 0",
-                     "silence ReqQryOrder maybe", "require-confirm 1", "currencies"):
+                     "silence ReqQryOrder maybe", "require-confirm 1", "currencies",
+                     "refuse-request Hello 1 x", "refuse-request ReqQryOrder x text"):
             with self.subTest(line):
                 self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
 

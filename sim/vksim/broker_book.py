@@ -187,6 +187,8 @@ class BrokerBook:
         self.next_sequence = 1
         # Test controls.
         self.silenced = set()
+        # Request name -> (ErrorID, ErrorMsg) the request is answered with.
+        self.refused_requests = {}
         self.refuse_auth = None
         self.refuse_login = None
         self.fill_first = False
@@ -259,6 +261,9 @@ class BrokerBook:
         with self.lock:
             self.requests += 1
             if name in self.silenced:
+                return
+            if name in self.refused_requests and name.startswith("Req"):
+                self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(self.refused_requests[name]))
                 return
             handler = getattr(self, "_" + name, None) if name.startswith("Req") else None
             if handler is None:
@@ -953,6 +958,7 @@ class BrokerBook:
                 "silenced": sorted(self.silenced),
                 "refuseAuth": list(self.refuse_auth) if self.refuse_auth else None,
                 "refuseLogin": list(self.refuse_login) if self.refuse_login else None,
+                "refusedRequests": {name: list(error) for name, error in sorted(self.refused_requests.items())},
                 "fillFirst": self.fill_first, "splitStatement": self.split_statement,
                 "currencies": self.currencies, "fullReplay": self.full_replay,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,

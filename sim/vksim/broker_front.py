@@ -163,6 +163,16 @@ def build_commands(front, book, prices, log=None):
                 return "on"
         return handler
 
+    def refuse_request(args):
+        if not args[0].startswith("Req"):
+            raise CommandError(f"request name expected, got '{args[0]}'")
+        with book.lock:
+            if args[1:] == ["off"]:
+                book.refused_requests.pop(args[0], None)
+            else:
+                book.refused_requests[args[0]] = _error_arg(args[1:])
+            return " ".join(sorted(book.refused_requests))
+
     def set_flag(attribute, value):
         def handler(_args):
             with book.lock:
@@ -235,6 +245,8 @@ def build_commands(front, book, prices, log=None):
     registry.register("refuse-login", "ERRORID|off [TEXT...]", "answer logins with that error", refuse("refuse_login"))
     registry.register("refuse-auth", "ERRORID|off [TEXT...]", "answer authentications with that error",
                       refuse("refuse_auth"))
+    registry.register("refuse-request", "REQNAME ERRORID|off [TEXT...]",
+                      "answer that request (ReqQrySettlementInfo ...) with that error", refuse_request)
     registry.register("fill-first", "", "send the next fill before its order return",
                       set_flag("fill_first", True))
     registry.register("split-statement", "BYTE|off", "cut statements into records at that byte (inside a "

@@ -54,11 +54,19 @@ TEST(BrokerModelTest, NinePartEntryFillsFieldsInOrder)
     EXPECT_EQ(broker.brokerCode, QStringLiteral("9999"));
     EXPECT_EQ(broker.brokerName, QStringLiteral("模拟券商"));
     EXPECT_EQ(broker.serverType, QStringLiteral("ctp"));
+    EXPECT_EQ(broker.groupKey, QStringLiteral("模"));
     EXPECT_EQ(broker.brokerTab, QStringLiteral("futures"));
     EXPECT_EQ(broker.tradeAddresses, QStringList{QStringLiteral("tcp://1.2.3.4:41205")});
     EXPECT_EQ(broker.appId, QStringLiteral("appid"));
     EXPECT_EQ(broker.authCode, QStringLiteral("authcode"));
     EXPECT_EQ(broker.productInfo, QStringLiteral("productinfo"));
+}
+
+TEST(BrokerModelTest, EmptyNameGroupsUnderNulCharacter)
+{
+    BrokerModel broker;
+    ASSERT_TRUE(BrokerModel::parseConfigEntry(QStringLiteral("7;c;;s;t;a;app;auth;info"), broker));
+    EXPECT_EQ(broker.groupKey, QString(QChar(0)));
 }
 
 TEST(BrokerModelTest, DefaultBroker)

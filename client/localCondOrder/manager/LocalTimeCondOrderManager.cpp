@@ -4,7 +4,7 @@
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
-#include "localCondOrder/manager/TradingLoginState.h"
+#include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"

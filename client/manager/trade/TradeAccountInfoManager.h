@@ -23,6 +23,12 @@ class TradeAccountInfoManager : public QObject
     Q_OBJECT
 
 public:
+    // The key of the account logged in through the single-account login,
+    // which is not stored. Stored accounts take the database's row ids, which
+    // are positive, so this one can never name a stored account in the trade
+    // engine or the trader data.
+    static constexpr qint64 singleLoginAccountId = -1;
+
     // Tests build their own manager; the client uses instance().
     TradeAccountInfoManager() = default;
 

@@ -282,6 +282,16 @@ bool TraderDataManager::editAccount(const AccountModel &account)
     return true;
 }
 
+bool TraderDataManager::setAccountOuter(const QString &tradeId, bool outer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    TraderData *data = findLocked(tradeId);
+    if (!data)
+        return false;
+    data->outer = outer ? 1 : 0;
+    return true;
+}
+
 void TraderDataManager::setCurrentAccount(QString tradeId, bool current)
 {
     TraderData *found = nullptr;

@@ -89,6 +89,9 @@ public:
     TraderData *getAccount(QString tradeId);
     TraderData *getAccount(qint64 accountId);
     bool editAccount(const AccountModel &account);
+    // Marks the account as one at an overseas broker (or not); false when
+    // no account has that id.
+    bool setAccountOuter(const QString &tradeId, bool outer);
     void setCurrentAccount(QString tradeId, bool current);
     QList<TraderData> getAllTraderData() const;
     QList<TraderData *> getSelectedTraderData() const;

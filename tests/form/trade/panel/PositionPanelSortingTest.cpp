@@ -19,7 +19,7 @@ namespace {
 LOCInvestorPositionModel held(const QString &tradeId, const QString &instrument, int volume)
 {
     LOCInvestorPositionModel p;
-    p.tradeId = tradeId;
+    p.accountId = tradeId;
     p.accountName = "acc" + tradeId;
     p.instrumentId = instrument;
     p.direction = LOCTradeDirectionType_Buy;
@@ -47,7 +47,7 @@ TEST(PositionColumnOrderTest, RebuiltRowsKeepTheShownOrderAndNewRowsFollow)
     PositionColumnOrder::keepShownOrder(rebuilt, shown);
     QStringList order;
     for (const PositionTableData &r : rebuilt)
-        order.append(r.position.tradeId + r.position.instrumentId + QChar(char(r.position.direction)));
+        order.append(r.position.accountId + r.position.instrumentId + QChar(char(r.position.direction)));
     EXPECT_EQ(order, (QStringList{"2m0", "1a1", "1a0", "3z0", "1b0"}));
 }
 
@@ -72,7 +72,7 @@ protected:
         };
         t.services.quote = TradePanelTestServices::fixedQuote(3900, 3901);
         t.services.manualStopLossDialog = [this](QWidget *, const LOCInvestorPositionModel &p) {
-            stopLoss.append(p.tradeId + " " + p.instrumentId);
+            stopLoss.append(p.accountId + " " + p.instrumentId);
         };
         t.add(1, "acc1", TraderStatus_Normal);
         t.add(2, "acc2", TraderStatus_Normal);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/BrokerModel.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// Defines a trading server of the user's own (a custom broker): name, broker
+// id, interface type and up to maxTradeAddresses front addresses. Mode 0
+// adds one, mode 1 edits `broker`; the broker list changes only once the
+// database took the change (TradeBrokerInfoManager). GUI thread only.
+class CustomBrokerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxTradeAddresses = 10;
+
+    explicit CustomBrokerDialog(QWidget *parent = nullptr);
+
+    // Whole-text check of one front address "a.b.c.d:port": each part 0-255
+    // and the port 0-65535, all without leading zeros.
+    static bool isValidTradeAddress(const QString &address);
+
+    // Fills the editors from `broker` unless mode is 0.
+    void loadBroker();
+
+    int mode = 0;
+    BrokerModel broker;
+
+public slots:
+    void addTradeAddressClickedSlot(bool checked = false);
+    void deleteTradeAddressClickedSlot(bool checked = false);
+    void tradeAddressSelectChangedSlot(int index);
+    void saveButtonClickedSlot(bool checked = false);
+
+private:
+    void buildForm();
+    void critical(const QString &title, const QString &text);
+
+    QLineEdit *edtBrokerServerName = nullptr;
+    QLineEdit *edtBrokerID = nullptr;
+    QComboBox *cboBrokerType = nullptr;
+    QComboBox *cboTradeServer = nullptr;
+    QLineEdit *edtTradeServer = nullptr;
+    QPushButton *btnTradeServerAdd = nullptr;
+    QPushButton *btnTradeServerDelete = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+};

@@ -1,0 +1,380 @@
+#include "form/trade/panel/UserLoginDialog.h"
+
+#include "form/trade/panel/AccountLoginInputs.h"
+#include "form/trade/panel/SettlementInfoConfirmDialog.h"
+#include "form/trade/panel/TradeDialogServices.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "manager/UserSettingManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TradingLoginState.h"
+#include "util/LogManager.h"
+#include "util/StringUtil.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kLoginPhone = "login_phone";
+
+QFont familyFont(const QString &family, int points)
+{
+    QFont result(family);
+    result.setPointSize(points);
+    return result;
+}
+} // namespace
+
+UserLoginDialog::UserLoginDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    buildForm();
+    labelMsg->clear();
+    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    confirmMonthMarker = settings.loginValue(QLatin1String(kLoginPhone)).toString();
+    connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::singleAccountLoginButtonClicked);
+    connect(brokerButton, &QPushButton::clicked, this, [this] {
+        BrokerModel chosen;
+        if (AccountLoginInputs::chooseBroker(this, chosen))
+            chooseBroker(chosen);
+    });
+    const BrokerModel remembered = AccountLoginInputs::listedBroker(
+        settings.loginValue(UserSettingManager::kLoginSingleAccountBrokerId).toString());
+    if (remembered.id > 0)
+        chooseBroker(remembered);
+    // Off unless the trader asked for it at an earlier login.
+    if (settings.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 0).toInt() != 0) {
+        chkRememberAccount->setChecked(true);
+        userName->setText(settings.loginValue(UserSettingManager::kLoginAccount).toString());
+        Password->setText(settings.loginValue(UserSettingManager::kLoginPassword).toString());
+        lineEditAppid->setText(settings.loginValue(UserSettingManager::kLoginAppId).toString());
+        lineEditAuthCode->setText(settings.loginValue(UserSettingManager::kLoginAuthCode).toString());
+        lineEditProductInfo->setText(settings.loginValue(UserSettingManager::kLoginProductInfo).toString());
+    } else {
+        chkRememberAccount->setChecked(false);
+        userName->clear();
+        Password->clear();
+    }
+    confirmAnswerTimer = new QTimer(this);
+    confirmAnswerTimer->setSingleShot(true);
+    connect(confirmAnswerTimer, &QTimer::timeout, this, [this] {
+        endConfirmAnswerWait();
+        stop(tr("请求登录失败,确认结算信息失败"));
+    });
+    connect(&TradeDialogServices::tradeEngine(), &LOCTradeProcessManager::signalLOCTraderLog, this,
+            [this](const QString &, const QString &text) { labelMsg->setText(text); });
+}
+
+UserLoginDialog::~UserLoginDialog()
+{
+    TradeDialogServices::traderDataManager().removeSingleAccountListener(this);
+}
+
+QString UserLoginDialog::accountKey()
+{
+    return QString::number(TradeAccountInfoManager::singleLoginAccountId);
+}
+
+QString UserLoginDialog::exemptMonth(const QString &marker, const QString &accountName)
+{
+    const QStringList parts = marker.split(QLatin1Char(';'));
+    return parts.size() == 2 && parts.first() == accountName ? parts.last() : QString();
+}
+
+void UserLoginDialog::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("UserLoginDialog"));
+    setWindowTitle(tr("登录"));
+    resize(635, 333);
+    setMaximumSize(635, 333);
+    setSizeGripEnabled(false);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
+    auto *logoWidget = new QWidget(this);
+    logoWidget->setObjectName(QStringLiteral("logoWidget"));
+    logoWidget->setFixedWidth(300);
+    outer->addWidget(logoWidget);
+    auto *column = new QVBoxLayout;
+    column->setObjectName(QStringLiteral("verticalLayout_4"));
+    column->setContentsMargins(-1, 0, 20, 0);
+    outer->addLayout(column);
+    auto *tabWidget = new QTabWidget(this);
+    tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    column->addWidget(tabWidget);
+    auto *page = new QWidget(tabWidget);
+    page->setObjectName(QStringLiteral("tab_4"));
+    tabWidget->addTab(page, tr("单账户登录"));
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    pageLayout->setSpacing(6);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridLayout_5"));
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(0);
+    pageLayout->addLayout(grid);
+    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+
+    const QFont arial = familyFont(QStringLiteral("Arial"), 11);
+    const auto addLabel = [page, grid](const char *name, const QString &text, int row, int minimumHeight) {
+        auto *widget = new QLabel(text, page);
+        widget->setObjectName(QLatin1String(name));
+        widget->setMinimumHeight(minimumHeight);
+        grid->addWidget(widget, row, 0);
+        return widget;
+    };
+    const auto addEdit = [page, grid](const char *name, int row) {
+        auto *edit = new QLineEdit(page);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumHeight(30);
+        grid->addWidget(edit, row, 1, 1, 2);
+        return edit;
+    };
+    addLabel("label_13", tr("交易网关"), 1, 32)->setFont(arial);
+    brokerButton = new QPushButton(page);
+    brokerButton->setObjectName(QStringLiteral("brokerButton"));
+    brokerButton->setMinimumHeight(30);
+    brokerButton->setMaximumWidth(1600);
+    brokerButton->setAutoDefault(false);
+    grid->addWidget(brokerButton, 1, 1, 1, 2);
+    addLabel("label_12", tr("资金账号"), 2, 32)->setFont(arial);
+    userName = addEdit("userName", 2);
+    userName->setFont(arial);
+    addLabel("label_14", tr("交易密码"), 3, 30)->setFont(arial);
+    Password = addEdit("Password", 3);
+    Password->setFont(arial);
+    Password->setEchoMode(QLineEdit::Password);
+    Password->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    labelAppid = addLabel("labelAppid", QStringLiteral("appid"), 4, 32);
+    lineEditAppid = addEdit("lineEditAppid", 4);
+    labelAuthCode = addLabel("labelAuthCode", QStringLiteral("authCode"), 5, 32);
+    lineEditAuthCode = addEdit("lineEditAuthCode", 5);
+    // The auth code is a secret like the password.
+    lineEditAuthCode->setEchoMode(QLineEdit::Password);
+    labelProductInfo = addLabel("labelProductInfo", QStringLiteral("productInfo"), 6, 32);
+    lineEditProductInfo = addEdit("lineEditProductInfo", 6);
+    for (QLabel *label : {labelAppid, labelAuthCode, labelProductInfo})
+        label->setMinimumWidth(70);
+    authenticationRows = {labelAppid, lineEditAppid, labelAuthCode, lineEditAuthCode, labelProductInfo,
+                          lineEditProductInfo};
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
+    labelMsg = new QLabel(page);
+    labelMsg->setObjectName(QStringLiteral("labelMsg"));
+    labelMsg->setAlignment(Qt::AlignCenter);
+    labelMsg->setMinimumHeight(28);
+    grid->addWidget(labelMsg, 9, 0, 1, 3);
+    chkRememberAccount = new QCheckBox(tr("记住用户名和密码"), page);
+    chkRememberAccount->setObjectName(QStringLiteral("chkRememberAccount"));
+    chkRememberAccount->setMinimumHeight(30);
+    chkRememberAccount->setFont(familyFont(QStringLiteral("Arial"), 10));
+    grid->addWidget(chkRememberAccount, 10, 0, 1, 3);
+    BtnSingleAccountLogin = new QPushButton(tr("登录"), page);
+    BtnSingleAccountLogin->setObjectName(QStringLiteral("BtnSingleAccountLogin"));
+    BtnSingleAccountLogin->setMinimumSize(150, 40);
+    BtnSingleAccountLogin->setFont(familyFont(QStringLiteral("Agency FB"), 11));
+    grid->addWidget(BtnSingleAccountLogin, 11, 0, 1, 3);
+}
+
+void UserLoginDialog::chooseBroker(const BrokerModel &chosen)
+{
+    broker = chosen;
+    AccountLoginInputs::showBroker(broker, brokerButton, authenticationRows);
+}
+
+AccountModel UserLoginDialog::loginRecord() const
+{
+    AccountModel account;
+    account.id = TradeAccountInfoManager::singleLoginAccountId;
+    account.brokerId = broker.id;
+    account.accountName = userName->text().trimmed();
+    account.password = Password->text().trimmed();
+    AccountLoginInputs::setAuthentication(account, broker, lineEditAppid->text(), lineEditAuthCode->text(),
+                                          lineEditProductInfo->text());
+    account.memo = exemptMonth(confirmMonthMarker, account.accountName);
+    account.ratio = 1.0;
+    return account;
+}
+
+void UserLoginDialog::singleAccountLoginButtonClicked()
+{
+    const QString missing = AccountLoginInputs::missingInput(userName->text(), Password->text(), broker);
+    if (!missing.isEmpty()) {
+        labelMsg->setText(missing);
+        return;
+    }
+    record = loginRecord();
+    // The trader data's copy is the current account from the start.
+    AccountModel kept = record;
+    kept.current = true;
+    TraderDataManager &traderData = TradeDialogServices::traderDataManager();
+    if (!traderData.addAccount(kept)) {
+        labelMsg->setText(tr("该账号已经登录"));
+        return;
+    }
+    const BrokerModel listed = TradeDialogServices::brokerManager().getBrokerInfo(record.brokerId);
+    traderData.setAccountOuter(accountKey(), listed.id >= 1 && listed.brokerTab == QLatin1String("outersim"));
+    setEnabled(false);
+    labelMsg->setText(tr("连接成功，正在登录..."));
+    const QPointer<UserLoginDialog> receiver(this);
+    TradeDialogServices::tradeEngine().startTrading({record}, [receiver](LOCTradeCommandBase *command) {
+        if (receiver)
+            receiver->started(command);
+    });
+}
+
+void UserLoginDialog::fail(const QString &text, bool removeAccount)
+{
+    if (removeAccount)
+        TradeDialogServices::traderDataManager().deleteAccount(record);
+    setEnabled(true);
+    if (!text.isEmpty())
+        labelMsg->setText(text);
+}
+
+void UserLoginDialog::started(LOCTradeCommandBase *command)
+{
+    auto *start = static_cast<LOCTradeCommandUnitBase *>(command);
+    if (!start || !start->failedAccounts.isEmpty()) {
+        fail(tr("请求登录失败"), true);
+        return;
+    }
+    StringUtil::waitWithEvents(1000);
+    LOCTradeProcessManager &engine = TradeDialogServices::tradeEngine();
+    const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(accountKey());
+    if ((unit ? unit->unitState.load() : 7) != LOCTradeProcessUnit::UnitState_Running) {
+        // labelMsg keeps the unit's own failure text.
+        fail(QString(), true);
+        return;
+    }
+    const std::optional<TraderData> account = TradeDialogServices::traderDataManager().findTraderDataByID(accountKey());
+    if (!account) {
+        fail(tr("请求登录失败,找不到可交易的席位"), false);
+        return;
+    }
+    if (!account->settlementUnconfirmed) {
+        finish(false);
+        return;
+    }
+    SettlementInfoConfirmDialog statement(account->settlementInfo, this);
+    if (statement.exec() != QDialog::Accepted) {
+        stop(tr("请求登录失败,请手动确认结算信息"));
+        return;
+    }
+    const bool noConfirmThisMonth = statement.noConfirmThisMonth;
+    const QPointer<UserLoginDialog> receiver(this);
+    engine.settlementInfoConfirm(accountKey(), [receiver, noConfirmThisMonth](LOCTradeCommandBase *confirmation) {
+        if (receiver)
+            receiver->confirmed(confirmation, noConfirmThisMonth);
+    });
+}
+
+void UserLoginDialog::confirmed(LOCTradeCommandBase *command, bool noConfirmThisMonth)
+{
+    if (!command || command->result != 0) {
+        stop(tr("请求登录失败,确认结算信息失败"));
+        return;
+    }
+    // The request only went out. The login ends once the broker has accepted
+    // it (only then is the month remembered); a confirmation the broker
+    // refused or left unanswered leaves an account that could not trade.
+    const std::optional<TraderData> account = TradeDialogServices::traderDataManager().findTraderDataByID(accountKey());
+    if (account && !account->settlementUnconfirmed) {
+        finish(noConfirmThisMonth);
+        return;
+    }
+    confirmAnswerNoConfirmThisMonth = noConfirmThisMonth;
+    TradeDialogServices::traderDataManager().addSingleAccountListener(this);
+    confirmAnswerTimer->start(confirmAnswerWaitMs);
+}
+
+void UserLoginDialog::endConfirmAnswerWait()
+{
+    confirmAnswerTimer->stop();
+    TradeDialogServices::traderDataManager().removeSingleAccountListener(this);
+}
+
+void UserLoginDialog::settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &, bool pending)
+{
+    if (!confirmAnswerTimer->isActive() || pending || account->tradeId != accountKey())
+        return;
+    endConfirmAnswerWait();
+    finish(confirmAnswerNoConfirmThisMonth);
+}
+
+void UserLoginDialog::stop(const QString &failureText)
+{
+    const QPointer<UserLoginDialog> receiver(this);
+    TradeDialogServices::tradeEngine().stopTrading({record}, [receiver, failureText](LOCTradeCommandBase *command) {
+        if (!receiver)
+            return;
+        if (!command || command->result != 0) {
+            receiver->fail(tr("请求注销失败,需要重启程序！"), false);
+            return;
+        }
+        receiver->fail(failureText, true);
+    });
+}
+
+void UserLoginDialog::finish(bool noConfirmThisMonth)
+{
+    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    if (chkRememberAccount->isChecked()) {
+        settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1);
+        settings.setLoginValue(UserSettingManager::kLoginAccount, record.accountName);
+        settings.setLoginValue(UserSettingManager::kLoginPassword, record.password);
+        settings.setLoginValue(UserSettingManager::kLoginAppId, record.appId);
+        settings.setLoginValue(UserSettingManager::kLoginAuthCode, record.authCode);
+        settings.setLoginValue(UserSettingManager::kLoginProductInfo, record.productInfo);
+        settings.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId, QString::number(record.brokerId));
+    } else {
+        settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 0);
+    }
+    if (noConfirmThisMonth) {
+        settings.setLoginValue(QLatin1String(kLoginPhone),
+                               record.accountName + QLatin1Char(';') +
+                                   QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+    }
+    TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
+    accept();
+}
+
+void UserLoginDialog::loginErrorIdSlot(QString, int errorId)
+{
+    switch (errorId) {
+    case 0:
+        LogManager::instance()->addLog(LogLevelInfo, tr("登录成功"));
+        accept();
+        break;
+    case 3:
+        TradeDialogServices::message(QMessageBox::Critical, tr("用户登录"), tr("不合法的登录"));
+        break;
+    case 75:
+        TradeDialogServices::message(QMessageBox::Critical, tr("用户登录"), tr("连续登录失败次数超限，登录被禁止"));
+        break;
+    default:
+        break;
+    }
+}
+
+void UserLoginDialog::closeEvent(QCloseEvent *event)
+{
+    if (!AccountLoginInputs::refuseCloseWhileBusy(this, event, labelMsg))
+        QDialog::closeEvent(event);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "model/AccountModel.h"
+#include "model/BrokerModel.h"
+
+#include <QDialog>
+#include <QList>
+
+class LOCTradeCommandBase;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// Logs one broker account in while the client has no login (the
+// single-account login): starts it in the trade engine under
+// TradeAccountInfoManager::singleLoginAccountId, has a pending settlement
+// statement confirmed, records the login in TradingLoginState and, when
+// asked, remembers the inputs; the password and the auth code only
+// enciphered (UserSettingManager). Remembering is off until the trader ticks
+// it once.
+//
+// Threads: GUI thread only. The login nests event loops (the engine's start,
+// the statement dialog) and then waits for the broker's answer to the
+// confirmation without one; the dialog stays disabled meanwhile and refuses
+// to close.
+class UserLoginDialog : public QDialog, public ITraderDataSingleAccountListener
+{
+    Q_OBJECT
+
+public:
+    explicit UserLoginDialog(QWidget *parent = nullptr);
+    ~UserLoginDialog() override;
+
+    // The key under which the engine and the trader data know the account.
+    static QString accountKey();
+    // The month of a confirmation month marker ("account;yyyyMM") when it
+    // names that account, else empty.
+    static QString exemptMonth(const QString &marker, const QString &accountName);
+
+    void settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &confirm,
+                                      bool pending) override;
+
+    // How long the login waits for the broker's answer to its confirmation.
+    int confirmAnswerWaitMs = 10000;
+
+public slots:
+    void singleAccountLoginButtonClicked();
+    void loginErrorIdSlot(QString accountKey, int errorId);
+
+signals:
+    void singleAccountLoginShieldButtonSignal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildForm();
+    void chooseBroker(const BrokerModel &broker);
+    AccountModel loginRecord() const;
+    void started(LOCTradeCommandBase *command);
+    void confirmed(LOCTradeCommandBase *command, bool noConfirmThisMonth);
+    void endConfirmAnswerWait();
+    void stop(const QString &failureText);
+    void finish(bool noConfirmThisMonth);
+    void fail(const QString &text, bool removeAccount);
+
+    BrokerModel broker;
+    QString confirmMonthMarker;
+    AccountModel record;
+    // Runs while the login waits for the broker's answer to its
+    // confirmation; the dialog listens to the trader data meanwhile.
+    QTimer *confirmAnswerTimer = nullptr;
+    bool confirmAnswerNoConfirmThisMonth = false;
+
+    QPushButton *brokerButton = nullptr;
+    QLineEdit *userName = nullptr;
+    QLineEdit *Password = nullptr;
+    QLabel *labelAppid = nullptr;
+    QLineEdit *lineEditAppid = nullptr;
+    QLabel *labelAuthCode = nullptr;
+    QLineEdit *lineEditAuthCode = nullptr;
+    QLabel *labelProductInfo = nullptr;
+    QLineEdit *lineEditProductInfo = nullptr;
+    // The six widgets of the authentication rows, shown only for a
+    // user-defined broker.
+    QList<QWidget *> authenticationRows;
+    QLabel *labelMsg = nullptr;
+    QCheckBox *chkRememberAccount = nullptr;
+    QPushButton *BtnSingleAccountLogin = nullptr;
+};

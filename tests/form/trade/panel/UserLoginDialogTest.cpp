@@ -1,0 +1,147 @@
+#include "form/trade/panel/UserLoginDialog.h"
+
+#include "form/trade/panel/TradeDialogFixture.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserLoginDialogTest : public TradeDialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeDialogFixture::SetUp();
+        loadBrokers({QStringLiteral("1;9999;模拟一;VKTSIM;mn;127.0.0.1:41205;brokerapp;brokerauth;brokerinfo")});
+    }
+
+    template <class W>
+    static W *child(QWidget &dialog, const char *name)
+    {
+        return dialog.findChild<W *>(QLatin1String(name));
+    }
+    static QString message(QWidget &dialog) { return child<QLabel>(dialog, "labelMsg")->text(); }
+    static void login(QWidget &dialog, const QString &user, const QString &password)
+    {
+        child<QLineEdit>(dialog, "userName")->setText(user);
+        child<QLineEdit>(dialog, "Password")->setText(password);
+        child<QPushButton>(dialog, "BtnSingleAccountLogin")->click();
+    }
+};
+
+} // namespace
+
+TEST_F(UserLoginDialogTest, ExemptMonthOfMarker)
+{
+    struct Case {
+        const char *marker;
+        const char *account;
+        const char *month;
+    };
+    const Case cases[] = {
+        {"880001;202612", "880001", "202612"},
+        {"880001;202612", "8800011", ""},
+        {"88000;202612", "880001", ""},
+        {"880001;202612;x", "880001", ""},
+        {"", "880001", ""},
+        {";202612", "", "202612"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.marker);
+        EXPECT_EQ(UserLoginDialog::exemptMonth(QLatin1String(c.marker), QLatin1String(c.account)),
+                  QLatin1String(c.month));
+    }
+}
+
+TEST_F(UserLoginDialogTest, RememberingOffByDefaultBrokerStillRestored)
+{
+    {
+        UserLoginDialog dialog;
+        EXPECT_FALSE(child<QCheckBox>(dialog, "chkRememberAccount")->isChecked());
+        EXPECT_TRUE(child<QPushButton>(dialog, "brokerButton")->text().isEmpty());
+        // No broker chosen: the authentication rows are shown.
+        EXPECT_FALSE(child<QLineEdit>(dialog, "lineEditAppid")->isHidden());
+    }
+    UserSettingManager &settings = environment->userSettings;
+    settings.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId, QStringLiteral("1"));
+    settings.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880001"));
+    settings.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("sim123456"));
+    {
+        UserLoginDialog dialog;
+        EXPECT_EQ(child<QPushButton>(dialog, "brokerButton")->text(), QStringLiteral("模拟一"));
+        EXPECT_TRUE(child<QLineEdit>(dialog, "lineEditAppid")->isHidden());
+        EXPECT_TRUE(child<QLineEdit>(dialog, "userName")->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>(dialog, "Password")->text().isEmpty());
+    }
+    settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1);
+    UserLoginDialog dialog;
+    EXPECT_TRUE(child<QCheckBox>(dialog, "chkRememberAccount")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim123456"));
+}
+
+TEST_F(UserLoginDialogTest, RefusalsBeforeTheEngine)
+{
+    UserLoginDialog dialog;
+    login(dialog, QStringLiteral(" "), QStringLiteral("pw"));
+    EXPECT_EQ(message(dialog), QStringLiteral("请输入用户名"));
+    login(dialog, QStringLiteral("880001"), QStringLiteral("  "));
+    EXPECT_EQ(message(dialog), QStringLiteral("请输入密码"));
+    login(dialog, QStringLiteral("880001"), QStringLiteral("pw"));
+    EXPECT_EQ(message(dialog), QStringLiteral("请选择接入点"));
+
+    environment->userSettings.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId, QStringLiteral("1"));
+    AccountModel held;
+    held.id = TradeAccountInfoManager::singleLoginAccountId;
+    ASSERT_TRUE(environment->traderData.addAccount(held));
+    UserLoginDialog again;
+    login(again, QStringLiteral("880001"), QStringLiteral("pw"));
+    EXPECT_EQ(message(again), QStringLiteral("该账号已经登录"));
+    EXPECT_TRUE(again.isEnabled());
+    EXPECT_FALSE(TradingLoginState::isLoggedIn());
+    EXPECT_FALSE(environment->userSettings.settings->contains(
+        QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
+}
+
+TEST_F(UserLoginDialogTest, LoginErrorIds)
+{
+    struct Case {
+        int errorId;
+        QStringList texts;
+        QDialog::DialogCode result;
+    };
+    const Case cases[] = {
+        {3, {QStringLiteral("不合法的登录")}, QDialog::Rejected},
+        {75, {QStringLiteral("连续登录失败次数超限，登录被禁止")}, QDialog::Rejected},
+        {4, {}, QDialog::Rejected},
+        {0, {}, QDialog::Accepted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errorId);
+        environment->boxes.clear();
+        UserLoginDialog dialog;
+        dialog.loginErrorIdSlot(QStringLiteral("9"), c.errorId);
+        EXPECT_EQ(boxTexts(), c.texts);
+        for (const auto &box : environment->boxes)
+            EXPECT_EQ(box.title, QStringLiteral("用户登录"));
+        EXPECT_EQ(dialog.result(), c.result);
+    }
+}
+
+TEST_F(UserLoginDialogTest, CloseGuardWhileBusy)
+{
+    UserLoginDialog dialog;
+    dialog.show();
+    dialog.setEnabled(false);
+    EXPECT_FALSE(dialog.close());
+    EXPECT_EQ(message(dialog), QStringLiteral("正在登录，请等待登录结果"));
+    dialog.setEnabled(true);
+    EXPECT_TRUE(dialog.close());
+}

@@ -1,0 +1,294 @@
+#include "form/trade/panel/SettlementConfirmDialog.h"
+#include "form/trade/panel/SettlementInfoConfirmDialog.h"
+#include "form/trade/panel/TradeDialogEnvironment.h"
+#include "form/trade/panel/UserLoginDialog.h"
+
+#include "db/LocalDBManager.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "support/LogCapture.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString kPassword = QStringLiteral("sim123456");
+const QString kAuthCode = QStringLiteral("0000000000000000");
+
+// The login and settlement dialogs over accounts that log into the
+// simulated broker front through real trading units; the brokers of the
+// dialogs' list are the ones the trading units find.
+class AccountDialogsBrokerTest : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dataDir.isValid());
+        DataDirectory::setPath(dataDir.path());
+        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
+        LocalDBManager::instance()->init();
+        environment = std::make_unique<TradeDialogEnvironment>(manager.get());
+        const QString address = front.frontAddress();
+        environment->loadBrokers({
+            QStringLiteral("1;9999;模拟一;VKT;mn;%1;simulator_app;%2;vorbek").arg(address, kAuthCode),
+            QStringLiteral("2;9999;没有认证;VKT;mn;%1;wrong_app;1111;vorbek").arg(address),
+        });
+        TradeBrokerInfoManager *brokers = &environment->brokers;
+        LOCBrokerDirectory::install([brokers](qint64 id) { return brokers->getBrokerInfo(id); });
+    }
+
+    void TearDown() override
+    {
+        if (manager)
+            manager->stopAllUnits();
+        environment.reset();
+        DataDirectory::setPath(QString());
+        TradeEngineFixture::TearDown();
+    }
+
+    template <class W>
+    static W *child(QWidget &dialog, const char *name)
+    {
+        return dialog.findChild<W *>(QLatin1String(name));
+    }
+    static QString message(QWidget &dialog) { return child<QLabel>(dialog, "labelMsg")->text(); }
+
+    // The broker the next login dialog starts with.
+    void rememberBroker(qint64 brokerId)
+    {
+        environment->userSettings.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId,
+                                                QString::number(brokerId));
+    }
+
+    // Fills the dialog for the demo account and presses "登录"; returns once
+    // the dialog takes input again or has accepted.
+    void login(UserLoginDialog &dialog, bool remember = false)
+    {
+        child<QLineEdit>(dialog, "userName")->setText(QStringLiteral(" 880001 "));
+        child<QLineEdit>(dialog, "Password")->setText(kPassword);
+        child<QCheckBox>(dialog, "chkRememberAccount")->setChecked(remember);
+        child<QPushButton>(dialog, "BtnSingleAccountLogin")->click();
+        EXPECT_TRUE(waitFor([&] { return dialog.isEnabled() || dialog.result() == QDialog::Accepted; }, 30000));
+    }
+
+    bool accountHeld() { return environment->traderData.getAccount(UserLoginDialog::accountKey()) != nullptr; }
+
+    QByteArray settingsFile() const
+    {
+        QFile file(environment->userSettings.settings->fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dataDir;
+    std::unique_ptr<TradeDialogEnvironment> environment;
+};
+
+} // namespace
+
+TEST_F(AccountDialogsBrokerTest, LoginConfirmsPendingStatementAndRemembersEnciphered)
+{
+    LogCapture log;
+    rememberBroker(1);
+    auto dialog = std::make_unique<UserLoginDialog>();
+    QString shownStatement;
+    TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([&](SettlementInfoConfirmDialog *statement) {
+        shownStatement = statement->findChild<QPlainTextEdit *>()->toPlainText();
+        statement->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+        statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
+    });
+    login(*dialog, true);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << message(*dialog).toStdString();
+    EXPECT_FALSE(shownStatement.isEmpty());
+    EXPECT_EQ(front.received(QStringLiteral("ReqSettlementInfoConfirm")).size(), 1);
+    EXPECT_FALSE(environment->traderData.findTraderDataByID(UserLoginDialog::accountKey())->settlementUnconfirmed);
+    EXPECT_TRUE(environment->traderData.findTraderDataByID(UserLoginDialog::accountKey())->account.current);
+    EXPECT_EQ(TradingLoginState::loginType(), TradingLoginState::LoginType_SingleAccount);
+    EXPECT_EQ(TradingLoginState::loginUserName(), QStringLiteral("880001"));
+
+    // Remembered, the secrets only enciphered; the exemption month marker
+    // written after the broker accepted.
+    UserSettingManager &settings = environment->userSettings;
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 1);
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginAccount).toString(), QStringLiteral("880001"));
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginPassword).toString(), kPassword);
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginAuthCode).toString(), kAuthCode);
+    EXPECT_EQ(settings.loginValue(QStringLiteral("login_phone")).toString(),
+              QStringLiteral("880001;") + QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+    const QByteArray file = settingsFile();
+    EXPECT_TRUE(file.contains("login_account"));
+    EXPECT_FALSE(file.contains(kPassword.toUtf8()));
+    EXPECT_FALSE(file.contains(kAuthCode.toUtf8()));
+    for (const QString &line : log.messages()) {
+        EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
+        EXPECT_FALSE(line.contains(kAuthCode)) << line.toStdString();
+    }
+    EXPECT_GE(log.count(QStringLiteral("正式启动账号，登录信息为:")), 1);
+
+    // The next dialog restores the inputs.
+    UserLoginDialog next;
+    EXPECT_EQ(child<QLineEdit>(next, "Password")->text(), kPassword);
+    EXPECT_EQ(child<QPushButton>(next, "brokerButton")->text(), QStringLiteral("模拟一"));
+}
+
+TEST_F(AccountDialogsBrokerTest, BrokerRefusalsLeaveDialogOpenWithUnitText)
+{
+    struct Case {
+        const char *name;
+        QString control;
+        qint64 brokerId;
+        QString text;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"authentication refused", QString(), 2, QStringLiteral("登陆失败：认证失败"), {}},
+        {"login refused, error 3", QStringLiteral("refuse-login 3 不合法的登录"), 1,
+         QStringLiteral("登陆失败：不合法的登录"), {QStringLiteral("不合法的登录")}},
+        {"login refused, error 75", QStringLiteral("refuse-login 75 登录次数超限"), 1,
+         QStringLiteral("登陆失败：不合法的登录"), {QStringLiteral("连续登录失败次数超限，登录被禁止")}},
+        {"login refused, other error", QStringLiteral("refuse-login 131 密码过期"), 1,
+         QStringLiteral("登陆失败：不合法的登录"), {}},
+        {"funds query unanswered", QStringLiteral("silence ReqQryTradingAccount on"), 1,
+         QStringLiteral("登陆失败：账户数据获取失败"), {}},
+        {"statement query refused", QStringLiteral("refuse-request ReqQrySettlementInfo 1 查询失败"), 1,
+         QStringLiteral("登陆失败：核算单确认失败"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(front.control(QStringLiteral("refuse-login off")).startsWith(QStringLiteral("OK")));
+        front.control(QStringLiteral("silence ReqQryTradingAccount off"));
+        front.control(QStringLiteral("refuse-request ReqQrySettlementInfo off"));
+        if (!c.control.isEmpty()) {
+            ASSERT_TRUE(front.control(c.control).startsWith(QStringLiteral("OK")));
+        }
+        environment->boxes.clear();
+        rememberBroker(c.brokerId);
+        UserLoginDialog dialog;
+        // The main window hands the broker's error ids to the open dialog.
+        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCLoginErrorId, &dialog,
+                         [&dialog](const QString &key, int errorId) {
+                             if (errorId != 0)
+                                 dialog.loginErrorIdSlot(key, errorId);
+                         });
+        login(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_EQ(message(dialog), c.text);
+        EXPECT_TRUE(waitFor([&] { return environment->boxTexts() == c.boxes; }, c.boxes.isEmpty() ? 0 : 5000));
+        EXPECT_FALSE(accountHeld());
+        EXPECT_FALSE(TradingLoginState::isLoggedIn());
+        EXPECT_FALSE(environment->userSettings.settings->contains(
+            QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
+    }
+}
+
+TEST_F(AccountDialogsBrokerTest, SlowLoginKeepsDialogBusy)
+{
+    // The funds query goes unanswered: the login takes its full poll time.
+    ASSERT_TRUE(front.control(QStringLiteral("silence ReqQryTradingAccount on")).startsWith(QStringLiteral("OK")));
+    rememberBroker(1);
+    UserLoginDialog dialog;
+    dialog.show();
+    QString whileBusy;
+    bool closedWhileBusy = true;
+    QTimer::singleShot(200, &dialog, [&] {
+        closedWhileBusy = dialog.close();
+        whileBusy = message(dialog);
+    });
+    login(dialog);
+    EXPECT_FALSE(closedWhileBusy);
+    EXPECT_EQ(whileBusy, QStringLiteral("正在登录，请等待登录结果"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(message(dialog), QStringLiteral("登陆失败：账户数据获取失败"));
+}
+
+TEST_F(AccountDialogsBrokerTest, DeclinedOrRefusedConfirmationStopsTheAccount)
+{
+    rememberBroker(1);
+    {
+        UserLoginDialog dialog;
+        TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
+            statement->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+        });
+        login(dialog);
+        EXPECT_EQ(message(dialog), QStringLiteral("请求登录失败,请手动确认结算信息"));
+        EXPECT_FALSE(accountHeld());
+        EXPECT_EQ(manager->findUnit(UserLoginDialog::accountKey())->unitState.load(),
+                  LOCTradeProcessUnit::UnitState_Disconnected);
+    }
+    // The broker refuses the confirmation: no month is remembered.
+    ASSERT_TRUE(front.control(QStringLiteral("refuse-request ReqSettlementInfoConfirm 1 拒绝确认"))
+                    .startsWith(QStringLiteral("OK")));
+    UserLoginDialog dialog;
+    dialog.confirmAnswerWaitMs = 1500;
+    TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
+        statement->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+        statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
+    });
+    login(dialog);
+    EXPECT_EQ(message(dialog), QStringLiteral("请求登录失败,确认结算信息失败"));
+    EXPECT_FALSE(accountHeld());
+    EXPECT_FALSE(TradingLoginState::isLoggedIn());
+    EXPECT_FALSE(environment->userSettings.settings->contains(QStringLiteral("login_phone")));
+}
+
+TEST_F(AccountDialogsBrokerTest, BatchConfirmationOfTwoAccounts)
+{
+    TraderDataManager &traderData = environment->traderData;
+    QList<AccountModel> stored;
+    for (const char *user : {"880001", "880002"}) {
+        AccountModel account = this->account(0, 1, QLatin1String(user));
+        ASSERT_TRUE(environment->accounts.addAccountInfo(&account));
+        ASSERT_TRUE(traderData.addAccount(account));
+        ASSERT_TRUE(loggedIn(account));
+        stored.append(account);
+    }
+    for (const AccountModel &account : stored) {
+        EXPECT_TRUE(waitFor([&] {
+            const std::optional<TraderData> data = traderData.findTraderDataByID(QString::number(account.id));
+            return data && data->status == TraderStatus_Normal && data->settlementUnconfirmed;
+        }));
+    }
+    SettlementConfirmDialog dialog;
+    auto *table = child<QTableWidget>(dialog, "tblAccount");
+    ASSERT_EQ(table->rowCount(), 2);
+    child<QCheckBox>(dialog, "checkBox")->setChecked(true);
+
+    // Accepted by the broker: the row turns "已确认" and the month is stored.
+    table->item(0, 0)->setSelected(true);
+    child<QPushButton>(dialog, "btnSettlementConfirm")->click();
+    EXPECT_TRUE(waitFor([&] { return table->item(0, 1)->text() == QStringLiteral("已确认"); }));
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    const auto memoOf = [&](qint64 id) {
+        for (const AccountModel &account : environment->accounts.getAccountInfoList(QString())) {
+            if (account.id == id)
+                return account.memo;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return memoOf(stored[0].id) == month; }));
+    EXPECT_EQ(traderData.findTraderDataByID(QString::number(stored[0].id))->account.memo, month);
+    EXPECT_FALSE(child<QPushButton>(dialog, "btnSettlementConfirm")->isEnabled());
+
+    // Refused by the broker: the row stays pending and no month is stored.
+    ASSERT_TRUE(front.control(QStringLiteral("refuse-request ReqSettlementInfoConfirm 1 拒绝确认"))
+                    .startsWith(QStringLiteral("OK")));
+    table->clearSelection();
+    table->item(1, 1)->setSelected(true);
+    child<QPushButton>(dialog, "btnSettlementConfirm")->click();
+    EXPECT_TRUE(waitFor([&] { return front.received(QStringLiteral("ReqSettlementInfoConfirm")).size() == 2; }));
+    EXPECT_FALSE(waitFor([&] { return !memoOf(stored[1].id).isEmpty(); }, 1000));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("待确认"));
+}
