@@ -40,6 +40,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
     const auto dayOfWeek = static_cast<signed char>(now.date().dayOfWeek());
     LOCTradeProcessManager *engine = targets.engine ? targets.engine : LOCTradeProcessManager::instance();
     TraderDataManager *traders = targets.traders ? targets.traders : TraderDataManager::instance();
+    const double price = OrderSubmissionPlanner::sentPrice(request.price);
     for (const Step &step : steps) {
         const auto source = static_cast<signed char>(step.source);
         switch (step.kind) {
@@ -50,7 +51,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
             const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
                                                            dayOfWeek, source, step.legFlag);
             const QString accountName = step.accountName;
-            engine->reqOrderInsert(step.accountId, request.instrumentId, request.direction, step.offset, request.price,
+            engine->reqOrderInsert(step.accountId, request.instrumentId, request.direction, step.offset, price,
                                    step.volume, customNo, LOCTradeOrderPriceType_LimitPrice,
                                    LOCTradeHedgeType_Speculation, [accountName](LOCTradeCommandBase *command) {
                                        if (command && command->result != 0)
@@ -67,7 +68,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
                 break;
             TradeOrderInsertTimer *timer = targets.timer ? targets.timer : TradeOrderInsertTimer::instance();
             timer->addDelayedOrderInsert(step.accountId, step.accountName, request.instrumentId, request.direction,
-                                         step.offset, request.price, step.volume,
+                                         step.offset, price, step.volume,
                                          CustomNoUtil::getCurrentCustomNo(source, step.legFlag),
                                          LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                          step.delayType, step.delayValue, data->account);
@@ -78,7 +79,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
             model.order.accountKey = step.accountId;
             model.order.accountName = step.accountName;
             model.order.instrumentId = request.instrumentId;
-            model.order.price = request.price;
+            model.order.price = price;
             model.order.volume = step.volume;
             model.order.offset = step.offset;
             model.order.direction = request.direction;

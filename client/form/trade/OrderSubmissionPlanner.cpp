@@ -1,6 +1,7 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +56,11 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 {
     const double price = labelText.toDouble();
     return price > 0 ? price + kPriceNudge : price - kPriceNudge;
+}
+
+double OrderSubmissionPlanner::sentPrice(double requestPrice)
+{
+    return std::round(requestPrice * 10000.0) / 10000.0;
 }
 
 OrderSubmissionPlanner::Selection OrderSubmissionPlanner::selectAccounts(

@@ -56,6 +56,10 @@ public:
     // label without a number gives -0.00001.
     static double requestPrice(const QString &labelText);
 
+    // The price an order carries: the request price with the nudge taken off
+    // (rounded to 4 decimals), since a broker refuses a price off the tick.
+    static double sentPrice(double requestPrice);
+
     // One selected account as the filter sees it.
     struct Candidate
     {

@@ -341,3 +341,10 @@ TEST(OrderSubmissionPlanner, OrderReferencesCarryTheItemIndex)
 }
 
 } // namespace
+
+TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
+{
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3000.00001), 3000.0);
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3500.20001), 3500.2);
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(-12.50001), -12.5);
+}
