@@ -1,11 +1,5 @@
-#include "form/trade/NormalInputWidget.h"
-#include "form/trade/NormalInputWidgetTestSupport.h"
+#include "form/trade/OrderEntryBrokerFixture.h"
 #include "form/trade/panel/InputOrderPanelWidget.h"
-
-#include "localctp/localunit/TradeEngineFixture.h"
-#include "manager/market/MarketCombinationManager.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TraderDataManager.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -13,7 +7,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,7 +16,7 @@
 // ratio volumes; the working-order panel lists them and its one-key cancel
 // cancels each once. The front's price stays above the buy price, so the
 // orders rest.
-class OrderEntryWorkingOrdersBrokerTest : public TradeEngineFixture
+class OrderEntryWorkingOrdersBrokerTest : public OrderEntryBrokerFixture
 {
 protected:
     void SetUp() override
@@ -37,24 +30,11 @@ protected:
             instrument.maxLimitOrderVolume = 500;
         }
         instruments.setInstruments(list);
-        ProductModel rb;
-        rb.exchange = "SHFE";
-        rb.productID = "rb";
-        rb.name = "螺纹钢";
-        rb.tick = 1;
-        rb.valid = true;
-        products.setProducts({rb});
         calls.quotes.insert("rb2405", testQuote("rb2405", 2999, 3000, 3001));
-
-        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-        traderData->init();
-        const double ratios[] = {1, 2, 0.5};
-        for (int i = 0; i < accounts.size(); ++i) {
-            AccountModel selected = accounts.at(i);
-            selected.selected = true;
-            selected.ratio = ratios[i];
-            ASSERT_TRUE(traderData->addAccount(selected));
-        }
+        accounts = {account(1, 1, "880001"), account(2, 1, "880002"), account(3, 8, "880001")};
+        setUpAccounts({1, 2, 0.5});
+        if (HasFatalFailure())
+            return;
         for (const AccountModel &account : accounts) {
             const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
             ASSERT_TRUE(unit);
@@ -74,13 +54,7 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        widget.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        if (traderData) {
-            manager->stopTrading(accounts, {});
-            traderData.reset();
-        }
-        TradeEngineFixture::TearDown();
+        OrderEntryBrokerFixture::TearDown();
     }
 
     // Orders of the account that the trader data holds.
@@ -104,26 +78,12 @@ protected:
         return out;
     }
 
-    const QList<AccountModel> accounts = {account(1, 1, "880001"), account(2, 1, "880002"), account(3, 8, "880001")};
-    MarketManager market{150};
-    MarketInstrumentManager instruments;
-    MarketProductManager products;
-    MarketCombinationManager combinations;
-    RiskSettingManager risk;
-    std::unique_ptr<TraderDataManager> traderData;
-    RecordingMarketCalls calls;
-    std::unique_ptr<NormalInputWidget> widget;
     std::unique_ptr<InputOrderPanelWidget> panel;
 };
 
 TEST_F(OrderEntryWorkingOrdersBrokerTest, RatioOrdersReachTheFrontShowInThePanelAndCancelOnce)
 {
-    const OrderEntryContext context{&market,           &instruments,  &products,      &combinations,
-                                    traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
-    widget = std::make_unique<NormalInputWidget>(nullptr, context);
-    widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
-    widget->show();
-    emit traderData->tradeRatioChanged();
+    makeWidget();
     QStringList refusals;
     widget->showMessage = [&](QMessageBox::Icon, const QString &, const QString &text) { refusals << text; };
     widget->findChild<QSpinBox *>("spnVolumeInput")->setValue(2);
