@@ -41,7 +41,8 @@ class NormalInputWidgetClass;
 // instrument with its quote, the price type and volume, the prices a buy
 // and a sell would carry, the open, close and reverse maxima over the
 // selected accounts, and the margin and commission estimates. The rules
-// behind the labels are OrderEntryPlanner's.
+// behind the labels are OrderEntryPlanner's; a click on a panel submits
+// through OrderSubmissionPlanner and OrderSubmissionDispatch.
 //
 // Threads: lives on the GUI thread. The market-data manager calls the quote
 // listener (a QuoteListenerLink standing in for the widget, so the manager
