@@ -22,13 +22,7 @@ protected:
     // its ratio (1 when none is given).
     void setUpAccounts(const QList<double> &ratios = {})
     {
-        ProductModel rb;
-        rb.exchange = "SHFE";
-        rb.productID = "rb";
-        rb.name = "螺纹钢";
-        rb.tick = 1;
-        rb.valid = true;
-        products.setProducts({rb});
+        products.setProducts({rebarProduct()});
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
         for (int i = 0; i < accounts.size(); ++i) {

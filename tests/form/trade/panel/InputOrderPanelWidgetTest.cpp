@@ -1,5 +1,7 @@
 #include "form/trade/panel/InputOrderPanelWidget.h"
 
+#include "form/trade/NormalInputWidgetTestSupport.h"
+
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -51,13 +53,7 @@ protected:
         rb.productID = "rb";
         rb.exchange = "SHFE";
         instruments.setInstruments({rb});
-        ProductModel product;
-        product.productID = "rb";
-        product.exchange = "SHFE";
-        product.name = "螺纹钢";
-        product.tickDecimals = 0;
-        product.valid = true;
-        products.setProducts({product});
+        products.setProducts({rebarProduct()});
         for (qint64 id : {1, 2}) {
             AccountModel account;
             account.id = id;
