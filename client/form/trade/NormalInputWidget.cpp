@@ -3,10 +3,13 @@
 #include "coreWidgets/MessageBoxUtil.h"
 #include "form/market/QuoteListenerLink.h"
 #include "form/market/QuoteTaskQueue.h"
+#include "form/trade/OrderConfirmDialog.h"
 #include "form/trade/OrderEntryPlanner.h"
+#include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/QuoteJobChannel.h"
 #include "form/trade/VolumeInputPopup.h"
+#include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
@@ -16,6 +19,7 @@
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/CodeText.h"
+#include "util/LogManager.h"
 #include "util/StringUtil.h"
 
 #include "ui_NormalInputWidget.h"
@@ -23,6 +27,7 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QCursor>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -155,6 +160,7 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     connect(m_context.traders, &TraderDataManager::tradeRatioChanged, this,
             &NormalInputWidget::rebuildSelectedAccounts);
     refreshUserInstrumentButton();
+    setupSubmission();
 
     m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
         onSimpleQuotePushed(quote);
@@ -872,4 +878,244 @@ void NormalInputWidget::closeEvent(QCloseEvent *event)
     event->ignore();
     reset();
     hide();
+}
+
+void NormalInputWidget::setupSubmission()
+{
+    confirmOrder = [this](const OrderRequestModel &request) -> std::optional<QList<AccountOrderItem>> {
+        OrderConfirmDialog dialog(this);
+        dialog.setOrderData(request);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.resultItems;
+    };
+    popupMenu = [](QMenu *menu, const QPoint &globalPos) { menu->popup(globalPos); };
+    nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    dispatchTargets.traders = m_context.traders;
+    dispatchTargets.engine = m_context.engine;
+
+    m_closeMenu = new QMenu(this);
+    connect(m_closeMenu->addAction(tr("平多仓")), &QAction::triggered, this,
+            &NormalInputWidget::closeLongActionTriggered);
+    connect(m_closeMenu->addAction(tr("平空仓")), &QAction::triggered, this,
+            &NormalInputWidget::closeShortActionTriggered);
+    m_backhandMenu = new QMenu(this);
+    connect(m_backhandMenu->addAction(tr("反手多仓")), &QAction::triggered, this,
+            &NormalInputWidget::backhandLongActionTriggered);
+    connect(m_backhandMenu->addAction(tr("反手空仓")), &QAction::triggered, this,
+            &NormalInputWidget::backhandShortActionTriggered);
+
+    connect(ui->frmBuyOuter, &FrameEx::mouseClicked, this, &NormalInputWidget::openLongOrderFrameClicked);
+    connect(ui->frmSellOuter, &FrameEx::mouseClicked, this, &NormalInputWidget::openShortOrderFrameClicked);
+    connect(ui->frmCloseOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(false); });
+    connect(ui->frmBackhandOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(true); });
+    connect(ui->fastOrderCheckBox, &QCheckBox::clicked, this, [this](bool checked) { m_confirm = checked ? 0 : 1; });
+    connect(ui->btnAddCond, &QPushButton::clicked, this, &NormalInputWidget::showCondOrderDialog);
+}
+
+void NormalInputWidget::setStrategyWidget(LocalStrategyWidget *chooser)
+{
+    m_strategyWidget = chooser;
+}
+
+void NormalInputWidget::openLongOrderFrameClicked(QMouseEvent *)
+{
+    submitOrder(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, false);
+}
+
+void NormalInputWidget::openShortOrderFrameClicked(QMouseEvent *)
+{
+    submitOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open, false);
+}
+
+void NormalInputWidget::closeLongActionTriggered(bool)
+{
+    submitOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, false);
+}
+
+void NormalInputWidget::closeShortActionTriggered(bool)
+{
+    submitOrder(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close, false);
+}
+
+void NormalInputWidget::backhandLongActionTriggered(bool)
+{
+    submitOrder(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close, true);
+}
+
+void NormalInputWidget::backhandShortActionTriggered(bool)
+{
+    submitOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, true);
+}
+
+void NormalInputWidget::closePanelClicked(bool backhand)
+{
+    if (m_currentInstrument.instrumentID.isEmpty()) {
+        showMessage(QMessageBox::Critical, tr("合约错误"), tr("尚未选定合约"));
+        return;
+    }
+    updateCloseVolumeLabels();
+    const int longVolume = OrderEntryPlanner::captionVolume(ui->lblLongCloseMax->text()).value_or(-1);
+    const int shortVolume = OrderEntryPlanner::captionVolume(ui->lblShortCloseMax->text()).value_or(-1);
+    if (longVolume < 1 && shortVolume < 1) {
+        if (backhand)
+            showMessage(QMessageBox::Critical, tr("反手错误"), tr("选定合约没有可反手仓位"));
+        else
+            showMessage(QMessageBox::Critical, tr("平仓错误"), tr("选定合约没有可平仓位"));
+        return;
+    }
+    if (shortVolume < 1) {
+        if (backhand)
+            backhandLongActionTriggered(false);
+        else
+            closeLongActionTriggered(false);
+        return;
+    }
+    if (longVolume < 1) {
+        if (backhand)
+            backhandShortActionTriggered(false);
+        else
+            closeShortActionTriggered(false);
+        return;
+    }
+    QWidget *panel = backhand ? static_cast<QWidget *>(ui->frmBackhandOuter) : ui->frmCloseOuter;
+    QMenu *menu = backhand ? m_backhandMenu : m_closeMenu;
+    for (QAction *action : menu->actions())
+        action->setEnabled(true);
+    popupMenu(menu, panel->mapToGlobal(panel->rect().center()));
+}
+
+int NormalInputWidget::enteredTotalVolume() const
+{
+    QList<double> ratios;
+    for (const QString &key : m_selectedAccounts) {
+        if (const TraderData *account = m_context.traders->getAccount(key))
+            ratios.append(account->account.ratio);
+    }
+    return OrderEntryPlanner::totalVolume(ui->spnVolumeInput->value(), ratios,
+                                          m_context.traders->ratioOrderEnabled.load());
+}
+
+bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard)
+{
+    OrderSubmissionPlanner::Entry entry;
+    entry.hasInstrument = !m_currentInstrument.instrumentID.isEmpty();
+    entry.selectedAccounts = m_selectedAccounts.size();
+    entry.totalVolume = entry.selectedAccounts > 0 ? enteredTotalVolume() : 0;
+    entry.waitingForQuote = m_waitingForQuote;
+    entry.backhand = backhand;
+    entry.strategyName = strategyName;
+    qint64 noGuard = 0;
+    const auto refusal =
+        OrderSubmissionPlanner::checkEntry(entry, nowMs(), repeatGuard ? m_lastSubmitMs : noGuard);
+    if (refusal)
+        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
+    return !refusal;
+}
+
+void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, bool backhand)
+{
+    const bool strategyChosen = m_strategyWidget && m_strategyWidget->isStrategyChecked();
+    const QString strategyName = strategyChosen ? m_strategyWidget->strategyModel.strategyType : QString();
+    if (!entryAllowed(backhand, strategyName, true))
+        return;
+
+    OrderRequestModel request;
+    request.strategyName = strategyName;
+    request.instrumentId = m_currentInstrument.instrumentID;
+    request.direction = direction;
+    request.offset = offset;
+    request.backhand = backhand;
+    request.instrument = m_currentInstrument;
+    request.product = m_currentProduct;
+    request.price = OrderSubmissionPlanner::requestPrice(
+        (direction == LOCTradeDirectionType_Buy ? ui->lblBuyPrice : ui->lblSellPrice)->text());
+
+    TraderDataManager *traders = m_context.traders;
+    QList<OrderSubmissionPlanner::Candidate> candidates;
+    for (const QString &key : m_selectedAccounts) {
+        if (const TraderData *account = traders->getAccount(key))
+            candidates.append({key, account->account.accountName, account->outer != 0, account->account.ratio});
+    }
+    const int entered = ui->spnVolumeInput->value();
+    const auto selection = OrderSubmissionPlanner::selectAccounts(
+        candidates, m_currentInstrument.outer, request.instrumentId,
+        [&](const OrderSubmissionPlanner::Candidate &candidate) {
+            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
+                && !traders->checkOrderDuplication(candidate.key, request.instrumentId, direction, offset,
+                                                   request.price, entered);
+        });
+    for (const QString &warning : selection.warnings)
+        LogManager::instance()->addLog(2, warning);
+    if (selection.refusal) {
+        showMessage(QMessageBox::Critical, selection.refusal->title, selection.refusal->text);
+        return;
+    }
+
+    const bool ratioOrdering = traders->ratioOrderEnabled.load();
+    for (const auto &account : selection.accounts) {
+        AccountOrderItem item;
+        item.accountId = account.key;
+        item.accountName = account.name;
+        item.volume = OrderSubmissionPlanner::itemVolume(entered, account.ratio, ratioOrdering);
+        request.items.append(item);
+        if (offset == LOCTradeOffsetType_Close) {
+            const TraderData *data = traders->getAccount(account.key);
+            const auto position = data ? traders->getAccountPositionInfo(data->account.id, request.instrumentId)
+                                       : OrderEntryPlanner::PositionInfo();
+            request.closableVolumes.append(
+                {account.key, OrderSubmissionPlanner::closableVolume(position, direction, backhand)});
+        }
+    }
+
+    QList<AccountOrderItem> items = request.items;
+    if (m_confirm == 1) {
+        const auto confirmed = confirmOrder(request);
+        if (!confirmed)
+            return;
+        items = *confirmed;
+    }
+
+    bool known = false;
+    const InstrumentModel listed = m_context.instruments->getInstrument(request.instrumentId, &known);
+    if (const auto refusal =
+            OrderSubmissionPlanner::checkOrder(items, known ? &listed : nullptr, request.price, strategyChosen)) {
+        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
+        return;
+    }
+    const auto steps = OrderSubmissionDispatch::plan(traders, request, items, strategyChosen);
+    OrderSubmissionDispatch::run(steps, request, strategyChosen ? m_strategyWidget->strategyModel : StrategyModel(),
+                                 dispatchTargets);
+}
+
+OrderInputModel NormalInputWidget::enteredOrder() const
+{
+    OrderInputModel order;
+    for (const QString &key : m_selectedAccounts) {
+        if (const TraderData *account = m_context.traders->getAccount(key)) {
+            OrderInputAccount entry;
+            entry.accountId = key;
+            entry.accountName = account->account.accountName;
+            entry.ratio = account->account.ratio;
+            order.accounts.append(entry);
+        }
+    }
+    order.instrumentId = m_currentInstrument.instrumentID;
+    order.volume = ui->spnVolumeInput->text().toInt();
+    order.priceType = OrderInputModel::priceTypeOfChoice(m_priceType);
+    if (order.priceType == '5')
+        order.price = ui->spnPriceInput->text().toDouble();
+    return order;
+}
+
+void NormalInputWidget::showGridOrderDialog()
+{
+    if (entryAllowed(false, QString(), false) && openGridOrderDialog)
+        openGridOrderDialog(enteredOrder());
+}
+
+void NormalInputWidget::showCondOrderDialog()
+{
+    if (entryAllowed(false, QString(), false) && openCondOrderDialog)
+        openCondOrderDialog(enteredOrder());
 }

@@ -4,12 +4,15 @@
 #include "form/trade/ISpinBoxPriceProvider.h"
 #include "form/trade/MarginRateCacheItem.h"
 #include "form/trade/OrderEntryContext.h"
+#include "form/trade/OrderRequestModel.h"
+#include "form/trade/OrderSubmissionDispatch.h"
 #include "manager/market/MarketManager.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeHedgeType.h"
 #include "model/OptionInstrumentModel.h"
+#include "model/OrderInputModel.h"
 #include "model/ProductModel.h"
 
 #include <QMessageBox>
@@ -18,10 +21,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
+class LocalStrategyWidget;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QuoteJobChannel;
 class QuoteListenerLink;
 class QuoteTaskQueue;
@@ -35,7 +41,8 @@ class NormalInputWidgetClass;
 // instrument with its quote, the price type and volume, the prices a buy
 // and a sell would carry, the open, close and reverse maxima over the
 // selected accounts, and the margin and commission estimates. The rules
-// behind the labels are OrderEntryPlanner's.
+// behind the labels are OrderEntryPlanner's; a click on a panel submits
+// through OrderSubmissionPlanner and OrderSubmissionDispatch.
 //
 // Threads: lives on the GUI thread. The market-data manager calls the quote
 // listener (a QuoteListenerLink standing in for the widget, so the manager
@@ -78,8 +85,33 @@ public:
     const QList<MarginRateCacheItem> &marginRateCache() const { return m_marginRates; }
     const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_commissionRates; }
 
-    // The modal box of a refused instrument; tests put in their own.
+    // The strategy chooser of the trading window; attached before the first
+    // submission.
+    void setStrategyWidget(LocalStrategyWidget *chooser);
+    // From the trading window's grid-order action; the dialogs themselves
+    // belong to the conditional-order library above this one, so the shell
+    // installs them as openGridOrderDialog and openCondOrderDialog.
+    void showGridOrderDialog();
+    // The button "条件单".
+    void showCondOrderDialog();
+
+    // The modal box of a refused instrument or order; tests put in their own.
     ShowMessage showMessage;
+    // Runs the confirmation dialog; the items to dispatch when accepted.
+    std::function<std::optional<QList<AccountOrderItem>>(const OrderRequestModel &request)> confirmOrder;
+    // Pops a panel's menu up; tests answer it themselves.
+    std::function<void(QMenu *menu, const QPoint &globalPos)> popupMenu;
+    std::function<void(const OrderInputModel &order)> openGridOrderDialog;
+    std::function<void(const OrderInputModel &order)> openCondOrderDialog;
+    // Milliseconds since the epoch for the repeat guard.
+    std::function<qint64()> nowMs;
+    // Where the dispatch sends; the process-wide managers when left empty
+    // (the trade engine and trader data of the context are filled in).
+    OrderSubmissionDispatch::Targets dispatchTargets;
+
+    // Checks, confirms and sends an order for every selected account.
+    // direction: of a close-and-reverse, the position reversed.
+    void submitOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, bool backhand);
 
 signals:
     void signalsInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote);
@@ -102,6 +134,12 @@ public slots:
     void priceValueChanged(QString text);
     void volumeValueChanged(QString text);
     void userInstrumentMenuItemTriggered(bool checked);
+    void openLongOrderFrameClicked(QMouseEvent *event);
+    void openShortOrderFrameClicked(QMouseEvent *event);
+    void closeLongActionTriggered(bool checked);
+    void closeShortActionTriggered(bool checked);
+    void backhandLongActionTriggered(bool checked);
+    void backhandShortActionTriggered(bool checked);
     // Applies what the pool thread's jobs found out (QuoteJobChannel).
     void takeQuoteJobOutcomes();
     // The trader data's selected accounts or ratios changed.
@@ -130,6 +168,15 @@ private:
     void showUserInstrumentMenu();
     void toggleUserInstrument();
     void refreshVolumeTotal();
+    // The close or reverse panel: submits the only side with a position, or
+    // offers both in the panel's menu.
+    void closePanelClicked(bool backhand);
+    // The first four entry checks shared by the submission and the dialogs.
+    bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard);
+    int enteredTotalVolume() const;
+    void setupSubmission();
+    // The entered order as the grid and conditional-order dialogs take it.
+    OrderInputModel enteredOrder() const;
     bool isCombination() const;
     bool isOption() const;
     int decimals() const;
@@ -142,6 +189,13 @@ private:
     QList<QAction *> m_userInstrumentActions;
     QMenu *m_priceTypeMenu = nullptr;
     QStringList m_instrumentIds;
+    QMenu *m_closeMenu = nullptr;
+    QMenu *m_backhandMenu = nullptr;
+    LocalStrategyWidget *m_strategyWidget = nullptr;
+    // Of the last submission that passed the repeat guard; 0 before one.
+    qint64 m_lastSubmitMs = 0;
+    // 1: every order goes through the confirmation dialog ("快捷下单" unticked).
+    int m_confirm = 1;
     InstrumentModel m_currentInstrument;
     ProductModel m_currentProduct;
     int m_marketStatus = 0;

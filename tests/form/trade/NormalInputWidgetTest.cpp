@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "form/trade/FrameEx.h"
+#include "localStrategy/widgets/LocalStrategyWidget.h"
+
+#include <QCheckBox>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -323,4 +328,57 @@ TEST_F(NormalInputWidgetTest, RateCachesHoldOneItemPerAccountAndKey)
     EXPECT_EQ(text(*widget, "lblBuyOpenMax"), "<=—");
     widget->slotOrderTabBarClicked(0);
     EXPECT_TRUE(widget->marginRateCache().isEmpty());
+}
+
+TEST_F(NormalInputWidgetTest, SubmissionBuildsTheRequestAndGuardsRepeats)
+{
+    addAccount(1, 1.0);
+    addAccount(2, 2.0);
+    traders.ratioOrderEnabled = true;
+    auto widget = makeWidget();
+    emit traders.tradeRatioChanged();
+    select(*widget, "rb2410");
+    volume(*widget)->setValue(3);
+    QCoreApplication::processEvents();
+    qint64 now = 10000;
+    widget->nowMs = [&] { return now; };
+    QList<OrderRequestModel> confirmed;
+    widget->confirmOrder = [&](const OrderRequestModel &request) -> std::optional<QList<AccountOrderItem>> {
+        confirmed << request;
+        return std::nullopt;
+    };
+    LocalStrategyWidget chooser;
+    widget->setStrategyWidget(&chooser);
+
+    widget->openLongOrderFrameClicked(nullptr);
+    ASSERT_EQ(confirmed.size(), 1);
+    const OrderRequestModel &request = confirmed.front();
+    EXPECT_DOUBLE_EQ(request.price, 3500.00001);
+    ASSERT_EQ(request.items.size(), 2);
+    EXPECT_EQ(request.items.at(0).volume, 3);
+    EXPECT_EQ(request.items.at(1).volume, 6);
+    EXPECT_TRUE(request.closableVolumes.isEmpty());
+
+    // 499 ms later: refused; 500 ms after the first: through.
+    now += 499;
+    widget->openShortOrderFrameClicked(nullptr);
+    EXPECT_EQ(messages, QStringList({"操作频繁|操作过于频繁，请稍后再试"}));
+    now += 1;
+    widget->closeLongActionTriggered(false);
+    ASSERT_EQ(confirmed.size(), 2);
+    EXPECT_EQ(confirmed.at(1).closableVolumes.size(), 2);
+    EXPECT_EQ(char(confirmed.at(1).direction), '1');
+
+    // A close-and-reverse with a strategy chosen is refused before the accounts.
+    chooser.findChild<QCheckBox *>()->setChecked(true);
+    chooser.strategyModel.strategyType = "TWAP";
+    now += 1000;
+    widget->backhandLongActionTriggered(false);
+    EXPECT_EQ(messages.last(), "警告|反手单不支持算法拆单，请重新选择！");
+    EXPECT_EQ(confirmed.size(), 2);
+
+    // Neither side holds a position: the close panel refuses.
+    now += 1000;
+    widget->findChild<FrameEx *>("frmCloseOuter")->mouseClicked(nullptr);
+    EXPECT_EQ(messages.last(), "平仓错误|选定合约没有可平仓位");
 }

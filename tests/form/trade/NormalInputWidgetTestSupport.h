@@ -99,6 +99,18 @@ inline void fillReferenceData(MarketInstrumentManager &instruments, MarketProduc
                           product("rb_o", "螺纹钢期权", 0.5f, 1)});
 }
 
+// The rebar product of the simulated front's instruments (tick 1).
+inline ProductModel rebarProduct()
+{
+    ProductModel rb;
+    rb.exchange = "SHFE";
+    rb.productID = "rb";
+    rb.name = "螺纹钢";
+    rb.tick = 1;
+    rb.valid = true;
+    return rb;
+}
+
 inline InstrumentQuoteModel testQuote(const QString &id, float bid, float ask, float last)
 {
     InstrumentQuoteModel quote;

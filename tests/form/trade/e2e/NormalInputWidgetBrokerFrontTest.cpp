@@ -1,10 +1,6 @@
 #include "form/trade/NormalInputWidget.h"
 
-#include "form/trade/NormalInputWidgetTestSupport.h"
-#include "localctp/localunit/TradeEngineFixture.h"
-#include "manager/market/MarketCombinationManager.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TraderDataManager.h"
+#include "form/trade/OrderEntryBrokerFixture.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -16,7 +12,7 @@
 // front, once per account and product (margin) or instrument (commission),
 // and the maxima and estimates follow from them. The front's rates: margin
 // 10 % by money on both sides, commission 0.01 % by money; multiple 10.
-class NormalInputWidgetBrokerFrontTest : public TradeEngineFixture
+class NormalInputWidgetBrokerFrontTest : public OrderEntryBrokerFixture
 {
 protected:
     void SetUp() override
@@ -29,44 +25,10 @@ protected:
         rb2409.instrumentID = "rb2409";
         list.append(rb2409);
         instruments.setInstruments(list);
-        ProductModel rb;
-        rb.exchange = "SHFE";
-        rb.productID = "rb";
-        rb.name = "螺纹钢";
-        rb.tick = 1;
-        rb.valid = true;
-        products.setProducts({rb});
         calls.quotes.insert("rb2405", testQuote("rb2405", 3499, 3500, 3501));
         calls.quotes.insert("rb2409", testQuote("rb2409", 3599, 3600, 3601));
-
-        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-        traderData->init();
-        for (const AccountModel &account : accounts) {
-            AccountModel selected = account;
-            selected.selected = true;
-            ASSERT_TRUE(traderData->addAccount(selected));
-        }
-    }
-
-    void TearDown() override
-    {
-        widget.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        if (traderData) {
-            manager->stopTrading(accounts, {});
-            traderData.reset();
-        }
-        TradeEngineFixture::TearDown();
-    }
-
-    void makeWidget()
-    {
-        const OrderEntryContext context{&market,           &instruments,  &products,      &combinations,
-                                        traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
-        widget = std::make_unique<NormalInputWidget>(nullptr, context);
-        widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
-        widget->show();
-        emit traderData->tradeRatioChanged();
+        accounts = {demoAccount(1, 1), account(2, 1, "880002")};
+        setUpAccounts();
     }
 
     void select(const QString &id)
@@ -93,16 +55,6 @@ protected:
     {
         return traderData->findTraderDataByID(QString::number(id))->tradingAccount.available;
     }
-
-    const QList<AccountModel> accounts = {demoAccount(1, 1), account(2, 1, "880002")};
-    MarketManager market{150};
-    MarketInstrumentManager instruments;
-    MarketProductManager products;
-    MarketCombinationManager combinations;
-    RiskSettingManager risk;
-    std::unique_ptr<TraderDataManager> traderData;
-    RecordingMarketCalls calls;
-    std::unique_ptr<NormalInputWidget> widget;
 };
 
 TEST_F(NormalInputWidgetBrokerFrontTest, RatesFromTheFrontOnceAndWorkedNumbers)

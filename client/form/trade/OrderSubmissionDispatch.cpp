@@ -1,0 +1,118 @@
+#include "form/trade/OrderSubmissionDispatch.h"
+
+#include "localStrategy/LocalStrategyManager.h"
+#include "localctp/localmanager/DelayBackhandTask.h"
+#include "localctp/localmanager/LOCComplicatedTradeManager.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localmanager/TradeOrderInsertTimer.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CodeText.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
+
+using Step = OrderSubmissionPlanner::Step;
+using StepKind = OrderSubmissionPlanner::StepKind;
+
+QList<Step> OrderSubmissionDispatch::plan(TraderDataManager *traders, const OrderRequestModel &request,
+                                          const QList<AccountOrderItem> &items, bool strategy)
+{
+    const auto account = [&](const QString &accountId) {
+        OrderSubmissionPlanner::AccountState state;
+        const TraderData *data = traders->getAccount(accountId);
+        if (!data)
+            return state;
+        state.found = true;
+        state.status = data->status;
+        state.settlementUnconfirmed = data->settlementUnconfirmed;
+        if (request.offset == LOCTradeOffsetType_Close && !request.backhand)
+            state.position = traders->getAccountPositionInfo(data->account.id, request.instrumentId);
+        return state;
+    };
+    return OrderSubmissionPlanner::dispatch(request, items, account, &connectionStateText, strategy);
+}
+
+void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestModel &request,
+                                  const StrategyModel &strategyTemplate, const Targets &targets)
+{
+    const QDateTime now = targets.clock ? targets.clock() : QDateTime::currentDateTime();
+    const QTime time = now.time();
+    const auto dayOfWeek = static_cast<signed char>(now.date().dayOfWeek());
+    LOCTradeProcessManager *engine = targets.engine ? targets.engine : LOCTradeProcessManager::instance();
+    TraderDataManager *traders = targets.traders ? targets.traders : TraderDataManager::instance();
+    const double price = OrderSubmissionPlanner::sentPrice(request.price);
+    for (const Step &step : steps) {
+        const auto source = static_cast<signed char>(step.source);
+        switch (step.kind) {
+        case StepKind::Log:
+            LogManager::instance()->addLog(step.level, step.text);
+            break;
+        case StepKind::Insert: {
+            const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                                           dayOfWeek, source, step.legFlag);
+            const QString accountName = step.accountName;
+            engine->reqOrderInsert(step.accountId, request.instrumentId, request.direction, step.offset, price,
+                                   step.volume, customNo, LOCTradeOrderPriceType_LimitPrice,
+                                   LOCTradeHedgeType_Speculation, [accountName](LOCTradeCommandBase *command) {
+                                       if (command && command->result != 0)
+                                           LogManager::instance()->addLog(
+                                               3, QStringLiteral("账号[%1]下开仓单时返回了服务器端错误，错误号为[%2]")
+                                                      .arg(accountName)
+                                                      .arg(command->result));
+                                   });
+            break;
+        }
+        case StepKind::DelayedInsert: {
+            const TraderData *data = traders->getAccount(step.accountId);
+            if (!data)
+                break;
+            TradeOrderInsertTimer *timer = targets.timer ? targets.timer : TradeOrderInsertTimer::instance();
+            timer->addDelayedOrderInsert(step.accountId, step.accountName, request.instrumentId, request.direction,
+                                         step.offset, price, step.volume,
+                                         CustomNoUtil::getCurrentCustomNo(source, step.legFlag),
+                                         LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                         step.delayType, step.delayValue, data->account);
+            break;
+        }
+        case StepKind::Strategy: {
+            StrategyModel model = strategyTemplate;
+            model.order.accountKey = step.accountId;
+            model.order.accountName = step.accountName;
+            model.order.instrumentId = request.instrumentId;
+            model.order.price = price;
+            model.order.volume = step.volume;
+            model.order.offset = step.offset;
+            model.order.direction = request.direction;
+            LocalStrategyManager *strategies =
+                targets.strategies ? targets.strategies : LocalStrategyManager::instance();
+            strategies->addStrategy(model);
+            break;
+        }
+        case StepKind::Backhand: {
+            LOCComplicatedTradeManager *backhands =
+                targets.backhands ? targets.backhands : LOCComplicatedTradeManager::instance();
+            const int result = backhands->closeAndBackhand(step.accountId, request.instrumentId, request.direction,
+                                                           time.hour(), time.minute(), time.second(), dayOfWeek,
+                                                           source, true);
+            if (result != CloseAndBackhandReturnType_Success)
+                LogManager::instance()->addLog(3, QStringLiteral("用户%1反手下单时返回了错误，%2")
+                                                      .arg(step.accountName,
+                                                           OrderSubmissionPlanner::backhandResultText(result)));
+            break;
+        }
+        case StepKind::DelayedBackhand: {
+            DelayBackhandTask task;
+            task.accountId = step.accountId;
+            task.accountName = step.accountName;
+            task.instrumentId = request.instrumentId;
+            task.direction = request.direction;
+            task.volume = step.volume;
+            task.delayType = step.delayType;
+            task.delayValue = step.delayValue;
+            TradeOrderInsertTimer *timer = targets.timer ? targets.timer : TradeOrderInsertTimer::instance();
+            timer->addDelayedBackhand(task);
+            break;
+        }
+        }
+    }
+}

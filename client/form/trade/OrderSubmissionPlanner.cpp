@@ -1,0 +1,233 @@
+#include "form/trade/OrderSubmissionPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPriceNudge = 0.00001;
+
+bool splitsCloseToday(const QString &exchange)
+{
+    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
+}
+
+QString directionText(LOCTradeDirectionType direction)
+{
+    return direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖");
+}
+
+QString offsetText(LOCTradeOffsetType offset)
+{
+    if (offset == LOCTradeOffsetType_Open) {
+        return QStringLiteral("开仓");
+    }
+    return offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今") : QStringLiteral("平仓");
+}
+
+} // namespace
+
+std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntry(const Entry &entry, qint64 nowMs,
+                                                                                   qint64 &lastSubmitMs)
+{
+    if (!entry.hasInstrument) {
+        return Refusal{QStringLiteral("合约错误"), QStringLiteral("尚未选定合约")};
+    }
+    if (entry.selectedAccounts <= 0) {
+        return Refusal{QStringLiteral("账户错误"), QStringLiteral("没有可交易的账户")};
+    }
+    if (entry.totalVolume == 0) {
+        return Refusal{QStringLiteral("手数错误"), QStringLiteral("尚未选定下单手数")};
+    }
+    if (entry.waitingForQuote) {
+        return Refusal{QStringLiteral("等待行情"), QStringLiteral("尚未收到选定合约的行情，请稍等")};
+    }
+    if (lastSubmitMs > 0 && nowMs - lastSubmitMs < kRepeatGuardMs) {
+        return Refusal{QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试")};
+    }
+    lastSubmitMs = nowMs;
+    if (entry.backhand && !entry.strategyName.isEmpty()) {
+        return Refusal{QStringLiteral("警告"), QStringLiteral("反手单不支持算法拆单，请重新选择！")};
+    }
+    return std::nullopt;
+}
+
+double OrderSubmissionPlanner::requestPrice(const QString &labelText)
+{
+    const double price = labelText.toDouble();
+    return price > 0 ? price + kPriceNudge : price - kPriceNudge;
+}
+
+double OrderSubmissionPlanner::sentPrice(double requestPrice)
+{
+    return std::round(requestPrice * 10000.0) / 10000.0;
+}
+
+OrderSubmissionPlanner::Selection OrderSubmissionPlanner::selectAccounts(
+    const QList<Candidate> &candidates, bool instrumentOuter, const QString &instrumentId,
+    const std::function<bool(const Candidate &)> &admitted)
+{
+    Selection selection;
+    for (const Candidate &candidate : candidates) {
+        if (candidate.outer != instrumentOuter) {
+            selection.warnings.append(QStringLiteral("账户%1无法交易合约%2，无法下单").arg(candidate.name, instrumentId));
+            continue;
+        }
+        if (admitted(candidate)) {
+            selection.accounts.append(candidate);
+        }
+    }
+    if (selection.accounts.isEmpty()) {
+        selection.refusal = Refusal{QStringLiteral("账户错误"), QStringLiteral("没有可允许下单的账户")};
+    }
+    return selection;
+}
+
+int OrderSubmissionPlanner::itemVolume(int volume, double ratio, bool ratioOrdering)
+{
+    return ratioOrdering ? static_cast<int>(volume * ratio) : volume;
+}
+
+int OrderSubmissionPlanner::closableVolume(const OrderEntryPlanner::PositionInfo &position,
+                                           LOCTradeDirectionType direction, bool backhand)
+{
+    const auto &detail = position.first;
+    const int longSide = detail.longTodayVolume + detail.longYesterdayVolume;
+    const int shortSide = detail.shortTodayVolume + detail.shortYesterdayVolume;
+    const bool buy = direction == LOCTradeDirectionType_Buy;
+    return buy == backhand ? longSide : shortSide;
+}
+
+std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrder(const QList<AccountOrderItem> &items,
+                                                                                   const InstrumentModel *instrument,
+                                                                                   double price, bool strategy)
+{
+    if (instrument == nullptr) {
+        return std::nullopt;
+    }
+    // A limit of 0 is a table entry without one, not a ban on every order.
+    if (!strategy && instrument->maxLimitOrderVolume > 0) {
+        for (const AccountOrderItem &item : items) {
+            if (item.volume > instrument->maxLimitOrderVolume) {
+                return Refusal{QStringLiteral("委托手数错误"),
+                               QStringLiteral("账户%1委托数量\n超出单笔最大委托手数！").arg(item.accountName)};
+            }
+        }
+    }
+    if (!OrderEntryPlanner::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
+        return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价必须是\n最小变动价位%1的整数倍！")
+                                                       .arg(QString::number(instrument->priceTick, 'g', 6))};
+    }
+    return std::nullopt;
+}
+
+QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
+    const OrderRequestModel &request, const QList<AccountOrderItem> &items,
+    const std::function<AccountState(const QString &accountId)> &account,
+    const std::function<QString(TraderStatus)> &statusText, bool strategy)
+{
+    QList<Step> steps;
+    const auto log = [&steps](int level, const QString &text) {
+        Step step;
+        step.level = level;
+        step.text = text;
+        steps.append(step);
+    };
+    for (int j = 0; j < items.size(); ++j) {
+        const AccountOrderItem &item = items.at(j);
+        if (item.volume < 1) {
+            continue;
+        }
+        const AccountState state = account(item.accountId);
+        if (!state.found) {
+            log(3, QStringLiteral("账户%1无法确定登录类型，无法下单").arg(item.accountName));
+            continue;
+        }
+        if (state.status != TraderStatus_Normal) {
+            log(3, QStringLiteral("账户%1当前状态为%2，无法下单").arg(item.accountName, statusText(state.status)));
+            continue;
+        }
+        if (state.settlementUnconfirmed) {
+            log(3, QStringLiteral("账户%1还未确认核算单，无法下单").arg(item.accountName));
+            continue;
+        }
+        Step base;
+        base.accountId = item.accountId;
+        base.accountName = item.accountName;
+        base.source = j;
+        base.offset = request.offset;
+        base.delayType = item.delayType;
+        base.delayValue = item.delayValue;
+        if (request.backhand) {
+            base.volume = item.volume;
+            if (item.isDelayed()) {
+                base.kind = StepKind::DelayedBackhand;
+            } else {
+                log(1, QStringLiteral("账号%1开始平%2仓反手下单。%3 %4")
+                           .arg(item.accountName,
+                                request.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多")
+                                                                               : QStringLiteral("空"),
+                                request.instrumentId, QStringLiteral("反手")));
+                base.kind = StepKind::Backhand;
+            }
+            steps.append(base);
+            continue;
+        }
+        const auto send = [&](LOCTradeOffsetType offset, int volume, bool legFlag) {
+            Step step = base;
+            step.offset = offset;
+            step.volume = volume;
+            step.legFlag = legFlag;
+            if (item.isDelayed()) {
+                step.kind = StepKind::DelayedInsert;
+            } else if (strategy) {
+                step.kind = StepKind::Strategy;
+            } else {
+                log(1, orderLogText(item.accountName, request.instrumentId, request.direction, offset, request.price,
+                                    volume));
+                step.kind = StepKind::Insert;
+            }
+            steps.append(step);
+        };
+        int volume = item.volume;
+        if (request.offset == LOCTradeOffsetType_Close && splitsCloseToday(request.instrument.exchange)) {
+            const auto &detail = state.position.first;
+            const int today = request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume
+                                                                             : detail.longTodayVolume;
+            const int closeToday = std::max(0, std::min(volume, today));
+            volume -= closeToday;
+            if (closeToday >= 1) {
+                send(LOCTradeOffsetType_CloseToday, closeToday, true);
+            }
+        }
+        if (volume > 0) {
+            send(request.offset, volume, false);
+        }
+    }
+    return steps;
+}
+
+QString OrderSubmissionPlanner::backhandResultText(int result)
+{
+    switch (result) {
+    case 1:
+        return QStringLiteral("未能找到持仓数据");
+    case 2:
+        return QStringLiteral("账户状态尚未登录");
+    case 3:
+        return QStringLiteral("未能找到持仓");
+    case 4:
+        return QStringLiteral("操作重复");
+    default:
+        return QStringLiteral("无效状态");
+    }
+}
+
+QString OrderSubmissionPlanner::orderLogText(const QString &accountName, const QString &instrumentId,
+                                             LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                             int volume)
+{
+    return QStringLiteral("账号%1开始下单。%2 %3 %4 %5 %6")
+        .arg(accountName, instrumentId, directionText(direction), offsetText(offset), QString::number(price, 'g', 6),
+             QString::number(volume));
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "form/trade/AccountOrderItem.h"
+#include "form/trade/OrderEntryPlanner.h"
+#include "form/trade/OrderRequestModel.h"
+#include "model/InstrumentModel.h"
+#include "model/TraderStatus.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The decisions of an order submission, from the click to what each account
+// is sent: the refusals before anything goes out, the accounts that take
+// part, their volumes, and the dispatch as a list of steps (log lines,
+// orders, delayed orders, strategies, close-and-reverse requests) that the
+// caller carries out through the trade engine in list order. Every order
+// path that sends an entered order to several accounts plans through here;
+// nothing here reads a manager, a clock or a widget.
+class OrderSubmissionPlanner
+{
+public:
+    // Two submissions closer than this are refused.
+    static constexpr qint64 kRepeatGuardMs = 500;
+
+    // A modal critical box: title, then text; nothing is sent.
+    struct Refusal
+    {
+        QString title;
+        QString text;
+    };
+
+    // The widget's state at the click.
+    struct Entry
+    {
+        bool hasInstrument = false;
+        int selectedAccounts = 0;
+        int totalVolume = 0;
+        bool waitingForQuote = false;
+        bool backhand = false;
+        // Empty without a chosen strategy.
+        QString strategyName;
+    };
+
+    // The checks before the request is built. lastSubmitMs is the time of
+    // the last submission that passed the repeat guard (0: none); it becomes
+    // nowMs as soon as the guard passes, so a submission refused later still
+    // counts.
+    static std::optional<Refusal> checkEntry(const Entry &entry, qint64 nowMs, qint64 &lastSubmitMs);
+
+    // The request price of a price label: its number moved by 0.00001 away
+    // from the tick grid's rounding (up when positive, down otherwise); a
+    // label without a number gives -0.00001.
+    static double requestPrice(const QString &labelText);
+
+    // The price an order carries: the request price with the nudge taken off
+    // (rounded to 4 decimals), since a broker refuses a price off the tick.
+    static double sentPrice(double requestPrice);
+
+    // One selected account as the filter sees it.
+    struct Candidate
+    {
+        QString key;
+        QString name;
+        bool outer = false;
+        double ratio = 1.0;
+    };
+
+    // The accounts that take part, in order; the warning lines of accounts
+    // on the other market; a refusal when none is left.
+    struct Selection
+    {
+        QList<Candidate> accounts;
+        QStringList warnings;
+        std::optional<Refusal> refusal;
+    };
+
+    // Skips accounts of the other market (warning), then those `admitted`
+    // refuses (the order-count test and the duplicate guard, which record
+    // the order, so they are asked only for accounts of the right market).
+    static Selection selectAccounts(const QList<Candidate> &candidates, bool instrumentOuter,
+                                    const QString &instrumentId, const std::function<bool(const Candidate &)> &admitted);
+
+    // An account's volume: the entered one, or with ratio ordering the
+    // entered volume times the ratio truncated towards zero.
+    static int itemVolume(int volume, double ratio, bool ratioOrdering);
+
+    // What an account can close for the request: a plain buy close takes the
+    // short side, a sell close the long side (today plus yesterday); a
+    // close-and-reverse of direction buy takes the long side, sell the short.
+    static int closableVolume(const OrderEntryPlanner::PositionInfo &position, LOCTradeDirectionType direction,
+                              bool backhand);
+
+    // Volume limit and tick multiple, only for an instrument of the table
+    // (null: unknown, both skipped); the volume limit not with a strategy.
+    static std::optional<Refusal> checkOrder(const QList<AccountOrderItem> &items, const InstrumentModel *instrument,
+                                             double price, bool strategy);
+
+    // One account's state at dispatch; found false when the trader data does
+    // not know it.
+    struct AccountState
+    {
+        bool found = false;
+        TraderStatus status = TraderStatus_NotConnected;
+        bool settlementUnconfirmed = false;
+        OrderEntryPlanner::PositionInfo position;
+    };
+
+    enum class StepKind {
+        // A line for the log view (level, text).
+        Log,
+        // reqOrderInsert now, reference getCustomNo(now, source, legFlag).
+        Insert,
+        // addDelayedOrderInsert, reference getCurrentCustomNo(source, legFlag).
+        DelayedInsert,
+        // addStrategy with the chooser's template filled from the step.
+        Strategy,
+        // closeAndBackhand now.
+        Backhand,
+        // A DelayBackhandTask for the delayed-order timer.
+        DelayedBackhand,
+    };
+
+    struct Step
+    {
+        StepKind kind = StepKind::Log;
+        int level = 1;
+        QString text;
+        QString accountId;
+        QString accountName;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
+        int volume = 0;
+        // The close-today part of an SHFE/INE close.
+        bool legFlag = false;
+        // The item's position in the dispatched list.
+        int source = 0;
+        int delayType = 0;
+        int delayValue = 0;
+    };
+
+    // The dispatch of the items in order. statusText names an account status
+    // for the log lines. With a strategy every passing account gets one (each
+    // close-today part its own), except delayed items, which go as delayed
+    // orders.
+    static QList<Step> dispatch(const OrderRequestModel &request, const QList<AccountOrderItem> &items,
+                                const std::function<AccountState(const QString &accountId)> &account,
+                                const std::function<QString(TraderStatus)> &statusText, bool strategy);
+
+    // The log text of a close-and-reverse refusal.
+    static QString backhandResultText(int result);
+
+    // The log line of a plain order sent now.
+    static QString orderLogText(const QString &accountName, const QString &instrumentId,
+                                LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price, int volume);
+};

@@ -1,0 +1,53 @@
+#include "form/trade/panel/EditAccountRatioDialog.h"
+
+#include "manager/trade/TradeAccountInfoManager.h"
+
+#include "ui_EditAccountRatioDialog.h"
+
+#include <cmath>
+
+EditAccountRatioDialog::EditAccountRatioDialog(TraderDataManager::TraderData *account, QWidget *parent, Save save,
+                                               TraderDataManager *traders)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::EditAccountRatioDialogClass>())
+{
+    ui->setupUi(this);
+    if (!save)
+        save = [](const AccountModel &model) { return TradeAccountInfoManager::instance()->updateAccountInfo(model); };
+    if (!traders)
+        traders = TraderDataManager::instance();
+    connect(ui->pushButton, &QPushButton::clicked, this,
+            [this, account, save, traders] { confirm(account, save, traders); });
+    ui->lEditRatio->setText(QString::number(account->account.ratio, 'g', 6));
+}
+
+EditAccountRatioDialog::~EditAccountRatioDialog() = default;
+
+std::optional<double> EditAccountRatioDialog::parseRatio(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0 || value > kMaxRatio)
+        return std::nullopt;
+    return value;
+}
+
+void EditAccountRatioDialog::confirm(TraderDataManager::TraderData *account, const Save &save,
+                                     TraderDataManager *traders)
+{
+    const auto parsed = parseRatio(ui->lEditRatio->text());
+    if (!parsed) {
+        ui->label_2->setText(tr("倍率须为大于0且不超过%1的数字").arg(kMaxRatio));
+        return;
+    }
+    ratio = *parsed;
+    AccountModel model = account->account;
+    model.ratio = ratio;
+    if (!save(model)) {
+        ui->label_2->setText(tr("修改账号倍率失败") + account->account.accountName);
+        return;
+    }
+    account->account.ratio = ratio;
+    emit traders->tradeRatioChanged();
+    accept();
+}

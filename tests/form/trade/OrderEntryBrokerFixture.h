@@ -1,0 +1,66 @@
+#pragma once
+
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/NormalInputWidgetTestSupport.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QThreadPool>
+
+#include <memory>
+
+// A standard order-entry widget beside accounts of the simulated broker
+// front: the market managers of the test's own with the rebar product, the
+// trader data over the fixture's engine with every account selected, and
+// the widget's market calls recorded.
+class OrderEntryBrokerFixture : public TradeEngineFixture
+{
+protected:
+    // The rebar product; trader data with the accounts selected, each with
+    // its ratio (1 when none is given).
+    void setUpAccounts(const QList<double> &ratios = {})
+    {
+        products.setProducts({rebarProduct()});
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        for (int i = 0; i < accounts.size(); ++i) {
+            AccountModel selected = accounts.at(i);
+            selected.selected = true;
+            selected.ratio = ratios.value(i, 1.0);
+            ASSERT_TRUE(traderData->addAccount(selected));
+        }
+    }
+
+    void TearDown() override
+    {
+        widget.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        if (traderData) {
+            manager->stopTrading(accounts, {});
+            traderData.reset();
+        }
+        TradeEngineFixture::TearDown();
+    }
+
+    void makeWidget()
+    {
+        const OrderEntryContext context{&market,           &instruments,  &products,      &combinations,
+                                        traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
+        widget = std::make_unique<NormalInputWidget>(nullptr, context);
+        widget->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
+        widget->show();
+        emit traderData->tradeRatioChanged();
+    }
+
+    QList<AccountModel> accounts;
+    MarketManager market{150};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    MarketCombinationManager combinations;
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    RecordingMarketCalls calls;
+    std::unique_ptr<NormalInputWidget> widget;
+};

@@ -1,0 +1,350 @@
+#include "form/trade/OrderSubmissionPlanner.h"
+#include "util/CustomNoUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Planner = OrderSubmissionPlanner;
+using Kind = Planner::StepKind;
+
+Planner::Entry entry(bool backhand = false, const QString &strategy = QString())
+{
+    Planner::Entry e;
+    e.hasInstrument = true;
+    e.selectedAccounts = 1;
+    e.totalVolume = 1;
+    e.backhand = backhand;
+    e.strategyName = strategy;
+    return e;
+}
+
+struct EntryCase
+{
+    const char *name;
+    Planner::Entry entry;
+    qint64 now;
+    qint64 last;
+    const char *text; // empty: passes
+    qint64 lastAfter;
+};
+
+TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
+{
+    Planner::Entry noInstrument = entry();
+    noInstrument.hasInstrument = false;
+    Planner::Entry noAccount = entry();
+    noAccount.selectedAccounts = 0;
+    Planner::Entry noVolume = entry();
+    noVolume.totalVolume = 0;
+    Planner::Entry waiting = entry();
+    waiting.waitingForQuote = true;
+    const EntryCase cases[] = {
+        {"instrument", noInstrument, 10000, 0, "尚未选定合约", 0},
+        {"accounts", noAccount, 10000, 0, "没有可交易的账户", 0},
+        {"volume", noVolume, 10000, 0, "尚未选定下单手数", 0},
+        {"quote", waiting, 10000, 0, "尚未收到选定合约的行情，请稍等", 0},
+        {"first", entry(), 10000, 0, "", 10000},
+        {"499 ms", entry(), 10499, 10000, "操作过于频繁，请稍后再试", 10000},
+        {"500 ms", entry(), 10500, 10000, "", 10500},
+        // Refused after the guard: the window still restarts.
+        {"backhand strategy", entry(true, "TWAP"), 20000, 10000, "反手单不支持算法拆单，请重新选择！", 20000},
+        {"backhand plain", entry(true), 20000, 10000, "", 20000},
+    };
+    for (const EntryCase &c : cases) {
+        qint64 last = c.last;
+        const auto refusal = Planner::checkEntry(c.entry, c.now, last);
+        EXPECT_EQ(refusal ? refusal->text : QString(), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(last, c.lastAfter) << c.name;
+    }
+}
+
+TEST(OrderSubmissionPlanner, RequestPriceIsNudgedAwayFromRounding)
+{
+    EXPECT_DOUBLE_EQ(Planner::requestPrice("3500"), 3500.00001);
+    EXPECT_DOUBLE_EQ(Planner::requestPrice("-12.5"), -12.50001);
+    EXPECT_DOUBLE_EQ(Planner::requestPrice("--"), -0.00001);
+}
+
+TEST(OrderSubmissionPlanner, AccountFilterSkipsOtherMarketThenRefusedAccounts)
+{
+    const QList<Planner::Candidate> candidates = {
+        {"1", "A1", false, 1}, {"2", "A2", true, 1}, {"3", "A3", false, 1}, {"4", "A4", false, 1}};
+    QStringList asked;
+    // Account 3 fails the order-count test or repeats an order.
+    const auto selection = Planner::selectAccounts(candidates, false, "rb2410", [&](const Planner::Candidate &c) {
+        asked << c.key;
+        return c.key != "3";
+    });
+    EXPECT_EQ(asked, QStringList({"1", "3", "4"}));
+    ASSERT_EQ(selection.accounts.size(), 2);
+    EXPECT_EQ(selection.accounts.at(0).key, "1");
+    EXPECT_EQ(selection.accounts.at(1).key, "4");
+    EXPECT_EQ(selection.warnings, QStringList({"账户A2无法交易合约rb2410，无法下单"}));
+    EXPECT_FALSE(selection.refusal);
+
+    const auto none = Planner::selectAccounts(candidates, true, "CL.NYMEX", [](const Planner::Candidate &) {
+        return false;
+    });
+    ASSERT_TRUE(none.refusal);
+    EXPECT_EQ(none.refusal->text, "没有可允许下单的账户");
+    EXPECT_EQ(none.warnings.size(), 3);
+}
+
+TEST(OrderSubmissionPlanner, RatioVolumesTruncate)
+{
+    const struct
+    {
+        int volume;
+        double ratio;
+        bool ordering;
+        int expected;
+    } cases[] = {{3, 0.5, true, 1}, {3, 0.2, true, 0}, {3, 2, true, 6}, {5, 1.5, true, 7}, {3, 0.5, false, 3}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Planner::itemVolume(c.volume, c.ratio, c.ordering), c.expected) << c.volume << " x " << c.ratio;
+    }
+}
+
+TEST(OrderSubmissionPlanner, ClosableSideOfPlainCloseAndReverse)
+{
+    TraderDataManagerTypes::AccountPositionDataDetail detail;
+    detail.longTodayVolume = 1;
+    detail.longYesterdayVolume = 2;
+    detail.shortTodayVolume = 10;
+    detail.shortYesterdayVolume = 20;
+    const OrderEntryPlanner::PositionInfo position{detail, true};
+    EXPECT_EQ(Planner::closableVolume(position, LOCTradeDirectionType_Buy, false), 30);
+    EXPECT_EQ(Planner::closableVolume(position, LOCTradeDirectionType_Sell, false), 3);
+    EXPECT_EQ(Planner::closableVolume(position, LOCTradeDirectionType_Buy, true), 3);
+    EXPECT_EQ(Planner::closableVolume(position, LOCTradeDirectionType_Sell, true), 30);
+}
+
+AccountOrderItem item(const QString &id, int volume, int delayType = 0, int delayValue = 0)
+{
+    AccountOrderItem i;
+    i.accountId = id;
+    i.accountName = "N" + id;
+    i.volume = volume;
+    i.delayType = delayType;
+    i.delayValue = delayValue;
+    return i;
+}
+
+TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
+{
+    InstrumentModel rb;
+    rb.priceTick = 0.2;
+    rb.tickDecimals = 1;
+    rb.maxLimitOrderVolume = 10;
+    const QList<AccountOrderItem> big = {item("1", 5), item("2", 11)};
+    const struct
+    {
+        const char *name;
+        const InstrumentModel *instrument;
+        QList<AccountOrderItem> items;
+        double price;
+        bool strategy;
+        const char *text;
+    } cases[] = {
+        {"limit", &rb, big, 3500.00001, false, "账户N2委托数量\n超出单笔最大委托手数！"},
+        {"limit waived for a strategy", &rb, big, 3500.00001, true, ""},
+        {"tick", &rb, {item("1", 1)}, 3500.30001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"tick strategy", &rb, {item("1", 1)}, 3500.30001, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"negative multiple", &rb, {item("1", 1)}, -12.39999, false, ""},
+        {"unknown instrument", nullptr, big, 3500.30001, false, ""},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = Planner::checkOrder(c.items, c.instrument, c.price, c.strategy);
+        EXPECT_EQ(refusal ? refusal->text : QString(), QString::fromUtf8(c.text)) << c.name;
+    }
+}
+
+struct Account
+{
+    bool found = true;
+    TraderStatus status = TraderStatus_Normal;
+    bool unconfirmed = false;
+    int longToday = 0;
+    int shortToday = 0;
+};
+
+QList<Planner::Step> plan(const OrderRequestModel &request, const QList<AccountOrderItem> &items,
+                          const QMap<QString, Account> &accounts, bool strategy = false)
+{
+    return Planner::dispatch(
+        request, items,
+        [&](const QString &id) {
+            const Account a = accounts.value(id);
+            Planner::AccountState state;
+            state.found = accounts.contains(id) && a.found;
+            state.status = a.status;
+            state.settlementUnconfirmed = a.unconfirmed;
+            state.position.first.longTodayVolume = a.longToday;
+            state.position.first.longYesterdayVolume = 100;
+            state.position.first.shortTodayVolume = a.shortToday;
+            state.position.first.shortYesterdayVolume = 100;
+            state.position.second = true;
+            return state;
+        },
+        [](TraderStatus status) { return QString("S%1").arg(int(status)); }, strategy);
+}
+
+OrderRequestModel request(const QString &exchange, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                          bool backhand = false)
+{
+    OrderRequestModel r;
+    r.instrumentId = "x2410";
+    r.instrument.exchange = exchange;
+    r.direction = direction;
+    r.offset = offset;
+    r.backhand = backhand;
+    r.price = 3500.00001;
+    return r;
+}
+
+// Compact form of a step list: kind letter, offset, volume, source, flag;
+// logs as their text.
+QStringList describe(const QList<Planner::Step> &steps)
+{
+    QStringList out;
+    for (const auto &s : steps) {
+        if (s.kind == Kind::Log) {
+            out << QString("L%1:%2").arg(s.level).arg(s.text);
+            continue;
+        }
+        const char *kinds = "LIDSBb";
+        out << QString("%1 %2 %3 %4 j%5%6")
+                   .arg(QChar(kinds[int(s.kind)]))
+                   .arg(s.accountId)
+                   .arg(QChar(char(s.offset)))
+                   .arg(s.volume)
+                   .arg(s.source)
+                   .arg(s.legFlag ? " leg" : "");
+    }
+    return out;
+}
+
+TEST(OrderSubmissionPlanner, DispatchTable)
+{
+    const QMap<QString, Account> normal = {{"1", {}}, {"2", {}}, {"3", {}}};
+    const QMap<QString, Account> longToday3 = {{"1", {true, TraderStatus_Normal, false, 3, 0}}};
+    const QMap<QString, Account> shortToday4 = {{"1", {true, TraderStatus_Normal, false, 0, 4}}};
+    const QMap<QString, Account> troubled = {{"1", {false}},
+                                             {"2", {true, TraderStatus_Connecting}},
+                                             {"3", {true, TraderStatus_Normal, true}},
+                                             {"4", {}}};
+    const auto shfeSellClose = request("SHFE", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close);
+    const struct
+    {
+        const char *name;
+        OrderRequestModel request;
+        QList<AccountOrderItem> items;
+        QMap<QString, Account> accounts;
+        bool strategy;
+        QStringList expected;
+    } cases[] = {
+        {"open, zero item skipped",
+         request("DCE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open),
+         {item("1", 2), item("2", 0)},
+         normal,
+         false,
+         {"L1:账号N1开始下单。x2410 买 开仓 3500 2", "I 1 0 2 j0"}},
+        {"account troubles",
+         request("DCE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open),
+         {item("1", 1), item("2", 1), item("3", 1), item("4", 1)},
+         troubled,
+         false,
+         {"L3:账户N1无法确定登录类型，无法下单", "L3:账户N2当前状态为S1，无法下单", "L3:账户N3还未确认核算单，无法下单",
+          "L1:账号N4开始下单。x2410 买 开仓 3500 1", "I 4 0 1 j3"}},
+        {"SHFE sell close splits today",
+         shfeSellClose,
+         {item("1", 5)},
+         longToday3,
+         false,
+         {"L1:账号N1开始下单。x2410 卖 平今 3500 3", "I 1 3 3 j0 leg", "L1:账号N1开始下单。x2410 卖 平仓 3500 2",
+          "I 1 1 2 j0"}},
+        {"SHFE sell close without today",
+         shfeSellClose,
+         {item("1", 5)},
+         shortToday4,
+         false,
+         {"L1:账号N1开始下单。x2410 卖 平仓 3500 5", "I 1 1 5 j0"}},
+        {"INE buy close takes short today",
+         request("INE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close),
+         {item("1", 3)},
+         shortToday4,
+         false,
+         {"L1:账号N1开始下单。x2410 买 平今 3500 3", "I 1 3 3 j0 leg"}},
+        {"DCE close not split",
+         request("DCE", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close),
+         {item("1", 5)},
+         longToday3,
+         false,
+         {"L1:账号N1开始下单。x2410 卖 平仓 3500 5", "I 1 1 5 j0"}},
+        {"delayed vs immediate",
+         shfeSellClose,
+         {item("1", 5, 1, 3), item("2", 1, 1, 0), item("3", 1, 0, 5)},
+         {{"1", {true, TraderStatus_Normal, false, 3, 0}}, {"2", {}}, {"3", {}}},
+         false,
+         {"D 1 3 3 j0 leg", "D 1 1 2 j0", "L1:账号N2开始下单。x2410 卖 平仓 3500 1", "I 2 1 1 j1",
+          "L1:账号N3开始下单。x2410 卖 平仓 3500 1", "I 3 1 1 j2"}},
+        {"strategy for every account and part",
+         shfeSellClose,
+         {item("1", 5), item("2", 2), item("3", 1, 2, 9)},
+         {{"1", {true, TraderStatus_Normal, false, 3, 0}}, {"2", {}}, {"3", {}}},
+         true,
+         {"S 1 3 3 j0 leg", "S 1 1 2 j0", "S 2 1 2 j1", "D 3 1 1 j2"}},
+        {"close-and-reverse now and delayed",
+         request("SHFE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close, true),
+         {item("1", 4), item("2", 2, 2, 10)},
+         normal,
+         false,
+         {"L1:账号N1开始平多仓反手下单。x2410 反手", "B 1 1 4 j0", "b 2 1 2 j1"}},
+        {"close-and-reverse of a short",
+         request("DCE", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, true),
+         {item("1", 1)},
+         normal,
+         false,
+         {"L1:账号N1开始平空仓反手下单。x2410 反手", "B 1 1 1 j0"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(describe(plan(c.request, c.items, c.accounts, c.strategy)), c.expected) << c.name;
+    }
+}
+
+TEST(OrderSubmissionPlanner, BackhandResultTexts)
+{
+    const QStringList expected = {"无效状态", "未能找到持仓数据", "账户状态尚未登录", "未能找到持仓", "操作重复", "无效状态"};
+    for (int result = 0; result < expected.size(); ++result) {
+        EXPECT_EQ(Planner::backhandResultText(result), expected.at(result)) << result;
+    }
+}
+
+TEST(OrderSubmissionPlanner, OrderReferencesCarryTheItemIndex)
+{
+    const QMap<QString, Account> accounts = {{"1", {}}, {"2", {}}, {"3", {}}};
+    const auto steps = plan(request("DCE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open),
+                            {item("1", 1), item("2", 1), item("3", 1)}, accounts);
+    CustomNoUtil numbering([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)); });
+    int inserts = 0;
+    for (const auto &step : steps) {
+        if (step.kind != Kind::Insert) {
+            continue;
+        }
+        const int no = numbering.nextCustomNo(CustomNoNormal, 9, 30, 15, 7, step.source, step.legFlag);
+        EXPECT_EQ((no >> 4) & 0x7f, inserts) << "item " << inserts;
+        EXPECT_EQ((no >> 11) & 0x3f, 15);
+        EXPECT_EQ(CustomNoUtil::orderTypeOf(no), CustomNoNormal);
+        ++inserts;
+    }
+    EXPECT_EQ(inserts, 3);
+}
+
+} // namespace
+
+TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
+{
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3000.00001), 3000.0);
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3500.20001), 3500.2);
+    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(-12.50001), -12.5);
+}

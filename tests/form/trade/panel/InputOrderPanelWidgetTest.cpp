@@ -1,0 +1,217 @@
+#include "form/trade/panel/InputOrderPanelWidget.h"
+
+#include "form/trade/NormalInputWidgetTestSupport.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/RiskSettingManager.h"
+
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LOCOrderModel order(const QString &key, const QString &account, const QString &date, const QString &time,
+                    char status = '0')
+{
+    LOCOrderModel o;
+    o.orderKey = key;
+    o.tradeId = account;
+    o.accountName = "N" + account;
+    o.instrumentId = "rb2405";
+    o.insertDate = date;
+    o.insertTime = time;
+    o.status = LOCTradeOrderStatusType(status);
+    o.volume = 5;
+    o.volumeRemaining = 3;
+    o.limitPrice = 3500;
+    o.priceType = LOCTradeOrderPriceType_LimitPrice;
+    o.hedge = LOCTradeHedgeType_Speculation;
+    o.direction = LOCTradeDirectionType_Buy;
+    o.offset = LOCTradeOffsetType_Open;
+    return o;
+}
+
+QStringList keys(const QList<LOCOrderModel> &orders)
+{
+    QStringList out;
+    for (const LOCOrderModel &o : orders)
+        out << o.tradeId + ":" + o.orderKey;
+    return out;
+}
+
+class InputOrderPanelWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentModel rb;
+        rb.instrumentID = "rb2405";
+        rb.productID = "rb";
+        rb.exchange = "SHFE";
+        instruments.setInstruments({rb});
+        products.setProducts({rebarProduct()});
+        for (qint64 id : {1, 2}) {
+            AccountModel account;
+            account.id = id;
+            account.accountName = QStringLiteral("N%1").arg(id);
+            traderData.addAccount(account);
+        }
+        panel = std::make_unique<InputOrderPanelWidget>(
+            nullptr, InputOrderPanelWidget::Services{&traderData, &engine, &instruments, &products});
+        table = panel->findChild<QTableWidget *>("dataTable");
+    }
+
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+
+    bool cancelTried(const QString &account, const QString &key) const
+    {
+        return traderData.findTraderDataByID(account)->cancelDuplicates.contains(key);
+    }
+
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traderData{&engine, &risk};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    std::unique_ptr<InputOrderPanelWidget> panel;
+    QTableWidget *table = nullptr;
+};
+
+TEST_F(InputOrderPanelWidgetTest, MergesByChangeType)
+{
+    const struct
+    {
+        const char *name;
+        QList<QPair<QList<LOCOrderModel>, TraderDataManager::OrderChangeType>> calls;
+        QStringList expected;
+    } cases[] = {
+        {"full lists sort newest first, stable",
+         {{{order("a", "1", "20261212", "09:00:00"), order("b", "1", "20261213", "09:00:00")},
+           TraderDataManager::OrderChangeType_Init},
+          {{order("c", "2", "20261213", "10:00:00"), order("d", "2", "20261213", "09:00:00")},
+           TraderDataManager::OrderChangeType_Init}},
+         {"2:c", "1:b", "2:d", "1:a"}},
+        {"new orders: the last given first",
+         {{{order("a", "1", "1", "1")}, TraderDataManager::OrderChangeType_Init},
+          {{order("b", "1", "1", "1"), order("c", "1", "1", "1")}, TraderDataManager::OrderChangeType_Add}},
+         {"1:c", "1:b", "1:a"}},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        for (const auto &call : c.calls)
+            panel->updateOrders(call.first, call.second);
+        EXPECT_EQ(keys(panel->orderList()), c.expected) << c.name;
+        EXPECT_EQ(table->rowCount(), c.expected.size()) << c.name;
+    }
+}
+
+TEST_F(InputOrderPanelWidgetTest, ChangedOrderTouchesOnlyItsOwnAccount)
+{
+    panel->updateOrders({order("k", "1", "1", "1"), order("k", "2", "1", "1")}, TraderDataManager::OrderChangeType_Init);
+    LOCOrderModel changed = order("k", "2", "1", "1", '3');
+    changed.volumeRemaining = 0;
+    changed.statusMessage = "已撤单";
+    panel->updateOrders({changed, order("missing", "1", "1", "1", '2')}, TraderDataManager::OrderChangeType_Update);
+    ASSERT_EQ(panel->orderList().size(), 2);
+    for (const LOCOrderModel &o : panel->orderList()) {
+        EXPECT_EQ(char(o.status), o.tradeId == "2" ? '3' : '0');
+        EXPECT_EQ(o.volumeRemaining, o.tradeId == "2" ? 0 : 3);
+    }
+    panel->removeAccountRows("2");
+    EXPECT_EQ(keys(panel->orderList()), QStringList({"1:k"}));
+    EXPECT_EQ(table->rowCount(), 1);
+}
+
+TEST_F(InputOrderPanelWidgetTest, FiltersCountAndFillMatchingRows)
+{
+    panel->updateOrders({order("a", "1", "1", "5", '3'), order("b", "1", "1", "4", '0'), order("c", "1", "1", "3", '2'),
+                         order("d", "1", "1", "2", '3'), order("e", "1", "1", "1", '1')},
+                        TraderDataManager::OrderChangeType_Init);
+    panel->show();
+    const struct
+    {
+        const char *button;
+        int filter;
+        QStringList times;
+    } cases[] = {{"radioButtonCanceled", 1, {"5", "2"}},
+                 {"radioButtonCanCancel", 2, {"4", "1"}},
+                 {"radioButtonAll", 0, {"5", "4", "3", "2", "1"}}};
+    for (const auto &c : cases) {
+        panel->findChild<QRadioButton *>(c.button)->click();
+        EXPECT_EQ(panel->currentFilter(), c.filter);
+        panel->rebuildTable();
+        ASSERT_EQ(table->rowCount(), c.times.size()) << c.button;
+        for (int row = 0; row < c.times.size(); ++row)
+            EXPECT_EQ(cell(row, 0), c.times.at(row)) << c.button << " row " << row;
+    }
+}
+
+TEST_F(InputOrderPanelWidgetTest, RowTexts)
+{
+    LOCOrderModel market = order("m", "1", "1", "09:01:02", '1');
+    market.priceType = LOCTradeOrderPriceType(('1'));
+    market.direction = LOCTradeDirectionType_Sell;
+    market.tradedAveragePrice = 3501.4;
+    LOCOrderModel unknown = order("u", "2", "1", "09:01:01", '3');
+    unknown.instrumentId = "zz9999";
+    unknown.limitPrice = 0;
+    unknown.orderSysId = "77";
+    panel->updateRowData(0, market);
+    panel->updateRowData(1, unknown);
+    const QStringList marketRow = {"09:01:02", "螺纹钢", "rb2405", "", "卖", "", "市价", "5", "3", "2", "0", "3501",
+                                   "1", "", "N1"};
+    const QStringList unknownRow = {"09:01:01", "--", "--", "", "买", "", "-", "5", "--", "2", "3", "-", "1", "77", "N2"};
+    for (int column = 0; column < InputOrderPanelWidget::kColumnCount; ++column) {
+        if (column == 3 || column == 5)
+            continue;
+        EXPECT_EQ(cell(0, column), marketRow.at(column)) << "column " << column;
+        EXPECT_EQ(cell(1, column), unknownRow.at(column)) << "column " << column;
+    }
+    EXPECT_EQ(table->item(1, 3)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 200, 0));
+}
+
+TEST(InputOrderPanelPriceText, Table)
+{
+    const struct
+    {
+        double price;
+        int decimals;
+        bool combination;
+        const char *text;
+    } cases[] = {{3500.4, 0, false, "3500"}, {3500.6, 0, false, "3501"}, {12.345, 2, false, "12.35"},
+                 {0.00005, 3, false, "-"},   {1e8, 3, false, "-"},      {-5.5, 1, true, "-5.5"},
+                 {99999999, 1, true, "-"},   {0, 3, false, "-"},        {1.5, 3, false, "1.500"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(InputOrderPanelWidget::priceText(c.price, c.decimals, c.combination), QString(c.text)) << c.price;
+}
+
+TEST_F(InputOrderPanelWidgetTest, DoubleClickCancelsOnlyCancellableOrders)
+{
+    const struct
+    {
+        char status;
+        bool cancelled;
+    } cases[] = {{'2', false}, {'3', false}, {'1', true}, {'0', true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString key = QStringLiteral("k%1").arg(n++);
+        panel->updateRowData(0, order(key, "1", "1", "1", c.status));
+        table->selectRow(0);
+        emit table->cellDoubleClicked(0, 0);
+        EXPECT_EQ(cancelTried("1", key), c.cancelled) << c.status;
+    }
+    // Nothing selected: nothing happens.
+    table->clearSelection();
+    panel->cancelSelectedOrder();
+}
+
+} // namespace
