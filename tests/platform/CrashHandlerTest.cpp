@@ -22,6 +22,13 @@
 
 namespace {
 
+std::time_t realtimeSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::string dumpFileName(std::time_t utc, long offset)
 {
     char name[CrashHandler::fileNameSize];
@@ -190,9 +197,11 @@ protected:
 TEST_P(CrashHandlerChildTest, WritesTheDumpPrintsTheLineAndDiesByTheSignal)
 {
     const Fault &fault = GetParam();
-    const std::time_t before = std::time(nullptr);
+    // The handler reads CLOCK_REALTIME; std::time may read a coarser clock
+    // that lags it across a second boundary, so the window is read the same way.
+    const std::time_t before = realtimeSeconds();
     const ChildEnd end = runFaultingChild(fault, dir.path(), false);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = realtimeSeconds();
 
     ASSERT_TRUE(WIFSIGNALED(end.status)) << "exit status " << WEXITSTATUS(end.status);
     EXPECT_EQ(WTERMSIG(end.status), fault.signal);
