@@ -73,6 +73,13 @@ MainForm::MainForm(QWidget *parent)
     connect(market, &MarketManager::signalBeforeTradingSound, beforeTrading, &SoundEffectPlayer::play,
             Qt::QueuedConnection);
     m_orderForbiddenDialog = new OrderForbiddenMessageDialog(this);
+    // A unit that dropped in trading hours and could not be started again is
+    // retried by the trade engine at its next check; the trader is told now.
+    connect(LOCTradeProcessManager::instance(), &LOCTradeProcessManager::signalLOCTraderRestartFailed, popups,
+            [popups](const QString &, const QString &accountName) {
+                emit popups->ShowInfomation(tr("交易账户"),
+                                            tr("账户%1断线后重新启动失败，将在下次检测时重试").arg(accountName));
+            });
 
     resize(1024, 640);
     restoreLayout();

@@ -4,6 +4,7 @@
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
 #include "support/WaitFor.h"
 
@@ -35,6 +36,19 @@ TEST(MainFormTest, MarketTradeStatusNoticeAndSoundReachTheShellFromTheMarketThre
     ASSERT_TRUE(waitFor([&] { return board->messageShowList().size() == 1; }));
     EXPECT_EQ(board->messageShowList().first()->titleText(), "提示");
     EXPECT_EQ(board->messageShowList().first()->messageText(), "夜盘即将开始交易");
+}
+
+TEST(MainFormTest, FailedUnitRestartIsNoticedFromTheEngineThread)
+{
+    MainForm form;
+    auto *board = form.findChild<PopupNoticeBoard *>();
+    ASSERT_NE(board, nullptr);
+    LOCTradeProcessManager *trade = LOCTradeProcessManager::instance();
+    std::thread engineThread([trade] { emit trade->signalLOCTraderRestartFailed("7", "880001"); });
+    engineThread.join();
+    ASSERT_TRUE(waitFor([&] { return board->messageShowList().size() == 1; }));
+    EXPECT_EQ(board->messageShowList().first()->titleText(), "交易账户");
+    EXPECT_EQ(board->messageShowList().first()->messageText(), "账户880001断线后重新启动失败，将在下次检测时重试");
 }
 
 } // namespace
