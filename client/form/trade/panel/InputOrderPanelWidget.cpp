@@ -1,6 +1,6 @@
 #include "form/trade/panel/InputOrderPanelWidget.h"
 
-#include "form/market/ItemDelegate.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -86,14 +86,7 @@ void InputOrderPanelWidget::setupTable()
     table->setHorizontalHeaderLabels(headers);
     for (int i = 0; i < kColumnCount; ++i)
         table->setColumnWidth(i, int(columns[i].width * uiScaleFactor));
-    table->setItemDelegate(new ItemDelegate(table, false));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setAlternatingRowColors(true);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    TradePanelTable::setUp(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
