@@ -46,9 +46,12 @@ QString DragTabPopup::pageName() const
 void DragTabPopup::onMoved()
 {
     const QPoint cursor = QCursor::pos();
-    if (cursor == lastCursor)
-        return;
+    const QPoint grip = cursor - pos();
+    const bool dragged = cursor != lastCursor && grip == lastGrip;
     lastCursor = cursor;
+    lastGrip = grip;
+    if (!dragged)
+        return;
     emit dragMove(cursor);
     settle.start();
 }

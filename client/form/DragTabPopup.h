@@ -10,10 +10,11 @@
 //
 // X11 has no message for a window being dragged by its title bar, and the
 // window manager holds the mouse meanwhile, so no release reaches the window.
-// The drag is seen in the window's Move events instead: a move during which
-// the cursor moved too is the user's (a placement by the program or the
-// window manager leaves the cursor where it was) and reports the cursor as
-// dragMove; when no such move has come for releaseSettleMs, the drag counts
+// The drag is seen in the window's Move events instead: a move that carried
+// the window along with the cursor (the cursor moved, and holds the window at
+// the same point as at the previous move) is the user's, as a placement by
+// the program or the window manager does not follow the cursor; it reports
+// the cursor as dragMove; when no such move has come for releaseSettleMs, the drag counts
 // as released at the cursor (dragRelease). A release that does reach the
 // window (client area or frame) is reported at once.
 class DragTabPopup : public QDialog
@@ -41,4 +42,6 @@ private:
 
     QTimer settle;
     QPoint lastCursor;
+    // Where the cursor holds the window; constant while the user drags it.
+    QPoint lastGrip;
 };

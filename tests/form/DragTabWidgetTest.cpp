@@ -68,12 +68,13 @@ protected:
         return tabs->findChild<DragTabPopup *>();
     }
 
-    // The floating window moved by its title bar with the cursor.
+    // The floating window moved by its title bar with the cursor, 10 pixels
+    // below and right of its corner.
     void moveFloating(DragTabPopup *popup, QPoint cursor)
     {
         QCursor::setPos(cursor);
-        QMoveEvent event(cursor - QPoint(10, 10), popup->pos());
-        QApplication::sendEvent(popup, &event);
+        popup->move(cursor - QPoint(10, 10));
+        QCoreApplication::processEvents();
     }
 
     QStringList questions;
@@ -215,9 +216,10 @@ TEST_F(DragTabWidgetTest, SettledMoveOverTheBarDocksThePage)
     QPointer<DragTabPopup> popup = popOut(2);
     ASSERT_NE(popup, nullptr);
     QSignalSpy released(popup.data(), &DragTabPopup::dragRelease);
-    // A placement without cursor movement is not a drag.
-    QMoveEvent placed(QPoint(1, 1), popup->pos());
-    QApplication::sendEvent(popup, &placed);
+    // Placements that do not follow the cursor are not a drag.
+    popup->move(popup->pos() + QPoint(5, 5));
+    QCursor::setPos(QCursor::pos() + QPoint(40, 0));
+    popup->move(popup->pos() + QPoint(5, 5));
     EXPECT_FALSE(waitFor([&] { return !released.isEmpty(); }, DragTabPopup::releaseSettleMs * 2));
 
     moveFloating(popup, outsideBar() + QPoint(0, 50));
