@@ -4,6 +4,8 @@
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
+#include "form/DragTabWidget.h"
+#include "form/Workspaces.h"
 #include "form/market/MainQuoteForm.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
@@ -44,19 +46,24 @@ MainForm::MainForm(QWidget *parent)
     loginLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
     loginLabel->setMinimumSize(loginLabel->sizeHint());
-    outer->addWidget(loginLabel);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(loginLabel);
+    m_status = new QLabel(this);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusRow->addWidget(m_status, 1);
+    outer->addLayout(statusRow);
     connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
     auto *layout = new QHBoxLayout;
     outer->addLayout(layout, 1);
     // Until the full main window exists it hosts the main quote list, as the
-    // panel at its side.
+    // panel at its side, and the workspaces beside it.
     auto *quotes = new MainQuoteForm(this);
     quotes->setObjectName(QStringLiteral("mainQuoteForm"));
     quotes->setFixedWidth(int(290 * uiScaleFactor));
     layout->addWidget(quotes);
-    m_status = new QLabel(this);
-    m_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_status, 1);
+    m_workspaces = new Workspaces(this);
+    layout->addWidget(m_workspaces->workspaceTabs, 1);
+    connect(quotes, &MainQuoteForm::instrumentChaneged, m_workspaces, &Workspaces::linkInstrument);
 
     MarketManager *market = MarketManager::instance();
     const auto showStatus = [this](MarketManager::MarketManagerStatus status) {
@@ -83,6 +90,7 @@ MainForm::MainForm(QWidget *parent)
 
     resize(1024, 640);
     restoreLayout();
+    m_workspaces->restoreWorkspaces();
 }
 
 bool MainForm::confirmExit(QWidget *parent)
@@ -120,6 +128,8 @@ void MainForm::saveLayout()
     QSettings settings(settingsPath(), QSettings::IniFormat);
     settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
     settings.setValue("MainForm/geometry", saveGeometry());
+    settings.sync();
+    m_workspaces->saveWorkspaces();
 }
 
 void MainForm::restoreLayout()

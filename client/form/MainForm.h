@@ -6,6 +6,7 @@ class OrderForbiddenMessageDialog;
 class PopupNoticeBoard;
 class QCloseEvent;
 class QLabel;
+class Workspaces;
 
 // The client's main window. Created by main as a local object once the
 // market-data manager is ready; GUI thread only.
@@ -41,6 +42,7 @@ private:
     PopupNoticeBoard *m_notices = nullptr;
     OrderForbiddenMessageDialog *m_orderForbiddenDialog = nullptr;
     QLabel *loginLabel = nullptr;
+    Workspaces *m_workspaces = nullptr;
 };
 
 // The main window's address, for the engines and panels that parent their
