@@ -3,6 +3,9 @@
 #include "localCondOrder/LocalCondOrderListView.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localStrategy/LocalStrategyManager.h"
+#include "coreWidgets/ShowStringDialog.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
 #include "util/UiScale.h"
 
 #include <QAction>
@@ -88,6 +91,7 @@ protected:
         given.ownThreads = false;
         strategyEngine = std::make_unique<LocalStrategyManager>(given);
         strategyEngine->init();
+        emit strategyEngine->signalStartStrategyThread();
         return strategyEngine.get();
     }
 
@@ -367,6 +371,262 @@ TEST_F(LocalCondOrderListViewTest, TimeDeletionWaitsForTheEngine)
     times->selectRow(0);
     view->deleteTimeCondOrderActionTriggeredSlot();
     EXPECT_EQ(times->rowCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The grid and algorithmic-order tabs against their engines, over the
+// account acc7 (id 7) of the fixture's trader data.
+class LocalCondOrderListViewEngineTest : public LocalCondOrderListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalCondOrderListViewTest::SetUp();
+        AccountModel account;
+        account.id = 7;
+        account.accountName = QStringLiteral("acc7");
+        traders.addAccount(account);
+        traders.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+    }
+
+    static GridCondModel gridOrder(const char *accountName)
+    {
+        GridCondModel grid;
+        grid.accountId = QStringLiteral("7");
+        grid.accountName = QString::fromLatin1(accountName);
+        grid.instrumentid = QStringLiteral("rb2405");
+        grid.triggerPriceType = 2;
+        grid.isAllTraded = true;
+        grid.buyParam = 3;
+        grid.sellParam = 4;
+        grid.cycleNum = 0;
+        return grid;
+    }
+};
+
+TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
+{
+    QTableWidget *grids = table("gridCondTable");
+    ASSERT_TRUE(grid->addGridCondInfo(gridOrder("acc7")));
+    ASSERT_TRUE(grid->addGridCondInfo(gridOrder("other")));
+    ASSERT_EQ(grids->rowCount(), 2);
+    EXPECT_EQ(text(grids, 0, 0), QStringLiteral("停止"));
+    EXPECT_EQ(foreground(grids, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(text(grids, 0, 1), QStringLiteral("acc7"));
+    EXPECT_EQ(text(grids, 0, 3), QStringLiteral("未知"));
+    EXPECT_EQ(text(grids, 0, 4), QStringLiteral("是"));
+    EXPECT_EQ(text(grids, 0, 7), QStringLiteral("无限"));
+
+    grids->selectRow(0);
+    EXPECT_EQ(menuEntries(grids, "gridCondMenu"), (QStringList{"启动", "修改", "删除"}));
+    action("gridCondMenu", QStringLiteral("停止"))->trigger();
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    EXPECT_EQ(text(grids, 0, 0), QStringLiteral("运行中"));
+    EXPECT_EQ(foreground(grids, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(menuEntries(grids, "gridCondMenu"), (QStringList{"停止", "修改", "删除"}));
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    action("gridCondMenu", QStringLiteral("修改"))->trigger();
+
+    // The account name does not match the trader data's.
+    grids->selectRow(1);
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    EXPECT_EQ(text(grids, 1, 0), QStringLiteral("停止"));
+    EXPECT_EQ(messages, (QStringList{"修改|网格单已停止，无法重复操作", "修改|网格单正在运行，无法重复启动",
+                                     "修改|网格单正在运行，禁止修改",
+                                     "错误|启动失败，\n 账号不匹配，只能启动本账号的网格单"}));
+
+    // A stopped order opens the modify dialog.
+    bool opened = false;
+    answerNextModal(QStringLiteral("LocalGridOrderConfirmDialogClass"), [&opened](QDialog &dialog) {
+        opened = true;
+        dialog.reject();
+    });
+    action("gridCondMenu", QStringLiteral("修改"))->trigger();
+    EXPECT_TRUE(opened);
+
+    // Deleting the running order: No keeps it running, Yes stops and deletes it.
+    grids->selectRow(0);
+    answerYes = false;
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 2);
+    EXPECT_TRUE(grid->gridConds().at(0).isStart);
+    answerYes = true;
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(questions, (QStringList{"删除|网格单正在运行，是否停止并删除?", "删除|网格单正在运行，是否停止并删除?"}));
+    ASSERT_EQ(grids->rowCount(), 1);
+    EXPECT_EQ(grid->gridConds().size(), 1);
+
+    // A stopped order goes without a question; its stop fails and is logged.
+    LogCapture log;
+    grids->selectRow(0);
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 0);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("删除网格单-停止失败！")), 1);
+
+    // The engine does not hold the order: the row stays.
+    messages.clear();
+    GridCondModel unknown = gridOrder("acc7");
+    unknown.id = 999;
+    unknown.cycleNum = 5;
+    unknown.triggerPriceType = 1;
+    emit grid->signalAddTableWidget(unknown);
+    EXPECT_EQ(text(grids, 0, 3), QStringLiteral("委托价"));
+    EXPECT_EQ(text(grids, 0, 7), QStringLiteral("5"));
+    grids->selectRow(0);
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 1);
+    EXPECT_EQ(messages, QStringList{"错误|网格单删除失败！"});
+}
+
+TEST_F(LocalCondOrderListViewEngineTest, AlgorithmicOrderPausesAndStopsWhilePaused)
+{
+    QTableWidget *orders = table("StrategyTable");
+    StrategyModel model;
+    model.strategyType = QStringLiteral("随机冰山");
+    model.param = QStringLiteral("2;2;对");
+    model.order.instrumentId = QStringLiteral("rb2405");
+    model.order.accountKey = QStringLiteral("7");
+    model.order.accountName = QStringLiteral("acc7");
+    model.order.volume = 4;
+    strategyEngine->addStrategy(model);
+    ASSERT_EQ(orders->rowCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("运行中"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(text(orders, 0, 1), QStringLiteral("随机冰山"));
+    EXPECT_EQ(text(orders, 0, 2), QStringLiteral("acc7"));
+    EXPECT_EQ(text(orders, 0, 4), QStringLiteral("买 开仓"));
+    EXPECT_EQ(text(orders, 0, 6), QStringLiteral("0/4"));
+
+    orders->selectRow(0);
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"暂停", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("启动"))->trigger();
+    answerYes = false;
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    answerYes = true;
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("暂停"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(220, 220, 10));
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"启动", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+
+    // Stopped straight from the pause.
+    action("strategyMenu", QStringLiteral("停止"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("已停止"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(255, 60, 60));
+    action("strategyMenu", QStringLiteral("停止"))->trigger();
+    EXPECT_EQ(messages, (QStringList{"启动|算法单状态无法启动", "启动|算法单状态无法暂停",
+                                     "修改|算法单已停止，无法重复操作"}));
+    EXPECT_EQ(questions.size(), 2);
+
+    // The log column shows the last line; the dialog shows them all.
+    const QString lastLine = text(orders, 0, 7);
+    EXPECT_FALSE(lastLine.isEmpty());
+    QString shown;
+    answerNextModal(QStringLiteral("ShowStringDialogClass"), [&shown](QDialog &dialog) {
+        shown = qobject_cast<ShowStringDialog *>(&dialog)->shownText();
+        dialog.accept();
+    });
+    action("strategyMenu", QStringLiteral("显示日志"))->trigger();
+    EXPECT_TRUE(shown.endsWith(lastLine)) << shown.toStdString();
+    EXPECT_GT(shown.count(QLatin1Char('\n')), 0);
+}
+
+TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
+{
+    QTableWidget *orders = table("StrategyTable");
+    StrategyModel model;
+    model.id = 5;
+    model.status = StrategyStatus_NotStarted;
+    model.order.direction = LOCTradeDirectionType_Sell;
+    model.order.offset = LOCTradeOffsetType_CloseYesterday;
+    model.createTime = QTime(9, 1, 2);
+    emit strategyEngine->signalAddTableWidget(model);
+    EXPECT_EQ(text(orders, 0, 0), QStringLiteral("未开始"));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(text(orders, 0, 4), QStringLiteral("卖 平昨"));
+    EXPECT_EQ(text(orders, 0, 7), QString());
+    EXPECT_EQ(text(orders, 0, 8), QStringLiteral("09:01:02"));
+    orders->selectRow(0);
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"暂停", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    EXPECT_EQ(messages, QStringList{"启动|算法单状态无法暂停"});
+    QString shown = QStringLiteral("<not shown>");
+    answerNextModal(QStringLiteral("ShowStringDialogClass"), [&shown](QDialog &dialog) {
+        shown = qobject_cast<ShowStringDialog *>(&dialog)->shownText();
+        dialog.accept();
+    });
+    action("strategyMenu", QStringLiteral("显示日志"))->trigger();
+    EXPECT_EQ(shown, QString());
+}
+
+TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
+{
+    QTableWidget *rolls = table("PositionStrategyTable");
+    PositionStrategyModel model;
+    model.id = 1;
+    model.closeAccountName = QStringLiteral("A01");
+    model.openAccountName = QStringLiteral("A02");
+    model.closeInstrumentId = QStringLiteral("rb2405");
+    model.openInstrumentId = QStringLiteral("rb2410");
+    model.closeHedge = LOCTradeHedgeType('1');
+    model.openHedge = LOCTradeHedgeType('3');
+    model.direction = LOCTradeDirectionType('0');
+    model.volume = 10;
+    model.basisOrInterval = 2.5;
+    model.maxVolumePerOrder = 5;
+    emit rollOver->signalAddTableWidget(model);
+    ASSERT_EQ(rolls->rowCount(), 1);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("未开始"));
+    EXPECT_EQ(foreground(rolls, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(text(rolls, 0, 1), QStringLiteral("A01-A02"));
+    EXPECT_EQ(text(rolls, 0, 2), QStringLiteral("rb2405-rb2410"));
+    EXPECT_EQ(text(rolls, 0, 3), QStringLiteral("直接移仓"));
+    EXPECT_EQ(text(rolls, 0, 4), QStringLiteral("2.5"));
+    EXPECT_EQ(text(rolls, 0, 8), QStringLiteral("--"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/10"));
+    EXPECT_EQ(text(rolls, 0, 15), QStringLiteral("卖-买"));
+    EXPECT_EQ(text(rolls, 0, 16), QStringLiteral("投机/保值"));
+
+    rolls->selectRow(0);
+    EXPECT_EQ(menuEntries(rolls, "positionStrategyMenu"), (QStringList{"暂停", "停止"}));
+    action("positionStrategyMenu", QStringLiteral("启动"))->trigger();
+    answerYes = false;
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+    EXPECT_TRUE(rollOverRequests.isEmpty());
+    answerYes = true;
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+
+    model.state = 2;
+    model.doneVolume = 3;
+    model.averagePrice = 351.456;
+    model.memo = QStringLiteral("note");
+    model.maxVolumePerOrder = 99;
+    emit rollOver->signalUpdateTableWidget(model);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(text(rolls, 0, 8), QStringLiteral("351.46"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("3/10"));
+    EXPECT_EQ(text(rolls, 0, 14), QStringLiteral("note"));
+    EXPECT_EQ(text(rolls, 0, 5), QStringLiteral("5"));
+    EXPECT_EQ(menuEntries(rolls, "positionStrategyMenu"), (QStringList{"启动", "停止"}));
+    action("positionStrategyMenu", QStringLiteral("启动"))->trigger();
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+    action("positionStrategyMenu", QStringLiteral("停止"))->trigger();
+
+    model.state = 4;
+    model.endTime = QTime(14, 0, 0);
+    emit rollOver->signalUpdateTableWidget(model);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("已停止"));
+    EXPECT_EQ(foreground(rolls, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(text(rolls, 0, 13), QStringLiteral("14:00:00"));
+    action("positionStrategyMenu", QStringLiteral("停止"))->trigger();
+
+    EXPECT_EQ(rollOverRequests, (QStringList{"1 pause", "1 resume", "1 stop"}));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(messages, (QStringList{"启动|移仓状态无法启动", "启动|移仓状态无法暂停", "修改|移仓已停止，无法重复操作"}));
 }
 
 } // namespace
