@@ -75,6 +75,35 @@ QString timeText(const QTime &time)
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// The row of the table's first selected item; -1 when none.
+int selectedRow(QTableWidget *table)
+{
+    const QList<QTableWidgetItem *> items = table->selectedItems();
+    return items.isEmpty() ? -1 : items.first()->row();
+}
+
+// A copy of the order in the table's selected row; false when no row is
+// selected.
+template <class Model>
+bool selectedOrder(QTableWidget *table, const QList<Model> &list, Model *order)
+{
+    const int row = selectedRow(table);
+    if (row < 0 || row >= list.size())
+        return false;
+    *order = list.at(row);
+    return true;
+}
+
+// The text and colour the engine's later state report gives a state cell;
+// other states leave it as it is.
+void markReportedState(QTableWidgetItem *cell, LocalCondOrderState state)
+{
+    if (!cell || (state != LocalCondOrderState_Triggered && state != LocalCondOrderState_Expired))
+        return;
+    cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
+    cell->setForeground(QBrush(reportedStateColour));
+}
+
 template <class Model, class Id>
 int indexById(const QList<Model> &list, Id id)
 {
@@ -350,12 +379,6 @@ QMenu *LocalCondOrderListView::setUpTable(QTableWidget *table, const QList<Colum
     return menu;
 }
 
-int LocalCondOrderListView::selectedRow(QTableWidget *table)
-{
-    const QList<QTableWidgetItem *> items = table->selectedItems();
-    return items.isEmpty() ? -1 : items.first()->row();
-}
-
 void LocalCondOrderListView::refuse(const QString &title, const QString &text)
 {
     services.message(this, QMessageBox::Critical, title, text);
@@ -367,6 +390,20 @@ bool LocalCondOrderListView::confirm(const QString &title, const QString &text)
         return services.confirm(this, title, text);
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, this);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool LocalCondOrderListView::modificationRefused(LocalCondOrderState state)
+{
+    if (state == LocalCondOrderState_Triggered) {
+        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已触发，禁止修改"));
+        return true;
+    }
+    // The engine no longer holds an expired order: a change would be lost.
+    if (state == LocalCondOrderState_Expired) {
+        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已过期，禁止修改"));
+        return true;
+    }
+    return false;
 }
 
 void LocalCondOrderListView::openMenu(QMenu *menu)
@@ -560,13 +597,7 @@ void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState
         return;
     }
     priceCondOrderList[index].condOrderState = state;
-    QTableWidgetItem *cell = ui->tableWidget->item(index, 0);
-    if (!cell)
-        return;
-    if (state == LocalCondOrderState_Triggered || state == LocalCondOrderState_Expired) {
-        cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
-        cell->setForeground(QBrush(reportedStateColour));
-    }
+    markReportedState(ui->tableWidget->item(index, 0), state);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)
@@ -598,13 +629,7 @@ void LocalCondOrderListView::slotStateTimeCondOrder(int id, LocalCondOrderState 
         return;
     }
     timeCondOrderList[index].condOrderState = state;
-    QTableWidgetItem *cell = ui->timeCondOrderTable->item(index, 0);
-    if (!cell)
-        return;
-    if (state == LocalCondOrderState_Triggered || state == LocalCondOrderState_Expired) {
-        cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
-        cell->setForeground(QBrush(reportedStateColour));
-    }
+    markReportedState(ui->timeCondOrderTable->item(index, 0), state);
 }
 
 void LocalCondOrderListView::changePriceCondOrderState(LocalCondOrderState from, LocalCondOrderState to)
@@ -637,29 +662,20 @@ void LocalCondOrderListView::PausePriceCondOrderActionTriggeredSlot()
 
 void LocalCondOrderListView::updatePriceCondOrderActionTriggeredSlot()
 {
-    const int row = selectedRow(ui->tableWidget);
-    if (row < 0 || row >= priceCondOrderList.size())
+    LocalPriceCondOrderModel order;
+    if (!selectedOrder(ui->tableWidget, priceCondOrderList, &order))
         return;
-    const LocalPriceCondOrderModel order = priceCondOrderList.at(row);
-    if (order.condOrderState == LocalCondOrderState_Triggered) {
-        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已触发，禁止修改"));
+    if (modificationRefused(order.condOrderState))
         return;
-    }
-    // The engine no longer holds an expired order: a change would be lost.
-    if (order.condOrderState == LocalCondOrderState_Expired) {
-        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已过期，禁止修改"));
-        return;
-    }
     LocalCondOrderConfirmDialog dialog(order, this, services);
     dialog.exec();
 }
 
 void LocalCondOrderListView::deletePriceCondOrderActionTriggeredSlot()
 {
-    const int row = selectedRow(ui->tableWidget);
-    if (row < 0 || row >= priceCondOrderList.size())
-        return;
-    emit priceEngine().signalDeleteLocalPriceCondOrderModel(priceCondOrderList.at(row).id);
+    LocalPriceCondOrderModel order;
+    if (selectedOrder(ui->tableWidget, priceCondOrderList, &order))
+        emit priceEngine().signalDeleteLocalPriceCondOrderModel(order.id);
 }
 
 void LocalCondOrderListView::priceCondOrderTableMenuRequestedSlot(QPoint)
@@ -675,18 +691,11 @@ void LocalCondOrderListView::priceCondOrderTableMenuRequestedSlot(QPoint)
 
 void LocalCondOrderListView::updateTimeCondOrderActionTriggeredSlot()
 {
-    const int row = selectedRow(ui->timeCondOrderTable);
-    if (row < 0 || row >= timeCondOrderList.size())
+    LocalTimeCondOrderModel order;
+    if (!selectedOrder(ui->timeCondOrderTable, timeCondOrderList, &order))
         return;
-    const LocalTimeCondOrderModel order = timeCondOrderList.at(row);
-    if (order.condOrderState == LocalCondOrderState_Triggered) {
-        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已触发，禁止修改"));
+    if (modificationRefused(order.condOrderState))
         return;
-    }
-    if (order.condOrderState == LocalCondOrderState_Expired) {
-        refuse(QStringLiteral("条件单修改"), QStringLiteral("条件单已过期，禁止修改"));
-        return;
-    }
     LocalCondOrderConfirmDialog dialog(order, this, services);
     dialog.exec();
 }
@@ -811,10 +820,9 @@ void LocalCondOrderListView::strategyMenuRequested()
 
 void LocalCondOrderListView::startStrategy()
 {
-    const int row = selectedRow(ui->StrategyTable);
-    if (row < 0 || row >= strategyList.size())
+    StrategyModel model;
+    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
-    const StrategyModel model = strategyList.at(row);
     if (model.status != StrategyStatus_Paused) {
         refuse(QStringLiteral("启动"), QStringLiteral("算法单状态无法启动"));
         return;
@@ -824,10 +832,9 @@ void LocalCondOrderListView::startStrategy()
 
 void LocalCondOrderListView::pauseStrategy()
 {
-    const int row = selectedRow(ui->StrategyTable);
-    if (row < 0 || row >= strategyList.size())
+    StrategyModel model;
+    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
-    const StrategyModel model = strategyList.at(row);
     if (model.status != StrategyStatus_Running) {
         refuse(QStringLiteral("启动"), QStringLiteral("算法单状态无法暂停"));
         return;
@@ -838,10 +845,9 @@ void LocalCondOrderListView::pauseStrategy()
 
 void LocalCondOrderListView::stopStrategy()
 {
-    const int row = selectedRow(ui->StrategyTable);
-    if (row < 0 || row >= strategyList.size())
+    StrategyModel model;
+    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
-    const StrategyModel model = strategyList.at(row);
     // A paused order is stopped as it is; it need not run again first.
     if (model.status > StrategyStatus_Paused) {
         refuse(QStringLiteral("修改"), QStringLiteral("算法单已停止，无法重复操作"));
@@ -852,10 +858,10 @@ void LocalCondOrderListView::stopStrategy()
 
 void LocalCondOrderListView::showStrategyLog()
 {
-    const int row = selectedRow(ui->StrategyTable);
-    if (row < 0 || row >= strategyList.size())
+    StrategyModel model;
+    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
-    ShowStringDialog dialog(QStringLiteral("日志"), strategyList.at(row).logs, this);
+    ShowStringDialog dialog(QStringLiteral("日志"), model.logs, this);
     dialog.exec();
 }
 
@@ -940,10 +946,9 @@ void LocalCondOrderListView::gridCondMenuRequested()
 
 void LocalCondOrderListView::startGridCond()
 {
-    const int row = selectedRow(ui->gridCondTable);
-    if (row < 0 || row >= gridCondList.size())
+    GridCondModel grid;
+    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
-    const GridCondModel grid = gridCondList.at(row);
     if (grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单正在运行，无法重复启动"));
         return;
@@ -954,10 +959,9 @@ void LocalCondOrderListView::startGridCond()
 
 void LocalCondOrderListView::stopGridCond()
 {
-    const int row = selectedRow(ui->gridCondTable);
-    if (row < 0 || row >= gridCondList.size())
+    GridCondModel grid;
+    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
-    const GridCondModel grid = gridCondList.at(row);
     if (!grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单已停止，无法重复操作"));
         return;
@@ -968,10 +972,9 @@ void LocalCondOrderListView::stopGridCond()
 
 void LocalCondOrderListView::updateGridCond()
 {
-    const int row = selectedRow(ui->gridCondTable);
-    if (row < 0 || row >= gridCondList.size())
+    GridCondModel grid;
+    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
-    const GridCondModel grid = gridCondList.at(row);
     if (grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单正在运行，禁止修改"));
         return;
@@ -982,10 +985,9 @@ void LocalCondOrderListView::updateGridCond()
 
 void LocalCondOrderListView::deleteGridCond()
 {
-    const int row = selectedRow(ui->gridCondTable);
-    if (row < 0 || row >= gridCondList.size())
+    GridCondModel grid;
+    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
-    const GridCondModel grid = gridCondList.at(row);
     if (grid.isStart && !confirm(QStringLiteral("删除"), QStringLiteral("网格单正在运行，是否停止并删除?")))
         return;
     if (!gridEngine().StopGridCond(grid.id))
@@ -1101,10 +1103,9 @@ void LocalCondOrderListView::positionStrategyMenuRequested()
 
 void LocalCondOrderListView::startPositionStrategy()
 {
-    const int row = selectedRow(ui->PositionStrategyTable);
-    if (row < 0 || row >= positionStrategyList.size())
+    PositionStrategyModel model;
+    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
-    const PositionStrategyModel model = positionStrategyList.at(row);
     if (model.state != 2) {
         refuse(QStringLiteral("启动"), QStringLiteral("移仓状态无法启动"));
         return;
@@ -1114,10 +1115,9 @@ void LocalCondOrderListView::startPositionStrategy()
 
 void LocalCondOrderListView::pausePositionStrategy()
 {
-    const int row = selectedRow(ui->PositionStrategyTable);
-    if (row < 0 || row >= positionStrategyList.size())
+    PositionStrategyModel model;
+    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
-    const PositionStrategyModel model = positionStrategyList.at(row);
     if (model.state >= 2) {
         refuse(QStringLiteral("启动"), QStringLiteral("移仓状态无法暂停"));
         return;
@@ -1128,10 +1128,9 @@ void LocalCondOrderListView::pausePositionStrategy()
 
 void LocalCondOrderListView::stopPositionStrategy()
 {
-    const int row = selectedRow(ui->PositionStrategyTable);
-    if (row < 0 || row >= positionStrategyList.size())
+    PositionStrategyModel model;
+    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
-    const PositionStrategyModel model = positionStrategyList.at(row);
     if (model.state >= 3) {
         refuse(QStringLiteral("修改"), QStringLiteral("移仓已停止，无法重复操作"));
         return;

@@ -86,10 +86,11 @@ private:
     // The shared table set-up; the menu gets its actions in that order.
     QMenu *setUpTable(QTableWidget *table, const QList<Column> &columns, const QStringList &actions,
                       const char *menuName);
-    // The row of the first selected item; -1 when none.
-    static int selectedRow(QTableWidget *table);
     void refuse(const QString &title, const QString &text);
     bool confirm(const QString &title, const QString &text);
+    // Refuses (with its message) the modification of a triggered or expired
+    // conditional order.
+    bool modificationRefused(LocalCondOrderState state);
     // Opens the menu at the cursor.
     static void openMenu(QMenu *menu);
 
