@@ -630,3 +630,59 @@ TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
 }
 
 } // namespace
+
+namespace {
+
+// The roll-over engine on its own thread: its reports reach the table only
+// on the GUI thread, and a stop asked from the menu comes back as the
+// stopped row.
+TEST_F(LocalCondOrderListViewTest, RollOverEngineReportsReachTheTableQueued)
+{
+    qRegisterMetaType<PositionStrategyModel>("PositionStrategyModel");
+    LocalPositionStrategyManager::Services engineServices;
+    engineServices.traderData = &traders;
+    engineServices.tradeEngine = &tradeEngine;
+    engineServices.instruments = &instruments;
+    engineServices.products = &products;
+    engineServices.registrar = [](IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback) {
+        return true;
+    };
+    engineServices.insert = [](const QString &, const QString &, LOCTradeDirectionType, LOCTradeOffsetType, double,
+                               int, int, LOCTradeOrderPriceType, LOCTradeHedgeType, LOCTradeCommandCallback) {};
+    engineServices.cancel = [](const QString &, const QString &, LOCTradeCommandCallback) {};
+    engineServices.timeOfDay = [] { return QTime(10, 0, 0); };
+    engineServices.monotonicMs = [] { return qint64(0); };
+    LocalPositionStrategyManager engine(engineServices);
+    LocalCondOrderListView::Services given;
+    static_cast<CondOrderDialogServices &>(given) = services();
+    given.rollOverEngine = &engine;
+    given.strategyEngine = strategyEngine.get();
+    LocalCondOrderListView live(given);
+    engine.init();
+
+    // The account is unknown: the engine keeps the roll-over paused.
+    PositionStrategyModel model;
+    model.closeTradeId = QStringLiteral("1");
+    model.closeAccountName = QStringLiteral("acc1");
+    model.closeInstrumentId = QStringLiteral("rb2405");
+    model.openTradeId = QStringLiteral("1");
+    model.openAccountName = QStringLiteral("acc1");
+    model.openInstrumentId = QStringLiteral("m2405");
+    model.volume = 4;
+    model.maxVolumePerOrder = 2;
+    emit engine.signalAddPositionStrategy(model);
+    QTableWidget *rolls = child<QTableWidget>(live, "PositionStrategyTable");
+    EXPECT_EQ(rolls->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return rolls->rowCount() == 1; }));
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/4"));
+    EXPECT_EQ(text(rolls, 0, 14), model.memo);
+
+    rolls->selectRow(0);
+    live.findChild<QMenu *>(QStringLiteral("positionStrategyMenu"))->actions().at(2)->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(rolls, 0, 0) == QStringLiteral("已停止"); }));
+    EXPECT_EQ(text(rolls, 0, 13), QStringLiteral("10:00:00"));
+    EXPECT_EQ(text(rolls, 0, 1), QStringLiteral("acc1-acc1"));
+}
+
+} // namespace
