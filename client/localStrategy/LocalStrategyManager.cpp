@@ -389,7 +389,7 @@ void LocalStrategyManager::doChangeStatus(qlonglong id, StrategyStatus status)
         emit strategy->signalStart();
     else if (status == StrategyStatus_Pause && current == StrategyStatus_Running)
         emit strategy->signalPause();
-    else if (status == StrategyStatus_Stop && current == StrategyStatus_Running)
+    else if (status == StrategyStatus_Stop && (current == StrategyStatus_Running || current == StrategyStatus_Paused))
         emit strategy->signalStop(QString());
 }
 

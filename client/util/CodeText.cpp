@@ -117,6 +117,8 @@ QString offsetFlagText(LOCTradeOffsetType offset)
         return CodeText::tr("平仓");
     case LOCTradeOffsetType_CloseToday:
         return CodeText::tr("平今");
+    case LOCTradeOffsetType_CloseYesterday:
+        return CodeText::tr("平昨");
     default:
         return CodeText::tr("无法识别的开平代码:%1").arg(static_cast<qint32>(offset));
     }

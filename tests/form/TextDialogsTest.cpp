@@ -1,5 +1,5 @@
 #include "form/EditStringDialog.h"
-#include "form/ShowStringDialog.h"
+#include "coreWidgets/ShowStringDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -251,12 +251,13 @@ TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)
     pushQuote();
     EXPECT_TRUE(manager->getLatestQuote(QStringLiteral("rb2405")).instrumentID.isEmpty());
 
-    // A paused strategy is not stopped directly.
-    emit manager->signalchangeStatus(0, StrategyStatus_Stop);
-    EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Paused);
     emit manager->signalchangeStatus(0, StrategyStatus_Run);
     EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Running);
     EXPECT_EQ(registrations.last(), QStringLiteral("+rb2405 -"));
+
+    // A paused strategy is stopped without being resumed first.
+    emit manager->signalchangeStatus(0, StrategyStatus_Pause);
+    EXPECT_EQ(manager->strategyById(0)->status(), StrategyStatus_Paused);
     emit manager->signalchangeStatus(0, StrategyStatus_Stop);
     EXPECT_TRUE(waitFor([&] { return manager->strategyById(0)->status() == StrategyStatus_Stopped; }));
 }

@@ -59,7 +59,7 @@ TEST(CodeTextTest, OffsetFlags)
         {'1', QStringLiteral("平仓")},
         {'3', QStringLiteral("平今")},
         {'2', QStringLiteral("无法识别的开平代码:50")},
-        {'4', QStringLiteral("无法识别的开平代码:52")},
+        {'4', QStringLiteral("平昨")},
         {'7', QStringLiteral("无法识别的开平代码:55")},
     };
     for (const CodeCase &c : cases)

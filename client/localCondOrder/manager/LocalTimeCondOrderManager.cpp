@@ -458,13 +458,16 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
     const int index = indexOfOrder(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
+        emit signalDeleteTimeCondOrder(id, false);
         return;
     }
     LocalTimeCondOrderModel deleted = m_orders.at(index);
     deleted.isValid = 0;
     if (!LocalDBManager::instance()->updateLocalTimeCond(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
+        emit signalDeleteTimeCondOrder(id, false);
         return;
     }
     m_orders.removeAt(index);
+    emit signalDeleteTimeCondOrder(id, true);
 }

@@ -91,6 +91,8 @@ signals:
     void signalUpdateTimeCondOrder(LocalTimeCondOrderModel order);
     void signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
     void signalDeleteLocalTimeCondOrderModel(int id);
+    // The answer to a deletion request: whether the order is gone.
+    void signalDeleteTimeCondOrder(int id, bool deleted);
     void signalStateTimeCondOrder(int id, LocalCondOrderState state);
     void signalStartlocalTimeCondOrderReqOrderInsert(QString tradeId, int customNo, int position,
                                                      LocalTimeCondOrderModel order, InstrumentQuoteModel quote);

@@ -422,10 +422,16 @@ TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
     tick("2024-01-03T09:05:00");
     LocalTimeCondOrderModel fired = order("rb2405", "11:00:00");
     fired.id = 1;
+    QList<QPair<int, bool>> answers;
+    QObject receiver;
+    QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalDeleteTimeCondOrder, &receiver,
+                     [&answers](int id, bool deleted) { answers.append({id, deleted}); });
     emit manager->signalUpdateLocalTimeCondOrderModel(fired);
     emit manager->signalDeleteLocalTimeCondOrderModel(1);
     emit manager->signalDeleteLocalTimeCondOrderModel(2);
     sync();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, (QList<QPair<int, bool>>{{1, false}, {2, true}}));
     EXPECT_EQ(log.count(QStringLiteral("修改价格条件单时，未能找到id：1的Model")), 1);
     EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，未能找到id：1的Model")), 1);
     EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));

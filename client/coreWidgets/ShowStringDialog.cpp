@@ -1,4 +1,4 @@
-#include "form/ShowStringDialog.h"
+#include "coreWidgets/ShowStringDialog.h"
 
 #include "ui_ShowStringDialog.h"
 

@@ -1,0 +1,688 @@
+#include "CondOrderDialogFixture.h"
+
+#include "localCondOrder/LocalCondOrderListView.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "coreWidgets/ShowStringDialog.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
+#include "util/UiScale.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+QColor foreground(QTableWidget *table, int row, int column)
+{
+    return table->item(row, column)->foreground().color();
+}
+
+QString text(QTableWidget *table, int row, int column)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// The list over the fixture's engines; questions are recorded and answered
+// with answerYes.
+class LocalCondOrderListViewTest : public CondOrderDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        CondOrderDialogTest::SetUp();
+        LocalCondOrderListView::Services given;
+        static_cast<CondOrderDialogServices &>(given) = services();
+        given.confirm = [this](QWidget *, const QString &title, const QString &text) {
+            questions << title + QLatin1Char('|') + text;
+            return answerYes;
+        };
+        LocalPositionStrategyManager::Services rollOverServices;
+        rollOverServices.traderData = &traders;
+        rollOverServices.tradeEngine = &tradeEngine;
+        rollOverServices.instruments = &instruments;
+        rollOverServices.products = &products;
+        rollOver = std::make_unique<LocalPositionStrategyManager>(rollOverServices);
+        QObject::connect(rollOver.get(), &LocalPositionStrategyManager::signalUpdatePositionStrategy, rollOver.get(),
+                         [this](qlonglong id, bool pause) { rollOverRequests << QStringLiteral("%1 %2").arg(id).arg(pause ? "pause" : "resume"); });
+        QObject::connect(rollOver.get(), &LocalPositionStrategyManager::signalDeletePositionStrategy, rollOver.get(),
+                         [this](qlonglong id) { rollOverRequests << QStringLiteral("%1 stop").arg(id); });
+        given.rollOverEngine = rollOver.get();
+        given.strategyEngine = strategies();
+        view = std::make_unique<LocalCondOrderListView>(given);
+        QObject::connect(price.get(), &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, price.get(),
+                         [this](int id) { priceDeleted.push_back(id); }, Qt::DirectConnection);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        rollOver.reset();
+        strategyEngine.reset();
+        CondOrderDialogTest::TearDown();
+    }
+
+    // The algorithmic-order engine over the fixture's trader data, on the
+    // test's thread; its orders are placed nowhere.
+    LocalStrategyManager *strategies()
+    {
+        LocalStrategyManager::Services given;
+        given.traderData = &traders;
+        given.engine = &tradeEngine;
+        given.findInstrument = [this](const QString &id) -> std::optional<InstrumentModel> {
+            bool found = false;
+            const InstrumentModel instrument = instruments.getInstrument(id, &found);
+            if (!found)
+                return std::nullopt;
+            return instrument;
+        };
+        given.findProduct = [](const InstrumentModel &instrument) -> std::optional<ProductModel> {
+            ProductModel product;
+            product.productID = instrument.productID;
+            product.tradeStatus = 2;
+            return product;
+        };
+        given.registerQuotes = [](IQuoteDataListener *, const QStringList &, const QStringList &,
+                                  const QStringList &) {};
+        given.placeOrder = [](const strategyOrder &, LOCTradeCommandCallback) {};
+        given.ownThreads = false;
+        strategyEngine = std::make_unique<LocalStrategyManager>(given);
+        strategyEngine->init();
+        emit strategyEngine->signalStartStrategyThread();
+        return strategyEngine.get();
+    }
+
+    QTableWidget *table(const char *name) { return child<QTableWidget>(*view, name); }
+
+    QMenu *menu(const char *name) { return view->findChild<QMenu *>(QString::fromLatin1(name)); }
+
+    QAction *action(const char *menuName, const QString &text)
+    {
+        for (QAction *candidate : menu(menuName)->actions()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    }
+
+    // The visible entries of the menu the table opens (closed at once).
+    QStringList menuEntries(QTableWidget *tableWidget, const char *menuName)
+    {
+        QMenu *opened = menu(menuName);
+        QTimer::singleShot(0, opened, [opened] { opened->close(); });
+        emit tableWidget->customContextMenuRequested(QPoint());
+        QStringList entries;
+        for (QAction *entry : opened->actions()) {
+            if (entry->isVisible())
+                entries << entry->text();
+        }
+        return entries;
+    }
+
+    static LocalPriceCondOrderModel priceOrder(int id, LocalCondOrderState state)
+    {
+        LocalPriceCondOrderModel order;
+        order.id = id;
+        order.condOrderState = state;
+        order.accountName = QStringLiteral("A01");
+        order.instrumentId = QStringLiteral("IF2406");
+        order.direction = LOCTradeDirectionType('0');
+        order.offset = LOCTradeOffsetType('0');
+        order.orderCount = 5;
+        order.orderPriceType = '1';
+        order.priceTick = 2;
+        order.sumCond = 2;
+        order.compareCond = 0;
+        order.basePriceCond = 350.2;
+        order.creationTime = QStringLiteral("20261214 10:15:30");
+        return order;
+    }
+
+    static LocalTimeCondOrderModel timeOrder(int id, LocalCondOrderState state)
+    {
+        LocalTimeCondOrderModel order;
+        order.id = id;
+        order.condOrderState = state;
+        order.accountName = QStringLiteral("A01");
+        order.instrumentId = QStringLiteral("rb2405");
+        order.direction = LOCTradeDirectionType('1');
+        order.offset = LOCTradeOffsetType('4');
+        order.orderCount = 2;
+        order.orderPriceType = '2';
+        order.validType = 1;
+        order.time = QStringLiteral("14:30:00");
+        return order;
+    }
+
+    std::unique_ptr<LocalPositionStrategyManager> rollOver;
+    std::unique_ptr<LocalStrategyManager> strategyEngine;
+    std::unique_ptr<LocalCondOrderListView> view;
+    QStringList rollOverRequests;
+    bool answerYes = true;
+    QStringList questions;
+    std::vector<int> priceDeleted;
+};
+
+TEST_F(LocalCondOrderListViewTest, FormShowsTheAlgorithmTabAndScalesWidths)
+{
+    auto *tabs = child<QTabWidget>(*view, "tabWidget");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(tabs->tabText(4), QStringLiteral("算法单"));
+    EXPECT_EQ(table("tableWidget")->columnCount(), 10);
+    EXPECT_TRUE(table("tableWidget")->isColumnHidden(5));
+    EXPECT_TRUE(table("timeCondOrderTable")->isColumnHidden(4));
+    EXPECT_EQ(table("PositionStrategyTable")->columnCount(), 17);
+    EXPECT_EQ(table("StrategyTable")->columnCount(), 11);
+
+    const double saved = uiScaleFactor;
+    uiScaleFactor = 1.5;
+    LocalCondOrderListView::Services given;
+    static_cast<CondOrderDialogServices &>(given) = services();
+    given.rollOverEngine = rollOver.get();
+    given.strategyEngine = strategyEngine.get();
+    LocalCondOrderListView scaled(given);
+    uiScaleFactor = saved;
+    EXPECT_EQ(child<QTableWidget>(scaled, "tableWidget")->columnWidth(0), 135);
+}
+
+TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
+{
+    QTableWidget *prices = table("tableWidget");
+    LocalPriceCondOrderModel moving = priceOrder(2, LocalCondOrderState_Paused);
+    moving.compareCond = 1;
+    moving.basePriceCond = 3500;
+    moving.moveStopLossPrice = 3520;
+    moving.isStopLossProfit = 1;
+    moving.condOrderPriceType = 2;
+    moving.orderPriceType = '5';
+    moving.orderPrice = 1234567.0;
+    moving.offset = LOCTradeOffsetType('4');
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal), moving});
+    ASSERT_EQ(prices->rowCount(), 2);
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
+    EXPECT_EQ(foreground(prices, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(text(prices, 0, 1), QStringLiteral("IF2406 最新价 连续2笔 >= 350.2"));
+    EXPECT_EQ(text(prices, 0, 2), QStringLiteral("对手价± 2超价"));
+    EXPECT_EQ(text(prices, 0, 3), QStringLiteral("A01 买 开仓 5手"));
+    EXPECT_EQ(text(prices, 0, 4), QStringLiteral("手动"));
+    EXPECT_EQ(text(prices, 0, 7), QStringLiteral("当日"));
+    EXPECT_EQ(text(prices, 1, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(foreground(prices, 1, 0), QColor(220, 220, 10));
+    EXPECT_EQ(text(prices, 1, 1), QStringLiteral("IF2406 卖一价 连续2笔 <= 3520"));
+    EXPECT_EQ(text(prices, 1, 2), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(text(prices, 1, 3), QStringLiteral("A01 买 平昨 5手"));
+    EXPECT_EQ(text(prices, 1, 4), QStringLiteral("自动止盈"));
+
+    // An empty initial list changes nothing; an update of an unknown id neither.
+    emit price->signalInitTableWidget({});
+    emit price->signalUpdatePriceCondOrder(priceOrder(9, LocalCondOrderState_Normal));
+    EXPECT_EQ(prices->rowCount(), 2);
+
+    LocalPriceCondOrderModel added = priceOrder(3, LocalCondOrderState_Triggered);
+    emit price->signalAddPriceCondOrder(added);
+    ASSERT_EQ(prices->rowCount(), 3);
+    EXPECT_EQ(foreground(prices, 2, 0), QColor(245, 134, 45));
+
+    LocalPriceCondOrderModel market = priceOrder(1, LocalCondOrderState_Normal);
+    market.orderPriceType = '2';
+    emit price->signalUpdatePriceCondOrder(market);
+    EXPECT_EQ(text(prices, 0, 2), QStringLiteral("市价"));
+
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Triggered, QString());
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已触发"));
+    EXPECT_EQ(foreground(prices, 0, 0), QColor(255, 0, 0));
+
+    emit price->signalDeletePriceCondOrder(2);
+    ASSERT_EQ(prices->rowCount(), 2);
+    EXPECT_EQ(text(prices, 1, 0), QStringLiteral("已触发"));
+
+    // A shorter list replaces the rows.
+    emit price->signalInitTableWidget({priceOrder(7, LocalCondOrderState_Expired)});
+    ASSERT_EQ(prices->rowCount(), 1);
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已过期"));
+}
+
+TEST_F(LocalCondOrderListViewTest, PriceActionsFollowTheState)
+{
+    QTableWidget *prices = table("tableWidget");
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Paused),
+                                       priceOrder(2, LocalCondOrderState_Paused),
+                                       priceOrder(3, LocalCondOrderState_Normal),
+                                       priceOrder(4, LocalCondOrderState_Triggered),
+                                       priceOrder(5, LocalCondOrderState_Expired)});
+
+    prices->selectRow(0);
+    EXPECT_EQ(menuEntries(prices, "priceCondOrderMenu"), (QStringList{"启动", "修改", "删除"}));
+    prices->selectRow(2);
+    EXPECT_EQ(menuEntries(prices, "priceCondOrderMenu"), (QStringList{"暂停", "修改", "删除"}));
+    prices->selectRow(3);
+    EXPECT_EQ(menuEntries(prices, "priceCondOrderMenu"), (QStringList{"修改", "删除"}));
+
+    // One update per selected row (not per cell), only for paused orders.
+    prices->clearSelection();
+    prices->setRangeSelected(QTableWidgetSelectionRange(0, 0, 2, prices->columnCount() - 1), true);
+    action("priceCondOrderMenu", QStringLiteral("启动"))->trigger();
+    ASSERT_EQ(priceUpdated.size(), 2u);
+    EXPECT_EQ(priceUpdated[0].id, 1);
+    EXPECT_EQ(priceUpdated[1].id, 2);
+    EXPECT_EQ(priceUpdated[1].condOrderState, LocalCondOrderState_Normal);
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("暂停"));
+    action("priceCondOrderMenu", QStringLiteral("暂停"))->trigger();
+    ASSERT_EQ(priceUpdated.size(), 3u);
+    EXPECT_EQ(priceUpdated[2].id, 3);
+    EXPECT_EQ(priceUpdated[2].condOrderState, LocalCondOrderState_Paused);
+
+    // Modification is refused for triggered and expired orders.
+    prices->selectRow(3);
+    view->updatePriceCondOrderActionTriggeredSlot();
+    prices->selectRow(4);
+    view->updatePriceCondOrderActionTriggeredSlot();
+    EXPECT_EQ(messages, (QStringList{"条件单修改|条件单已触发，禁止修改", "条件单修改|条件单已过期，禁止修改"}));
+
+    // A paused order opens the modify dialog.
+    prices->selectRow(0);
+    bool opened = false;
+    answerNextModal(QStringLiteral("LocalCondOrderConfirmDialogClass"), [&opened](QDialog &dialog) {
+        opened = true;
+        dialog.reject();
+    });
+    view->updatePriceCondOrderActionTriggeredSlot();
+    EXPECT_TRUE(opened);
+
+    // A deletion is a request; the row goes with the engine's answer.
+    prices->selectRow(4);
+    view->deletePriceCondOrderActionTriggeredSlot();
+    EXPECT_EQ(priceDeleted, std::vector<int>{5});
+    EXPECT_EQ(prices->rowCount(), 5);
+}
+
+TEST_F(LocalCondOrderListViewTest, NoSelectedRowOpensTheMenuAndDoesNothing)
+{
+    QTableWidget *prices = table("tableWidget");
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal)});
+    prices->selectRow(0);
+    menuEntries(prices, "priceCondOrderMenu");
+    prices->clearSelection();
+    EXPECT_EQ(menuEntries(prices, "priceCondOrderMenu"), (QStringList{"暂停", "修改", "删除"}));
+    view->deletePriceCondOrderActionTriggeredSlot();
+    view->PausePriceCondOrderActionTriggeredSlot();
+    EXPECT_TRUE(priceDeleted.empty());
+    EXPECT_TRUE(priceUpdated.empty());
+}
+
+TEST_F(LocalCondOrderListViewTest, TimeRowsAndStates)
+{
+    QTableWidget *times = table("timeCondOrderTable");
+    emit time->signalInitTableWidget({timeOrder(1, LocalCondOrderState_Normal), timeOrder(2, LocalCondOrderState_Paused)});
+    ASSERT_EQ(times->rowCount(), 2);
+    EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
+    EXPECT_EQ(text(times, 0, 1), QStringLiteral("rb2405 时间到达 14:30:00"));
+    EXPECT_EQ(text(times, 0, 2), QStringLiteral("市价"));
+    EXPECT_EQ(text(times, 0, 3), QStringLiteral("A01 卖 平昨 2手"));
+    EXPECT_EQ(text(times, 0, 7), QStringLiteral("永久"));
+    EXPECT_EQ(text(times, 1, 0), QString());
+
+    emit time->signalStateTimeCondOrder(2, LocalCondOrderState_Expired);
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("已过期"));
+    EXPECT_EQ(foreground(times, 1, 0), QColor(255, 0, 0));
+
+    LocalTimeCondOrderModel changed = timeOrder(1, LocalCondOrderState_Triggered);
+    changed.time = QStringLiteral("09:00:00");
+    changed.orderPriceType = '0';
+    emit time->signalUpdateTimeCondOrder(changed);
+    EXPECT_EQ(text(times, 0, 1), QStringLiteral("rb2405 时间到达 09:00:00"));
+    EXPECT_EQ(text(times, 0, 2), QStringLiteral("市价"));
+    EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
+
+    times->selectRow(0);
+    view->updateTimeCondOrderActionTriggeredSlot();
+    times->selectRow(1);
+    view->updateTimeCondOrderActionTriggeredSlot();
+    EXPECT_EQ(messages, (QStringList{"条件单修改|条件单已触发，禁止修改", "条件单修改|条件单已过期，禁止修改"}));
+}
+
+// The time engine answers a deletion: the row goes for good when the stored
+// order was deleted and comes back when the engine could not delete it.
+TEST_F(LocalCondOrderListViewTest, TimeDeletionWaitsForTheEngine)
+{
+    QObject::connect(time.get(), &LocalTimeCondOrderManager::signalDeleteLocalTimeCondOrderModel, time.get(),
+                     &LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot);
+    QTableWidget *times = table("timeCondOrderTable");
+    time->addLocalTimeCondOrderModelSlot(timeOrder(0, LocalCondOrderState_Normal));
+    ASSERT_EQ(times->rowCount(), 1);
+    // An order the engine does not hold (fired meanwhile).
+    emit time->signalAddTimeCondOrder(timeOrder(99, LocalCondOrderState_Normal));
+    ASSERT_EQ(times->rowCount(), 2);
+
+    times->selectRow(1);
+    view->deleteTimeCondOrderActionTriggeredSlot();
+    EXPECT_EQ(times->rowCount(), 2);
+    EXPECT_FALSE(times->isRowHidden(1));
+
+    times->selectRow(0);
+    view->deleteTimeCondOrderActionTriggeredSlot();
+    ASSERT_EQ(times->rowCount(), 1);
+    EXPECT_EQ(text(times, 0, 1), QStringLiteral("rb2405 时间到达 14:30:00"));
+    times->selectRow(0);
+    view->deleteTimeCondOrderActionTriggeredSlot();
+    EXPECT_EQ(times->rowCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The grid and algorithmic-order tabs against their engines, over the
+// account acc7 (id 7) of the fixture's trader data.
+class LocalCondOrderListViewEngineTest : public LocalCondOrderListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalCondOrderListViewTest::SetUp();
+        AccountModel account;
+        account.id = 7;
+        account.accountName = QStringLiteral("acc7");
+        traders.addAccount(account);
+        traders.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+    }
+
+    static GridCondModel gridOrder(const char *accountName)
+    {
+        GridCondModel grid;
+        grid.accountId = QStringLiteral("7");
+        grid.accountName = QString::fromLatin1(accountName);
+        grid.instrumentid = QStringLiteral("rb2405");
+        grid.triggerPriceType = 2;
+        grid.isAllTraded = true;
+        grid.buyParam = 3;
+        grid.sellParam = 4;
+        grid.cycleNum = 0;
+        return grid;
+    }
+};
+
+TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
+{
+    QTableWidget *grids = table("gridCondTable");
+    ASSERT_TRUE(grid->addGridCondInfo(gridOrder("acc7")));
+    ASSERT_TRUE(grid->addGridCondInfo(gridOrder("other")));
+    ASSERT_EQ(grids->rowCount(), 2);
+    EXPECT_EQ(text(grids, 0, 0), QStringLiteral("停止"));
+    EXPECT_EQ(foreground(grids, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(text(grids, 0, 1), QStringLiteral("acc7"));
+    EXPECT_EQ(text(grids, 0, 3), QStringLiteral("未知"));
+    EXPECT_EQ(text(grids, 0, 4), QStringLiteral("是"));
+    EXPECT_EQ(text(grids, 0, 7), QStringLiteral("无限"));
+
+    grids->selectRow(0);
+    EXPECT_EQ(menuEntries(grids, "gridCondMenu"), (QStringList{"启动", "修改", "删除"}));
+    action("gridCondMenu", QStringLiteral("停止"))->trigger();
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    EXPECT_EQ(text(grids, 0, 0), QStringLiteral("运行中"));
+    EXPECT_EQ(foreground(grids, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(menuEntries(grids, "gridCondMenu"), (QStringList{"停止", "修改", "删除"}));
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    action("gridCondMenu", QStringLiteral("修改"))->trigger();
+
+    // The account name does not match the trader data's.
+    grids->selectRow(1);
+    action("gridCondMenu", QStringLiteral("启动"))->trigger();
+    EXPECT_EQ(text(grids, 1, 0), QStringLiteral("停止"));
+    EXPECT_EQ(messages, (QStringList{"修改|网格单已停止，无法重复操作", "修改|网格单正在运行，无法重复启动",
+                                     "修改|网格单正在运行，禁止修改",
+                                     "错误|启动失败，\n 账号不匹配，只能启动本账号的网格单"}));
+
+    // A stopped order opens the modify dialog.
+    bool opened = false;
+    answerNextModal(QStringLiteral("LocalGridOrderConfirmDialogClass"), [&opened](QDialog &dialog) {
+        opened = true;
+        dialog.reject();
+    });
+    action("gridCondMenu", QStringLiteral("修改"))->trigger();
+    EXPECT_TRUE(opened);
+
+    // Deleting the running order: No keeps it running, Yes stops and deletes it.
+    grids->selectRow(0);
+    answerYes = false;
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 2);
+    EXPECT_TRUE(grid->gridConds().at(0).isStart);
+    answerYes = true;
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(questions, (QStringList{"删除|网格单正在运行，是否停止并删除?", "删除|网格单正在运行，是否停止并删除?"}));
+    ASSERT_EQ(grids->rowCount(), 1);
+    EXPECT_EQ(grid->gridConds().size(), 1);
+
+    // A stopped order goes without a question; its stop fails and is logged.
+    LogCapture log;
+    grids->selectRow(0);
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 0);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("删除网格单-停止失败！")), 1);
+
+    // The engine does not hold the order: the row stays.
+    messages.clear();
+    GridCondModel unknown = gridOrder("acc7");
+    unknown.id = 999;
+    unknown.cycleNum = 5;
+    unknown.triggerPriceType = 1;
+    emit grid->signalAddTableWidget(unknown);
+    EXPECT_EQ(text(grids, 0, 3), QStringLiteral("委托价"));
+    EXPECT_EQ(text(grids, 0, 7), QStringLiteral("5"));
+    grids->selectRow(0);
+    action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(grids->rowCount(), 1);
+    EXPECT_EQ(messages, QStringList{"错误|网格单删除失败！"});
+}
+
+TEST_F(LocalCondOrderListViewEngineTest, AlgorithmicOrderPausesAndStopsWhilePaused)
+{
+    QTableWidget *orders = table("StrategyTable");
+    StrategyModel model;
+    model.strategyType = QStringLiteral("随机冰山");
+    model.param = QStringLiteral("2;2;对");
+    model.order.instrumentId = QStringLiteral("rb2405");
+    model.order.accountKey = QStringLiteral("7");
+    model.order.accountName = QStringLiteral("acc7");
+    model.order.volume = 4;
+    strategyEngine->addStrategy(model);
+    ASSERT_EQ(orders->rowCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("运行中"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(text(orders, 0, 1), QStringLiteral("随机冰山"));
+    EXPECT_EQ(text(orders, 0, 2), QStringLiteral("acc7"));
+    EXPECT_EQ(text(orders, 0, 4), QStringLiteral("买 开仓"));
+    EXPECT_EQ(text(orders, 0, 6), QStringLiteral("0/4"));
+
+    orders->selectRow(0);
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"暂停", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("启动"))->trigger();
+    answerYes = false;
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    answerYes = true;
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("暂停"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(220, 220, 10));
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"启动", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+
+    // Stopped straight from the pause.
+    action("strategyMenu", QStringLiteral("停止"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("已停止"); }));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(255, 60, 60));
+    action("strategyMenu", QStringLiteral("停止"))->trigger();
+    EXPECT_EQ(messages, (QStringList{"启动|算法单状态无法启动", "启动|算法单状态无法暂停",
+                                     "修改|算法单已停止，无法重复操作"}));
+    EXPECT_EQ(questions.size(), 2);
+
+    // The log column shows the last line; the dialog shows them all.
+    const QString lastLine = text(orders, 0, 7);
+    EXPECT_FALSE(lastLine.isEmpty());
+    QString shown;
+    answerNextModal(QStringLiteral("ShowStringDialogClass"), [&shown](QDialog &dialog) {
+        shown = qobject_cast<ShowStringDialog *>(&dialog)->shownText();
+        dialog.accept();
+    });
+    action("strategyMenu", QStringLiteral("显示日志"))->trigger();
+    EXPECT_TRUE(shown.endsWith(lastLine)) << shown.toStdString();
+    EXPECT_GT(shown.count(QLatin1Char('\n')), 0);
+}
+
+TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
+{
+    QTableWidget *orders = table("StrategyTable");
+    StrategyModel model;
+    model.id = 5;
+    model.status = StrategyStatus_NotStarted;
+    model.order.direction = LOCTradeDirectionType_Sell;
+    model.order.offset = LOCTradeOffsetType_CloseYesterday;
+    model.createTime = QTime(9, 1, 2);
+    emit strategyEngine->signalAddTableWidget(model);
+    EXPECT_EQ(text(orders, 0, 0), QStringLiteral("未开始"));
+    EXPECT_EQ(foreground(orders, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(text(orders, 0, 4), QStringLiteral("卖 平昨"));
+    EXPECT_EQ(text(orders, 0, 7), QString());
+    EXPECT_EQ(text(orders, 0, 8), QStringLiteral("09:01:02"));
+    orders->selectRow(0);
+    EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"暂停", "停止", "显示日志"}));
+    action("strategyMenu", QStringLiteral("暂停"))->trigger();
+    EXPECT_EQ(messages, QStringList{"启动|算法单状态无法暂停"});
+    QString shown = QStringLiteral("<not shown>");
+    answerNextModal(QStringLiteral("ShowStringDialogClass"), [&shown](QDialog &dialog) {
+        shown = qobject_cast<ShowStringDialog *>(&dialog)->shownText();
+        dialog.accept();
+    });
+    action("strategyMenu", QStringLiteral("显示日志"))->trigger();
+    EXPECT_EQ(shown, QString());
+}
+
+TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
+{
+    QTableWidget *rolls = table("PositionStrategyTable");
+    PositionStrategyModel model;
+    model.id = 1;
+    model.closeAccountName = QStringLiteral("A01");
+    model.openAccountName = QStringLiteral("A02");
+    model.closeInstrumentId = QStringLiteral("rb2405");
+    model.openInstrumentId = QStringLiteral("rb2410");
+    model.closeHedge = LOCTradeHedgeType('1');
+    model.openHedge = LOCTradeHedgeType('3');
+    model.direction = LOCTradeDirectionType('0');
+    model.volume = 10;
+    model.basisOrInterval = 2.5;
+    model.maxVolumePerOrder = 5;
+    emit rollOver->signalAddTableWidget(model);
+    ASSERT_EQ(rolls->rowCount(), 1);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("未开始"));
+    EXPECT_EQ(foreground(rolls, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(text(rolls, 0, 1), QStringLiteral("A01-A02"));
+    EXPECT_EQ(text(rolls, 0, 2), QStringLiteral("rb2405-rb2410"));
+    EXPECT_EQ(text(rolls, 0, 3), QStringLiteral("直接移仓"));
+    EXPECT_EQ(text(rolls, 0, 4), QStringLiteral("2.5"));
+    EXPECT_EQ(text(rolls, 0, 8), QStringLiteral("--"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/10"));
+    EXPECT_EQ(text(rolls, 0, 15), QStringLiteral("卖-买"));
+    EXPECT_EQ(text(rolls, 0, 16), QStringLiteral("投机/保值"));
+
+    rolls->selectRow(0);
+    EXPECT_EQ(menuEntries(rolls, "positionStrategyMenu"), (QStringList{"暂停", "停止"}));
+    action("positionStrategyMenu", QStringLiteral("启动"))->trigger();
+    answerYes = false;
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+    EXPECT_TRUE(rollOverRequests.isEmpty());
+    answerYes = true;
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+
+    model.state = 2;
+    model.doneVolume = 3;
+    model.averagePrice = 351.456;
+    model.memo = QStringLiteral("note");
+    model.maxVolumePerOrder = 99;
+    emit rollOver->signalUpdateTableWidget(model);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(text(rolls, 0, 8), QStringLiteral("351.46"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("3/10"));
+    EXPECT_EQ(text(rolls, 0, 14), QStringLiteral("note"));
+    EXPECT_EQ(text(rolls, 0, 5), QStringLiteral("5"));
+    EXPECT_EQ(menuEntries(rolls, "positionStrategyMenu"), (QStringList{"启动", "停止"}));
+    action("positionStrategyMenu", QStringLiteral("启动"))->trigger();
+    action("positionStrategyMenu", QStringLiteral("暂停"))->trigger();
+    action("positionStrategyMenu", QStringLiteral("停止"))->trigger();
+
+    model.state = 4;
+    model.endTime = QTime(14, 0, 0);
+    emit rollOver->signalUpdateTableWidget(model);
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("已停止"));
+    EXPECT_EQ(foreground(rolls, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(text(rolls, 0, 13), QStringLiteral("14:00:00"));
+    action("positionStrategyMenu", QStringLiteral("停止"))->trigger();
+
+    EXPECT_EQ(rollOverRequests, (QStringList{"1 pause", "1 resume", "1 stop"}));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(messages, (QStringList{"启动|移仓状态无法启动", "启动|移仓状态无法暂停", "修改|移仓已停止，无法重复操作"}));
+}
+
+} // namespace
+
+namespace {
+
+// The roll-over engine on its own thread: its reports reach the table only
+// on the GUI thread, and a stop asked from the menu comes back as the
+// stopped row.
+TEST_F(LocalCondOrderListViewTest, RollOverEngineReportsReachTheTableQueued)
+{
+    qRegisterMetaType<PositionStrategyModel>("PositionStrategyModel");
+    LocalPositionStrategyManager::Services engineServices;
+    engineServices.traderData = &traders;
+    engineServices.tradeEngine = &tradeEngine;
+    engineServices.instruments = &instruments;
+    engineServices.products = &products;
+    engineServices.registrar = [](IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback) {
+        return true;
+    };
+    engineServices.insert = [](const QString &, const QString &, LOCTradeDirectionType, LOCTradeOffsetType, double,
+                               int, int, LOCTradeOrderPriceType, LOCTradeHedgeType, LOCTradeCommandCallback) {};
+    engineServices.cancel = [](const QString &, const QString &, LOCTradeCommandCallback) {};
+    engineServices.timeOfDay = [] { return QTime(10, 0, 0); };
+    engineServices.monotonicMs = [] { return qint64(0); };
+    LocalPositionStrategyManager engine(engineServices);
+    LocalCondOrderListView::Services given;
+    static_cast<CondOrderDialogServices &>(given) = services();
+    given.rollOverEngine = &engine;
+    given.strategyEngine = strategyEngine.get();
+    LocalCondOrderListView live(given);
+    engine.init();
+
+    // The account is unknown: the engine keeps the roll-over paused.
+    PositionStrategyModel model;
+    model.closeTradeId = QStringLiteral("1");
+    model.closeAccountName = QStringLiteral("acc1");
+    model.closeInstrumentId = QStringLiteral("rb2405");
+    model.openTradeId = QStringLiteral("1");
+    model.openAccountName = QStringLiteral("acc1");
+    model.openInstrumentId = QStringLiteral("m2405");
+    model.volume = 4;
+    model.maxVolumePerOrder = 2;
+    emit engine.signalAddPositionStrategy(model);
+    QTableWidget *rolls = child<QTableWidget>(live, "PositionStrategyTable");
+    EXPECT_EQ(rolls->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return rolls->rowCount() == 1; }));
+    EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/4"));
+    EXPECT_EQ(text(rolls, 0, 14), model.memo);
+
+    rolls->selectRow(0);
+    live.findChild<QMenu *>(QStringLiteral("positionStrategyMenu"))->actions().at(2)->trigger();
+    ASSERT_TRUE(waitFor([&] { return text(rolls, 0, 0) == QStringLiteral("已停止"); }));
+    EXPECT_EQ(text(rolls, 0, 13), QStringLiteral("10:00:00"));
+    EXPECT_EQ(text(rolls, 0, 1), QStringLiteral("acc1-acc1"));
+}
+
+} // namespace
