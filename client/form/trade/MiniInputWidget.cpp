@@ -26,6 +26,8 @@
 
 #include <easylogging++.h>
 
+#include <tuple>
+
 namespace {
 
 QLabel *colouredLabel(const QString &text, const QString &colour, QWidget *parent)
@@ -92,28 +94,27 @@ void MiniInputWidget::buildForm()
     panelLayout->addLayout(top);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(colouredLabel(tr("买"), "red", panel), 0, 0);
-    m_label5 = colouredLabel(tr("可开:-"), "white", panel);
-    m_label5->setObjectName("label_5");
-    grid->addWidget(m_label5, 0, 1);
-    m_label3 = colouredLabel(tr("可平: 0"), "white", panel);
-    m_label3->setObjectName("label_3");
-    grid->addWidget(m_label3, 0, 2);
-    auto *btnSelect = new QPushButton(tr("查询"), panel);
-    btnSelect->setObjectName("btnSelect");
-    btnSelect->setMaximumWidth(40);
-    grid->addWidget(btnSelect, 0, 3);
-    grid->addWidget(colouredLabel(tr("卖"), "rgb(0,220,0)", panel), 1, 0);
-    m_label6 = colouredLabel(tr("可开:-"), "white", panel);
-    m_label6->setObjectName("label_6");
-    grid->addWidget(m_label6, 1, 1);
-    m_label4 = colouredLabel(tr("可平: 0"), "white", panel);
-    m_label4->setObjectName("label_4");
-    grid->addWidget(m_label4, 1, 2);
-    auto *btnReset = new QPushButton(tr("复位"), panel);
-    btnReset->setObjectName("btnReset");
-    btnReset->setMaximumWidth(40);
-    grid->addWidget(btnReset, 1, 3);
+    // One row per side: caption, openable, closable and its small button.
+    const auto sideRow = [&](int row, const QString &caption, const char *colour, const char *openName,
+                             const char *closeName, const char *buttonName, const QString &buttonText) {
+        grid->addWidget(colouredLabel(caption, colour, panel), row, 0);
+        auto *open = colouredLabel(tr("可开:-"), "white", panel);
+        open->setObjectName(openName);
+        grid->addWidget(open, row, 1);
+        auto *close = colouredLabel(tr("可平: 0"), "white", panel);
+        close->setObjectName(closeName);
+        grid->addWidget(close, row, 2);
+        auto *button = new QPushButton(buttonText, panel);
+        button->setObjectName(buttonName);
+        button->setMaximumWidth(40);
+        grid->addWidget(button, row, 3);
+        return std::make_tuple(open, close, button);
+    };
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnReset = nullptr;
+    std::tie(m_label5, m_label3, btnSelect) = sideRow(0, tr("买"), "red", "label_5", "label_3", "btnSelect", tr("查询"));
+    std::tie(m_label6, m_label4, btnReset) =
+        sideRow(1, tr("卖"), "rgb(0,220,0)", "label_6", "label_4", "btnReset", tr("复位"));
     panelLayout->addLayout(grid);
 
     auto *actions = new QGridLayout;

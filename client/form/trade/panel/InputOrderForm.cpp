@@ -56,6 +56,7 @@ QPushButton *titleButton(const QString &name, const QString &caption, int width,
 InputOrderForm::InputOrderForm(QWidget *parent, InputOrderFormServices services)
     : QWidget(parent)
     , m_services(InputOrderFormServices::withDefaults(std::move(services)))
+    , m_traderData(m_services.panels.traderData)
 {
     buildForm();
     loadStyleSheet();
@@ -107,7 +108,13 @@ InputOrderForm::InputOrderForm(QWidget *parent, InputOrderFormServices services)
             &AccountDetailPanelWidget::selectAccount);
 }
 
-InputOrderForm::~InputOrderForm() = default;
+// The main window registers the window as a listener; a window destroyed
+// first must not be called afterwards.
+InputOrderForm::~InputOrderForm()
+{
+    if (m_traderData)
+        m_traderData->removeSingleAccountListener(this);
+}
 
 void InputOrderForm::buildForm()
 {

@@ -4,6 +4,7 @@
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class TradePanelWidget;
+class TraderDataManager;
 
 // The trading window: the account panel above, the order entry and the data
 // tabs side by side below, docked in the main window or floating frameless.
@@ -130,6 +132,8 @@ private:
     static QString orderLine(const QString &prefix, const LOCOrderModel &order);
 
     InputOrderFormServices m_services;
+    // Gone first at exit when the trader data is torn down before the window.
+    QPointer<TraderDataManager> m_traderData;
     bool m_styleSheetLoaded = false;
     bool m_instrumentApplyPending = false;
     QString m_currentInstrument;

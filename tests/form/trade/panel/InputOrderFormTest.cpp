@@ -329,6 +329,16 @@ TEST_F(InputOrderFormTest, SettlementIsConfirmedAutomaticallyInTheExemptedMonth)
     }
 }
 
+TEST_F(InputOrderFormTest, ADestroyedWindowIsNoLongerCalled)
+{
+    auto form = makeForm();
+    ASSERT_TRUE(t.traderData.addSingleAccountListener(form.get()));
+    form.reset();
+    EXPECT_FALSE(t.traderData.removeSingleAccountListener(nullptr));
+    // Would reach the freed window if it were still registered.
+    t.add(1, "acc1", TraderStatus_Normal);
+}
+
 TEST_F(InputOrderFormTest, HitTestZones)
 {
     const QSize size(400, 300);
