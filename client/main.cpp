@@ -1,6 +1,7 @@
 #include "ClientStartup.h"
 #include "MetaTypeRegistration.h"
 #include "form/MainForm.h"
+#include "form/trade/MiniInputWidget.h"
 #include "localctp/chuangyida/CYDJYSCTPObjects.h"
 #include "localctp/localmanager/LOCAccountDirectory.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
     LOCBrokerDirectory::install([](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); });
     // Close-and-reverse and delayed orders read the accounts through it.
     LOCAccountDirectory::install(std::make_shared<TraderDataAccountDirectory>(TraderDataManager::instance()));
+    // The chart windows carry the compact order widget of the layer above them.
+    MiniInputWidget::installChartPanelFactory();
 
     QSplashScreen splash(QPixmap(":/VorbekClient/images/pelmor_splash.jpg"));
     splash.setFont(QFont("microsoft yahei", 12));

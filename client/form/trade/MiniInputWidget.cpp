@@ -1,0 +1,487 @@
+#include "form/trade/MiniInputWidget.h"
+
+#include "form/trade/MiniOrderPlanner.h"
+#include "form/trade/OrderSubmissionDispatch.h"
+#include "form/trade/OrderSubmissionPlanner.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CodeText.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
+#include "util/StringUtil.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <easylogging++.h>
+
+#include <tuple>
+
+namespace {
+
+QLabel *colouredLabel(const QString &text, const QString &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
+    return label;
+}
+
+} // namespace
+
+MiniInputWidget::MiniInputWidget(QWidget *parent, const OrderEntryContext &context)
+    : QWidget(parent)
+    , m_context(context.resolved())
+{
+    askYesNo = [this](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, tr("下单提示"), text, QMessageBox::Yes | QMessageBox::No, this);
+        return box.exec() == QMessageBox::Yes;
+    };
+    addLog = [](int level, const QString &text) { LogManager::instance()->addLog(level, text); };
+    showCritical = [this](const QString &title, const QString &text) { QMessageBox::critical(this, title, text); };
+    buildForm();
+    connect(m_context.traders, &TraderDataManager::tradeNumChanged, this, &MiniInputWidget::refreshLabels);
+}
+
+MiniInputWidget::~MiniInputWidget() = default;
+
+void MiniInputWidget::installChartPanelFactory()
+{
+    QdMiniOrderPanel::setFactory([](QWidget *parent) { return new MiniInputWidget(parent); });
+}
+
+void MiniInputWidget::buildForm()
+{
+    setObjectName("MiniInputWidget");
+    setStyleSheet("QWidget{font-size:13px;}");
+    resize(272, 151);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(this);
+    panel->setObjectName("widget");
+    panel->setStyleSheet("QWidget#widget{background-color:black;}");
+    outer->addWidget(panel);
+    auto *line = new QFrame(this);
+    line->setObjectName("line");
+    line->setFrameShape(QFrame::HLine);
+    line->setMaximumHeight(1);
+    line->setStyleSheet("color:red;");
+    outer->addWidget(line);
+
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *top = new QHBoxLayout;
+    m_spinBox = new QSpinBox(panel);
+    m_spinBox->setObjectName("spinBox");
+    m_spinBox->setRange(1, 99);
+    m_spinBox->setValue(1);
+    m_comboBox = new QComboBox(panel);
+    m_comboBox->setObjectName("comboBox");
+    m_comboBox->addItems(MiniOrderPlanner::priceTypeTexts());
+    m_comboBox->setEditable(true);
+    m_comboBox->setValidator(new QRegExpValidator(QRegExp("^(-?\\d+)(\\.\\d+)?$"), m_comboBox));
+    top->addWidget(m_spinBox);
+    top->addWidget(m_comboBox);
+    panelLayout->addLayout(top);
+
+    auto *grid = new QGridLayout;
+    // One row per side: caption, openable, closable and its small button.
+    const auto sideRow = [&](int row, const QString &caption, const char *colour, const char *openName,
+                             const char *closeName, const char *buttonName, const QString &buttonText) {
+        grid->addWidget(colouredLabel(caption, colour, panel), row, 0);
+        auto *open = colouredLabel(tr("可开:-"), "white", panel);
+        open->setObjectName(openName);
+        grid->addWidget(open, row, 1);
+        auto *close = colouredLabel(tr("可平: 0"), "white", panel);
+        close->setObjectName(closeName);
+        grid->addWidget(close, row, 2);
+        auto *button = new QPushButton(buttonText, panel);
+        button->setObjectName(buttonName);
+        button->setMaximumWidth(40);
+        grid->addWidget(button, row, 3);
+        return std::make_tuple(open, close, button);
+    };
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnReset = nullptr;
+    std::tie(m_label5, m_label3, btnSelect) = sideRow(0, tr("买"), "red", "label_5", "label_3", "btnSelect", tr("查询"));
+    std::tie(m_label6, m_label4, btnReset) =
+        sideRow(1, tr("卖"), "rgb(0,220,0)", "label_6", "label_4", "btnReset", tr("复位"));
+    panelLayout->addLayout(grid);
+
+    auto *actions = new QGridLayout;
+    m_btnCloseAll = new QPushButton(tr("全平: 0"), panel);
+    m_btnCloseAll->setObjectName("btnCloseAll");
+    actions->addWidget(m_btnCloseAll, 0, 0);
+    auto *btnCancelAll = new QPushButton(tr("全撤"), panel);
+    btnCancelAll->setObjectName("btnCancelAll");
+    actions->addWidget(btnCancelAll, 1, 0);
+    auto *btnBuy = new QPushButton(tr("买"), panel);
+    btnBuy->setObjectName("btnOrderBuy");
+    btnBuy->setMinimumSize(60, 60);
+    btnBuy->setStyleSheet("font-size:30px;color:white;background-color:red;");
+    actions->addWidget(btnBuy, 0, 1, 2, 1);
+    auto *btnSell = new QPushButton(tr("卖"), panel);
+    btnSell->setObjectName("btnOrderSell");
+    btnSell->setMinimumSize(60, 60);
+    btnSell->setStyleSheet("font-size:30px;color:white;background-color:rgb(0,220,0);");
+    actions->addWidget(btnSell, 0, 2, 2, 1);
+    panelLayout->addLayout(actions);
+
+    connect(btnSelect, &QPushButton::clicked, this, &MiniInputWidget::refreshLabels);
+    connect(btnReset, &QPushButton::clicked, this, [this] {
+        m_spinBox->setValue(1);
+        m_comboBox->setCurrentIndex(0);
+    });
+    connect(m_btnCloseAll, &QPushButton::clicked, this, &MiniInputWidget::closeAll);
+    connect(btnCancelAll, &QPushButton::clicked, this, &MiniInputWidget::cancelAll);
+    connect(btnBuy, &QPushButton::clicked, this, &MiniInputWidget::buyOpen);
+    connect(btnSell, &QPushButton::clicked, this, &MiniInputWidget::sellOpen);
+}
+
+void MiniInputWidget::setCurrentInstrument(const InstrumentModel &instrument)
+{
+    currentInstrument = instrument;
+}
+
+void MiniInputWidget::setCurrentQuote(const InstrumentQuoteModel &quote)
+{
+    currentQuote = quote;
+}
+
+void MiniInputWidget::refreshLabels()
+{
+    if (isHidden())
+        return;
+    updateCloseVolumeLabels();
+    updateOpenVolumeLabels();
+}
+
+double MiniInputWidget::sidePrice(bool buy) const
+{
+    return MiniOrderPlanner::orderPrice(m_comboBox->currentIndex(), m_comboBox->currentText(), buy, currentQuote,
+                                        currentInstrument);
+}
+
+QString MiniInputWidget::priceText(double price) const
+{
+    if (m_comboBox->currentIndex() == MiniOrderPlanner::kMarketPriceIndex
+        && !MiniOrderPlanner::isTypedPrice(m_comboBox->currentText()))
+        return tr("市价");
+    return QString::number(OrderSubmissionPlanner::sentPrice(price), 'g', 6);
+}
+
+void MiniInputWidget::buyOpen()
+{
+    openOrder(LOCTradeDirectionType_Buy);
+}
+
+void MiniInputWidget::sellOpen()
+{
+    openOrder(LOCTradeDirectionType_Sell);
+}
+
+void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
+{
+    if (!MiniOrderPlanner::ready(currentInstrument, currentQuote))
+        return;
+    const int volume = m_spinBox->value();
+    const double price = sidePrice(direction == LOCTradeDirectionType_Buy);
+    auto refusal = MiniOrderPlanner::checkVolume(volume, currentInstrument);
+    if (!refusal)
+        refusal = MiniOrderPlanner::checkTypedPrice(m_comboBox->currentText(), price, currentInstrument);
+    if (refusal) {
+        showCritical(refusal->title, refusal->text);
+        return;
+    }
+    if (volume <= 0 || price == MiniOrderPlanner::kNoPrice)
+        return;
+    int counter = 1;
+    for (TraderData *account : m_context.traders->getSelectedTraderData())
+        sendOrder(account, {direction, LOCTradeOffsetType_Open, price, volume}, counter);
+}
+
+void MiniInputWidget::closeAll()
+{
+    if (!MiniOrderPlanner::ready(currentInstrument, currentQuote))
+        return;
+    const double buyPrice = sidePrice(true);
+    const double sellPrice = sidePrice(false);
+    if (const auto refusal = MiniOrderPlanner::checkTypedPrice(m_comboBox->currentText(), buyPrice, currentInstrument)) {
+        showCritical(refusal->title, refusal->text);
+        return;
+    }
+    int counter = 1;
+    for (TraderData *account : m_context.traders->getSelectedTraderData()) {
+        const auto position =
+            m_context.traders->getAccountPositionInfo(account->account.id, currentInstrument.instrumentID);
+        if (!position.second)
+            continue;
+        for (const auto &row :
+             MiniOrderPlanner::closeAllRows(currentInstrument.exchange, position.first, buyPrice, sellPrice))
+            sendOrder(account, {row.direction, row.offset, row.price, row.volume}, counter);
+    }
+}
+
+void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &counter)
+{
+    const QString key = account->tradeId;
+    const QString name = account->account.accountName;
+    const QString instrumentId = currentInstrument.instrumentID;
+    if (!askYesNo(MiniOrderPlanner::confirmText(name, instrumentId, order.direction, order.offset, order.volume,
+                                                priceText(order.price))))
+        return;
+
+    // The checks of the standard submission, asked only once the trader said
+    // Yes, since the duplicate guard records the order it admits.
+    TraderDataManager *traders = m_context.traders;
+    const auto selection = OrderSubmissionPlanner::selectAccounts(
+        {{key, name, account->outer != 0, account->account.ratio}}, currentInstrument.outer, instrumentId,
+        [&](const OrderSubmissionPlanner::Candidate &candidate) {
+            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
+                && !traders->checkOrderDuplication(candidate.key, instrumentId, order.direction, order.offset,
+                                                   order.price, order.volume);
+        });
+    for (const QString &warning : selection.warnings)
+        addLog(2, warning);
+    if (selection.accounts.isEmpty()) {
+        addLog(2, tr("账户%1未通过下单检查，%2未下单").arg(name, instrumentId));
+        return;
+    }
+
+    OrderRequestModel request;
+    request.instrumentId = instrumentId;
+    request.instrument = currentInstrument;
+    request.direction = order.direction;
+    request.offset = order.offset;
+    request.price = order.price;
+    AccountOrderItem item;
+    item.accountId = key;
+    item.accountName = name;
+    item.volume = order.volume;
+    const bool market = m_comboBox->currentIndex() == MiniOrderPlanner::kMarketPriceIndex
+                        && !MiniOrderPlanner::isTypedPrice(m_comboBox->currentText());
+    const double sent = market ? 0.0 : OrderSubmissionPlanner::sentPrice(order.price);
+    const bool opening = order.offset == LOCTradeOffsetType_Open;
+    for (const auto &step : OrderSubmissionDispatch::plan(traders, request, {item}, false)) {
+        if (step.kind != OrderSubmissionPlanner::StepKind::Insert) {
+            addLog(step.level, step.text);
+            continue;
+        }
+        const int customNo = CustomNoUtil::getCurrentCustomNo(static_cast<signed char>(counter), true);
+        ++counter;
+        m_context.engine->reqOrderInsert(
+            key, instrumentId, order.direction, step.offset, sent, step.volume, customNo,
+            market ? LOCTradeOrderPriceType_AnyPrice : LOCTradeOrderPriceType_LimitPrice,
+            LOCTradeHedgeType_Speculation, [key, opening](LOCTradeCommandBase *command) {
+                if (!command || command->result == 0)
+                    return;
+                LogManager::instance()->addLog(
+                    3, (opening ? tr("账号[%1]下开仓单时返回了服务器端错误，错误号为[%2]")
+                                : tr("账号[%1]下平仓单时返回了服务器端错误，错误号为[%2]"))
+                           .arg(key)
+                           .arg(command->result));
+            });
+    }
+}
+
+void MiniInputWidget::cancelAll()
+{
+    if (currentInstrument.instrumentID.isEmpty())
+        return;
+    TraderDataManager *traders = m_context.traders;
+    for (TraderData *account : traders->getSelectedTraderData()) {
+        const QList<LOCOrderModel> orders = account->orders;
+        for (const LOCOrderModel &order : orders) {
+            if (order.instrumentId != currentInstrument.instrumentID
+                || (order.status != LOCTradeOrderStatusType_NoTrade
+                    && order.status != LOCTradeOrderStatusType_PartTraded))
+                continue;
+            if (traders->checkOrderCancelDuplication(order.tradeId, order.orderKey)) {
+                addLog(2, tr("账号%1重复撤单%2，未撤单").arg(order.accountName, order.orderKey));
+                continue;
+            }
+            m_context.engine->reqOrderAction(order.tradeId, order.orderKey, [order](LOCTradeCommandBase *command) {
+                if (!command || command->result == 0)
+                    return;
+                LogManager::instance()->addLog(3, tr("用户%1撤单时返回了服务器端错误，%2")
+                                                      .arg(order.accountName, resultCodeText(command->result)));
+            });
+        }
+    }
+}
+
+QPair<int, int> MiniInputWidget::closableVolumes(const QString &instrumentId)
+{
+    TraderDataManager *traders = m_context.traders;
+    const QList<TraderData *> selected = traders->getSelectedTraderData();
+    if (StringUtil::isCombinationInstrumentID(instrumentId)) {
+        bool found = false;
+        const CombinationInstrumentModel combination =
+            m_context.combinations->getCombinationInstrumentModel(instrumentId, &found);
+        if (!found)
+            return {-1, -1};
+        for (TraderData *account : selected) {
+            if (account->status != TraderStatus_Normal)
+                continue;
+            const auto leg1 = traders->getAccountPositionInfo(account->account.id, combination.leg1.instrumentID);
+            const auto leg2 = traders->getAccountPositionInfo(account->account.id, combination.leg2.instrumentID);
+            if (!leg1.second || !leg2.second)
+                continue;
+            const auto &a = leg1.first;
+            const auto &b = leg2.first;
+            return {std::max(0, std::min(a.longTodayVolume + a.longYesterdayVolume,
+                                         b.shortTodayVolume + b.shortYesterdayVolume)),
+                    std::max(0, std::min(a.shortTodayVolume + a.shortYesterdayVolume,
+                                         b.longTodayVolume + b.longYesterdayVolume))};
+        }
+        return {-1, -1};
+    }
+    int longSide = 0;
+    int shortSide = 0;
+    for (TraderData *account : selected) {
+        if (account->status != TraderStatus_Normal)
+            continue;
+        const auto position = traders->getAccountPositionInfo(account->account.id, instrumentId);
+        if (!position.second)
+            continue;
+        longSide += position.first.longTodayVolume + position.first.longYesterdayVolume;
+        shortSide += position.first.shortTodayVolume + position.first.shortYesterdayVolume;
+    }
+    return {longSide, shortSide};
+}
+
+void MiniInputWidget::updateCloseVolumeLabels()
+{
+    if (currentInstrument.instrumentID.isEmpty())
+        return;
+    const QPair<int, int> volumes = closableVolumes(currentInstrument.instrumentID);
+    const int longSide = std::max(0, volumes.first);
+    const int shortSide = std::max(0, volumes.second);
+    m_label3->setText(tr("可平:%1").arg(longSide));
+    m_label4->setText(tr("可平:%1").arg(shortSide));
+    m_btnCloseAll->setText(tr("全平: %1").arg(longSide + shortSide));
+}
+
+MarginQueryEntry *MiniInputWidget::findEntry(const QString &accountId, const QString &productId)
+{
+    for (MarginQueryEntry &entry : m_marginEntries) {
+        if (entry.accountId == accountId && entry.productId == productId
+            && entry.hedge == LOCTradeHedgeType_Speculation)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void MiniInputWidget::updateOpenVolumeLabels()
+{
+    if (currentInstrument.instrumentID.isEmpty())
+        return;
+    m_label5->setText(tr("可开:-"));
+    m_label6->setText(tr("可开:-"));
+    if (currentInstrument.category == InstrumentModel::Option
+        || currentInstrument.category == InstrumentModel::Combination)
+        return;
+    const QList<TraderData *> selected = m_context.traders->getSelectedTraderData();
+    bool known = false;
+    const QString instrumentId = currentInstrument.instrumentID;
+    const QString productId = currentInstrument.productID;
+    for (TraderData *account : selected) {
+        if (account->status != TraderStatus_Normal)
+            continue;
+        const QString key = account->tradeId;
+        if (findEntry(key, productId)) {
+            known = true;
+            continue;
+        }
+        MarginQueryEntry entry;
+        entry.accountId = key;
+        entry.instrumentId = instrumentId;
+        entry.productId = productId;
+        const QPair<QString, double> rate = account->getExchangeRate(instrumentId);
+        entry.currencyId = rate.first;
+        entry.exchangeRate = rate.second;
+        m_marginEntries.append(entry);
+        QPointer<MiniInputWidget> self(this);
+        m_context.engine->reqQryInstrumentMarginRate(
+            key, instrumentId, LOCTradeHedgeType_Speculation, [self, key, productId](LOCTradeCommandBase *command) {
+                if (!self)
+                    return;
+                MarginQueryEntry *found = self->findEntry(key, productId);
+                if (!found)
+                    return;
+                auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+                if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
+                    found->state = MarginQueryEntry::Failed;
+                    return;
+                }
+                const LOCInstrumentMarginRateModel &rate = query->response->marginRate;
+                found->longMarginRatioByMoney = rate.longMarginRatioByMoney;
+                found->longMarginRatioByVolume = rate.longMarginRatioByVolume;
+                found->shortMarginRatioByMoney = rate.shortMarginRatioByMoney;
+                found->shortMarginRatioByVolume = rate.shortMarginRatioByVolume;
+                found->state = MarginQueryEntry::Answered;
+                self->refreshOpenLabels();
+            });
+    }
+    if (known)
+        refreshOpenLabels();
+}
+
+void MiniInputWidget::refreshOpenLabels()
+{
+    const struct {
+        bool buy;
+        QLabel *label;
+    } sides[] = {{true, m_label5}, {false, m_label6}};
+    for (const auto &side : sides) {
+        const double price = sidePrice(side.buy);
+        if (price == MiniOrderPlanner::kNoPrice)
+            continue;
+        const int n = triggerMaxVolumeUpdate(currentInstrument.instrumentID, price, LOCTradeHedgeType_Speculation,
+                                             side.buy ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell);
+        side.label->setText(n < 0 ? tr("可开:-") : tr("可开:%1").arg(n));
+    }
+}
+
+int MiniInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType,
+                                            LOCTradeDirectionType direction)
+{
+    bool found = false;
+    const InstrumentModel instrument = m_context.instruments->getInstrument(instrumentId, &found);
+    if (!found) {
+        LOG(ERROR) << tr("未能找到合约%1的基本信息").arg(instrumentId);
+        return -1;
+    }
+    const QList<TraderData *> selected = m_context.traders->getSelectedTraderData();
+    if (selected.isEmpty())
+        return -1;
+    int total = 0;
+    bool counted = false;
+    for (TraderData *account : selected) {
+        if (account->status != TraderStatus_Normal)
+            continue;
+        for (const MarginQueryEntry &entry : qAsConst(m_marginEntries)) {
+            if (entry.productId != instrument.productID || entry.accountId != account->tradeId)
+                continue;
+            if (entry.state == MarginQueryEntry::Answered) {
+                // A margin of 0 per contract (a market order's price 0 with a
+                // ratio by money only) says nothing; the account adds nothing.
+                const auto contracts = MiniOrderPlanner::openableContracts(
+                    account->tradingAccount.available, entry, instrument.volumeMultiple, price, direction);
+                counted = true;
+                total += contracts.value_or(0);
+            }
+            break;
+        }
+    }
+    return counted ? total : -1;
+}

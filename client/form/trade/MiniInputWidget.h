@@ -1,0 +1,112 @@
+#pragma once
+
+#include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/trade/MarginQueryEntry.h"
+#include "form/trade/OrderEntryContext.h"
+#include "model/InstrumentModel.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
+#include "model/LOCTradeOffsetType.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TraderData;
+
+// The compact order panel below every chart: buy or sell to open, close
+// every position and cancel every working order of the chart's instrument,
+// for all accounts selected in the trading window, each order confirmed by
+// its own Yes/No box. Every order passes the per-account checks of the
+// standard submission (market, order-count limit, duplicate guard, logged
+// in, settlement confirmed) and every cancel the duplicate-cancel guard.
+// The chart window writes the instrument and quote; quotes alone never
+// refresh the volume labels.
+//
+// GUI thread only: clicks, the chart's calls and the engine's completions.
+class MiniInputWidget : public QWidget, public QdMiniOrderPanel
+{
+    Q_OBJECT
+
+public:
+    explicit MiniInputWidget(QWidget *parent = nullptr, const OrderEntryContext &context = OrderEntryContext());
+    ~MiniInputWidget() override;
+
+    // Makes the chart windows create their compact panel as this widget.
+    static void installChartPanelFactory();
+
+    // QdMiniOrderPanel
+    QWidget *widget() override { return this; }
+    void setCurrentInstrument(const InstrumentModel &instrument) override;
+    void setCurrentQuote(const InstrumentQuoteModel &quote) override;
+    void updateCloseVolumeLabels() override;
+    void updateOpenVolumeLabels() override;
+
+    int triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
+                               LOCTradeDirectionType direction);
+    // (long, short) contracts the selected accounts can close; (-1, -1) for a
+    // combination whose legs or accounts are not found.
+    QPair<int, int> closableVolumes(const QString &instrumentId);
+
+    void buyOpen();
+    void sellOpen();
+    void closeAll();
+    void cancelAll();
+
+    InstrumentModel currentInstrument;
+    InstrumentQuoteModel currentQuote;
+
+    // The Yes/No box of one order (true for Yes) and the critical box of a
+    // refused click; tests put in their own.
+    std::function<bool(const QString &text)> askYesNo;
+    std::function<void(const QString &title, const QString &text)> showCritical;
+    // Lines for the log view about the checks (the broker's answers always
+    // go to the log view).
+    std::function<void(int level, const QString &text)> addLog;
+
+    const QList<MarginQueryEntry> &marginEntries() const { return m_marginEntries; }
+    QSpinBox *volumeBox() const { return m_spinBox; }
+    QComboBox *priceBox() const { return m_comboBox; }
+    QLabel *buyOpenLabel() const { return m_label5; }
+    QLabel *sellOpenLabel() const { return m_label6; }
+    QLabel *longCloseLabel() const { return m_label3; }
+    QLabel *shortCloseLabel() const { return m_label4; }
+    QPushButton *closeAllButton() const { return m_btnCloseAll; }
+
+private:
+    struct Order
+    {
+        LOCTradeDirectionType direction;
+        LOCTradeOffsetType offset;
+        double price;
+        int volume;
+    };
+
+    void buildForm();
+    void refreshLabels();
+    void refreshOpenLabels();
+    void openOrder(LOCTradeDirectionType direction);
+    double sidePrice(bool buy) const;
+    QString priceText(double price) const;
+    // Asks, checks and sends one order of one account; advances counter
+    // when the order went out.
+    void sendOrder(TraderData *account, const Order &order, int &counter);
+    MarginQueryEntry *findEntry(const QString &accountId, const QString &productId);
+
+    OrderEntryContext m_context;
+    QList<MarginQueryEntry> m_marginEntries;
+    QSpinBox *m_spinBox = nullptr;
+    QComboBox *m_comboBox = nullptr;
+    QLabel *m_label5 = nullptr;
+    QLabel *m_label3 = nullptr;
+    QLabel *m_label6 = nullptr;
+    QLabel *m_label4 = nullptr;
+    QPushButton *m_btnCloseAll = nullptr;
+};

@@ -1,0 +1,637 @@
+#include "form/trade/panel/InputOrderForm.h"
+
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/CombinationPositionPanelWidget.h"
+#include "form/trade/panel/CustomTabStyle.h"
+#include "form/trade/panel/InputOrderPanelWidget.h"
+#include "form/trade/panel/PositionPanelWidget.h"
+#include "form/trade/panel/TradePanelWidget.h"
+#include "localStrategy/widgets/LocalStrategyWidget.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CodeText.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <easylogging++.h>
+
+namespace {
+
+QHBoxLayout *pageLayout(QWidget *page)
+{
+    auto *layout = new QHBoxLayout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+QPushButton *titleButton(const QString &name, const QString &caption, int width, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMaximumSize(width, 25);
+    return button;
+}
+
+} // namespace
+
+InputOrderForm::InputOrderForm(QWidget *parent, InputOrderFormServices services)
+    : QWidget(parent)
+    , m_services(InputOrderFormServices::withDefaults(std::move(services)))
+    , m_traderData(m_services.panels.traderData)
+{
+    buildForm();
+    loadStyleSheet();
+
+    setFocusPolicy(Qt::ClickFocus);
+    connect(m_btnFloat, &QPushButton::clicked, this, &InputOrderForm::floatButtonClicked);
+    connect(m_btnHide, &QPushButton::clicked, this, &InputOrderForm::needHide);
+
+    m_floatSize = size();
+    const QRect desktop = QApplication::desktop()->geometry();
+    m_floatPosition = QPoint((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+    move(m_floatPosition);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setMinimumSize(50, 50);
+
+    for (QTabWidget *tabs : {m_tabFunctionWidget, m_tabInputWidget, m_tabTradeInfoWidget})
+        tabs->setAttribute(Qt::WA_StyledBackground);
+    m_tabStyle = new CustomTabStyle;
+    m_tabStyle->setParent(this);
+    m_tabFunctionWidget->tabBar()->setStyle(m_tabStyle);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({435, width() - 435});
+
+    m_tabTradeInfoWidget->setCornerWidget(buildCornerButtons(), Qt::TopRightCorner);
+
+    m_strategyWidget = new LocalStrategyWidget(m_tabInputWidget);
+    m_tabInputWidget->setCornerWidget(m_strategyWidget, Qt::TopRightCorner);
+    m_normalInput->setStrategyWidget(m_strategyWidget);
+
+    m_services.startEngines();
+
+    connect(m_btnConfigMenu, &QPushButton::clicked, this, &InputOrderForm::logout);
+    connect(m_btnAccount, &QPushButton::clicked, this, &InputOrderForm::accountButtonToggled);
+    connect(m_btnSimple, &QPushButton::clicked, this, &InputOrderForm::setSimpleMode);
+
+    connect(m_positionPanel, &PositionPanelWidget::NeedSelectedInstrament, this,
+            [this](QString instrumentId, int volume) {
+                setCurrentInstrument(instrumentId, volume);
+                emit NeedSelectedInstrament(instrumentId);
+            });
+    connect(m_combinPositionPanel, &CombinationPositionPanelWidget::NeedSelectedInstrament, this,
+            [this](QString instrumentId) {
+                setCurrentInstrument(instrumentId, -1);
+                emit NeedSelectedInstrament(instrumentId);
+            });
+    connect(m_positionPanel, &PositionPanelWidget::NeedSelectACC, m_accDetailPanel,
+            &AccountDetailPanelWidget::selectAccount);
+    connect(m_combinPositionPanel, &CombinationPositionPanelWidget::NeedSelectACC, m_accDetailPanel,
+            &AccountDetailPanelWidget::selectAccount);
+}
+
+// The main window registers the window as a listener; a window destroyed
+// first must not be called afterwards.
+InputOrderForm::~InputOrderForm()
+{
+    if (m_traderData)
+        m_traderData->removeSingleAccountListener(this);
+}
+
+void InputOrderForm::buildForm()
+{
+    setObjectName("InputOrderForm");
+    setWindowTitle("InputOrderForm");
+    resize(1401, 468);
+    setMinimumSize(0, 0);
+
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *titleWidget = new QWidget(this);
+    titleWidget->setObjectName("titleWidget");
+    titleWidget->setMaximumHeight(25);
+    auto *titleLayout = new QHBoxLayout(titleWidget);
+    titleLayout->setSpacing(1);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->addWidget(new QLabel(titleWidget));
+    m_labelTotal = new QLabel(tr("选中合计："), titleWidget);
+    m_labelTotal->setObjectName("labelTotal");
+    titleLayout->addWidget(m_labelTotal);
+    titleLayout->addSpacerItem(new QSpacerItem(498, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_btnConfigMenu = titleButton("btnConfigMenu", tr("退出交易"), 70, titleWidget);
+    m_btnSimple = titleButton("btnSimple", tr("精简"), 40, titleWidget);
+    m_btnSimple->setCheckable(true);
+    m_btnAccount = titleButton("btnAccount", tr("账号"), 40, titleWidget);
+    m_btnAccount->setCheckable(true);
+    m_btnAccount->setChecked(true);
+    m_btnFloat = titleButton("btnFloat", tr("停靠"), 40, titleWidget);
+    m_btnFloat->setToolTip(tr("停靠"));
+    m_btnHide = titleButton("btnHide", tr("关闭"), 40, titleWidget);
+    m_btnHide->setToolTip(tr("关闭"));
+    for (QPushButton *button : {m_btnConfigMenu, m_btnSimple, m_btnAccount, m_btnFloat, m_btnHide})
+        titleLayout->addWidget(button);
+    verticalLayout->addWidget(titleWidget);
+
+    auto *body = new QWidget(this);
+    body->setObjectName("widget");
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setSpacing(0);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->addWidget(body);
+
+    m_fundWidget = new QWidget(body);
+    m_fundWidget->setObjectName("fundWidget");
+    m_fundWidget->setMinimumSize(100, 50);
+    auto *fundLayout = new QGridLayout(m_fundWidget);
+    fundLayout->setSpacing(6);
+    fundLayout->setVerticalSpacing(0);
+    fundLayout->setContentsMargins(0, 0, 0, 0);
+    m_accDetailPanel = new AccountDetailPanelWidget(m_fundWidget, m_services.panels);
+    m_accDetailPanel->setObjectName("accDetailPanel");
+    m_accDetailPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    fundLayout->addWidget(m_accDetailPanel, 0, 0);
+    bodyLayout->addWidget(m_fundWidget);
+
+    m_splitter = new QSplitter(Qt::Horizontal, body);
+    m_splitter->setObjectName("splitter");
+    m_splitter->setMinimumHeight(300);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setChildrenCollapsible(false);
+    bodyLayout->addWidget(m_splitter);
+
+    m_entrySide = new QWidget(m_splitter);
+    m_entrySide->setObjectName("widget_2");
+    m_entrySide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *entryLayout = new QVBoxLayout(m_entrySide);
+    entryLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabFunctionWidget = new QTabWidget(m_entrySide);
+    m_tabFunctionWidget->setObjectName("tabFunctionWidget");
+    m_tabFunctionWidget->setTabPosition(QTabWidget::West);
+    entryLayout->addWidget(m_tabFunctionWidget);
+    auto *orderTab = new QWidget;
+    orderTab->setObjectName("tab_2");
+    m_tabInputWidget = new QTabWidget(orderTab);
+    m_tabInputWidget->setObjectName("tabInputWidget");
+    pageLayout(orderTab)->addWidget(m_tabInputWidget);
+    m_tabFunctionWidget->addTab(orderTab, tr("下单"));
+    auto *normalTab = new QWidget;
+    normalTab->setObjectName("tab_6");
+    m_normalInput = new NormalInputWidget(normalTab, m_services.orderEntry);
+    m_normalInput->setObjectName("normalInput");
+    pageLayout(normalTab)->addWidget(m_normalInput);
+    m_tabInputWidget->addTab(normalTab, tr("普通下单"));
+    m_splitter->addWidget(m_entrySide);
+
+    m_dataSide = new QWidget(m_splitter);
+    m_dataSide->setObjectName("widget_3");
+    auto *dataLayout = new QVBoxLayout(m_dataSide);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabTradeInfoWidget = new QTabWidget(m_dataSide);
+    m_tabTradeInfoWidget->setObjectName("tabTradeInfoWidget");
+    m_tabTradeInfoWidget->setMinimumSize(0, 0);
+    dataLayout->addWidget(m_tabTradeInfoWidget);
+    m_splitter->addWidget(m_dataSide);
+
+    const auto addPage = [this](const char *pageName, const QString &caption, QWidget *panel) {
+        auto *page = new QWidget;
+        page->setObjectName(pageName);
+        if (panel) {
+            panel->setParent(page);
+            pageLayout(page)->addWidget(panel);
+        } else {
+            pageLayout(page);
+        }
+        m_tabTradeInfoWidget->addTab(page, caption);
+    };
+    m_positionPanel = new PositionPanelWidget(nullptr, m_services.panels);
+    m_positionPanel->setObjectName("positionPanel");
+    addPage("tab_4", tr("持仓"), m_positionPanel);
+    m_combinPositionPanel = new CombinationPositionPanelWidget(nullptr, m_services.panels);
+    m_combinPositionPanel->setObjectName("combinPositionPanel");
+    addPage("tab_7", tr("组合持仓"), m_combinPositionPanel);
+    m_inputOrderPanel = new InputOrderPanelWidget(nullptr, m_services.orderPanel);
+    m_inputOrderPanel->setObjectName("inputOrderPanel");
+    addPage("tab_8", tr("委托"), m_inputOrderPanel);
+    m_tradePanel = new TradePanelWidget(nullptr, m_services.panels);
+    m_tradePanel->setObjectName("tradePanel");
+    addPage("tab_9", tr("成交"), m_tradePanel);
+    QWidget *condList = m_services.createCondOrderList ? m_services.createCondOrderList(nullptr) : nullptr;
+    if (condList)
+        condList->setObjectName("widgetCondOrderPanel");
+    addPage("tab_11", tr("条件/策略"), condList);
+    QWidget *logView = m_services.createLogView ? m_services.createLogView(nullptr) : nullptr;
+    if (logView)
+        logView->setObjectName("widget_5");
+    addPage("tabLog", tr("日志"), logView);
+
+    for (QTabWidget *tabs : {m_tabFunctionWidget, m_tabInputWidget, m_tabTradeInfoWidget})
+        tabs->setCurrentIndex(0);
+}
+
+void InputOrderForm::loadStyleSheet()
+{
+    for (const QString &path : m_services.styleSheetPaths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            setStyleSheet(QString::fromUtf8(file.readAll()));
+            m_styleSheetLoaded = true;
+            return;
+        }
+    }
+    m_services.panels.message(this, QMessageBox::Critical, tr("error"), tr("找不到对应的主题"));
+}
+
+QWidget *InputOrderForm::buildCornerButtons()
+{
+    auto *corner = new QWidget(m_tabTradeInfoWidget);
+    auto *layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(1, 1, 1, 1);
+    const auto add = [&](const QString &caption, int minimumWidth, auto handler) {
+        auto *button = new QPushButton(caption, corner);
+        button->setMinimumSize(minimumWidth, 23);
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    add(tr("网格下单"), 60, [this] { m_normalInput->showGridOrderDialog(); });
+    add(tr("点价下单"), 60, [this] {
+        if (m_services.openClickPriceWindow)
+            m_services.openClickPriceWindow(this);
+        else
+            LOG(ERROR) << "点价下单窗口未安装";
+    });
+    add(tr("移仓换月(内测)"), 60, [this] {
+        if (m_services.openRollOverDialog)
+            m_services.openRollOverDialog(this);
+        else
+            LOG(ERROR) << "移仓换月对话框未安装";
+    });
+    add(tr("自动止盈止损(内测)"), 80, [this] {
+        if (m_services.openAutoStopLossDialog)
+            m_services.openAutoStopLossDialog(this);
+        else
+            LOG(ERROR) << "自动止盈止损对话框未安装";
+    });
+    return corner;
+}
+
+int InputOrderForm::hitTest(QPoint p, QSize size, bool compact)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const int b = compact ? 110 : 190;
+    struct Zone {
+        int left, top, right, bottom, result;
+    };
+    const Zone zones[] = {
+        {6, 25, w - 7, h - 7, HitClient},      {w - b - 6, 6, w - 7, 24, HitClient},
+        {6, 6, w - b - 7, 24, HitCaption},     {0, 6, 5, h - 7, HitLeft},
+        {w - 6, 6, w - 1, h - 7, HitRight},    {6, 0, w - 7, 5, HitTop},
+        {0, 0, 5, 5, HitTopLeft},              {w - 6, 0, w - 1, 5, HitTopRight},
+        {6, h - 6, w - 7, h - 1, HitBottom},   {0, h - 6, 5, h - 1, HitBottomLeft},
+        {w - 6, h - 6, w - 1, h - 1, HitBottomRight},
+    };
+    for (const Zone &z : zones) {
+        if (p.x() >= z.left && p.x() <= z.right && p.y() >= z.top && p.y() <= z.bottom)
+            return z.result;
+    }
+    return HitNone;
+}
+
+void InputOrderForm::mousePressEvent(QMouseEvent *event)
+{
+    QWindow *handle = windowHandle();
+    if (docked || event->button() != Qt::LeftButton || !handle) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    Qt::Edges edges;
+    switch (hitTest(event->pos(), size(), m_btnSimple->isChecked())) {
+    case HitCaption:
+        handle->startSystemMove();
+        return;
+    case HitLeft: edges = Qt::LeftEdge; break;
+    case HitRight: edges = Qt::RightEdge; break;
+    case HitTop: edges = Qt::TopEdge; break;
+    case HitTopLeft: edges = Qt::TopEdge | Qt::LeftEdge; break;
+    case HitTopRight: edges = Qt::TopEdge | Qt::RightEdge; break;
+    case HitBottom: edges = Qt::BottomEdge; break;
+    case HitBottomLeft: edges = Qt::BottomEdge | Qt::LeftEdge; break;
+    case HitBottomRight: edges = Qt::BottomEdge | Qt::RightEdge; break;
+    default:
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    handle->startSystemResize(edges);
+}
+
+void InputOrderForm::accountButtonToggled(bool checked)
+{
+    m_fundWidget->setVisible(checked);
+    resize(width(), m_splitter->height() + (checked ? 170 : 25));
+    if (docked)
+        emit needAccDetail();
+}
+
+void InputOrderForm::floatButtonClicked()
+{
+    m_btnSimple->setVisible(docked);
+    m_btnFloat->setText(docked ? tr("停靠") : tr("浮动"));
+    emit needFloating();
+}
+
+void InputOrderForm::setSimpleMode(bool on)
+{
+    m_btnSimple->setChecked(on);
+    if (on) {
+        if (m_btnAccount->isChecked()) {
+            m_btnAccount->setChecked(false);
+            m_fundWidget->hide();
+            resize(width(), m_splitter->height() + 25);
+        }
+        m_btnAccount->hide();
+        m_btnFloat->hide();
+        m_dataSide->hide();
+        m_splitter->resize(435, m_splitter->height());
+        m_splitter->setSizes({435, 0});
+        resize(m_entrySide->width(), height());
+        m_labelTotal->clear();
+    } else {
+        m_btnAccount->setChecked(true);
+        m_fundWidget->show();
+        resize(width(), m_splitter->height() + 170);
+        m_btnAccount->show();
+        m_btnFloat->show();
+        m_dataSide->show();
+        m_splitter->resize(1227, m_splitter->height());
+        m_splitter->setSizes({435, 792});
+        resize(m_entrySide->width() + 792, height());
+        refreshSelectedTotals();
+    }
+    move(m_floatPosition);
+}
+
+void InputOrderForm::setCurrentInstrument(QString instrumentId, int volume)
+{
+    m_currentInstrument = instrumentId;
+    if (m_instrumentApplyPending)
+        return;
+    m_instrumentApplyPending = true;
+    QTimer::singleShot(10, this, [this, volume] {
+        applyCurrentInstrument(m_currentInstrument, volume);
+        m_instrumentApplyPending = false;
+    });
+}
+
+void InputOrderForm::applyCurrentInstrument(QString instrumentId, int volume)
+{
+    const std::optional<InstrumentModel> instrument = m_services.findInstrument(instrumentId);
+    if (!instrument)
+        return;
+    QString id = instrumentId;
+    if (instrument->category == InstrumentModel::ContinuousMain)
+        id = instrument->formattedInstrumentID;
+    if (isVisible())
+        m_normalInput->setCurrentInstrument(id, volume);
+    if (m_services.setClickPriceInstrument)
+        m_services.setClickPriceInstrument(id);
+    // A widget told above may have asked for another instrument meanwhile.
+    if (instrument->instrumentID != m_currentInstrument)
+        applyCurrentInstrument(m_currentInstrument, -1);
+}
+
+void InputOrderForm::addSingleLoginAccount()
+{
+    TraderData *account = m_services.panels.traderData->getAccount(TradeAccountInfoManager::singleLoginAccountId);
+    if (!account)
+        return;
+    account->account.selected = true;
+    account->account.current = true;
+    m_accounts.append(account);
+    m_accDetailPanel->setAccountList(m_accounts, 1);
+    accountSelectedChanged(account, true);
+    emit m_services.panels.traderData->tradeRatioChanged();
+}
+
+void InputOrderForm::loadUserAccounts(QString mainAccountName)
+{
+    for (const AccountModel &stored : m_services.storedAccounts(mainAccountName)) {
+        if (TraderData *account = m_services.panels.traderData->addAccount(stored))
+            m_accounts.append(account);
+    }
+    m_accDetailPanel->setAccountList(m_accounts, 2);
+}
+
+void InputOrderForm::clearAccounts()
+{
+    for (TraderData *account : qAsConst(m_accounts))
+        m_services.panels.traderData->deleteAccount(account->account);
+    m_accounts.clear();
+    if (m_services.closeClickPriceWindows)
+        m_services.closeClickPriceWindows();
+}
+
+void InputOrderForm::logout()
+{
+    if (!m_services.panels.ask(this, tr("退出"), tr("确认退出当前账号？")))
+        return;
+    if (m_accounts.isEmpty()) {
+        clearAccounts();
+        emit TradeLogout();
+        return;
+    }
+    QList<AccountModel> models;
+    for (TraderData *account : qAsConst(m_accounts))
+        models.append(account->account);
+    QPointer<InputOrderForm> self(this);
+    m_services.panels.engine->stopTrading(models, [self](LOCTradeCommandBase *command) {
+        if (!self)
+            return;
+        const auto *stop = dynamic_cast<LOCTradeCommandUnitBase *>(command);
+        if (!stop || !stop->failedAccounts.isEmpty()) {
+            self->m_services.panels.message(nullptr, QMessageBox::Critical, tr("用户退出"), tr("退出失败！"));
+            return;
+        }
+        self->clearAccounts();
+        emit self->TradeLogout();
+    });
+}
+
+void InputOrderForm::refreshSelectedTotals()
+{
+    if (m_btnSimple->isChecked())
+        return;
+    double equity = 0, positionProfit = 0, margin = 0, commission = 0, available = 0, closeProfit = 0;
+    for (const TraderData &account : m_services.panels.traderData->getAllTraderData()) {
+        if (!account.account.selected)
+            continue;
+        const LOCTradingAccountModel &funds = account.tradingAccount;
+        equity += funds.dynamicEquity;
+        positionProfit += funds.positionProfit;
+        margin += funds.currMargin;
+        commission += funds.commission;
+        available += funds.available;
+        closeProfit += funds.closeProfit;
+    }
+    const auto text = [](double value) { return QString::number(value, 'f', 2); };
+    m_labelTotal->setText(
+        tr("选中合计：动态权益：%1 盯市浮盈：%2 保证金：%3 盯市平盈：%6 手续费：%4 可用资金：%5 ")
+            .arg(text(equity), text(positionProfit), text(margin), text(commission), text(available),
+                 text(closeProfit)));
+}
+
+void InputOrderForm::removeAccountRows(TraderData *account)
+{
+    m_inputOrderPanel->removeAccountRows(account->tradeId);
+    m_tradePanel->removeAccountRows(account->tradeId);
+    m_positionPanel->removeAccountRows(account->tradeId);
+}
+
+QList<LOCInvestorPositionModel> InputOrderForm::withExchangeRates(TraderData *account,
+                                                                  QList<LOCInvestorPositionModel> positions) const
+{
+    for (LOCInvestorPositionModel &position : positions) {
+        const QPair<QString, double> rate = account->getExchangeRate(position.instrumentId);
+        position.currencyId = rate.first;
+        position.exchangeRate = rate.second;
+    }
+    return positions;
+}
+
+QString InputOrderForm::orderLine(const QString &prefix, const LOCOrderModel &order)
+{
+    return tr("%1，ID: %2, 状态: %3, 合约:%4, 方向:%5, 开平:%6, 价格:%7, 数量:%8, 未成交数量:%9")
+        .arg(prefix, order.orderKey, orderStatusText(order.status), order.instrumentId)
+        .arg(int(order.direction))
+        .arg(int(order.offset))
+        .arg(order.limitPrice, 0, 'g')
+        .arg(order.volume)
+        .arg(order.volumeRemaining);
+}
+
+void InputOrderForm::traderStatusChanged(TraderData *account, TraderStatus status)
+{
+    m_accDetailPanel->refreshAccountRow(account);
+    if (status != TraderStatus_Normal)
+        removeAccountRows(account);
+}
+
+void InputOrderForm::tradingAccountChanged(TraderData *account, const LOCTradingAccountModel &, bool)
+{
+    m_accDetailPanel->refreshAccountRow(account);
+    refreshSelectedTotals();
+}
+
+void InputOrderForm::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &positions,
+                                     TraderDataManagerTypes::PositionChangeType type)
+{
+    if (!account->account.selected)
+        return;
+    m_normalInput->updateCloseVolumeLabels();
+    if (type == TraderDataManager::PositionChangeType_Delete || type == TraderDataManager::PositionChangeType_Refresh)
+        m_positionPanel->updatePositions(positions, type);
+    else
+        m_positionPanel->updatePositions(withExchangeRates(account, positions), type);
+    if (type != TraderDataManager::PositionChangeType_Refresh)
+        m_combinPositionPanel->refreshTable();
+}
+
+void InputOrderForm::settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &,
+                                                  bool unconfirmed)
+{
+    const QString month = m_services.panels.clock().toString("yyyyMM");
+    if (unconfirmed && account->account.memo == month) {
+        LOG(DEBUG) << "自动确认结算单" << account->tradeId;
+        QPointer<InputOrderForm> self(this);
+        const QString name = account->account.accountName;
+        m_services.panels.engine->settlementInfoConfirm(account->tradeId, [self, name](LOCTradeCommandBase *command) {
+            if (self && (!command || command->result != 0))
+                self->m_services.panels.message(self, QMessageBox::Critical, tr("错误"),
+                                                tr("%1确认核算单失败！").arg(name));
+        });
+    }
+    m_accDetailPanel->refreshAccountRow(account);
+}
+
+void InputOrderForm::orderChanged(TraderData *account, const QList<LOCOrderModel> &orders,
+                                  TraderDataManagerTypes::OrderChangeType type)
+{
+    for (const LOCOrderModel &order : orders)
+        LOG(DEBUG) << orderLine("InputOrderForm收到orderChanged", order);
+    if (account->account.selected)
+        m_inputOrderPanel->updateOrders(orders, type);
+    if (m_accDetailPanel->accounts().contains(account))
+        m_accDetailPanel->refreshAccountRow(account);
+}
+
+void InputOrderForm::orderError(TraderData *account, TradeOrderErrorSourceType, int errorId, QString errorText,
+                                const LOCOrderModel &order)
+{
+    m_services.panels.addLog(3, tr("账号%1 %2报单错误：%3").arg(account->account.accountName).arg(errorId).arg(errorText));
+    if (account->account.selected)
+        m_inputOrderPanel->updateOrders({order}, TraderDataManager::OrderChangeType_Update);
+    m_accDetailPanel->refreshAccountRow(account);
+}
+
+void InputOrderForm::orderAction(TraderData *account, const LOCOrderModel &order)
+{
+    LOG(DEBUG) << orderLine("InputOrderForm收到orderAction", order);
+    if (account->account.selected)
+        m_inputOrderPanel->updateOrders({order}, TraderDataManager::OrderChangeType_Update);
+    m_accDetailPanel->refreshAccountRow(account);
+}
+
+void InputOrderForm::orderActionError(TraderData *account, TradeOrderErrorSourceType, int errorId, QString errorText,
+                                      const LOCOrderModel &)
+{
+    m_services.panels.addLog(3, tr("账号%1 %2撤单错误：%3").arg(account->account.accountName).arg(errorId).arg(errorText));
+}
+
+void InputOrderForm::tradeChanged(TraderData *account, const QList<LOCTradeModel> &trades,
+                                  TraderDataManagerTypes::TradeChangeType type)
+{
+    if (account->account.selected)
+        m_tradePanel->updateTrades(trades, type);
+    m_accDetailPanel->refreshAccountRow(account);
+}
+
+void InputOrderForm::accountSelectedChanged(TraderData *account, bool selected)
+{
+    if (selected) {
+        m_inputOrderPanel->updateOrders(account->orders, TraderDataManager::OrderChangeType_Init);
+        m_tradePanel->updateTrades(account->trades, TraderDataManager::TradeChangeType_Init);
+        m_positionPanel->updatePositions(withExchangeRates(account, account->positions),
+                                         TraderDataManager::PositionChangeType_Init);
+    } else {
+        removeAccountRows(account);
+    }
+    m_combinPositionPanel->refreshTable();
+    refreshSelectedTotals();
+}
+
+void InputOrderForm::currentAccountChanged(TraderData *, bool current)
+{
+    if (current)
+        return;
+    m_combinPositionPanel->refreshTable();
+    m_positionPanel->highlightCurrentAccount();
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "form/trade/panel/InputOrderFormServices.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+class AccountDetailPanelWidget;
+class CombinationPositionPanelWidget;
+class CustomTabStyle;
+class InputOrderPanelWidget;
+class LocalStrategyWidget;
+class NormalInputWidget;
+class PositionPanelWidget;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class TradePanelWidget;
+class TraderDataManager;
+
+// The trading window: the account panel above, the order entry and the data
+// tabs side by side below, docked in the main window or floating frameless.
+// As a listener of every account it feeds the panels, confirms settlement
+// statements automatically where the account asks for it and keeps the
+// totals line of the ticked accounts. It owns the list of accounts logged
+// in through it and their logout, and it hands the instrument chosen
+// anywhere in the program to the order-entry widgets.
+//
+// GUI thread only: listener calls, timers, callbacks of the engine.
+class InputOrderForm : public QWidget, public ITraderDataSingleAccountListener
+{
+    Q_OBJECT
+
+public:
+    // Hit-test results of the frameless window (the system's codes).
+    enum HitZone : int {
+        HitNone = 0,
+        HitClient = 1,
+        HitCaption = 2,
+        HitLeft = 10,
+        HitRight = 11,
+        HitTop = 12,
+        HitTopLeft = 13,
+        HitTopRight = 14,
+        HitBottom = 15,
+        HitBottomLeft = 16,
+        HitBottomRight = 17,
+    };
+
+    explicit InputOrderForm(QWidget *parent = nullptr, InputOrderFormServices services = {});
+    ~InputOrderForm() override;
+
+    // The zone of a point in window coordinates; HitNone on the seams.
+    static int hitTest(QPoint point, QSize size, bool compact);
+
+    void setCurrentInstrument(QString instrumentId, int volume);
+    void addSingleLoginAccount();
+    void loadUserAccounts(QString mainAccountName);
+    void clearAccounts();
+    void logout();
+    void setSimpleMode(bool on);
+    void refreshSelectedTotals();
+
+    // Written by the main window.
+    bool docked = false;
+
+    bool styleSheetLoaded() const { return m_styleSheetLoaded; }
+    bool instrumentApplyPending() const { return m_instrumentApplyPending; }
+    const QList<TraderData *> &accounts() const { return m_accounts; }
+    QPoint floatPosition() const { return m_floatPosition; }
+    QSize floatSize() const { return m_floatSize; }
+    QLabel *labelTotal() const { return m_labelTotal; }
+    QTabWidget *tradeInfoTabs() const { return m_tabTradeInfoWidget; }
+    QTabWidget *functionTabs() const { return m_tabFunctionWidget; }
+    QPushButton *accountButton() const { return m_btnAccount; }
+    QPushButton *floatButton() const { return m_btnFloat; }
+    QPushButton *simpleButton() const { return m_btnSimple; }
+    QWidget *dataSide() const { return m_dataSide; }
+    QWidget *fundWidget() const { return m_fundWidget; }
+    NormalInputWidget *normalInput() const { return m_normalInput; }
+    AccountDetailPanelWidget *accountPanel() const { return m_accDetailPanel; }
+    PositionPanelWidget *positionPanel() const { return m_positionPanel; }
+    CombinationPositionPanelWidget *combinationPanel() const { return m_combinPositionPanel; }
+    InputOrderPanelWidget *orderPanel() const { return m_inputOrderPanel; }
+    TradePanelWidget *tradePanel() const { return m_tradePanel; }
+
+    // ITraderDataSingleAccountListener
+    void traderStatusChanged(TraderData *account, TraderStatus status) override;
+    void tradingAccountChanged(TraderData *account, const LOCTradingAccountModel &funds, bool updated) override;
+    void positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &positions,
+                         TraderDataManagerTypes::PositionChangeType type) override;
+    void settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &confirm,
+                                      bool unconfirmed) override;
+    void orderChanged(TraderData *account, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType type) override;
+    void orderError(TraderData *account, TradeOrderErrorSourceType source, int errorId, QString errorText,
+                    const LOCOrderModel &order) override;
+    void orderAction(TraderData *account, const LOCOrderModel &order) override;
+    void orderActionError(TraderData *account, TradeOrderErrorSourceType source, int errorId, QString errorText,
+                          const LOCOrderModel &order) override;
+    void tradeChanged(TraderData *account, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType type) override;
+    void accountSelectedChanged(TraderData *account, bool selected) override;
+    void currentAccountChanged(TraderData *account, bool current) override;
+
+signals:
+    void needFloating();
+    void needHide();
+    void needAccDetail();
+    void TradeLogout();
+    void NeedSelectedInstrament(QString instrumentId);
+
+protected:
+    // Moving and resizing without a system frame: a press on the caption or
+    // a border hands the drag to the window system.
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildForm();
+    void loadStyleSheet();
+    QWidget *buildCornerButtons();
+    void applyCurrentInstrument(QString instrumentId, int volume);
+    void accountButtonToggled(bool checked);
+    void floatButtonClicked();
+    void removeAccountRows(TraderData *account);
+    QList<LOCInvestorPositionModel> withExchangeRates(TraderData *account,
+                                                      QList<LOCInvestorPositionModel> positions) const;
+    static QString orderLine(const QString &prefix, const LOCOrderModel &order);
+
+    InputOrderFormServices m_services;
+    // Gone first at exit when the trader data is torn down before the window.
+    QPointer<TraderDataManager> m_traderData;
+    bool m_styleSheetLoaded = false;
+    bool m_instrumentApplyPending = false;
+    QString m_currentInstrument;
+    QPoint m_floatPosition;
+    QSize m_floatSize;
+    CustomTabStyle *m_tabStyle = nullptr;
+    QList<TraderData *> m_accounts;
+
+    QLabel *m_labelTotal = nullptr;
+    QPushButton *m_btnConfigMenu = nullptr;
+    QPushButton *m_btnSimple = nullptr;
+    QPushButton *m_btnAccount = nullptr;
+    QPushButton *m_btnFloat = nullptr;
+    QPushButton *m_btnHide = nullptr;
+    QWidget *m_fundWidget = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_entrySide = nullptr;
+    QWidget *m_dataSide = nullptr;
+    QTabWidget *m_tabFunctionWidget = nullptr;
+    QTabWidget *m_tabInputWidget = nullptr;
+    QTabWidget *m_tabTradeInfoWidget = nullptr;
+    AccountDetailPanelWidget *m_accDetailPanel = nullptr;
+    NormalInputWidget *m_normalInput = nullptr;
+    LocalStrategyWidget *m_strategyWidget = nullptr;
+    PositionPanelWidget *m_positionPanel = nullptr;
+    CombinationPositionPanelWidget *m_combinPositionPanel = nullptr;
+    InputOrderPanelWidget *m_inputOrderPanel = nullptr;
+    TradePanelWidget *m_tradePanel = nullptr;
+};

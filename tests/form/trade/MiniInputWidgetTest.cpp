@@ -1,0 +1,299 @@
+#include "form/trade/MiniInputWidget.h"
+#include "form/trade/MiniOrderPlanner.h"
+
+#include "NormalInputWidgetTestSupport.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+InstrumentModel rebar(const QString &exchange = "SHFE")
+{
+    InstrumentModel model;
+    model.instrumentID = "rb2501";
+    model.productID = "rb";
+    model.exchange = exchange;
+    model.priceTick = 0.2;
+    model.tickDecimals = 1;
+    model.volumeMultiple = 10;
+    model.maxLimitOrderVolume = 3;
+    return model;
+}
+
+TEST(MiniOrderPlannerTest, PricePerComboIndex)
+{
+    InstrumentQuoteModel quote = testQuote("rb2501", 3499, 3501, 3500);
+    quote.upperLimitPrice = 3800;
+    quote.lowerLimitPrice = 3200;
+    InstrumentModel instrument = rebar();
+    InstrumentModel overseas = rebar();
+    overseas.outer = true;
+    const double none = MiniOrderPlanner::kNoPrice;
+    struct Case {
+        int index;
+        QString text;
+        const InstrumentModel *instrument;
+        double buy, sell;
+    };
+    const Case cases[] = {
+        {0, "对手价", &instrument, 3501, 3499},          {1, "对手价超一", &instrument, 3501.2, 3498.8},
+        {2, "对手价超二", &instrument, 3501.4, 3498.6},  {3, "挂单价", &instrument, 3499, 3501},
+        {4, "市价", &instrument, 0, 0},                  {5, "最新价", &instrument, 3500, 3500},
+        {6, "涨停价", &instrument, 3800, 3800},          {7, "跌停价", &instrument, 3200, 3200},
+        {6, "涨停价", &overseas, none, none},            {7, "跌停价", &overseas, none, none},
+        {0, "3500.4", &instrument, 3500.40001, 3500.40001}, {0, "-2", &instrument, -2.00001, -2.00001},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(MiniOrderPlanner::orderPrice(c.index, c.text, true, quote, *c.instrument), c.buy, 1e-6)
+            << c.text.toStdString();
+        EXPECT_NEAR(MiniOrderPlanner::orderPrice(c.index, c.text, false, quote, *c.instrument), c.sell, 1e-6)
+            << c.text.toStdString();
+    }
+    // A price moved off an absent quote stays absent.
+    InstrumentQuoteModel empty;
+    EXPECT_EQ(MiniOrderPlanner::orderPrice(1, "对手价超一", true, empty, instrument), none);
+}
+
+TEST(MiniOrderPlannerTest, ReadyAndTypedPriceChecks)
+{
+    InstrumentQuoteModel quote;
+    EXPECT_FALSE(MiniOrderPlanner::ready(rebar(), quote));
+    quote.instrumentID = "rb2505";
+    EXPECT_FALSE(MiniOrderPlanner::ready(rebar(), quote));
+    quote.instrumentID = "rb2501";
+    EXPECT_TRUE(MiniOrderPlanner::ready(rebar(), quote));
+    EXPECT_FALSE(MiniOrderPlanner::ready(InstrumentModel(), InstrumentQuoteModel()));
+
+    struct Case {
+        QString text;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"350.4", ""},
+        {"350.3", "价格错误|委托价350.3必须是\n最小变动价位0.2的整数倍！"},
+        {"0", "价格错误|委托价0必须是大于0的数字！"},
+        {"-1.2", "价格错误|委托价-1.2必须是大于0的数字！"},
+        {"对手价", ""},
+    };
+    for (const Case &c : cases) {
+        const double price = OrderSubmissionPlanner::requestPrice(c.text);
+        const auto refusal = MiniOrderPlanner::checkTypedPrice(c.text, price, rebar());
+        EXPECT_EQ(refusal ? refusal->title + "|" + refusal->text : QString(), c.refusal) << c.text.toStdString();
+    }
+    const auto volume = MiniOrderPlanner::checkVolume(5, rebar());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->text, "委托数量5\n超出单笔最大委托手数！");
+    EXPECT_FALSE(MiniOrderPlanner::checkVolume(3, rebar()));
+}
+
+TEST(MiniOrderPlannerTest, CloseAllRowsPerExchange)
+{
+    MiniOrderPlanner::PositionDetail position;
+    position.longTodayVolume = 2;
+    position.longYesterdayVolume = 3;
+    position.shortYesterdayVolume = 1;
+    const auto rows = MiniOrderPlanner::closeAllRows("SHFE", position, 101, 99);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].offset, LOCTradeOffsetType_CloseToday);
+    EXPECT_EQ(rows[0].volume, 2);
+    EXPECT_EQ(rows[0].price, 99);
+    EXPECT_EQ(rows[1].offset, LOCTradeOffsetType_CloseYesterday);
+    EXPECT_EQ(rows[1].volume, 3);
+    EXPECT_EQ(rows[2].direction, LOCTradeDirectionType_Buy);
+    EXPECT_EQ(rows[2].offset, LOCTradeOffsetType_CloseYesterday);
+
+    const auto other = MiniOrderPlanner::closeAllRows("DCE", position, 101, MiniOrderPlanner::kNoPrice);
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(other[0].direction, LOCTradeDirectionType_Buy);
+    EXPECT_EQ(other[0].offset, LOCTradeOffsetType_Close);
+    EXPECT_EQ(other[0].volume, 1);
+
+    EXPECT_EQ(MiniOrderPlanner::confirmText("acc", "rb2501", LOCTradeDirectionType_Sell,
+                                            LOCTradeOffsetType_CloseYesterday, 3, "3500"),
+              "账号:acc rb2501 卖出 平昨 3手\n 价格:3500 投机，确认下单？");
+}
+
+TEST(MiniOrderPlannerTest, OpenableContracts)
+{
+    MarginQueryEntry entry;
+    entry.longMarginRatioByMoney = 0.1;
+    entry.longMarginRatioByVolume = 0;
+    entry.shortMarginRatioByMoney = 0;
+    entry.shortMarginRatioByVolume = 0;
+    EXPECT_EQ(MiniOrderPlanner::openableContracts(100000, entry, 10, 3500, LOCTradeDirectionType_Buy), 28);
+    EXPECT_FALSE(MiniOrderPlanner::openableContracts(100000, entry, 10, 3500, LOCTradeDirectionType_Sell));
+    EXPECT_FALSE(MiniOrderPlanner::openableContracts(100000, entry, 10, 0, LOCTradeDirectionType_Buy));
+}
+
+class MiniInputWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentModel listed = rebar();
+        instruments.setInstruments({listed});
+        widget = std::make_unique<MiniInputWidget>(
+            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, &traders, &engine});
+        widget->askYesNo = [this](const QString &text) {
+            asked << text;
+            return true;
+        };
+        widget->showCritical = [this](const QString &title, const QString &text) { boxes << title + "|" + text; };
+        widget->addLog = [this](int level, const QString &text) { logs << QString("%1 %2").arg(level).arg(text); };
+        widget->currentInstrument = listed;
+        widget->currentQuote = testQuote("rb2501", 3499, 3501, 3500);
+    }
+
+    TraderData *addAccount(qint64 id, TraderStatus status = TraderStatus_Normal)
+    {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QStringLiteral("acc%1").arg(id);
+        account.selected = true;
+        TraderData *data = traders.addAccount(account);
+        traders.slotLOCTraderStatusChanged(QString::number(id), status);
+        return data;
+    }
+
+    MarketManager market{150};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    MarketCombinationManager combinations;
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traders{&engine, &risk};
+    std::unique_ptr<MiniInputWidget> widget;
+    QStringList asked;
+    QStringList boxes;
+    QStringList logs;
+};
+
+TEST_F(MiniInputWidgetTest, NothingHappensBeforeTheFirstQuote)
+{
+    addAccount(1);
+    widget->currentQuote = InstrumentQuoteModel();
+    widget->buyOpen();
+    widget->sellOpen();
+    widget->closeAll();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(MiniInputWidgetTest, RefusalsStopTheClickBeforeAnyOrder)
+{
+    addAccount(1);
+    widget->volumeBox()->setValue(5);
+    widget->buyOpen();
+    widget->volumeBox()->setValue(1);
+    widget->priceBox()->setEditText("350.3");
+    widget->sellOpen();
+    EXPECT_EQ(boxes, (QStringList{"委托手数错误|委托数量5\n超出单笔最大委托手数！",
+                                  "价格错误|委托价350.3必须是\n最小变动价位0.2的整数倍！"}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MiniInputWidgetTest, MarketPriceIsNamedInTheQuestion)
+{
+    addAccount(1);
+    widget->priceBox()->setCurrentIndex(MiniOrderPlanner::kMarketPriceIndex);
+    widget->buyOpen();
+    EXPECT_EQ(asked, QStringList{"账号:acc1 rb2501 买入 开仓 1手\n 价格:市价 投机，确认下单？"});
+}
+
+TEST_F(MiniInputWidgetTest, EveryOrderPassesTheAccountChecks)
+{
+    risk.openRepeatInterval = 60000;
+    risk.orderCountAction = 1;
+    struct Case {
+        const char *name;
+        std::function<void(TraderData *)> prepare;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"normal", [](TraderData *) {}, "开始下单"},
+        {"overseas account", [](TraderData *a) { a->outer = 1; }, "无法交易合约rb2501"},
+        {"count limit", [this](TraderData *a) { risk.orderCountLimit = 1; a->orderCount = 1; }, "未通过下单检查"},
+        {"not logged in", [this](TraderData *a) { traders.slotLOCTraderStatusChanged(a->tradeId, TraderStatus_Disconnected); },
+         "当前状态为"},
+        {"settlement", [](TraderData *a) { a->settlementUnconfirmed = true; }, "还未确认核算单"},
+    };
+    qint64 id = 10;
+    for (const Case &c : cases) {
+        logs.clear();
+        asked.clear();
+        risk.orderCountLimit = 0;
+        TraderData *account = addAccount(++id);
+        c.prepare(account);
+        widget->buyOpen();
+        // Only the case's own account is still selected.
+        EXPECT_EQ(asked.size(), 1) << c.name;
+        ASSERT_FALSE(logs.isEmpty()) << c.name;
+        EXPECT_TRUE(logs.join('\n').contains(c.expected)) << c.name << ": " << logs.join('\n').toStdString();
+        account->account.selected = false;
+        traders.editAccount(account->account);
+    }
+}
+
+TEST_F(MiniInputWidgetTest, ARepeatedOrderIsRefusedByTheDuplicateGuard)
+{
+    risk.openRepeatInterval = 60000;
+    addAccount(1);
+    widget->buyOpen();
+    widget->buyOpen();
+    EXPECT_EQ(asked.size(), 2);
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_TRUE(logs[0].contains("开始下单"));
+    EXPECT_TRUE(logs[1].contains("未通过下单检查"));
+}
+
+TEST_F(MiniInputWidgetTest, CancelAllAsksNothingAndGuardsRepeats)
+{
+    risk.cancelRepeatInterval = 60000;
+    TraderData *account = addAccount(1);
+    LOCOrderModel working;
+    working.tradeId = account->tradeId;
+    working.accountName = "acc1";
+    working.orderKey = "1|1|1";
+    working.instrumentId = "rb2501";
+    working.status = LOCTradeOrderStatusType_NoTrade;
+    account->orders = {working};
+    widget->currentQuote = InstrumentQuoteModel();
+    widget->cancelAll();
+    EXPECT_TRUE(logs.isEmpty());
+    widget->cancelAll();
+    EXPECT_EQ(logs, QStringList{"2 账号acc1重复撤单1|1|1，未撤单"});
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MiniInputWidgetTest, VolumeLabels)
+{
+    widget->currentInstrument.category = InstrumentModel::Option;
+    addAccount(1);
+    widget->updateOpenVolumeLabels();
+    EXPECT_EQ(widget->buyOpenLabel()->text(), "可开:-");
+    EXPECT_EQ(widget->sellOpenLabel()->text(), "可开:-");
+    EXPECT_TRUE(widget->marginEntries().isEmpty());
+
+    widget->currentInstrument = rebar();
+    widget->updateOpenVolumeLabels();
+    widget->updateOpenVolumeLabels();
+    // Asked once; the engine without a unit refuses it.
+    ASSERT_EQ(widget->marginEntries().size(), 1);
+
+    widget->currentInstrument.instrumentID = "SP rb2501&rb2505";
+    widget->updateCloseVolumeLabels();
+    EXPECT_EQ(widget->longCloseLabel()->text(), "可平:0");
+    EXPECT_EQ(widget->shortCloseLabel()->text(), "可平:0");
+    EXPECT_EQ(widget->closeAllButton()->text(), "全平: 0");
+}
+
+} // namespace

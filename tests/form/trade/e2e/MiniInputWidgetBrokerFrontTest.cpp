@@ -1,0 +1,87 @@
+#include "form/trade/MiniInputWidget.h"
+
+#include "form/trade/OrderEntryBrokerFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QJsonObject>
+
+// The compact order widget of a chart at the simulated broker front, with
+// the demo account that holds 3 rebar long from yesterday.
+class MiniInputWidgetBrokerFrontTest : public OrderEntryBrokerFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        instruments.setInstruments(frontInstruments());
+        accounts = {demoAccount(1, 1)};
+        setUpAccounts();
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(accounts.front());
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<TraderData> data = traderData->findTraderDataByID("1");
+            return data && data->status == TraderStatus_Normal && !data->settlementUnconfirmed
+                && !data->positions.isEmpty();
+        }, 15000));
+        mini = std::make_unique<MiniInputWidget>(
+            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(), manager.get()});
+        mini->askYesNo = [this](const QString &text) {
+            asked << text;
+            return true;
+        };
+        mini->addLog = [this](int level, const QString &text) { logs << QString("%1 %2").arg(level).arg(text); };
+        mini->currentInstrument = frontInstruments().front();
+        mini->currentQuote = testQuote("rb2405", 3999, 4001, 4000);
+    }
+
+    void TearDown() override
+    {
+        mini.reset();
+        OrderEntryBrokerFixture::TearDown();
+    }
+
+    std::unique_ptr<MiniInputWidget> mini;
+    QStringList asked;
+    QStringList logs;
+};
+
+TEST_F(MiniInputWidgetBrokerFrontTest, CloseAllSendsTheYesterdayContractsAsCloseYesterday)
+{
+    mini->updateCloseVolumeLabels();
+    EXPECT_EQ(mini->closeAllButton()->text(), "全平: 3");
+    mini->closeAll();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }, 15000))
+        << asked.join('|').toStdString() << logs.join('|').toStdString();
+    EXPECT_EQ(asked, QStringList{"账号:880001 rb2405 卖出 平昨 3手\n 价格:3999 投机，确认下单？"});
+    const QJsonObject record = front.received("ReqOrderInsert").first().value("record").toObject();
+    EXPECT_EQ(record.value("Direction").toString(), "1");
+    EXPECT_EQ(record.value("CombOffsetFlag").toString().left(1), "4");
+    EXPECT_EQ(record.value("VolumeTotalOriginal").toInt(), 3);
+    EXPECT_DOUBLE_EQ(record.value("LimitPrice").toDouble(), 3999);
+}
+
+TEST_F(MiniInputWidgetBrokerFrontTest, CancelAllCancelsTheWorkingOrdersOfTheInstrument)
+{
+    mini->priceBox()->setEditText("3000");
+    mini->buyOpen();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }, 15000))
+        << asked.join('|').toStdString() << logs.join('|').toStdString();
+    const auto working = [&] {
+        const std::optional<TraderData> data = traderData->findTraderDataByID("1");
+        int count = 0;
+        for (const LOCOrderModel &order : data->orders)
+            count += order.instrumentId == "rb2405" && order.status == LOCTradeOrderStatusType_NoTrade;
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return working() == 1; }, 15000));
+
+    asked.clear();
+    mini->cancelAll();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderAction").size() == 1; }, 15000));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return working() == 0; }, 15000));
+}

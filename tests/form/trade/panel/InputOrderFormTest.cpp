@@ -1,0 +1,383 @@
+#include "form/trade/panel/InputOrderForm.h"
+
+#include "../NormalInputWidgetTestSupport.h"
+#include "TradePanelTestServices.h"
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/InputOrderPanelWidget.h"
+#include "form/trade/panel/PositionPanelWidget.h"
+#include "form/trade/panel/TradePanelWidget.h"
+#include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "support/WaitFor.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InputOrderFormTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    std::unique_ptr<InputOrderForm> makeForm(QStringList styleSheets = {"/nonexistent/InputStyle.qss"})
+    {
+        InputOrderFormServices services;
+        services.panels = t.services;
+        services.panels.clock = [] { return QDateTime(QDate(2026, 12, 13), QTime(10, 0)); };
+        services.orderEntry = OrderEntryContext{&market,       &instruments, &products, &combinations, &t.traderData,
+                                                &t.engine,     calls.regist(), calls.snapshot()};
+        services.findInstrument = [this](const QString &id) -> std::optional<InstrumentModel> {
+            lookups << id;
+            if (!known.contains(id))
+                return std::nullopt;
+            return known.value(id);
+        };
+        services.storedAccounts = [this](const QString &) { return stored; };
+        services.startEngines = [this] { ++engineStarts; };
+        services.styleSheetPaths = styleSheets;
+        services.setClickPriceInstrument = [this](const QString &id) {
+            applied << id;
+            if (onApply)
+                onApply(id);
+        };
+        services.closeClickPriceWindows = [this] { ++clickPriceClosed; };
+        return std::make_unique<InputOrderForm>(nullptr, services);
+    }
+
+    void addKnown(const QString &id, int category = InstrumentModel::Futures, const QString &formatted = {})
+    {
+        InstrumentModel model;
+        model.instrumentID = id;
+        model.category = category;
+        model.formattedInstrumentID = formatted;
+        known.insert(id, model);
+    }
+
+    static LOCOrderModel order(const QString &account, const QString &key)
+    {
+        LOCOrderModel o;
+        o.tradeId = account;
+        o.orderKey = key;
+        o.instrumentId = "rb2501";
+        o.volume = 1;
+        o.volumeRemaining = 1;
+        return o;
+    }
+
+    TradePanelTestServices t;
+    MarketManager market{150};
+    MarketInstrumentManager instruments;
+    MarketProductManager products;
+    MarketCombinationManager combinations;
+    RecordingMarketCalls calls;
+    QMap<QString, InstrumentModel> known;
+    QList<AccountModel> stored;
+    QStringList lookups;
+    QStringList applied;
+    std::function<void(const QString &)> onApply;
+    int engineStarts = 0;
+    int clickPriceClosed = 0;
+};
+
+TEST_F(InputOrderFormTest, BuildsEveryTabAndReportsAMissingStyleSheet)
+{
+    auto form = makeForm();
+    EXPECT_EQ(engineStarts, 1);
+    EXPECT_FALSE(form->styleSheetLoaded());
+    EXPECT_EQ(t.messages, QStringList{"error|找不到对应的主题"});
+
+    QStringList captions;
+    for (int i = 0; i < form->tradeInfoTabs()->count(); ++i)
+        captions << form->tradeInfoTabs()->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"持仓", "组合持仓", "委托", "成交", "条件/策略", "日志"}));
+    EXPECT_EQ(form->functionTabs()->tabText(0), "下单");
+    EXPECT_EQ(form->tradeInfoTabs()->currentIndex(), 0);
+    EXPECT_TRUE(form->accountButton()->isChecked());
+    EXPECT_EQ(form->floatSize(), QSize(1401, 468));
+}
+
+TEST_F(InputOrderFormTest, AppliesTheFirstReadableStyleSheet)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("InputStyle.qss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("QPushButton { color: red; }");
+    file.close();
+    auto form = makeForm({dir.filePath("missing.qss"), file.fileName()});
+    EXPECT_TRUE(form->styleSheetLoaded());
+    EXPECT_EQ(form->styleSheet(), "QPushButton { color: red; }");
+    EXPECT_TRUE(t.messages.isEmpty());
+}
+
+TEST_F(InputOrderFormTest, StartsTheLocalEnginesInOrder)
+{
+    QStringList started;
+    QObject context;
+    QObject::connect(LocalPriceCondOrderManager::instance(), &LocalPriceCondOrderManager::signalStartPriceCondOrder,
+                     &context, [&] { started << "price"; }, Qt::DirectConnection);
+    QObject::connect(LocalTimeCondOrderManager::instance(), &LocalTimeCondOrderManager::signalStartTimeCondOrder,
+                     &context, [&] { started << "time"; }, Qt::DirectConnection);
+    QObject::connect(LocalGridCondManager::instance(), &LocalGridCondManager::signalInitTableWidget, &context,
+                     [&] { started << "grid"; }, Qt::DirectConnection);
+    QObject::connect(LocalPositionStrategyManager::instance(),
+                     &LocalPositionStrategyManager::signalStartPositionStrategyThread, &context,
+                     [&] { started << "rollover"; }, Qt::DirectConnection);
+    QObject::connect(LocalStrategyManager::instance(), &LocalStrategyManager::signalStartStrategyThread, &context,
+                     [&] { started << "strategy"; }, Qt::DirectConnection);
+    QObject::connect(LocalAutoStopLossManager::instance(), &LocalAutoStopLossManager::signalStartAutoStopLossThread,
+                     &context, [&] { started << "autostop"; }, Qt::DirectConnection);
+    InputOrderFormServices::startLocalEngines();
+    EXPECT_EQ(started, (QStringList{"price", "time", "grid", "rollover", "strategy", "autostop"}));
+}
+
+TEST_F(InputOrderFormTest, ABurstOfInstrumentsAppliesOnlyTheLastWithTheFirstVolume)
+{
+    addKnown("rb2501");
+    addKnown("rb2505");
+    addKnown("rb888", InstrumentModel::ContinuousMain, "rb2501");
+    auto form = makeForm();
+    form->setCurrentInstrument("ag2501", 5);
+    form->setCurrentInstrument("rb2505", 7);
+    form->setCurrentInstrument("rb888", 9);
+    ASSERT_TRUE(waitFor([&] { return !form->instrumentApplyPending(); }));
+    EXPECT_EQ(lookups, QStringList{"rb888"});
+    EXPECT_EQ(applied, QStringList{"rb2501"});
+    // Hidden: the order-entry widget keeps its instrument.
+    EXPECT_TRUE(form->normalInput()->currentInstrument().instrumentID.isEmpty());
+
+    lookups.clear();
+    applied.clear();
+    form->setCurrentInstrument("unknown", 1);
+    ASSERT_TRUE(waitFor([&] { return !form->instrumentApplyPending(); }));
+    EXPECT_TRUE(applied.isEmpty());
+}
+
+TEST_F(InputOrderFormTest, ARequestDuringAnApplyFollowsIt)
+{
+    addKnown("rb2501");
+    addKnown("rb2505");
+    auto form = makeForm();
+    onApply = [&](const QString &id) {
+        if (id == "rb2501")
+            form->setCurrentInstrument("rb2505", 3);
+    };
+    form->setCurrentInstrument("rb2501", 2);
+    ASSERT_TRUE(waitFor([&] { return !form->instrumentApplyPending(); }));
+    EXPECT_EQ(applied, (QStringList{"rb2501", "rb2505"}));
+}
+
+TEST_F(InputOrderFormTest, AccountNotificationsReachThePanelsOfTickedAccounts)
+{
+    auto form = makeForm();
+    TraderData *ticked = t.add(1, "acc1", TraderStatus_Normal, true);
+    TraderData *unticked = t.add(2, "acc2", TraderStatus_Normal, false);
+
+    struct Case {
+        TraderData *account;
+        int orders, trades, positions;
+    };
+    const Case cases[] = {{unticked, 0, 0, 0}, {ticked, 1, 1, 1}};
+    for (const Case &c : cases) {
+        const QString key = c.account->tradeId;
+        form->orderChanged(c.account, {order(key, key + "|o")}, TraderDataManager::OrderChangeType_Add);
+        LOCTradeModel fill;
+        fill.tradeId = key;
+        fill.tradeIdOfFill = key + "|t";
+        form->tradeChanged(c.account, {fill}, TraderDataManager::TradeChangeType_Add);
+        LOCInvestorPositionModel position;
+        position.accountId = key;
+        position.instrumentId = "rb2501";
+        position.position = 2;
+        form->positionChanged(c.account, {position}, TraderDataManager::PositionChangeType_Add);
+        EXPECT_EQ(form->orderPanel()->orderList().size(), c.orders) << key.toStdString();
+        EXPECT_EQ(form->tradePanel()->trades().size(), c.trades) << key.toStdString();
+        EXPECT_EQ(form->positionPanel()->positions().size(), c.positions) << key.toStdString();
+    }
+
+    form->orderError(ticked, TradeOrderErrorSourceType(0), 7, "bad", order("1", "1|o"));
+    form->orderActionError(unticked, TradeOrderErrorSourceType(0), 8, "late", order("2", "2|o"));
+    EXPECT_EQ(t.logs, (QStringList{"3 账号acc1 7报单错误：bad", "3 账号acc2 8撤单错误：late"}));
+
+    // Leaving the normal state or being unticked drops the account's rows.
+    form->traderStatusChanged(ticked, TraderStatus_Disconnected);
+    EXPECT_TRUE(form->orderPanel()->orderList().isEmpty());
+    EXPECT_TRUE(form->tradePanel()->trades().isEmpty());
+    EXPECT_TRUE(form->positionPanel()->positions().isEmpty());
+
+    ticked->orders = {order("1", "1|a"), order("1", "1|b")};
+    form->accountSelectedChanged(ticked, true);
+    EXPECT_EQ(form->orderPanel()->orderList().size(), 2);
+    form->accountSelectedChanged(ticked, false);
+    EXPECT_TRUE(form->orderPanel()->orderList().isEmpty());
+}
+
+TEST_F(InputOrderFormTest, TotalsCountEveryTickedAccount)
+{
+    auto form = makeForm();
+    TraderData *first = t.add(1, "acc1", TraderStatus_Normal, true);
+    TraderData *second = t.add(2, "acc2", TraderStatus_Normal, true);
+    TraderData *off = t.add(3, "acc3", TraderStatus_Normal, false);
+    for (TraderData *account : {first, second, off}) {
+        account->tradingAccount.dynamicEquity = 1000.5;
+        account->tradingAccount.positionProfit = -10;
+        account->tradingAccount.currMargin = 300;
+        account->tradingAccount.commission = 1.25;
+        account->tradingAccount.available = 700;
+        account->tradingAccount.closeProfit = 5;
+    }
+    form->tradingAccountChanged(first, first->tradingAccount, true);
+    EXPECT_EQ(form->labelTotal()->text(), "选中合计：动态权益：2001.00 盯市浮盈：-20.00 保证金：600.00 盯市平盈：10.00 "
+                                          "手续费：2.50 可用资金：1400.00 ");
+
+    form->setSimpleMode(true);
+    EXPECT_TRUE(form->labelTotal()->text().isEmpty());
+    EXPECT_TRUE(form->dataSide()->isHidden());
+    EXPECT_TRUE(form->fundWidget()->isHidden());
+    EXPECT_FALSE(form->accountButton()->isChecked());
+    form->tradingAccountChanged(first, first->tradingAccount, true);
+    EXPECT_TRUE(form->labelTotal()->text().isEmpty());
+
+    form->setSimpleMode(false);
+    EXPECT_TRUE(form->accountButton()->isChecked());
+    EXPECT_FALSE(form->dataSide()->isHidden());
+    EXPECT_TRUE(form->labelTotal()->text().startsWith("选中合计：动态权益：2001.00"));
+}
+
+TEST_F(InputOrderFormTest, LogoutPaths)
+{
+    auto form = makeForm();
+    QSignalSpy logouts(form.get(), &InputOrderForm::TradeLogout);
+
+    t.answer = false;
+    form->logout();
+    EXPECT_EQ(logouts.count(), 0);
+
+    t.answer = true;
+    form->logout();
+    EXPECT_EQ(logouts.count(), 1);
+    EXPECT_EQ(t.asked, (QStringList{"退出", "退出"}));
+
+    AccountModel a;
+    a.id = 11;
+    a.accountName = "s11";
+    AccountModel b;
+    b.id = 12;
+    b.accountName = "s12";
+    stored = {a, b};
+    form->loadUserAccounts("main");
+    form->loadUserAccounts("main");
+    ASSERT_EQ(form->accounts().size(), 2);
+    EXPECT_EQ(form->accountPanel()->loginMode(), 2);
+    form->logout();
+    ASSERT_TRUE(waitFor([&] { return logouts.count() == 2; }));
+    EXPECT_TRUE(form->accounts().isEmpty());
+    EXPECT_EQ(t.traderData.getAccount(qint64(11)), nullptr);
+    EXPECT_GE(clickPriceClosed, 1);
+}
+
+TEST_F(InputOrderFormTest, SingleLoginTicksTheAccountAndShowsItsData)
+{
+    auto form = makeForm();
+    form->addSingleLoginAccount();
+    EXPECT_TRUE(form->accounts().isEmpty());
+
+    TraderData *single = t.add(-1, "single", TraderStatus_Normal, false);
+    single->orders = {order("-1", "-1|a")};
+    QSignalSpy ratio(&t.traderData, &TraderDataManager::tradeRatioChanged);
+    form->addSingleLoginAccount();
+    ASSERT_EQ(form->accounts().size(), 1);
+    EXPECT_TRUE(single->account.selected);
+    EXPECT_TRUE(single->account.current);
+    EXPECT_EQ(form->accountPanel()->loginMode(), 1);
+    EXPECT_EQ(form->orderPanel()->orderList().size(), 1);
+    EXPECT_EQ(ratio.count(), 1);
+}
+
+TEST_F(InputOrderFormTest, SettlementIsConfirmedAutomaticallyInTheExemptedMonth)
+{
+    auto form = makeForm();
+    TraderData *account = t.add(1, "acc1", TraderStatus_Normal, true);
+    struct Case {
+        QString memo;
+        bool unconfirmed;
+        bool confirmed;
+    };
+    const Case cases[] = {{"202611", true, false}, {"202612", false, false}, {"202612", true, true}};
+    for (const Case &c : cases) {
+        t.messages.clear();
+        account->account.memo = c.memo;
+        form->settlementInfoConfirmChanged(account, LOCSettlementInfoConfirm(), c.unconfirmed);
+        // Without a running unit the engine refuses the confirmation.
+        if (c.confirmed)
+            ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(t.messages, c.confirmed ? QStringList{"错误|acc1确认核算单失败！"} : QStringList{})
+            << c.memo.toStdString();
+    }
+}
+
+TEST_F(InputOrderFormTest, ADestroyedWindowIsNoLongerCalled)
+{
+    auto form = makeForm();
+    ASSERT_TRUE(t.traderData.addSingleAccountListener(form.get()));
+    form.reset();
+    EXPECT_FALSE(t.traderData.removeSingleAccountListener(nullptr));
+    // Would reach the freed window if it were still registered.
+    t.add(1, "acc1", TraderStatus_Normal);
+}
+
+TEST_F(InputOrderFormTest, HitTestZones)
+{
+    const QSize size(400, 300);
+    struct Case {
+        QPoint point;
+        bool compact;
+        int zone;
+    };
+    const Case cases[] = {
+        {{200, 150}, false, InputOrderForm::HitClient},   {{6, 25}, false, InputOrderForm::HitClient},
+        {{393, 293}, false, InputOrderForm::HitClient},   {{250, 10}, false, InputOrderForm::HitClient},
+        {{203, 10}, false, InputOrderForm::HitCaption},   {{204, 10}, false, InputOrderForm::HitClient},
+        {{270, 10}, true, InputOrderForm::HitCaption},    {{284, 10}, true, InputOrderForm::HitClient},
+        {{6, 6}, false, InputOrderForm::HitCaption},      {{0, 150}, false, InputOrderForm::HitLeft},
+        {{399, 150}, false, InputOrderForm::HitRight},    {{200, 0}, false, InputOrderForm::HitTop},
+        {{0, 0}, false, InputOrderForm::HitTopLeft},      {{5, 5}, false, InputOrderForm::HitTopLeft},
+        {{399, 0}, false, InputOrderForm::HitTopRight},   {{200, 299}, false, InputOrderForm::HitBottom},
+        {{0, 299}, false, InputOrderForm::HitBottomLeft}, {{399, 299}, false, InputOrderForm::HitBottomRight},
+        {{394, 150}, false, InputOrderForm::HitRight},    {{200, 294}, false, InputOrderForm::HitBottom},
+        {{-1, 10}, false, InputOrderForm::HitNone},       {{400, 300}, false, InputOrderForm::HitNone},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(InputOrderForm::hitTest(c.point, size, c.compact), c.zone)
+            << c.point.x() << "," << c.point.y() << (c.compact ? " compact" : "");
+}
+
+TEST_F(InputOrderFormTest, FloatButtonOffersTheOtherPlace)
+{
+    auto form = makeForm();
+    QSignalSpy floating(form.get(), &InputOrderForm::needFloating);
+    form->docked = true;
+    form->floatButton()->click();
+    EXPECT_EQ(form->floatButton()->text(), "停靠");
+    EXPECT_FALSE(form->simpleButton()->isHidden());
+    form->docked = false;
+    form->floatButton()->click();
+    EXPECT_EQ(form->floatButton()->text(), "浮动");
+    EXPECT_TRUE(form->simpleButton()->isHidden());
+    EXPECT_EQ(floating.count(), 2);
+}
+
+} // namespace
