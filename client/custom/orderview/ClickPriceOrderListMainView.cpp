@@ -169,7 +169,7 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
             } else if (samePrice(price, quote.lowestPrice)) {
                 bandLine(QColor(0, 85, 0), bottom);
                 painter->setPen(QColor(0, 85, 255));
-                painter->drawText(buyLabel.translated(0, -rowHeight), Qt::AlignBottom | Qt::AlignHCenter, tr("最低价"));
+                painter->drawText(buyLabel.translated(0, -rowHeight), Qt::AlignBottom | Qt::AlignLeft, tr("最低价"));
             }
         } else if (lower) {
             if (samePrice(price, quote.askPrice1)) {
@@ -183,7 +183,7 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
             } else if (samePrice(price, quote.lowestPrice)) {
                 bandLine(QColor(85, 170, 0), bottom);
                 painter->setPen(QColor(85, 170, 0));
-                painter->drawText(buyLabel, Qt::AlignBottom | Qt::AlignHCenter, tr("最低价"));
+                painter->drawText(buyLabel, Qt::AlignBottom | Qt::AlignLeft, tr("最低价"));
             }
         }
     }

@@ -10,16 +10,15 @@
 #include "form/trade/OrderConfirmDialog.h"
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/QuoteJobChannel.h"
+#include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
-#include "util/StringUtil.h"
 
 #include <QCheckBox>
 #include <QCompleter>
@@ -34,49 +33,12 @@
 
 #include <easylogging++.h>
 
-#include <cmath>
 
 QList<ClickPriceInputForm *> ClickPriceInputForm::openClickPriceWindows;
 
 namespace {
 
 constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
-
-bool registrationSucceeded(MarketMessageBase *reply, const QString &id)
-{
-    if (!reply) {
-        LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
-        return false;
-    }
-    if (reply->command == 0) {
-        LOG(INFO) << QStringLiteral("无需进行任何操作");
-        return true;
-    }
-    if (reply->result == 0) {
-        LOG(INFO) << QStringLiteral("订阅simple行情操作成功.%1").arg(id);
-        return true;
-    }
-    LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
-    return false;
-}
-
-void deregister(const OrderEntryContext::Regist &regist, IQuoteDataListener *listener, const QString &id)
-{
-    bool replied = false;
-    regist(listener, QuoteRegistType_DeregistSimple, false, {id}, [&](MarketMessageBase *reply) {
-        replied = true;
-        if (!reply)
-            LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.toBeAddedList size:%1").arg(1);
-        else if (reply->command == 0)
-            LOG(INFO) << QStringLiteral("无需进行任何操作");
-        else if (reply->result == 0)
-            LOG(INFO) << QStringLiteral("取消订阅simple行情操作成功.%1").arg(id);
-        else
-            LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.%1").arg(id);
-    });
-    if (!replied)
-        LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.toBeAddedList size:%1").arg(1);
-}
 
 } // namespace
 
@@ -179,10 +141,7 @@ ClickPriceInputForm::~ClickPriceInputForm()
     ladder->mainView->setAccountPositions({});
     m_context.traders->removeSingleAccountListener(this);
     if (!currentInstrument.instrumentID.isEmpty() && !m_registeredId.isEmpty()) {
-        auto regist = m_context.regist;
-        auto link = m_link;
-        const QString id = m_registeredId;
-        m_queue->submit([regist, link, id] { deregister(regist, link.get(), id); });
+        QuoteRegistrationJobs::deregisterQuote(*m_queue, m_context.regist, m_link, m_registeredId);
     }
     m_link->detach();
     m_outcomes->detach();
@@ -347,43 +306,26 @@ void ClickPriceInputForm::updateWindowTitle(const QString &id)
 
 void ClickPriceInputForm::updateQuoteRegist(const QString &oldId, const QString &newId)
 {
-    // A registration withdrawn while the manager was away is withdrawn now.
+    // An instrument left while the manager was away is withdrawn now.
     const QString previous = !oldId.isEmpty() ? oldId : (m_registeredId != newId ? m_registeredId : QString());
     m_registeredId = newId;
-    auto regist = m_context.regist;
-    auto link = m_link;
-    auto outcomes = m_outcomes;
-    m_queue->submit([regist, link, outcomes, previous, newId] {
-        if (!previous.isEmpty())
-            deregister(regist, link.get(), previous);
-        QuoteJobOutcome outcome;
-        outcome.instrumentId = newId;
-        regist(link.get(), QuoteRegistType_Simple, true, {newId}, [&](MarketMessageBase *reply) {
-            outcome.registered = registrationSucceeded(reply, newId);
-        });
-        outcomes->send(std::move(outcome));
-    });
+    QuoteRegistrationJobs::registerQuote(*m_queue, m_context.regist, m_link, m_outcomes, previous, newId);
 }
 
 void ClickPriceInputForm::requestSnapshot(const QString &id)
 {
-    auto snapshot = m_context.snapshot;
-    auto outcomes = m_outcomes;
-    m_queue->submit([snapshot, outcomes, id] {
-        QuoteJobOutcome outcome;
-        outcome.kind = QuoteJobOutcome::Snapshot;
-        outcome.instrumentId = id;
-        outcome.quote = snapshot(id);
-        outcomes->send(std::move(outcome));
-    });
+    QuoteRegistrationJobs::requestSnapshot(*m_queue, m_context.snapshot, m_outcomes, id);
 }
 
 void ClickPriceInputForm::takeQuoteJobOutcomes()
 {
     for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
         if (outcome.kind == QuoteJobOutcome::Registration) {
-            if (m_registeredId == outcome.instrumentId)
+            if (m_registeredId == outcome.instrumentId) {
                 quoteRegistered = outcome.registered;
+                if (!outcome.registered)
+                    m_registeredId.clear();
+            }
         } else if (outcome.quote && outcome.instrumentId == currentInstrument.instrumentID
                    && !outcome.quote->instrumentID.isEmpty()) {
             waitingForQuote = false;
