@@ -70,6 +70,12 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     dispatchTargets.traders = m_context.traders;
     dispatchTargets.engine = m_context.engine;
 
+    MarketManager *market = m_context.market;
+    MarketInstrumentManager *instrumentTable = m_context.instruments;
+    ladder->mainView->quoteSnapshot = [market](const QString &id) { return market->getInstrumentQuoteSnapshot(id); };
+    ladder->mainView->findInstrument = [instrumentTable](const QString &id, bool *found) {
+        return instrumentTable->getInstrument(id, found);
+    };
     connect(spnVolumeInput, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int value) { ladder->mainView->orderVolume = value; });
     setAttribute(Qt::WA_MouseTracking);
