@@ -8,6 +8,7 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/QuoteJobChannel.h"
+#include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -17,7 +18,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -43,48 +43,6 @@ const QString kNoValue = QStringLiteral("—");
 const QString kNoMaximum = QStringLiteral("<=—");
 const char kHaveBackColor[] = "HaveBackColor";
 const char kUserInstrumentStatus[] = "userinstrumentstatus";
-
-// Outcome of a registration reply: registered (or nothing to do) or not.
-bool registrationSucceeded(MarketMessageBase *reply, const QString &id)
-{
-    if (!reply) {
-        LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
-        return false;
-    }
-    if (reply->command == 0) {
-        LOG(INFO) << QStringLiteral("无需进行任何操作");
-        return true;
-    }
-    if (reply->result == 0) {
-        LOG(INFO) << QStringLiteral("订阅simple行情操作成功.%1").arg(id);
-        return true;
-    }
-    LOG(ERROR) << QStringLiteral("订阅simple行情操作失败.%1").arg(id);
-    return false;
-}
-
-void logDeregistration(MarketMessageBase *reply, const QString &id)
-{
-    if (!reply)
-        LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.toBeAddedList size:%1").arg(1);
-    else if (reply->command == 0)
-        LOG(INFO) << QStringLiteral("无需进行任何操作");
-    else if (reply->result == 0)
-        LOG(INFO) << QStringLiteral("取消订阅simple行情操作成功.%1").arg(id);
-    else
-        LOG(ERROR) << QStringLiteral("取消订阅simple行情操作失败.%1").arg(id);
-}
-
-void deregister(const OrderEntryContext::Regist &regist, IQuoteDataListener *listener, const QString &id)
-{
-    bool replied = false;
-    regist(listener, QuoteRegistType_DeregistSimple, false, {id}, [&](MarketMessageBase *reply) {
-        replied = true;
-        logDeregistration(reply, id);
-    });
-    if (!replied)
-        logDeregistration(nullptr, id);
-}
 
 QLineEdit *editorOf(QAbstractSpinBox *box)
 {
@@ -242,10 +200,7 @@ bool NormalInputWidget::afterInstrumentSelected(const QString &instrumentId)
         // Nothing is registered now; the previous instrument's pushes are
         // withdrawn all the same.
         if (!m_registeredId.isEmpty()) {
-            auto regist = m_context.regist;
-            auto link = m_link;
-            const QString previous = m_registeredId;
-            m_queue->submit([regist, link, previous] { deregister(regist, link.get(), previous); });
+            QuoteRegistrationJobs::deregisterQuote(*m_queue, m_context.regist, m_link, m_registeredId);
             m_registeredId.clear();
         }
         m_quoteRegistered = false;
@@ -258,32 +213,12 @@ void NormalInputWidget::registerQuote(const QString &instrumentId)
     const QString previous = m_registeredId;
     m_registeredId = instrumentId;
     m_quoteRegistered = false;
-    auto regist = m_context.regist;
-    auto link = m_link;
-    auto outcomes = m_outcomes;
-    m_queue->submit([regist, link, outcomes, previous, instrumentId] {
-        if (!previous.isEmpty())
-            deregister(regist, link.get(), previous);
-        QuoteJobOutcome outcome;
-        outcome.instrumentId = instrumentId;
-        regist(link.get(), QuoteRegistType_Simple, true, {instrumentId}, [&](MarketMessageBase *reply) {
-            outcome.registered = registrationSucceeded(reply, instrumentId);
-        });
-        outcomes->send(std::move(outcome));
-    });
+    QuoteRegistrationJobs::registerQuote(*m_queue, m_context.regist, m_link, m_outcomes, previous, instrumentId);
 }
 
 void NormalInputWidget::requestSnapshot(const QString &instrumentId)
 {
-    auto snapshot = m_context.snapshot;
-    auto outcomes = m_outcomes;
-    m_queue->submit([snapshot, outcomes, instrumentId] {
-        QuoteJobOutcome outcome;
-        outcome.kind = QuoteJobOutcome::Snapshot;
-        outcome.instrumentId = instrumentId;
-        outcome.quote = snapshot(instrumentId);
-        outcomes->send(std::move(outcome));
-    });
+    QuoteRegistrationJobs::requestSnapshot(*m_queue, m_context.snapshot, m_outcomes, instrumentId);
 }
 
 void NormalInputWidget::takeQuoteJobOutcomes()
@@ -305,10 +240,7 @@ void NormalInputWidget::takeQuoteJobOutcomes()
 void NormalInputWidget::reset()
 {
     if (!m_currentInstrument.instrumentID.isEmpty() && !m_registeredId.isEmpty()) {
-        auto regist = m_context.regist;
-        auto link = m_link;
-        const QString id = m_registeredId;
-        m_queue->submit([regist, link, id] { deregister(regist, link.get(), id); });
+        QuoteRegistrationJobs::deregisterQuote(*m_queue, m_context.regist, m_link, m_registeredId);
     }
     m_registeredId.clear();
     m_currentInstrument = InstrumentModel();

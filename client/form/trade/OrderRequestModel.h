@@ -4,7 +4,9 @@
 #include "form/trade/AccountOrderItem.h"
 #include "model/InstrumentModel.h"
 #include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeOffsetType.h"
+#include "model/LOCTradeOrderPriceType.h"
 #include "model/ProductModel.h"
 
 #include <QList>
@@ -39,4 +41,8 @@ public:
     bool backhand = false;
     // The algorithmic strategy chosen for the order; empty for a plain order.
     QString strategyName;
+    // What every order of the request is sent with; the click-price window
+    // sends market orders (any price) and hedge orders.
+    LOCTradeOrderPriceType priceType = LOCTradeOrderPriceType_LimitPrice;
+    LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;
 };

@@ -52,8 +52,8 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
                                                            dayOfWeek, source, step.legFlag);
             const QString accountName = step.accountName;
             engine->reqOrderInsert(step.accountId, request.instrumentId, request.direction, step.offset, price,
-                                   step.volume, customNo, LOCTradeOrderPriceType_LimitPrice,
-                                   LOCTradeHedgeType_Speculation, [accountName](LOCTradeCommandBase *command) {
+                                   step.volume, customNo, request.priceType,
+                                   request.hedge, [accountName](LOCTradeCommandBase *command) {
                                        if (command && command->result != 0)
                                            LogManager::instance()->addLog(
                                                3, QStringLiteral("账号[%1]下开仓单时返回了服务器端错误，错误号为[%2]")
@@ -70,7 +70,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
             timer->addDelayedOrderInsert(step.accountId, step.accountName, request.instrumentId, request.direction,
                                          step.offset, price, step.volume,
                                          CustomNoUtil::getCurrentCustomNo(source, step.legFlag),
-                                         LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                         request.priceType, request.hedge,
                                          step.delayType, step.delayValue, data->account);
             break;
         }

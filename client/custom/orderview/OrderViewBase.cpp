@@ -1,0 +1,7 @@
+#include "custom/orderview/OrderViewBase.h"
+
+OrderViewBase::OrderViewBase(QWidget *host) : QWidget(host), hostWidget(host)
+{
+    hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
