@@ -132,6 +132,9 @@ void MainForm::openTradingWindow()
     if (m_inputOrderForm)
         return;
     m_inputOrderForm = new InputOrderForm(nullptr, TradingWindowServices::create());
+    // A window of its own that must not keep the client running once the
+    // main window has closed.
+    m_inputOrderForm->setAttribute(Qt::WA_QuitOnClose, false);
     TradingWindowServices::installOrderDialogs(m_inputOrderForm->normalInput());
     TraderDataManager::instance()->addSingleAccountListener(m_inputOrderForm);
     // The pages outlive the window at exit, hence the guarded pointer.
