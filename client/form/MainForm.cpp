@@ -4,11 +4,17 @@
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
+#include "form/TradingWindowServices.h"
 #include "form/DragTabWidget.h"
 #include "form/Workspaces.h"
 #include "form/market/MainQuoteForm.h"
+#include "form/market/MarketDockForm.h"
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/panel/InputOrderForm.h"
+#include "form/trade/panel/UserLoginDialog.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketManager.h"
+#include "manager/trade/TraderDataManager.h"
 #include "manager/trade/TradingLoginState.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
@@ -20,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTextCodec>
 #include <QVBoxLayout>
@@ -48,6 +56,10 @@ MainForm::MainForm(QWidget *parent)
     loginLabel->setMinimumSize(loginLabel->sizeHint());
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(loginLabel);
+    m_loginButton = new QPushButton(tr("登录"), this);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    connect(m_loginButton, &QPushButton::clicked, this, &MainForm::login);
+    statusRow->addWidget(m_loginButton);
     m_status = new QLabel(this);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRow->addWidget(m_status, 1);
@@ -91,6 +103,49 @@ MainForm::MainForm(QWidget *parent)
     resize(1024, 640);
     restoreLayout();
     m_workspaces->restoreWorkspaces();
+}
+
+// The trading window is a window of its own: it goes here, after it has left
+// the trader data's listeners, so that no account event reaches it half torn
+// down.
+MainForm::~MainForm()
+{
+    if (!m_inputOrderForm)
+        return;
+    TraderDataManager::instance()->removeSingleAccountListener(m_inputOrderForm);
+    delete m_inputOrderForm;
+}
+
+void MainForm::login()
+{
+    UserLoginDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    openTradingWindow();
+    m_inputOrderForm->addSingleLoginAccount();
+    m_inputOrderForm->show();
+    m_inputOrderForm->raise();
+}
+
+void MainForm::openTradingWindow()
+{
+    if (m_inputOrderForm)
+        return;
+    m_inputOrderForm = new InputOrderForm(nullptr, TradingWindowServices::create());
+    // A window of its own that must not keep the client running once the
+    // main window has closed.
+    m_inputOrderForm->setAttribute(Qt::WA_QuitOnClose, false);
+    TradingWindowServices::installOrderDialogs(m_inputOrderForm->normalInput());
+    TraderDataManager::instance()->addSingleAccountListener(m_inputOrderForm);
+    // The pages outlive the window at exit, hence the guarded pointer.
+    m_workspaces->inputOrderForm = [form = QPointer<InputOrderForm>(m_inputOrderForm)](QString instrumentId,
+                                                                                        int volume) {
+        if (form)
+            form->setCurrentInstrument(instrumentId, volume);
+    };
+    for (MarketDockForm *page : qAsConst(m_workspaces->workspaceMap))
+        page->inputOrderForm = m_workspaces->inputOrderForm;
+    connect(m_inputOrderForm, &InputOrderForm::NeedSelectedInstrament, m_workspaces, &Workspaces::selectInstrument);
 }
 
 bool MainForm::confirmExit(QWidget *parent)

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+class InputOrderForm;
 class OrderForbiddenMessageDialog;
 class PopupNoticeBoard;
 class QCloseEvent;
 class QLabel;
+class QPushButton;
 class Workspaces;
 
 // The client's main window. Created by main as a local object once the
@@ -16,6 +18,7 @@ class MainForm : public QWidget
 
 public:
     explicit MainForm(QWidget *parent = nullptr);
+    ~MainForm() override;
 
     // Asked before leaving; replaced in tests.
     static bool confirmExit(QWidget *parent);
@@ -35,6 +38,13 @@ private:
 
     // Shows the login of TradingLoginState.
     void showLoginInfo(const QString &userName, int loginType);
+    // "登录": the user login dialog, then the trading window.
+    void login();
+    // Created at the first login; a listener of the trader data from then on.
+    void openTradingWindow();
+
+    QPushButton *m_loginButton = nullptr;
+    InputOrderForm *m_inputOrderForm = nullptr;
 
     QLabel *m_status = nullptr;
     // Children: the open notices end with the window, before the application

@@ -1,0 +1,86 @@
+#include "form/TradingWindowServices.h"
+
+#include "form/LogTraceWidget.h"
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/panel/EditAccountRatioDialog.h"
+#include "form/trade/panel/SettlementConfirmDialog.h"
+#include "form/trade/panel/SettlementInfoConfirmDialog.h"
+#include "form/trade/panel/SettlementInfoDetail.h"
+#include "form/trade/panel/TradeLoginDialog.h"
+#include "localCondOrder/LocalAutoStopLossDialog.h"
+#include "localCondOrder/LocalCondOrderConfirmDialog.h"
+#include "localCondOrder/LocalCondOrderListView.h"
+#include "localCondOrder/LocalGridOrderConfirmDialog.h"
+#include "localCondOrder/LocalManualStopLossDialog.h"
+#include "localCondOrder/LocalPositionStrategyDialog.h"
+#include "manager/trade/TradingLoginState.h"
+
+InputOrderFormServices TradingWindowServices::create()
+{
+    InputOrderFormServices s;
+    s.createLogView = [](QWidget *parent) -> QWidget * { return new LogTraceWidget(parent); };
+    s.createCondOrderList = [](QWidget *parent) -> QWidget * { return new LocalCondOrderListView(parent); };
+    s.openRollOverDialog = [](QWidget *parent) {
+        LocalPositionStrategyDialog dialog(parent, PositionKey());
+        dialog.exec();
+    };
+    s.openAutoStopLossDialog = [](QWidget *parent) {
+        LocalAutoStopLossDialog dialog(parent);
+        dialog.exec();
+    };
+
+    TradePanelServices &p = s.panels;
+    p.userLoggedIn = [] { return TradingLoginState::loginType() == TradingLoginState::LoginType_SingleAccount; };
+    p.addAccountDialog = [](QWidget *parent) -> TradePanelServices::TraderData * {
+        TradeLoginDialog dialog(parent);
+        return dialog.exec() == QDialog::Accepted ? dialog.traderData : nullptr;
+    };
+    p.modifyAccountDialog = [](QWidget *parent, TradePanelServices::TraderData *account) {
+        TradeLoginDialog dialog(account, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    p.ratioDialog = [](QWidget *parent, TradePanelServices::TraderData *account) {
+        EditAccountRatioDialog dialog(account, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    p.confirmSettlementDialog = [](QWidget *parent, const QString &settlementText) -> std::optional<bool> {
+        SettlementInfoConfirmDialog dialog(settlementText, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.noConfirmThisMonth;
+    };
+    p.batchConfirmDialog = [](QWidget *parent) {
+        SettlementConfirmDialog dialog(parent);
+        dialog.exec();
+    };
+    p.settlementHistoryDialog = [](QWidget *parent, const QString &tradeId) {
+        SettlementInfoDetail dialog(tradeId, parent);
+        dialog.exec();
+    };
+    p.rollOverDialog = [](QWidget *parent, const LOCInvestorPositionModel &position) {
+        PositionKey key;
+        key.accountId = position.accountId;
+        key.instrumentId = position.instrumentId;
+        key.direction = position.direction;
+        key.hedge = position.hedge;
+        LocalPositionStrategyDialog dialog(parent, key);
+        dialog.exec();
+    };
+    p.manualStopLossDialog = [](QWidget *parent, const LOCInvestorPositionModel &position) {
+        LocalManualStopLossDialog dialog(position, parent);
+        dialog.exec();
+    };
+    return s;
+}
+
+void TradingWindowServices::installOrderDialogs(NormalInputWidget *widget)
+{
+    widget->openGridOrderDialog = [widget](const OrderInputModel &order) {
+        LocalGridOrderConfirmDialog dialog(order, widget);
+        dialog.exec();
+    };
+    widget->openCondOrderDialog = [widget](const OrderInputModel &order) {
+        LocalCondOrderConfirmDialog dialog(order, widget);
+        dialog.exec();
+    };
+}
