@@ -172,12 +172,14 @@ QString LOCCTPAdapterBase::prepareFlowDirectory(const char *flowFolder, const ch
     }
     const QString base = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString(flowFolder)
                          + QLatin1Char('/');
-    if (!QDir(base).exists() && !QDir().mkdir(base)) {
+    // mkpath, not "exists, else mkdir": two units (or two processes) may make
+    // the same folder at once, and the loser of that race must not fail.
+    if (!QDir().mkpath(base)) {
         LOG(ERROR) << QString(baseFolderFailedText);
         return QString();
     }
     const QString flow = base + userId + QLatin1Char('/');
-    if (!QDir(flow).exists() && !QDir().mkdir(flow)) {
+    if (!QDir().mkpath(flow)) {
         LOG(ERROR) << QString(userFolderFailedText);
         return QString();
     }
