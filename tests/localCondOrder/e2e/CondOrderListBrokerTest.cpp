@@ -30,21 +30,7 @@ TEST_F(CondOrderListBrokerTest, StopRowFollowsTheEngineUntilItFillsAtTheBroker)
 
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
-    LocalPriceCondOrderModel stop;
-    stop.accountId = "1";
-    stop.accountName = account.accountName;
-    stop.instrumentId = "rb2405";
-    stop.validType = 1;
-    stop.tradingDay = market->getTradingDay().toInt();
-    stop.direction = LOCTradeDirectionType_Sell;
-    stop.offset = LOCTradeOffsetType_Close;
-    stop.hedgeType = LOCTradeHedgeType_Speculation;
-    stop.orderCount = 3;
-    stop.orderPriceType = '2';
-    stop.sumCond = 2;
-    stop.compareCond = 1;
-    stop.basePriceCond = now.upperLimitPrice;
-    stop.isStopLossProfit = 2;
+    const LocalPriceCondOrderModel stop = stopOfTheLongLots(now);
     emit engine->signalAddLocalPriceCondOrderModel(stop);
 
     ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 1; }, kLimitMs));

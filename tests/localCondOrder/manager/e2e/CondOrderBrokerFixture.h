@@ -130,6 +130,28 @@ protected:
         return false;
     }
 
+    // A stop that sells the account's three long lots at the market once the
+    // walk's last price is at or below today's upper limit (the next quote).
+    LocalPriceCondOrderModel stopOfTheLongLots(const InstrumentQuoteModel &now) const
+    {
+        LocalPriceCondOrderModel stop;
+        stop.accountId = "1";
+        stop.accountName = account.accountName;
+        stop.instrumentId = "rb2405";
+        stop.validType = 1;
+        stop.tradingDay = market->getTradingDay().toInt();
+        stop.direction = LOCTradeDirectionType_Sell;
+        stop.offset = LOCTradeOffsetType_Close;
+        stop.hedgeType = LOCTradeHedgeType_Speculation;
+        stop.orderCount = 3;
+        stop.orderPriceType = '2';
+        stop.sumCond = 2;
+        stop.compareCond = 1;
+        stop.basePriceCond = now.upperLimitPrice;
+        stop.isStopLossProfit = 2;
+        return stop;
+    }
+
     // One row of client.sqlite as the sqlite3 program reads it.
     QString sqlite(const QString &sql) const
     {

@@ -16,21 +16,7 @@ TEST_F(PriceCondStopLossEndToEndTest, StopLossClosesTheLivePositionAtTheBroker)
     // at or below the upper limit, i.e. on the next walk step.
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
-    LocalPriceCondOrderModel stop;
-    stop.accountId = "1";
-    stop.accountName = account.accountName;
-    stop.instrumentId = "rb2405";
-    stop.validType = 1;
-    stop.tradingDay = market->getTradingDay().toInt();
-    stop.direction = LOCTradeDirectionType_Sell;
-    stop.offset = LOCTradeOffsetType_Close;
-    stop.hedgeType = LOCTradeHedgeType_Speculation;
-    stop.orderCount = 3;
-    stop.orderPriceType = '2';
-    stop.sumCond = 2;
-    stop.compareCond = 1;
-    stop.basePriceCond = now.upperLimitPrice;
-    stop.isStopLossProfit = 2;
+    const LocalPriceCondOrderModel stop = stopOfTheLongLots(now);
     QList<int> triggered;
     QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, &http,
                      [&](int id, LocalCondOrderState state, QString) {
