@@ -621,5 +621,9 @@ void MarketDockForm::restoreLayout(bool createDefault)
             addDock(created);
         }
     }
-    dockManager->restoreState(settings.value(name + QStringLiteral("/dockingState")).toByteArray(), 0);
+    // A page without a saved docking state keeps the layout just made (the
+    // docking library would log an empty state as corrupt data).
+    const QByteArray state = settings.value(name + QStringLiteral("/dockingState")).toByteArray();
+    if (!state.isEmpty())
+        dockManager->restoreState(state, 0);
 }
