@@ -778,10 +778,12 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
             continue;
         if (quote.instrumentID != model.closeInstrumentId && quote.instrumentID != model.openInstrumentId)
             continue;
-        if (!quotes.contains(model.closeInstrumentId) || !quotes.contains(model.openInstrumentId))
+        const auto closeFound = quotes.constFind(model.closeInstrumentId);
+        const auto openFound = quotes.constFind(model.openInstrumentId);
+        if (closeFound == quotes.constEnd() || openFound == quotes.constEnd())
             continue;
-        const InstrumentQuoteModel closeQuote = quotes.value(model.closeInstrumentId);
-        const InstrumentQuoteModel openQuote = quotes.value(model.openInstrumentId);
+        const InstrumentQuoteModel &closeQuote = closeFound.value();
+        const InstrumentQuoteModel &openQuote = openFound.value();
         const bool longPosition = model.direction == LOCTradeDirectionType_Buy;
         const float closePrice = longPosition ? closeQuote.bidPrice1 : closeQuote.askPrice1;
         const float openPrice = longPosition ? openQuote.askPrice1 : openQuote.bidPrice1;
