@@ -1,6 +1,7 @@
 #include "form/TradingWindowServices.h"
 
 #include "form/LogTraceWidget.h"
+#include "form/trade/ClickPriceInputForm.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/EditAccountRatioDialog.h"
 #include "form/trade/panel/SettlementConfirmDialog.h"
@@ -69,6 +70,25 @@ InputOrderFormServices TradingWindowServices::create()
     p.manualStopLossDialog = [](QWidget *parent, const LOCInvestorPositionModel &position) {
         LocalManualStopLossDialog dialog(position, parent);
         dialog.exec();
+    };
+    // "点价下单": any number of click-price windows, each a window of its own
+    // deleted on close; the trading window's instrument goes to every one,
+    // and a logout closes them all.
+    s.openClickPriceWindow = [](QWidget *parent) {
+        auto *window = new ClickPriceInputForm(parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowFlags((window->windowFlags() | Qt::Window) & ~Qt::WindowContextHelpButtonHint);
+        window->show();
+    };
+    s.setClickPriceInstrument = [](const QString &instrumentId) {
+        const QList<ClickPriceInputForm *> windows = ClickPriceInputForm::openClickPriceWindows;
+        for (ClickPriceInputForm *window : windows)
+            window->setCurrentInstrument(instrumentId);
+    };
+    s.closeClickPriceWindows = [] {
+        const QList<ClickPriceInputForm *> windows = ClickPriceInputForm::openClickPriceWindows;
+        for (ClickPriceInputForm *window : windows)
+            window->deleteLater();
     };
     return s;
 }

@@ -6,8 +6,8 @@ class NormalInputWidget;
 
 // The shell's part of the trading window: the views and dialogs of the
 // libraries above the trading panels, each run modally on the stack, and
-// the client's process-wide services for the rest. The click-price windows
-// are not part of this client yet, so their hooks stay empty. GUI thread.
+// the client's process-wide services for the rest, and the click-price
+// windows it opens. GUI thread.
 class TradingWindowServices
 {
 public:

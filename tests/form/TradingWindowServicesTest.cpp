@@ -1,9 +1,13 @@
 #include "form/TradingWindowServices.h"
 
 #include "form/LogTraceWidget.h"
+#include "form/trade/ClickPriceInputForm.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "localCondOrder/LocalCondOrderListView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,9 @@ TEST(TradingWindowServicesTest, FillsEveryViewAndDialogOfTheTradingWindow)
     EXPECT_TRUE(s.createCondOrderList);
     EXPECT_TRUE(s.openRollOverDialog);
     EXPECT_TRUE(s.openAutoStopLossDialog);
+    EXPECT_TRUE(s.openClickPriceWindow);
+    EXPECT_TRUE(s.setClickPriceInstrument);
+    EXPECT_TRUE(s.closeClickPriceWindows);
     const TradePanelServices &p = s.panels;
     EXPECT_TRUE(p.addAccountDialog);
     EXPECT_TRUE(p.modifyAccountDialog);
@@ -43,6 +50,23 @@ TEST(TradingWindowServicesTest, TradingWindowHostsTheLogViewAndTheConditionalOrd
     TradingWindowServices::installOrderDialogs(entry);
     EXPECT_TRUE(entry->openGridOrderDialog);
     EXPECT_TRUE(entry->openCondOrderDialog);
+}
+
+TEST(TradingWindowServicesTest, ClickPriceWindowsOpenAsWindowsAndCloseWithTheLogout)
+{
+    const InputOrderFormServices s = TradingWindowServices::create();
+    QWidget host;
+    s.openClickPriceWindow(&host);
+    s.openClickPriceWindow(&host);
+    ASSERT_EQ(ClickPriceInputForm::openClickPriceWindows.size(), 2);
+    ClickPriceInputForm *first = ClickPriceInputForm::openClickPriceWindows.first();
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
+    // An instrument the reference data does not know is ignored by each.
+    s.setClickPriceInstrument(QStringLiteral("unknown2405"));
+    s.closeClickPriceWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ClickPriceInputForm::openClickPriceWindows.isEmpty());
 }
 
 } // namespace
