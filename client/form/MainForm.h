@@ -1,58 +1,142 @@
 #pragma once
 
-#include <QWidget>
+#include "manager/market/MarketManager.h"
+#include "model/GridCondModel.h"
+
+#include <QMainWindow>
+
+#include <functional>
 
 class InputOrderForm;
+class MainQuoteForm;
 class OrderForbiddenMessageDialog;
 class PopupNoticeBoard;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
 class Workspaces;
+struct LogManagerData;
 
-// The client's main window. Created by main as a local object once the
-// market-data manager is ready; GUI thread only.
-class MainForm : public QWidget
+// The client's one main window, frameless: its own title bar, the side
+// buttons, the main quote list, the workspaces above and the docked trading
+// window below, and the status bar. It opens the broker-account login, the
+// risk settings and the blocked-order list, shows the pop-up notices, and
+// runs the close sequence that stops trading and the quote connection and
+// saves the layout. Created by main as a local object once the market-data
+// manager is ready; GUI thread only.
+class MainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // What the window asks the user or waits for; tests replace them.
+    struct Prompts
+    {
+        std::function<bool(QWidget *parent)> confirmExit;
+        // The broker-account login dialog; true when it was accepted.
+        std::function<bool(QWidget *parent)> login;
+        std::function<void(QWidget *parent)> riskSettings;
+        std::function<void(QWidget *parent, const QString &title, const QString &text)> critical;
+        // Processes events for that many milliseconds.
+        std::function<void(int ms)> waitWithEvents;
+    };
+    static Prompts &prompts();
+    static void resetPrompts();
+
     explicit MainForm(QWidget *parent = nullptr);
     ~MainForm() override;
 
-    // Asked before leaving; replaced in tests.
-    static bool confirmExit(QWidget *parent);
+    // The FramelessDrag zone of a point in window coordinates for a window
+    // of that size.
+    static int hitTest(QPoint point, QSize size);
+    // Whether a double click there maximises or restores the window.
+    static bool isTitleDoubleClick(QPoint point, QSize size);
 
     // Records the login in TradingLoginState; loginLabel follows it.
     static void setLoginInfo(const QString &userName, int loginType);
 
+    InputOrderForm *inputOrderForm() const { return m_inputOrderForm; }
+    Workspaces *workspaces() const { return m_workspaces; }
+    QSplitter *mainSplitter() const { return m_mainSplitter; }
+    QMenu *mainMenu() const { return m_mainMenu; }
+    OrderForbiddenMessageDialog *forbiddenDialog() const { return m_forbiddenDialog; }
+    bool isClosing() const { return m_isClosing; }
+
 protected:
-    // Leaving the client: confirm, silence the trade engine, stop every
-    // trading unit and the quote connection with time for events around
-    // them, save the window layout.
+    void timerEvent(QTimerEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Presses on the caption and the borders reach the window before its
+    // children, as the window system's own frame would take them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void slotMarketStatusChanged(MarketManager::MarketManagerStatus status);
+    void slotOuterMarketStatusChanged(MarketManager::MarketManagerStatus status);
+    void slotGridCondUpdated(GridCondModel grid);
 
 private:
-    void saveLayout();
-    void restoreLayout();
+    void buildTitleBar(QWidget *parent);
+    void buildBody(QWidget *parent);
+    void buildStatusBar();
+    void buildMainMenu();
+    void loadTheme();
+    void connectTradingWindow();
 
-    // Shows the login of TradingLoginState.
     void showLoginInfo(const QString &userName, int loginType);
-    // "登录": the user login dialog, then the trading window.
-    void login();
-    // Created at the first login; a listener of the trader data from then on.
-    void openTradingWindow();
+    void showLog(const LogManagerData &record);
+    void showCpuLoad();
+    void loginFailed(const QString &accountId, int errorId);
+    // The login dialog while nobody is logged in; false when it was not accepted.
+    bool loginIfNeeded();
+    void logout();
+    void toggleTradingWindow();
+    void dockOrFloatTradingWindow();
+    void closeLowerPane();
+    void openLowerPane();
+    void setMaximizeIcon();
+    void saveLayout();
+    static void polish(QLabel *label, const QString &fontColor);
+    static QString imagePath(const QString &name);
 
-    QPushButton *m_loginButton = nullptr;
     InputOrderForm *m_inputOrderForm = nullptr;
+    Workspaces *m_workspaces = nullptr;
 
-    QLabel *m_status = nullptr;
+    QWidget *m_titleWidget = nullptr;
+    QLabel *m_labelTitle = nullptr;
+    QPushButton *m_btnMainMenu = nullptr;
+    QPushButton *m_btnMinimized = nullptr;
+    QPushButton *m_btnMaximized = nullptr;
+    QPushButton *m_btnClose = nullptr;
+    QPushButton *m_btnFuture = nullptr;
+    QPushButton *m_btnQuote = nullptr;
+    QPushButton *m_btnInput = nullptr;
+    MainQuoteForm *m_mainQuoteForm = nullptr;
+    QStackedWidget *m_stackedWidget = nullptr;
+    QSplitter *m_mainSplitter = nullptr;
+    QWidget *m_inputFormWidget = nullptr;
+    QMenu *m_mainMenu = nullptr;
+
+    QLabel *m_loginLabel = nullptr;
+    QLabel *m_logLabel = nullptr;
+    QLabel *m_marketLabel = nullptr;
+    QLabel *m_outerMarketLabel = nullptr;
+    QLabel *m_gridLabel = nullptr;
+    QLabel *m_cpuLabel = nullptr;
+    QTimer *m_cpuTimer = nullptr;
+    int m_logLabelCountdown = 0;
+    bool m_isClosing = false;
+
     // Children: the open notices end with the window, before the application
     // object does.
     PopupNoticeBoard *m_notices = nullptr;
-    OrderForbiddenMessageDialog *m_orderForbiddenDialog = nullptr;
-    QLabel *loginLabel = nullptr;
-    Workspaces *m_workspaces = nullptr;
+    OrderForbiddenMessageDialog *m_forbiddenDialog = nullptr;
 };
 
 // The main window's address, for the engines and panels that parent their

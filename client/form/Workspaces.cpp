@@ -3,29 +3,19 @@
 #include "form/DragTabWidget.h"
 #include "form/EditStringDialog.h"
 #include "form/NavigationForm.h"
-#include "util/DataDirectory.h"
+#include "form/market/LayoutSettings.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
-#include <QTextCodec>
 
 const QString Workspaces::mainWorkspaceName = QStringLiteral("主工作区");
 
 namespace {
 
 const QString workSpaceListKey = QStringLiteral("mainWindow/WorkSpaceList");
-
-// The same file and codec as the pages' own layouts.
-std::unique_ptr<QSettings> openSettings()
-{
-    auto settings = std::make_unique<QSettings>(DataDirectory::filePath(QStringLiteral("Settings.ini")),
-                                                QSettings::IniFormat);
-    settings->setIniCodec(QTextCodec::codecForName("UTF-8"));
-    return settings;
-}
 
 bool askTitle(QWidget *parent, QString *title)
 {
@@ -92,7 +82,7 @@ MarketDockForm *Workspaces::addWorkspace(QString name)
 
 void Workspaces::restoreWorkspaces()
 {
-    const QStringList names = openSettings()->value(workSpaceListKey).toStringList();
+    const QStringList names = LayoutSettings::open()->value(workSpaceListKey).toStringList();
     if (names.isEmpty()) {
         MarketDockForm *page = addWorkspace(mainWorkspaceName);
         page->setFocus();
@@ -111,7 +101,7 @@ void Workspaces::restoreWorkspaces()
 
 void Workspaces::saveWorkspaces()
 {
-    openSettings()->setValue(workSpaceListKey, QStringList(workspaceMap.keys()));
+    LayoutSettings::open()->setValue(workSpaceListKey, QStringList(workspaceMap.keys()));
     for (MarketDockForm *page : qAsConst(workspaceMap))
         page->saveLayout();
 }

@@ -64,11 +64,16 @@ void LogManager::stopLogThread()
     // The thread has no event loop, so quit() would not end it; only the stop
     // record does. A client that stopped during start-up never sent one.
     if (isRunning()) {
-        LogManagerData stopRecord;
-        stopRecord.stop = true;
-        addLogData(stopRecord);
+        requestStop();
         wait();
     }
+}
+
+void LogManager::requestStop()
+{
+    LogManagerData stopRecord;
+    stopRecord.stop = true;
+    addLogData(stopRecord);
 }
 
 void LogManager::addLog(int level, const QString &text)

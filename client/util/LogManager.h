@@ -34,6 +34,9 @@ public:
     // Sends the stop record when the thread still runs and waits for it; the
     // exit order's thread stop for the log.
     void stopLogThread();
+    // Queues the stop record without waiting: the log thread ends after the
+    // records queued before it, and later records reach no view.
+    void requestStop();
 
     // Enqueues {current time, level, text, no stop}. A record that the queue
     // cannot allocate is dropped without notice.

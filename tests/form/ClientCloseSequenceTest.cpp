@@ -5,6 +5,7 @@
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/ExitOrder.h"
+#include "util/LogManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,14 +74,16 @@ TEST_F(ClientCloseSequenceTest, EndsWithinItsWaitsAndLeavesNoThreadRunning)
     {
         int ms;
         bool signalsEnabled;
+        bool logEnded;
         int units;
         int stopQuotes;
     };
     std::vector<Wait> waits;
     QElapsedTimer elapsed;
     elapsed.start();
-    ClientCloseSequence::run(engine, market, [&](int ms) {
-        waits.push_back({ms, engine.signalsEnabled.load(), int(engine.unitsSnapshot().size()), int(stopQuote.size())});
+    ClientCloseSequence::run(*LogManager::instance(), engine, market, [&](int ms) {
+        waits.push_back({ms, engine.signalsEnabled.load(), LogManager::instance()->wait(5000),
+                         int(engine.unitsSnapshot().size()), int(stopQuote.size())});
         HttpCommUtil::waitWithEvents(ms);
     });
     const qint64 tookMs = elapsed.elapsed();
@@ -88,6 +91,8 @@ TEST_F(ClientCloseSequenceTest, EndsWithinItsWaitsAndLeavesNoThreadRunning)
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_EQ(waits[0].ms, ClientCloseSequence::settleMs);
     EXPECT_FALSE(waits[0].signalsEnabled);
+    // The log thread was told to end first.
+    EXPECT_TRUE(waits[0].logEnded);
     EXPECT_EQ(waits[0].units, 2);
     EXPECT_EQ(waits[0].stopQuotes, 0);
     EXPECT_EQ(waits[1].ms, ClientCloseSequence::settleMs);

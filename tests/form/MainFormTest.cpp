@@ -1,31 +1,567 @@
 #include "form/MainForm.h"
 
+#include "coreWidgets/FramelessDrag.h"
+#include "form/DragTabWidget.h"
 #include "form/MessageShow.h"
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
+#include "form/Workspaces.h"
+#include "form/market/LayoutSettings.h"
+#include "form/market/MarketDockForm.h"
+#include "form/trade/panel/InputOrderForm.h"
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TradingLoginState.h"
+#include "platform/FileVersion.h"
 #include "support/WaitFor.h"
+#include "util/DataDirectory.h"
+#include "util/LogManager.h"
 
 #include <QAudioDeviceInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
 
-TEST(MainFormTest, MarketTradeStatusNoticeAndSoundReachTheShellFromTheMarketThread)
+TEST(MainFormHitTest, ZonesOfTheFramelessWindow)
 {
-    MainForm form;
-    auto *board = form.findChild<PopupNoticeBoard *>();
+    const QSize size(1017, 800);
+    const int w = size.width();
+    const int h = size.height();
+    const struct
+    {
+        int x, y, zone;
+    } cases[] = {
+        {3, 400, FramelessDrag::HitLeft},
+        {10, 3, FramelessDrag::HitTop},
+        {2, 2, FramelessDrag::HitTopLeft},
+        {10, 10, FramelessDrag::HitCaption},
+        {w - 20, 10, FramelessDrag::HitClient},
+        {500, 400, FramelessDrag::HitClient},
+        {w - 3, 400, FramelessDrag::HitRight},
+        {w - 3, 3, FramelessDrag::HitTopRight},
+        {500, h - 3, FramelessDrag::HitBottom},
+        {3, h - 3, FramelessDrag::HitBottomLeft},
+        {w - 3, h - 3, FramelessDrag::HitBottomRight},
+        // The seams between the zones.
+        {w - 131, 6, FramelessDrag::HitClient},
+        {w - 132, 31, FramelessDrag::HitCaption},
+        {6, 6, FramelessDrag::HitCaption},
+        {6, 32, FramelessDrag::HitClient},
+        {5, 6, FramelessDrag::HitLeft},
+        {6, 5, FramelessDrag::HitTop},
+        {w - 7, h - 7, FramelessDrag::HitClient},
+        {w - 6, h - 7, FramelessDrag::HitRight},
+        {w - 7, h - 6, FramelessDrag::HitBottom},
+        {5, 5, FramelessDrag::HitTopLeft},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainForm::hitTest(QPoint(c.x, c.y), size), c.zone) << c.x << "," << c.y;
+}
+
+// The main window over a temporary Settings.ini, with its questions and
+// dialogs replaced and its waits recorded instead of waited.
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DataDirectory::setPath(dir.path());
+        DragTabWidget::setConfirmBox([](QWidget *, const QString &, const QString &) { return true; });
+        MainForm::Prompts &prompts = MainForm::prompts();
+        prompts.confirmExit = [this](QWidget *) {
+            ++confirmations;
+            return confirmExit;
+        };
+        prompts.login = [this](QWidget *) {
+            ++logins;
+            if (loginAccepted)
+                MainForm::setLoginInfo(QStringLiteral("880001"), TradingLoginState::LoginType_SingleAccount);
+            return loginAccepted;
+        };
+        prompts.riskSettings = [this](QWidget *) { ++riskDialogs; };
+        prompts.critical = [this](QWidget *, const QString &, const QString &text) { criticals << text; };
+        prompts.waitWithEvents = [this](int ms) {
+            if (onWait)
+                onWait(ms);
+        };
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        MainForm::resetPrompts();
+        TradingLoginState::clearLogin();
+        LOCTradeProcessManager::instance()->signalsEnabled = true;
+        DragTabWidget::setConfirmBox(nullptr);
+        MarketDockForm::setNavigationFactory(nullptr);
+        MarketDockForm::resetDockingFlags();
+        DataDirectory::setPath(QString());
+    }
+
+    MainForm &open()
+    {
+        form = std::make_unique<MainForm>();
+        form->show();
+        return *form;
+    }
+
+    template <typename T = QLabel>
+    T *child(const char *name)
+    {
+        T *found = form->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static void tick(MainForm &window, int times)
+    {
+        // Any timer's tick counts; id 0 would be taken by the main window's
+        // own idle timers.
+        for (int i = 0; i < times; ++i) {
+            QTimerEvent event(987654);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    }
+
+    static void storeKey(const QString &key, const QVariant &value) { LayoutSettings::open()->setValue(key, value); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainForm> form;
+    bool confirmExit = false;
+    bool loginAccepted = false;
+    int confirmations = 0;
+    int logins = 0;
+    int riskDialogs = 0;
+    QStringList criticals;
+    std::function<void(int)> onWait;
+};
+
+TEST_F(MainFormTest, FirstStartWithoutSettings)
+{
+    MainForm &window = open();
+    EXPECT_EQ(window.size(), QSize(1017, 800));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.windowTitle(), "Pelmor风控");
+    EXPECT_EQ(child("labeltitle")->text(), "Pelmor风控");
+    // The built-in theme was found.
+    EXPECT_TRUE(criticals.isEmpty());
+    EXPECT_FALSE(window.styleSheet().isEmpty());
+
+    InputOrderForm *trading = window.inputOrderForm();
+    EXPECT_FALSE(trading->docked);
+    EXPECT_TRUE(trading->isHidden());
+    EXPECT_TRUE(trading->isWindow());
+    EXPECT_EQ(child<QPushButton>("btnQuote")->text(), "<");
+    EXPECT_TRUE(child<QPushButton>("btnQuote")->isChecked());
+    EXPECT_TRUE(child<QWidget>("mainQuoteForm")->isVisible());
+    EXPECT_EQ(window.workspaces()->workspaceMap.keys(), QStringList{"主工作区"});
+    EXPECT_EQ(window.workspaces()->currentWorkspaceName, "主工作区");
+    EXPECT_EQ(window.mainSplitter()->sizes().value(1), 0);
+
+    EXPECT_EQ(child("loginLabel")->text(), "当前未登录");
+    EXPECT_TRUE(child("logLabel")->text().isEmpty());
+    EXPECT_EQ(child("versionLabel")->text(), "主版本：1.4.8 更新号：" + FileVersion::current());
+    EXPECT_FALSE(FileVersion::current().isEmpty());
+    EXPECT_EQ(child("marketLabel")->text(), "行情异常");
+    EXPECT_EQ(child("marketLabel")->property("FontColor").toString(), "red");
+    EXPECT_TRUE(child("gridLabel")->text().isEmpty());
+    EXPECT_TRUE(child("cpuLabel")->text().isEmpty());
+
+    QStringList entries;
+    for (QAction *action : window.mainMenu()->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"登录交易账户", "风控参数", "禁止挂单一览", "退出"}));
+}
+
+TEST_F(MainFormTest, StoredKeysDockTheTradingWindowAndHideTheQuoteList)
+{
+    storeKey("mainWindow/inputIsInDock", true);
+    storeKey("mainWindow/marketIsIsHidden", true);
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    EXPECT_TRUE(trading->docked);
+    EXPECT_EQ(trading->parentWidget(), child<QWidget>("inputFormWidget"));
+    EXPECT_FALSE(trading->isWindow());
+    EXPECT_TRUE(trading->isHidden());
+    EXPECT_TRUE(trading->simpleButton()->isHidden());
+    EXPECT_EQ(trading->floatButton()->text(), "浮动");
+    EXPECT_EQ(child<QPushButton>("btnQuote")->text(), ">");
+    EXPECT_FALSE(child<QPushButton>("btnQuote")->isChecked());
+    EXPECT_TRUE(child<QWidget>("mainQuoteForm")->isHidden());
+
+    child<QPushButton>("btnQuote")->click();
+    EXPECT_EQ(child<QPushButton>("btnQuote")->text(), "<");
+    EXPECT_FALSE(child<QWidget>("mainQuoteForm")->isHidden());
+}
+
+TEST_F(MainFormTest, TitleBarButtonsCaptionDoubleClickAndBorder)
+{
+    MainForm &window = open();
+    auto *maximize = child<QPushButton>("btnMaximized");
+    const QColor border(Qt::darkGray);
+    EXPECT_EQ(window.grab().toImage().pixelColor(0, 400), border);
+    const qint64 normalIcon = maximize->icon().cacheKey();
+
+    maximize->click();
+    EXPECT_EQ(window.windowState(), Qt::WindowMaximized);
+    EXPECT_NE(maximize->icon().cacheKey(), normalIcon);
+    // No border around a maximised window.
+    EXPECT_NE(window.grab().toImage().pixelColor(0, 400), border);
+    maximize->click();
+    EXPECT_EQ(window.windowState(), Qt::WindowNoState);
+
+    // The caption: the window's own double click, not the label's.
+    QLabel *title = child("labeltitle");
+    ASSERT_EQ(MainForm::hitTest(title->mapTo(&window, title->rect().center()), window.size()), FramelessDrag::HitCaption);
+    QTest::mouseDClick(title, Qt::LeftButton);
+    EXPECT_EQ(window.windowState(), Qt::WindowMaximized);
+    QTest::mouseDClick(title, Qt::LeftButton);
+    EXPECT_EQ(window.windowState(), Qt::WindowNoState);
+
+    child<QPushButton>("btnClose")->click();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(window.isVisible());
+
+    child<QPushButton>("btnMinimized")->click();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(MainFormTest, MarketStatesArriveFromTheMarketThread)
+{
+    for (bool outer : {false, true}) {
+        MarketManager::instance()->outerMarketEnabled = outer;
+        MainForm &window = open();
+        QLabel *outerLabel = child("outerMarketLabel");
+        EXPECT_EQ(outerLabel->isHidden(), !outer);
+        EXPECT_EQ(window.statusBar()->isAncestorOf(outerLabel) && outerLabel->isVisible(), outer);
+        if (outer) {
+            EXPECT_EQ(outerLabel->text(), "外盘行情异常");
+            EXPECT_EQ(outerLabel->property("FontColor").toString(), "red");
+        }
+        const struct
+        {
+            bool outerSignal;
+            MarketManager::MarketManagerStatus status;
+            const char *label;
+            const char *text;
+            const char *colour;
+        } steps[] = {
+            {false, MarketManager::MarketManagerStatus_Disconnected, "marketLabel", "行情断开,正在重连...", "red"},
+            {false, MarketManager::MarketManagerStatus_Ready, "marketLabel", "行情正常", "green"},
+            {true, MarketManager::MarketManagerStatus_SocketError, "outerMarketLabel", "外盘行情断开,正在重连...", "red"},
+            {true, MarketManager::MarketManagerStatus_Ready, "outerMarketLabel", "外盘行情正常", "green"},
+        };
+        for (const auto &step : steps) {
+            // The market thread waits until the label shows the state.
+            std::atomic<bool> returned{false};
+            std::thread marketThread([&] {
+                MarketManager *market = MarketManager::instance();
+                if (step.outerSignal)
+                    emit market->signalOuterStatusChanged(step.status);
+                else
+                    emit market->signalStatusChanged(step.status);
+                returned = true;
+            });
+            EXPECT_TRUE(waitFor([&] { return returned.load(); }));
+            marketThread.join();
+            EXPECT_EQ(child(step.label)->text(), step.text);
+            EXPECT_EQ(child(step.label)->property("FontColor").toString(), step.colour);
+        }
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, LogLabelShowsRecordsForEightTicks)
+{
+    MainForm &window = open();
+    QLabel *log = child("logLabel");
+    LogManager *logs = LogManager::instance();
+    const auto record = [&](LogDataLevel level, const char *text) {
+        LogManagerData data;
+        data.time = QTime(9, 30, 5, 120);
+        data.level = level;
+        data.text = QString::fromUtf8(text);
+        emit logs->logReceived(data);
+    };
+
+    const struct
+    {
+        LogDataLevel level;
+        const char *colour;
+    } shown[] = {{LogLevelError, "red"}, {LogLevelWarning, "red"}, {LogLevelInfo, ""}};
+    for (const auto &c : shown) {
+        record(c.level, "撤单失败");
+        EXPECT_EQ(log->text(), "09:30:05.120  撤单失败");
+        EXPECT_EQ(log->property("FontColor").toString(), c.colour);
+        tick(window, 7);
+        EXPECT_FALSE(log->text().isEmpty());
+        tick(window, 1);
+        EXPECT_TRUE(log->text().isEmpty()) << qPrintable(log->text());
+    }
+
+    // A plain record leaves the label as it is.
+    record(LogLevelWarning, "报单被拒");
+    record(LogLevelRecord, "记录");
+    EXPECT_EQ(log->text(), "09:30:05.120  报单被拒");
+    // A newer record restarts the count.
+    tick(window, 5);
+    record(LogLevelInfo, "报单成功");
+    tick(window, 7);
+    EXPECT_EQ(log->text(), "09:30:05.120  报单成功");
+    tick(window, 1);
+    EXPECT_TRUE(log->text().isEmpty());
+}
+
+TEST_F(MainFormTest, BrokerLoginFailuresBecomeErrorRecords)
+{
+    open();
+    TradeAccountInfoManager *accounts = TradeAccountInfoManager::instance();
+    AccountModel stored;
+    stored.id = 42;
+    stored.accountName = QStringLiteral("880001");
+    accounts->accountList.append(stored);
+
+    QSignalSpy records(LogManager::instance(), &LogManager::logReceived);
+    const struct
+    {
+        const char *accountId;
+        int errorId;
+        const char *text;
+    } cases[] = {
+        {"42", 75, "880001登录失败，连续登录失败次数超限，登录被禁止"},
+        {"42", 3, "880001登录失败，不合法的登录"},
+        {"42", 7, "880001登录失败，返回码7"},
+        {"99", 75, "登录失败，连续登录失败次数超限，登录被禁止"},
+        {"x", 7, "登录失败，返回码7"},
+    };
+    for (const auto &c : cases) {
+        records.clear();
+        // Error id 0 is no failure: nothing is logged for it.
+        emit LOCTradeProcessManager::instance()->signalLOCLoginErrorId(QStringLiteral("42"), 0);
+        emit LOCTradeProcessManager::instance()->signalLOCLoginErrorId(QString::fromLatin1(c.accountId), c.errorId);
+        ASSERT_TRUE(waitFor([&] { return !records.isEmpty(); }));
+        const auto data = records.first().first().value<LogManagerData>();
+        EXPECT_EQ(data.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(data.level, LogLevelError);
+        EXPECT_TRUE(waitFor([&] { return child("logLabel")->text().endsWith("  " + QString::fromUtf8(c.text)); }));
+    }
+    QMutexLocker lock(&accounts->accountMutex);
+    accounts->accountList.clear();
+}
+
+TEST_F(MainFormTest, LoginStateFromAnotherThread)
+{
+    open();
+    std::thread loginThread([] { MainForm::setLoginInfo(QStringLiteral("880001"), 1); });
+    loginThread.join();
+    EXPECT_TRUE(waitFor([&] { return child("loginLabel")->text() == "当前登录:880001"; }));
+    EXPECT_EQ(TradingLoginState::loginUserName(), "880001");
+}
+
+TEST_F(MainFormTest, TradingWindowFloatingShownAfterLoginHiddenAtLogout)
+{
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    auto *input = child<QPushButton>("btnInput");
+
+    input->click();
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(trading->isHidden());
+    EXPECT_EQ(child("loginLabel")->text(), "当前未登录");
+
+    loginAccepted = true;
+    input->click();
+    EXPECT_EQ(logins, 2);
+    EXPECT_TRUE(trading->isVisible());
+    EXPECT_TRUE(trading->isWindow());
+    EXPECT_TRUE(waitFor([&] { return child("loginLabel")->text() == "当前登录:880001"; }));
+
+    // Logged in: the button only shows and hides.
+    input->click();
+    EXPECT_EQ(logins, 2);
+    EXPECT_TRUE(trading->isHidden());
+    emit trading->needHide();
+    EXPECT_TRUE(trading->isVisible());
+
+    emit trading->TradeLogout();
+    EXPECT_EQ(TradingLoginState::loginType(), 0);
+    EXPECT_TRUE(trading->isHidden());
+    EXPECT_TRUE(waitFor([&] { return child("loginLabel")->text() == "当前未登录"; }));
+}
+
+TEST_F(MainFormTest, DockedTradingWindowOpensTheLowerPaneAndFloatsBack)
+{
+    storeKey("mainWindow/inputIsInDock", true);
+    loginAccepted = true;
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    QSplitter *splitter = window.mainSplitter();
+    EXPECT_FALSE(splitter->handle(1)->isEnabled());
+
+    child<QPushButton>("btnInput")->click();
+    EXPECT_TRUE(trading->isVisible());
+    EXPECT_GT(splitter->sizes().value(1), 0);
+    EXPECT_TRUE(splitter->handle(1)->isEnabled());
+
+    // Floating: a window of its own at its stored place, the pane closed.
+    trading->floatButton()->click();
+    EXPECT_FALSE(trading->docked);
+    EXPECT_TRUE(trading->isWindow());
+    EXPECT_TRUE(trading->isVisible());
+    EXPECT_EQ(trading->pos(), trading->floatPosition());
+    EXPECT_EQ(splitter->sizes().value(1), 0);
+    EXPECT_FALSE(splitter->handle(1)->isEnabled());
+
+    // Docked again: visible in the reopened pane.
+    trading->floatButton()->click();
+    EXPECT_TRUE(trading->docked);
+    EXPECT_FALSE(trading->isWindow());
+    EXPECT_EQ(trading->parentWidget(), child<QWidget>("inputFormWidget"));
+    EXPECT_TRUE(trading->isVisible());
+    EXPECT_GT(splitter->sizes().value(1), 0);
+
+    emit trading->TradeLogout();
+    EXPECT_TRUE(trading->isHidden());
+    EXPECT_EQ(splitter->sizes().value(1), 0);
+    EXPECT_FALSE(splitter->handle(1)->isEnabled());
+}
+
+TEST_F(MainFormTest, GridLabelCountsRunningGridsAndLogoutStopsThem)
+{
+    LocalDBManager::instance()->init();
+    InstrumentModel instrument;
+    instrument.instrumentID = QStringLiteral("rb2405");
+    instrument.productID = QStringLiteral("rb");
+    instrument.exchange = QStringLiteral("SHFE");
+    instrument.priceTick = 1.0;
+    MarketInstrumentManager::instance()->setInstruments({instrument});
+    AccountModel account;
+    account.id = 1;
+    account.accountName = QStringLiteral("880001");
+    ASSERT_TRUE(TraderDataManager::instance()->addAccount(account));
+
+    MainForm &window = open();
+    LocalGridCondManager *grids = LocalGridCondManager::instance();
+    for (int i = 0; i < 2; ++i) {
+        GridCondModel grid;
+        grid.accountId = QStringLiteral("1");
+        grid.accountName = account.accountName;
+        grid.instrumentid = instrument.instrumentID;
+        ASSERT_TRUE(grids->addGridCondInfo(grid));
+        ASSERT_TRUE(grids->StartGridCond(grids->gridConds().constLast().id));
+    }
+    EXPECT_EQ(child("gridLabel")->text(), "网格单正在运行:2 ");
+    EXPECT_EQ(child("gridLabel")->property("FontColor").toString(), "green");
+
+    emit window.inputOrderForm()->TradeLogout();
+    EXPECT_TRUE(child("gridLabel")->text().isEmpty());
+    for (const GridCondModel &grid : grids->gridConds())
+        EXPECT_FALSE(grid.isStart);
+}
+
+TEST_F(MainFormTest, MainMenuEntries)
+{
+    MainForm &window = open();
+    const auto trigger = [&](const char *text) {
+        for (QAction *action : window.mainMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(text))
+                action->trigger();
+        }
+    };
+    trigger("风控参数");
+    EXPECT_EQ(riskDialogs, 1);
+    trigger("禁止挂单一览");
+    EXPECT_TRUE(window.forbiddenDialog()->isVisible());
+    loginAccepted = true;
+    trigger("登录交易账户");
+    EXPECT_EQ(logins, 1);
+    // Only while nobody is logged in.
+    trigger("登录交易账户");
+    EXPECT_EQ(logins, 1);
+    // The menu login does not open the trading window.
+    EXPECT_TRUE(window.inputOrderForm()->isHidden());
+    trigger("退出");
+    EXPECT_EQ(confirmations, 1);
+}
+
+TEST_F(MainFormTest, CloseSequenceStopsInOrderAndSavesTheKeys)
+{
+    MainForm &window = open();
+    const auto saved = [] { return LayoutSettings::open()->contains("mainWindow/geometry"); };
+
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isClosing());
+    EXPECT_FALSE(saved());
+
+    LOCTradeProcessManager *engine = LOCTradeProcessManager::instance();
+    QSignalSpy stopQuote(MarketManager::instance(), &MarketManager::signalStopQuote);
+    struct Wait
+    {
+        int ms;
+        bool logEnded;
+        bool signalsEnabled;
+        int stopQuotes;
+        bool keysSaved;
+    };
+    std::vector<Wait> waits;
+    onWait = [&](int ms) {
+        waits.push_back({ms, LogManager::instance()->wait(5000), engine->signalsEnabled.load(),
+                         int(stopQuote.size()), saved()});
+    };
+    confirmExit = true;
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(window.isClosing());
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0].ms, 500);
+    EXPECT_TRUE(waits[0].logEnded);
+    EXPECT_FALSE(waits[0].signalsEnabled);
+    EXPECT_EQ(waits[0].stopQuotes, 0);
+    EXPECT_EQ(waits[1].ms, 500);
+    EXPECT_EQ(waits[1].stopQuotes, 1);
+    EXPECT_FALSE(waits[1].keysSaved);
+
+    const std::unique_ptr<QSettings> settings = LayoutSettings::open();
+    for (const char *key : {"mainWindow/geometry", "mainWindow/state", "mainWindow/inputIsInDock",
+                            "mainWindow/marketIsIsHidden", "mainWindow/WorkSpaceList"})
+        EXPECT_TRUE(settings->contains(QLatin1String(key))) << key;
+    EXPECT_EQ(settings->value("mainWindow/WorkSpaceList").toStringList(), QStringList{"主工作区"});
+    EXPECT_FALSE(settings->value("mainWindow/inputIsInDock").toBool());
+}
+
+TEST_F(MainFormTest, MarketTradeStatusNoticeAndSoundReachTheShellFromTheMarketThread)
+{
+    MainForm &window = open();
+    auto *board = window.findChild<PopupNoticeBoard *>();
     ASSERT_NE(board, nullptr);
-    auto *sound = form.findChild<SoundEffectPlayer *>();
+    auto *sound = window.findChild<SoundEffectPlayer *>();
     ASSERT_NE(sound, nullptr);
     // Loaded only where a sound can be heard; this machine may have none.
     EXPECT_EQ(sound->isAudible(), !QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty());
-    EXPECT_NE(form.findChild<OrderForbiddenMessageDialog *>(), nullptr);
+    EXPECT_NE(window.forbiddenDialog(), nullptr);
 
     MarketManager *market = MarketManager::instance();
     std::thread marketThread([market] {
@@ -38,10 +574,10 @@ TEST(MainFormTest, MarketTradeStatusNoticeAndSoundReachTheShellFromTheMarketThre
     EXPECT_EQ(board->messageShowList().first()->messageText(), "夜盘即将开始交易");
 }
 
-TEST(MainFormTest, FailedUnitRestartIsNoticedFromTheEngineThread)
+TEST_F(MainFormTest, FailedUnitRestartIsNoticedFromTheEngineThread)
 {
-    MainForm form;
-    auto *board = form.findChild<PopupNoticeBoard *>();
+    MainForm &window = open();
+    auto *board = window.findChild<PopupNoticeBoard *>();
     ASSERT_NE(board, nullptr);
     LOCTradeProcessManager *trade = LOCTradeProcessManager::instance();
     std::thread engineThread([trade] { emit trade->signalLOCTraderRestartFailed("7", "880001"); });

@@ -1,6 +1,7 @@
 #include "form/market/MarketDockForm.h"
 
 #include "form/market/BaseDockForm.h"
+#include "form/market/LayoutSettings.h"
 #include "form/market/NavigationPlaceholder.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/QuoteForm.h"
@@ -8,7 +9,6 @@
 #include "manager/market/MarketManager.h"
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
-#include "util/DataDirectory.h"
 #include "util/StringUtil.h"
 
 #include <qtadvanceddocking/DockAreaWidget.h>
@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,14 +65,6 @@ void setDockingFlagsOnce()
 bool isChart(int type)
 {
     return type == StackedWidgetShowType_KLine || type == StackedWidgetShowType_TimeShare;
-}
-
-// Settings.ini lies in the client's data folder (the application directory
-// when writable); the main window keeps its keys in the same file, with the
-// same codec.
-QString settingsPath()
-{
-    return DataDirectory::filePath(QStringLiteral("Settings.ini"));
 }
 
 const struct
@@ -572,8 +563,8 @@ void MarketDockForm::mousePressEvent(QMouseEvent *event)
 
 void MarketDockForm::saveLayout()
 {
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    const std::unique_ptr<QSettings> stored = LayoutSettings::open();
+    QSettings &settings = *stored;
     const QString name = objectName();
     settings.setValue(name + QStringLiteral("/mainWindowList"), dockNames);
     settings.setValue(name + QStringLiteral("/mainWindowTitile"), windowTitle());
@@ -592,8 +583,8 @@ void MarketDockForm::saveLayout()
 
 void MarketDockForm::restoreLayout(bool createDefault)
 {
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    const std::unique_ptr<QSettings> stored = LayoutSettings::open();
+    QSettings &settings = *stored;
     const QString name = objectName();
     // A new workspace that reuses the name of one closed in an earlier run
     // starts afresh: the old docks do not exist here.

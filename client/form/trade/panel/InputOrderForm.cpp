@@ -1,5 +1,6 @@
 #include "form/trade/panel/InputOrderForm.h"
 
+#include "coreWidgets/FramelessDrag.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/CombinationPositionPanelWidget.h"
@@ -29,7 +30,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <easylogging++.h>
 
@@ -302,46 +302,27 @@ int InputOrderForm::hitTest(QPoint p, QSize size, bool compact)
     struct Zone {
         int left, top, right, bottom, result;
     };
+    using Drag = FramelessDrag;
     const Zone zones[] = {
-        {6, 25, w - 7, h - 7, HitClient},      {w - b - 6, 6, w - 7, 24, HitClient},
-        {6, 6, w - b - 7, 24, HitCaption},     {0, 6, 5, h - 7, HitLeft},
-        {w - 6, 6, w - 1, h - 7, HitRight},    {6, 0, w - 7, 5, HitTop},
-        {0, 0, 5, 5, HitTopLeft},              {w - 6, 0, w - 1, 5, HitTopRight},
-        {6, h - 6, w - 7, h - 1, HitBottom},   {0, h - 6, 5, h - 1, HitBottomLeft},
-        {w - 6, h - 6, w - 1, h - 1, HitBottomRight},
+        {6, 25, w - 7, h - 7, Drag::HitClient},      {w - b - 6, 6, w - 7, 24, Drag::HitClient},
+        {6, 6, w - b - 7, 24, Drag::HitCaption},     {0, 6, 5, h - 7, Drag::HitLeft},
+        {w - 6, 6, w - 1, h - 7, Drag::HitRight},    {6, 0, w - 7, 5, Drag::HitTop},
+        {0, 0, 5, 5, Drag::HitTopLeft},              {w - 6, 0, w - 1, 5, Drag::HitTopRight},
+        {6, h - 6, w - 7, h - 1, Drag::HitBottom},   {0, h - 6, 5, h - 1, Drag::HitBottomLeft},
+        {w - 6, h - 6, w - 1, h - 1, Drag::HitBottomRight},
     };
     for (const Zone &z : zones) {
         if (p.x() >= z.left && p.x() <= z.right && p.y() >= z.top && p.y() <= z.bottom)
             return z.result;
     }
-    return HitNone;
+    return FramelessDrag::HitNone;
 }
 
 void InputOrderForm::mousePressEvent(QMouseEvent *event)
 {
-    QWindow *handle = windowHandle();
-    if (docked || event->button() != Qt::LeftButton || !handle) {
+    if (docked || event->button() != Qt::LeftButton
+        || !FramelessDrag::start(windowHandle(), hitTest(event->pos(), size(), m_btnSimple->isChecked())))
         QWidget::mousePressEvent(event);
-        return;
-    }
-    Qt::Edges edges;
-    switch (hitTest(event->pos(), size(), m_btnSimple->isChecked())) {
-    case HitCaption:
-        handle->startSystemMove();
-        return;
-    case HitLeft: edges = Qt::LeftEdge; break;
-    case HitRight: edges = Qt::RightEdge; break;
-    case HitTop: edges = Qt::TopEdge; break;
-    case HitTopLeft: edges = Qt::TopEdge | Qt::LeftEdge; break;
-    case HitTopRight: edges = Qt::TopEdge | Qt::RightEdge; break;
-    case HitBottom: edges = Qt::BottomEdge; break;
-    case HitBottomLeft: edges = Qt::BottomEdge | Qt::LeftEdge; break;
-    case HitBottomRight: edges = Qt::BottomEdge | Qt::RightEdge; break;
-    default:
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    handle->startSystemResize(edges);
 }
 
 void InputOrderForm::accountButtonToggled(bool checked)

@@ -36,25 +36,11 @@ class InputOrderForm : public QWidget, public ITraderDataSingleAccountListener
     Q_OBJECT
 
 public:
-    // Hit-test results of the frameless window (the system's codes).
-    enum HitZone : int {
-        HitNone = 0,
-        HitClient = 1,
-        HitCaption = 2,
-        HitLeft = 10,
-        HitRight = 11,
-        HitTop = 12,
-        HitTopLeft = 13,
-        HitTopRight = 14,
-        HitBottom = 15,
-        HitBottomLeft = 16,
-        HitBottomRight = 17,
-    };
-
     explicit InputOrderForm(QWidget *parent = nullptr, InputOrderFormServices services = {});
     ~InputOrderForm() override;
 
-    // The zone of a point in window coordinates; HitNone on the seams.
+    // The FramelessDrag zone of a point in window coordinates; HitNone on
+    // the seams.
     static int hitTest(QPoint point, QSize size, bool compact);
 
     void setCurrentInstrument(QString instrumentId, int volume);
@@ -80,6 +66,7 @@ public:
     QPushButton *floatButton() const { return m_btnFloat; }
     QPushButton *simpleButton() const { return m_btnSimple; }
     QWidget *dataSide() const { return m_dataSide; }
+    QSplitter *splitter() const { return m_splitter; }
     QWidget *fundWidget() const { return m_fundWidget; }
     NormalInputWidget *normalInput() const { return m_normalInput; }
     AccountDetailPanelWidget *accountPanel() const { return m_accDetailPanel; }

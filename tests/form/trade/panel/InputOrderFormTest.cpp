@@ -1,5 +1,7 @@
 #include "form/trade/panel/InputOrderForm.h"
 
+#include "coreWidgets/FramelessDrag.h"
+
 #include "../NormalInputWidgetTestSupport.h"
 #include "TradePanelTestServices.h"
 #include "form/trade/NormalInputWidget.h"
@@ -321,8 +323,9 @@ TEST_F(InputOrderFormTest, SettlementIsConfirmedAutomaticallyInTheExemptedMonth)
         account->account.memo = c.memo;
         form->settlementInfoConfirmChanged(account, LOCSettlementInfoConfirm(), c.unconfirmed);
         // Without a running unit the engine refuses the confirmation.
-        if (c.confirmed)
+        if (c.confirmed) {
             ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(t.messages, c.confirmed ? QStringList{"错误|acc1确认核算单失败！"} : QStringList{})
             << c.memo.toStdString();
@@ -348,17 +351,17 @@ TEST_F(InputOrderFormTest, HitTestZones)
         int zone;
     };
     const Case cases[] = {
-        {{200, 150}, false, InputOrderForm::HitClient},   {{6, 25}, false, InputOrderForm::HitClient},
-        {{393, 293}, false, InputOrderForm::HitClient},   {{250, 10}, false, InputOrderForm::HitClient},
-        {{203, 10}, false, InputOrderForm::HitCaption},   {{204, 10}, false, InputOrderForm::HitClient},
-        {{270, 10}, true, InputOrderForm::HitCaption},    {{284, 10}, true, InputOrderForm::HitClient},
-        {{6, 6}, false, InputOrderForm::HitCaption},      {{0, 150}, false, InputOrderForm::HitLeft},
-        {{399, 150}, false, InputOrderForm::HitRight},    {{200, 0}, false, InputOrderForm::HitTop},
-        {{0, 0}, false, InputOrderForm::HitTopLeft},      {{5, 5}, false, InputOrderForm::HitTopLeft},
-        {{399, 0}, false, InputOrderForm::HitTopRight},   {{200, 299}, false, InputOrderForm::HitBottom},
-        {{0, 299}, false, InputOrderForm::HitBottomLeft}, {{399, 299}, false, InputOrderForm::HitBottomRight},
-        {{394, 150}, false, InputOrderForm::HitRight},    {{200, 294}, false, InputOrderForm::HitBottom},
-        {{-1, 10}, false, InputOrderForm::HitNone},       {{400, 300}, false, InputOrderForm::HitNone},
+        {{200, 150}, false, FramelessDrag::HitClient},   {{6, 25}, false, FramelessDrag::HitClient},
+        {{393, 293}, false, FramelessDrag::HitClient},   {{250, 10}, false, FramelessDrag::HitClient},
+        {{203, 10}, false, FramelessDrag::HitCaption},   {{204, 10}, false, FramelessDrag::HitClient},
+        {{270, 10}, true, FramelessDrag::HitCaption},    {{284, 10}, true, FramelessDrag::HitClient},
+        {{6, 6}, false, FramelessDrag::HitCaption},      {{0, 150}, false, FramelessDrag::HitLeft},
+        {{399, 150}, false, FramelessDrag::HitRight},    {{200, 0}, false, FramelessDrag::HitTop},
+        {{0, 0}, false, FramelessDrag::HitTopLeft},      {{5, 5}, false, FramelessDrag::HitTopLeft},
+        {{399, 0}, false, FramelessDrag::HitTopRight},   {{200, 299}, false, FramelessDrag::HitBottom},
+        {{0, 299}, false, FramelessDrag::HitBottomLeft}, {{399, 299}, false, FramelessDrag::HitBottomRight},
+        {{394, 150}, false, FramelessDrag::HitRight},    {{200, 294}, false, FramelessDrag::HitBottom},
+        {{-1, 10}, false, FramelessDrag::HitNone},       {{400, 300}, false, FramelessDrag::HitNone},
     };
     for (const Case &c : cases)
         EXPECT_EQ(InputOrderForm::hitTest(c.point, size, c.compact), c.zone)

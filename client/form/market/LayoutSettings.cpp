@@ -1,0 +1,13 @@
+#include "form/market/LayoutSettings.h"
+
+#include "util/DataDirectory.h"
+
+#include <QTextCodec>
+
+std::unique_ptr<QSettings> LayoutSettings::open()
+{
+    auto settings = std::make_unique<QSettings>(DataDirectory::filePath(QStringLiteral("Settings.ini")),
+                                                QSettings::IniFormat);
+    settings->setIniCodec(QTextCodec::codecForName("UTF-8"));
+    return settings;
+}
