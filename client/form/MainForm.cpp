@@ -271,6 +271,12 @@ MainForm::MainForm(QWidget *parent)
 // the window's children, so that no account event reaches it half torn down.
 MainForm::~MainForm()
 {
+    // The market thread waits on its state changes until this thread shows
+    // them; from here on none is shown, and a change already waiting is
+    // dropped at once so that the market thread never waits on a window that
+    // is going (its children's teardown may still need that thread).
+    disconnect(MarketManager::instance(), nullptr, this, nullptr);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     TraderDataManager::instance()->removeSingleAccountListener(m_inputOrderForm);
     m_workspaces->isClosing = true;
 }
