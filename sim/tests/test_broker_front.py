@@ -607,6 +607,8 @@ class MarketPriceTest(unittest.TestCase):
             broker = services["broker"]
             for key, market in (("rb2405", "market"), ("GC2404.COMEX", "outer_market")):
                 self.assertEqual(broker.prices.quote(key), services[market].registry.quote(key))
+                # the walk starts where the broker alone would price
+                self.assertEqual(broker.prices.quote(key), broker_data.ReferencePrices().quote(key))
             self.assertEqual(broker.prices.quote("m2405")[0],
                              broker_data.ReferencePrices().quote("m2405")[0])
         finally:

@@ -2,7 +2,7 @@ import json
 import unittest
 
 import support
-from vksim import market_tcp
+from vksim import market_tcp, reference_data
 from vksim.common import RequestLog
 
 
@@ -70,6 +70,52 @@ class MarketTcpTest(unittest.TestCase):
             with self.subTest(line):
                 self.assertEqual(self.control(line), answer)
         self.assertIn("oversized", self.control("help"))
+
+
+class PriceWalkTest(unittest.TestCase):
+    """The live walk of an instrument of the reference data goes on from its
+    snapshot, where its history ends, so a chart's live bars continue its
+    history bars and the broker fills near the charted prices."""
+
+    def test_a_known_instrument_starts_at_its_snapshot_and_history(self):
+        for key in ("rb2405", "au2405", "T2406", "GC2404.COMEX"):
+            with self.subTest(key):
+                today = reference_data.snapshot(key)
+                walk = market_tcp.PriceWalk(key)
+                self.assertEqual(walk.last, today["lastPrice"])
+                self.assertEqual((walk.pre_settlement, walk.upper, walk.lower),
+                                 (today["preSettlementPrice"], today["upperLimitPrice"],
+                                  today["lowerLimitPrice"]))
+                self.assertEqual(walk.tick, reference_data.PRODUCT_BY_INSTRUMENT[key]["tick"])
+                _, partial = reference_data.day_bars(key, 0, 1)
+                self.assertEqual((partial["open"], partial["high"], partial["low"], partial["close"]),
+                                 (today["openPrice"], today["highestPrice"], today["lowestPrice"],
+                                  today["lastPrice"]))
+                self.assertEqual(reference_data.minute_bars(key, None, 5, 1)[-1]["close"], walk.last)
+                points = reference_data.timeshare(key)
+                self.assertEqual(points[-1]["lastPrice"], walk.last)
+                prices = [p["lastPrice"] for p in points]
+                self.assertEqual((min(prices), max(prices)), (today["lowestPrice"], today["highestPrice"]))
+
+    def test_the_walk_moves_by_whole_ticks_within_the_limits_the_same_way_each_run(self):
+        for key, tick in (("au2405", 0.02), ("T2406", 0.005), ("rb2510", 1.0)):
+            with self.subTest(key):
+                walk, again = market_tcp.PriceWalk(key), market_tcp.PriceWalk(key)
+                self.assertEqual(walk.tick, tick)
+                for _ in range(500):
+                    walk.step()
+                    again.step()
+                    self.assertEqual(walk.last, again.last)
+                    self.assertAlmostEqual(walk.last / tick, round(walk.last / tick), places=6)
+                    self.assertTrue(walk.lower <= walk.last <= walk.upper)
+                self.assertEqual(walk.last, reference_data.round_tick(walk.last, tick))
+
+    def test_an_unknown_instrument_keeps_a_start_of_its_own(self):
+        walk = market_tcp.PriceWalk("rb2510")
+        self.assertFalse(reference_data.known("rb2510"))
+        self.assertTrue(2000 <= walk.pre_settlement < 8000)
+        self.assertEqual(walk.last, walk.pre_settlement)
+        self.assertEqual(walk.upper - walk.pre_settlement, round(walk.pre_settlement * 0.07))
 
 
 if __name__ == "__main__":

@@ -41,6 +41,7 @@ import struct
 import threading
 import zlib
 
+from . import reference_data
 from .common import RequestLog
 from .control import CommandRegistry, ControlServer, parse_int, parse_switch
 from .framed import FramedConnection, FramedServer, encode_frame
@@ -105,15 +106,47 @@ def session_state(now):
 
 
 class PriceWalk:
-    """A price that moves by whole ticks and stays within +-7 % of the
-    previous settlement; the same instrument id always walks the same way."""
+    """A price that moves by whole ticks within the daily limits; the same
+    instrument id always walks the same way.
 
-    def __init__(self, instrument_id, tick=1.0):
+    An instrument of the reference data starts where its snapshot (and so
+    the history the HTTP side serves) ends: its last price, open, range,
+    previous close and settlement, limits, day totals and tick. Any other
+    starts at a previous settlement of its own between 2000 and 8000 on a
+    tick of 1, with limits of +-7 %."""
+
+    def __init__(self, instrument_id):
         seed = zlib.crc32(instrument_id.encode("utf-8"))
-        self.tick = tick
-        self.pre_settlement = round((2000 + seed % 6000) / tick) * tick
-        self.upper = self.pre_settlement + round(self.pre_settlement * 0.07 / tick) * tick
-        self.lower = self.pre_settlement - round(self.pre_settlement * 0.07 / tick) * tick
+        self._state = seed or 1
+        if reference_data.known(instrument_id):
+            self._start_at_snapshot(instrument_id)
+        else:
+            self._start_alone(seed)
+
+    def _start_at_snapshot(self, key):
+        product = reference_data.PRODUCT_BY_INSTRUMENT[key]
+        today = reference_data.snapshot(key)
+        self.tick = product["tick"]
+        self.multiple = product["multiple"]
+        self.pre_settlement = today["preSettlementPrice"]
+        self.pre_close = today["preClosePrice"]
+        self.upper = today["upperLimitPrice"]
+        self.lower = today["lowerLimitPrice"]
+        self.last = today["lastPrice"]
+        self.open = today["openPrice"]
+        self.high = today["highestPrice"]
+        self.low = today["lowestPrice"]
+        self.volume = today["volume"]
+        self.turnover = today["turnover"]
+        self.open_interest = today["openInterest"]
+
+    def _start_alone(self, seed):
+        self.tick = 1.0
+        self.multiple = 1
+        self.pre_settlement = float(2000 + seed % 6000)
+        self.pre_close = self.pre_settlement
+        self.upper = self.pre_settlement + round(self.pre_settlement * 0.07)
+        self.lower = self.pre_settlement - round(self.pre_settlement * 0.07)
         self.last = self.pre_settlement
         self.open = self.last
         self.high = self.last
@@ -121,7 +154,6 @@ class PriceWalk:
         self.volume = 0
         self.turnover = 0.0
         self.open_interest = 100000 + seed % 50000
-        self._state = seed or 1
 
     def _next_random(self):
         # xorshift32: deterministic and independent of Python's own generator.
@@ -134,10 +166,11 @@ class PriceWalk:
 
     def step(self):
         move = self._next_random() % 5 - 2
-        self.last = min(self.upper, max(self.lower, self.last + move * self.tick))
+        moved = reference_data.round_tick(self.last + move * self.tick, self.tick)
+        self.last = min(self.upper, max(self.lower, moved))
         traded = 1 + self._next_random() % 20
         self.volume += traded
-        self.turnover += traded * self.last
+        self.turnover += traded * self.last * self.multiple
         self.open_interest += self._next_random() % 7 - 3
         self.high = max(self.high, self.last)
         self.low = min(self.low, self.last)
@@ -153,11 +186,11 @@ class InstrumentRegistry:
         self._walks = {}
         self.register(instruments)
 
-    def register(self, instrument_ids, tick=1.0):
+    def register(self, instrument_ids):
         with self._lock:
             for instrument_id in instrument_ids:
                 if instrument_id and instrument_id not in self._walks:
-                    self._walks[instrument_id] = PriceWalk(instrument_id, tick)
+                    self._walks[instrument_id] = PriceWalk(instrument_id)
 
     def unregister(self, instrument_ids):
         with self._lock:
@@ -279,14 +312,14 @@ class Connection(FramedConnection):
         walk, traded = moved
         now = datetime.datetime.now()
         code, exchange = split_key(instrument_id)
-        spread = walk.tick
+        bid = max(walk.lower, reference_data.round_tick(walk.last - walk.tick, walk.tick))
+        ask = min(walk.upper, reference_data.round_tick(walk.last + walk.tick, walk.tick))
         data = {"instrumentID": code, "quoteType": "1", "type": "1",
                 "date": now.strftime("%Y%m%d"), "time": now.strftime("%H:%M:%S"),
-                "quote": {"1": walk.open, "2": walk.high, "3": walk.low, "4": walk.pre_settlement,
+                "quote": {"1": walk.open, "2": walk.high, "3": walk.low, "4": walk.pre_close,
                           "5": walk.last, "11": walk.volume, "12": walk.turnover,
                           "13": walk.open_interest, "15": walk.pre_settlement,
-                          "51": max(walk.lower, walk.last - spread), "52": 1 + traded,
-                          "53": min(walk.upper, walk.last + spread), "54": 2 + traded,
+                          "51": bid, "52": 1 + traded, "53": ask, "54": 2 + traded,
                           "91": walk.upper, "92": walk.lower}}
         if exchange is not None:
             data["exchangeID"] = exchange

@@ -9,6 +9,7 @@ test sees the same answers on every run. Times are China local time (UTC+8);
 """
 
 import datetime
+import functools
 import hashlib
 
 REFERENCE_DAY = datetime.date(2024, 1, 5)  # a Friday
@@ -84,7 +85,7 @@ def _digest(text):
     return int(hashlib.sha256(text.encode("utf-8")).hexdigest()[:12], 16)
 
 
-def _round_tick(value, tick):
+def round_tick(value, tick):
     return round(round(value / tick) * tick, 6)
 
 
@@ -142,8 +143,8 @@ def _options():
         product = by_id[underlying_pid]
         month = product["months"][1]
         underlying = _contract_id(product, month)
-        step = _round_tick(product["price"] * 0.02, product["tick"] * 10 or 1)
-        atm = _round_tick(product["price"], step)
+        step = round_tick(product["price"] * 0.02, product["tick"] * 10 or 1)
+        atm = round_tick(product["price"], step)
         for offset in (-1, 0, 1):
             strike = round(atm + offset * step, 6)
             strike_text = f"{strike:g}"
@@ -279,21 +280,51 @@ def known(key):
 def reference_price(key):
     product = PRODUCT_BY_INSTRUMENT[key]
     drift = (_digest(key) % 201 - 100) / 10000.0
-    return _round_tick(product["price"] * (1 + drift), product["tick"])
+    return round_tick(product["price"] * (1 + drift), product["tick"])
+
+
+def _day_prices(key):
+    """(seed, previous settlement, open, last price) of the reference day."""
+    tick = PRODUCT_BY_INSTRUMENT[key]["tick"]
+    last = reference_price(key)
+    seed = _digest(key + "/snapshot")
+    pre_settlement = round_tick(last - (seed % 21 - 10) * tick, tick)
+    open_ = round_tick(pre_settlement + (seed % 7 - 3) * tick, tick)
+    return seed, pre_settlement, open_, last
+
+
+@functools.lru_cache(maxsize=None)
+def _minute_prices(key):
+    """(seed, price) of every trading minute of the reference day: a walk of
+    whole ticks from the day's open, bent so that the last minute ends at the
+    day's last price."""
+    tick = PRODUCT_BY_INSTRUMENT[key]["tick"]
+    _, _, open_, last = _day_prices(key)
+    minutes = _minutes(key, REFERENCE_DAY)
+    seeds = [_digest(f"{key}/ts/{moment:%Y%m%d%H%M}") for moment in minutes]
+    # ticks the free walk would end beyond the last price, taken back evenly
+    excess = sum(seed % 7 - 3 for seed in seeds) - round((last - open_) / tick)
+    walked = 0
+    prices = []
+    for position, seed in enumerate(seeds):
+        walked += seed % 7 - 3
+        bent = walked - round(excess * (position + 1) / len(seeds))
+        prices.append((seed, round_tick(open_ + bent * tick, tick)))
+    return tuple(prices)
 
 
 def snapshot(key):
     product = PRODUCT_BY_INSTRUMENT[key]
     tick = product["tick"]
-    last = reference_price(key)
-    seed = _digest(key + "/snapshot")
-    pre_settlement = _round_tick(last - (seed % 21 - 10) * tick, tick)
+    seed, pre_settlement, open_, last = _day_prices(key)
+    # the day's range is that of its open and of its time-share
+    traded = [open_] + [price for _, price in _minute_prices(key)]
     data = {
         "updateTime": "14:59:59",
-        "openPrice": _round_tick(pre_settlement + (seed % 7 - 3) * tick, tick),
-        "highestPrice": _round_tick(last + (seed % 13 + 1) * tick, tick),
-        "lowestPrice": _round_tick(last - (seed % 11 + 1) * tick, tick),
-        "preClosePrice": _round_tick(pre_settlement + tick, tick),
+        "openPrice": open_,
+        "highestPrice": max(traded),
+        "lowestPrice": min(traded),
+        "preClosePrice": round_tick(pre_settlement + tick, tick),
         "lastPrice": last,
         "volume": 10000 + seed % 500000,
         "turnover": round(last * product["multiple"] * (10000 + seed % 500000), 2),
@@ -302,14 +333,14 @@ def snapshot(key):
         "buyVolume": seed % 997,
         "sellVolume": seed % 991,
         "preOpenInterest": 50000 + seed % 790000,
-        "upperLimitPrice": _round_tick(pre_settlement * 1.07, tick),
-        "lowerLimitPrice": _round_tick(pre_settlement * 0.93, tick),
-        "settlementPrice": _round_tick(last - tick, tick),
+        "upperLimitPrice": round_tick(pre_settlement * 1.07, tick),
+        "lowerLimitPrice": round_tick(pre_settlement * 0.93, tick),
+        "settlementPrice": round_tick(last - tick, tick),
     }
     for level in range(1, 6):
-        data[f"bidPrice{level}"] = _round_tick(last - level * tick, tick)
+        data[f"bidPrice{level}"] = round_tick(last - level * tick, tick)
         data[f"bidVolume{level}"] = 1 + (seed >> level) % 300
-        data[f"askPrice{level}"] = _round_tick(last + level * tick, tick)
+        data[f"askPrice{level}"] = round_tick(last + level * tick, tick)
         data[f"askVolume{level}"] = 1 + (seed >> (level + 5)) % 300
     return data
 
@@ -394,10 +425,10 @@ def _walk(key, label, base, tick):
     """A deterministic bar around `base` for the label (a day or a minute)."""
     seed = _digest(f"{key}/{label}")
     move = (seed % 41 - 20) * tick
-    open_ = _round_tick(base, tick)
-    close = _round_tick(base + move, tick)
-    high = _round_tick(max(open_, close) + (seed >> 8) % 9 * tick, tick)
-    low = _round_tick(min(open_, close) - (seed >> 12) % 9 * tick, tick)
+    open_ = round_tick(base, tick)
+    close = round_tick(base + move, tick)
+    high = round_tick(max(open_, close) + (seed >> 8) % 9 * tick, tick)
+    low = round_tick(min(open_, close) - (seed >> 12) % 9 * tick, tick)
     volume = 100 + (seed >> 16) % 40000
     return open_, high, low, close, volume, seed
 
@@ -425,6 +456,14 @@ def day_bars(key, before_ms, count, weekly=False):
         end = segments_of_day(key, last)[-1][1]
         base = price * (1 + ((index * 37) % 23 - 11) / 1000.0)
         open_, high, low, close, volume, seed = _walk(key, day_number(first), base, tick)
+        if last == REFERENCE_DAY:
+            # The bar still open is the snapshot's day: the live quotes go on
+            # from its last price.
+            today = snapshot(key)
+            if first == last:
+                open_, high, low = today["openPrice"], today["highestPrice"], today["lowestPrice"]
+            close = today["lastPrice"]
+            high, low = max(high, today["highestPrice"]), min(low, today["lowestPrice"])
         bars.append({
             "ts": _ms(start),
             "startDate": day_number(start.date()), "startTime": start.hour * 100 + start.minute,
@@ -433,7 +472,7 @@ def day_bars(key, before_ms, count, weekly=False):
             "open": open_, "high": high, "low": low, "close": close,
             "volume": volume * len(members),
             "value": round(close * multiple * volume * len(members), 2),
-            "oi": 40000 + seed % 300000, "settlement": _round_tick((high + low) / 2, tick),
+            "oi": 40000 + seed % 300000, "settlement": round_tick((high + low) / 2, tick),
             "fin": 1,
         })
     partial = dict(bars.pop())
@@ -474,6 +513,9 @@ def minute_bars(key, before, unit, count):
                 continue
             open_, high, low, close, volume, seed = _walk(
                 key, start.strftime("%Y%m%d%H%M"), price, tick)
+            if day == REFERENCE_DAY and offset + unit >= len(minutes):
+                # the day's last bar closes at the snapshot's last price
+                close, high, low = price, max(high, price), min(low, price)
             volume //= 10
             day_bars_list.append({
                 "ts": _ms(start),
@@ -482,7 +524,7 @@ def minute_bars(key, before, unit, count):
                 "endTime": end.hour * 100 + end.minute, "endIndex": offset + len(chunk) - 1,
                 "tradingDay": day_number(day), "open": open_, "high": high, "low": low,
                 "close": close, "vol": volume, "val": round(close * multiple * volume, 2),
-                "oi": 40000 + seed % 300000, "settlement": _round_tick((high + low) / 2, tick),
+                "oi": 40000 + seed % 300000, "settlement": round_tick((high + low) / 2, tick),
                 "fin": 1, "startFlag": offset == 0,
                 "endFlag": 1 if offset + unit >= len(minutes) else 0,
             })
@@ -494,18 +536,16 @@ def minute_bars(key, before, unit, count):
 
 
 def timeshare(key):
-    """One point per trading minute of the reference trading day."""
+    """One point per trading minute of the reference trading day, ending at
+    the snapshot's last price."""
     product = PRODUCT_BY_INSTRUMENT[key]
     tick = product["tick"]
-    price = reference_price(key)
     points = []
     total_value = 0.0
     total_volume = 0
     oi = 40000 + _digest(key) % 300000
     minutes = _minutes(key, REFERENCE_DAY)
-    for position, moment in enumerate(minutes):
-        seed = _digest(f"{key}/ts/{moment:%Y%m%d%H%M}")
-        price = _round_tick(price + (seed % 7 - 3) * tick, tick)
+    for position, (moment, (seed, price)) in enumerate(zip(minutes, _minute_prices(key))):
         # busy contracts trade far beyond 32767 lots in a minute
         volume = 50 + seed % (60000 if product["multiple"] <= 10 else 3000)
         total_value += price * volume
@@ -514,7 +554,7 @@ def timeshare(key):
         points.append({
             "date": day_number(moment.date()), "time": moment.hour * 100 + moment.minute,
             "volume": volume, "oi": oi, "lastPrice": price,
-            "settlementPrice": _round_tick(total_value / total_volume, tick),
+            "settlementPrice": round_tick(total_value / total_volume, tick),
             "partial": 1 if position == len(minutes) - 1 else 0,
         })
     return points
