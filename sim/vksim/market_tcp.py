@@ -119,15 +119,12 @@ class PriceWalk:
         seed = zlib.crc32(instrument_id.encode("utf-8"))
         self._state = seed or 1
         if reference_data.known(instrument_id):
-            self._start_at_snapshot(instrument_id)
+            product = reference_data.PRODUCT_BY_INSTRUMENT[instrument_id]
+            self.tick, self.multiple = product["tick"], product["multiple"]
+            today = reference_data.snapshot(instrument_id)
         else:
-            self._start_alone(seed)
-
-    def _start_at_snapshot(self, key):
-        product = reference_data.PRODUCT_BY_INSTRUMENT[key]
-        today = reference_data.snapshot(key)
-        self.tick = product["tick"]
-        self.multiple = product["multiple"]
+            self.tick, self.multiple = 1.0, 1
+            today = self._own_start(seed)
         self.pre_settlement = today["preSettlementPrice"]
         self.pre_close = today["preClosePrice"]
         self.upper = today["upperLimitPrice"]
@@ -140,20 +137,17 @@ class PriceWalk:
         self.turnover = today["turnover"]
         self.open_interest = today["openInterest"]
 
-    def _start_alone(self, seed):
-        self.tick = 1.0
-        self.multiple = 1
-        self.pre_settlement = float(2000 + seed % 6000)
-        self.pre_close = self.pre_settlement
-        self.upper = self.pre_settlement + round(self.pre_settlement * 0.07)
-        self.lower = self.pre_settlement - round(self.pre_settlement * 0.07)
-        self.last = self.pre_settlement
-        self.open = self.last
-        self.high = self.last
-        self.low = self.last
-        self.volume = 0
-        self.turnover = 0.0
-        self.open_interest = 100000 + seed % 50000
+    @staticmethod
+    def _own_start(seed):
+        """The snapshot fields of an instrument the reference data does not
+        know: nothing traded yet at its previous settlement."""
+        pre_settlement = float(2000 + seed % 6000)
+        band = round(pre_settlement * 0.07)
+        return {"preSettlementPrice": pre_settlement, "preClosePrice": pre_settlement,
+                "upperLimitPrice": pre_settlement + band, "lowerLimitPrice": pre_settlement - band,
+                "lastPrice": pre_settlement, "openPrice": pre_settlement,
+                "highestPrice": pre_settlement, "lowestPrice": pre_settlement,
+                "volume": 0, "turnover": 0.0, "openInterest": 100000 + seed % 50000}
 
     def _next_random(self):
         # xorshift32: deterministic and independent of Python's own generator.
