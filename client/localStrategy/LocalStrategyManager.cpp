@@ -403,9 +403,12 @@ void LocalStrategyManager::timerEvent(QTimerEvent *event)
     if (event->timerId() != tableTimerId)
         return;
     for (BaseStrategy *strategy : registrySnapshot()) {
+        // Asked first: once its thread has ended, the strategy's last change
+        // is seen below and reaches the table before the strategy goes.
+        const bool releasable = strategy->isReleasable();
         if (strategy->logChanged.exchange(false))
             emit signalUpdateTableWidget(strategy->modelCopy());
-        if (!strategy->isReleasable())
+        if (!releasable)
             continue;
         {
             std::lock_guard<std::mutex> lock(registryMutex);

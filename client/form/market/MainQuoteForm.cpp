@@ -269,6 +269,12 @@ void MainQuoteForm::updateViewData()
 {
     if (!listReady)
         return;
+    // A hidden list holds no registrations (a late timer must not register
+    // its rows again); showing it schedules the update.
+    if (!isVisible()) {
+        updatePending = false;
+        return;
+    }
     const int first = firstRow;
     const int size = pageSize;
     const QMap<QString, InstrumentModel> mains = MarketInstrumentManager::instance()->mainInstruments();
