@@ -101,6 +101,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 {
+    inbox.close();
     stopOwnThread();
 }
 
@@ -111,15 +112,21 @@ void LocalTimeCondOrderManager::init()
         return;
     }
     m_initialised = true;
-    // Connected by signature, before the thread starts: the connections are
-    // then Qt's own records, made before and removed after the thread's
-    // life, which Qt's locking alone orders.
-    connect(this, SIGNAL(signalStartTimeCondOrder()), this, SLOT(slotStartTimeCondOrder()));
-    connect(this, SIGNAL(signalAddLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
-            SLOT(addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
-    connect(this, SIGNAL(signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel)), this,
-            SLOT(updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel)));
-    connect(this, SIGNAL(signalDeleteLocalTimeCondOrderModel(int)), this, SLOT(deleteLocalTimeCondOrderModelSlot(int)));
+    // Connected before the thread starts. The requests of other threads
+    // cross through the inbox, whose own lock carries the records over; the
+    // engine's own request for an order insertion stays on its thread.
+    connect(this, &LocalTimeCondOrderManager::signalStartTimeCondOrder, this,
+            [this] { inbox.post([this] { slotStartTimeCondOrder(); }); }, Qt::DirectConnection);
+    connect(this, &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModel, this,
+            [this](LocalTimeCondOrderModel order) { inbox.post([this, order] { addLocalTimeCondOrderModelSlot(order); }); },
+            Qt::DirectConnection);
+    connect(this, &LocalTimeCondOrderManager::signalUpdateLocalTimeCondOrderModel, this,
+            [this](LocalTimeCondOrderModel order) {
+                inbox.post([this, order] { updateLocalTimeCondOrderModelSlot(order); });
+            },
+            Qt::DirectConnection);
+    connect(this, &LocalTimeCondOrderManager::signalDeleteLocalTimeCondOrderModel, this,
+            [this](int id) { inbox.post([this, id] { deleteLocalTimeCondOrderModelSlot(id); }); }, Qt::DirectConnection);
     connect(this,
             SIGNAL(signalStartlocalTimeCondOrderReqOrderInsert(QString, int, int, LocalTimeCondOrderModel,
                                                                 InstrumentQuoteModel)),

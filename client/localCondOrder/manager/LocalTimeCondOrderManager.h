@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/EngineInbox.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LocalCondOrderState.h"
 #include "model/LocalTimeCondOrderModel.h"
@@ -24,7 +25,7 @@ class QTimerEvent;
 // through the trade engine, and day orders expire at 16:30.
 //
 // Threads: instance() and init() on the GUI thread; everything else - the
-// start, add, change and delete requests (queued signals), the check timer,
+// start, add, change and delete requests (through the inbox), the check timer,
 // the snapshot requests (synchronous HTTP), the order insertions and their
 // completion callbacks - on the manager's own thread, which alone touches the
 // working list. Accounts, reference data and quotes are read through the
@@ -147,4 +148,6 @@ private:
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
     int m_orderSequence = firstOrderSequence;
+    // Requests of other threads, handed to the manager's thread.
+    EngineInbox inbox{this};
 };
