@@ -343,7 +343,11 @@ TEST_F(MainFormTest, BrokerLoginFailuresBecomeErrorRecords)
     stored.accountName = QStringLiteral("880001");
     accounts->accountList.append(stored);
 
-    QSignalSpy records(LogManager::instance(), &LogManager::logReceived);
+    // Collected on this thread: the log thread emits them.
+    QObject context;
+    QList<LogManagerData> records;
+    QObject::connect(LogManager::instance(), &LogManager::logReceived, &context,
+                     [&](LogManagerData data) { records << data; });
     const struct
     {
         const char *accountId;
@@ -362,7 +366,7 @@ TEST_F(MainFormTest, BrokerLoginFailuresBecomeErrorRecords)
         emit LOCTradeProcessManager::instance()->signalLOCLoginErrorId(QStringLiteral("42"), 0);
         emit LOCTradeProcessManager::instance()->signalLOCLoginErrorId(QString::fromLatin1(c.accountId), c.errorId);
         ASSERT_TRUE(waitFor([&] { return !records.isEmpty(); }));
-        const auto data = records.first().first().value<LogManagerData>();
+        const LogManagerData data = records.first();
         EXPECT_EQ(data.text, QString::fromUtf8(c.text));
         EXPECT_EQ(data.level, LogLevelError);
         EXPECT_TRUE(waitFor([&] { return child("logLabel")->text().endsWith("  " + QString::fromUtf8(c.text)); }));
