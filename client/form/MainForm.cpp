@@ -43,6 +43,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <easylogging++.h>
 
@@ -264,7 +265,6 @@ MainForm::MainForm(QWidget *parent)
     connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
     showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
     setMaximizeIcon();
-    qApp->installEventFilter(this);
 }
 
 // The trading window leaves the trader data's listeners before it goes with
@@ -682,19 +682,31 @@ int MainForm::hitTest(QPoint point, QSize size)
     return FramelessDrag::HitNone;
 }
 
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The window system's window exists from the first show on; the press
+    // reaches it before any child widget.
+    QWindow *handle = windowHandle();
+    if (handle && handle != m_framedWindow) {
+        handle->installEventFilter(this);
+        m_framedWindow = handle;
+    }
+}
+
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+    if (watched != m_framedWindow || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
         return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
     auto *mouse = static_cast<QMouseEvent *>(event);
-    if (!widget || widget->window() != this || mouse->button() != Qt::LeftButton)
+    if (mouse->button() != Qt::LeftButton)
         return false;
-    const int zone = hitTest(mapFromGlobal(mouse->globalPos()), size());
+    const QPoint point = mouse->pos();
+    const int zone = hitTest(point, size());
     // The menu button lies partly in the caption; it keeps its clicks.
     if (zone == FramelessDrag::HitClient || zone == FramelessDrag::HitNone
-        || (zone == FramelessDrag::HitCaption && qobject_cast<QAbstractButton *>(widget)))
+        || (zone == FramelessDrag::HitCaption && qobject_cast<QAbstractButton *>(childAt(point))))
         return false;
     if (type == QEvent::MouseButtonDblClick) {
         if (zone != FramelessDrag::HitCaption)
@@ -702,7 +714,7 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
         m_btnMaximized->click();
         return true;
     }
-    return FramelessDrag::start(windowHandle(), zone);
+    return FramelessDrag::start(m_framedWindow, zone);
 }
 
 void MainForm::timerEvent(QTimerEvent *)

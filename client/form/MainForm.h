@@ -4,6 +4,7 @@
 #include "model/GridCondModel.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -18,6 +19,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class QWindow;
 class Workspaces;
 struct LogManagerData;
 
@@ -72,8 +74,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Presses on the caption and the borders reach the window before its
-    // children, as the window system's own frame would take them.
+    void showEvent(QShowEvent *event) override;
+    // Presses on the caption and the borders are taken at the window
+    // system's window, before its children, as a system frame would take them.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -130,6 +133,8 @@ private:
     QLabel *m_gridLabel = nullptr;
     QLabel *m_cpuLabel = nullptr;
     QTimer *m_cpuTimer = nullptr;
+    // The window system's window whose presses eventFilter reads.
+    QPointer<QWindow> m_framedWindow;
     int m_logLabelCountdown = 0;
     bool m_isClosing = false;
 

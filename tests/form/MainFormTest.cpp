@@ -232,12 +232,14 @@ TEST_F(MainFormTest, TitleBarButtonsCaptionDoubleClickAndBorder)
     maximize->click();
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
 
-    // The caption: the window's own double click, not the label's.
+    // The caption: the window's own double click, not the label's. The
+    // clicks come in through the window system's window, as real ones do.
     QLabel *title = child("labeltitle");
-    ASSERT_EQ(MainForm::hitTest(title->mapTo(&window, title->rect().center()), window.size()), FramelessDrag::HitCaption);
-    QTest::mouseDClick(title, Qt::LeftButton);
+    const QPoint caption = title->mapTo(&window, title->rect().center());
+    ASSERT_EQ(MainForm::hitTest(caption, window.size()), FramelessDrag::HitCaption);
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, caption);
     EXPECT_EQ(window.windowState(), Qt::WindowMaximized);
-    QTest::mouseDClick(title, Qt::LeftButton);
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, caption);
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
 
     child<QPushButton>("btnClose")->click();
