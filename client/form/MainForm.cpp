@@ -602,12 +602,12 @@ void MainForm::showCpuLoad()
 
 void MainForm::showLog(const LogManagerData &record)
 {
-    if (record.level == LogLevelError || record.level == LogLevelWarning || record.level == LogLevelInfo) {
-        m_logLabel->setText(record.time.toString(Qt::ISODateWithMs) + QStringLiteral("  ") + record.text);
-        m_logLabel->setProperty("FontColor", record.level == LogLevelInfo ? QString() : QStringLiteral("red"));
-        m_logLabelCountdown = logShowSeconds;
-    }
-    polish(m_logLabel, m_logLabel->property("FontColor").toString());
+    // Plain records, the most frequent, leave the label as it is.
+    if (record.level != LogLevelError && record.level != LogLevelWarning && record.level != LogLevelInfo)
+        return;
+    m_logLabel->setText(record.time.toString(Qt::ISODateWithMs) + QStringLiteral("  ") + record.text);
+    polish(m_logLabel, record.level == LogLevelInfo ? QString() : QStringLiteral("red"));
+    m_logLabelCountdown = logShowSeconds;
 }
 
 void MainForm::loginFailed(const QString &accountId, int errorId)
