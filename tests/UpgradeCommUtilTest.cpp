@@ -4,6 +4,7 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/SimulatorProcess.h"
+#include "support/TestPaths.h"
 #include "support/TestSigningKey.h"
 #include "support/TestZipArchive.h"
 
@@ -99,7 +100,7 @@ TEST(UpgradeCommUtilTest, ServiceAddressComesFromDefaultConfig)
 
 TEST(UpgradeCommUtilTest, ShippedDefaultConfigPointsAtLocalService)
 {
-    EXPECT_EQ(UpgradeCommUtil::upgradeServiceUrl(QStringLiteral(VK_SOURCE_DIR "/resources/DefaultConfig.ini"))
+    EXPECT_EQ(UpgradeCommUtil::upgradeServiceUrl(TestPaths::sourceDir() + QStringLiteral("/resources/DefaultConfig.ini"))
                       .toString(),
               QStringLiteral("http://127.0.0.1:7500/deduroradize/"));
 }

@@ -4,6 +4,7 @@
 #include "support/WaitFor.h"
 #include "util/PopupManage.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -158,7 +159,8 @@ TEST(PopupNoticeBoardLifetimeTest, ExitWithNoticesOpenIsClean)
 {
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(QStringLiteral(VK_NOTICE_EXIT_PROBE), QStringList());
+    // The probe is built beside this program.
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/notice_exit_probe"), QStringList());
     ASSERT_TRUE(probe.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(probe.readAll());
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -1,5 +1,7 @@
 #include "support/PythonSimulatorProcess.h"
 
+#include "support/TestPaths.h"
+
 #include "util/HttpBody.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
@@ -55,7 +57,7 @@ bool PythonSimulatorProcess::start(const QString &script, const QStringList &arg
         return false;
     }
     m_requestLog = m_dir.filePath(QStringLiteral("requests.jsonl"));
-    QStringList all{QStringLiteral(VK_SOURCE_DIR "/sim/") + script};
+    QStringList all{TestPaths::sourceDir() + QStringLiteral("/sim/") + script};
     all += arguments;
     all << QStringLiteral("--request-log") << m_requestLog;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

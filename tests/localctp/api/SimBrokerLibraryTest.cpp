@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBrokerFront.h"
+#include "support/TestPaths.h"
 #include "support/PythonSimulatorProcess.h"
 #include "support/WaitFor.h"
 #include "localctp/api/BrokerTextCodec.h"
@@ -189,7 +190,7 @@ private:
 template <class V>
 typename V::Factory loadFactory()
 {
-    const std::string path = std::string(VK_BINARY_DIR) + "/bin/localctplib/" + V::name + "/thosttraderapi_se.so";
+    const std::string path = TestPaths::binaryDir().toStdString() + "/bin/localctplib/" + V::name + "/thosttraderapi_se.so";
     // Never unloaded, as the adapters' loader does with the vendor's.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
