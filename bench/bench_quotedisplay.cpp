@@ -6,6 +6,11 @@
 // the document's passes alone, and the chart widget's whole frame with its
 // time axis, price scales and crosshair, after a view change and after a
 // mouse move.
+//
+// The frame benchmarks also time a reference frame between their own, so
+// that each reports a ratio taken under the same load: a live update against
+// an unchanged chart, a mouse move against a whole frame, 10,000 visible bars
+// against 2,000.
 #include "tests/quotedisplay/ChartPaintRig.h"
 
 #include "quotedisplay/QdBarGraph.h"
@@ -25,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -230,6 +237,34 @@ struct BenchChart
     std::shared_ptr<QdBarMACDGraph> macd = std::make_shared<QdBarMACDGraph>();
 };
 
+// Wall-clock time of the calls made through it, for a reference measured
+// between the iterations of a benchmark.
+class Stopwatch
+{
+public:
+    void time(const std::function<void()> &work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        total += std::chrono::steady_clock::now() - start;
+        ++count;
+    }
+
+    double mean() const { return count > 0 ? std::chrono::duration<double>(total).count() / count : 0.0; }
+
+private:
+    std::chrono::steady_clock::duration total{};
+    int count = 0;
+};
+
+// A reference frame, timed while the benchmark's clock stands still.
+void timeReference(benchmark::State &state, Stopwatch &reference, const std::function<void()> &frame)
+{
+    state.PauseTiming();
+    reference.time(frame);
+    state.ResumeTiming();
+}
+
 // Frames of an unchanged chart: the indicator values come from the cache.
 void BM_ChartFrame(benchmark::State &state)
 {
@@ -240,20 +275,28 @@ void BM_ChartFrame(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Frames after each live update of the last bar: every indicator value is
-// computed again.
+// Frames after each live update of the last bar: each indicator computes
+// that bar again. Beside them, frames of a second, unchanged chart;
+// "vsUnchanged" is the time of a frame here against one there.
 void BM_ChartFrameAfterLiveUpdate(benchmark::State &state)
 {
     BenchChart chart(int(state.range(0)));
+    BenchChart unchanged(int(state.range(0)));
+    Stopwatch updated;
+    Stopwatch reference;
     QdBarType last = chart.bars->getLastBar();
     for (auto _ : state) {
-        last.close += 0.5;
-        last.high = std::max(last.high, last.close);
-        chart.bars->UpdateLast(last);
-        chart.rig.frame();
+        updated.time([&] {
+            last.close += 0.5;
+            last.high = std::max(last.high, last.close);
+            chart.bars->UpdateLast(last);
+            chart.rig.frame();
+        });
+        timeReference(state, reference, [&] { unchanged.rig.frame(); });
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["vsUnchanged"] = updated.mean() / reference.mean();
 }
 
 // The chart widget, never shown, over 12,000 bars: candles with MA and
@@ -286,10 +329,19 @@ struct BenchWidget
         view.cursorPos = QPoint(1000, 300);
     }
 
+    // Paints the way the widget paints its own surface, which keeps the
+    // frame painted last: the image keeps it too.
     void paint()
     {
         QPainter painter(&image);
-        widget->paintFrame(painter);
+        widget->paintFrameUpdate(painter);
+    }
+
+    // A frame after a view change: the layout passes and a paint.
+    void frame()
+    {
+        widget->getView().relayout();
+        paint();
     }
 
     int visibleBars() { return widget->getView().context.barWindowLast - widget->getView().context.barWindowFirst + 1; }
@@ -300,34 +352,49 @@ struct BenchWidget
     QImage image;
 };
 
-// A frame after a view change: layout passes and the whole paint.
+// A frame after a view change: layout passes and the whole paint. Beside
+// them, frames of a second chart showing 2,000 bars; "vs2000" is the time of
+// a frame here against one there.
 void BM_ChartWidgetFrame(benchmark::State &state)
 {
     BenchWidget chart(int(state.range(0)));
+    BenchWidget twoThousand(2000);
+    Stopwatch own;
+    Stopwatch reference;
     for (auto _ : state) {
-        chart.widget->getView().relayout();
-        chart.paint();
+        own.time([&] { chart.frame(); });
+        timeReference(state, reference, [&] { twoThousand.frame(); });
     }
     state.counters["visible"] = chart.visibleBars();
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["vs2000"] = own.mean() / reference.mean();
 }
 
 // A frame after a mouse move over the chart: the crosshair and the legend
-// follow the cursor.
+// follow the cursor. Beside them, whole frames of a second chart of the same
+// bars; "timesCheaper" is the time of such a frame against a frame here.
 void BM_ChartWidgetMouseMoveFrame(benchmark::State &state)
 {
     BenchWidget chart(int(state.range(0)));
+    BenchWidget whole(int(state.range(0)));
+    Stopwatch own;
+    Stopwatch reference;
     int step = 0;
+    chart.paint();
     for (auto _ : state) {
-        const QPoint pos(400 + (step++ % 1200), 300);
-        QMouseEvent move(QEvent::MouseMove, pos, pos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(chart.widget, &move);
-        chart.paint();
+        own.time([&] {
+            const QPoint pos(400 + (step++ % 1200), 300);
+            QMouseEvent move(QEvent::MouseMove, pos, pos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(chart.widget, &move);
+            chart.paint();
+        });
+        timeReference(state, reference, [&] { whole.frame(); });
     }
     state.counters["visible"] = chart.visibleBars();
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["timesCheaper"] = reference.mean() / own.mean();
 }
 
 } // namespace

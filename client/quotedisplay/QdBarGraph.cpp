@@ -1,6 +1,8 @@
 #include "quotedisplay/QdBarGraph.h"
 
 #include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdColumnSpans.h"
+#include "quotedisplay/QdCurvePoints.h"
 #include "quotedisplay/QdGraphParamReader.h"
 #include "quotedisplay/QdGraphStyle.h"
 #include "quotedisplay/QdIndicatorMath.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace QuoteDisplay {
 
@@ -28,42 +32,57 @@ namespace {
 // Bars narrower than this are drawn as single lines.
 constexpr double kNarrowBar = 1.5;
 
-// Adds a volume line from y down to the bottom. Bars narrower than a pixel
-// share pixel columns; the lines of one column would cover one another, so
-// only the tallest is kept.
-void addColumnLine(QVector<QLineF> &lines, double x, double y, double bottom)
+// The x of a bar's start and end for one paint. In the bar window a bar
+// fills its slot: its edges follow from its index, without two time lookups
+// per bar.
+class SlotEdges
 {
-    const double column = std::ceil(x) - 1.0;
-    if (!lines.isEmpty() && std::ceil(lines.last().x1()) - 1.0 == column) {
-        QLineF &last = lines.last();
-        last.setP1(QPointF(last.x1(), std::min(last.y1(), y)));
-        return;
+public:
+    SlotEdges(QdPaintContextClass &paintContext, const QdBarList *bars)
+        : context(paintContext)
+    {
+        inWindow = context.barWindowActive() && context.barWindowList == bars;
+        if (inWindow) {
+            first = context.barWindowFirst;
+            last = context.barWindowLast;
+            width = context.barSlotWidth();
+            left = context.getPlotRect().x();
+        }
     }
-    lines.append(QLineF(x, y, x, bottom));
-}
+
+    void get(const QdBarDisplayItem &item, double &x0, double &x1) const
+    {
+        if (inWindow && width > 0.0 && item.barIndex >= first && item.barIndex <= last) {
+            x0 = (item.barIndex - first) * width + left;
+            x1 = x0 + width;
+            return;
+        }
+        x0 = context.timeToX(item.bar.startTime);
+        x1 = context.timeToX(item.bar.endTime);
+    }
+
+    double centre(const QdBarDisplayItem &item) const
+    {
+        double x0 = 0.0;
+        double x1 = 0.0;
+        get(item, x0, x1);
+        return (x0 + x1) / 2.0;
+    }
+
+private:
+    QdPaintContextClass &context;
+    bool inWindow = false;
+    int first = 0;
+    int last = -1;
+    double width = 0.0;
+    double left = 0.0;
+};
 
 } // namespace
 
-void QdBarGraph::slotEdges(QdPaintContextClass &context, const QdBarDisplayItem &item, double &x0,
-                           double &x1) const
-{
-    // In the bar window a bar fills its slot: its edges follow from its
-    // index, without two time lookups per bar.
-    if (context.barWindowActive() && context.barWindowList == bars.get()
-        && item.barIndex >= context.barWindowFirst && item.barIndex <= context.barWindowLast) {
-        const double half = context.barIndexToX(context.barWindowFirst) - context.getPlotRect().x();
-        x0 = context.barIndexToX(item.barIndex) - half;
-        x1 = x0 + 2.0 * half;
-        return;
-    }
-    x0 = context.timeToX(item.bar.startTime);
-    x1 = context.timeToX(item.bar.endTime);
-}
-
 bool QdBarGraph::CacheKey::operator==(const CacheKey &other) const
 {
-    return list == other.list && first == other.first && last == other.last
-           && fingerprint == other.fingerprint && parameters == other.parameters;
+    return list == other.list && parameters == other.parameters;
 }
 
 void QdBarGraph::OnDataUpdated()
@@ -91,128 +110,179 @@ bool QdBarGraph::visibleRange(QdPaintContextClass &context, int &first, int &las
     return first >= 0 && last >= first;
 }
 
-QdBarGraph::CacheKey QdBarGraph::keyFor(int first, int last) const
+QdBarGraph::CacheKey QdBarGraph::currentKey() const
 {
     CacheKey key;
     key.list = bars.get();
-    key.first = first;
-    key.last = last;
     key.parameters = {showMA, showBOLL, showEXPMA, showENE, maPeriods[0], maPeriods[1],
                       maPeriods[2], maPeriods[3], maPeriods[4], bollPeriod, bollWidth,
                       expmaPeriods[0], expmaPeriods[1], enePeriod, eneUpperPercent,
                       eneLowerPercent};
-    // Every window reaches at most the longest period back from the range.
-    int reach = 0;
-    for (int32_t period : key.parameters)
-        reach = std::max(reach, period);
-    reach = std::min(reach, first);
-    key.fingerprint = QdIndicatorMath::fingerprint(*bars, first - reach, last);
     return key;
+}
+
+bool QdBarGraph::refreshDisplayBars(int first, int last)
+{
+    const QdBarList &list = *bars;
+    const CacheKey key = currentKey();
+    const bool sameInputs = !displayBars.empty() && key == cacheKey;
+    const int changedFrom = sameInputs ? list.firstChangeSince(cachedRevision) : 0;
+    cacheKey = key;
+    cachedRevision = list.getRevision();
+    if (!sameInputs || first < displayBars.front().barIndex) {
+        rebuild(first, last);
+        return true;
+    }
+    const int oldFirst = displayBars.front().barIndex;
+    const int keepLast = std::min({last, displayBars.back().barIndex, changedFrom - 1});
+    if (keepLast < first) {
+        rebuild(first, last);
+        return true;
+    }
+    const bool unchanged = first == oldFirst && keepLast == last && keepLast == displayBars.back().barIndex;
+    if (unchanged)
+        return false;
+    displayBars.erase(displayBars.begin(), displayBars.begin() + (first - oldFirst));
+    displayBars.resize(static_cast<size_t>(keepLast - first + 1));
+    const size_t from = displayBars.size();
+    appendBars(keepLast + 1, last);
+    computeOverlays(from, first == oldFirst ? from : 0);
+    return true;
 }
 
 void QdBarGraph::rebuild(int first, int last)
 {
     displayBars.clear();
     displayBars.reserve(static_cast<size_t>(last - first + 1));
-    for (int i = first; i <= last; ++i) {
+    appendBars(first, last);
+    maDone = showMA;
+    bollDone = showBOLL;
+    expmaDone = showEXPMA;
+    eneDone = showENE;
+    computeOverlays(0, 0);
+}
+
+void QdBarGraph::appendBars(int from, int last)
+{
+    const QdBarList &list = *bars;
+    for (int i = from; i <= last; ++i) {
         QdBarDisplayItem item;
-        item.bar = (*bars)[i];
+        item.bar = list[i];
         item.barIndex = i;
         displayBars.push_back(item);
     }
-    maDone = bollDone = expmaDone = eneDone = false;
-    if (showMA)
-        computeMA();
-    if (showBOLL)
-        computeBOLL();
-    if (showEXPMA)
-        computeEXPMA();
-    if (showENE)
-        computeENE();
 }
 
-void QdBarGraph::computeMA()
+void QdBarGraph::computeOverlays(size_t from, size_t expmaFrom)
 {
-    const int first = displayBars.front().barIndex;
+    if (from < displayBars.size()) {
+        if (showMA)
+            computeMA(from);
+        if (showBOLL)
+            computeBOLL(from);
+        if (showENE)
+            computeENE(from);
+    }
+    if (showEXPMA && expmaFrom < displayBars.size())
+        computeEXPMA(expmaFrom);
+}
+
+void QdBarGraph::computeMA(size_t from)
+{
+    const int first = displayBars[from].barIndex;
     const int last = displayBars.back().barIndex;
     for (int k = 0; k < maCount; ++k) {
         const std::vector<double> ma = QdIndicatorMath::closeMA(*bars, first, last, maPeriods[k]);
-        for (size_t i = 0; i < displayBars.size(); ++i)
-            displayBars[i].ma[k] = ma[i];
+        for (size_t i = from; i < displayBars.size(); ++i)
+            displayBars[i].ma[k] = ma[i - from];
     }
-    maDone = true;
 }
 
-void QdBarGraph::computeBOLL()
+void QdBarGraph::computeBOLL(size_t from)
 {
-    const int first = displayBars.front().barIndex;
+    const int first = displayBars[from].barIndex;
     const int last = displayBars.back().barIndex;
     const std::vector<double> mid = QdIndicatorMath::closeMA(*bars, first, last, bollPeriod);
     const std::vector<double> sd = QdIndicatorMath::closeSTD(*bars, first, last, bollPeriod, mid);
-    for (size_t i = 0; i < displayBars.size(); ++i) {
+    for (size_t i = from; i < displayBars.size(); ++i) {
         QdBarDisplayItem &item = displayBars[i];
-        item.bollMid = mid[i];
-        item.bollUpper = QdIndicatorMath::finite(mid[i] + bollWidth * sd[i]);
-        item.bollLower = QdIndicatorMath::finite(mid[i] - bollWidth * sd[i]);
+        item.bollMid = mid[i - from];
+        item.bollUpper = QdIndicatorMath::finite(item.bollMid + bollWidth * sd[i - from]);
+        item.bollLower = QdIndicatorMath::finite(item.bollMid - bollWidth * sd[i - from]);
     }
-    bollDone = true;
 }
 
 // Seeded with the list's own statistic at the first visible bar and carried
 // along the visible bars, so the early values depend on where the view
 // starts.
-void QdBarGraph::computeEXPMA()
+void QdBarGraph::computeEXPMA(size_t from)
 {
     for (int k = 0; k < 2; ++k) {
         // In double: a period near the int limits must not overflow.
         const double n = expmaPeriods[k];
-        double e = bars->getEXPMA(displayBars.front().barIndex, expmaPeriods[k]);
-        displayBars.front().expma[k] = QdIndicatorMath::finite(e);
-        for (size_t i = 1; i < displayBars.size(); ++i) {
+        size_t i = from;
+        double e = 0.0;
+        if (i == 0) {
+            e = QdIndicatorMath::finite(bars->getEXPMA(displayBars.front().barIndex, expmaPeriods[k]));
+            displayBars.front().expma[k] = e;
+            i = 1;
+        } else {
+            e = displayBars[i - 1].expma[k];
+        }
+        for (; i < displayBars.size(); ++i) {
             e = QdIndicatorMath::finite((e * (n - 1) + 2.0 * displayBars[i].bar.close) / (n + 1));
             displayBars[i].expma[k] = e;
         }
     }
-    expmaDone = true;
 }
 
-void QdBarGraph::computeENE()
+void QdBarGraph::computeENE(size_t from)
 {
-    const int first = displayBars.front().barIndex;
+    const int first = displayBars[from].barIndex;
     const int last = displayBars.back().barIndex;
     const std::vector<double> mid = QdIndicatorMath::closeMA(*bars, first, last, enePeriod);
-    for (size_t i = 0; i < displayBars.size(); ++i) {
+    for (size_t i = from; i < displayBars.size(); ++i) {
         QdBarDisplayItem &item = displayBars[i];
-        const double m = mid[i];
+        const double m = mid[i - from];
         item.eneUpper = QdIndicatorMath::finite((1.0 + eneUpperPercent / 100.0) * m);
         item.eneLower = QdIndicatorMath::finite((1.0 - eneLowerPercent / 100.0) * m);
         item.eneMid = QdIndicatorMath::finite((item.eneUpper + item.eneLower) / 2.0);
     }
-    eneDone = true;
 }
 
-void QdBarGraph::addOverlayValues(QdLayoutContext &context) const
+void QdBarGraph::updateOverlayRange()
 {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    auto take = [&](double v) {
+        if (std::isnan(v))
+            return;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    };
     for (const QdBarDisplayItem &item : displayBars) {
         if (maDone) {
             for (double v : item.ma)
-                context.addValue(v);
+                take(v);
         }
         if (bollDone) {
-            context.addValue(item.bollMid);
-            context.addValue(item.bollUpper);
-            context.addValue(item.bollLower);
+            take(item.bollMid);
+            take(item.bollUpper);
+            take(item.bollLower);
         }
         if (expmaDone) {
-            context.addValue(item.expma[0]);
-            context.addValue(item.expma[1]);
+            take(item.expma[0]);
+            take(item.expma[1]);
         }
         if (eneDone) {
-            context.addValue(item.eneMid);
-            context.addValue(item.eneUpper);
-            context.addValue(item.eneLower);
+            take(item.eneMid);
+            take(item.eneUpper);
+            take(item.eneLower);
         }
     }
+    overlayHasRange = low <= high;
+    overlayMin = low;
+    overlayMax = high;
 }
 
 void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
@@ -225,32 +295,60 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
     if (!visibleRange(*context, first, last)) {
         displayBars.clear();
         cacheKey = CacheKey();
+        overlayHasRange = false;
         return;
     }
     if (layoutPending) {
-        const CacheKey key = keyFor(first, last);
-        if (!(key == cacheKey) || displayBars.empty()) {
-            rebuild(first, last);
-            cacheKey = key;
-        }
+        if (refreshDisplayBars(first, last))
+            updateOverlayRange();
         layoutPending = false;
-        addOverlayValues(*context);
+        if (overlayHasRange) {
+            context->addValue(overlayMin);
+            context->addValue(overlayMax);
+        }
     }
     const QdSeries *series = context->getSeries();
-    const QString type = series ? series->getName() : QString();
+    addSeriesRange(*context, series ? series->getName() : QString(), first, last);
+}
+
+// The values of one series over the range, widened into the context at once.
+void QdBarGraph::addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last) const
+{
+    const QdBarList &list = *bars;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    if (type == QLatin1String("PRICE")) {
+        for (int i = first; i <= last; ++i) {
+            const QdBarType &bar = list[i];
+            if (QdGraphStyle::finitePrices(bar)) {
+                low = std::min(low, bar.low);
+                high = std::max(high, bar.high);
+            }
+        }
+        if (low <= high)
+            context.addValueRange(low, high);
+        return;
+    }
+    double QdBarType::*field = nullptr;
+    if (type == QLatin1String("VOLUME"))
+        field = &QdBarType::volume;
+    else if (type == QLatin1String("OPENINTEREST"))
+        field = &QdBarType::openInterest;
+    else
+        return;
     for (int i = first; i <= last; ++i) {
-        const QdBarType &bar = (*bars)[i];
-        if (type == QLatin1String("PRICE")) {
-            if (QdGraphStyle::finitePrices(bar))
-                context->addValueRange(bar.low, bar.high);
-        } else if (type == QLatin1String("VOLUME")) {
-            context->addValue(QdIndicatorMath::finite(bar.volume));
-        } else if (type == QLatin1String("OPENINTEREST")) {
-            context->addValue(QdIndicatorMath::finite(bar.openInterest));
+        const double v = list[i].*field;
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
     }
-    if (type == QLatin1String("VOLUME"))
-        context->addValue(0.0);
+    if (low <= high) {
+        context.addValue(low);
+        context.addValue(high);
+    }
+    if (field == &QdBarType::volume)
+        context.addValue(0.0);
 }
 
 void QdBarGraph::OnPaint(QdPaintContext &paintContext)
@@ -270,108 +368,127 @@ void QdBarGraph::OnPaint(QdPaintContext &paintContext)
 
 void QdBarGraph::paintPrice(QdPaintContextClass &context) const
 {
+    paintCandles(context);
+    paintOverlayCurves(context);
+}
+
+// One batch per colour and kind: rectangles and lines drawn in one call each
+// cost far less than one path of thousands of sub-paths. Bars narrower than
+// kNarrowBar are single lines, gathered by pixel column.
+void QdBarGraph::paintCandles(QdPaintContextClass &context) const
+{
     QPainter *painter = context.getPainter();
     const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
-    // One batch per colour and kind: rectangles and lines drawn in one call
-    // each cost far less than one path of thousands of sub-paths.
     QVector<QRectF> risingBodies;
     QVector<QLineF> risingLines;
     QVector<QRectF> fallingBodies;
     QVector<QLineF> fallingLines;
     QVector<QLineF> flatLines;
-    risingBodies.reserve(int(displayBars.size()));
-    risingLines.reserve(2 * int(displayBars.size()));
-    fallingBodies.reserve(int(displayBars.size()));
-    fallingLines.reserve(512);
-    flatLines.reserve(128);
-    QPolygonF ma[maCount];
-    QPolygonF boll[3];
-    QPolygonF expma[2];
-    QPolygonF ene[3];
-
+    QdColumnSpans risingColumns(ratio);
+    QdColumnSpans fallingColumns(ratio);
+    QdColumnSpans flatColumns(ratio);
+    const QdPaintContextClass::ValueToY toY = context.valueMapping();
+    const SlotEdges edges(context, bars.get());
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         if (!QdGraphStyle::finitePrices(bar))
             continue;
         double x0 = 0.0;
         double x1 = 0.0;
-        slotEdges(context, item, x0, x1);
+        edges.get(item, x0, x1);
         const double w = x1 - x0;
         const double c = (x0 + x1) / 2.0;
-        const double yH = context.valueToY(bar.high);
-        const double yL = context.valueToY(bar.low);
+        const double yH = toY(bar.high);
+        const double yL = toY(bar.low);
         const bool up = bar.close > bar.open;
         const bool down = bar.open > bar.close;
         if (w <= kNarrowBar) {
-            if (yH != yL) {
-                const QLineF line(c, yH, c, yL);
-                if (up) {
-                    risingLines.append(line);
-                } else if (down) {
-                    fallingLines.append(line);
-                } else {
-                    flatLines.append(line);
-                }
-            }
+            if (yH != yL)
+                (up ? risingColumns : down ? fallingColumns : flatColumns).addLine(c, yH, yL);
+            continue;
+        }
+        const double yO = toY(bar.open);
+        const double yC = toY(bar.close);
+        const double left = x0 + 0.1 * w;
+        if (up) {
+            if (std::abs(yC - yH) > 1.0)
+                risingLines.append(QLineF(c, yH, c, yC));
+            risingBodies.append(QRectF(left, yC, 0.8 * w, yO - yC));
+            if (std::abs(yL - yO) > 1.0)
+                risingLines.append(QLineF(c, yO, c, yL));
+        } else if (down) {
+            if (std::abs(yO - yH) > 1.0)
+                fallingLines.append(QLineF(c, yH, c, yO));
+            if (std::abs(yL - yC) > 1.0)
+                fallingLines.append(QLineF(c, yC, c, yL));
+            fallingBodies.append(QRectF(left, yO, 0.8 * w, yC - yO));
         } else {
-            const double yO = context.valueToY(bar.open);
-            const double yC = context.valueToY(bar.close);
-            const double left = x0 + 0.1 * w;
-            if (up) {
-                if (std::abs(yC - yH) > 1.0)
-                    risingLines.append(QLineF(c, yH, c, yC));
-                risingBodies.append(QRectF(left, yC, 0.8 * w, yO - yC));
-                if (std::abs(yL - yO) > 1.0)
-                    risingLines.append(QLineF(c, yO, c, yL));
-            } else if (down) {
-                if (std::abs(yO - yH) > 1.0)
-                    fallingLines.append(QLineF(c, yH, c, yO));
-                if (std::abs(yL - yC) > 1.0)
-                    fallingLines.append(QLineF(c, yC, c, yL));
-                fallingBodies.append(QRectF(left, yO, 0.8 * w, yC - yO));
-            } else {
-                if (std::abs(yL - yH) > 1.0)
-                    flatLines.append(QLineF(c, yH, c, yL));
-                flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
-            }
-        }
-        if (maDone) {
-            for (int k = 0; k < maCount; ++k)
-                QdGraphStyle::addCurvePoint(ma[k], c, item.ma[k], context);
-        }
-        if (bollDone) {
-            QdGraphStyle::addCurvePoint(boll[0], c, item.bollMid, context);
-            QdGraphStyle::addCurvePoint(boll[1], c, item.bollUpper, context);
-            QdGraphStyle::addCurvePoint(boll[2], c, item.bollLower, context);
-        }
-        if (expmaDone) {
-            QdGraphStyle::addCurvePoint(expma[0], c, item.expma[0], context);
-            QdGraphStyle::addCurvePoint(expma[1], c, item.expma[1], context);
-        }
-        if (eneDone) {
-            QdGraphStyle::addCurvePoint(ene[0], c, item.eneMid, context);
-            QdGraphStyle::addCurvePoint(ene[1], c, item.eneUpper, context);
-            QdGraphStyle::addCurvePoint(ene[2], c, item.eneLower, context);
+            if (std::abs(yL - yH) > 1.0)
+                flatLines.append(QLineF(c, yH, c, yL));
+            flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
         }
     }
-
     painter->save();
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
     painter->drawRects(risingBodies);
     QdGraphStyle::drawLines(*painter, risingLines, palette.rise, 1, ratio);
+    risingColumns.fill(*painter, palette.rise);
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette.fall);
     painter->drawRects(fallingBodies);
     painter->setBrush(Qt::NoBrush);
     QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
+    fallingColumns.fill(*painter, palette.fall);
     QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
-    auto drawOverlay = [&](const QPolygonF &curve, const QColor &color) {
-        if (curve.isEmpty())
+    flatColumns.fill(*painter, palette.flat);
+    painter->restore();
+}
+
+void QdBarGraph::paintOverlayCurves(QdPaintContextClass &context) const
+{
+    if (!maDone && !bollDone && !expmaDone && !eneDone)
+        return;
+    QdCurvePoints ma[maCount];
+    QdCurvePoints boll[3];
+    QdCurvePoints expma[2];
+    QdCurvePoints ene[3];
+    const QdPaintContextClass::ValueToY toY = context.valueMapping();
+    const SlotEdges edges(context, bars.get());
+    for (const QdBarDisplayItem &item : displayBars) {
+        if (!QdGraphStyle::finitePrices(item.bar))
+            continue;
+        const double c = edges.centre(item);
+        if (maDone) {
+            for (int k = 0; k < maCount; ++k)
+                QdGraphStyle::addCurvePoint(ma[k], c, item.ma[k], toY);
+        }
+        if (bollDone) {
+            QdGraphStyle::addCurvePoint(boll[0], c, item.bollMid, toY);
+            QdGraphStyle::addCurvePoint(boll[1], c, item.bollUpper, toY);
+            QdGraphStyle::addCurvePoint(boll[2], c, item.bollLower, toY);
+        }
+        if (expmaDone) {
+            QdGraphStyle::addCurvePoint(expma[0], c, item.expma[0], toY);
+            QdGraphStyle::addCurvePoint(expma[1], c, item.expma[1], toY);
+        }
+        if (eneDone) {
+            QdGraphStyle::addCurvePoint(ene[0], c, item.eneMid, toY);
+            QdGraphStyle::addCurvePoint(ene[1], c, item.eneUpper, toY);
+            QdGraphStyle::addCurvePoint(ene[2], c, item.eneLower, toY);
+        }
+    }
+    QPainter *painter = context.getPainter();
+    const double ratio = context.getPixelRatio();
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    auto drawOverlay = [&](QdCurvePoints &curve, const QColor &color) {
+        const QPolygonF points = curve.finish();
+        if (points.isEmpty())
             return;
         painter->setPen(QdGraphStyle::pen(color, 1, ratio));
-        painter->drawPolyline(QdGraphStyle::thinned(curve));
+        painter->drawPolyline(points);
     };
     for (int k = 0; k < maCount; ++k)
         drawOverlay(ma[k], maColors[k]);
@@ -391,34 +508,36 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     const double ratio = context.getPixelRatio();
     const double bottom = context.getPlotRect().top() + context.getPlotRect().height();
     QVector<QRectF> risingBodies;
-    QVector<QLineF> risingLines;
     QVector<QRectF> fallingBodies;
-    QVector<QLineF> fallingLines;
     QVector<QRectF> flatBodies;
-    QVector<QLineF> flatLines;
+    QdColumnSpans risingColumns(ratio);
+    QdColumnSpans fallingColumns(ratio);
+    QdColumnSpans flatColumns(ratio);
+    const QdPaintContextClass::ValueToY toY = context.valueMapping();
+    const SlotEdges edges(context, bars.get());
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         if (!std::isfinite(bar.volume))
             continue;
         double x0 = 0.0;
         double x1 = 0.0;
-        slotEdges(context, item, x0, x1);
+        edges.get(item, x0, x1);
         const double w = x1 - x0;
-        const double yV = context.valueToY(bar.volume);
+        const double yV = toY(bar.volume);
         const QRectF body(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV);
         if (bar.close > bar.open) {
             if (w > kNarrowBar)
                 risingBodies.append(body);
             else
-                addColumnLine(risingLines, x0, yV, bottom);
+                risingColumns.addLine(x0, yV, bottom);
         } else if (bar.open > bar.close) {
             if (w > kNarrowBar)
                 fallingBodies.append(body);
             else
-                addColumnLine(fallingLines, x0, yV, bottom);
+                fallingColumns.addLine(x0, yV, bottom);
         } else if (body.width() < 1.0) {
             // A flat bar is filled however narrow: one pixel wide at least.
-            addColumnLine(flatLines, body.left() + 0.5, yV, bottom);
+            flatColumns.addLine(body.left() + 0.5, yV, bottom);
         } else {
             flatBodies.append(body);
         }
@@ -427,39 +546,37 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
     painter->drawRects(risingBodies);
-    QdGraphStyle::drawLines(*painter, risingLines, palette.rise, 1, ratio);
-    QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
+    risingColumns.fill(*painter, palette.rise);
+    fallingColumns.fill(*painter, palette.fall);
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette.fall);
     painter->drawRects(fallingBodies);
     painter->setBrush(palette.flat);
     painter->drawRects(flatBodies);
-    QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
+    flatColumns.fill(*painter, palette.flat);
     painter->restore();
 }
 
 void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
 {
-    QPolygonF line;
-    line.reserve(int(displayBars.size()) + 1);
+    QdCurvePoints line;
+    const SlotEdges edges(context, bars.get());
+    const QdPaintContextClass::ValueToY toY = context.valueMapping();
     for (const QdBarDisplayItem &item : displayBars) {
         const QdBarType &bar = item.bar;
         if (!std::isfinite(bar.openInterest))
             continue;
-        double x0 = 0.0;
-        double x1 = 0.0;
-        slotEdges(context, item, x0, x1);
-        const double c = (x0 + x1) / 2.0;
-        double y = context.valueToY(bar.openInterest);
+        const double c = edges.centre(item);
+        double y = toY(bar.openInterest);
         // A line on the top edge would be half clipped away.
         if (bar.openInterest == context.getMaxValue())
             y += 1.0;
         if (line.isEmpty())
-            line.append(QPointF(c - 1.0, y));
-        line.append(QPointF(c, y));
+            line.add(QPointF(c - 1.0, y));
+        line.add(QPointF(c, y));
     }
-    QdGraphStyle::drawOutlinedPolyline(*context.getPainter(), line, context.getPalette()->background, 2.6,
-                                       context.getPalette()->openInterest, 1, context.getPixelRatio());
+    QdGraphStyle::drawOutlinedPolyline(*context.getPainter(), line.finish(), context.getPalette()->background,
+                                       2.6, context.getPalette()->openInterest, 1, context.getPixelRatio());
 }
 
 const std::vector<QdBarDisplayItem> &QdBarGraph::getDisplayBars() const
@@ -479,11 +596,11 @@ void QdBarGraph::OnPaintLegend(QdLegendContext &context)
     if (!bars || !context.getPalette())
         return;
     const QDateTime t = context.getMouseTime();
-    const QdBarType *bar = bars->getBar(t);
+    const QdBarType *bar = std::as_const(*bars).getBar(t);
     if (!bar)
         return;
     const int index = bars->getIndex(t, 0);
-    const double previousClose = index > 0 ? (*bars)[index - 1].close : bar->open;
+    const double previousClose = index > 0 ? std::as_const(*bars)[index - 1].close : bar->open;
     const QdSeries *series = context.getSeries();
     const QString type = series ? series->getName() : QString();
     const QdPalette &palette = *context.getPalette();

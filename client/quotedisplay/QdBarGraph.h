@@ -19,9 +19,12 @@ class QdPaintContextClass;
 // "OPENINTEREST"; one graph usually serves all three series.
 //
 // The overlay values are a pure function of the bars, the parameters and the
-// visible range. They are computed when one of these changes, not on every
-// frame: the layout pass compares a fingerprint of the bars it reads with the
-// one of the last computation. GUI thread only.
+// visible range, kept from one layout pass to the next: a pass redoes only
+// the bars that changed or came into view (the bar list says from where it
+// changed), so a live update of the last bar costs one bar per overlay. EXPMA
+// starts at the first visible bar, so a new first bar redoes it whole. A
+// change of the parameters or of the list redoes everything. GUI thread
+// only.
 class QdBarGraph : public QdGraphObject
 {
 public:
@@ -78,36 +81,45 @@ public:
     std::vector<QdBarDisplayItem> displayBars;
 
 private:
-    // What the cached items were computed from.
+    // What the cached items were computed from besides the bars.
     struct CacheKey
     {
         const QdBarList *list = nullptr;
-        int first = -1;
-        int last = -1;
-        uint64_t fingerprint = 0;
         std::vector<int32_t> parameters;
         bool operator==(const CacheKey &other) const;
     };
 
     bool visibleRange(QdPaintContextClass &context, int &first, int &last) const;
-    // The x of the bar's start and end.
-    void slotEdges(QdPaintContextClass &context, const QdBarDisplayItem &item, double &x0, double &x1) const;
-    CacheKey keyFor(int first, int last) const;
+    CacheKey currentKey() const;
+    // Brings the items to bars first..last, keeping what is still valid;
+    // returns whether any item changed.
+    bool refreshDisplayBars(int first, int last);
     void rebuild(int first, int last);
-    void computeMA();
-    void computeBOLL();
-    void computeEXPMA();
-    void computeENE();
-    // Every overlay value of the cache, for the first series of a pass.
-    void addOverlayValues(QdLayoutContext &context) const;
+    void appendBars(int from, int last);
+    // The overlay values of the items from the index on; EXPMA from
+    // expmaFrom, as it carries over from one item to the next.
+    void computeOverlays(size_t from, size_t expmaFrom);
+    void computeMA(size_t from);
+    void computeBOLL(size_t from);
+    void computeEXPMA(size_t from);
+    void computeENE(size_t from);
+    void updateOverlayRange();
+    void addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last) const;
     void paintPrice(QdPaintContextClass &context) const;
+    void paintCandles(QdPaintContextClass &context) const;
+    void paintOverlayCurves(QdPaintContextClass &context) const;
     void paintVolume(QdPaintContextClass &context) const;
     void paintOpenInterest(QdPaintContextClass &context) const;
     void paintPriceLegend(QdLegendContext &context, const QdBarType &bar, double previousClose) const;
 
     CacheKey cacheKey;
-    // Set by OnDataUpdated: the next layout call checks the cache and adds
-    // the overlay values.
+    uint64_t cachedRevision = 0;
+    // The range of every overlay value of the items.
+    double overlayMin = 0.0;
+    double overlayMax = 0.0;
+    bool overlayHasRange = false;
+    // Set by OnDataUpdated: the next layout call refreshes the items and
+    // adds the overlay values.
     bool layoutPending = true;
 };
 

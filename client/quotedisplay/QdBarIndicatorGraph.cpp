@@ -1,18 +1,19 @@
 #include "quotedisplay/QdBarIndicatorGraph.h"
 
 #include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdColumnSpans.h"
+#include "quotedisplay/QdCurvePoints.h"
+#include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdGraphParamReader.h"
 #include "quotedisplay/QdGraphStyle.h"
-#include "quotedisplay/QdIndicatorMath.h"
 #include "quotedisplay/QdLayoutContext.h"
 #include "quotedisplay/QdLegendContext.h"
-#include "quotedisplay/QdPaintContext.h"
+#include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdTimeLayoutContext.h"
 #include "quotedisplay/QdTimeSpanSearch.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVector>
 
 #include <algorithm>
@@ -25,14 +26,12 @@ namespace {
 
 // Items closer than this to the last drawn one are skipped.
 constexpr double kMinStep = 0.9;
-constexpr int kHistogramReserve = 5120;
 
 } // namespace
 
 bool QdBarIndicatorGraph::CacheKey::operator==(const CacheKey &other) const
 {
-    return list == other.list && viewBegin == other.viewBegin && viewEnd == other.viewEnd
-           && parameters == other.parameters && fingerprint == other.fingerprint;
+    return list == other.list && parameters == other.parameters && seed == other.seed;
 }
 
 void QdBarIndicatorGraph::OnTimeLayout(QdTimeLayoutContext &context)
@@ -41,85 +40,151 @@ void QdBarIndicatorGraph::OnTimeLayout(QdTimeLayoutContext &context)
         context.addTimeRange(bars->getMinTime(), bars->getMaxTime());
 }
 
+std::vector<QdIndicatorItem> QdBarIndicatorGraph::computeAll(const QdBarList &list, const QDateTime &viewBegin,
+                                                             const QDateTime &viewEnd) const
+{
+    std::vector<QdIndicatorItem> items;
+    std::vector<State> itemStates;
+    Span span;
+    if (itemSpan(list, viewBegin, viewEnd, span))
+        appendItems(list, span.first, span.last, initialState(list, span), items, itemStates);
+    return items;
+}
+
 void QdBarIndicatorGraph::OnLayout(QdLayoutContext &context)
 {
-    CacheKey key;
-    key.list = bars.get();
-    key.viewBegin = context.getViewBeginTime();
-    key.viewEnd = context.getViewEndTime();
-    key.parameters = getParameters();
-    if (bars && bars->getCount() > 0) {
-        const int first = bars->getIndex(key.viewBegin, -getWarmUpBars());
-        key.fingerprint = QdIndicatorMath::fingerprint(*bars, first, bars->getIndex(key.viewEnd, 1));
+    Span span;
+    if (!bars || !itemSpan(*bars, context.getViewBeginTime(), context.getViewEndTime(), span)) {
+        indicatorItems.clear();
+        states.clear();
+        cacheKey = CacheKey();
+        itemsHaveRange = false;
+        return;
     }
-    if (!(key == cacheKey) || indicatorItems.empty()) {
-        indicatorItems = bars ? computeItems(key.viewBegin, key.viewEnd) : std::vector<QdIndicatorItem>();
-        cacheKey = key;
-        itemsMin = std::numeric_limits<double>::max();
-        itemsMax = std::numeric_limits<double>::lowest();
-        for (const QdIndicatorItem &item : indicatorItems) {
-            for (double v : {item.value1, item.value2, item.value3}) {
-                if (std::isnan(v))
-                    continue;
-                itemsMin = std::min(itemsMin, v);
-                itemsMax = std::max(itemsMax, v);
-            }
-        }
-        itemsHaveRange = itemsMin <= itemsMax;
-    }
+    if (refreshItems(span))
+        updateItemsRange();
     if (itemsHaveRange)
         context.addValueRange(itemsMin, itemsMax);
 }
 
-void QdBarIndicatorGraph::paintCurves(QdPaintContext &context, bool histogram) const
+bool QdBarIndicatorGraph::refreshItems(const Span &span)
 {
-    QPainter *painter = context.getPainter();
-    if (!painter || !context.getPalette() || indicatorItems.empty())
-        return;
-    const QdPalette &palette = *context.getPalette();
-    const double ratio = context.getPixelRatio();
-    QPainterPath curves[3];
-    QVector<QLineF> rising;
-    QVector<QLineF> falling;
-    const double zeroY = context.valueToY(0.0);
-    if (histogram) {
-        const int reserve = std::min<int>(static_cast<int>(indicatorItems.size()), kHistogramReserve);
-        rising.reserve(reserve);
-        falling.reserve(reserve);
+    const QdBarList &list = *bars;
+    CacheKey key;
+    key.list = bars.get();
+    key.parameters = getParameters();
+    key.seed = span.seed;
+    const bool sameStart = !indicatorItems.empty() && key == cacheKey && itemsFirstBar == span.first;
+    const int changedFrom = sameStart ? list.firstChangeSince(cachedRevision) : 0;
+    cacheKey = key;
+    cachedRevision = list.getRevision();
+    const int cachedLast = itemsFirstBar + int(indicatorItems.size()) - 1;
+    const int keepLast = sameStart ? std::min({span.last, cachedLast, changedFrom - 1}) : span.first - 1;
+    if (sameStart && keepLast == span.last && keepLast == cachedLast)
+        return false;
+    const size_t kept = keepLast < span.first ? 0 : size_t(keepLast - span.first + 1);
+    indicatorItems.resize(kept);
+    states.resize(kept);
+    itemStarts.resize(kept);
+    itemEnds.resize(kept);
+    itemsFirstBar = span.first;
+    const State state = kept == 0 ? initialState(list, span) : states.back();
+    appendItems(list, span.first + int(kept), span.last, state, indicatorItems, states);
+    for (size_t i = kept; i < indicatorItems.size(); ++i) {
+        itemStarts.push_back(QdExchangeTime::toMsecs(indicatorItems[i].startTime));
+        itemEnds.push_back(QdExchangeTime::toMsecs(indicatorItems[i].endTime));
     }
-    double lastX = std::numeric_limits<double>::min();
+    return true;
+}
+
+void QdBarIndicatorGraph::updateItemsRange()
+{
+    itemsMin = std::numeric_limits<double>::max();
+    itemsMax = std::numeric_limits<double>::lowest();
     for (const QdIndicatorItem &item : indicatorItems) {
-        const double x = context.timeToX(item.endTime);
+        for (double v : {item.value1, item.value2, item.value3}) {
+            if (std::isnan(v))
+                continue;
+            itemsMin = std::min(itemsMin, v);
+            itemsMax = std::max(itemsMax, v);
+        }
+    }
+    itemsHaveRange = itemsMin <= itemsMax;
+}
+
+// Items follow their bars one to one, so in the bar window the end of an
+// item is the right edge of its bar's slot, as timeToX would find it by a
+// search; only bars that end where a later bar than the next starts (empty
+// or overlapping bars) take the search.
+double QdBarIndicatorGraph::itemEndX(QdPaintContextClass &context, size_t i) const
+{
+    const QdIndicatorItem &item = indicatorItems[i];
+    const double w = context.barWindowActive() && context.barWindowList == bars.get() ? context.barSlotWidth() : 0.0;
+    if (w <= 0.0)
+        return context.timeToX(item.endTime);
+    // The bar after the item's own starts where it ends or later, and the
+    // one after that later still.
+    const QdBarList &list = *bars;
+    auto startOf = [&](size_t k) {
+        return k < itemStarts.size() ? itemStarts[k]
+                                     : QdExchangeTime::toMsecs(list[itemsFirstBar + int(k)].startTime);
+    };
+    const int next = itemsFirstBar + int(i) + 1;
+    const int64_t end = itemEnds[i];
+    const bool regular = next >= list.getCount()
+                         || (startOf(i + 1) >= end && (next + 1 >= list.getCount() || startOf(i + 2) > end));
+    if (!regular)
+        return context.timeToX(item.endTime);
+    const int slot = std::clamp(next, context.barWindowFirst, context.barWindowLast + 1);
+    return (slot - context.barWindowFirst) * w + context.plotRect.x();
+}
+
+void QdBarIndicatorGraph::paintCurves(QdPaintContext &paintContext, bool histogram) const
+{
+    auto *context = dynamic_cast<QdPaintContextClass *>(&paintContext);
+    QPainter *painter = paintContext.getPainter();
+    if (!context || !painter || !paintContext.getPalette() || indicatorItems.empty())
+        return;
+    const QdPalette &palette = *paintContext.getPalette();
+    const double ratio = paintContext.getPixelRatio();
+    const QdPaintContextClass::ValueToY toY = context->valueMapping();
+    QdCurvePoints curves[3];
+    QdColumnSpans rising(ratio);
+    QdColumnSpans falling(ratio);
+    const double zeroY = toY(0.0);
+    double lastX = std::numeric_limits<double>::min();
+    for (size_t i = 0; i < indicatorItems.size(); ++i) {
+        const QdIndicatorItem &item = indicatorItems[i];
+        const double x = itemEndX(*context, i);
         if (!(x - lastX > kMinStep))
             continue;
         lastX = x;
-        QdGraphStyle::addCurvePoint(curves[0], x, item.value1, context);
-        QdGraphStyle::addCurvePoint(curves[1], x, item.value2, context);
+        QdGraphStyle::addCurvePoint(curves[0], x, item.value1, toY);
+        QdGraphStyle::addCurvePoint(curves[1], x, item.value2, toY);
         if (!histogram) {
-            QdGraphStyle::addCurvePoint(curves[2], x, item.value3, context);
+            QdGraphStyle::addCurvePoint(curves[2], x, item.value3, toY);
             continue;
         }
         if (std::isnan(item.value3))
             continue;
-        const double y = context.valueToY(item.value3);
+        const double y = toY(item.value3);
         if (std::abs(y - zeroY) > kMinStep) {
             // Whole pixels, so that neighbouring lines neither merge nor gap.
-            const QLineF line(std::round(x), std::round(y), std::round(x), std::round(zeroY));
-            (item.value3 >= 0.0 ? rising : falling).append(line);
+            (item.value3 >= 0.0 ? rising : falling).addLine(std::round(x), std::round(y), std::round(zeroY));
         }
     }
     painter->save();
     painter->setBrush(Qt::NoBrush);
     const QColor colors[3] = {QColor(255, 255, 255), palette.highlight, QColor(255, 0, 255)};
     for (int k = 0; k < (histogram ? 2 : 3); ++k) {
+        const QPolygonF points = curves[k].finish();
+        if (points.isEmpty())
+            continue;
         painter->setPen(QdGraphStyle::pen(colors[k], 1, ratio));
-        painter->drawPath(curves[k]);
+        painter->drawPolyline(points);
     }
-    if (histogram) {
-        // One-pixel lines whatever the pixel ratio.
-        QdGraphStyle::drawLines(*painter, rising, palette.rise, 1, 1);
-        QdGraphStyle::drawLines(*painter, falling, palette.fall, 1, 1);
-    }
+    rising.fill(*painter, palette.rise);
+    falling.fill(*painter, palette.fall);
     painter->restore();
 }
 

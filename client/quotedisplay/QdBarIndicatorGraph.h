@@ -13,11 +13,16 @@
 namespace QuoteDisplay {
 
 class QdBarList;
+class QdPaintContextClass;
 
 // Base of the sub-chart indicators: three values per bar from the bar list
 // and three integer parameters. The values are a pure function of the bars,
-// the parameters and the visible time span, computed when one of them
-// changes rather than on every frame. GUI thread only.
+// the parameters and the visible time span. They are kept from one layout
+// pass to the next with the state of the recursion after each bar, so a pass
+// redoes only the bars that changed or came into view (the bar list says
+// from where it changed): a live update of the last bar costs one bar. A new
+// start of the recursion (the view's first bar moved), new parameters or
+// another list redo everything. GUI thread only.
 class QdBarIndicatorGraph : public QdGraphObject
 {
 public:
@@ -42,17 +47,35 @@ public:
     std::vector<QdIndicatorItem> indicatorItems;
 
 protected:
+    // What an indicator carries from one bar to the next.
+    using State = std::array<double, 3>;
+    // The bars of a view's items: the recursion starts at seed, the items
+    // run from first to last.
+    struct Span
+    {
+        int seed = 0;
+        int first = 0;
+        int last = -1;
+    };
+
     virtual Parameters getParameters() const = 0;
     virtual void setParameters(const Parameters &parameters) = 0;
     // "MACD", "KDJ" or "RSI": the key prefix and the legend title.
     virtual QString getIndicatorName() const = 0;
     virtual QStringList getValueLabels() const = 0;
     virtual QColor getValue3Color() const = 0;
-    // How many bars before the visible start the computation reads.
-    virtual int getWarmUpBars() const = 0;
-    virtual std::vector<QdIndicatorItem> computeItems(const QDateTime &viewBegin,
-                                                     const QDateTime &viewEnd) const = 0;
+    // False when the view gives no items.
+    virtual bool itemSpan(const QdBarList &bars, const QDateTime &viewBegin, const QDateTime &viewEnd,
+                          Span &span) const = 0;
+    virtual State initialState(const QdBarList &bars, const Span &span) const = 0;
+    // Appends the items of bars from..last, each with the state after it;
+    // state is the one after bar from - 1.
+    virtual void appendItems(const QdBarList &bars, int from, int last, State state,
+                             std::vector<QdIndicatorItem> &items, std::vector<State> &states) const = 0;
 
+    // Every item of the view, computed afresh.
+    std::vector<QdIndicatorItem> computeAll(const QdBarList &bars, const QDateTime &viewBegin,
+                                            const QDateTime &viewEnd) const;
     // The three curves at one point per pixel at most, or, for MACD, the
     // curves of value1 and value2 and the histogram of value3.
     void paintCurves(QdPaintContext &context, bool histogram) const;
@@ -61,16 +84,27 @@ private:
     struct CacheKey
     {
         const QdBarList *list = nullptr;
-        QDateTime viewBegin;
-        QDateTime viewEnd;
         Parameters parameters{};
-        uint64_t fingerprint = 0;
+        int seed = -1;
         bool operator==(const CacheKey &other) const;
     };
 
+    // Brings the items to the span, keeping what is still valid; returns
+    // whether any item changed.
+    bool refreshItems(const Span &span);
+    void updateItemsRange();
+    // The x of the end of item i: the right edge of its bar's slot.
+    double itemEndX(QdPaintContextClass &context, size_t i) const;
     const QdIndicatorItem *findItem(const QDateTime &time) const;
 
+    std::vector<State> states;
+    // The bars' start and end of each item in epoch ms, for itemEndX.
+    std::vector<int64_t> itemStarts;
+    std::vector<int64_t> itemEnds;
     CacheKey cacheKey;
+    uint64_t cachedRevision = 0;
+    // The bar of the first item.
+    int itemsFirstBar = 0;
     double itemsMin = 0.0;
     double itemsMax = 0.0;
     bool itemsHaveRange = false;

@@ -33,12 +33,6 @@ QString QdBarKDJGraph::getIndicatorName() const
     return QStringLiteral("KDJ");
 }
 
-std::vector<QdIndicatorItem> QdBarKDJGraph::computeItems(const QDateTime &viewBegin,
-                                                         const QDateTime &viewEnd) const
-{
-    return compute(*bars, viewBegin, viewEnd, rsvPeriod, kPeriod, dPeriod);
-}
-
 QStringList QdBarKDJGraph::getValueLabels() const
 {
     return {QStringLiteral("K"), QStringLiteral("D"), QStringLiteral("J")};
@@ -47,11 +41,6 @@ QStringList QdBarKDJGraph::getValueLabels() const
 QColor QdBarKDJGraph::getValue3Color() const
 {
     return QColor(255, 0, 255);
-}
-
-int QdBarKDJGraph::getWarmUpBars() const
-{
-    return static_cast<int>(std::clamp<int64_t>(2 * int64_t(rsvPeriod), 0, std::numeric_limits<int>::max()));
 }
 
 void QdBarKDJGraph::OnPaint(QdPaintContext &context)
@@ -63,23 +52,37 @@ std::vector<QdIndicatorItem> QdBarKDJGraph::compute(const QdBarList &bars, const
                                                     const QDateTime &viewEnd, int32_t rsvPeriod,
                                                     int32_t kPeriod, int32_t dPeriod)
 {
-    std::vector<QdIndicatorItem> items;
-    if (rsvPeriod < 1 || kPeriod < 1 || dPeriod < 1 || bars.getCount() == 0)
-        return items;
-    const int first = bars.getIndex(viewBegin, -std::min(rsvPeriod, bars.getCount()));
-    if (first < 0)
-        return items;
-    const int last = bars.getIndex(viewEnd, 1);
-    if (last < first)
-        return items;
-    items.reserve(static_cast<size_t>(last - first + 1));
-    double k = 50.0;
-    double d = 50.0;
-    for (int i = first; i <= last; ++i) {
+    return QdBarKDJGraph(rsvPeriod, kPeriod, dPeriod).computeAll(bars, viewBegin, viewEnd);
+}
+
+bool QdBarKDJGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, const QDateTime &viewEnd,
+                             Span &span) const
+{
+    if (rsvPeriod < 1 || kPeriod < 1 || dPeriod < 1 || list.getCount() == 0)
+        return false;
+    span.seed = list.getIndex(viewBegin, -std::min(rsvPeriod, list.getCount()));
+    if (span.seed < 0)
+        return false;
+    span.first = span.seed;
+    span.last = list.getIndex(viewEnd, 1);
+    return span.last >= span.first;
+}
+
+QdBarIndicatorGraph::State QdBarKDJGraph::initialState(const QdBarList &, const Span &) const
+{
+    return {50.0, 50.0, 0.0};
+}
+
+void QdBarKDJGraph::appendItems(const QdBarList &list, int from, int last, State state,
+                                std::vector<QdIndicatorItem> &items, std::vector<State> &states) const
+{
+    double k = state[0];
+    double d = state[1];
+    for (int i = from; i <= last; ++i) {
         double high = 0.0;
         double low = 0.0;
-        bars.getMaxMinPrice(i - rsvPeriod + 1, i, high, low);
-        const QdBarType &bar = bars[i];
+        list.getMaxMinPrice(i - rsvPeriod + 1, i, high, low);
+        const QdBarType &bar = list[i];
         // A window without range gives the neutral value; a close outside
         // its own bar's range is held on the scale.
         const double rsv = high > low ? std::clamp((bar.close - low) / (high - low) * 100.0, 0.0, 100.0)
@@ -88,8 +91,8 @@ std::vector<QdIndicatorItem> QdBarKDJGraph::compute(const QdBarList &bars, const
         d = ((dPeriod - 1.0) * d + k) / dPeriod;
         items.push_back({bar.startTime, bar.endTime, QdIndicatorMath::finite(k),
                          QdIndicatorMath::finite(d), QdIndicatorMath::finite(3.0 * k - 2.0 * d)});
+        states.push_back({k, d, 0.0});
     }
-    return items;
 }
 
 } // namespace QuoteDisplay

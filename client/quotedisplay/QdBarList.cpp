@@ -37,9 +37,34 @@ int QdBarList::getCount() const
     return static_cast<int>(bars.size());
 }
 
+uint64_t QdBarList::getRevision() const
+{
+    return revision;
+}
+
+int QdBarList::firstChangeSince(uint64_t since) const
+{
+    if (since >= revision)
+        return std::numeric_limits<int>::max();
+    if (revision - since > uint64_t(journalSize))
+        return 0;
+    int first = std::numeric_limits<int>::max();
+    for (uint64_t r = since + 1; r <= revision; ++r)
+        first = std::min(first, journal[size_t(r % journalSize)].from);
+    return first;
+}
+
+void QdBarList::noteChange(int from)
+{
+    ++revision;
+    journal[size_t(revision % journalSize)] = Change{revision, std::max(from, 0)};
+}
+
 QdBarType &QdBarList::operator[](int index)
 {
-    return bars.at(static_cast<size_t>(index));
+    QdBarType &bar = bars.at(static_cast<size_t>(index));
+    noteChange(index);
+    return bar;
 }
 
 const QdBarType &QdBarList::operator[](int index) const
@@ -66,6 +91,7 @@ const QdBarType &QdBarList::getLastBar() const
 
 std::vector<QdBarType>::iterator QdBarList::begin()
 {
+    noteChange(0);
     return bars.begin();
 }
 
@@ -91,6 +117,7 @@ size_t QdBarList::getCapacity() const
 
 void QdBarList::AddBar(const QdBarType &bar)
 {
+    noteChange(getCount());
     bars.push_back(bar);
 }
 
@@ -99,6 +126,7 @@ void QdBarList::UpdateBar(const QdBarType &bar)
     if (!acceptable(bar))
         return;
     if (bars.empty() || msecs(bar.startTime) >= msecs(bars.back().endTime)) {
+        noteChange(getCount());
         bars.push_back(bar);
         return;
     }
@@ -110,11 +138,13 @@ void QdBarList::UpdateBar(const QdBarType &bar)
         if (start >= msecs(p.endTime))
             break;
         if (end > msecs(p.startTime)) {
+            noteChange(c - 1);
             p = bar;
             return;
         }
         --c;
     }
+    noteChange(c);
     bars.insert(bars.begin() + c, bar);
 }
 
@@ -125,10 +155,12 @@ void QdBarList::UpdateBars(const std::vector<QdBarType> &newBars)
 {
     if (isOrderedRun(newBars)) {
         if (bars.empty() || msecs(newBars.back().endTime) <= msecs(bars.front().startTime)) {
+            noteChange(0);
             bars.insert(bars.begin(), newBars.begin(), newBars.end());
             return;
         }
         if (msecs(newBars.front().startTime) >= msecs(bars.back().endTime)) {
+            noteChange(getCount());
             bars.insert(bars.end(), newBars.begin(), newBars.end());
             return;
         }
@@ -155,10 +187,12 @@ void QdBarList::UpdateLast(const QdBarType &bar)
     if (!acceptable(bar))
         return;
     if (bars.empty() || msecs(bar.startTime) >= msecs(bars.back().endTime)) {
+        noteChange(getCount());
         bars.push_back(bar);
         return;
     }
     if (msecs(bar.endTime) > msecs(bars.back().startTime)) {
+        noteChange(getCount() - 1);
         bars.back() = bar;
         return;
     }
@@ -167,6 +201,7 @@ void QdBarList::UpdateLast(const QdBarType &bar)
 
 void QdBarList::Clear()
 {
+    noteChange(0);
     QdSeriesListUtil::clearKeepingRoom(bars);
 }
 
@@ -184,15 +219,30 @@ int QdBarList::lastStartingAtOrBefore(int64_t time) const
     return lower;
 }
 
-QdBarType *QdBarList::getBar(const QDateTime &time)
+int QdBarList::indexContaining(const QDateTime &time) const
 {
     if (bars.empty() || !time.isValid())
-        return nullptr;
+        return -1;
     const int64_t t = msecs(time);
-    QdBarType &bar = bars[static_cast<size_t>(lastStartingAtOrBefore(t))];
-    if (msecs(bar.startTime) <= t && t < msecs(bar.endTime))
-        return &bar;
-    return nullptr;
+    const int index = lastStartingAtOrBefore(t);
+    const QdBarType &bar = bars[static_cast<size_t>(index)];
+    return msecs(bar.startTime) <= t && t < msecs(bar.endTime) ? index : -1;
+}
+
+// The caller may write through the pointer, so the bar counts as changed.
+QdBarType *QdBarList::getBar(const QDateTime &time)
+{
+    const int index = indexContaining(time);
+    if (index < 0)
+        return nullptr;
+    noteChange(index);
+    return &bars[static_cast<size_t>(index)];
+}
+
+const QdBarType *QdBarList::getBar(const QDateTime &time) const
+{
+    const int index = indexContaining(time);
+    return index < 0 ? nullptr : &bars[static_cast<size_t>(index)];
 }
 
 // The bar containing the time (its end counts as inside), else the last bar

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace QuoteDisplay {
@@ -12,12 +14,24 @@ namespace QuoteDisplay {
 // graphs that draw them (std::shared_ptr<QdBarList>). Used on the GUI thread;
 // a writer must not change a list while a layout or paint pass reads it.
 // Lookups report absence by value: null, -1, NaN or false.
+//
+// The list notes where it changed, so that a graph redoes only the bars
+// from there on: a live update of the last bar costs one bar, not the whole
+// history. Every operation that can change a bar counts, the non-const
+// accessors included (the caller may write through them); readers use the
+// const ones.
 class QdBarList
 {
 public:
     QdBarList() = default;
 
     int getCount() const;
+    // Grows with every change of the list.
+    uint64_t getRevision() const;
+    // The first index whose bar may differ, in content or position, from
+    // the bar there at the revision; at least getCount() when nothing
+    // changed since, 0 when the revision is too old to tell.
+    int firstChangeSince(uint64_t revision) const;
     QdBarType &operator[](int index);
     const QdBarType &operator[](int index) const;
     QdBarType getBarType(int index) const;
@@ -42,6 +56,7 @@ public:
     void Clear();
 
     QdBarType *getBar(const QDateTime &time);
+    const QdBarType *getBar(const QDateTime &time) const;
     int getIndex(const QDateTime &time, int offset) const;
     QDateTime getMinTime() const;
     QDateTime getMaxTime() const;
@@ -60,8 +75,23 @@ private:
     double average(int index, int n, double QdBarType::*field) const;
     // Each bar ends after it starts and no later than the next one starts.
     static bool isOrderedRun(const std::vector<QdBarType> &run);
+    // The bar whose [start, end) holds the time; -1 when none does.
+    int indexContaining(const QDateTime &time) const;
+    // Bars from the index on may have changed.
+    void noteChange(int from);
+
+    // One change: from this revision on, bars from the index may differ.
+    struct Change
+    {
+        uint64_t revision = 0;
+        int from = 0;
+    };
+    // Changes kept; a reader that falls further behind redoes everything.
+    static constexpr int journalSize = 64;
 
     std::vector<QdBarType> bars;
+    uint64_t revision = 0;
+    std::array<Change, journalSize> journal{};
 };
 
 } // namespace QuoteDisplay

@@ -33,12 +33,6 @@ QString QdBarMACDGraph::getIndicatorName() const
     return QStringLiteral("MACD");
 }
 
-std::vector<QdIndicatorItem> QdBarMACDGraph::computeItems(const QDateTime &viewBegin,
-                                                         const QDateTime &viewEnd) const
-{
-    return compute(*bars, viewBegin, viewEnd, fastPeriod, slowPeriod, deaWeight);
-}
-
 QStringList QdBarMACDGraph::getValueLabels() const
 {
     return {QStringLiteral("DIFF"), QStringLiteral("DEA"), QStringLiteral("MACD")};
@@ -47,11 +41,6 @@ QStringList QdBarMACDGraph::getValueLabels() const
 QColor QdBarMACDGraph::getValue3Color() const
 {
     return QColor(128, 128, 128);
-}
-
-int QdBarMACDGraph::getWarmUpBars() const
-{
-    return static_cast<int>(std::clamp<int64_t>(2 * int64_t(slowPeriod), 0, std::numeric_limits<int>::max()));
 }
 
 void QdBarMACDGraph::OnPaint(QdPaintContext &context)
@@ -63,36 +52,52 @@ std::vector<QdIndicatorItem> QdBarMACDGraph::compute(const QdBarList &bars, cons
                                                      const QDateTime &viewEnd, int32_t fast,
                                                      int32_t slow, int32_t deaWeight)
 {
-    std::vector<QdIndicatorItem> items;
+    return QdBarMACDGraph(fast, slow, deaWeight).computeAll(bars, viewBegin, viewEnd);
+}
+
+// Both averages start at the seed's close; the seed bar itself has no item.
+bool QdBarMACDGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, const QDateTime &viewEnd,
+                              Span &span) const
+{
     // Periods below 1 would divide by zero or run backwards; they show nothing.
-    if (fast < 1 || slow < 1 || bars.getCount() == 0)
-        return items;
+    if (fastPeriod < 1 || slowPeriod < 1 || list.getCount() == 0)
+        return false;
+    const int warmUp = static_cast<int>(std::min<int64_t>(2 * int64_t(slowPeriod), list.getCount()));
+    span.seed = list.getIndex(viewBegin, -warmUp);
+    if (span.seed < 0)
+        return false;
+    span.first = span.seed + 1;
+    span.last = list.getIndex(viewEnd, 1);
+    return span.last >= span.first;
+}
+
+QdBarIndicatorGraph::State QdBarMACDGraph::initialState(const QdBarList &list, const Span &span) const
+{
+    const double close = list[span.seed].close;
+    return {close, close, 0.0};
+}
+
+void QdBarMACDGraph::appendItems(const QdBarList &list, int from, int last, State state,
+                                 std::vector<QdIndicatorItem> &items, std::vector<State> &states) const
+{
     // A weight outside 0..10 would make DEA grow without bound.
     const int weight = std::clamp(deaWeight, 0, 10);
-    const int warmUp = static_cast<int>(std::min<int64_t>(2 * int64_t(slow), bars.getCount()));
-    const int first = bars.getIndex(viewBegin, -warmUp);
-    if (first < 0)
-        return items;
-    const int last = bars.getIndex(viewEnd, 1);
-    if (last < first + 1)
-        return items;
-    items.reserve(static_cast<size_t>(last - first));
     // In double: a period near the int limit must not overflow.
-    const double fastN = fast;
-    const double slowN = slow;
-    double fastAverage = bars[first].close;
-    double slowAverage = fastAverage;
-    double dea = 0.0;
-    for (int i = first + 1; i <= last; ++i) {
-        const QdBarType &bar = bars[i];
+    const double fastN = fastPeriod;
+    const double slowN = slowPeriod;
+    double fastAverage = state[0];
+    double slowAverage = state[1];
+    double dea = state[2];
+    for (int i = from; i <= last; ++i) {
+        const QdBarType &bar = list[i];
         fastAverage = (fastAverage * (fastN - 1) + 2.0 * bar.close) / (fastN + 1);
         slowAverage = (slowAverage * (slowN - 1) + 2.0 * bar.close) / (slowN + 1);
         const double diff = fastAverage - slowAverage;
         dea = ((10 - weight) * diff + weight * dea) / 10.0;
         items.push_back({bar.startTime, bar.endTime, QdIndicatorMath::finite(diff),
                          QdIndicatorMath::finite(dea), QdIndicatorMath::finite((diff - dea) * 2.0)});
+        states.push_back({fastAverage, slowAverage, dea});
     }
-    return items;
 }
 
 } // namespace QuoteDisplay

@@ -30,12 +30,6 @@ QString QdBarRSIGraph::getIndicatorName() const
     return QStringLiteral("RSI");
 }
 
-std::vector<QdIndicatorItem> QdBarRSIGraph::computeItems(const QDateTime &viewBegin,
-                                                         const QDateTime &viewEnd) const
-{
-    return compute(*bars, viewBegin, viewEnd, rsiPeriods[0], rsiPeriods[1], rsiPeriods[2]);
-}
-
 QStringList QdBarRSIGraph::getValueLabels() const
 {
     return {QStringLiteral("RSI1"), QStringLiteral("RSI2"), QStringLiteral("RSI3")};
@@ -46,12 +40,6 @@ QColor QdBarRSIGraph::getValue3Color() const
     return QColor(255, 0, 255);
 }
 
-int QdBarRSIGraph::getWarmUpBars() const
-{
-    const int64_t longest = std::max({rsiPeriods[0], rsiPeriods[1], rsiPeriods[2], 0});
-    return static_cast<int>(std::min<int64_t>(longest + 1, std::numeric_limits<int>::max()));
-}
-
 void QdBarRSIGraph::OnPaint(QdPaintContext &context)
 {
     paintCurves(context, false);
@@ -60,7 +48,9 @@ void QdBarRSIGraph::OnPaint(QdPaintContext &context)
 namespace {
 
 // RSI of every bar first..last over one period, by running sums of the
-// window's rising and falling moves, re-summed every period bars.
+// window's rising and falling moves. As the close averages do, the sums
+// restart at every multiple of the period whatever the range, so a bar's
+// value does not depend on where the range starts.
 std::vector<double> rsiSeries(const QdBarList &bars, int first, int last, int period)
 {
     std::vector<double> out(static_cast<size_t>(last - first + 1),
@@ -80,21 +70,23 @@ std::vector<double> rsiSeries(const QdBarList &bars, int first, int last, int pe
             downCount += sign;
         }
     };
-    int summedTo = -1;
-    for (int i = first; i <= last; ++i) {
+    // The first bar with a whole window is period - 1.
+    int start = period - 1;
+    if (first >= period)
+        start = first - first % period;
+    for (int i = start; i <= last; ++i) {
         const int s = i - period + 1;
-        if (s < 0)
-            continue;
-        if (summedTo == i - 1 && i % period != 0) {
-            account(bars[s - 1], -1);
-            account(bars[i], 1);
-        } else {
+        if (i == start || i % period == 0) {
             upSum = downSum = 0.0;
             upCount = downCount = 0;
             for (int k = s; k <= i; ++k)
                 account(bars[k], 1);
+        } else {
+            account(bars[s - 1], -1);
+            account(bars[i], 1);
         }
-        summedTo = i;
+        if (i < first)
+            continue;
         const double up = upCount > 0 ? upSum / upCount : 0.0;
         const double down = downCount > 0 ? downSum / downCount : 0.0;
         double rsi;
@@ -113,22 +105,39 @@ std::vector<QdIndicatorItem> QdBarRSIGraph::compute(const QdBarList &bars, const
                                                     const QDateTime &viewEnd, int32_t period1,
                                                     int32_t period2, int32_t period3)
 {
-    std::vector<QdIndicatorItem> items;
-    const int first = bars.getIndex(viewBegin, -1);
-    if (first < 0)
-        return items;
-    const int last = bars.getIndex(viewEnd, 1);
-    if (last < first)
-        return items;
-    const std::vector<double> r1 = rsiSeries(bars, first, last, period1);
-    const std::vector<double> r2 = rsiSeries(bars, first, last, period2);
-    const std::vector<double> r3 = rsiSeries(bars, first, last, period3);
-    items.reserve(r1.size());
-    for (int i = first; i <= last; ++i) {
-        const size_t at = static_cast<size_t>(i - first);
-        items.push_back({bars[i].startTime, bars[i].endTime, r1[at], r2[at], r3[at]});
+    return QdBarRSIGraph(period1, period2, period3).computeAll(bars, viewBegin, viewEnd);
+}
+
+bool QdBarRSIGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, const QDateTime &viewEnd,
+                             Span &span) const
+{
+    span.seed = list.getIndex(viewBegin, -1);
+    if (span.seed < 0)
+        return false;
+    span.first = span.seed;
+    span.last = list.getIndex(viewEnd, 1);
+    return span.last >= span.first;
+}
+
+// Each value comes from its own window; nothing carries over.
+QdBarIndicatorGraph::State QdBarRSIGraph::initialState(const QdBarList &, const Span &) const
+{
+    return {};
+}
+
+void QdBarRSIGraph::appendItems(const QdBarList &list, int from, int last, State,
+                                std::vector<QdIndicatorItem> &items, std::vector<State> &states) const
+{
+    if (from > last)
+        return;
+    const std::vector<double> r1 = rsiSeries(list, from, last, rsiPeriods[0]);
+    const std::vector<double> r2 = rsiSeries(list, from, last, rsiPeriods[1]);
+    const std::vector<double> r3 = rsiSeries(list, from, last, rsiPeriods[2]);
+    for (int i = from; i <= last; ++i) {
+        const size_t at = static_cast<size_t>(i - from);
+        items.push_back({list[i].startTime, list[i].endTime, r1[at], r2[at], r3[at]});
+        states.push_back({});
     }
-    return items;
 }
 
 } // namespace QuoteDisplay

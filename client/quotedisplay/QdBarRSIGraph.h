@@ -33,9 +33,11 @@ protected:
     QString getIndicatorName() const override;
     QStringList getValueLabels() const override;
     QColor getValue3Color() const override;
-    int getWarmUpBars() const override;
-    std::vector<QdIndicatorItem> computeItems(const QDateTime &viewBegin,
-                                             const QDateTime &viewEnd) const override;
+    bool itemSpan(const QdBarList &bars, const QDateTime &viewBegin, const QDateTime &viewEnd,
+                  Span &span) const override;
+    State initialState(const QdBarList &bars, const Span &span) const override;
+    void appendItems(const QdBarList &bars, int from, int last, State state, std::vector<QdIndicatorItem> &items,
+                     std::vector<State> &states) const override;
 };
 
 } // namespace QuoteDisplay

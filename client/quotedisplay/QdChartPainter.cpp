@@ -6,7 +6,9 @@
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdGraphOverlayLineMapper.h"
+#include "quotedisplay/QdGraphStyle.h"
 #include "quotedisplay/QdOverlayLines.h"
+#include "quotedisplay/QdTextPainter.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QFontMetricsF>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace QuoteDisplay {
@@ -30,15 +33,93 @@ constexpr double kInfoBoxHeight = 206.0;
 constexpr double kInfoRowHeight = 12.0;
 // Day separators of a time view are looked for over at most this many days.
 constexpr int kMaxSeparatorDays = 20000;
+// What antialiased strokes and text reach past their rectangles.
+constexpr double kPaintMargin = 2.0;
+
+// FNV-1a over 64-bit words.
+class KeyHash
+{
+public:
+    void add(uint64_t word)
+    {
+        value ^= word;
+        value *= 0x100000001b3ull;
+    }
+    void add(double number)
+    {
+        uint64_t word;
+        std::memcpy(&word, &number, sizeof word);
+        add(word);
+    }
+    void add(int number) { add(uint64_t(int64_t(number))); }
+    void add(bool flag) { add(uint64_t(flag)); }
+    void add(const void *pointer) { add(uint64_t(reinterpret_cast<uintptr_t>(pointer))); }
+    void add(const QString &text) { add(uint64_t(qHash(text)) << 32 | uint64_t(text.size())); }
+    void add(const QColor &color) { add(uint64_t(color.rgba64())); }
+    void add(const QDateTime &time) { add(uint64_t(QdExchangeTime::toMsecs(time))); }
+    void add(const QRectF &rect)
+    {
+        add(rect.x());
+        add(rect.y());
+        add(rect.width());
+        add(rect.height());
+    }
+    void add(const QdOverlayLineItem &line)
+    {
+        add(line.price);
+        add(line.text);
+        add(line.lineColor);
+        add(line.textColor);
+        add(line.backgroundColor);
+        add(int(line.penStyle));
+        for (qreal dash : line.dashPattern)
+            add(double(dash));
+        add(line.visible);
+    }
+    void add(const QdDrawObjectParam &drawing)
+    {
+        add(int(drawing.toolType));
+        add(drawing.time1);
+        add(drawing.price1);
+        add(drawing.time2);
+        add(drawing.price2);
+        add(drawing.color);
+        add(drawing.width);
+        add(drawing.style);
+        add(drawing.locked);
+    }
+    uint64_t result() const { return value; }
+
+private:
+    uint64_t value = 0xcbf29ce484222325ull;
+};
 
 } // namespace
 
-QdChartPainter::QdChartPainter(QdChartView &chartView, QPainter &framePainter, double pixelRatio)
+QdChartPainter::QdChartPainter(QdChartView &chartView, QPainter &framePainter, double pixelRatio,
+                               QdTextPainter &text)
     : view(chartView)
     , painter(framePainter)
     , ratio(pixelRatio > 0 ? pixelRatio : 1.0)
+    , textPainter(text)
     , widgetRect(QRectF(chartView.bounds()))
+    , font(framePainter.font())
+    , metrics(font)
 {
+}
+
+QdChartPainter::QdChartPainter(QdChartView &chartView, QPainter &framePainter, double pixelRatio)
+    : QdChartPainter(chartView, framePainter, pixelRatio, ownText)
+{
+}
+
+QdChartPainter::~QdChartPainter()
+{
+    QdPaintContextClass &context = view.context;
+    context.painter = nullptr;
+    context.font = nullptr;
+    context.fontMetrics = nullptr;
+    context.textPainter = nullptr;
 }
 
 QPen QdChartPainter::pen(const QColor &color, double width) const
@@ -51,6 +132,11 @@ QString QdChartPainter::priceText(double value) const
     return QString::number(value, 'f', view.context.precision);
 }
 
+void QdChartPainter::text(const QRectF &rect, int flags, const QString &value)
+{
+    textPainter.draw(painter, rect, flags, value);
+}
+
 QRectF QdChartPainter::keepInside(QRectF rect) const
 {
     if (rect.left() < widgetRect.left())
@@ -60,25 +146,30 @@ QRectF QdChartPainter::keepInside(QRectF rect) const
     return rect;
 }
 
-void QdChartPainter::paintFrame(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+bool QdChartPainter::paintPlainFrame()
 {
-    QdPaintContextClass &context = view.context;
-    context.pixelRatio = ratio;
+    view.context.pixelRatio = ratio;
     painter.setRenderHint(QPainter::Antialiasing, true);
+    if (view.document.timeScale && !view.nothingLoaded())
+        return false;
     painter.fillRect(widgetRect, view.document.palette.background);
     if (!view.document.timeScale) {
         painter.setPen(pen(view.palette.foreground, 1.0));
         painter.drawText(widgetRect, QStringLiteral("未设置 TimeScale"), QTextOption());
-        return;
-    }
-    if (view.nothingLoaded()) {
+    } else {
         view.startFreshView();
-        return;
     }
-    QFont font = painter.font();
-    QFontMetricsF metrics(font);
+    return true;
+}
+
+void QdChartPainter::prepareContext()
+{
+    QdPaintContextClass &context = view.context;
+    context.pixelRatio = ratio;
+    painter.setRenderHint(QPainter::Antialiasing, true);
     context.font = &font;
     context.fontMetrics = &metrics;
+    context.textPainter = &textPainter;
     context.timeScale = view.document.timeScale.get();
     context.plotRect = widgetRect;
     context.painter = &painter;
@@ -86,20 +177,81 @@ void QdChartPainter::paintFrame(const Overlays &overlays, const QdDrawObjectMapp
     context.mousePos = QPointF(view.cursorPos);
     context.crosshairVisible = (view.dragMode == 0 || view.dragMode == 1) && view.showMouseLine;
     context.orderMode = view.drawOrder;
-    paintDocument();
-    paintOverlays(overlays, mapper);
-    context.painter = nullptr;
-    context.font = nullptr;
-    context.fontMetrics = nullptr;
 }
 
-void QdChartPainter::paintDocument()
+QRectF QdChartPainter::plotRect() const
 {
+    const QdDocumentClass &document = view.document;
+    return widgetRect.adjusted(document.leftMargin, 0,
+                               -(document.showSubScale ? document.rightMargin : kNarrowRight), -kTimeAxisHeight);
+}
+
+QRectF QdChartPainter::crosshairLabelRect(double plotBottom) const
+{
+    return keepInside(QRectF(view.context.mousePos.x() - 40, plotBottom + 2, 70 + 10 * ratio, 32));
+}
+
+uint64_t QdChartPainter::baseKey(const QdChartView &view, const Overlays &overlays, double pixelRatio,
+                                 const QFont &font)
+{
+    KeyHash key;
+    key.add(view.layoutSerial);
+    key.add(QRectF(view.bounds()));
+    key.add(pixelRatio);
+    key.add(font.key());
+    for (const QColor &color : {view.palette.foreground, view.palette.background, view.palette.rise,
+                                view.palette.fall, view.palette.flat, view.palette.axis, view.palette.label,
+                                view.palette.infoText, view.palette.openInterest, view.palette.highlight,
+                                view.document.palette.background})
+        key.add(color);
+    const QdDocumentClass &document = view.document;
+    key.add(document.timeScale.get());
+    key.add(document.timeScale ? document.timeScale->getSegmentCount() : 0);
+    for (int value : {document.timeLabelFormat, document.topMargin, document.leftMargin, document.rightMargin})
+        key.add(value);
+    key.add(document.showSubScale);
+    key.add(view.context.xScale);
+    key.add(view.context.yScale);
+    // The information box hides the price labels it covers.
+    key.add((view.dragMode == 0 || view.dragMode == 1) && view.showMouseLine);
+    for (const QdAxisClass &axis : document.axes) {
+        key.add(axis.title);
+        key.add(axis.label);
+        key.add(axis.instrumentText);
+        key.add(axis.color);
+        key.add(axis.weight);
+        key.add(axis.inverted);
+        for (const QdSeriesClass &series : axis.series) {
+            key.add(series.name);
+            key.add(series.precision);
+            for (const auto &graph : series.graphs) {
+                key.add(graph.get());
+                key.add(graph->visible);
+            }
+        }
+    }
+    key.add(overlays.selectedIndex);
+    key.add(overlays.draggedIndex);
+    if (overlays.drawings) {
+        for (const QdDrawObjectParam &drawing : *overlays.drawings)
+            key.add(drawing);
+    }
+    key.add(overlays.positions.showLong);
+    key.add(overlays.positions.longLine);
+    key.add(overlays.positions.showShort);
+    key.add(overlays.positions.shortLine);
+    for (const QdOverlayLineItem &line : overlays.orders)
+        key.add(line);
+    return key.result();
+}
+
+void QdChartPainter::paintBase(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+{
+    prepareContext();
     QdPaintContextClass &context = view.context;
     QdDocumentClass &document = view.document;
-    const QRectF plot = widgetRect.adjusted(document.leftMargin, 0,
-                                            -(document.showSubScale ? document.rightMargin : kNarrowRight),
-                                            -kTimeAxisHeight);
+    painter.fillRect(widgetRect, document.palette.background);
+    const QRectF plot = plotRect();
     context.plotRect = plot;
     const double plotBottom = plot.y() + plot.height();
 
@@ -107,10 +259,7 @@ void QdChartPainter::paintDocument()
     if (!mainTitle.contains(QStringLiteral("日线")) && !mainTitle.contains(QStringLiteral("周线")))
         paintDaySeparators(plotBottom);
 
-    const QRectF crosshairLabel =
-        keepInside(QRectF(context.mousePos.x() - 40, plotBottom + 2, 70 + 10 * ratio, 32));
     const std::vector<double> ticks = tickPositions(plot, plotBottom);
-
     painter.setPen(pen(view.palette.axis.darker(300), 1 / ratio));
     for (double x : ticks)
         painter.drawLine(QPointF(x, plot.y() + document.topMargin), QPointF(x, plotBottom));
@@ -119,16 +268,14 @@ void QdChartPainter::paintDocument()
     document.layoutAxisPlotRect(context);
     context.infoRowCount = 0;
     for (QdAxisClass &axis : document.axes)
-        paintPane(axis);
+        paintPaneBase(axis);
     painter.setClipping(false);
 
     context.plotRect = plot;
     painter.setPen(pen(view.palette.axis, 1.0));
     for (double x : ticks)
         painter.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 5));
-    paintTickLabels(ticks, plot, plotBottom, crosshairLabel);
-    if (context.crosshairVisible && !context.orderMode)
-        paintCrosshairTime(plot, plotBottom, crosshairLabel);
+    paintDrawings(overlays, mapper);
 }
 
 void QdChartPainter::paintDaySeparators(double plotBottom)
@@ -140,9 +287,12 @@ void QdChartPainter::paintDaySeparators(double plotBottom)
     int64_t lastX = std::numeric_limits<int>::min();
     if (context.barWindowActive()) {
         const QdBarList &list = *context.barWindowList;
+        int64_t previousDay = 0;
         for (int i = context.barWindowFirst; i <= context.barWindowLast; ++i) {
-            if (i != context.barWindowFirst && list[i - 1].startTime.date() == list[i].startTime.date())
+            const int64_t day = QdExchangeTime::dayNumber(list[i].startTime);
+            if (i != context.barWindowFirst && day == previousDay)
                 continue;
+            previousDay = day;
             const int x = int(context.barIndexToX(i));
             if (int64_t(x) - lastX > kBarSeparatorGap) {
                 painter.drawLine(x, top, x, bottom);
@@ -205,35 +355,6 @@ std::vector<double> QdChartPainter::tickPositions(const QRectF &plot, double plo
     return ticks;
 }
 
-void QdChartPainter::paintTickLabels(const std::vector<double> &ticks, const QRectF &plot, double plotBottom,
-                                     const QRectF &crosshairLabel)
-{
-    QdPaintContextClass &context = view.context;
-    painter.setPen(pen(view.palette.label, 1 / ratio));
-    const double labelWidth = std::max(120.0, 75 - 10 * ratio);
-    const bool trend = context.trendWindowActive();
-    QDate memory;
-    QRectF lastDrawn;
-    for (double x : ticks) {
-        const QRectF label = keepInside(QRectF(x - labelWidth / 2, plotBottom + 2, labelWidth, 32));
-        if (!lastDrawn.isEmpty() && label.intersects(lastDrawn))
-            continue;
-        if (context.crosshairVisible && plot.x() <= context.mousePos.x() && label.intersects(crosshairLabel))
-            continue;
-        const QDateTime t = context.xToTime(x);
-        QString text;
-        if (trend) {
-            text = t.toString(QStringLiteral("H:mm"));
-        } else {
-            text = dateAwareLabel(t, memory);
-        }
-        if (text.isEmpty())
-            continue;
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter, text);
-        lastDrawn = label;
-    }
-}
-
 QString QdChartPainter::dateAwareLabel(const QDateTime &t, QDate &memory)
 {
     if (!t.isValid())
@@ -265,19 +386,6 @@ QString QdChartPainter::crosshairTimeFormat(int timeLabelFormat, bool trendWindo
     }
 }
 
-void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel)
-{
-    QdPaintContextClass &context = view.context;
-    const double x = context.mousePos.x();
-    if (!(plot.x() < x && x < plot.x() + plot.width()))
-        return;
-    painter.setPen(pen(Qt::white, 1 / ratio));
-    painter.drawLine(QPointF(x, view.document.topMargin + widgetRect.y()), QPointF(x, plotBottom + 5));
-    const QDateTime t = context.getMouseTime();
-    const QString format = crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive());
-    painter.drawText(crosshairLabel, Qt::AlignCenter, t.toString(format));
-}
-
 void QdChartPainter::takeSeriesScale(int seriesIndex, QdAxisClass &axis)
 {
     QdPaintContextClass &context = view.context;
@@ -291,13 +399,11 @@ void QdChartPainter::takeSeriesScale(int seriesIndex, QdAxisClass &axis)
         context.valueSpan = 1.0;
 }
 
-void QdChartPainter::paintPane(QdAxisClass &axis)
+void QdChartPainter::enterPane(QdAxisClass &axis)
 {
     QdPaintContextClass &context = view.context;
     const QRectF outer = axis.rect;
     const QRectF inner = axis.plotRect;
-    if (inner.height() < 2)
-        return;
     context.inverted = axis.inverted;
     context.axis = &axis;
     context.plotRect = inner;
@@ -305,9 +411,51 @@ void QdChartPainter::paintPane(QdAxisClass &axis)
     painter.setClipping(false);
     if (!axis.series.empty())
         takeSeriesScale(0, axis);
+}
 
+void QdChartPainter::paintPaneBase(QdAxisClass &axis)
+{
+    const QRectF outer = axis.rect;
+    const QRectF inner = axis.plotRect;
+    if (inner.height() < 2)
+        return;
+    enterPane(axis);
     paintTitle(axis, outer, inner);
+    paintFrameLines(axis, inner);
+    QdPaintContextClass &context = view.context;
+    if (context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty())
+        context.infoRowCount = int64_t(kInfoBoxHeight);
+    paintPriceScale(axis, outer, inner);
+    paintGraphs(axis, inner);
+}
 
+void QdChartPainter::paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
+{
+    const QColor color = axis.color.isValid() ? axis.color : view.palette.foreground;
+    const double h = inner.y() - outer.y() - 3;
+    const int align = Qt::AlignRight | Qt::AlignBottom;
+    if (axis.index == 0 && axis.label.isEmpty()) {
+        painter.setPen(pen(view.palette.highlight, 1.0));
+        text(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.title);
+        return;
+    }
+    if (axis.index == 1) {
+        painter.setPen(pen(color, 1.0));
+        text(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.label);
+        return;
+    }
+    const double s = 6.0 * (axis.label.toLocal8Bit().size() + 2);
+    axis.selectorRect = QRectF(inner.right() - s, outer.y(), s, h);
+    painter.setPen(pen(color, 1.0));
+    text(axis.selectorRect, align, axis.label + QStringLiteral(" v"));
+    if (axis.index == 0) {
+        painter.setPen(pen(view.palette.highlight, 1.0));
+        text(QRectF(inner.x(), outer.y(), inner.width() - s - 5, h), align, axis.title);
+    }
+}
+
+void QdChartPainter::paintFrameLines(QdAxisClass &axis, const QRectF &inner)
+{
     QPainterPath frame;
     if (axis.index == 0) {
         frame.moveTo(inner.topRight());
@@ -322,56 +470,6 @@ void QdChartPainter::paintPane(QdAxisClass &axis)
     frame.lineTo(inner.bottomRight());
     painter.setPen(pen(view.palette.axis, 1.0));
     painter.drawPath(frame);
-
-    const bool infoBox = context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty();
-    if (infoBox)
-        context.infoRowCount = int64_t(kInfoBoxHeight);
-    paintPriceScale(axis, outer, inner);
-
-    const double cursorY = context.mousePos.y();
-    const bool cursorInside = inner.y() < cursorY && cursorY < inner.bottom();
-    if (context.orderMode) {
-        if (axis.index == 0 && cursorInside) {
-            paintCursorPrice(outer, inner, cursorY, Qt::blue);
-            context.mousePrice = context.yToValue(cursorY);
-        }
-    } else {
-        if (infoBox && !axis.series.empty())
-            paintInfoBox(outer, inner);
-        if (context.crosshairVisible && cursorInside) {
-            paintCursorPrice(outer, inner, cursorY, Qt::white);
-            paintCrosshairSubScale(axis, outer, inner, cursorY);
-        }
-    }
-    paintGraphs(axis, inner);
-    paintLegends(axis);
-}
-
-void QdChartPainter::paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
-{
-    const QColor color = axis.color.isValid() ? axis.color : view.palette.foreground;
-    const double h = inner.y() - outer.y() - 3;
-    const int align = Qt::AlignRight | Qt::AlignBottom;
-    if (axis.index == 0 && axis.label.isEmpty()) {
-        painter.setPen(pen(view.palette.highlight, 1.0));
-        painter.drawText(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.title);
-        return;
-    }
-    if (axis.index == 1) {
-        painter.setPen(pen(color, 1.0));
-        painter.drawText(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.label);
-        return;
-    }
-    const double s = 6.0 * (axis.label.toLocal8Bit().size() + 2);
-    axis.selectorRect = QRectF(inner.right() - s, outer.y(), s, h);
-    painter.setPen(pen(color, 1.0));
-    if (axis.selectorRect.contains(view.context.mousePos))
-        painter.drawRect(axis.selectorRect);
-    painter.drawText(axis.selectorRect, align, axis.label + QStringLiteral(" v"));
-    if (axis.index == 0) {
-        painter.setPen(pen(view.palette.highlight, 1.0));
-        painter.drawText(QRectF(inner.x(), outer.y(), inner.width() - s - 5, h), align, axis.title);
-    }
 }
 
 void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
@@ -404,25 +502,167 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
 {
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
-    painter.drawText(QRectF(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6)),
-                     Qt::AlignRight | Qt::AlignVCenter, priceText(context.yToValue(y)));
+    text(QRectF(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6)), Qt::AlignRight | Qt::AlignVCenter,
+         priceText(context.yToValue(y)));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(context, y);
     if (sub.color.isValid())
         painter.setPen(pen(sub.color, 1.0));
-    painter.drawText(QRectF(QPointF(inner.right() + 1, y - 6), QPointF(outer.right(), y + 6)),
-                     Qt::AlignLeft | Qt::AlignVCenter, sub.text);
+    text(QRectF(QPointF(inner.right() + 1, y - 6), QPointF(outer.right(), y + 6)), Qt::AlignLeft | Qt::AlignVCenter,
+         sub.text);
 }
 
-void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y,
-                                      const QColor &lineColor)
+void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
 {
+    QdPaintContextClass &context = view.context;
+    painter.setFont(font);
+    painter.setClipRect(inner);
+    for (int i = 0; i < int(axis.series.size()); ++i) {
+        takeSeriesScale(i, axis);
+        for (const auto &graph : axis.series[size_t(i)].graphs) {
+            if (graph->visible)
+                graph->OnPaint(context);
+        }
+    }
+}
+
+void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+{
+    QdDocumentClass &document = view.document;
+    if (document.axes.empty())
+        return;
+    QdAxisClass &main = document.axes.front();
+    const QRectF inner = main.plotRect;
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(inner);
+    if (overlays.drawings) {
+        for (int i = 0; i < overlays.drawings->size(); ++i) {
+            if (i != overlays.draggedIndex)
+                paintDrawObject(mapper, &painter, overlays.drawings->at(i), i == overlays.selectedIndex);
+        }
+    }
+    if (!main.series.empty()) {
+        const double minValue = main.series.front().minValue;
+        double maxValue = main.series.front().maxValue;
+        QdChartView::widenDegenerateRange(minValue, maxValue);
+        const QdGraphOverlayLineMapper lineMapper(inner, minValue, maxValue, ratio);
+        if (overlays.positions.showShort)
+            paintOverlayLine(lineMapper, &painter, overlays.positions.shortLine);
+        if (overlays.positions.showLong)
+            paintOverlayLine(lineMapper, &painter, overlays.positions.longLine);
+        for (const QdOverlayLineItem &item : overlays.orders)
+            paintOverlayLine(lineMapper, &painter, item);
+    }
+    painter.restore();
+}
+
+std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+{
+    prepareContext();
+    QdPaintContextClass &context = view.context;
+    std::vector<QRectF> painted;
+    const QRectF plot = plotRect();
+    const double plotBottom = plot.y() + plot.height();
+    const QRectF crosshairLabel = crosshairLabelRect(plotBottom);
+    for (QdAxisClass &axis : view.document.axes)
+        paintPaneCursor(axis, painted);
+    painter.setClipping(false);
+    context.plotRect = plot;
+    paintTickLabels(plot, plotBottom, crosshairLabel, painted);
+    if (context.crosshairVisible && !context.orderMode)
+        paintCrosshairTime(plot, plotBottom, crosshairLabel, painted);
+    paintDragFeedback(overlays, mapper, painted);
+    for (QRectF &rect : painted)
+        rect.adjust(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
+    return painted;
+}
+
+void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted)
+{
+    QdPaintContextClass &context = view.context;
+    const QRectF outer = axis.rect;
+    const QRectF inner = axis.plotRect;
+    if (inner.height() < 2)
+        return;
+    enterPane(axis);
+    const bool selector = axis.index >= 2 || (axis.index == 0 && !axis.label.isEmpty());
+    if (selector && axis.selectorRect.contains(context.mousePos)) {
+        painter.setPen(pen(axis.color.isValid() ? axis.color : view.palette.foreground, 1.0));
+        painter.drawRect(axis.selectorRect);
+        painted.push_back(axis.selectorRect);
+    }
+    paintLegends(axis, painted);
+    if (!axis.series.empty())
+        takeSeriesScale(0, axis);
+    const double cursorY = context.mousePos.y();
+    const bool cursorInside = inner.y() < cursorY && cursorY < inner.bottom();
+    const QRectF cursorRow(QPointF(inner.x() - 6, cursorY - 13), QPointF(outer.right() + 6, cursorY + 1));
+    if (context.orderMode) {
+        if (axis.index == 0 && cursorInside) {
+            paintCursorPrice(outer, inner, cursorY, Qt::blue);
+            context.mousePrice = context.yToValue(cursorY);
+            painted.push_back(cursorRow);
+        }
+        return;
+    }
+    if (context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty() && !axis.series.empty())
+        paintInfoBox(outer, inner, painted);
+    if (context.crosshairVisible && cursorInside) {
+        paintCursorPrice(outer, inner, cursorY, Qt::white);
+        paintCrosshairSubScale(axis, outer, inner, cursorY);
+        painted.push_back(cursorRow);
+    }
+}
+
+void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted)
+{
+    QdPaintContextClass &context = view.context;
+    painter.setFont(font);
+    const QRectF clip = context.legendRect.adjusted(0, -1, 0, 2);
+    painter.setClipRect(clip);
+    const double start = context.legendRect.left();
+    if (axis.index == 0 && !axis.instrumentText.isEmpty()) {
+        painter.setPen(pen(QColor(255, 255, 255), 1 / ratio));
+        text(context.legendRect, Qt::AlignLeft | Qt::AlignBottom, axis.instrumentText);
+        const double used = textPainter.advance(painter, axis.instrumentText) + 5;
+        context.legendRect.setLeft(context.legendRect.left() + used);
+    }
+    for (int i = 0; i < int(axis.series.size()); ++i) {
+        takeSeriesScale(i, axis);
+        for (const auto &graph : axis.series[size_t(i)].graphs) {
+            if (graph->visible)
+                graph->OnPaintLegend(context);
+        }
+    }
+    painter.setClipping(false);
+    if (context.legendRect.left() > start)
+        painted.push_back(QRectF(QPointF(start, clip.top()), QPointF(context.legendRect.left(), clip.bottom())));
+}
+
+QRectF QdChartPainter::devicePixelRow(double left, double right, double y) const
+{
+    const double top = std::floor(y * ratio) / ratio;
+    return QRectF(QPointF(left, top), QPointF(right, top + 1 / ratio));
+}
+
+QRectF QdChartPainter::devicePixelColumn(double x, double top, double bottom) const
+{
+    const double left = std::floor(x * ratio) / ratio;
+    return QRectF(QPointF(left, top), QPointF(left + 1 / ratio, bottom));
+}
+
+// The crosshair lines lie on whole device pixels: crisp, and filled far
+// faster than a line straddling two pixels.
+void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor)
+{
+    painter.fillRect(devicePixelRow(inner.x() - 5, inner.right(), y), lineColor);
     painter.setPen(pen(lineColor, 1 / ratio));
-    painter.drawLine(QPointF(inner.x() - 5, y), QPointF(inner.right(), y));
     const double m = inner.x() - outer.x();
-    painter.drawText(QRectF(inner.right() - m - 5, y - 12, m, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     priceText(view.context.yToValue(y)));
+    text(QRectF(inner.right() - m - 5, y - 12, m, 12), Qt::AlignRight | Qt::AlignVCenter,
+         priceText(view.context.yToValue(y)));
 }
 
 void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner,
@@ -432,13 +672,13 @@ void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &out
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(view.context, y);
     if (view.document.showSubScale) {
-        painter.drawText(QRectF(inner.right() + 1, y - 12, outer.right() + 5 - (inner.right() + 1), 12),
-                         Qt::AlignLeft | Qt::AlignVCenter, sub.text);
+        text(QRectF(inner.right() + 1, y - 12, outer.right() + 5 - (inner.right() + 1), 12),
+             Qt::AlignLeft | Qt::AlignVCenter, sub.text);
     } else if (!sub.text.isEmpty()) {
         const QRectF box(QPointF(inner.right(), y - 12), QPointF(outer.right() + 3, y));
         painter.fillRect(box, view.palette.infoText);
         painter.setPen(pen(view.palette.background, 1.0));
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
+        text(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
     }
 }
 
@@ -473,89 +713,98 @@ std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &b
     };
 }
 
-void QdChartPainter::paintInfoBox(const QRectF &outer, const QRectF &inner)
+void QdChartPainter::paintInfoBox(const QRectF &outer, const QRectF &inner, std::vector<QRectF> &painted)
 {
     const QdPaintContextClass &context = view.context;
     const QdPalette &palette = view.palette;
     const QRect box(QPoint(int(outer.x() + 1), int(outer.y() + 4)),
                     QPoint(int(inner.x() - 3), int(outer.y() + kInfoBoxHeight)));
     painter.fillRect(box, palette.background);
-    painter.setPen(pen(palette.foreground, 1.0));
-    painter.drawRect(box);
+    const QRectF edge(box);
+    QdGraphStyle::drawLines(painter,
+                            {QLineF(edge.topLeft(), edge.topRight()), QLineF(edge.topRight(), edge.bottomRight()),
+                             QLineF(edge.bottomRight(), edge.bottomLeft()), QLineF(edge.bottomLeft(), edge.topLeft())},
+                            palette.foreground, 1, 1);
 
     const std::vector<InfoRow> rows =
         infoRows(context.legendBar, context.legendReferencePrice, context.precision, palette);
     for (int i = 0; i < int(rows.size()); ++i) {
         if (rows[i].color.isValid())
             painter.setPen(pen(rows[i].color, i == 0 ? 1 / ratio : 1.0));
-        painter.drawText(QRectF(box.x(), box.y() + i * kInfoRowHeight, box.width(), kInfoRowHeight),
-                         Qt::AlignCenter, rows[i].text);
+        text(QRectF(box.x(), box.y() + i * kInfoRowHeight, box.width(), kInfoRowHeight), Qt::AlignCenter,
+             rows[i].text);
     }
+    painted.push_back(QRectF(box));
 }
 
-void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
+void QdChartPainter::paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
+                                     std::vector<QRectF> &painted)
 {
     QdPaintContextClass &context = view.context;
-    painter.setFont(*context.font);
-    painter.setClipRect(inner);
-    for (int i = 0; i < int(axis.series.size()); ++i) {
-        takeSeriesScale(i, axis);
-        for (const auto &graph : axis.series[size_t(i)].graphs) {
-            if (graph->visible)
-                graph->OnPaint(context);
-        }
+    painter.setPen(pen(view.palette.label, 1 / ratio));
+    const double labelWidth = std::max(120.0, 75 - 10 * ratio);
+    const bool trend = context.trendWindowActive();
+    QDate memory;
+    QRectF lastDrawn;
+    for (double x : tickPositions(plot, plotBottom)) {
+        const QRectF label = keepInside(QRectF(x - labelWidth / 2, plotBottom + 2, labelWidth, 32));
+        if (!lastDrawn.isEmpty() && label.intersects(lastDrawn))
+            continue;
+        if (context.crosshairVisible && plot.x() <= context.mousePos.x() && label.intersects(crosshairLabel))
+            continue;
+        const QDateTime t = context.xToTime(x);
+        const QString value = trend ? t.toString(QStringLiteral("H:mm")) : dateAwareLabel(t, memory);
+        if (value.isEmpty())
+            continue;
+        text(label, Qt::AlignHCenter | Qt::AlignVCenter, value);
+        lastDrawn = label;
+        painted.push_back(label);
     }
 }
 
-void QdChartPainter::paintLegends(QdAxisClass &axis)
+void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
+                                        std::vector<QRectF> &painted)
 {
     QdPaintContextClass &context = view.context;
-    painter.setFont(*context.font);
-    painter.setClipRect(context.legendRect.adjusted(0, -1, 0, 2));
-    if (axis.index == 0 && !axis.instrumentText.isEmpty()) {
-        painter.setPen(pen(QColor(255, 255, 255), 1 / ratio));
-        painter.drawText(context.legendRect, Qt::AlignLeft | Qt::AlignBottom, axis.instrumentText);
-        const double used = context.fontMetrics->horizontalAdvance(axis.instrumentText) + 5;
-        context.legendRect.setLeft(context.legendRect.left() + used);
-    }
-    for (int i = 0; i < int(axis.series.size()); ++i) {
-        takeSeriesScale(i, axis);
-        for (const auto &graph : axis.series[size_t(i)].graphs) {
-            if (graph->visible)
-                graph->OnPaintLegend(context);
-        }
-    }
+    const double x = context.mousePos.x();
+    if (!(plot.x() < x && x < plot.x() + plot.width()))
+        return;
+    const double top = view.document.topMargin + widgetRect.y();
+    const QRectF line = devicePixelColumn(x, top, plotBottom + 5);
+    painter.fillRect(line, Qt::white);
+    painter.setPen(pen(Qt::white, 1 / ratio));
+    painted.push_back(line);
+    const QDateTime t = context.getMouseTime();
+    const QString format = crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive());
+    text(crosshairLabel, Qt::AlignCenter, t.toString(format));
+    painted.push_back(crosshairLabel);
 }
 
-void QdChartPainter::paintOverlays(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+void QdChartPainter::paintDragFeedback(const Overlays &overlays, const QdDrawObjectMapper &mapper,
+                                       std::vector<QRectF> &painted)
 {
-    QdDocumentClass &document = view.document;
+    const QdDocumentClass &document = view.document;
     if (document.axes.empty())
         return;
-    QdAxisClass &main = document.axes.front();
-    const QRectF inner = main.plotRect;
+    const QRectF inner = document.axes.front().plotRect;
     if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+    std::vector<std::pair<QdDrawObjectParam, bool>> feedback;
+    if (overlays.drawings && overlays.draggedIndex >= 0 && overlays.draggedIndex < overlays.drawings->size())
+        feedback.emplace_back(overlays.drawings->at(overlays.draggedIndex),
+                              overlays.draggedIndex == overlays.selectedIndex);
+    if (overlays.creating)
+        feedback.emplace_back(overlays.newObject, true);
+    if (feedback.empty())
         return;
     painter.save();
     painter.setClipRect(inner);
-    if (overlays.drawings) {
-        for (int i = 0; i < overlays.drawings->size(); ++i)
-            paintDrawObject(mapper, &painter, overlays.drawings->at(i), i == overlays.selectedIndex);
+    for (const auto &drawing : feedback) {
+        paintDrawObject(mapper, &painter, drawing.first, drawing.second);
+        const QRectF bounds = drawObjectBounds(mapper, drawing.first).intersected(inner);
+        if (!bounds.isEmpty())
+            painted.push_back(bounds);
     }
-    if (!main.series.empty()) {
-        const double minValue = main.series.front().minValue;
-        double maxValue = main.series.front().maxValue;
-        QdChartView::widenDegenerateRange(minValue, maxValue);
-        const QdGraphOverlayLineMapper lineMapper(inner, minValue, maxValue, ratio);
-        if (overlays.positions.showShort)
-            paintOverlayLine(lineMapper, &painter, overlays.positions.shortLine);
-        if (overlays.positions.showLong)
-            paintOverlayLine(lineMapper, &painter, overlays.positions.longLine);
-        for (const QdOverlayLineItem &item : overlays.orders)
-            paintOverlayLine(lineMapper, &painter, item);
-    }
-    if (overlays.creating)
-        paintDrawObject(mapper, &painter, overlays.newObject, true);
     painter.restore();
 }
 

@@ -3,13 +3,16 @@
 #include "quotedisplay/QdDrawObjectParam.h"
 #include "quotedisplay/QdOverlayLineItem.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
+#include "quotedisplay/QdTextPainter.h"
 
+#include <QDate>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QPen>
-#include <QDate>
 #include <QRectF>
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 class QPainter;
@@ -22,9 +25,16 @@ struct QdPalette;
 class QdChartView;
 class QdDrawObjectMapper;
 
-// Paints one whole frame of a chart widget on any painter: the widget's own
-// surface, or an image in tests and benchmarks. Nothing is kept between
-// frames except what the view holds. GUI thread only.
+// Paints a chart widget's frame on any painter in two layers. The base
+// layer holds what changes only with the data, the view or the style: the
+// background, grid, time axis marks, panes with their titles and price
+// scales, the graphs, the drawings and the order and position lines. The
+// cursor layer holds what follows the mouse: the crosshair with its time and
+// price labels, the legends, the information box, the hovered selector, the
+// order-mode line, the time axis labels (the crosshair's label pushes some
+// aside) and the drawing being dragged or created. The widget keeps the base
+// in an image and paints the cursor layer over it, so a mouse move costs
+// only the cursor layer. GUI thread only.
 class QdChartPainter
 {
 public:
@@ -33,6 +43,9 @@ public:
     {
         const QList<QdDrawObjectParam> *drawings = nullptr;
         int selectedIndex = -1;
+        // The drawing under the mouse being dragged; it belongs to the
+        // cursor layer. -1 for none.
+        int draggedIndex = -1;
         bool creating = false;
         QdDrawObjectParam newObject;
         QdPositionOverlaySet positions;
@@ -47,9 +60,28 @@ public:
         QColor color;
     };
 
+    QdChartPainter(QdChartView &view, QPainter &painter, double pixelRatio, QdTextPainter &text);
+    // With texts laid out for this frame alone.
     QdChartPainter(QdChartView &view, QPainter &painter, double pixelRatio);
+    // Leaves no pointer to this frame's painter or font in the context.
+    ~QdChartPainter();
+    QdChartPainter(const QdChartPainter &) = delete;
+    QdChartPainter &operator=(const QdChartPainter &) = delete;
 
-    void paintFrame(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    // A frame without layers: the notice of a chart without time scale, or
+    // the empty first frame that asks for the first view. Returns false
+    // when the chart has layers to paint.
+    bool paintPlainFrame();
+    void paintBase(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    // Returns the rectangles the layer painted in, so that the next frame
+    // can put the base back there.
+    std::vector<QRectF> paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+
+    // Everything the base layer shows besides the view's layout (which
+    // QdChartView counts) folded into one number: a change of the number
+    // means the base must be painted again.
+    static uint64_t baseKey(const QdChartView &view, const Overlays &overlays, double pixelRatio,
+                            const QFont &font);
 
     // Where the time axis gets its ticks, thinned so that labels do not
     // overlap.
@@ -62,32 +94,50 @@ public:
                                          const QdPalette &palette);
 
 private:
-    void paintDocument();
+    // The context's painter, font, rectangles and mouse for this frame.
+    void prepareContext();
+    QRectF plotRect() const;
+    QRectF crosshairLabelRect(double plotBottom) const;
     void paintDaySeparators(double plotBottom);
-    void paintTickLabels(const std::vector<double> &ticks, const QRectF &plot, double plotBottom,
-                         const QRectF &crosshairLabel);
-    void paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel);
-    void paintPane(QdAxisClass &axis);
+    void paintPaneBase(QdAxisClass &axis);
     void paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
+    void paintFrameLines(QdAxisClass &axis, const QRectF &inner);
     void paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
     void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
-    void paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor);
-    void paintInfoBox(const QRectF &outer, const QRectF &inner);
-    void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
     void paintGraphs(QdAxisClass &axis, const QRectF &inner);
-    void paintLegends(QdAxisClass &axis);
-    void paintOverlays(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    void paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted);
+    void paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted);
+    void paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor);
+    void paintInfoBox(const QRectF &outer, const QRectF &inner, std::vector<QRectF> &painted);
+    void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
+    void paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
+                         std::vector<QRectF> &painted);
+    void paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
+                            std::vector<QRectF> &painted);
+    void paintDragFeedback(const Overlays &overlays, const QdDrawObjectMapper &mapper,
+                           std::vector<QRectF> &painted);
     // The context's value scale from the series.
     void takeSeriesScale(int seriesIndex, QdAxisClass &axis);
+    // Sets the context's pane, plot rectangle, legend room and value scale.
+    void enterPane(QdAxisClass &axis);
+    // The device pixel row at y, or column at x, between the two ends.
+    QRectF devicePixelRow(double left, double right, double y) const;
+    QRectF devicePixelColumn(double x, double top, double bottom) const;
     // Moves a label rectangle inside the widget.
     QRectF keepInside(QRectF rect) const;
     QPen pen(const QColor &color, double width) const;
     QString priceText(double value) const;
+    void text(const QRectF &rect, int flags, const QString &value);
 
     QdChartView &view;
     QPainter &painter;
     double ratio;
+    QdTextPainter ownText;
+    QdTextPainter &textPainter;
     QRectF widgetRect;
+    QFont font;
+    QFontMetricsF metrics;
 };
 
 } // namespace QuoteDisplay

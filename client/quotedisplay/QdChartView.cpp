@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QuoteDisplay {
 
@@ -99,13 +100,14 @@ void QdChartView::applyBarWindow(QdBarList *list, int first, int last, const Cap
     context.barWindowFirst = first;
     context.barWindowRightSlots = std::max(cap.spare, 0);
     context.barWindowLast = last;
-    context.viewBeginTime = (*list)[first].startTime;
-    context.viewEndTime = (*list)[last].startTime;
+    const QdBarList &bars = *list;
+    context.viewBeginTime = bars[first].startTime;
+    context.viewEndTime = bars[last].startTime;
     // The drawings map through the view span, so bar mode keeps one too.
     if (QdTimeScale *scale = document.timeScale.get()) {
         context.viewBeginMsecs = scale->toTradingMsecs(context.viewBeginTime);
         context.viewEndMsecs =
-            std::max(scale->toTradingMsecs((*list)[last].endTime), context.viewBeginMsecs + 1);
+            std::max(scale->toTradingMsecs(bars[last].endTime), context.viewBeginMsecs + 1);
         context.viewSpanMsecs = context.viewEndMsecs - context.viewBeginMsecs;
     }
     windowFirst = first;
@@ -285,7 +287,7 @@ std::pair<int, int> QdChartView::countRequest(int first, int last)
     pendingLast = std::max(pendingFirst, active ? context.barWindowLast : windowLast);
     pendingCount = n;
     requestPending = true;
-    const QDateTime anchor = (*mainBarList())[0].startTime;
+    const QDateTime anchor = std::as_const(*mainBarList())[0].startTime;
     if (anchor.isValid() && count > 0) {
         QdNeedDataArgs args;
         args.kind = 1;
@@ -332,6 +334,7 @@ void QdChartView::timeLayout()
 
 void QdChartView::relayout()
 {
+    ++layoutSerial;
     QdTimeScale *scale = document.timeScale.get();
     context.timeScale = scale;
     context.plotRect = QRectF(bounds());
@@ -475,6 +478,7 @@ void QdChartView::resetView()
 {
     loadedBegin = loadedEnd = requestedBegin = requestedEnd = QDateTime();
     context = QdPaintContextClass();
+    ++layoutSerial;
     knownBarCount = 0;
     panShift = 0;
     windowFirst = windowLast = -1;
@@ -675,7 +679,7 @@ bool QdChartView::putCrosshairOnBar(int index, QPoint &point)
     const double minValue = main.series.front().minValue;
     double maxValue = main.series.front().maxValue;
     widenDegenerateRange(minValue, maxValue);
-    const double y = inner.top() + (maxValue - (*list)[i].close) * inner.height() / (maxValue - minValue);
+    const double y = inner.top() + (maxValue - std::as_const(*list)[i].close) * inner.height() / (maxValue - minValue);
     showMouseLine = true;
     cursorPos = QPoint(int(std::lround(x)), int(std::lround(y)));
     point = cursorPos;

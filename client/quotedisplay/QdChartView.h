@@ -140,6 +140,9 @@ public:
     int panShift = 0;
     // Bars the running pan has moved so far.
     int panBars = 0;
+    // Counts the layouts: what a frame shows of the data and the view
+    // changes only with a new one.
+    uint64_t layoutSerial = 0;
 
     // Installed by the widget: its rectangle, its repaint, the clock that
     // decides the first view. Without a rectangle source, rect is used.

@@ -1,6 +1,7 @@
 #include "quotedisplay/QdDrawObjects.h"
 
 #include "quotedisplay/QdCircleDrawObjectStrategy.h"
+#include "quotedisplay/QdDrawGeometry.h"
 #include "quotedisplay/QdDrawObjectMapper.h"
 #include "quotedisplay/QdRayDrawObjectStrategy.h"
 #include "quotedisplay/QdRectangleDrawObjectStrategy.h"
@@ -9,6 +10,8 @@
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
 
 namespace QuoteDisplay {
 
@@ -82,6 +85,26 @@ void paintDrawObject(const QdDrawObjectMapper &mapper, QPainter *painter,
             painter->drawEllipse(anchor, kHandleRadius, kHandleRadius);
     }
     painter->restore();
+}
+
+QRectF drawObjectBounds(const QdDrawObjectMapper &mapper, const QdDrawObjectParam &param)
+{
+    if (!isDrawObjectValid(param))
+        return QRectF();
+    const QPointF p1 = mapper.mapToPoint(param.time1, param.price1);
+    const QPointF p2 = mapper.mapToPoint(param.time2, param.price2);
+    QRectF figure = QRectF(p1, p2).normalized();
+    if (param.toolType == QdDrawToolRay) {
+        if (const auto line = QdDrawGeometry::ray(p1, p2, mapper.paneRect()))
+            figure = QRectF(line->p1(), line->p2()).normalized();
+    } else if (param.toolType == QdDrawToolCircle) {
+        const double r = QdDrawGeometry::circleRadius(p1, p2, mapper.paneRect());
+        figure = QRectF(p1.x() - r, p1.y() - r, 2 * r, 2 * r);
+    }
+    // The pen's half width, its square caps and the handles around both
+    // anchors.
+    const double reach = std::max<double>(param.width, 1) + kHandleRadius + 1.0;
+    return figure.united(QRectF(p1, p2).normalized()).adjusted(-reach, -reach, reach, reach);
 }
 
 } // namespace QuoteDisplay

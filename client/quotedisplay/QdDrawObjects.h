@@ -2,6 +2,8 @@
 
 #include "quotedisplay/QdDrawObjectParam.h"
 
+#include <QRectF>
+
 class QPainter;
 
 namespace QuoteDisplay {
@@ -20,5 +22,8 @@ const QdDrawObjectStrategy *drawObjectStrategyFor(int toolType);
 // Paints a valid drawing, with anchor handles when selected.
 void paintDrawObject(const QdDrawObjectMapper &mapper, QPainter *painter,
                      const QdDrawObjectParam &param, bool selected);
+// Where paintDrawObject paints the drawing, its handles included; empty for
+// a drawing it does not paint.
+QRectF drawObjectBounds(const QdDrawObjectMapper &mapper, const QdDrawObjectParam &param);
 
 } // namespace QuoteDisplay

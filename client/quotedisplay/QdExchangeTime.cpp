@@ -25,4 +25,13 @@ int QdExchangeTime::calendarDay(const QDateTime &time)
     return date.year() * 10000 + date.month() * 100 + date.day();
 }
 
+int64_t QdExchangeTime::dayNumber(const QDateTime &time)
+{
+    if (!time.isValid())
+        return 0;
+    const int64_t local = toMsecs(time) + int64_t(offsetFromUtcSeconds) * 1000;
+    constexpr int64_t day = 86400000;
+    return local >= 0 ? local / day : (local - day + 1) / day;
+}
+
 } // namespace QuoteDisplay

@@ -29,6 +29,9 @@ public:
     static int64_t toMsecs(const QDateTime &time);
     // yyyymmdd of the exchange's calendar date of the time.
     static int calendarDay(const QDateTime &time);
+    // The exchange's calendar date as a count of days, cheaper than
+    // calendarDay where only equality matters; 0 for a null time.
+    static int64_t dayNumber(const QDateTime &time);
 };
 
 } // namespace QuoteDisplay

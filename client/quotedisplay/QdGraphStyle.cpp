@@ -1,11 +1,11 @@
 #include "quotedisplay/QdGraphStyle.h"
 
 #include "quotedisplay/QdBarType.h"
-#include "quotedisplay/QdPaintContext.h"
+#include "quotedisplay/QdColumnSpans.h"
+#include "quotedisplay/QdCurvePoints.h"
 
 #include <QBrush>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -36,57 +36,21 @@ bool QdGraphStyle::finitePrices(const QdBarType &bar)
 
 QPolygonF QdGraphStyle::thinned(const QPolygonF &line)
 {
-    QPolygonF out;
-    out.reserve(std::min(int(line.size()), 4 * 4096));
-    int i = 0;
-    const int n = line.size();
-    while (i < n) {
-        const double column = std::floor(line[i].x());
-        int end = i + 1;
-        while (end < n && std::floor(line[end].x()) == column)
-            ++end;
-        if (end - i <= 4) {
-            for (int k = i; k < end; ++k)
-                out.append(line[k]);
-        } else {
-            int top = i;
-            int low = i;
-            for (int k = i + 1; k < end; ++k) {
-                if (line[k].y() < line[top].y())
-                    top = k;
-                if (line[k].y() > line[low].y())
-                    low = k;
-            }
-            out.append(line[i]);
-            for (int k : {std::min(top, low), std::max(top, low)}) {
-                if (k != i && k != end - 1 && out.last() != line[k])
-                    out.append(line[k]);
-            }
-            out.append(line[end - 1]);
-        }
-        i = end;
-    }
-    return out;
+    QdCurvePoints points;
+    for (const QPointF &point : line)
+        points.add(point);
+    return points.finish();
 }
 
-void QdGraphStyle::addCurvePoint(QPolygonF &curve, double x, double value, const QdPaintContext &context)
+void QdGraphStyle::addCurvePoint(QdCurvePoints &curve, double x, double value,
+                                 const QdPaintContextClass::ValueToY &toY)
 {
     if (std::isnan(value))
         return;
-    const double y = context.valueToY(value);
+    const double y = toY(value);
     if (curve.isEmpty())
-        curve.append(QPointF(x - 1.0, y));
-    curve.append(QPointF(x, y));
-}
-
-void QdGraphStyle::addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context)
-{
-    if (std::isnan(value))
-        return;
-    const double y = context.valueToY(value);
-    if (path.elementCount() == 0)
-        path.moveTo(x - 1.0, y);
-    path.lineTo(x, y);
+        curve.add(QPointF(x - 1.0, y));
+    curve.add(QPointF(x, y));
 }
 
 void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
@@ -123,13 +87,14 @@ void QdGraphStyle::drawOutlinedPolyline(QPainter &painter, const QPolygonF &line
     if (line.isEmpty())
         return;
     const QPolygonF thin = thinned(line);
-    constexpr int piece = 32;
+    QdColumnSpans band(pixelRatio);
+    for (int k = 0; k + 1 < thin.size(); ++k)
+        band.addBand(thin[k], thin[k + 1], outlineWidth);
+    if (thin.size() == 1)
+        band.addBand(thin[0], thin[0], outlineWidth);
+    band.fill(painter, outline);
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(outline, outlineWidth, pixelRatio));
-    // Pieces share their end points so that the line has no breaks.
-    for (int first = 0; first < thin.size() - 1; first += piece)
-        painter.drawPolyline(thin.constData() + first, std::min(piece + 1, int(thin.size()) - first));
     painter.setPen(pen(color, width, pixelRatio));
     painter.drawPolyline(thin);
     painter.restore();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotedisplay/QdPaintContextClass.h"
+
 #include <QColor>
 #include <QPen>
 #include <QLineF>
@@ -8,12 +10,11 @@
 #include <QString>
 
 class QPainter;
-class QPainterPath;
 
 namespace QuoteDisplay {
 
-class QdPaintContext;
 struct QdBarType;
+class QdCurvePoints;
 
 // Pens and number texts shared by the graphs. Widths are nominal pixels,
 // divided by the device pixel ratio so that they are screen pixels. Number
@@ -30,12 +31,10 @@ public:
     static QString fixed(double value, int decimals);
     // Shortest general notation with six significant digits.
     static QString general(double value);
-    // A line drawn wide in the outline colour and then thin on top. The wide
-    // stroke goes in short pieces: one polygon of thousands of self-crossing
-    // edges costs the rasteriser far more than many small ones.
-    // The line with the points that share a pixel column reduced to the
-    // first, the highest, the lowest and the last of them: what a pixel can
-    // show of a line denser than the screen, at a fraction of the cost.
+    // The line with the points that share a pixel column reduced to what a
+    // pixel can show of a line denser than the screen: the highest and the
+    // lowest of them in their order, or the last alone when they lie within
+    // a pixel of each other. Columns of one or two points keep them.
     static QPolygonF thinned(const QPolygonF &line);
     // Whether open, high, low and close are all numbers: a bar without them
     // is left out of ranges and drawings rather than drawn at NaN.
@@ -43,13 +42,16 @@ public:
     // Adds the point (x, y of value) to a curve; the first point is led by
     // one a pixel to its left, so that a lone point shows as a dash. A NaN
     // value adds nothing.
-    static void addCurvePoint(QPolygonF &curve, double x, double value, const QdPaintContext &context);
-    static void addCurvePoint(QPainterPath &path, double x, double value, const QdPaintContext &context);
+    static void addCurvePoint(QdCurvePoints &curve, double x, double value,
+                              const QdPaintContextClass::ValueToY &toY);
     // Lines of the given width in screen pixels. Upright and level lines
     // are filled as thin rectangles: the raster engine strokes them many
     // times slower, and a chart has thousands (shadows, volume, histogram).
     static void drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
                           double width, double pixelRatio);
+    // A line over a band of the outline colour that keeps it clear of what
+    // lies below. The band is filled column by column: a wide stroke along
+    // thousands of points costs the rasteriser tens of milliseconds.
     static void drawOutlinedPolyline(QPainter &painter, const QPolygonF &line, const QColor &outline,
                                      double outlineWidth, const QColor &color, double width,
                                      double pixelRatio);

@@ -3,6 +3,7 @@
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdSeriesClass.h"
+#include "quotedisplay/QdTextPainter.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QuoteDisplay {
 
@@ -94,7 +96,7 @@ double QdPaintContextClass::timeToX(const QDateTime &time)
         if (found >= 0 && w > 0.0) {
             const int b = std::max(barWindowFirst, std::min(found, barWindowLast));
             const double base = (b - barWindowFirst) * w + plotRect.x();
-            const QdBarType &bar = (*barWindowList)[b];
+            const QdBarType &bar = std::as_const(*barWindowList)[b];
             const int64_t t = QdExchangeTime::toMsecs(time);
             const int64_t start = QdExchangeTime::toMsecs(bar.startTime);
             const int64_t end = QdExchangeTime::toMsecs(bar.endTime);
@@ -162,7 +164,7 @@ QDateTime QdPaintContextClass::getMouseTime()
     }
     const int index = barIndexAtX(x);
     if (index >= 0)
-        return (*barWindowList)[index].startTime;
+        return std::as_const(*barWindowList)[index].startTime;
     return xToTime(x);
 }
 
@@ -214,11 +216,21 @@ double QdPaintContextClass::valueToY(double value) const
     return inverted ? top + h - offset : top + offset;
 }
 
+QdPaintContextClass::ValueToY QdPaintContextClass::valueMapping() const
+{
+    const double top = plotRect.y();
+    const double h = plotRect.height();
+    const double perValue = h / safeValueSpan();
+    if (inverted)
+        return {top + h - maxValue * perValue, perValue};
+    return {top + maxValue * perValue, -perValue};
+}
+
 QDateTime QdPaintContextClass::xToTime(double x)
 {
     const int index = barIndexAtX(x);
     if (index >= 0)
-        return (*barWindowList)[index].startTime;
+        return std::as_const(*barWindowList)[index].startTime;
     if (!timeScale)
         return QDateTime();
     const int64_t m = tradingMsecsAtX(x);
@@ -255,9 +267,14 @@ void QdPaintContextClass::drawText(const QString &text, const QColor &color, dou
     if (!painter)
         return;
     painter->setPen(color);
-    painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
-    const double width = fontMetrics ? fontMetrics->horizontalAdvance(text)
-                                     : QFontMetricsF(painter->font()).horizontalAdvance(text);
+    double width = 0.0;
+    if (textPainter) {
+        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
+    } else {
+        painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
+        width = fontMetrics ? fontMetrics->horizontalAdvance(text)
+                            : QFontMetricsF(painter->font()).horizontalAdvance(text);
+    }
     legendRect.setLeft(legendRect.left() + width + gap);
 }
 

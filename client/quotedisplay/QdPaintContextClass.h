@@ -20,6 +20,7 @@ class QPainter;
 namespace QuoteDisplay {
 
 class QdBarList;
+class QdTextPainter;
 
 // The one object behind all four contexts of a chart widget. The widget
 // fills the fields before each pass; graphs reach the non-virtual mapping
@@ -81,14 +82,28 @@ public:
     double pixelsPerTradingMsec() const;
     bool getBarWindowForTradingRange(QdBarList *list, int &first, int &last) const;
 
+    // valueToY as a line y = offset + slope * value over the current value
+    // scale, for mapping the many points of one paint without a call each.
+    struct ValueToY
+    {
+        double offset = 0.0;
+        double slope = 0.0;
+        double operator()(double value) const { return offset + slope * value; }
+    };
+    ValueToY valueMapping() const;
+
     bool barWindowActive() const;
     bool trendWindowActive() const;
+    // Pixels per bar slot of the bar window.
+    double barSlotWidth() const;
 
     QdTimeScale *timeScale = nullptr;
     QPainter *painter = nullptr;
     QdPalette *palette = nullptr;
     QFont *font = nullptr;
     QFontMetricsF *fontMetrics = nullptr;
+    // Draws the legend texts when set; the painter does otherwise.
+    QdTextPainter *textPainter = nullptr;
     double xScale = 80.0;
     double yScale = 35.0;
     double pixelRatio = 1.0;
@@ -134,7 +149,6 @@ public:
     int64_t infoRowCount = 0;
 
 private:
-    double barSlotWidth() const;
     double trendUnitPixels() const;
     // A value span that never divides by zero.
     double safeValueSpan() const;

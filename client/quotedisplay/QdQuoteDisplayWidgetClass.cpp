@@ -69,6 +69,7 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     QSurfaceFormat surface = format();
     surface.setSamples(4);
     setFormat(surface);
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     view.rectSource = [this] { return rect(); };
     view.repaint = [this] { update(); };
     setMouseTracking(true);
@@ -366,19 +367,94 @@ int QdQuoteDisplayWidgetClass::deleteUnlockedDrawObjects()
 
 void QdQuoteDisplayWidgetClass::paintFrame(QPainter &painter)
 {
-    // A paint never schedules another one.
-    const std::function<void()> repaint = std::move(view.repaint);
-    view.repaint = nullptr;
+    paintLayers(painter, nullptr);
+}
+
+void QdQuoteDisplayWidgetClass::paintFrameUpdate(QPainter &painter)
+{
+    paintLayers(painter, &keptFrame);
+}
+
+QdChartPainter::Overlays QdQuoteDisplayWidgetClass::currentOverlays() const
+{
     QdChartPainter::Overlays overlays;
     overlays.drawings = drawObjectList.get();
     overlays.selectedIndex = selectedIndex;
+    overlays.draggedIndex = view.dragMode == 3 ? hit.index : -1;
     overlays.creating = creating;
     overlays.newObject = newObject;
     overlays.positions = positionOverlays;
     overlays.orders = orderOverlays;
+    return overlays;
+}
+
+void QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept)
+{
+    // A paint never schedules another one.
+    const std::function<void()> repaint = std::move(view.repaint);
+    view.repaint = nullptr;
+    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
+    const QdChartPainter::Overlays overlays = currentOverlays();
     const DrawObjectMapper mapper(this);
-    QdChartPainter(view, painter, getDpi()).paintFrame(overlays, mapper);
+    QdChartPainter frame(view, painter, ratio, cursorText);
+    if (frame.paintPlainFrame()) {
+        if (kept)
+            kept->valid = false;
+    } else {
+        const uint64_t key = QdChartPainter::baseKey(view, overlays, ratio, painter.font());
+        const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
+        if (!baseImageValid || key != baseImageKey || baseImage.size() != pixels) {
+            paintBaseImage(overlays, painter.font(), ratio);
+            baseImageKey = key;
+            baseImageValid = true;
+        }
+        const bool keptAsIs = kept && kept->valid && kept->baseKey == key;
+        restoreBase(painter, keptAsIs ? &kept->cursorRects : nullptr);
+        const std::vector<QRectF> painted = frame.paintCursorLayer(overlays, mapper);
+        if (kept) {
+            kept->valid = true;
+            kept->baseKey = key;
+            kept->cursorRects.clear();
+            for (const QRectF &rect : painted) {
+                const QRect devicePixels = QRectF(rect.topLeft() * ratio, rect.size() * ratio)
+                                               .toAlignedRect()
+                                               .intersected(baseImage.rect());
+                if (!devicePixels.isEmpty())
+                    kept->cursorRects.push_back(devicePixels);
+            }
+        }
+    }
     view.repaint = repaint;
+}
+
+void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font,
+                                               double ratio)
+{
+    const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
+    if (baseImage.size() != pixels || baseImage.devicePixelRatio() != ratio) {
+        baseImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        baseImage.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(&baseImage);
+    painter.setFont(font);
+    const DrawObjectMapper mapper(this);
+    QdChartPainter(view, painter, ratio, baseText).paintBase(overlays, mapper);
+}
+
+void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects)
+{
+    painter.save();
+    painter.setClipping(false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const double ratio = baseImage.devicePixelRatio();
+    if (!cursorRects) {
+        painter.drawImage(QPointF(0, 0), baseImage);
+    } else {
+        for (const QRect &pixels : *cursorRects)
+            painter.drawImage(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), baseImage,
+                              QRectF(pixels));
+    }
+    painter.restore();
 }
 
 void QdQuoteDisplayWidgetClass::setOrderConfirmation(OrderConfirmation confirmation)
@@ -397,10 +473,35 @@ QdChartView &QdQuoteDisplayWidgetClass::getView()
     return view;
 }
 
+void QdQuoteDisplayWidgetClass::initializeGL()
+{
+    surfaceKnown = false;
+}
+
+void QdQuoteDisplayWidgetClass::resizeGL(int, int)
+{
+    surfaceKnown = false;
+}
+
+// The surface keeps its content from one frame to the next (partial
+// updates), unless it was made anew: a new context, framebuffer or size.
+bool QdQuoteDisplayWidgetClass::surfaceKeepsFrame()
+{
+    const unsigned framebuffer = defaultFramebufferObject();
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const bool keeps = surfaceKnown && framebuffer == surfaceFramebuffer && pixels == surfaceSize;
+    surfaceKnown = true;
+    surfaceFramebuffer = framebuffer;
+    surfaceSize = pixels;
+    return keeps;
+}
+
 void QdQuoteDisplayWidgetClass::paintGL()
 {
     QPainter painter(this);
-    paintFrame(painter);
+    if (!surfaceKeepsFrame())
+        keptFrame.valid = false;
+    paintFrameUpdate(painter);
 }
 
 void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "quotedisplay/QdChartPainter.h"
 #include "quotedisplay/QdChartView.h"
 #include "quotedisplay/QdDrawHitResult.h"
 #include "quotedisplay/QdDrawObjectMapper.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
+#include "quotedisplay/QdTextPainter.h"
+
+#include <QImage>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -16,7 +21,13 @@ class QdAxisClass;
 // The chart widget. The view rules live in QdChartView and the frame in
 // QdChartPainter; this class keeps the drawings being edited, the overlay
 // lines and the mouse state, and paints through paintFrame, which any
-// painter can take. GUI thread only.
+// painter can take.
+//
+// The base layer of a frame (everything but what follows the mouse) is kept
+// in an image and painted again only when the data, the view or the style
+// changed; a frame after a mouse move paints the cursor layer over it. The
+// widget's own surface keeps its last frame, so there only the places the
+// last cursor layer covered are put back. GUI thread only.
 class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
 {
     Q_OBJECT
@@ -86,6 +97,10 @@ public:
 
     // One whole frame on the painter, whose device has the widget's size.
     void paintFrame(QPainter &painter);
+    // A frame on a painter whose device still holds the last frame this
+    // widget painted, as the widget's own surface does: only what changed
+    // since is painted.
+    void paintFrameUpdate(QPainter &painter);
     // Replaces the modal confirmation of order mode (tests answer it).
     void setOrderConfirmation(OrderConfirmation confirmation);
     // The clock whose "now" places a fresh chart's first view.
@@ -94,6 +109,8 @@ public:
     std::shared_ptr<QList<QdDrawObjectParam>> getDrawObjects() const;
 
 protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -104,6 +121,23 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // What a surface that keeps its content holds: the base it was given
+    // and the device pixels the cursor layer painted on it since.
+    struct KeptFrame
+    {
+        bool valid = false;
+        uint64_t baseKey = 0;
+        std::vector<QRect> cursorRects;
+    };
+
+    // Paints a whole frame, or only what changed on a device holding kept.
+    void paintLayers(QPainter &painter, KeptFrame *kept);
+    QdChartPainter::Overlays currentOverlays() const;
+    void paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font, double ratio);
+    // Puts the base back where the cursor layer painted, or everywhere.
+    void restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects);
+    // Whether the surface still holds the frame painted last.
+    bool surfaceKeepsFrame();
     void leftPress(const QPoint &pos);
     // Returns true when the press went to the drawing tool.
     bool toolPress(const QPoint &pos);
@@ -142,6 +176,17 @@ private:
     QdPositionOverlaySet positionOverlays;
     QList<QdOverlayLineItem> orderOverlays;
     OrderConfirmation orderConfirmation;
+    QdTextPainter baseText;
+    QdTextPainter cursorText;
+    QImage baseImage;
+    uint64_t baseImageKey = 0;
+    bool baseImageValid = false;
+    // The last frame given to paintFrameUpdate.
+    KeptFrame keptFrame;
+    // The surface the last frame went to (see surfaceKeepsFrame).
+    bool surfaceKnown = false;
+    unsigned surfaceFramebuffer = 0;
+    QSize surfaceSize;
 };
 
 } // namespace QuoteDisplay

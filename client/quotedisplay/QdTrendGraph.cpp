@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QuoteDisplay {
 
@@ -71,10 +72,11 @@ void QdTrendGraph::OnLayout(QdLayoutContext &layoutContext)
     if (!context || !layoutRange(*context, first, last))
         return;
     const QString type = seriesType(*context);
+    const QdBarList &list = *bars;
     if (type == QLatin1String("PRICE")) {
         for (int i = first; i <= last; ++i) {
-            if (QdGraphStyle::finitePrices((*bars)[i]))
-                context->addValueRange((*bars)[i].low, (*bars)[i].high);
+            if (QdGraphStyle::finitePrices(list[i]))
+                context->addValueRange(list[i].low, list[i].high);
         }
         if (std::isfinite(baseValue) && context->getMinValue() <= context->getMaxValue()) {
             // The scale is symmetric about the base value, so that the
@@ -87,10 +89,10 @@ void QdTrendGraph::OnLayout(QdLayoutContext &layoutContext)
     } else if (type == QLatin1String("VOLUME")) {
         context->addValue(0.0);
         for (int i = first; i <= last; ++i)
-            context->addValue(QdIndicatorMath::finite((*bars)[i].volume));
+            context->addValue(QdIndicatorMath::finite(list[i].volume));
     } else if (type == QLatin1String("OPENINTEREST")) {
         for (int i = first; i <= last; ++i)
-            context->addValue(QdIndicatorMath::finite((*bars)[i].openInterest));
+            context->addValue(QdIndicatorMath::finite(list[i].openInterest));
     }
 }
 
@@ -124,7 +126,7 @@ void QdTrendGraph::paintPrice(QdPaintContextClass &context, int first, int last)
     QPainterPath average;
     QDateTime marker;
     for (int i = first; i <= last; ++i) {
-        const QdBarType &bar = (*bars)[i];
+        const QdBarType &bar = std::as_const(*bars)[i];
         if (!QdGraphStyle::finitePrices(bar) || !std::isfinite(bar.average))
             continue;
         const bool sameDay = marker.isValid()
@@ -159,7 +161,7 @@ void QdTrendGraph::paintVolume(QdPaintContextClass &context, int first, int last
     lines.reserve(last - first + 1);
     const double zero = std::round(context.valueToY(0.0));
     for (int i = first; i <= last; ++i) {
-        const QdBarType &bar = (*bars)[i];
+        const QdBarType &bar = std::as_const(*bars)[i];
         lines.append(QLineF(std::round(context.timeToX(bar.endTime)),
                             std::round(context.valueToY(bar.volume)),
                             std::round(context.timeToX(bar.endTime)), zero));
@@ -174,7 +176,7 @@ void QdTrendGraph::paintOpenInterest(QdPaintContextClass &context, int first, in
     const double ratio = context.getPixelRatio();
     QPolygonF line;
     for (int i = first; i <= last; ++i) {
-        const QdBarType &bar = (*bars)[i];
+        const QdBarType &bar = std::as_const(*bars)[i];
         if (!std::isfinite(bar.openInterest))
             continue;
         if (line.isEmpty())
@@ -197,10 +199,10 @@ void QdTrendGraph::OnPaintLegend(QdLegendContext &legendContext)
         && context->getBarWindowForTradingRange(bars.get(), first, last)) {
         const int index = std::clamp(bars->getIndex(t, -1), first, last);
         if (index >= 0 && index < bars->getCount())
-            bar = &(*bars)[index];
+            bar = &std::as_const(*bars)[index];
     }
     if (!bar)
-        bar = bars->getBar(t);
+        bar = std::as_const(*bars).getBar(t);
     if (!bar)
         return;
     const QdSeries *series = legendContext.getSeries();

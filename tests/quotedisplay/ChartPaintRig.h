@@ -32,8 +32,9 @@ struct ChartPaintRig
         context.barWindowList = list;
         context.barWindowFirst = first;
         context.barWindowLast = last;
-        context.viewBeginTime = (*list)[first].startTime;
-        context.viewEndTime = (*list)[last].endTime;
+        const QuoteDisplay::QdBarList &bars = *list;
+        context.viewBeginTime = bars[first].startTime;
+        context.viewEndTime = bars[last].endTime;
     }
 
     void layout()

@@ -233,7 +233,8 @@ TEST(QdPriceGraphTest, BarsWithoutNumbersAreLeftOut)
 }
 
 // Overlay values come from a cache that only a change of the bars, the
-// parameters or the range renews.
+// parameters or the range renews, and a change of the last bar renews that
+// bar alone.
 TEST(QdPriceGraphTest, OverlaysAreComputedOncePerDataChange)
 {
     auto list = indicatorFixture();
@@ -242,13 +243,16 @@ TEST(QdPriceGraphTest, OverlaysAreComputedOncePerDataChange)
     chart.show(10, 39);
     auto &cached = chart.graph->displayBars;
     cached[0].ma[0] = -1; // marks the cached computation
+    cached.back().ma[0] = -1;
     chart.show(10, 39);
     EXPECT_EQ(chart.graph->getDisplayBars()[0].ma[0], -1);
+    EXPECT_EQ(chart.graph->getDisplayBars().back().ma[0], -1);
     QdBarType last = list->getLastBar();
     last.close += 1;
     list->UpdateLast(last);
     chart.show(10, 39);
-    EXPECT_DOUBLE_EQ(chart.graph->getDisplayBars()[0].ma[0], list->getCloseMA(10, 5));
+    EXPECT_DOUBLE_EQ(chart.graph->getDisplayBars().back().ma[0], list->getCloseMA(39, 5));
+    EXPECT_EQ(chart.graph->getDisplayBars()[0].ma[0], -1);
     chart.graph->displayBars[0].ma[0] = -1;
     chart.graph->OnSetParams({{QStringLiteral("MA0"), QStringLiteral("6")}});
     chart.show(10, 39);
