@@ -29,8 +29,12 @@ constexpr double kTimeAxisHeight = 32.0;
 constexpr double kNarrowRight = 5.0;
 constexpr int kBarSeparatorGap = 30;
 constexpr int kTimeSeparatorGap = 200;
-constexpr double kInfoBoxHeight = 206.0;
 constexpr double kInfoRowHeight = 12.0;
+// Room between the information box's rows and its border, and between the
+// box and the pane's edge.
+constexpr double kInfoPadding = 3.0;
+// What separates a legend from the title texts on its right.
+constexpr double kLegendGap = 5.0;
 // Day separators of a time view are looked for over at most this many days.
 constexpr int kMaxSeparatorDays = 20000;
 // What antialiased strokes and text reach past their rectangles.
@@ -127,11 +131,6 @@ QPen QdChartPainter::pen(const QColor &color, double width) const
     return QPen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-QString QdChartPainter::priceText(double value) const
-{
-    return QString::number(value, 'f', view.context.precision);
-}
-
 void QdChartPainter::text(const QRectF &rect, int flags, const QString &value)
 {
     textPainter.draw(painter, rect, flags, value);
@@ -186,9 +185,13 @@ QRectF QdChartPainter::plotRect() const
                                -(document.showSubScale ? document.rightMargin : kNarrowRight), -kTimeAxisHeight);
 }
 
-QRectF QdChartPainter::crosshairLabelRect(double plotBottom) const
+// Centred under the cursor and as wide as the time it shows.
+QRectF QdChartPainter::crosshairLabelRect(double plotBottom, const QString &time)
 {
-    return keepInside(QRectF(view.context.mousePos.x() - 40, plotBottom + 2, 70 + 10 * ratio, 32));
+    double width = 70 + 10 * ratio;
+    for (const QString &line : time.split(QLatin1Char('\n')))
+        width = std::max(width, textPainter.advance(painter, line) + 10);
+    return keepInside(QRectF(view.context.mousePos.x() - width / 2, plotBottom + 2, width, 32));
 }
 
 uint64_t QdChartPainter::baseKey(const QdChartView &view, const Overlays &overlays, double pixelRatio,
@@ -212,8 +215,6 @@ uint64_t QdChartPainter::baseKey(const QdChartView &view, const Overlays &overla
     key.add(document.showSubScale);
     key.add(view.context.xScale);
     key.add(view.context.yScale);
-    // The information box hides the price labels it covers.
-    key.add((view.dragMode == 0 || view.dragMode == 1) && view.showMouseLine);
     for (const QdAxisClass &axis : document.axes) {
         key.add(axis.title);
         key.add(axis.label);
@@ -266,7 +267,6 @@ void QdChartPainter::paintBase(const Overlays &overlays, const QdDrawObjectMappe
 
     context.plotRect = widgetRect;
     document.layoutAxisPlotRect(context);
-    context.infoRowCount = 0;
     for (QdAxisClass &axis : document.axes)
         paintPaneBase(axis);
     painter.setClipping(false);
@@ -422,9 +422,6 @@ void QdChartPainter::paintPaneBase(QdAxisClass &axis)
     enterPane(axis);
     paintTitle(axis, outer, inner);
     paintFrameLines(axis, inner);
-    QdPaintContextClass &context = view.context;
-    if (context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty())
-        context.infoRowCount = int64_t(kInfoBoxHeight);
     paintPriceScale(axis, outer, inner);
     paintGraphs(axis, inner);
 }
@@ -444,10 +441,13 @@ void QdChartPainter::paintTitle(QdAxisClass &axis, const QRectF &outer, const QR
         text(QRectF(inner.x(), outer.y(), inner.width(), h), align, axis.label);
         return;
     }
-    const double s = 6.0 * (axis.label.toLocal8Bit().size() + 2);
+    // Wide enough for its text, whatever the font.
+    const QString selector = axis.label + QStringLiteral(" v");
+    const double s = std::max(6.0 * (axis.label.toLocal8Bit().size() + 2),
+                              std::ceil(textPainter.advance(painter, selector)) + 4);
     axis.selectorRect = QRectF(inner.right() - s, outer.y(), s, h);
     painter.setPen(pen(color, 1.0));
-    text(axis.selectorRect, align, axis.label + QStringLiteral(" v"));
+    text(axis.selectorRect, align, selector);
     if (axis.index == 0) {
         painter.setPen(pen(view.palette.highlight, 1.0));
         text(QRectF(inner.x(), outer.y(), inner.width() - s - 5, h), align, axis.title);
@@ -475,11 +475,7 @@ void QdChartPainter::paintFrameLines(QdAxisClass &axis, const QRectF &inner)
 void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
 {
     QdPaintContextClass &context = view.context;
-    if (context.infoRowCount > 0)
-        context.infoRowCount -= int64_t(inner.height());
-    else
-        paintPriceLabel(axis, outer, inner, inner.y());
-
+    paintPriceLabel(axis, outer, inner, inner.y());
     const int n = int(std::floor(inner.height() / (context.yScale + 10 - 5 * ratio)));
     QPen grid = pen(view.palette.axis.darker(220), 1 / ratio);
     grid.setDashPattern({6 * ratio, 6 * ratio});
@@ -491,19 +487,15 @@ void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, con
         painter.setPen(grid);
         painter.drawLine(int(inner.x()), int(y), int(inner.right()), int(y));
     }
-
-    if (context.infoRowCount > 0)
-        context.infoRowCount -= 20;
-    else
-        paintPriceLabel(axis, outer, inner, inner.bottom());
+    paintPriceLabel(axis, outer, inner, inner.bottom());
 }
 
 void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y)
 {
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
-    text(QRectF(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6)), Qt::AlignRight | Qt::AlignVCenter,
-         priceText(context.yToValue(y)));
+    const QRectF room(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6));
+    text(room, Qt::AlignRight | Qt::AlignVCenter, fittedPrice(context.yToValue(y), room.width()));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(context, y);
@@ -511,6 +503,12 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
         painter.setPen(pen(sub.color, 1.0));
     text(QRectF(QPointF(inner.right() + 1, y - 6), QPointF(outer.right(), y + 6)), Qt::AlignLeft | Qt::AlignVCenter,
          sub.text);
+}
+
+QString QdChartPainter::fittedPrice(double value, double width)
+{
+    return fittedNumber(value, view.context.precision, width,
+                        [this](const QString &value) { return textPainter.advance(painter, value); });
 }
 
 void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
@@ -566,14 +564,16 @@ std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, c
     std::vector<QRectF> painted;
     const QRectF plot = plotRect();
     const double plotBottom = plot.y() + plot.height();
-    const QRectF crosshairLabel = crosshairLabelRect(plotBottom);
     for (QdAxisClass &axis : view.document.axes)
         paintPaneCursor(axis, painted);
     painter.setClipping(false);
     context.plotRect = plot;
+    const QString time = context.getMouseTime().toString(
+        crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive()));
+    const QRectF crosshairLabel = crosshairLabelRect(plotBottom, time);
     paintTickLabels(plot, plotBottom, crosshairLabel, painted);
     if (context.crosshairVisible && !context.orderMode)
-        paintCrosshairTime(plot, plotBottom, crosshairLabel, painted);
+        paintCrosshairTime(plot, plotBottom, crosshairLabel, time, painted);
     paintDragFeedback(overlays, mapper, painted);
     for (QRectF &rect : painted)
         rect.adjust(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
@@ -594,6 +594,9 @@ void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &pai
         painter.drawRect(axis.selectorRect);
         painted.push_back(axis.selectorRect);
     }
+    // The legend of the main pane reports the bar under the cursor for the
+    // information box.
+    context.legendBar = QdBarType();
     paintLegends(axis, painted);
     if (!axis.series.empty())
         takeSeriesScale(0, axis);
@@ -602,34 +605,35 @@ void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &pai
     const QRectF cursorRow(QPointF(inner.x() - 6, cursorY - 13), QPointF(outer.right() + 6, cursorY + 1));
     if (context.orderMode) {
         if (axis.index == 0 && cursorInside) {
-            paintCursorPrice(outer, inner, cursorY, Qt::blue);
+            paintCursorPrice(outer, inner, cursorY, Qt::blue, QRectF());
             context.mousePrice = context.yToValue(cursorY);
             painted.push_back(cursorRow);
         }
         return;
     }
-    if (context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty() && !axis.series.empty())
-        paintInfoBox(outer, inner, painted);
+    InfoBox box;
+    if (context.crosshairVisible && axis.index == 0 && !axis.label.isEmpty() && !axis.series.empty()
+        && context.legendBar.startTime.isValid())
+        box = layoutInfoBox(inner);
     if (context.crosshairVisible && cursorInside) {
-        paintCursorPrice(outer, inner, cursorY, Qt::white);
+        paintCursorPrice(outer, inner, cursorY, Qt::white, box.rect);
         paintCrosshairSubScale(axis, outer, inner, cursorY);
         painted.push_back(cursorRow);
     }
+    if (!box.rect.isEmpty())
+        paintInfoBox(box, painted);
 }
 
 void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted)
 {
     QdPaintContextClass &context = view.context;
     painter.setFont(font);
+    context.legendRect.setRight(std::max(context.legendRect.left(), legendEnd(axis)));
     const QRectF clip = context.legendRect.adjusted(0, -1, 0, 2);
     painter.setClipRect(clip);
     const double start = context.legendRect.left();
-    if (axis.index == 0 && !axis.instrumentText.isEmpty()) {
-        painter.setPen(pen(QColor(255, 255, 255), 1 / ratio));
-        text(context.legendRect, Qt::AlignLeft | Qt::AlignBottom, axis.instrumentText);
-        const double used = textPainter.advance(painter, axis.instrumentText) + 5;
-        context.legendRect.setLeft(context.legendRect.left() + used);
-    }
+    if (axis.index == 0 && !axis.instrumentText.isEmpty())
+        context.drawText(axis.instrumentText, QColor(255, 255, 255), 5);
     for (int i = 0; i < int(axis.series.size()); ++i) {
         takeSeriesScale(i, axis);
         for (const auto &graph : axis.series[size_t(i)].graphs) {
@@ -638,8 +642,24 @@ void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painte
         }
     }
     painter.setClipping(false);
-    if (context.legendRect.left() > start)
-        painted.push_back(QRectF(QPointF(start, clip.top()), QPointF(context.legendRect.left(), clip.bottom())));
+    const double end = std::min(context.legendRect.left(), clip.right());
+    if (end > start)
+        painted.push_back(QRectF(QPointF(start, clip.top()), QPointF(end, clip.bottom())));
+}
+
+// Where the pane's title texts on the right of the legend line begin, less
+// a gap: the title and the selector of the main pane, the label of the
+// second pane, the selector of the others.
+double QdChartPainter::legendEnd(const QdAxisClass &axis)
+{
+    const QRectF inner = axis.plotRect;
+    if (axis.index == 1)
+        return inner.right() - (axis.label.isEmpty() ? 0.0 : textPainter.advance(painter, axis.label) + kLegendGap);
+    const bool selector = axis.index >= 2 || !axis.label.isEmpty();
+    double end = selector ? axis.selectorRect.left() - kLegendGap : inner.right();
+    if (axis.index == 0 && !axis.title.isEmpty())
+        end -= textPainter.advance(painter, axis.title) + kLegendGap;
+    return end;
 }
 
 QRectF QdChartPainter::devicePixelRow(double left, double right, double y) const
@@ -656,13 +676,17 @@ QRectF QdChartPainter::devicePixelColumn(double x, double top, double bottom) co
 
 // The crosshair lines lie on whole device pixels: crisp, and filled far
 // faster than a line straddling two pixels.
-void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor)
+void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor,
+                                      const QRectF &avoid)
 {
     painter.fillRect(devicePixelRow(inner.x() - 5, inner.right(), y), lineColor);
     painter.setPen(pen(lineColor, 1 / ratio));
     const double m = inner.x() - outer.x();
-    text(QRectF(inner.right() - m - 5, y - 12, m, 12), Qt::AlignRight | Qt::AlignVCenter,
-         priceText(view.context.yToValue(y)));
+    QRectF label(inner.right() - m - 5, y - 12, m, 12);
+    // Beside the information box rather than under it.
+    if (label.intersects(avoid))
+        label.moveRight(avoid.left() - 5);
+    text(label, Qt::AlignRight | Qt::AlignVCenter, fittedPrice(view.context.yToValue(y), m));
 }
 
 void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner,
@@ -680,6 +704,36 @@ void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &out
         painter.setPen(pen(view.palette.background, 1.0));
         text(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
     }
+}
+
+QString QdChartPainter::fittedNumber(double value, int precision, double width,
+                                    const std::function<double(const QString &)> &advance)
+{
+    QString text = QString::number(value, 'f', std::max(precision, 0));
+    if (advance(text) <= width || !std::isfinite(value))
+        return text;
+    if (precision > 0) {
+        text = QString::number(value, 'f', 0);
+        if (advance(text) <= width)
+            return text;
+    }
+    double unit = 0.0;
+    QString unitName;
+    if (std::abs(value) >= 1e8) {
+        unit = 1e8;
+        unitName = QStringLiteral("亿");
+    } else if (std::abs(value) >= 1e4) {
+        unit = 1e4;
+        unitName = QStringLiteral("万");
+    } else {
+        return text;
+    }
+    for (int decimals = 2; decimals >= 0; --decimals) {
+        text = QString::number(value / unit, 'f', decimals) + unitName;
+        if (advance(text) <= width)
+            break;
+    }
+    return text;
 }
 
 std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &bar, double reference,
@@ -713,28 +767,53 @@ std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &b
     };
 }
 
-void QdChartPainter::paintInfoBox(const QRectF &outer, const QRectF &inner, std::vector<QRectF> &painted)
+QRectF QdChartPainter::infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size)
+{
+    const bool cursorOnLeft = cursorX > inner.left() && cursorX < inner.center().x();
+    const double left = cursorOnLeft ? inner.right() - kInfoPadding - size.width() : inner.left() + kInfoPadding;
+    return QRectF(QPointF(left, inner.top() + kInfoPadding), size);
+}
+
+// Inside the main pane, in a top corner away from the cursor, so that it
+// covers neither the price labels nor the bar under the cursor; its rows
+// are as tall as the font and as many as fit in the pane.
+QdChartPainter::InfoBox QdChartPainter::layoutInfoBox(const QRectF &inner)
 {
     const QdPaintContextClass &context = view.context;
-    const QdPalette &palette = view.palette;
-    const QRect box(QPoint(int(outer.x() + 1), int(outer.y() + 4)),
-                    QPoint(int(inner.x() - 3), int(outer.y() + kInfoBoxHeight)));
-    painter.fillRect(box, palette.background);
-    const QRectF edge(box);
-    QdGraphStyle::drawLines(painter,
-                            {QLineF(edge.topLeft(), edge.topRight()), QLineF(edge.topRight(), edge.bottomRight()),
-                             QLineF(edge.bottomRight(), edge.bottomLeft()), QLineF(edge.bottomLeft(), edge.topLeft())},
-                            palette.foreground, 1, 1);
-
-    const std::vector<InfoRow> rows =
-        infoRows(context.legendBar, context.legendReferencePrice, context.precision, palette);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (rows[i].color.isValid())
-            painter.setPen(pen(rows[i].color, i == 0 ? 1 / ratio : 1.0));
-        text(QRectF(box.x(), box.y() + i * kInfoRowHeight, box.width(), kInfoRowHeight), Qt::AlignCenter,
-             rows[i].text);
+    InfoBox box;
+    box.rows = infoRows(context.legendBar, context.legendReferencePrice, context.precision, view.palette);
+    // As wide as its widest row, and never narrower than the time row, so
+    // that it does not change its width from bar to bar.
+    double widest = textPainter.advance(painter, QStringLiteral("88888888"));
+    for (const InfoRow &row : box.rows)
+        widest = std::max(widest, textPainter.advance(painter, row.text));
+    box.rowHeight = std::max(kInfoRowHeight, std::ceil(metrics.height()));
+    box.shown = std::min(int(box.rows.size()), int(std::floor((inner.height() - 4 * kInfoPadding) / box.rowHeight)));
+    if (box.shown > 0) {
+        const QSizeF size(std::ceil(widest) + 2 * kInfoPadding, box.shown * box.rowHeight + 2 * kInfoPadding);
+        box.rect = infoBoxRect(inner, context.mousePos.x(), size);
     }
-    painted.push_back(QRectF(box));
+    return box;
+}
+
+void QdChartPainter::paintInfoBox(const InfoBox &box, std::vector<QRectF> &painted)
+{
+    const QdPalette &palette = view.palette;
+    const QRectF &rect = box.rect;
+    painter.fillRect(rect, palette.background);
+    for (const QRectF &edge : {devicePixelRow(rect.left(), rect.right(), rect.top()),
+                               devicePixelRow(rect.left(), rect.right(), rect.bottom() - 1 / ratio),
+                               devicePixelColumn(rect.left(), rect.top(), rect.bottom()),
+                               devicePixelColumn(rect.right() - 1 / ratio, rect.top(), rect.bottom())})
+        painter.fillRect(edge, palette.foreground);
+    for (int i = 0; i < box.shown; ++i) {
+        const InfoRow &row = box.rows[size_t(i)];
+        if (row.color.isValid())
+            painter.setPen(pen(row.color, i == 0 ? 1 / ratio : 1.0));
+        text(QRectF(rect.x(), rect.y() + kInfoPadding + i * box.rowHeight, rect.width(), box.rowHeight),
+             Qt::AlignCenter, row.text);
+    }
+    painted.push_back(rect);
 }
 
 void QdChartPainter::paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
@@ -763,7 +842,7 @@ void QdChartPainter::paintTickLabels(const QRectF &plot, double plotBottom, cons
 }
 
 void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
-                                        std::vector<QRectF> &painted)
+                                        const QString &time, std::vector<QRectF> &painted)
 {
     QdPaintContextClass &context = view.context;
     const double x = context.mousePos.x();
@@ -774,9 +853,7 @@ void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, c
     painter.fillRect(line, Qt::white);
     painter.setPen(pen(Qt::white, 1 / ratio));
     painted.push_back(line);
-    const QDateTime t = context.getMouseTime();
-    const QString format = crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive());
-    text(crosshairLabel, Qt::AlignCenter, t.toString(format));
+    text(crosshairLabel, Qt::AlignCenter, time);
     painted.push_back(crosshairLabel);
 }
 

@@ -13,6 +13,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -92,12 +93,29 @@ public:
     static QString crosshairTimeFormat(int timeLabelFormat, bool trendWindow);
     static std::vector<InfoRow> infoRows(const QdBarType &bar, double referencePrice, int precision,
                                          const QdPalette &palette);
+    // The value with its decimals when it fits the width (by the advance
+    // function), else without them, else in units of ten thousand (万) or a
+    // hundred million (亿) with as many decimals as fit: shortened, never cut.
+    static QString fittedNumber(double value, int precision, double width,
+                                const std::function<double(const QString &)> &advance);
+    // Where the information box of the size goes in the main pane's inner
+    // rectangle with the cursor at cursorX.
+    static QRectF infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size);
 
 private:
+    // The information box of a frame: empty rect when there is none.
+    struct InfoBox
+    {
+        QRectF rect;
+        std::vector<InfoRow> rows;
+        double rowHeight = 0.0;
+        int shown = 0;
+    };
+
     // The context's painter, font, rectangles and mouse for this frame.
     void prepareContext();
     QRectF plotRect() const;
-    QRectF crosshairLabelRect(double plotBottom) const;
+    QRectF crosshairLabelRect(double plotBottom, const QString &time);
     void paintDaySeparators(double plotBottom);
     void paintPaneBase(QdAxisClass &axis);
     void paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
@@ -108,13 +126,18 @@ private:
     void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
     void paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted);
     void paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted);
-    void paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor);
-    void paintInfoBox(const QRectF &outer, const QRectF &inner, std::vector<QRectF> &painted);
+    // The crosshair line at y with its price, kept clear of avoid.
+    void paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor,
+                          const QRectF &avoid);
+    InfoBox layoutInfoBox(const QRectF &inner);
+    void paintInfoBox(const InfoBox &box, std::vector<QRectF> &painted);
+    double legendEnd(const QdAxisClass &axis);
+    QString fittedPrice(double value, double width);
     void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
     void paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
                          std::vector<QRectF> &painted);
     void paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
-                            std::vector<QRectF> &painted);
+                            const QString &time, std::vector<QRectF> &painted);
     void paintDragFeedback(const Overlays &overlays, const QdDrawObjectMapper &mapper,
                            std::vector<QRectF> &painted);
     // The context's value scale from the series.
@@ -127,7 +150,6 @@ private:
     // Moves a label rectangle inside the widget.
     QRectF keepInside(QRectF rect) const;
     QPen pen(const QColor &color, double width) const;
-    QString priceText(double value) const;
     void text(const QRectF &rect, int flags, const QString &value);
 
     QdChartView &view;

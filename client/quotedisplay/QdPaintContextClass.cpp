@@ -262,6 +262,8 @@ double QdPaintContextClass::yToValue(double y) const
     return inverted ? minValue + t : maxValue - t;
 }
 
+// An item that does not fit whole in what is left of the legend line is
+// left out, and so are the items after it: a cut item reads wrong.
 void QdPaintContextClass::drawText(const QString &text, const QColor &color, double gap)
 {
     if (!painter)
@@ -269,13 +271,17 @@ void QdPaintContextClass::drawText(const QString &text, const QColor &color, dou
     painter->setPen(color);
     double width = 0.0;
     if (textPainter) {
-        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
+        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom, text, true);
     } else {
-        painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
         width = fontMetrics ? fontMetrics->horizontalAdvance(text)
                             : QFontMetricsF(painter->font()).horizontalAdvance(text);
+        if (width <= legendRect.width())
+            painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
     }
-    legendRect.setLeft(legendRect.left() + width + gap);
+    if (width > legendRect.width())
+        legendRect.setLeft(legendRect.right());
+    else
+        legendRect.setLeft(legendRect.left() + width + gap);
 }
 
 void QdPaintContextClass::setLegendBar(const QdBarType &bar, double referencePrice)

@@ -115,17 +115,20 @@ qreal QdTextPainter::advance(QPainter &painter, const QString &text)
     return lineOf(text).advance;
 }
 
-qreal QdTextPainter::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+qreal QdTextPainter::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, bool wholeOnly)
 {
     if (text.isEmpty())
         return 0.0;
     if (text.contains(QLatin1Char('\n'))) {
-        QRectF bounds;
-        painter.drawText(rect, flags, text, &bounds);
+        QRectF bounds = painter.boundingRect(rect, flags, text);
+        if (!wholeOnly || bounds.width() <= rect.width())
+            painter.drawText(rect, flags, text);
         return bounds.width();
     }
     useFont(painter);
     const Line line = lineOf(text);
+    if (wholeOnly && line.advance > rect.width())
+        return line.advance;
     const qreal height = line.ascent + line.descent;
     qreal yoff = 0.0;
     if (flags & Qt::AlignBottom)

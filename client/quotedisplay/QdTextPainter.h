@@ -25,9 +25,10 @@ class QdTextPainter
 {
 public:
     // Draws in the painter's font and pen; clipped to the rectangle as the
-    // painter clips, unless Qt::TextDontClip is among the flags. Returns the
-    // advance of the text.
-    qreal draw(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+    // painter clips, unless Qt::TextDontClip is among the flags. With
+    // wholeOnly, a text wider than the rectangle is not drawn at all.
+    // Returns the advance of the text.
+    qreal draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, bool wholeOnly = false);
     // The advance of the text in the painter's font.
     qreal advance(QPainter &painter, const QString &text);
 

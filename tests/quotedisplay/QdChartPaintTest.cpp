@@ -188,18 +188,25 @@ TEST(QdChartPaint, InformationBoxOnlyWithCrosshairAndLabel)
         rig.widget->setShowMouseLine(c.crosshair);
         rig.load(minuteBars(kFirstDay, 300));
         const QImage image = rig.paint();
-        // The box's left border runs down the price-label column.
-        EXPECT_EQ(image.pixelColor(1, 120).lightness() > 90, c.box) << c.label.toStdString() << c.crosshair;
-        if (!c.box) {
-            // Without the box the main pane's top price label shows.
-            const QRectF inner = mainInner(rig);
-            int grey = 0;
-            for (int y = int(inner.top()) - 6; y < int(inner.top()) + 6; ++y) {
-                for (int x = 0; x < int(inner.left()) - 6; ++x)
-                    grey += image.pixelColor(x, y).lightness() > 60 ? 1 : 0;
-            }
-            EXPECT_GT(grey, 5);
+        const QRectF inner = mainInner(rig);
+        // The box's left border runs down the main pane near its left edge
+        // (the crosshair sits on the newest bar, on the right).
+        const QColor border = rig.widget->getPalette().foreground;
+        bool borderFound = false;
+        for (int x = int(inner.left()); x < int(inner.left()) + 10 && !borderFound; ++x) {
+            int run = 0;
+            for (int y = int(inner.top()); y < int(inner.bottom()); ++y)
+                run += image.pixelColor(x, y) == border ? 1 : 0;
+            borderFound = run > 100;
         }
+        EXPECT_EQ(borderFound, c.box) << c.label.toStdString() << c.crosshair;
+        // The main pane's top price label shows, box or not.
+        int grey = 0;
+        for (int y = int(inner.top()) - 6; y < int(inner.top()) + 6; ++y) {
+            for (int x = 0; x < int(inner.left()) - 6; ++x)
+                grey += image.pixelColor(x, y).lightness() > 60 ? 1 : 0;
+        }
+        EXPECT_GT(grey, 5);
     }
 }
 
