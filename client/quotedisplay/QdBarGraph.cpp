@@ -1,6 +1,7 @@
 #include "quotedisplay/QdBarGraph.h"
 
 #include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdColumnSpans.h"
 #include "quotedisplay/QdCurvePoints.h"
 #include "quotedisplay/QdGraphParamReader.h"
@@ -38,44 +39,169 @@ constexpr double kNarrowBar = 1.5;
 class SlotEdges
 {
 public:
-    SlotEdges(QdPaintContextClass &paintContext, const QdBarList *bars)
+    SlotEdges(QdPaintContextClass &paintContext, const QdBarList *bars,
+              const std::vector<QdBarDisplayItem> &displayItems)
         : context(paintContext)
+        , items(displayItems)
     {
         inWindow = context.barWindowActive() && context.barWindowList == bars;
-        if (inWindow) {
+        if (inWindow && !items.empty()) {
             first = context.barWindowFirst;
             last = context.barWindowLast;
             width = context.barSlotWidth();
             left = context.getPlotRect().x();
+            firstBar = items.front().barIndex;
         }
     }
 
-    void get(const QdBarDisplayItem &item, double &x0, double &x1) const
+    // The edges of the slot of item i; items follow their bars one to one.
+    void get(size_t i, double &x0, double &x1) const
     {
-        if (inWindow && width > 0.0 && item.barIndex >= first && item.barIndex <= last) {
-            x0 = (item.barIndex - first) * width + left;
+        const int barIndex = firstBar + int(i);
+        if (inWindow && width > 0.0 && barIndex >= first && barIndex <= last) {
+            x0 = (barIndex - first) * width + left;
             x1 = x0 + width;
             return;
         }
-        x0 = context.timeToX(item.bar.startTime);
-        x1 = context.timeToX(item.bar.endTime);
+        x0 = context.timeToX(items[i].bar.startTime);
+        x1 = context.timeToX(items[i].bar.endTime);
     }
 
-    double centre(const QdBarDisplayItem &item) const
+    double centre(size_t i) const
     {
         double x0 = 0.0;
         double x1 = 0.0;
-        get(item, x0, x1);
+        get(i, x0, x1);
         return (x0 + x1) / 2.0;
     }
 
 private:
     QdPaintContextClass &context;
+    const std::vector<QdBarDisplayItem> &items;
     bool inWindow = false;
     int first = 0;
     int last = -1;
+    int firstBar = 0;
     double width = 0.0;
     double left = 0.0;
+};
+
+// The candles of one paint, one batch per colour and kind: rectangles and
+// lines drawn in one call each cost far less than one path of thousands of
+// sub-paths. Bars narrower than kNarrowBar are single lines, gathered by
+// pixel column.
+class CandleBatches
+{
+public:
+    explicit CandleBatches(double pixelRatio)
+        : ratio(pixelRatio)
+        , risingColumns(pixelRatio)
+        , fallingColumns(pixelRatio)
+        , flatColumns(pixelRatio)
+    {
+    }
+
+    void add(const QdBarPaintData::Price &bar, double x0, double x1, const QdPaintContextClass::ValueToY &toY)
+    {
+        const double w = x1 - x0;
+        const double c = (x0 + x1) / 2.0;
+        const double yH = toY(bar.high);
+        const double yL = toY(bar.low);
+        const bool up = bar.close > bar.open;
+        const bool down = bar.open > bar.close;
+        if (w <= kNarrowBar) {
+            if (yH != yL)
+                (up ? risingColumns : down ? fallingColumns : flatColumns).addLine(c, yH, yL);
+            return;
+        }
+        const double yO = toY(bar.open);
+        const double yC = toY(bar.close);
+        const double left = x0 + 0.1 * w;
+        if (up) {
+            if (std::abs(yC - yH) > 1.0)
+                risingLines.append(QLineF(c, yH, c, yC));
+            risingBodies.append(QRectF(left, yC, 0.8 * w, yO - yC));
+            if (std::abs(yL - yO) > 1.0)
+                risingLines.append(QLineF(c, yO, c, yL));
+        } else if (down) {
+            if (std::abs(yO - yH) > 1.0)
+                fallingLines.append(QLineF(c, yH, c, yO));
+            if (std::abs(yL - yC) > 1.0)
+                fallingLines.append(QLineF(c, yC, c, yL));
+            fallingBodies.append(QRectF(left, yO, 0.8 * w, yC - yO));
+        } else {
+            if (std::abs(yL - yH) > 1.0)
+                flatLines.append(QLineF(c, yH, c, yL));
+            flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
+        }
+    }
+
+    // Rising hollow, falling filled, flat last.
+    void draw(QPainter &painter, const QdPalette &palette)
+    {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
+        painter.drawRects(risingBodies);
+        QdGraphStyle::drawLines(painter, risingLines, palette.rise, 1, ratio);
+        risingColumns.fill(painter, palette.rise);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.fall);
+        painter.drawRects(fallingBodies);
+        painter.setBrush(Qt::NoBrush);
+        QdGraphStyle::drawLines(painter, fallingLines, palette.fall, 1, ratio);
+        fallingColumns.fill(painter, palette.fall);
+        QdGraphStyle::drawLines(painter, flatLines, palette.flat, 1, ratio);
+        flatColumns.fill(painter, palette.flat);
+    }
+
+private:
+    double ratio;
+    QVector<QRectF> risingBodies;
+    QVector<QLineF> risingLines;
+    QVector<QRectF> fallingBodies;
+    QVector<QLineF> fallingLines;
+    QVector<QLineF> flatLines;
+    QdColumnSpans risingColumns;
+    QdColumnSpans fallingColumns;
+    QdColumnSpans flatColumns;
+};
+
+// The overlay curves of one paint: the five averages, BOLL, EXPMA and ENE,
+// each a line through the centres of its bars.
+class OverlayCurves
+{
+public:
+    explicit OverlayCurves(const QdBarGraph &graph)
+    {
+        const bool kinds[QdBarPaintData::overlayCount] = {
+            graph.maDone,   graph.maDone,    graph.maDone,    graph.maDone,  graph.maDone,
+            graph.bollDone, graph.bollDone,  graph.bollDone,  graph.expmaDone, graph.expmaDone,
+            graph.eneDone,  graph.eneDone,   graph.eneDone};
+        std::copy(std::begin(kinds), std::end(kinds), shown);
+    }
+
+    void add(const QdBarPaintData::Price &entry, double c, const QdPaintContextClass::ValueToY &toY)
+    {
+        const int column = QdCurvePoints::columnOf(c);
+        for (int k = 0; k < QdBarPaintData::overlayCount; ++k) {
+            if (shown[k])
+                QdGraphStyle::addCurvePoint(curves[k], column, c, entry.overlay[k], toY);
+        }
+    }
+
+    // MA in its five colours, each other overlay in the first two or three.
+    void draw(QPainter &painter, double ratio)
+    {
+        static const int colorOf[QdBarPaintData::overlayCount] = {0, 1, 2, 3, 4, 0, 1, 2, 0, 1, 0, 1, 2};
+        for (int k = 0; k < QdBarPaintData::overlayCount; ++k) {
+            if (shown[k])
+                QdGraphStyle::drawCurve(painter, curves[k].finish(), QdBarGraph::maColors[colorOf[k]], ratio);
+        }
+    }
+
+private:
+    QdCurvePoints curves[QdBarPaintData::overlayCount];
+    bool shown[QdBarPaintData::overlayCount];
 };
 
 } // namespace
@@ -146,7 +272,9 @@ bool QdBarGraph::refreshDisplayBars(int first, int last)
     displayBars.resize(static_cast<size_t>(keepLast - first + 1));
     const size_t from = displayBars.size();
     appendBars(keepLast + 1, last);
-    computeOverlays(from, first == oldFirst ? from : 0);
+    const size_t expmaFrom = first == oldFirst ? from : 0;
+    computeOverlays(from, expmaFrom);
+    paintData.sync(displayBars, size_t(first - oldFirst), from, expmaFrom);
     return true;
 }
 
@@ -160,6 +288,8 @@ void QdBarGraph::rebuild(int first, int last)
     expmaDone = showEXPMA;
     eneDone = showENE;
     computeOverlays(0, 0);
+    paintData.clear();
+    paintData.sync(displayBars, 0, 0, 0);
 }
 
 void QdBarGraph::appendBars(int from, int last)
@@ -294,6 +424,7 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
     int last = 0;
     if (!visibleRange(*context, first, last)) {
         displayBars.clear();
+        paintData.clear();
         cacheKey = CacheKey();
         overlayHasRange = false;
         return;
@@ -311,44 +442,57 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
     addSeriesRange(*context, series ? series->getName() : QString(), first, last);
 }
 
-// The values of one series over the range, widened into the context at once.
-void QdBarGraph::addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last) const
+// The ranges of the three series over the bars first..last, found in one
+// pass and kept until the bars or the range change.
+const QdBarGraph::SeriesRanges &QdBarGraph::seriesRanges(int first, int last)
 {
     const QdBarList &list = *bars;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    if (type == QLatin1String("PRICE")) {
-        for (int i = first; i <= last; ++i) {
-            const QdBarType &bar = list[i];
-            if (QdGraphStyle::finitePrices(bar)) {
-                low = std::min(low, bar.low);
-                high = std::max(high, bar.high);
-            }
-        }
-        if (low <= high)
-            context.addValueRange(low, high);
-        return;
-    }
-    double QdBarType::*field = nullptr;
-    if (type == QLatin1String("VOLUME"))
-        field = &QdBarType::volume;
-    else if (type == QLatin1String("OPENINTEREST"))
-        field = &QdBarType::openInterest;
-    else
-        return;
-    for (int i = first; i <= last; ++i) {
-        const double v = list[i].*field;
+    SeriesRanges &r = ranges;
+    if (r.valid && r.list == bars.get() && r.revision == list.getRevision() && r.first == first && r.last == last)
+        return r;
+    r = SeriesRanges();
+    r.valid = true;
+    r.list = bars.get();
+    r.revision = list.getRevision();
+    r.first = first;
+    r.last = last;
+    auto widen = [](double v, double &low, double &high) {
         if (std::isfinite(v)) {
             low = std::min(low, v);
             high = std::max(high, v);
         }
+    };
+    for (int i = first; i <= last; ++i) {
+        const QdBarType &bar = list[i];
+        if (QdGraphStyle::finitePrices(bar)) {
+            r.priceLow = std::min(r.priceLow, bar.low);
+            r.priceHigh = std::max(r.priceHigh, bar.high);
+        }
+        widen(bar.volume, r.volumeLow, r.volumeHigh);
+        widen(bar.openInterest, r.interestLow, r.interestHigh);
     }
-    if (low <= high) {
-        context.addValue(low);
-        context.addValue(high);
-    }
-    if (field == &QdBarType::volume)
+    return r;
+}
+
+// The values of one series over the range, widened into the context at once.
+void QdBarGraph::addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last)
+{
+    const SeriesRanges &r = seriesRanges(first, last);
+    if (type == QLatin1String("PRICE")) {
+        if (r.priceLow <= r.priceHigh)
+            context.addValueRange(r.priceLow, r.priceHigh);
+    } else if (type == QLatin1String("VOLUME")) {
+        if (r.volumeLow <= r.volumeHigh) {
+            context.addValue(r.volumeLow);
+            context.addValue(r.volumeHigh);
+        }
         context.addValue(0.0);
+    } else if (type == QLatin1String("OPENINTEREST")) {
+        if (r.interestLow <= r.interestHigh) {
+            context.addValue(r.interestLow);
+            context.addValue(r.interestHigh);
+        }
+    }
 }
 
 void QdBarGraph::OnPaint(QdPaintContext &paintContext)
@@ -366,139 +510,31 @@ void QdBarGraph::OnPaint(QdPaintContext &paintContext)
         paintOpenInterest(*context);
 }
 
+// Candles and overlay curves in one pass over the bars: the items are large
+// and a dense chart has thousands, so each pass costs memory traffic.
 void QdBarGraph::paintPrice(QdPaintContextClass &context) const
 {
-    paintCandles(context);
-    paintOverlayCurves(context);
-}
-
-// One batch per colour and kind: rectangles and lines drawn in one call each
-// cost far less than one path of thousands of sub-paths. Bars narrower than
-// kNarrowBar are single lines, gathered by pixel column.
-void QdBarGraph::paintCandles(QdPaintContextClass &context) const
-{
-    QPainter *painter = context.getPainter();
-    const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
-    QVector<QRectF> risingBodies;
-    QVector<QLineF> risingLines;
-    QVector<QRectF> fallingBodies;
-    QVector<QLineF> fallingLines;
-    QVector<QLineF> flatLines;
-    QdColumnSpans risingColumns(ratio);
-    QdColumnSpans fallingColumns(ratio);
-    QdColumnSpans flatColumns(ratio);
+    CandleBatches candles(ratio);
+    OverlayCurves curves(*this);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get());
-    for (const QdBarDisplayItem &item : displayBars) {
-        const QdBarType &bar = item.bar;
-        if (!QdGraphStyle::finitePrices(bar))
+    const SlotEdges edges(context, bars.get(), displayBars);
+    const std::vector<QdBarPaintData::Price> &prices = paintData.prices();
+    for (size_t i = 0; i < prices.size(); ++i) {
+        const QdBarPaintData::Price &price = prices[i];
+        if (!std::isfinite(price.open + price.high + price.low + price.close))
             continue;
         double x0 = 0.0;
         double x1 = 0.0;
-        edges.get(item, x0, x1);
-        const double w = x1 - x0;
-        const double c = (x0 + x1) / 2.0;
-        const double yH = toY(bar.high);
-        const double yL = toY(bar.low);
-        const bool up = bar.close > bar.open;
-        const bool down = bar.open > bar.close;
-        if (w <= kNarrowBar) {
-            if (yH != yL)
-                (up ? risingColumns : down ? fallingColumns : flatColumns).addLine(c, yH, yL);
-            continue;
-        }
-        const double yO = toY(bar.open);
-        const double yC = toY(bar.close);
-        const double left = x0 + 0.1 * w;
-        if (up) {
-            if (std::abs(yC - yH) > 1.0)
-                risingLines.append(QLineF(c, yH, c, yC));
-            risingBodies.append(QRectF(left, yC, 0.8 * w, yO - yC));
-            if (std::abs(yL - yO) > 1.0)
-                risingLines.append(QLineF(c, yO, c, yL));
-        } else if (down) {
-            if (std::abs(yO - yH) > 1.0)
-                fallingLines.append(QLineF(c, yH, c, yO));
-            if (std::abs(yL - yC) > 1.0)
-                fallingLines.append(QLineF(c, yC, c, yL));
-            fallingBodies.append(QRectF(left, yO, 0.8 * w, yC - yO));
-        } else {
-            if (std::abs(yL - yH) > 1.0)
-                flatLines.append(QLineF(c, yH, c, yL));
-            flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
-        }
+        edges.get(i, x0, x1);
+        candles.add(price, x0, x1, toY);
+        curves.add(price, (x0 + x1) / 2.0, toY);
     }
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
-    painter->drawRects(risingBodies);
-    QdGraphStyle::drawLines(*painter, risingLines, palette.rise, 1, ratio);
-    risingColumns.fill(*painter, palette.rise);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(palette.fall);
-    painter->drawRects(fallingBodies);
-    painter->setBrush(Qt::NoBrush);
-    QdGraphStyle::drawLines(*painter, fallingLines, palette.fall, 1, ratio);
-    fallingColumns.fill(*painter, palette.fall);
-    QdGraphStyle::drawLines(*painter, flatLines, palette.flat, 1, ratio);
-    flatColumns.fill(*painter, palette.flat);
-    painter->restore();
-}
-
-void QdBarGraph::paintOverlayCurves(QdPaintContextClass &context) const
-{
-    if (!maDone && !bollDone && !expmaDone && !eneDone)
-        return;
-    QdCurvePoints ma[maCount];
-    QdCurvePoints boll[3];
-    QdCurvePoints expma[2];
-    QdCurvePoints ene[3];
-    const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get());
-    for (const QdBarDisplayItem &item : displayBars) {
-        if (!QdGraphStyle::finitePrices(item.bar))
-            continue;
-        const double c = edges.centre(item);
-        if (maDone) {
-            for (int k = 0; k < maCount; ++k)
-                QdGraphStyle::addCurvePoint(ma[k], c, item.ma[k], toY);
-        }
-        if (bollDone) {
-            QdGraphStyle::addCurvePoint(boll[0], c, item.bollMid, toY);
-            QdGraphStyle::addCurvePoint(boll[1], c, item.bollUpper, toY);
-            QdGraphStyle::addCurvePoint(boll[2], c, item.bollLower, toY);
-        }
-        if (expmaDone) {
-            QdGraphStyle::addCurvePoint(expma[0], c, item.expma[0], toY);
-            QdGraphStyle::addCurvePoint(expma[1], c, item.expma[1], toY);
-        }
-        if (eneDone) {
-            QdGraphStyle::addCurvePoint(ene[0], c, item.eneMid, toY);
-            QdGraphStyle::addCurvePoint(ene[1], c, item.eneUpper, toY);
-            QdGraphStyle::addCurvePoint(ene[2], c, item.eneLower, toY);
-        }
-    }
-    QPainter *painter = context.getPainter();
-    const double ratio = context.getPixelRatio();
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    auto drawOverlay = [&](QdCurvePoints &curve, const QColor &color) {
-        const QPolygonF points = curve.finish();
-        if (points.isEmpty())
-            return;
-        painter->setPen(QdGraphStyle::pen(color, 1, ratio));
-        painter->drawPolyline(points);
-    };
-    for (int k = 0; k < maCount; ++k)
-        drawOverlay(ma[k], maColors[k]);
-    for (int k = 0; k < 3; ++k)
-        drawOverlay(boll[k], maColors[k]);
-    for (int k = 0; k < 2; ++k)
-        drawOverlay(expma[k], maColors[k]);
-    for (int k = 0; k < 3; ++k)
-        drawOverlay(ene[k], maColors[k]);
-    painter->restore();
+    QPainter &painter = *context.getPainter();
+    painter.save();
+    candles.draw(painter, *context.getPalette());
+    curves.draw(painter, ratio);
+    painter.restore();
 }
 
 void QdBarGraph::paintVolume(QdPaintContextClass &context) const
@@ -514,32 +550,32 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
     QdColumnSpans fallingColumns(ratio);
     QdColumnSpans flatColumns(ratio);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get());
-    for (const QdBarDisplayItem &item : displayBars) {
-        const QdBarType &bar = item.bar;
+    const SlotEdges edges(context, bars.get(), displayBars);
+    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const QdBarPaintData::Volume &bar = volumes[i];
         if (!std::isfinite(bar.volume))
             continue;
         double x0 = 0.0;
         double x1 = 0.0;
-        edges.get(item, x0, x1);
+        edges.get(i, x0, x1);
         const double w = x1 - x0;
         const double yV = toY(bar.volume);
-        const QRectF body(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV);
-        if (bar.close > bar.open) {
+        if (bar.direction > 0) {
             if (w > kNarrowBar)
-                risingBodies.append(body);
+                risingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
             else
                 risingColumns.addLine(x0, yV, bottom);
-        } else if (bar.open > bar.close) {
+        } else if (bar.direction < 0) {
             if (w > kNarrowBar)
-                fallingBodies.append(body);
+                fallingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
             else
                 fallingColumns.addLine(x0, yV, bottom);
-        } else if (body.width() < 1.0) {
+        } else if (0.8 * w < 1.0) {
             // A flat bar is filled however narrow: one pixel wide at least.
-            flatColumns.addLine(body.left() + 0.5, yV, bottom);
+            flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
         } else {
-            flatBodies.append(body);
+            flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
         }
     }
     painter->save();
@@ -560,17 +596,17 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context) const
 void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
 {
     QdCurvePoints line;
-    const SlotEdges edges(context, bars.get());
+    const SlotEdges edges(context, bars.get(), displayBars);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    for (const QdBarDisplayItem &item : displayBars) {
-        const QdBarType &bar = item.bar;
-        if (!std::isfinite(bar.openInterest))
+    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+    const double top = context.getMaxValue();
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const float interest = volumes[i].interest;
+        if (!std::isfinite(interest))
             continue;
-        const double c = edges.centre(item);
-        double y = toY(bar.openInterest);
+        const double c = edges.centre(i);
         // A line on the top edge would be half clipped away.
-        if (bar.openInterest == context.getMaxValue())
-            y += 1.0;
+        const double y = toY(interest) + (float(top) == interest ? 1.0 : 0.0);
         if (line.isEmpty())
             line.add(QPointF(c - 1.0, y));
         line.add(QPointF(c, y));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "quotedisplay/QdBarDisplayItem.h"
+#include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdGraphObject.h"
 
 #include <QColor>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -104,10 +106,26 @@ private:
     void computeEXPMA(size_t from);
     void computeENE(size_t from);
     void updateOverlayRange();
-    void addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last) const;
+    // The least and greatest price, volume and open interest of a range of
+    // bars, NaN-free.
+    struct SeriesRanges
+    {
+        bool valid = false;
+        const QdBarList *list = nullptr;
+        uint64_t revision = 0;
+        int first = -1;
+        int last = -1;
+        double priceLow = std::numeric_limits<double>::infinity();
+        double priceHigh = -std::numeric_limits<double>::infinity();
+        double volumeLow = std::numeric_limits<double>::infinity();
+        double volumeHigh = -std::numeric_limits<double>::infinity();
+        double interestLow = std::numeric_limits<double>::infinity();
+        double interestHigh = -std::numeric_limits<double>::infinity();
+    };
+
+    const SeriesRanges &seriesRanges(int first, int last);
+    void addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last);
     void paintPrice(QdPaintContextClass &context) const;
-    void paintCandles(QdPaintContextClass &context) const;
-    void paintOverlayCurves(QdPaintContextClass &context) const;
     void paintVolume(QdPaintContextClass &context) const;
     void paintOpenInterest(QdPaintContextClass &context) const;
     void paintPriceLegend(QdLegendContext &context, const QdBarType &bar, double previousClose) const;
@@ -118,6 +136,9 @@ private:
     double overlayMin = 0.0;
     double overlayMax = 0.0;
     bool overlayHasRange = false;
+    SeriesRanges ranges;
+    // What the paint passes read of the items.
+    QdBarPaintData paintData;
     // Set by OnDataUpdated: the next layout call refreshes the items and
     // adds the overlay values.
     bool layoutPending = true;

@@ -57,6 +57,7 @@ void QdBarIndicatorGraph::OnLayout(QdLayoutContext &context)
     if (!bars || !itemSpan(*bars, context.getViewBeginTime(), context.getViewEndTime(), span)) {
         indicatorItems.clear();
         states.clear();
+        regularEnds.clear();
         cacheKey = CacheKey();
         itemsHaveRange = false;
         return;
@@ -85,15 +86,14 @@ bool QdBarIndicatorGraph::refreshItems(const Span &span)
     const size_t kept = keepLast < span.first ? 0 : size_t(keepLast - span.first + 1);
     indicatorItems.resize(kept);
     states.resize(kept);
-    itemStarts.resize(kept);
-    itemEnds.resize(kept);
     itemsFirstBar = span.first;
     const State state = kept == 0 ? initialState(list, span) : states.back();
     appendItems(list, span.first + int(kept), span.last, state, indicatorItems, states);
-    for (size_t i = kept; i < indicatorItems.size(); ++i) {
-        itemStarts.push_back(QdExchangeTime::toMsecs(indicatorItems[i].startTime));
-        itemEnds.push_back(QdExchangeTime::toMsecs(indicatorItems[i].endTime));
-    }
+    // The two items before the new ones look at the new ones' bars.
+    const size_t from = kept < 2 ? 0 : kept - 2;
+    regularEnds.resize(from);
+    for (size_t i = from; i < indicatorItems.size(); ++i)
+        regularEnds.push_back(endsRegularly(i));
     return true;
 }
 
@@ -112,30 +112,32 @@ void QdBarIndicatorGraph::updateItemsRange()
     itemsHaveRange = itemsMin <= itemsMax;
 }
 
+// The bar after the item's own starts where it ends or later, and the one
+// after that later still: then the item's end lies on the right edge of its
+// bar's slot.
+bool QdBarIndicatorGraph::endsRegularly(size_t i) const
+{
+    const QdBarList &list = *bars;
+    const int bar = itemsFirstBar + int(i);
+    const int64_t end = QdExchangeTime::toMsecs(list[bar].endTime);
+    return bar + 1 >= list.getCount()
+           || (QdExchangeTime::toMsecs(list[bar + 1].startTime) >= end
+               && (bar + 2 >= list.getCount() || QdExchangeTime::toMsecs(list[bar + 2].startTime) > end));
+}
+
 // Items follow their bars one to one, so in the bar window the end of an
 // item is the right edge of its bar's slot, as timeToX would find it by a
 // search; only bars that end where a later bar than the next starts (empty
-// or overlapping bars) take the search.
+// or overlapping bars) take the search. The last two items look at bars
+// that may have come since they were computed.
 double QdBarIndicatorGraph::itemEndX(QdPaintContextClass &context, size_t i) const
 {
     const QdIndicatorItem &item = indicatorItems[i];
     const double w = context.barWindowActive() && context.barWindowList == bars.get() ? context.barSlotWidth() : 0.0;
-    if (w <= 0.0)
+    const bool regular = i + 2 < regularEnds.size() ? regularEnds[i] != 0 : endsRegularly(i);
+    if (w <= 0.0 || !regular)
         return context.timeToX(item.endTime);
-    // The bar after the item's own starts where it ends or later, and the
-    // one after that later still.
-    const QdBarList &list = *bars;
-    auto startOf = [&](size_t k) {
-        return k < itemStarts.size() ? itemStarts[k]
-                                     : QdExchangeTime::toMsecs(list[itemsFirstBar + int(k)].startTime);
-    };
-    const int next = itemsFirstBar + int(i) + 1;
-    const int64_t end = itemEnds[i];
-    const bool regular = next >= list.getCount()
-                         || (startOf(i + 1) >= end && (next + 1 >= list.getCount() || startOf(i + 2) > end));
-    if (!regular)
-        return context.timeToX(item.endTime);
-    const int slot = std::clamp(next, context.barWindowFirst, context.barWindowLast + 1);
+    const int slot = std::clamp(itemsFirstBar + int(i) + 1, context.barWindowFirst, context.barWindowLast + 1);
     return (slot - context.barWindowFirst) * w + context.plotRect.x();
 }
 
@@ -174,15 +176,9 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &paintContext, bool histogr
         }
     }
     painter->save();
-    painter->setBrush(Qt::NoBrush);
     const QColor colors[3] = {QColor(255, 255, 255), palette.highlight, QColor(255, 0, 255)};
-    for (int k = 0; k < (histogram ? 2 : 3); ++k) {
-        const QPolygonF points = curves[k].finish();
-        if (points.isEmpty())
-            continue;
-        painter->setPen(QdGraphStyle::pen(colors[k], 1, ratio));
-        painter->drawPolyline(points);
-    }
+    for (int k = 0; k < (histogram ? 2 : 3); ++k)
+        QdGraphStyle::drawCurve(*painter, curves[k].finish(), colors[k], ratio);
     rising.fill(*painter, palette.rise);
     falling.fill(*painter, palette.fall);
     painter->restore();

@@ -93,14 +93,14 @@ private:
     // whether any item changed.
     bool refreshItems(const Span &span);
     void updateItemsRange();
+    bool endsRegularly(size_t i) const;
     // The x of the end of item i: the right edge of its bar's slot.
     double itemEndX(QdPaintContextClass &context, size_t i) const;
     const QdIndicatorItem *findItem(const QDateTime &time) const;
 
     std::vector<State> states;
-    // The bars' start and end of each item in epoch ms, for itemEndX.
-    std::vector<int64_t> itemStarts;
-    std::vector<int64_t> itemEnds;
+    // Whether each item ends regularly (endsRegularly), for itemEndX.
+    std::vector<uint8_t> regularEnds;
     CacheKey cacheKey;
     uint64_t cachedRevision = 0;
     // The bar of the first item.

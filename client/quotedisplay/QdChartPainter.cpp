@@ -2,6 +2,7 @@
 
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdColumnSpans.h"
 #include "quotedisplay/QdDrawObjects.h"
 #include "quotedisplay/QdExchangeTime.h"
 #include "quotedisplay/QdGraphObject.h"
@@ -131,9 +132,11 @@ QPen QdChartPainter::pen(const QColor &color, double width) const
     return QPen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-void QdChartPainter::text(const QRectF &rect, int flags, const QString &value)
+QRectF QdChartPainter::text(const QRectF &rect, int flags, const QString &value)
 {
-    textPainter.draw(painter, rect, flags, value);
+    QRectF drawn;
+    textPainter.draw(painter, rect, flags, value, false, &drawn);
+    return drawn;
 }
 
 QRectF QdChartPainter::keepInside(QRectF rect) const
@@ -495,7 +498,7 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
     const QRectF room(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6));
-    text(room, Qt::AlignRight | Qt::AlignVCenter, fittedPrice(context.yToValue(y), room.width()));
+    text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(context.yToValue(y), room.width()));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(context, y);
@@ -557,7 +560,8 @@ void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectM
     painter.restore();
 }
 
-std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper)
+std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper,
+                                                     const TimeLabels &baseLabels)
 {
     prepareContext();
     QdPaintContextClass &context = view.context;
@@ -571,13 +575,20 @@ std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, c
     const QString time = context.getMouseTime().toString(
         crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive()));
     const QRectF crosshairLabel = crosshairLabelRect(plotBottom, time);
-    paintTickLabels(plot, plotBottom, crosshairLabel, painted);
+    if (context.crosshairVisible)
+        paintTimeLabelChanges(baseLabels, timeLabels(plot, plotBottom, &crosshairLabel), painted);
     if (context.crosshairVisible && !context.orderMode)
         paintCrosshairTime(plot, plotBottom, crosshairLabel, time, painted);
     paintDragFeedback(overlays, mapper, painted);
-    for (QRectF &rect : painted)
-        rect.adjust(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
-    return painted;
+    // Antialiased strokes and glyphs reach past their boxes; the crosshair
+    // lines lie on whole pixels.
+    std::vector<QRectF> grown = std::move(exactRects);
+    exactRects.clear();
+    for (const QRectF &rect : painted) {
+        if (!rect.isEmpty())
+            grown.push_back(rect.adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin));
+    }
+    return grown;
 }
 
 void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted)
@@ -602,12 +613,10 @@ void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &pai
         takeSeriesScale(0, axis);
     const double cursorY = context.mousePos.y();
     const bool cursorInside = inner.y() < cursorY && cursorY < inner.bottom();
-    const QRectF cursorRow(QPointF(inner.x() - 6, cursorY - 13), QPointF(outer.right() + 6, cursorY + 1));
     if (context.orderMode) {
         if (axis.index == 0 && cursorInside) {
-            paintCursorPrice(outer, inner, cursorY, Qt::blue, QRectF());
+            paintCursorPrice(outer, inner, cursorY, Qt::blue, QRectF(), painted);
             context.mousePrice = context.yToValue(cursorY);
-            painted.push_back(cursorRow);
         }
         return;
     }
@@ -616,9 +625,8 @@ void QdChartPainter::paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &pai
         && context.legendBar.startTime.isValid())
         box = layoutInfoBox(inner);
     if (context.crosshairVisible && cursorInside) {
-        paintCursorPrice(outer, inner, cursorY, Qt::white, box.rect);
-        paintCrosshairSubScale(axis, outer, inner, cursorY);
-        painted.push_back(cursorRow);
+        paintCursorPrice(outer, inner, cursorY, Qt::white, box.rect, painted);
+        paintCrosshairSubScale(axis, outer, inner, cursorY, painted);
     }
     if (!box.rect.isEmpty())
         paintInfoBox(box, painted);
@@ -629,8 +637,11 @@ void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painte
     QdPaintContextClass &context = view.context;
     painter.setFont(font);
     context.legendRect.setRight(std::max(context.legendRect.left(), legendEnd(axis)));
-    const QRectF clip = context.legendRect.adjusted(0, -1, 0, 2);
-    painter.setClipRect(clip);
+    // The items keep within the room themselves; a clip would only send
+    // every glyph down the raster engine's slow path.
+    painter.setClipping(false);
+    const QRectF line(QPointF(context.legendRect.left(), context.legendRect.bottom() - metrics.height()),
+                      context.legendRect.bottomRight());
     const double start = context.legendRect.left();
     if (axis.index == 0 && !axis.instrumentText.isEmpty())
         context.drawText(axis.instrumentText, QColor(255, 255, 255), 5);
@@ -641,10 +652,9 @@ void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painte
                 graph->OnPaintLegend(context);
         }
     }
-    painter.setClipping(false);
-    const double end = std::min(context.legendRect.left(), clip.right());
+    const double end = std::min(context.legendRect.left(), line.right());
     if (end > start)
-        painted.push_back(QRectF(QPointF(start, clip.top()), QPointF(end, clip.bottom())));
+        painted.push_back(QRectF(QPointF(start, line.top()), QPointF(end, line.bottom())));
 }
 
 // Where the pane's title texts on the right of the legend line begin, less
@@ -677,32 +687,36 @@ QRectF QdChartPainter::devicePixelColumn(double x, double top, double bottom) co
 // The crosshair lines lie on whole device pixels: crisp, and filled far
 // faster than a line straddling two pixels.
 void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor,
-                                      const QRectF &avoid)
+                                      const QRectF &avoid, std::vector<QRectF> &painted)
 {
-    painter.fillRect(devicePixelRow(inner.x() - 5, inner.right(), y), lineColor);
+    const QRectF line = devicePixelRow(inner.x() - 5, inner.right(), y);
+    painter.fillRect(line, lineColor);
+    exactRects.push_back(line);
     painter.setPen(pen(lineColor, 1 / ratio));
     const double m = inner.x() - outer.x();
     QRectF label(inner.right() - m - 5, y - 12, m, 12);
     // Beside the information box rather than under it.
     if (label.intersects(avoid))
         label.moveRight(avoid.left() - 5);
-    text(label, Qt::AlignRight | Qt::AlignVCenter, fittedPrice(view.context.yToValue(y), m));
+    painted.push_back(
+        text(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(view.context.yToValue(y), m)));
 }
 
-void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner,
-                                            double y)
+void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
+                                            std::vector<QRectF> &painted)
 {
     if (!axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(view.context, y);
     if (view.document.showSubScale) {
-        text(QRectF(inner.right() + 1, y - 12, outer.right() + 5 - (inner.right() + 1), 12),
-             Qt::AlignLeft | Qt::AlignVCenter, sub.text);
+        painted.push_back(text(QRectF(inner.right() + 1, y - 12, outer.right() + 5 - (inner.right() + 1), 12),
+                               Qt::AlignLeft | Qt::AlignVCenter, sub.text));
     } else if (!sub.text.isEmpty()) {
         const QRectF box(QPointF(inner.right(), y - 12), QPointF(outer.right() + 3, y));
         painter.fillRect(box, view.palette.infoText);
         painter.setPen(pen(view.palette.background, 1.0));
         text(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
+        painted.push_back(box);
     }
 }
 
@@ -802,10 +816,12 @@ void QdChartPainter::paintInfoBox(const InfoBox &box, std::vector<QRectF> &paint
     const QRectF &rect = box.rect;
     painter.fillRect(rect, palette.background);
     for (const QRectF &edge : {devicePixelRow(rect.left(), rect.right(), rect.top()),
-                               devicePixelRow(rect.left(), rect.right(), rect.bottom() - 1 / ratio),
-                               devicePixelColumn(rect.left(), rect.top(), rect.bottom()),
-                               devicePixelColumn(rect.right() - 1 / ratio, rect.top(), rect.bottom())})
+                               devicePixelRow(rect.left(), rect.right(), rect.bottom() - 1 / ratio)})
         painter.fillRect(edge, palette.foreground);
+    QdColumnSpans sides(ratio);
+    sides.addColumn(rect.left(), rect.top(), rect.bottom());
+    sides.addColumn(rect.right() - 1 / ratio, rect.top(), rect.bottom());
+    sides.fill(painter, palette.foreground);
     for (int i = 0; i < box.shown; ++i) {
         const InfoRow &row = box.rows[size_t(i)];
         if (row.color.isValid())
@@ -816,29 +832,99 @@ void QdChartPainter::paintInfoBox(const InfoBox &box, std::vector<QRectF> &paint
     painted.push_back(rect);
 }
 
-void QdChartPainter::paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
-                                     std::vector<QRectF> &painted)
+std::vector<QdChartPainter::TimeLabel> QdChartPainter::timeLabels(const QRectF &plot, double plotBottom,
+                                                                 const QRectF *crosshairLabel) const
 {
     QdPaintContextClass &context = view.context;
-    painter.setPen(pen(view.palette.label, 1 / ratio));
     const double labelWidth = std::max(120.0, 75 - 10 * ratio);
     const bool trend = context.trendWindowActive();
+    std::vector<TimeLabel> labels;
     QDate memory;
     QRectF lastDrawn;
     for (double x : tickPositions(plot, plotBottom)) {
         const QRectF label = keepInside(QRectF(x - labelWidth / 2, plotBottom + 2, labelWidth, 32));
         if (!lastDrawn.isEmpty() && label.intersects(lastDrawn))
             continue;
-        if (context.crosshairVisible && plot.x() <= context.mousePos.x() && label.intersects(crosshairLabel))
+        if (crosshairLabel && plot.x() <= context.mousePos.x() && label.intersects(*crosshairLabel))
             continue;
         const QDateTime t = context.xToTime(x);
         const QString value = trend ? t.toString(QStringLiteral("H:mm")) : dateAwareLabel(t, memory);
         if (value.isEmpty())
             continue;
-        text(label, Qt::AlignHCenter | Qt::AlignVCenter, value);
+        labels.push_back({label, value});
         lastDrawn = label;
-        painted.push_back(label);
     }
+    return labels;
+}
+
+QRectF QdChartPainter::timeLabelBand() const
+{
+    const QRectF plot = plotRect();
+    return QRectF(widgetRect.x(), plot.bottom() + 1, widgetRect.width(), 35);
+}
+
+std::vector<QdChartPainter::TimeLabel> QdChartPainter::paintBaseTimeLabels()
+{
+    prepareContext();
+    const QRectF plot = plotRect();
+    view.context.plotRect = plot;
+    std::vector<TimeLabel> labels = timeLabels(plot, plot.y() + plot.height(), nullptr);
+    painter.setPen(pen(view.palette.label, 1 / ratio));
+    for (const TimeLabel &label : labels)
+        text(label.rect, Qt::AlignHCenter | Qt::AlignVCenter, label.text);
+    return labels;
+}
+
+// Labels that this frame drops or changes are taken away (the band as it
+// was before the base's labels goes back there), new ones drawn. Where
+// labels overlap one another the whole band is done again.
+void QdChartPainter::paintTimeLabelChanges(const TimeLabels &baseLabels, const std::vector<TimeLabel> &labels,
+                                           std::vector<QRectF> &painted)
+{
+    std::vector<TimeLabel> gone;
+    for (const TimeLabel &label : baseLabels.labels) {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            gone.push_back(label);
+    }
+    std::vector<TimeLabel> added;
+    for (const TimeLabel &label : labels) {
+        if (std::find(baseLabels.labels.begin(), baseLabels.labels.end(), label) == baseLabels.labels.end())
+            added.push_back(label);
+    }
+    if (gone.empty() && added.empty())
+        return;
+    std::vector<QRectF> areas;
+    for (const std::vector<TimeLabel> *list : {&baseLabels.labels, &labels}) {
+        for (const TimeLabel &label : *list)
+            areas.push_back(label.rect);
+    }
+    bool overlapping = false;
+    for (size_t i = 0; i < areas.size() && !overlapping; ++i) {
+        for (size_t k = i + 1; k < areas.size() && !overlapping; ++k)
+            overlapping = areas[i] != areas[k] && areas[i].intersects(areas[k]);
+    }
+    std::vector<QRectF> erased;
+    if (overlapping) {
+        erased.push_back(baseLabels.band);
+        added = labels;
+    } else {
+        for (const std::vector<TimeLabel> *list : {&gone, &added}) {
+            for (const TimeLabel &label : *list)
+                erased.push_back(label.rect.intersected(baseLabels.band));
+        }
+    }
+    const double imageRatio = baseLabels.bandWithoutLabels.devicePixelRatio();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRectF &area : erased) {
+        const QRectF source((area.topLeft() - baseLabels.band.topLeft()) * imageRatio, area.size() * imageRatio);
+        painter.drawImage(area, baseLabels.bandWithoutLabels, source);
+        painted.push_back(area);
+    }
+    painter.restore();
+    painter.setPen(pen(view.palette.label, 1 / ratio));
+    for (const TimeLabel &label : added)
+        text(label.rect, Qt::AlignHCenter | Qt::AlignVCenter, label.text);
 }
 
 void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
@@ -849,12 +935,12 @@ void QdChartPainter::paintCrosshairTime(const QRectF &plot, double plotBottom, c
     if (!(plot.x() < x && x < plot.x() + plot.width()))
         return;
     const double top = view.document.topMargin + widgetRect.y();
-    const QRectF line = devicePixelColumn(x, top, plotBottom + 5);
-    painter.fillRect(line, Qt::white);
+    QdColumnSpans line(ratio);
+    line.addColumn(x, top, plotBottom + 5);
+    line.fill(painter, Qt::white);
+    exactRects.push_back(devicePixelColumn(x, top, plotBottom + 5));
     painter.setPen(pen(Qt::white, 1 / ratio));
-    painted.push_back(line);
-    text(crosshairLabel, Qt::AlignCenter, time);
-    painted.push_back(crosshairLabel);
+    painted.push_back(text(crosshairLabel, Qt::AlignCenter, time));
 }
 
 void QdChartPainter::paintDragFeedback(const Overlays &overlays, const QdDrawObjectMapper &mapper,

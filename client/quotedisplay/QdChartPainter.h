@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QList>
 #include <QPen>
 #include <QRectF>
@@ -53,6 +54,25 @@ public:
         QList<QdOverlayLineItem> orders;
     };
 
+    // A label of the time axis.
+    struct TimeLabel
+    {
+        QRectF rect;
+        QString text;
+        bool operator==(const TimeLabel &other) const { return rect == other.rect && text == other.text; }
+    };
+
+    // What the base layer keeps of the time axis labels: the labels it shows
+    // and the band they lie in as it was before they were drawn, so that the
+    // cursor layer can take away the ones the crosshair's label pushes
+    // aside without painting the others again.
+    struct TimeLabels
+    {
+        std::vector<TimeLabel> labels;
+        QRectF band;
+        QImage bandWithoutLabels;
+    };
+
     // One row of the information box; an invalid colour keeps the pen of
     // the row above.
     struct InfoRow
@@ -73,10 +93,16 @@ public:
     // the empty first frame that asks for the first view. Returns false
     // when the chart has layers to paint.
     bool paintPlainFrame();
+    // The base layer but its time labels, which come last.
     void paintBase(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    // Where the time labels lie.
+    QRectF timeLabelBand() const;
+    // Draws the time labels of the base layer and returns them.
+    std::vector<TimeLabel> paintBaseTimeLabels();
     // Returns the rectangles the layer painted in, so that the next frame
     // can put the base back there.
-    std::vector<QRectF> paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    std::vector<QRectF> paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper,
+                                         const TimeLabels &baseLabels);
 
     // Everything the base layer shows besides the view's layout (which
     // QdChartView counts) folded into one number: a change of the number
@@ -128,14 +154,19 @@ private:
     void paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted);
     // The crosshair line at y with its price, kept clear of avoid.
     void paintCursorPrice(const QRectF &outer, const QRectF &inner, double y, const QColor &lineColor,
-                          const QRectF &avoid);
+                          const QRectF &avoid, std::vector<QRectF> &painted);
     InfoBox layoutInfoBox(const QRectF &inner);
     void paintInfoBox(const InfoBox &box, std::vector<QRectF> &painted);
     double legendEnd(const QdAxisClass &axis);
     QString fittedPrice(double value, double width);
-    void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
-    void paintTickLabels(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
-                         std::vector<QRectF> &painted);
+    void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
+                                std::vector<QRectF> &painted);
+    // The time labels, without those the crosshair label (when given)
+    // pushes aside.
+    std::vector<TimeLabel> timeLabels(const QRectF &plot, double plotBottom, const QRectF *crosshairLabel) const;
+    // Changes the base layer's time labels into those of this frame.
+    void paintTimeLabelChanges(const TimeLabels &baseLabels, const std::vector<TimeLabel> &labels,
+                               std::vector<QRectF> &painted);
     void paintCrosshairTime(const QRectF &plot, double plotBottom, const QRectF &crosshairLabel,
                             const QString &time, std::vector<QRectF> &painted);
     void paintDragFeedback(const Overlays &overlays, const QdDrawObjectMapper &mapper,
@@ -150,7 +181,8 @@ private:
     // Moves a label rectangle inside the widget.
     QRectF keepInside(QRectF rect) const;
     QPen pen(const QColor &color, double width) const;
-    void text(const QRectF &rect, int flags, const QString &value);
+    // Returns the box of the line drawn.
+    QRectF text(const QRectF &rect, int flags, const QString &value);
 
     QdChartView &view;
     QPainter &painter;
@@ -160,6 +192,8 @@ private:
     QRectF widgetRect;
     QFont font;
     QFontMetricsF metrics;
+    // What the cursor layer painted on whole device pixels.
+    std::vector<QRectF> exactRects;
 };
 
 } // namespace QuoteDisplay

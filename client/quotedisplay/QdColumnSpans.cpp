@@ -1,5 +1,7 @@
 #include "quotedisplay/QdColumnSpans.h"
 
+#include "quotedisplay/QdCurvePoints.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -19,7 +21,14 @@ void QdColumnSpans::addLine(double x, double y1, double y2)
     if (!std::isfinite(x) || !std::isfinite(y1) || !std::isfinite(y2))
         return;
     // A square cap reaches half the width past each end.
-    addSpan(int(std::floor(x * ratio)), std::min(y1, y2) * ratio - 0.5, std::max(y1, y2) * ratio + 0.5);
+    addSpan(QdCurvePoints::columnOf(x * ratio), std::min(y1, y2) * ratio - 0.5, std::max(y1, y2) * ratio + 0.5);
+}
+
+void QdColumnSpans::addColumn(double x, double top, double bottom)
+{
+    if (!std::isfinite(x) || !std::isfinite(top) || !std::isfinite(bottom))
+        return;
+    addSpan(QdCurvePoints::columnOf(x * ratio), std::min(top, bottom) * ratio, std::max(top, bottom) * ratio);
 }
 
 void QdColumnSpans::addBand(const QPointF &a, const QPointF &b, double width)
@@ -29,16 +38,19 @@ void QdColumnSpans::addBand(const QPointF &a, const QPointF &b, double width)
     if (!std::isfinite(from.x() + from.y() + to.x() + to.y()))
         return;
     const double half = width / 2;
-    const int first = int(std::floor(from.x()));
-    const int last = int(std::floor(to.x()));
-    const double dx = to.x() - from.x();
+    const int first = QdCurvePoints::columnOf(from.x());
+    const int last = QdCurvePoints::columnOf(to.x());
+    if (first == last) {
+        addSpan(first, std::min(from.y(), to.y()) - half, std::max(from.y(), to.y()) + half);
+        return;
+    }
+    // The part of the segment over each column, from its left end on.
+    const double slope = (to.y() - from.y()) / (to.x() - from.x());
+    double left = from.y();
     for (int column = first; column <= last; ++column) {
-        // The part of the segment over this column.
-        const double left = std::max(from.x(), double(column));
-        const double right = std::min(to.x(), double(column + 1));
-        const double y1 = dx > 0 ? from.y() + (left - from.x()) / dx * (to.y() - from.y()) : from.y();
-        const double y2 = dx > 0 ? from.y() + (right - from.x()) / dx * (to.y() - from.y()) : to.y();
-        addSpan(column, std::min(y1, y2) - half, std::max(y1, y2) + half);
+        const double right = column == last ? to.y() : from.y() + (column + 1 - from.x()) * slope;
+        addSpan(column, std::min(left, right) - half, std::max(left, right) + half);
+        left = right;
     }
 }
 
@@ -112,11 +124,14 @@ void QdColumnSpans::fillDirect(QPainter &painter, const QColor &color) const
     for (const Span &span : spans) {
         if (span.column < bounds.left() || span.column > bounds.right())
             continue;
-        const int top = std::max(int(std::floor(span.top)), bounds.top());
-        const int bottom = std::min(std::max(int(std::floor(span.top)), int(std::ceil(span.bottom)) - 1),
-                                    bounds.bottom());
-        for (int row = top; row <= bottom; ++row)
-            reinterpret_cast<QRgb *>(bits + row * stride)[span.column] = value;
+        const int firstRow = QdCurvePoints::columnOf(span.top);
+        // The last row the span reaches into: ceil(bottom) - 1.
+        const int lastRow = -QdCurvePoints::columnOf(-span.bottom) - 1;
+        const int top = std::max(firstRow, bounds.top());
+        const int bottom = std::min(std::max(firstRow, lastRow), bounds.bottom());
+        uchar *pixel = bits + top * stride + span.column * 4;
+        for (int row = top; row <= bottom; ++row, pixel += stride)
+            *reinterpret_cast<QRgb *>(pixel) = value;
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // The band that a stroke of the width (in device pixels) along the
     // segment from a to b covers, column by column.
     void addBand(const QPointF &a, const QPointF &b, double width);
+    // The device pixels of the column that holds x from top to bottom, with
+    // no caps.
+    void addColumn(double x, double top, double bottom);
     bool isEmpty() const;
     // Fills every span in the colour within the painter's clip, then
     // forgets them.

@@ -1,50 +1,15 @@
 #include "quotedisplay/QdCurvePoints.h"
 
-#include <limits>
 
 namespace QuoteDisplay {
 
-namespace {
-
-// floor without a library call: positions are far inside the int range.
-int pixelColumn(double x)
+void QdCurvePoints::startColumn(int pointColumn, const QPointF &point)
 {
-    if (!(x > std::numeric_limits<int>::min() && x < std::numeric_limits<int>::max()))
-        return x > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
-    const int truncated = int(x);
-    return truncated > x ? truncated - 1 : truncated;
-}
-
-} // namespace
-
-void QdCurvePoints::add(const QPointF &point)
-{
-    const int pointColumn = pixelColumn(point.x());
-    if (count == 0 || pointColumn != column) {
-        flushColumn();
-        column = pointColumn;
-        first = top = low = last = point;
-        topOrder = lowOrder = 0;
-        count = 1;
-        return;
-    }
-    if (count == 1)
-        second = point;
-    if (point.y() < top.y()) {
-        top = point;
-        topOrder = count;
-    }
-    if (point.y() > low.y()) {
-        low = point;
-        lowOrder = count;
-    }
-    last = point;
-    ++count;
-}
-
-bool QdCurvePoints::isEmpty() const
-{
-    return count == 0 && kept.isEmpty();
+    flushColumn();
+    column = pointColumn;
+    first = top = low = last = point;
+    topOrder = lowOrder = 0;
+    count = 1;
 }
 
 void QdCurvePoints::flushColumn()

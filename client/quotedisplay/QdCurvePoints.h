@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QPolygonF>
 
+#include <limits>
+
 namespace QuoteDisplay {
 
 // The points of a curve, gathered in order, reduced to what a pixel can
@@ -14,12 +16,43 @@ namespace QuoteDisplay {
 class QdCurvePoints
 {
 public:
-    void add(const QPointF &point);
-    bool isEmpty() const;
+    void add(const QPointF &point) { add(columnOf(point.x()), point); }
+    // The same, with the point's pixel column already known (columnOf).
+    // Inline: a dense chart adds tens of thousands of points a frame.
+    void add(int pointColumn, const QPointF &point)
+    {
+        if (count == 0 || pointColumn != column) {
+            startColumn(pointColumn, point);
+            return;
+        }
+        if (count == 1)
+            second = point;
+        if (point.y() < top.y()) {
+            top = point;
+            topOrder = count;
+        }
+        if (point.y() > low.y()) {
+            low = point;
+            lowOrder = count;
+        }
+        last = point;
+        ++count;
+    }
+    bool isEmpty() const { return count == 0 && kept.isEmpty(); }
+    // The pixel column of x: its floor, without a library call (positions
+    // are far inside the int range).
+    static int columnOf(double x)
+    {
+        if (!(x > std::numeric_limits<int>::min() && x < std::numeric_limits<int>::max()))
+            return x > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        const int truncated = int(x);
+        return truncated > x ? truncated - 1 : truncated;
+    }
     // Every point kept, the last column's included.
     QPolygonF finish();
 
 private:
+    void startColumn(int pointColumn, const QPointF &point);
     void flushColumn();
 
     QPolygonF kept;

@@ -1,6 +1,5 @@
 #include "quotedisplay/QdGraphStyle.h"
 
-#include "quotedisplay/QdBarType.h"
 #include "quotedisplay/QdColumnSpans.h"
 #include "quotedisplay/QdCurvePoints.h"
 
@@ -28,12 +27,6 @@ QString QdGraphStyle::general(double value)
     return QString::number(value, 'g', 6);
 }
 
-bool QdGraphStyle::finitePrices(const QdBarType &bar)
-{
-    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
-           && std::isfinite(bar.close);
-}
-
 QPolygonF QdGraphStyle::thinned(const QPolygonF &line)
 {
     QdCurvePoints points;
@@ -45,12 +38,7 @@ QPolygonF QdGraphStyle::thinned(const QPolygonF &line)
 void QdGraphStyle::addCurvePoint(QdCurvePoints &curve, double x, double value,
                                  const QdPaintContextClass::ValueToY &toY)
 {
-    if (std::isnan(value))
-        return;
-    const double y = toY(value);
-    if (curve.isEmpty())
-        curve.add(QPointF(x - 1.0, y));
-    curve.add(QPointF(x, y));
+    addCurvePoint(curve, QdCurvePoints::columnOf(x), x, value, toY);
 }
 
 void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
@@ -80,6 +68,31 @@ void QdGraphStyle::drawLines(QPainter &painter, const QVector<QLineF> &lines, co
     painter.restore();
 }
 
+bool QdGraphStyle::isDense(const QPolygonF &points)
+{
+    if (points.size() < 2)
+        return false;
+    return (points.last().x() - points.first().x()) / (points.size() - 1) <= kNarrowSpacing;
+}
+
+void QdGraphStyle::drawCurve(QPainter &painter, const QPolygonF &points, const QColor &color, double pixelRatio)
+{
+    if (points.isEmpty())
+        return;
+    if (isDense(points)) {
+        QdColumnSpans line(pixelRatio);
+        for (int k = 0; k + 1 < points.size(); ++k)
+            line.addBand(points[k], points[k + 1], 1.0);
+        line.fill(painter, color);
+        return;
+    }
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(color, 1, pixelRatio));
+    painter.drawPolyline(points);
+    painter.restore();
+}
+
 void QdGraphStyle::drawOutlinedPolyline(QPainter &painter, const QPolygonF &line, const QColor &outline,
                                         double outlineWidth, const QColor &color, double width,
                                         double pixelRatio)
@@ -93,6 +106,12 @@ void QdGraphStyle::drawOutlinedPolyline(QPainter &painter, const QPolygonF &line
     if (thin.size() == 1)
         band.addBand(thin[0], thin[0], outlineWidth);
     band.fill(painter, outline);
+    if (isDense(thin)) {
+        for (int k = 0; k + 1 < thin.size(); ++k)
+            band.addBand(thin[k], thin[k + 1], width);
+        band.fill(painter, color);
+        return;
+    }
     painter.save();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(color, width, pixelRatio));

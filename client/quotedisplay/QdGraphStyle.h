@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotedisplay/QdBarType.h"
+#include "quotedisplay/QdCurvePoints.h"
 #include "quotedisplay/QdPaintContextClass.h"
 
 #include <QColor>
@@ -9,12 +11,12 @@
 #include <QVector>
 #include <QString>
 
+#include <cmath>
+
 class QPainter;
 
 namespace QuoteDisplay {
 
-struct QdBarType;
-class QdCurvePoints;
 
 // Pens and number texts shared by the graphs. Widths are nominal pixels,
 // divided by the device pixel ratio so that they are screen pixels. Number
@@ -38,17 +40,40 @@ public:
     static QPolygonF thinned(const QPolygonF &line);
     // Whether open, high, low and close are all numbers: a bar without them
     // is left out of ranges and drawings rather than drawn at NaN.
-    static bool finitePrices(const QdBarType &bar);
+    static bool finitePrices(const QdBarType &bar)
+    {
+        return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low)
+               && std::isfinite(bar.close);
+    }
     // Adds the point (x, y of value) to a curve; the first point is led by
     // one a pixel to its left, so that a lone point shows as a dash. A NaN
     // value adds nothing.
     static void addCurvePoint(QdCurvePoints &curve, double x, double value,
                               const QdPaintContextClass::ValueToY &toY);
+    // The same with x's pixel column already known.
+    static void addCurvePoint(QdCurvePoints &curve, int column, double x, double value,
+                              const QdPaintContextClass::ValueToY &toY)
+    {
+        if (std::isnan(value))
+            return;
+        const double y = toY(value);
+        if (curve.isEmpty())
+            curve.add(QPointF(x - 1.0, y));
+        curve.add(column, QPointF(x, y));
+    }
     // Lines of the given width in screen pixels. Upright and level lines
     // are filled as thin rectangles: the raster engine strokes them many
     // times slower, and a chart has thousands (shadows, volume, histogram).
     static void drawLines(QPainter &painter, const QVector<QLineF> &lines, const QColor &color,
                           double width, double pixelRatio);
+    // A line through the points, one pixel wide. A line denser than the
+    // screen (points kNarrowSpacing or less apart) is filled column by
+    // column, crisp, as the dense candles are: antialiased, its thousands
+    // of segments would cost the rasteriser milliseconds.
+    static void drawCurve(QPainter &painter, const QPolygonF &points, const QColor &color, double pixelRatio);
+    // Points this close together or closer make a dense line.
+    static constexpr double kNarrowSpacing = 1.5;
+    static bool isDense(const QPolygonF &points);
     // A line over a band of the outline colour that keeps it clear of what
     // lies below. The band is filled column by column: a wide stroke along
     // thousands of points costs the rasteriser tens of milliseconds.

@@ -270,8 +270,11 @@ void QdPaintContextClass::drawText(const QString &text, const QColor &color, dou
         return;
     painter->setPen(color);
     double width = 0.0;
+    // Unclipped: an item is whole or left out, and its line may be a pixel
+    // taller than the legend line's room.
     if (textPainter) {
-        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom, text, true);
+        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, text,
+                                  true);
     } else {
         width = fontMetrics ? fontMetrics->horizontalAdvance(text)
                             : QFontMetricsF(painter->font()).horizontalAdvance(text);

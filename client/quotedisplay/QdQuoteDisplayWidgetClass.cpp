@@ -410,7 +410,7 @@ void QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept)
         }
         const bool keptAsIs = kept && kept->valid && kept->baseKey == key;
         restoreBase(painter, keptAsIs ? &kept->cursorRects : nullptr);
-        const std::vector<QRectF> painted = frame.paintCursorLayer(overlays, mapper);
+        const std::vector<QRectF> painted = frame.paintCursorLayer(overlays, mapper, baseTimeLabels);
         if (kept) {
             kept->valid = true;
             kept->baseKey = key;
@@ -438,7 +438,14 @@ void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &o
     QPainter painter(&baseImage);
     painter.setFont(font);
     const DrawObjectMapper mapper(this);
-    QdChartPainter(view, painter, ratio, baseText).paintBase(overlays, mapper);
+    QdChartPainter chart(view, painter, ratio, baseText);
+    chart.paintBase(overlays, mapper);
+    baseTimeLabels.band = chart.timeLabelBand();
+    const QRectF band = baseTimeLabels.band;
+    baseTimeLabels.bandWithoutLabels =
+        baseImage.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toAlignedRect());
+    baseTimeLabels.bandWithoutLabels.setDevicePixelRatio(ratio);
+    baseTimeLabels.labels = chart.paintBaseTimeLabels();
 }
 
 void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects)

@@ -179,6 +179,7 @@ private:
     QdTextPainter baseText;
     QdTextPainter cursorText;
     QImage baseImage;
+    QdChartPainter::TimeLabels baseTimeLabels;
     uint64_t baseImageKey = 0;
     bool baseImageValid = false;
     // The last frame given to paintFrameUpdate.

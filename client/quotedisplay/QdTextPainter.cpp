@@ -11,6 +11,8 @@ namespace {
 
 // Laid-out runs kept at most; a chart shows a few dozen distinct ones.
 constexpr int kMaxPieces = 512;
+// Texts whose glyphs are kept.
+constexpr int kMaxLines = 512;
 // Wider than any line, as QPainter lays out a text that does not wrap.
 constexpr qreal kUnlimitedWidth = 0x01000000;
 
@@ -40,9 +42,19 @@ void QdTextPainter::useFont(QPainter &painter)
     fontSet = true;
     rawFont = QRawFont::fromFont(font);
     pieces.clear();
+    lines.clear();
+    lines.setMaxCost(kMaxLines);
 }
 
-QdTextPainter::Line QdTextPainter::lineOf(const QString &text)
+const QdTextPainter::Line &QdTextPainter::lineOf(const QString &text)
+{
+    if (const Line *known = lines.object(text))
+        return *known;
+    lines.insert(text, new Line(layOut(text)));
+    return *lines.object(text);
+}
+
+QdTextPainter::Line QdTextPainter::layOut(const QString &text)
 {
     Line line;
     int i = 0;
@@ -115,18 +127,24 @@ qreal QdTextPainter::advance(QPainter &painter, const QString &text)
     return lineOf(text).advance;
 }
 
-qreal QdTextPainter::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, bool wholeOnly)
+qreal QdTextPainter::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, bool wholeOnly,
+                          QRectF *drawn)
 {
+    if (drawn)
+        *drawn = QRectF();
     if (text.isEmpty())
         return 0.0;
     if (text.contains(QLatin1Char('\n'))) {
-        QRectF bounds = painter.boundingRect(rect, flags, text);
-        if (!wholeOnly || bounds.width() <= rect.width())
+        const QRectF bounds = painter.boundingRect(rect, flags, text);
+        if (!wholeOnly || bounds.width() <= rect.width()) {
             painter.drawText(rect, flags, text);
+            if (drawn)
+                *drawn = (flags & Qt::TextDontClip) ? bounds : bounds.intersected(rect);
+        }
         return bounds.width();
     }
     useFont(painter);
-    const Line line = lineOf(text);
+    const Line &line = lineOf(text);
     if (wholeOnly && line.advance > rect.width())
         return line.advance;
     const qreal height = line.ascent + line.descent;
@@ -156,6 +174,10 @@ qreal QdTextPainter::draw(QPainter &painter, const QRectF &rect, int flags, cons
     }
     if (clip)
         painter.restore();
+    if (drawn) {
+        const QRectF box(rect.x() + xoff, rect.y() + yoff, line.advance, height);
+        *drawn = clip ? box.intersected(rect) : box;
+    }
     return line.advance;
 }
 
