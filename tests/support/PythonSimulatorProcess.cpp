@@ -17,18 +17,21 @@
 
 namespace {
 
-constexpr int startLimitMs = 15000;
+// Only a guard against a hang: a loaded machine may take seconds to start
+// an interpreter.
+constexpr int startLimitMs = 60000;
 
-// The system interpreter starts far faster than a version manager's shim; the
-// simulator needs the standard library only.
-QString pythonProgram()
+} // namespace
+
+QString PythonSimulatorProcess::program()
 {
+    // The system interpreter starts far faster than a version manager's shim
+    // (which under load took over ten seconds); the simulator and the tests'
+    // reference readings need the standard library only.
     const QString system
         = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
-
-} // namespace
 
 PythonSimulatorProcess::~PythonSimulatorProcess()
 {
@@ -43,7 +46,7 @@ PythonSimulatorProcess::~PythonSimulatorProcess()
 
 bool PythonSimulatorProcess::pythonAvailable()
 {
-    return !pythonProgram().isEmpty();
+    return !program().isEmpty();
 }
 
 bool PythonSimulatorProcess::start(const QString &script, const QStringList &arguments)
@@ -61,7 +64,7 @@ bool PythonSimulatorProcess::start(const QString &script, const QStringList &arg
     all += arguments;
     all << QStringLiteral("--request-log") << m_requestLog;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(pythonProgram(), all);
+    m_process.start(program(), all);
     if (!m_process.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("python3 did not start: ") + m_process.errorString();
         return false;

@@ -24,6 +24,9 @@ public:
 
     // False when no python3 can be found; a test then skips.
     static bool pythonAvailable();
+    // The python3 the simulators run on, for tests that ask python for a
+    // reference reading.
+    static QString program();
 
     // Starts sim/<script> with the arguments and "--request-log <file>" and
     // waits for its READY line; false (with errorText) when it did not come up.

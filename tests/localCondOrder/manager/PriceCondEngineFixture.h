@@ -345,7 +345,7 @@ public:
     {
         QProcess process;
         process.start("sqlite3", {databasePath(), sql});
-        process.waitForFinished(10000);
+        process.waitForFinished(60000);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 

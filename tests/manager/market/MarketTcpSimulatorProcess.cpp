@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr int controlLimitMs = 5000;
+constexpr int controlLimitMs = 30000;
 }
 
 bool MarketTcpSimulatorProcess::start(const QStringList &extraArguments)
