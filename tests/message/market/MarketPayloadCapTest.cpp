@@ -1,4 +1,5 @@
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketGetTimeshareMessage.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentStatusMessage.h"
@@ -9,8 +10,12 @@
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 
 #include "PushFrame.h"
+#include "support/TestZipArchive.h"
+
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -25,6 +30,20 @@ QByteArray paddedPayload(bool array, qint64 size)
     if (array)
         return R"([{"productCd":"rb","tradeStatus":20},")" + padding + R"("])";
     return R"({"instrumentID":"rb2510","klines":{"1":[]},"pad":")" + padding + R"("})";
+}
+
+// A gzip stream of `size` zero bytes, made without holding them.
+QByteArray gzipOfZeros(qint64 size)
+{
+    QByteArray stream = QByteArray::fromHex("1f8b0800000000000003") + TestZipArchive::deflatedZeros(size);
+    const QByteArray block(1 << 20, '\0');
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (qint64 left = size; left > 0; left -= block.size())
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(qMin<qint64>(left, block.size())));
+    char trailer[8];
+    qToLittleEndian<quint32>(quint32(crc), trailer);
+    qToLittleEndian<quint32>(quint32(size), trailer + 4);
+    return stream + QByteArray(trailer, 8);
 }
 
 struct Kind
@@ -59,6 +78,21 @@ TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
         EXPECT_FALSE(beyond->fromJson(pushFrame(51, paddedPayload(kind.arrayPayload, cap + 1),
                                                 PayloadForm::Compressed)));
     }
+}
+
+// An answer that may count an empty payload as success must not count one
+// cut off at its cap as empty.
+TEST(MarketPayloadCapTest, AnAnswerBeyondItsCapIsNoEmptySuccess)
+{
+    QJsonObject answer{{"opCode", 1}, {"result", 0}, {"c", 1}};
+    answer.insert("data", QString::fromLatin1(
+                              gzipOfZeros(MarketTimeshareMessageBase::maxTimesharePayloadBytes + 1).toBase64()));
+    MarketGetTimeshareMessage beyond(1, QStringLiteral("rb2510"));
+    EXPECT_FALSE(beyond.fromJson(answer));
+
+    answer.insert("data", packedPayload(""));
+    MarketGetTimeshareMessage empty(1, QStringLiteral("rb2510"));
+    EXPECT_TRUE(empty.fromJson(answer));
 }
 
 TEST(MarketPayloadCapTest, InflationStopsOneByteBeyondTheCap)
