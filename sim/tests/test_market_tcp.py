@@ -1,5 +1,7 @@
+import base64
 import json
 import unittest
+import zlib
 
 import support
 from vksim import market_tcp, reference_data
@@ -52,6 +54,28 @@ class MarketTcpTest(unittest.TestCase):
             status = json.loads(self.control("status")[len("OK "):])
             self.assertEqual(status["sessions"], [first])
             self.assertEqual(status["connections"], 1)
+
+    def test_kline_bomb(self):
+        with support.connect(self.server.port) as sock:
+            self.login(sock)
+            self.assertEqual(self.control("kline-bomb rb2510"), "OK sent 1")
+            frame = support.read_frame_where(sock, lambda f: f.get("c") == 1)
+        self.assertEqual(frame["opCode"], 51)
+        packed = base64.b64decode(frame["data"])
+        self.assertLess(len(packed), 2 * 1024 * 1024, "a small fraction on the wire")
+        unpacker = zlib.decompressobj(market_tcp.GZIP_WBITS)
+        size, head, tail = 0, b"", b""
+        rest = packed
+        while rest:
+            piece = unpacker.decompress(rest, 1 << 24)
+            rest = unpacker.unconsumed_tail
+            head = head or piece[:200]
+            tail = (tail + piece)[-1000:]
+            size += len(piece)
+        self.assertEqual(size, market_tcp.KLINE_BOMB_BYTES)
+        self.assertTrue(head.startswith(b'{"instrumentID":"rb2510","type":"1","klines":{"1":[{'))
+        self.assertTrue(tail.rstrip(b" ]}").endswith(b'"endTime":2101'))
+        json.loads(head.split(b"[", 1)[0] + b"[]}}")
 
     def test_control_answers(self):
         cases = [

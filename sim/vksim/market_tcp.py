@@ -22,6 +22,8 @@ Control: one command per line on the control port, answered with one line
     refuse-logins on|off     answer logins with result 1
     malformed                send a frame that is not JSON
     oversized                announce a 32 MiB frame (header only)
+    kline-bomb ID            push a K-line push (51) of ID whose compressed payload of
+                             about a megabyte inflates to 255 MiB of valid bars
     rate N                   push N quotes per second in all (0 stops; at most 50000)
     refresh                  push an instrument refresh (200)
     trade-status PRODUCT WIRE_STATUS
@@ -35,7 +37,9 @@ start_server(registry=...) and to the HTTP module, whose quote registrations
 add to it; the pushes follow the registry.
 """
 
+import base64
 import datetime
+import functools
 import json
 import struct
 import threading
@@ -52,6 +56,11 @@ MAX_LOAD_RATE = 50000
 OVERSIZED_LENGTH = 32 * 1024 * 1024
 # The client's requests are a few hundred bytes.
 MAX_REQUEST = 64 * 1024
+# What the K-line bomb's payload inflates to: just below the cap the client
+# once had for every payload.
+KLINE_BOMB_BYTES = 255 * 1024 * 1024
+# gzip wrapper around deflate, as the client's payloads are packed.
+GZIP_WBITS = 31
 
 # Wire codes of the product trade status.
 WIRE_BEFORE_OPEN = 10
@@ -103,6 +112,42 @@ def session_state(now):
         if 0 < start_minutes - minutes <= PRE_OPEN_MINUTES:
             return WIRE_BEFORE_OPEN, 0
     return WIRE_CLOSED, 0
+
+
+@functools.lru_cache(maxsize=4)
+def kline_bomb_frame(instrument_id, size=KLINE_BOMB_BYTES):
+    """The framed K-line push (51, "c": 1) of the instrument whose payload, a
+    valid K-line object, inflates to `size` bytes of one bar repeated. After
+    a full flush the compressor forgets its history, so every block of bars
+    packs to the same bytes: one block is packed and repeated."""
+    code, exchange = split_key(instrument_id)
+    head = {"instrumentID": code, "type": "1"}
+    if exchange is not None:
+        head["exchangeID"] = exchange
+    bar = json.dumps({"kLineType": 1, "customValue": 0, "year": 2025, "month": 1, "day": 2,
+                      "hour": 21, "minute": 1, "second": 0, "high": 3570.5, "open": 3560,
+                      "low": 3555, "close": 3561, "settlement": 3561, "volume": 1520,
+                      "turnover": 54123456.5, "oi": 1203456, "endDate": 20250102,
+                      "endTime": 2101}, separators=(",", ":")).encode()
+    prefix = json.dumps(head, separators=(",", ":")).encode()[:-1] + b',"klines":{"1":['
+    block = (bar + b",") * ((1 << 20) // (len(bar) + 1))
+    blocks = (size - len(prefix)) // len(block) - 1
+    last_bars = (size - len(prefix) - blocks * len(block) - 3 - len(bar)) // (len(bar) + 1)
+    # Whitespace after the last bar makes up the size exactly.
+    tail = (bar + b",") * last_bars + bar
+    tail += b" " * (size - len(prefix) - blocks * len(block) - len(tail) - 3) + b"]}}"
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed_prefix = packer.compress(prefix) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_block = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_tail = packer.compress(tail) + packer.flush()
+    crc = zlib.crc32(prefix)
+    for _ in range(blocks):
+        crc = zlib.crc32(block, crc)
+    crc = zlib.crc32(tail, crc)
+    gzip = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + packed_prefix
+            + packed_block * blocks + packed_tail + struct.pack("<II", crc, size & 0xFFFFFFFF))
+    packed = base64.b64encode(gzip).decode("ascii")
+    return encode_frame({"opCode": 51, "result": 0, "c": 1, "data": packed})
 
 
 class PriceWalk:
@@ -431,6 +476,8 @@ class MarketTcpServer(FramedServer):
         commands.register("oversized", "", "announce a 32 MiB frame (header only)",
                           lambda _: self._broadcast_raw(struct.pack(">I", OVERSIZED_LENGTH)
                                                         + b"{\"opCode\":50"))
+        commands.register("kline-bomb", "ID", "push a K-line push of ID whose compressed payload "
+                          "inflates to 255 MiB", self._kline_bomb)
         commands.register("rate", "N", f"push N quotes per second in all (0 stops; at most "
                           f"{MAX_LOAD_RATE})", self._rate)
         commands.register("refresh", "", "push an instrument refresh (200)",
@@ -477,6 +524,9 @@ class MarketTcpServer(FramedServer):
             connection.send({"opCode": 60, "result": 0,
                              "data": [connection.trade_status_entry(args[0], status)]})
         return f"sent {len(sessions)}"
+
+    def _kline_bomb(self, args):
+        return self._broadcast_raw(kline_bomb_frame(args[0]))
 
     def _session_timeout(self, args):
         count, unit = parse_int(args[0], what="count"), parse_int(args[1], what="unit")
