@@ -65,7 +65,7 @@ TEST_F(MainQuoteFormTest, StartsOnTheMarketMainContracts)
               instrumentIds(MarketInstrumentManager::instance()->mainInstruments().values()));
     EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qfCL2601.NYMEX"));
     settle();
-    EXPECT_EQ(form->registeredIds, instrumentIds(form->instrumentList).mid(0, form->pageSize));
+    EXPECT_EQ(form->registeredIds(), instrumentIds(form->instrumentList).mid(0, form->pageSize));
     EXPECT_TRUE(registrar->watchedIds().contains("qf2601"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
     EXPECT_EQ(form->category, 0);
     EXPECT_EQ(instrumentIds(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
     settle();
-    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(form->registeredIds(), (QStringList{"qf2601", "qf2605"}));
     EXPECT_EQ(cell(1, 0), "名qf2605");
     EXPECT_EQ(form->dataTable->item(0, 0)->foreground().color(), QColor(255, 60, 60));
     EXPECT_EQ(form->dataTable->item(1, 0)->foreground().color(), QColor(220, 220, 10));
@@ -109,17 +109,17 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
     form->editSerch->setText("zz");
     EXPECT_TRUE(form->instrumentList.isEmpty());
     settle();
-    EXPECT_TRUE(form->registeredIds.isEmpty());
+    EXPECT_TRUE(form->registeredIds().isEmpty());
     EXPECT_FALSE(registrar->watchedIds().contains("qf2605"));
 
     form->editSerch->setText("qf26");
     settle();
     form->hide();
-    EXPECT_TRUE(form->registeredIds.isEmpty());
+    EXPECT_TRUE(form->registeredIds().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !registrar->watchedIds().contains("qf2601"); }));
     form->show();
     settle();
-    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(form->registeredIds(), (QStringList{"qf2601", "qf2605"}));
 }
 
 TEST_F(MainQuoteFormTest, PriceAndChangeCells)
