@@ -1,3 +1,4 @@
+import datetime
 import json
 import unittest
 
@@ -116,6 +117,56 @@ class PriceWalkTest(unittest.TestCase):
         self.assertTrue(2000 <= walk.pre_settlement < 8000)
         self.assertEqual(walk.last, walk.pre_settlement)
         self.assertEqual(walk.upper - walk.pre_settlement, round(walk.pre_settlement * 0.07))
+
+
+class LiveSessionTest(unittest.TestCase):
+    """A demo trades at whatever hour it starts: the live session is one more
+    trading day of the sessions the HTTP side serves, and the pushes, stamped
+    with the wall clock, are one-minute bars inside it."""
+
+    def setUp(self):
+        self.addCleanup(reference_data.open_live_session, None)
+
+    def test_the_sessions_and_the_trade_status_follow_the_wall_clock(self):
+        for start in (datetime.datetime(2026, 12, 13, 3, 17, 42), datetime.datetime(2026, 12, 14, 19, 5)):
+            with self.subTest(start=start):
+                reference_data.open_live_session(None)
+                fixed = reference_data.segment_days("rb2405")
+                self.assertEqual(market_tcp.session_state(start)[0], market_tcp.WIRE_CLOSED)
+                reference_data.open_live_session(start)
+                days = reference_data.segment_days("rb2405")
+                self.assertEqual(days[:-1], fixed)
+                live = days[-1]
+                day = start.year * 10000 + start.month * 100 + start.day
+                self.assertEqual(live["tradingDay"], day)
+                self.assertGreater(live["tradingDay"], fixed[-1]["tradingDay"])
+                (segment,) = live["segmentList"]
+                self.assertEqual((segment["segmentStartDate"], segment["segmentStartTime"]),
+                                 (day, start.hour * 100 + start.minute))
+                later = start + datetime.timedelta(hours=23)
+                self.assertEqual(market_tcp.session_state(later), (market_tcp.WIRE_TRADING, 1))
+                self.assertEqual(market_tcp.trading_day(later), str(day))
+                # A day chart's second request still reads the reference days.
+                self.assertEqual(reference_data.segment_days("rb2405", fixed[0]["tradingDay"])[-1],
+                                 fixed[0])
+
+    def test_a_pushed_bar_is_the_minute_it_was_traded_in(self):
+        registry = market_tcp.InstrumentRegistry(["rb2405"])
+        minute = datetime.datetime(2026, 12, 13, 20, 14)
+        traded = 0
+        for second in (5, 20, 41):
+            walk, volume, bar = registry.step("rb2405", minute.replace(second=second))
+            traded += volume
+        self.assertEqual((bar["year"], bar["month"], bar["day"], bar["hour"], bar["minute"]),
+                         (2026, 12, 13, 20, 14))
+        self.assertEqual((bar["endDate"], bar["endTime"]), (20261213, 2015))
+        self.assertEqual(bar["volume"], traded)
+        self.assertEqual(bar["close"], walk.last)
+        self.assertTrue(bar["low"] <= bar["open"] <= bar["high"] and bar["low"] <= bar["close"] <= bar["high"])
+        _, volume, bar = registry.step("rb2405", minute.replace(minute=15, second=1))
+        self.assertEqual((bar["minute"], bar["volume"], bar["open"]), (15, volume, walk.last))
+        # The day's running volume goes on across minutes.
+        self.assertEqual(walk.volume, reference_data.snapshot("rb2405")["volume"] + traded + volume)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,11 @@ and generated quotes, bars, time-share points and trading segments.
 Everything is a pure function of the instrument and of REFERENCE_DAY, so a
 test sees the same answers on every run. Times are China local time (UTC+8);
 "ts" values are milliseconds since the epoch of those local times.
+
+A demo opens the live session (open_live_session): one more trading day
+after the reference days, whose one session starts at the minute the
+simulator starts and lasts a day, so that the live pushes, stamped with the
+wall clock, fall inside a trading session at whatever hour the demo runs.
 """
 
 import datetime
@@ -347,6 +352,32 @@ def snapshot(key):
 
 # ---- trading calendar (weekdays only; holidays are not simulated) ----
 
+LIVE_SESSION_LENGTH = datetime.timedelta(days=1)
+_live_start = None
+
+
+def open_live_session(now):
+    """Opens the live session at now's minute (None closes it)."""
+    global _live_start
+    _live_start = None if now is None else now.replace(second=0, microsecond=0)
+
+
+def live_session():
+    """(start, end) of the live session, or None while it is closed."""
+    if _live_start is None:
+        return None
+    return _live_start, _live_start + LIVE_SESSION_LENGTH
+
+
+def live_trading_day(now):
+    """The live session's trading day number when now lies inside it, else
+    None."""
+    session = live_session()
+    if session is None or not session[0] <= now < session[1]:
+        return None
+    return day_number(session[0].date())
+
+
 def trading_days_until(day, count):
     """The `count` trading days ending with `day` (inclusive), oldest first."""
     days = []
@@ -397,7 +428,8 @@ def _time(text):
 def segment_days(key, trading_day=None):
     """Without a trading day the five trading days ending with the reference
     day; with one, the twenty trading days ending with it."""
-    if trading_day is None or trading_day <= 0:
+    latest = trading_day is None or trading_day <= 0
+    if latest:
         days = trading_days_until(REFERENCE_DAY, 5)
     else:
         days = trading_days_until(parse_day(trading_day), 20)
@@ -411,6 +443,18 @@ def segment_days(key, trading_day=None):
                 "segmentEndDate": day_number(end.date()),
                 "segmentEndTime": end.hour * 100 + end.minute,
             } for start, end in segments_of_day(key, day)],
+        })
+    session = live_session()
+    if latest and session is not None:
+        start, end = session
+        answer.append({
+            "tradingDay": day_number(start.date()),
+            "segmentList": [{
+                "segmentStartDate": day_number(start.date()),
+                "segmentStartTime": start.hour * 100 + start.minute,
+                "segmentEndDate": day_number(end.date()),
+                "segmentEndTime": end.hour * 100 + end.minute,
+            }],
         })
     return answer
 
