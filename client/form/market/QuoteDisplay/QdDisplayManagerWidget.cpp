@@ -39,6 +39,7 @@
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace QuoteDisplay;
 
@@ -49,6 +50,16 @@ QdGraphParam paneParam(const QString &type)
     QdGraphParam param;
     param.type = type;
     return param;
+}
+
+// The time-share chart centres on the previous settlement; without one it
+// spans its own prices.
+double trendBaseOf(const InstrumentQuoteModel &quote)
+{
+    const float settlement = quote.preSettlementPrice;
+    if (settlement == InstrumentQuoteModel::absentPrice || settlement <= 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return settlement;
 }
 
 QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
@@ -253,6 +264,10 @@ void QdDisplayManagerWidget::buildUi()
     widget = new QWidget(containerWdget);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setFixedWidth(260);
+    // The quote panel and the time and sales draw white, yellow, red and
+    // green text for the chart's black; the panel behind them is black too.
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("QWidget#widget{background-color: rgb(0, 0, 0);}"));
     auto *panel = new QHBoxLayout(widget);
     panel->setSpacing(3);
     panel->setContentsMargins(2, 2, 2, 2);
@@ -366,7 +381,8 @@ void QdDisplayManagerWidget::clearLines()
 void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
                                            bool fromNavigation)
 {
-    cancelHistory();
+    // A running history task is cancelled by the reload below; choosing the
+    // chart on show again keeps it, as nothing would ask for its bars again.
     if (showType == 3)
         stackedWidget->setCurrentIndex(1);
     else if (showType == 2)
@@ -391,6 +407,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
         if (period != kLineType && period > 0)
             kLineType = period;
         if (previous.instrumentID != newId) {
+            forgetQuote();
             const QString oldId = previous.instrumentID;
             registInBackground([registrar, listener, newId, oldId] {
                 registrar->registQuoteDual(listener.get(), QuoteRegistType_Full, {newId},
@@ -401,6 +418,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     } else {
         if (period != kLineType && period > 0)
             kLineType = period;
+        forgetQuote();
         registInBackground([registrar, listener, newId] {
             registrar->registQuote(listener.get(), QuoteRegistType_Full, {newId},
                                    &QuoteRegistrar::logRegistResult);
@@ -412,6 +430,16 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
+}
+
+void QdDisplayManagerWidget::forgetQuote()
+{
+    // The panel names the new instrument at once and shows "-" until its
+    // own quote arrives; nothing of the previous one is left to mix in.
+    lastQuote = InstrumentQuoteModel();
+    InstrumentQuoteModel blank;
+    blank.instrumentID = instrument.instrumentID;
+    quoteSnapshot->showQuote(instrument.instrumentID, blank, priceDecimals());
 }
 
 void QdDisplayManagerWidget::NoRegistMarket()
@@ -443,6 +471,10 @@ void QdDisplayManagerWidget::NoRegistMarket()
 
 void QdDisplayManagerWidget::refreshWidget()
 {
+    // The bars of a task still out belong to the load being replaced; the
+    // chart's next request is asked again once that task has ended.
+    cancelHistory();
+    outsideSessionsReported = false;
     const quint64 generation = ++dayGeneration;
     if (timeScale->getSegmentCount() > 0) {
         timeScale->clear();
@@ -543,7 +575,7 @@ void QdDisplayManagerWidget::applyDay(const DayData &data)
     if (timeScale->getSegmentCount() == 0)
         return;
 
-    trendControl->setBaseValue(lastQuote.preSettlementPrice);
+    trendControl->setBaseValue(trendBaseOf(lastQuote));
     for (const TimeshareItem &item : data.timeshare) {
         const QDateTime start = QdBarMerger::compactDateTime(item.date, item.time);
         if (!timeScale->contains(start))
@@ -629,9 +661,22 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
         if (historyState && historyRunning)
             historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
     }
-    if (instrument.instrumentID.isEmpty() || historyRunning)
+    if (instrument.instrumentID.isEmpty())
         return;
+    if (historyRunning) {
+        // A running task of the chart on show absorbs the request (it reads
+        // the new begin itself). A cancelled one ends without bars, and the
+        // chart counts the range as asked for: the request is asked again
+        // once that task has ended.
+        if (historyState->cancelled)
+            deferredHistory = DeferredHistory{instrument.instrumentID, kLineType, request};
+        return;
+    }
+    startHistory(request);
+}
 
+void QdDisplayManagerWidget::startHistory(const QdNeedDataArgs &request)
+{
     QdHistoryLoader::Request copy;
     copy.instrumentId = instrument.instrumentID;
     copy.outer = instrument.outer;
@@ -654,15 +699,19 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
         const QdHistoryLoader::Result result = QdHistoryLoader::run(*source, copy, *state);
         std::lock_guard<std::mutex> locker(answers->lock);
         if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, [owner, result, state] { owner->onHistoryFinished(result, state); });
+            QdThreadHandoff::post(owner, [owner, result, state, id = copy.instrumentId, period = copy.period] {
+                owner->onHistoryFinished(result, state, id, period);
+            });
     });
 }
 
 void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &result,
-                                               const std::shared_ptr<QdHistoryLoader::State> &state)
+                                               const std::shared_ptr<QdHistoryLoader::State> &state,
+                                               const QString &instrumentId, int period)
 {
     historyRunning = false;
-    if (!state->cancelled && result.complete) {
+    const bool current = instrumentId == instrument.instrumentID && period == kLineType;
+    if (current && !state->cancelled && result.complete) {
         for (size_t i = 0; i <= result.bars.size(); ++i) {
             if (result.hasPartial && i == result.partialAfter)
                 merger.applyPartialBar(result.partial);
@@ -671,6 +720,12 @@ void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &re
         }
     }
     kLineControl->updateData();
+    if (!deferredHistory || historyRunning)
+        return;
+    const DeferredHistory deferred = *deferredHistory;
+    deferredHistory.reset();
+    if (deferred.instrumentId == instrument.instrumentID && deferred.period == kLineType)
+        startHistory(deferred.request);
 }
 
 void QdDisplayManagerWidget::redraw(int changed)
@@ -683,7 +738,20 @@ void QdDisplayManagerWidget::redraw(int changed)
 
 void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
 {
-    redraw(merger.mergeKLine(instrument.instrumentID, bar));
+    const int changed = merger.mergeKLine(instrument.instrumentID, bar);
+    redraw(changed);
+    if (changed & QdBarMerger::OutsideSessions)
+        reportOutsideSessions(QdBarMerger::pushStart(bar));
+}
+
+void QdDisplayManagerWidget::reportOutsideSessions(const QDateTime &time)
+{
+    // Once per instrument and load: the pushes keep coming every second.
+    if (outsideSessionsReported)
+        return;
+    outsideSessionsReported = true;
+    LOG(WARNING) << QStringLiteral("合约：%1 的行情时间 %2 不在交易时段内，K线停在最后一根")
+                        .arg(instrument.instrumentID, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
@@ -695,7 +763,10 @@ void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
     quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
     if (miniOrderPanel)
         miniOrderPanel->setCurrentQuote(quote);
-    redraw(merger.mergeQuote(instrument.instrumentID, quote, previous));
+    const int changed = merger.mergeQuote(instrument.instrumentID, quote, previous);
+    redraw(changed);
+    if (changed & QdBarMerger::OutsideSessions)
+        reportOutsideSessions(QdBarMerger::quoteTime(quote));
 }
 
 void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)

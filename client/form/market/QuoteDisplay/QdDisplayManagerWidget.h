@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -173,8 +174,12 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void onLinkClicked();
+    void startHistory(const QuoteDisplay::QdNeedDataArgs &request);
     void onHistoryFinished(const QdHistoryLoader::Result &result,
-                           const std::shared_ptr<QdHistoryLoader::State> &state);
+                           const std::shared_ptr<QdHistoryLoader::State> &state, const QString &instrumentId,
+                           int period);
+    void forgetQuote();
+    void reportOutsideSessions(const QDateTime &time);
     void onDayLoaded(const DayData &data, quint64 generation);
     void applyDay(const DayData &data);
     void cancelHistory();
@@ -205,7 +210,17 @@ private:
     QDateTime needBegin;
     QDateTime needEnd;
     bool historyRunning = false;
+    bool outsideSessionsReported = false;
     std::shared_ptr<QdHistoryLoader::State> historyState;
+    // A request of the chart on show that came while a cancelled task was
+    // still ending.
+    struct DeferredHistory
+    {
+        QString instrumentId;
+        int period = 0;
+        QuoteDisplay::QdNeedDataArgs request;
+    };
+    std::optional<DeferredHistory> deferredHistory;
     std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
