@@ -7,7 +7,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/StringUtil.h"
-#include "util/UiScale.h"
 
 #include <QAction>
 #include <QCursor>
@@ -83,9 +82,12 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
 
     dataTable->setColumnCount(3);
     dataTable->setHorizontalHeaderLabels({tr("合约"), tr("最新价"), tr("涨跌幅")});
-    const int widths[] = {100, 80, 75};
-    for (int column = 0; column < 3; ++column)
-        dataTable->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+    // Prices and changes take what they need and the name the rest, so that
+    // a long name ("富时中国A502402") is not cut in the list's usual width.
+    dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    dataTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    dataTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    dataTable->setStyleSheet(QuoteCellFormat::listStyleSheet());
     dataTable->setItemDelegate(new ItemDelegate(this, false));
     dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
     dataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
