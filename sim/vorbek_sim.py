@@ -18,9 +18,10 @@ picks a free one. Once every service accepts connections the simulator prints
 "SERVING name=host:port ..." and then "READY name=port ...", one entry per
 listening port (TCP control ports included). Each received request is printed
 to stdout and, with --request-log, appended to that file as one JSON object
-per line. --live-session opens a trading session at the start that lasts a
-day (see vksim/reference_data.py), so the live market of a demo trades at any
-hour; without it the market data stay those of the fixed reference days.
+per line. --live-session opens a trading session at the start that lasts
+eight hours (see vksim/reference_data.py), so the live market of a demo
+trades at any hour; without it the market data stay those of the fixed
+reference days.
 """
 
 import argparse
@@ -89,7 +90,7 @@ def parse_args(argv):
     parser.add_argument("--match-interval", type=float, default=0.5,
                         help="seconds between the broker's matching passes over resting orders")
     parser.add_argument("--live-session", action="store_true",
-                        help="trade from now on for a day, whatever the hour")
+                        help="trade from now on for eight hours, whatever the hour")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     args = parser.parse_args(argv)
     for name in HOST_OPTIONS:

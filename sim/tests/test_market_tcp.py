@@ -121,13 +121,15 @@ class PriceWalkTest(unittest.TestCase):
 
 class LiveSessionTest(unittest.TestCase):
     """A demo trades at whatever hour it starts: the live session is one more
-    trading day of the sessions the HTTP side serves, and the pushes, stamped
-    with the wall clock, are one-minute bars inside it."""
+    session of the reference trading day, so the client's bars step on from
+    that day's last ones, and the pushes, stamped with the wall clock, are
+    one-minute bars inside it."""
 
     def setUp(self):
         self.addCleanup(reference_data.open_live_session, None)
 
     def test_the_sessions_and_the_trade_status_follow_the_wall_clock(self):
+        reference = reference_data.day_number(reference_data.REFERENCE_DAY)
         for start in (datetime.datetime(2026, 12, 13, 3, 17, 42), datetime.datetime(2026, 12, 14, 19, 5)):
             with self.subTest(start=start):
                 reference_data.open_live_session(None)
@@ -135,18 +137,17 @@ class LiveSessionTest(unittest.TestCase):
                 self.assertEqual(market_tcp.session_state(start)[0], market_tcp.WIRE_CLOSED)
                 reference_data.open_live_session(start)
                 days = reference_data.segment_days("rb2405")
-                self.assertEqual(days[:-1], fixed)
-                live = days[-1]
+                self.assertEqual(days[:-1], fixed[:-1])
+                self.assertEqual(days[-1]["tradingDay"], reference)
+                *same, live = days[-1]["segmentList"]
+                self.assertEqual(same, fixed[-1]["segmentList"])
                 day = start.year * 10000 + start.month * 100 + start.day
-                self.assertEqual(live["tradingDay"], day)
-                self.assertGreater(live["tradingDay"], fixed[-1]["tradingDay"])
-                (segment,) = live["segmentList"]
-                self.assertEqual((segment["segmentStartDate"], segment["segmentStartTime"]),
+                self.assertEqual((live["segmentStartDate"], live["segmentStartTime"]),
                                  (day, start.hour * 100 + start.minute))
-                later = start + datetime.timedelta(hours=23)
+                later = start + datetime.timedelta(hours=7, minutes=59)
                 self.assertEqual(market_tcp.session_state(later), (market_tcp.WIRE_TRADING, 1))
-                self.assertEqual(market_tcp.trading_day(later), str(day))
-                # A day chart's second request still reads the reference days.
+                self.assertEqual(market_tcp.trading_day(later), str(reference))
+                # A day chart's second request still reads the earlier days.
                 self.assertEqual(reference_data.segment_days("rb2405", fixed[0]["tradingDay"])[-1],
                                  fixed[0])
 

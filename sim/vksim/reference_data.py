@@ -7,10 +7,12 @@ Everything is a pure function of the instrument and of REFERENCE_DAY, so a
 test sees the same answers on every run. Times are China local time (UTC+8);
 "ts" values are milliseconds since the epoch of those local times.
 
-A demo opens the live session (open_live_session): one more trading day
-after the reference days, whose one session starts at the minute the
-simulator starts and lasts a day, so that the live pushes, stamped with the
-wall clock, fall inside a trading session at whatever hour the demo runs.
+A demo opens the live session (open_live_session): one more session of the
+reference trading day, starting at the minute the simulator starts and
+lasting eight hours, so that the live pushes, stamped with the wall clock,
+fall inside a trading session at whatever hour the demo runs, and the
+client's bars go on from the reference day's last ones (a chart's bars never
+step from one trading day into the next).
 """
 
 import datetime
@@ -352,7 +354,7 @@ def snapshot(key):
 
 # ---- trading calendar (weekdays only; holidays are not simulated) ----
 
-LIVE_SESSION_LENGTH = datetime.timedelta(days=1)
+LIVE_SESSION_LENGTH = datetime.timedelta(hours=8)
 _live_start = None
 
 
@@ -370,12 +372,12 @@ def live_session():
 
 
 def live_trading_day(now):
-    """The live session's trading day number when now lies inside it, else
-    None."""
+    """The reference trading day's number when now lies inside the live
+    session, else None."""
     session = live_session()
     if session is None or not session[0] <= now < session[1]:
         return None
-    return day_number(session[0].date())
+    return day_number(REFERENCE_DAY)
 
 
 def trading_days_until(day, count):
@@ -428,8 +430,7 @@ def _time(text):
 def segment_days(key, trading_day=None):
     """Without a trading day the five trading days ending with the reference
     day; with one, the twenty trading days ending with it."""
-    latest = trading_day is None or trading_day <= 0
-    if latest:
+    if trading_day is None or trading_day <= 0:
         days = trading_days_until(REFERENCE_DAY, 5)
     else:
         days = trading_days_until(parse_day(trading_day), 20)
@@ -445,16 +446,13 @@ def segment_days(key, trading_day=None):
             } for start, end in segments_of_day(key, day)],
         })
     session = live_session()
-    if latest and session is not None:
+    if session is not None and answer[-1]["tradingDay"] == day_number(REFERENCE_DAY):
         start, end = session
-        answer.append({
-            "tradingDay": day_number(start.date()),
-            "segmentList": [{
-                "segmentStartDate": day_number(start.date()),
-                "segmentStartTime": start.hour * 100 + start.minute,
-                "segmentEndDate": day_number(end.date()),
-                "segmentEndTime": end.hour * 100 + end.minute,
-            }],
+        answer[-1]["segmentList"].append({
+            "segmentStartDate": day_number(start.date()),
+            "segmentStartTime": start.hour * 100 + start.minute,
+            "segmentEndDate": day_number(end.date()),
+            "segmentEndTime": end.hour * 100 + end.minute,
         })
     return answer
 
