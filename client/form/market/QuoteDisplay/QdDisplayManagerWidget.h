@@ -1,10 +1,11 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdDayLoader.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
-#include "message/market/TimeshareItem.h"
 #include "model/InstrumentDealDetailModel.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -28,15 +29,10 @@
 class QAction;
 class QKeyEvent;
 class QMouseEvent;
-class QFrame;
 class QMenu;
-class QPushButton;
-class QStackedWidget;
 class QdChartDataSource;
 class QdChartListenerLink;
-class QdMiniOrderPanel;
 class QuoteRegistrar;
-class QuoteSnapshotWidget;
 class QuoteTaskQueue;
 class QuoteTraderDetailListView;
 class TraderDataManager;
@@ -110,7 +106,7 @@ public:
     bool linked() const { return isConnect; }
     // Showing the compact order panel refreshes its volume captions.
     void setMiniOrderHidden(bool hidden);
-    bool miniOrderHidden() const { return miniOrderWidget->isHidden(); }
+    bool miniOrderHidden() const;
     void deleteDrawing();
     void deleteAllDrawings();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,18 +153,8 @@ private:
         QdDisplayManagerWidget *owner = nullptr;
     };
 
-    // Everything a day load brings back, read on a pool thread.
-    struct DayData
-    {
-        std::vector<QuoteDisplay::QdTimeSegment> segments;
-        bool hasQuote = false;
-        InstrumentQuoteModel quote;
-        QList<TimeshareItem> timeshare;
-    };
-
-    static DayData loadDay(const QdChartDataSource &source, const InstrumentModel &instrument,
-                           int kLineType);
-    void buildUi();
+    void buildCharts();
+    void connectSignals();
     void onKLinePushed(const sinalKlineData &bar);
     void onQuotePushed(const InstrumentQuoteModel &quote);
     void onDealPushed(const InstrumentDealDetailModel &deal);
@@ -180,8 +166,10 @@ private:
                            int period);
     void forgetQuote();
     void reportOutsideSessions(const QDateTime &time);
-    void onDayLoaded(const DayData &data, quint64 generation);
-    void applyDay(const DayData &data);
+    void onDayLoaded(const QdDayLoader::Day &data, quint64 generation);
+    void applyDay(const QdDayLoader::Day &data);
+    void applyPaneParams();
+    void applyViewRanges();
     void cancelHistory();
     void clearLines();
     void redraw(int changed);
@@ -202,6 +190,7 @@ private:
     char priceDecimals() const;
     QString drawObjectsKey() const;
 
+    QdDisplayManagerWidgetClass ui;
     Services services;
     bool isConnect = false;
     InstrumentModel instrument;
@@ -253,16 +242,4 @@ private:
     int dayLoadsOut = 0;
     std::shared_ptr<QdChartListenerLink> link;
     std::shared_ptr<QuoteTaskQueue> registrations;
-
-    QStackedWidget *stackedWidget = nullptr;
-    QWidget *containerWdget = nullptr;
-    QWidget *btnWidget = nullptr;
-    QPushButton *btnConnect = nullptr;
-    QPushButton *btnTest = nullptr;
-    QPushButton *showOrHideBtn = nullptr;
-    QWidget *widget = nullptr;
-    QuoteSnapshotWidget *quoteSnapshot = nullptr;
-    QWidget *miniOrderWidget = nullptr;
-    QdMiniOrderPanel *miniOrderPanel = nullptr;
-    QWidget *traderDetailWidget = nullptr;
 };
