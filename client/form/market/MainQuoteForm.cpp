@@ -51,6 +51,24 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
     registration->setFollowUps([this] { updateViewData(); }, [this] { updatePending = false; });
     // Held until the form is first shown.
     registration->hide();
+    buildUi();
+    connectTable();
+    buildCategoryButtons();
+    connect(editSerch, &QLineEdit::textChanged, this, &MainQuoteForm::onSearch);
+    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    connect(
+        instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
+        [this] {
+            if (category == 3)
+                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
+        },
+        Qt::DirectConnection);
+
+    emit btnMain->clicked(false);
+}
+
+void MainQuoteForm::buildUi()
+{
     setWindowTitle(QStringLiteral("MainQuoteForm"));
     resize(265, 680);
     auto *verticalLayout = new QVBoxLayout(this);
@@ -100,7 +118,10 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
     contextMenu = new QMenu(this);
     actAddCustom = contextMenu->addAction(tr("添加自选"));
     actRemoveCustom = contextMenu->addAction(tr("删除自选"));
+}
 
+void MainQuoteForm::connectTable()
+{
     connect(dataTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &MainQuoteForm::sortByColumn,
             Qt::DirectConnection);
     connect(this, &MainQuoteForm::singnalSimpleQuoteChanged, this, &MainQuoteForm::onSimpleQuoteChanged);
@@ -125,6 +146,10 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
             contextMenu->popup(QCursor::pos());
     });
 
+}
+
+void MainQuoteForm::buildCategoryButtons()
+{
     btnMarketMain = new QPushButton(tr("市场主力"));
     btnNightMain = new QPushButton(tr("夜盘主力"));
     btnCustomList = new QPushButton(tr("自选合约"));
@@ -154,17 +179,6 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
         btnTradingList->show();
         emit btnCustomList->clicked(false);
     });
-    connect(editSerch, &QLineEdit::textChanged, this, &MainQuoteForm::onSearch);
-    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
-    connect(
-        instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
-        [this] {
-            if (category == 3)
-                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
-        },
-        Qt::DirectConnection);
-
-    emit btnMain->clicked(false);
 }
 
 MainQuoteForm::~MainQuoteForm()

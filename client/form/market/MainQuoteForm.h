@@ -85,6 +85,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void buildUi();
+    void connectTable();
+    // The two groups of category buttons under the group buttons.
+    void buildCategoryButtons();
     void setInstrumentList(const QList<InstrumentModel> &list);
     void scheduleUpdate();
     void updateRow(int row, const InstrumentQuoteModel &quote);
