@@ -1,4 +1,5 @@
 import base64
+import datetime
 import json
 import unittest
 import zlib
@@ -140,6 +141,57 @@ class PriceWalkTest(unittest.TestCase):
         self.assertTrue(2000 <= walk.pre_settlement < 8000)
         self.assertEqual(walk.last, walk.pre_settlement)
         self.assertEqual(walk.upper - walk.pre_settlement, round(walk.pre_settlement * 0.07))
+
+
+class LiveSessionTest(unittest.TestCase):
+    """A demo trades at whatever hour it starts: the live session is one more
+    session of the reference trading day, so the client's bars step on from
+    that day's last ones, and the pushes, stamped with the wall clock, are
+    one-minute bars inside it."""
+
+    def setUp(self):
+        self.addCleanup(reference_data.open_live_session, None)
+
+    def test_the_sessions_and_the_trade_status_follow_the_wall_clock(self):
+        reference = reference_data.day_number(reference_data.REFERENCE_DAY)
+        for start in (datetime.datetime(2026, 12, 13, 3, 17, 42), datetime.datetime(2026, 12, 14, 19, 5)):
+            with self.subTest(start=start):
+                reference_data.open_live_session(None)
+                fixed = reference_data.segment_days("rb2405")
+                self.assertEqual(market_tcp.session_state(start)[0], market_tcp.WIRE_CLOSED)
+                reference_data.open_live_session(start)
+                days = reference_data.segment_days("rb2405")
+                self.assertEqual(days[:-1], fixed[:-1])
+                self.assertEqual(days[-1]["tradingDay"], reference)
+                *same, live = days[-1]["segmentList"]
+                self.assertEqual(same, fixed[-1]["segmentList"])
+                day = start.year * 10000 + start.month * 100 + start.day
+                self.assertEqual((live["segmentStartDate"], live["segmentStartTime"]),
+                                 (day, start.hour * 100 + start.minute))
+                later = start + datetime.timedelta(hours=7, minutes=59)
+                self.assertEqual(market_tcp.session_state(later), (market_tcp.WIRE_TRADING, 1))
+                self.assertEqual(market_tcp.trading_day(later), str(reference))
+                # A day chart's second request still reads the earlier days.
+                self.assertEqual(reference_data.segment_days("rb2405", fixed[0]["tradingDay"])[-1],
+                                 fixed[0])
+
+    def test_a_pushed_bar_is_the_minute_it_was_traded_in(self):
+        registry = market_tcp.InstrumentRegistry(["rb2405"])
+        minute = datetime.datetime(2026, 12, 13, 20, 14)
+        traded = 0
+        for second in (5, 20, 41):
+            walk, volume, bar = registry.step("rb2405", minute.replace(second=second))
+            traded += volume
+        self.assertEqual((bar["year"], bar["month"], bar["day"], bar["hour"], bar["minute"]),
+                         (2026, 12, 13, 20, 14))
+        self.assertEqual((bar["endDate"], bar["endTime"]), (20261213, 2015))
+        self.assertEqual(bar["volume"], traded)
+        self.assertEqual(bar["close"], walk.last)
+        self.assertTrue(bar["low"] <= bar["open"] <= bar["high"] and bar["low"] <= bar["close"] <= bar["high"])
+        _, volume, bar = registry.step("rb2405", minute.replace(minute=15, second=1))
+        self.assertEqual((bar["minute"], bar["volume"], bar["open"]), (15, volume, walk.last))
+        # The day's running volume goes on across minutes.
+        self.assertEqual(walk.volume, reference_data.snapshot("rb2405")["volume"] + traded + volume)
 
 
 if __name__ == "__main__":

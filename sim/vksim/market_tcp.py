@@ -89,6 +89,9 @@ def product_of(instrument_id):
 
 def trading_day(now):
     """Night sessions belong to the next working day."""
+    live = reference_data.live_trading_day(now)
+    if live is not None:
+        return str(live)
     day = now.date()
     if now.hour >= 21:
         day += datetime.timedelta(days=1)
@@ -100,6 +103,8 @@ def trading_day(now):
 def session_state(now):
     """(wire trade status, period): period is the 1-based session while
     trading, otherwise 0."""
+    if reference_data.live_trading_day(now) is not None:
+        return WIRE_TRADING, 1
     hhmm = now.hour * 100 + now.minute
     candidates = [hhmm, hhmm + 2400] if now.hour < 3 else [hhmm]
     for index, (start, end) in enumerate(SESSIONS, start=1):
@@ -181,6 +186,12 @@ class PriceWalk:
         self.volume = today["volume"]
         self.turnover = today["turnover"]
         self.open_interest = today["openInterest"]
+        # The one-minute bar being traded: its start, prices, volume and
+        # turnover.
+        self.minute = None
+        self.minute_open = self.minute_high = self.minute_low = self.last
+        self.minute_volume = 0
+        self.minute_turnover = 0.0
 
     @staticmethod
     def _own_start(seed):
@@ -203,7 +214,7 @@ class PriceWalk:
         self._state = x
         return x
 
-    def step(self):
+    def step(self, now=None):
         move = self._next_random() % 5 - 2
         moved = reference_data.round_tick(self.last + move * self.tick, self.tick)
         self.last = min(self.upper, max(self.lower, moved))
@@ -213,7 +224,32 @@ class PriceWalk:
         self.open_interest += self._next_random() % 7 - 3
         self.high = max(self.high, self.last)
         self.low = min(self.low, self.last)
+        minute = (now or datetime.datetime.now()).replace(second=0, microsecond=0)
+        if minute != self.minute:
+            self.minute = minute
+            self.minute_open = self.minute_high = self.minute_low = self.last
+            self.minute_volume = 0
+            self.minute_turnover = 0.0
+        self.minute_high = max(self.minute_high, self.last)
+        self.minute_low = min(self.minute_low, self.last)
+        self.minute_volume += traded
+        self.minute_turnover += traded * self.last
         return traded
+
+    def minute_bar(self):
+        """The one-minute K-line push of the minute being traded: [minute,
+        minute + 1) with the minute's own prices and volume; "settlement" is
+        the minute's average price."""
+        start = self.minute
+        end = start + datetime.timedelta(minutes=1)
+        average = self.minute_turnover / self.minute_volume if self.minute_volume else self.last
+        return {"kLineType": 1, "customValue": 0, "year": start.year, "month": start.month,
+                "day": start.day, "hour": start.hour, "minute": start.minute, "second": 0,
+                "high": self.minute_high, "open": self.minute_open, "low": self.minute_low,
+                "close": self.last, "settlement": reference_data.round_tick(average, self.tick),
+                "volume": self.minute_volume,
+                "turnover": round(self.minute_turnover * self.multiple, 2), "oi": self.open_interest,
+                "endDate": int(end.strftime("%Y%m%d")), "endTime": end.hour * 100 + end.minute}
 
 
 class InstrumentRegistry:
@@ -248,14 +284,16 @@ class InstrumentRegistry:
             walk = self._walks.get(instrument_id)
             return None if walk is None else (walk.last, walk.pre_settlement)
 
-    def step(self, instrument_id):
-        """Moves the instrument's price; None when it is not registered."""
+    def step(self, instrument_id, now=None):
+        """Moves the instrument's price at now (the wall clock by default);
+        None when it is not registered. The walk comes back with the minute
+        bar it has built so far."""
         with self._lock:
             walk = self._walks.get(instrument_id)
             if walk is None:
                 return None
-            traded = walk.step()
-            return walk, traded
+            traded = walk.step(now)
+            return walk, traded, walk.minute_bar()
 
 
 class ServerState:
@@ -345,11 +383,11 @@ class Connection(FramedConnection):
         return entry
 
     def push_quote(self, instrument_id, with_details):
-        moved = self.state.registry.step(instrument_id)
+        now = datetime.datetime.now()
+        moved = self.state.registry.step(instrument_id, now)
         if moved is None:
             return
-        walk, traded = moved
-        now = datetime.datetime.now()
+        walk, traded, bar = moved
         code, exchange = split_key(instrument_id)
         bid = max(walk.lower, reference_data.round_tick(walk.last - walk.tick, walk.tick))
         ask = min(walk.upper, reference_data.round_tick(walk.last + walk.tick, walk.tick))
@@ -365,11 +403,6 @@ class Connection(FramedConnection):
         self.send({"opCode": 50, "result": 0, "data": data})
         if not with_details:
             return
-        bar = {"kLineType": 1, "customValue": 0, "year": now.year, "month": now.month, "day": now.day,
-               "hour": now.hour, "minute": now.minute, "second": 0, "high": walk.high,
-               "open": walk.open, "low": walk.low, "close": walk.last, "settlement": walk.pre_settlement,
-               "volume": walk.volume, "turnover": walk.turnover, "oi": walk.open_interest,
-               "endDate": int(now.strftime("%Y%m%d")), "endTime": now.hour * 100 + now.minute}
         kline = {"instrumentID": code, "type": "1", "klines": {"1": [bar]}}
         if exchange is not None:
             kline["exchangeID"] = exchange
