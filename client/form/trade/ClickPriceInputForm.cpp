@@ -17,6 +17,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 
@@ -39,6 +40,8 @@ QList<ClickPriceInputForm *> ClickPriceInputForm::openClickPriceWindows;
 namespace {
 
 constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
+// The row of the window's column under the instrument and volume rows.
+constexpr int kVolumePopupRow = 2;
 
 } // namespace
 
@@ -82,6 +85,11 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     volumePopup = new VolumeInputPopup(this);
     volumePopup->setFixedSize(120, 120);
     volumePopup->hide();
+    // The ladder fills the window below the volume box, and a pad over its
+    // rows would take a click meant for an order: the pad opens in the
+    // column, under the box, and the ladder makes room for it.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
+    volumePopup->setVolumeBox(spnVolumeInput);
     connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
     spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
     installEventFilter(this);
@@ -387,12 +395,8 @@ bool ClickPriceInputForm::eventFilter(QObject *watched, QEvent *event)
         volumePopup->hide();
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && qobject_cast<QSpinBox *>(edit->parentWidget())) {
-            const QRect box = spnVolumeInput->geometry();
-            volumePopup->move(spnVolumeInput->parentWidget()->mapTo(this, QPoint(box.x(), box.bottom())));
+        if (edit && qobject_cast<QSpinBox *>(edit->parentWidget()))
             volumePopup->show();
-            volumePopup->raise();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -553,8 +557,16 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
         showMessage(QMessageBox::Critical, tr("等待行情"), tr("尚未收到选定合约的行情，请稍等"));
         return;
     }
+    const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
+    if (const auto refusal = anyPrice ? std::nullopt
+                                      : OrderSubmissionPlanner::checkPrice(
+                                            currentInstrument.instrumentID, double(price),
+                                            currentInstrument.category == InstrumentModel::Combination)) {
+        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
+        return;
+    }
     TraderDataManager *traders = m_context.traders;
-    const double requestPrice = priceType == LOCTradeOrderPriceType_AnyPrice ? 0.0 : double(price);
+    const double requestPrice = anyPrice ? 0.0 : double(price);
     QList<OrderSubmissionPlanner::Candidate> candidates;
     QMap<QString, LOCTradeOffsetType> offsets;
     for (TraderData *account : traders->getSelectedTraderData()) {
@@ -595,7 +607,7 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
             AccountOrderItem item;
             item.accountId = account.key;
             item.accountName = account.name;
-            item.volume = OrderSubmissionPlanner::itemVolume(volume, account.ratio, ratioOrdering);
+            item.volume = OrderVolumeRule::accountVolume(volume, account.ratio, ratioOrdering);
             request.items.append(item);
             if (offset == LOCTradeOffsetType_Close) {
                 const TraderData *data = traders->getAccount(account.key);

@@ -10,6 +10,7 @@
 #include "form/trade/QuoteJobChannel.h"
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
+#include "form/trade/VolumePopupPlacement.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
@@ -18,6 +19,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -67,6 +69,7 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     m_volumePopup = new VolumeInputPopup(this);
     m_volumePopup->setFixedSize(120, 120);
     m_volumePopup->hide();
+    m_volumePopup->setVolumeBox(ui->spnVolumeInput);
     connect(m_volumePopup, &VolumeInputPopup::volumeSelected, ui->spnVolumeInput, &QSpinBox::setValue);
     connect(this, &NormalInputWidget::signalsInstrumentSimpleQuoteReceived, this,
             &NormalInputWidget::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
@@ -781,13 +784,23 @@ void NormalInputWidget::instrumentEditingFinished()
     showMessage(QMessageBox::Information, tr("合约输入错误"), tr("输入的合约: %1 不存在").arg(text));
 }
 
+void NormalInputWidget::showVolumePopup()
+{
+    const auto rectIn = [this](const QWidget *child) { return QRect(child->mapTo(this, QPoint(0, 0)), child->size()); };
+    const auto at = VolumePopupPlacement::place(
+        rectIn(ui->spnVolumeInput), m_volumePopup->size(), rect(),
+        {rectIn(ui->frmBuyOuter), rectIn(ui->frmSellOuter), rectIn(ui->frmCloseOuter), rectIn(ui->frmBackhandOuter)});
+    if (!at)
+        return;
+    m_volumePopup->move(*at);
+    m_volumePopup->show();
+    m_volumePopup->raise();
+}
+
 bool NormalInputWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == editorOf(ui->spnVolumeInput)) {
-        const QRect box = ui->spnVolumeInput->geometry();
-        m_volumePopup->move(ui->spnVolumeInput->parentWidget()->mapTo(this, box.bottomLeft()));
-        m_volumePopup->show();
-        m_volumePopup->raise();
+        showVolumePopup();
     } else if (event->type() == QEvent::MouseMove && watched == this) {
         m_volumePopup->hide();
     } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -928,6 +941,16 @@ int NormalInputWidget::enteredTotalVolume() const
                                           m_context.traders->ratioOrderEnabled.load());
 }
 
+std::optional<double> NormalInputWidget::orderSidePrice(LOCTradeDirectionType direction) const
+{
+    const bool buy = direction == LOCTradeDirectionType_Buy;
+    if (const auto prices = OrderEntryPlanner::orderPrices(m_priceType, m_lastQuote, m_currentProduct.tick))
+        return buy ? prices->buy : prices->sell;
+    bool number = false;
+    const double typed = (buy ? ui->lblBuyPrice : ui->lblSellPrice)->text().toDouble(&number);
+    return number ? std::optional<double>(typed) : std::nullopt;
+}
+
 bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard)
 {
     OrderSubmissionPlanner::Entry entry;
@@ -960,6 +983,14 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     request.backhand = backhand;
     request.instrument = m_currentInstrument;
     request.product = m_currentProduct;
+    // A close-and-reverse takes its prices from the book when it runs.
+    const auto priceRefusal =
+        backhand ? std::nullopt
+                 : OrderSubmissionPlanner::checkPrice(request.instrumentId, orderSidePrice(direction), isCombination());
+    if (priceRefusal) {
+        showMessage(QMessageBox::Critical, priceRefusal->title, priceRefusal->text);
+        return;
+    }
     request.price = OrderSubmissionPlanner::requestPrice(
         (direction == LOCTradeDirectionType_Buy ? ui->lblBuyPrice : ui->lblSellPrice)->text());
 
@@ -989,7 +1020,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
         AccountOrderItem item;
         item.accountId = account.key;
         item.accountName = account.name;
-        item.volume = OrderSubmissionPlanner::itemVolume(entered, account.ratio, ratioOrdering);
+        item.volume = OrderVolumeRule::accountVolume(entered, account.ratio, ratioOrdering);
         request.items.append(item);
         if (offset == LOCTradeOffsetType_Close) {
             const TraderData *data = traders->getAccount(account.key);

@@ -56,6 +56,13 @@ public:
     // label without a number gives -0.00001.
     static double requestPrice(const QString &labelText);
 
+    // An order at a price the instrument cannot trade at is refused, naming
+    // the instrument: no price at all (an empty side of the book, an absent
+    // quote), an absent combination price, or a single instrument's price
+    // outside [0.0001, 1e8).
+    static std::optional<Refusal> checkPrice(const QString &instrumentId, std::optional<double> price,
+                                             bool combination);
+
     // The price an order carries: the request price with the nudge taken off
     // (rounded to 4 decimals), since a broker refuses a price off the tick.
     static double sentPrice(double requestPrice);
@@ -83,10 +90,6 @@ public:
     // the order, so they are asked only for accounts of the right market).
     static Selection selectAccounts(const QList<Candidate> &candidates, bool instrumentOuter,
                                     const QString &instrumentId, const std::function<bool(const Candidate &)> &admitted);
-
-    // An account's volume: the entered one, or with ratio ordering the
-    // entered volume times the ratio truncated towards zero.
-    static int itemVolume(int volume, double ratio, bool ratioOrdering);
 
     // What an account can close for the request: a plain buy close takes the
     // short side, a sell close the long side (today plus yesterday); a
