@@ -275,7 +275,7 @@ QWidget *InputOrderForm::buildCornerButtons()
     add(tr("网格下单"), 60, [this] { m_normalInput->showGridOrderDialog(); });
     add(tr("点价下单"), 60, [this] {
         if (m_services.openClickPriceWindow)
-            m_services.openClickPriceWindow(this);
+            m_services.openClickPriceWindow(this, m_normalInput->currentInstrument().instrumentID);
         else
             LOG(ERROR) << "点价下单窗口未安装";
     });
