@@ -98,6 +98,9 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     // the widget applies.
     ASSERT_TRUE(waitFor([&] { return !widget->waitingForQuote(); }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return widget->quoteRegistered(); }, kLimitMs));
+    // Inside a trading session a push may end the wait before the backup
+    // request has gone out.
+    ASSERT_TRUE(waitFor([&] { return !requests("instrument/backupsnapshot").isEmpty(); }, kLimitMs));
     EXPECT_EQ(requests("instrument/snapshot").size(), 1);
     EXPECT_EQ(requests("instrument/backupsnapshot").size(), 1);
     // The backup snapshot carries no bid; the simulator's pushes do.
