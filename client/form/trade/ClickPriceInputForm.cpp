@@ -17,7 +17,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 
@@ -601,22 +600,13 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
         request.price = requestPrice;
         request.priceType = priceType;
         request.hedge = useSpeculation == 1 ? LOCTradeHedgeType_Speculation : LOCTradeHedgeType_Hedge;
+        QList<OrderSubmissionPlanner::Candidate> accounts;
         for (const auto &account : selection.accounts) {
-            if (offsets.value(account.key) != offset)
-                continue;
-            AccountOrderItem item;
-            item.accountId = account.key;
-            item.accountName = account.name;
-            item.volume = OrderVolumeRule::accountVolume(volume, account.ratio, ratioOrdering);
-            request.items.append(item);
-            if (offset == LOCTradeOffsetType_Close) {
-                const TraderData *data = traders->getAccount(account.key);
-                const auto position = data ? traders->getAccountPositionInfo(data->account.id, instrumentId)
-                                           : OrderEntryPlanner::PositionInfo();
-                request.closableVolumes.append(
-                    {account.key, OrderSubmissionPlanner::closableVolume(position, direction, false)});
-            }
+            if (offsets.value(account.key) == offset)
+                accounts.append(account);
         }
+        OrderSubmissionPlanner::addItems(request, accounts, volume, ratioOrdering,
+                                         OrderSubmissionDispatch::positionLookup(traders, instrumentId));
         if (request.items.isEmpty())
             continue;
         QList<AccountOrderItem> items = request.items;

@@ -8,6 +8,7 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/QuoteJobChannel.h"
+#include "form/trade/RateRequestPlanner.h"
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "form/trade/VolumePopupPlacement.h"
@@ -19,7 +20,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -38,12 +38,20 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
 const QString kNoValue = QStringLiteral("—");
 const QString kNoMaximum = QStringLiteral("<=—");
 const char kHaveBackColor[] = "HaveBackColor";
+
+// A maximum's caption: "<=%1", "<=—" when no account can tell.
+QString caption(int volume)
+{
+    return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume);
+}
 const char kUserInstrumentStatus[] = "userinstrumentstatus";
 
 QLineEdit *editorOf(QAbstractSpinBox *box)
@@ -59,6 +67,11 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     , ui(std::make_unique<Ui::NormalInputWidgetClass>())
 {
     ui->setupUi(this);
+    // Each order panel shows three lines (price or rule, side, maxima) and
+    // keeps room for them in any font.
+    const int panelHeight = 3 * fontMetrics().lineSpacing() + 8;
+    for (QWidget *panel : {ui->frmBuyOuter, ui->frmSellOuter, ui->frmCloseOuter, ui->frmBackhandOuter})
+        panel->setMinimumHeight(std::max(panel->minimumHeight(), panelHeight));
     setMinimumWidth(50);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setMouseTracking(true);
@@ -442,7 +455,6 @@ void NormalInputWidget::updateCloseVolumeLabels()
             positions.append(traders->getAccountPositionInfo(account->account.id, id));
         closable = OrderEntryPlanner::closableVolumes(positions);
     }
-    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
     ui->lblLongCloseMax->setText(caption(closable.longVolume));
     ui->lblLongBackhandMax->setText(caption(closable.longVolume));
     ui->lblShortCloseMax->setText(caption(closable.shortVolume));
@@ -471,97 +483,78 @@ void NormalInputWidget::refreshRateRequests()
         ui->labelCurrencyID->clear();
         return;
     }
-    const QString productId = m_currentInstrument.productID;
-    const LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;
-    bool marginKnown = false;
-    bool commissionKnown = false;
-    QPointer<NormalInputWidget> self(this);
+    QList<RateRequestPlanner::Account> accounts;
     for (const QString &key : m_selectedAccounts) {
         const TraderData *account = m_context.traders->getAccount(key);
-        if (!account || account->status != TraderStatus_Normal)
+        if (!account)
             continue;
-        const QPair<QString, double> exchangeRate = account->getExchangeRate(id);
-        const bool haveMargin = std::any_of(m_marginRates.cbegin(), m_marginRates.cend(), [&](const auto &item) {
-            return item.accountKey == key && item.productId == productId && item.hedge == hedge;
-        });
-        if (haveMargin) {
-            marginKnown = true;
-        } else {
-            MarginRateCacheItem item;
-            item.accountKey = key;
-            item.instrumentId = id;
-            item.productId = productId;
-            item.hedge = hedge;
-            item.currencyId = exchangeRate.first;
-            item.exchangeRate = exchangeRate.second;
-            m_marginRates.append(item);
-            ui->labelMargin->clear();
-            ui->labelCurrencyID->clear();
-            m_context.engine->reqQryInstrumentMarginRate(key, id, hedge, [self, key, productId, hedge](LOCTradeCommandBase *command) {
-                if (!self)
-                    return;
-                for (MarginRateCacheItem &item : self->m_marginRates) {
-                    if (item.accountKey != key || item.productId != productId || item.hedge != hedge)
-                        continue;
-                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
-                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
-                        item.state = MarginRateCacheItem::Failed;
-                        return;
-                    }
-                    const LOCInstrumentMarginRateModel &rate = query->response->marginRate;
-                    item.rate.longMarginRatioByMoney = rate.longMarginRatioByMoney;
-                    item.rate.longMarginRatioByVolume = rate.longMarginRatioByVolume;
-                    item.rate.shortMarginRatioByMoney = rate.shortMarginRatioByMoney;
-                    item.rate.shortMarginRatioByVolume = rate.shortMarginRatioByVolume;
-                    item.state = MarginRateCacheItem::Loaded;
-                    self->refreshOpenMaxima();
-                    self->refreshMarginLabel();
-                    return;
-                }
-            });
+        RateRequestPlanner::Account entry;
+        entry.key = key;
+        entry.normal = account->status == TraderStatus_Normal;
+        if (entry.normal)
+            entry.exchangeRate = account->getExchangeRate(id);
+        accounts.append(entry);
+    }
+    const RateRequestPlanner::Plan plan =
+        RateRequestPlanner::plan(m_currentInstrument, accounts, m_marginRates, m_commissionRates);
+    if (!plan.margins.isEmpty()) {
+        ui->labelMargin->clear();
+        ui->labelCurrencyID->clear();
+    }
+    // Asked account by account, margin first, as the trade engine paces them.
+    for (const RateRequestPlanner::Account &account : accounts) {
+        for (const MarginRateCacheItem &item : plan.margins) {
+            if (item.accountKey == account.key)
+                requestMarginRate(item);
         }
-        const bool haveCommission =
-            std::any_of(m_commissionRates.cbegin(), m_commissionRates.cend(),
-                        [&](const auto &item) { return item.accountKey == key && item.instrumentId == id; });
-        if (haveCommission) {
-            commissionKnown = true;
-        } else {
-            CommissionRateCacheItem item;
-            item.accountKey = key;
-            item.instrumentId = id;
-            item.exchangeRate = exchangeRate.second;
-            m_commissionRates.append(item);
-            m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
-                if (!self)
-                    return;
-                for (CommissionRateCacheItem &item : self->m_commissionRates) {
-                    if (item.accountKey != key || item.instrumentId != id)
-                        continue;
-                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
-                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
-                        item.state = CommissionRateCacheItem::Failed;
-                        return;
-                    }
-                    const LOCInstrumentCommissionRateModel &rate = query->response->commissionRate;
-                    item.rate.openRatioByMoney = rate.openRatioByMoney;
-                    item.rate.openRatioByVolume = rate.openRatioByVolume;
-                    item.rate.closeRatioByMoney = rate.closeRatioByMoney;
-                    item.rate.closeRatioByVolume = rate.closeRatioByVolume;
-                    item.rate.closeTodayRatioByMoney = rate.closeTodayRatioByMoney;
-                    item.rate.closeTodayRatioByVolume = rate.closeTodayRatioByVolume;
-                    item.state = CommissionRateCacheItem::Loaded;
-                    self->refreshCommissionLabel();
-                    return;
-                }
-            });
+        for (const CommissionRateCacheItem &item : plan.commissions) {
+            if (item.accountKey == account.key)
+                requestCommissionRate(item);
         }
     }
-    if (marginKnown) {
+    if (plan.marginKnown) {
         refreshOpenMaxima();
         refreshMarginLabel();
     }
-    if (commissionKnown)
+    if (plan.commissionKnown)
         refreshCommissionLabel();
+}
+
+void NormalInputWidget::requestMarginRate(const MarginRateCacheItem &item)
+{
+    m_marginRates.append(item);
+    QPointer<NormalInputWidget> self(this);
+    const QString key = item.accountKey;
+    const QString productId = item.productId;
+    m_context.engine->reqQryInstrumentMarginRate(
+        key, item.instrumentId, item.hedge, [self, key, productId](LOCTradeCommandBase *command) {
+            if (!self)
+                return;
+            auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+            const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
+            if (RateRequestPlanner::applyMargin(self->m_marginRates, key, productId,
+                                                answered ? &query->response->marginRate : nullptr)) {
+                self->refreshOpenMaxima();
+                self->refreshMarginLabel();
+            }
+        });
+}
+
+void NormalInputWidget::requestCommissionRate(const CommissionRateCacheItem &item)
+{
+    m_commissionRates.append(item);
+    QPointer<NormalInputWidget> self(this);
+    const QString key = item.accountKey;
+    const QString id = item.instrumentId;
+    m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
+        if (!self)
+            return;
+        auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
+        const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
+        if (RateRequestPlanner::applyCommission(self->m_commissionRates, key, id,
+                                                answered ? &query->response->commissionRate : nullptr))
+            self->refreshCommissionLabel();
+    });
 }
 
 int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
@@ -592,7 +585,6 @@ int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, doubl
 void NormalInputWidget::refreshOpenMaxima()
 {
     const QString id = m_currentInstrument.instrumentID;
-    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
     ui->lblBuyOpenMax->setText(caption(triggerMaxVolumeUpdate(id, ui->lblBuyPrice->text().toDouble(),
                                                               LOCTradeHedgeType_Speculation,
                                                               LOCTradeDirectionType_Buy)));
@@ -1015,21 +1007,8 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
         return;
     }
 
-    const bool ratioOrdering = traders->ratioOrderEnabled.load();
-    for (const auto &account : selection.accounts) {
-        AccountOrderItem item;
-        item.accountId = account.key;
-        item.accountName = account.name;
-        item.volume = OrderVolumeRule::accountVolume(entered, account.ratio, ratioOrdering);
-        request.items.append(item);
-        if (offset == LOCTradeOffsetType_Close) {
-            const TraderData *data = traders->getAccount(account.key);
-            const auto position = data ? traders->getAccountPositionInfo(data->account.id, request.instrumentId)
-                                       : OrderEntryPlanner::PositionInfo();
-            request.closableVolumes.append(
-                {account.key, OrderSubmissionPlanner::closableVolume(position, direction, backhand)});
-        }
-    }
+    OrderSubmissionPlanner::addItems(request, selection.accounts, entered, traders->ratioOrderEnabled.load(),
+                                     OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
 
     QList<AccountOrderItem> items = request.items;
     if (m_confirm == 1) {

@@ -160,7 +160,12 @@ private:
     void refreshDisplay();
     void setPriceLabel(QLabel *label, double price);
     void setPriceType(int type);
+    // Asks the brokers for the rates the estimates still lack, through the
+    // planner's step; on every quote.
     void refreshRateRequests();
+    // Caches the entry and asks its broker; the answer fills the entry.
+    void requestMarginRate(const MarginRateCacheItem &item);
+    void requestCommissionRate(const CommissionRateCacheItem &item);
     void refreshOpenMaxima();
     void refreshMarginLabel();
     void refreshCommissionLabel();

@@ -106,6 +106,23 @@ int OrderSubmissionPlanner::closableVolume(const OrderEntryPlanner::PositionInfo
     return buy == backhand ? longSide : shortSide;
 }
 
+void OrderSubmissionPlanner::addItems(
+    OrderRequestModel &request, const QList<Candidate> &accounts, int volume, bool ratioOrdering,
+    const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position)
+{
+    for (const Candidate &account : accounts) {
+        AccountOrderItem item;
+        item.accountId = account.key;
+        item.accountName = account.name;
+        item.volume = OrderVolumeRule::accountVolume(volume, account.ratio, ratioOrdering);
+        request.items.append(item);
+        if (request.offset == LOCTradeOffsetType_Close) {
+            request.closableVolumes.append(
+                {account.key, closableVolume(position(account.key), request.direction, request.backhand)});
+        }
+    }
+}
+
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrder(const QList<AccountOrderItem> &items,
                                                                                    const InstrumentModel *instrument,
                                                                                    double price, bool strategy)

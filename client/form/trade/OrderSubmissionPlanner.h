@@ -97,6 +97,13 @@ public:
     static int closableVolume(const OrderEntryPlanner::PositionInfo &position, LOCTradeDirectionType direction,
                               bool backhand);
 
+    // The request's items, one per account in order with its share of the
+    // entered volume; for a close, each account's closable volume beside it
+    // from its position (looked up by account key).
+    static void addItems(OrderRequestModel &request, const QList<Candidate> &accounts, int volume,
+                         bool ratioOrdering,
+                         const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position);
+
     // Volume limit and tick multiple, only for an instrument of the table
     // (null: unknown, both skipped); the volume limit not with a strategy.
     static std::optional<Refusal> checkOrder(const QList<AccountOrderItem> &items, const InstrumentModel *instrument,
