@@ -191,11 +191,11 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
 }
 
 void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
-                                        TraderDataManagerTypes::OrderChangeType changeType)
+                                        TraderDataManagerTypes::OrderChangeType)
 {
-    // The whole list replayed at registration is old news.
-    if (changeType != TraderDataManagerTypes::OrderChangeType_Init)
-        emit signalOrderChanged(data->tradeId, orders);
+    // Whole lists too: after a login they hold what changed while the link
+    // was down.
+    emit signalOrderChanged(data->tradeId, orders);
 }
 
 void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceType, int errorId, QString errorMsg,
@@ -210,10 +210,11 @@ void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &or
 }
 
 void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
-                                        TraderDataManagerTypes::TradeChangeType changeType)
+                                        TraderDataManagerTypes::TradeChangeType)
 {
-    if (changeType != TraderDataManagerTypes::TradeChangeType_Init)
-        emit signalTradeChanged(data->tradeId, trades);
+    // A strategy counts each fill once, so the whole list of a login adds
+    // only the fills made while the link was down.
+    emit signalTradeChanged(data->tradeId, trades);
 }
 
 void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
@@ -308,9 +309,11 @@ void LocalStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> 
 
 void LocalStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades)
 {
+    // A paused strategy sends nothing, but its fills still count.
     for (BaseStrategy *strategy : registrySnapshot()) {
         const StrategyModel model = strategy->modelCopy();
-        if (model.status == StrategyStatus_Running && model.order.accountKey == tradeId)
+        const bool counting = model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused;
+        if (counting && model.order.accountKey == tradeId)
             emit strategy->signalTradeUpdate(tradeId, trades);
     }
 }

@@ -155,23 +155,63 @@ bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model)
     return saved;
 }
 
+void LocalAutoStopLossManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (data)
+        ledger.noteStatus(data->tradeId, status);
+}
+
 void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
                                                PositionChangeType type)
 {
-    if (!data || !isRunning())
+    if (!data)
         return;
+    if (type == PositionChangeType::PositionChangeType_Init) {
+        pendingChanges.insert(data->tradeId, ledger.positionChanges(data->tradeId, positions));
+        return;
+    }
     if (type != PositionChangeType::PositionChangeType_Add && type != PositionChangeType::PositionChangeType_Update
         && type != PositionChangeType::PositionChangeType_Delete)
         return;
-    emit signalPositionChanged(handedOver(*data), positions, type);
+    ledger.notePositions(data->tradeId, positions, type);
+    if (isRunning())
+        emit signalPositionChanged(handedOver(*data), positions, type);
+}
+
+void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &,
+                                            TraderDataManagerTypes::OrderChangeType type)
+{
+    if (!data || type != TraderDataManagerTypes::OrderChangeType_Init)
+        return;
+    const QList<AccountListLedger::PositionChange> changes = pendingChanges.take(data->tradeId);
+    if (changes.isEmpty() || !isRunning())
+        return;
+    // Handed over without waiting: the copy already holds the orders of this
+    // moment, and the GUI thread need not wait on a whole login's changes.
+    const TraderData copy = handedOver(*data);
+    for (const AccountListLedger::PositionChange &change : changes) {
+        const QList<LOCInvestorPositionModel> positions{change.position};
+        const PositionChangeType type = change.type;
+        inbox.post([this, copy, positions, type] { doPositionChanged(copy, positions, type); });
+    }
 }
 
 void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                             TradeChangeType type)
 {
-    if (!data || !isRunning() || type != TradeChangeType::TradeChangeType_Add || trades.isEmpty())
+    if (!data)
         return;
-    emit signalTradeChanged(handedOver(*data), trades, type);
+    if (type != TradeChangeType::TradeChangeType_Init) {
+        ledger.noteFills(data->tradeId, trades);
+        if (isRunning() && !trades.isEmpty())
+            emit signalTradeChanged(handedOver(*data), trades, type);
+        return;
+    }
+    const QList<LOCTradeModel> fills = ledger.newFills(data->tradeId, trades);
+    if (!isRunning() || fills.isEmpty())
+        return;
+    const TraderData copy = handedOver(*data);
+    inbox.post([this, copy, fills] { doTradeChanged(copy, fills, TradeChangeType::TradeChangeType_Add); });
 }
 
 TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)

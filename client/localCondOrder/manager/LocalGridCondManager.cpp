@@ -226,40 +226,75 @@ bool LocalGridCondManager::markHandled(QSet<QString> &handled, const QString &ke
     return true;
 }
 
+void LocalGridCondManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (data)
+        m_ledger.noteStatus(data->tradeId, status);
+}
+
+void LocalGridCondManager::settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &,
+                                                        bool unconfirmed)
+{
+    if (!data || unconfirmed)
+        return;
+    answerFilledOrders(*data, m_pendingOrders.take(data->tradeId));
+    answerFills(*data, m_pendingFills.take(data->tradeId));
+}
+
 void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                         TraderDataManagerTypes::OrderChangeType type)
 {
-    if (!data || type == TraderDataManagerTypes::OrderChangeType_Init)
+    if (!data)
         return;
-    for (const LOCOrderModel &order : orders) {
-        if (order.status != LOCTradeOrderStatusType_AllTraded)
-            continue;
-        GridCondModel grid;
-        if (!findRunningGrid(data->tradeId, order.instrumentId, true, &grid))
-            continue;
-        if (markHandled(m_handledOrderKeys, accountKey(data->tradeId, order.orderKey)))
-            doOrder(grid, order, order.tradedAveragePrice, order.volume);
+    if (type == TraderDataManagerTypes::OrderChangeType_Init) {
+        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders));
+        return;
     }
+    m_ledger.noteOrders(data->tradeId, orders);
+    answerFilledOrders(*data, orders);
 }
 
 void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                         TraderDataManagerTypes::TradeChangeType type)
 {
-    if (!data || type == TraderDataManagerTypes::TradeChangeType_Init)
+    if (!data)
         return;
-    for (const LOCTradeModel &trade : trades) {
+    if (type == TraderDataManagerTypes::TradeChangeType_Init) {
+        m_pendingFills[data->tradeId].append(m_ledger.newFills(data->tradeId, trades));
+        return;
+    }
+    m_ledger.noteFills(data->tradeId, trades);
+    answerFills(*data, trades);
+}
+
+void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders)
+{
+    for (const LOCOrderModel &order : orders) {
+        if (order.status != LOCTradeOrderStatusType_AllTraded)
+            continue;
         GridCondModel grid;
-        if (!findRunningGrid(data->tradeId, trade.instrumentId, false, &grid))
+        if (!findRunningGrid(data.tradeId, order.instrumentId, true, &grid))
+            continue;
+        if (markHandled(m_handledOrderKeys, accountKey(data.tradeId, order.orderKey)))
+            doOrder(grid, order, order.tradedAveragePrice, order.volume);
+    }
+}
+
+void LocalGridCondManager::answerFills(const TraderData &data, const QList<LOCTradeModel> &fills)
+{
+    for (const LOCTradeModel &trade : fills) {
+        GridCondModel grid;
+        if (!findRunningGrid(data.tradeId, trade.instrumentId, false, &grid))
             continue;
         // The listener's record is read on the GUI thread, where it is written.
-        const int index = data->indexOfOrder(trade.orderKey);
+        const int index = data.indexOfOrder(trade.orderKey);
         if (index < 0 || trade.orderKey.isEmpty()) {
             LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 的成交%2找不到对应的报单，无法执行报单")
                              .arg(grid.accountName, trade.tradeIdOfFill);
             continue;
         }
-        const LOCOrderModel order = data->orders.at(index);
-        if (markHandled(m_handledTradeIds, accountKey(data->tradeId, trade.tradeIdOfFill)))
+        const LOCOrderModel order = data.orders.at(index);
+        if (markHandled(m_handledTradeIds, accountKey(data.tradeId, trade.tradeIdOfFill)))
             doOrder(grid, order, trade.price, trade.volume);
     }
 }

@@ -206,10 +206,28 @@ void LocalPositionStrategyManager::onSimpleQuotePushed(const InstrumentQuoteMode
     emit signalSimpleQuoteChanged(quote);
 }
 
+void LocalPositionStrategyManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (!data)
+        return;
+    const QString tradeId = data->tradeId;
+    inbox.post([this, tradeId, status] { noteStatus(tradeId, status); });
+}
+
+void LocalPositionStrategyManager::settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &,
+                                                                bool)
+{
+    if (!data)
+        return;
+    const QString tradeId = data->tradeId;
+    inbox.post([this, tradeId] { awaitingConfirm.remove(tradeId); });
+}
+
 void LocalPositionStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                                 TraderDataManagerTypes::OrderChangeType type)
 {
-    if (data && type != TraderDataManagerTypes::OrderChangeType_Init)
+    // Whole lists too: after a login they tell what became of the orders.
+    if (data)
         emit signalOrderChanged(data->tradeId, orders, int(type));
 }
 
@@ -575,13 +593,15 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::doOrder(Po
     const std::optional<TraderData> account = traderData().findTraderDataByID(accountKey);
     if (!account)
         return refuse(QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(accountName));
+    // Not refusals: the leg waits until the account is back and confirmed.
     if (account->status != TraderStatus_Normal) {
-        return refuse(QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
-                          .arg(accountName)
-                          .arg(int(account->status)));
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单").arg(accountName).arg(int(account->status));
+        return Placement::NotYet;
     }
-    if (account->settlementUnconfirmed)
-        return refuse(QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(accountName));
+    if (account->settlementUnconfirmed || awaitingConfirm.contains(accountKey)) {
+        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(accountName);
+        return Placement::NotYet;
+    }
     const QString productId = CondOrderFireCheck::productNameOf(instrument);
     const ProductModel product = productTable().getProductModel(instrument, &found);
     if (!found)
@@ -599,16 +619,9 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::doOrder(Po
     if (instrument.exchange != QLatin1String("SHFE") && instrument.exchange != QLatin1String("INE"))
         return placeOne(model, LOCTradeOffsetType_Close, direction, volume, chaseCount, false);
 
-    int closable = 0;
-    for (const LOCInvestorPositionModel &position : account->positions) {
-        if (position.instrumentId == instrumentId && position.direction == positionSide) {
-            closable = model.closeTodayFirst ? position.todayVolume : position.yesterdayVolume;
-            break;
-        }
-    }
-    const int first = std::min(closable, volume);
     const LOCTradeOffsetType firstOffset =
         model.closeTodayFirst ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_CloseYesterday;
+    const int first = std::min(stillClosable(model, *account, firstOffset), volume);
     const LOCTradeOffsetType restOffset =
         model.closeTodayFirst ? LOCTradeOffsetType_CloseYesterday : LOCTradeOffsetType_CloseToday;
     if (first > 0) {
@@ -691,6 +704,7 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     SentOrder sent;
     sent.strategyId = model.id;
     sent.open = open;
+    sent.offset = offset;
     sent.volume = volume;
     sent.chaseCount = chaseCount;
     sent.sentMs = nowMs();
@@ -756,6 +770,42 @@ void LocalPositionStrategyManager::onInsertAnswered(int customNo, int result)
     refused(model, sent->open, sent->volume, sent->chaseCount, text);
 }
 
+int LocalPositionStrategyManager::stillClosable(const PositionStrategyModel &model, const TraderData &account,
+                                                LOCTradeOffsetType offset) const
+{
+    const LOCTradeDirectionType held =
+        model.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+    const bool today = offset == LOCTradeOffsetType_CloseToday;
+    // Closes that take the same lots: close-today takes today's, any other
+    // close yesterday's.
+    const auto takesSameLots = [today](LOCTradeOffsetType other) {
+        return other != LOCTradeOffsetType_Open && (other == LOCTradeOffsetType_CloseToday) == today;
+    };
+    int lots = 0;
+    for (const LOCInvestorPositionModel &position : account.positions) {
+        if (position.instrumentId == model.closeInstrumentId && position.direction == held) {
+            lots = today ? position.todayVolume : position.yesterdayVolume;
+            break;
+        }
+    }
+    QSet<int> listed;
+    for (const LOCOrderModel &order : account.orders) {
+        if (order.instrumentId != model.closeInstrumentId || order.direction == held || !takesSameLots(order.offset))
+            continue;
+        listed.insert(order.orderRef);
+        if (isWorking(order.status))
+            lots -= order.volumeRemaining;
+    }
+    // The roll-over's own closes the account has not reported yet.
+    for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
+        const SentOrder sent = sentOrders.value(it.key());
+        if (!sent.open && !sent.refused && takesSameLots(sent.offset) && it->orderKey.isEmpty()
+            && !listed.contains(it.key()))
+            lots -= sent.volume;
+    }
+    return std::max(0, lots);
+}
+
 // ---- quotes, orders, fills ------------------------------------------------------------
 
 void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quote)
@@ -812,86 +862,176 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
 
 void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType)
 {
-    if (changeType == int(TraderDataManagerTypes::OrderChangeType_Init))
+    if (changeType == int(TraderDataManagerTypes::OrderChangeType_Init)) {
+        reconcile(tradeId, orders);
         return;
+    }
     for (const LOCOrderModel &order : qAsConst(orders)) {
         for (int i = 0; i < strategies.size(); ++i) {
             PositionStrategyModel &model = strategies[i];
-            // A paused roll-over still books its orders: the lots it closes
-            // while paused are opened when it resumes.
-            if (model.state != PositionStrategyState_Running && model.state != PositionStrategyState_Paused)
+            if (!booksOrders(model) || !model.orders.contains(order.orderRef)
+                || accountOf(model, order.orderRef) != tradeId)
                 continue;
-            const auto stored = model.orders.find(order.orderRef);
-            if (stored == model.orders.end())
-                continue;
-            const bool repeat = stored->status == order.status && isFinal(order.status);
-            if (repeat)
-                break;
-            *stored = order;
-            if (stored->tradeId.isEmpty())
-                stored->tradeId = tradeId;
-            const bool open = order.offset == LOCTradeOffsetType_Open;
-            Progress &run = progress[model.id];
-            switch (order.status) {
-            case LOCTradeOrderStatusType_Error: {
-                SentOrder &sent = sentOrders[order.orderRef];
-                if (sent.refused)
-                    break;
-                sent.refused = true;
-                const int lots = std::max(0, order.volume - order.volumeTraded);
-                releaseLots(model, open, lots);
-                if (!open && order.volumeTraded > 0)
-                    run.openDue += order.volumeTraded;
-                const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
-                LOG(INFO) << text;
-                announce(model);
-                refused(model, open, lots, sent.chaseCount, text);
-                sendDueOpen(model);
-                break;
-            }
-            case LOCTradeOrderStatusType_AllTraded:
-                if (open) {
-                    model.doneVolume += order.volume;
-                    announce(model);
-                    finishIfDone(model);
-                } else {
-                    run.openDue += order.volume;
-                    sendDueOpen(model);
-                }
-                break;
-            case LOCTradeOrderStatusType_Canceled:
-                if (open) {
-                    model.doneVolume += order.volumeTraded;
-                    const int next = chaseCounts.value(order.orderRef, 0) + 1;
-                    if (next > model.maxChaseCount) {
-                        LOG(INFO) << QStringLiteral("移仓超过最大追单次数，无法执行报单");
-                        run.givenUp += order.volumeRemaining;
-                        model.memo = chaseLimitText;
-                        announce(model);
-                        finishIfDone(model);
-                    } else if (order.volumeRemaining > 0) {
-                        run.openDue += order.volumeRemaining;
-                        run.openDueChase = std::max(run.openDueChase, next);
-                        announce(model);
-                        sendDueOpen(model);
-                    } else {
-                        announce(model);
-                        finishIfDone(model);
-                    }
-                } else {
-                    releaseLots(model, false, order.volumeRemaining);
-                    run.openDue += order.volumeTraded;
-                    announce(model);
-                    sendDueOpen(model);
-                    finishIfDone(model);
-                }
-                break;
-            default:
-                break;
-            }
+            applyOrderUpdate(model, order.orderRef, tradeId, order);
             break;
         }
     }
+}
+
+bool LocalPositionStrategyManager::booksOrders(const PositionStrategyModel &model)
+{
+    // A paused roll-over still books its orders: the lots it closes while
+    // paused are opened when it resumes.
+    return model.state == PositionStrategyState_Running || model.state == PositionStrategyState_Paused;
+}
+
+QString LocalPositionStrategyManager::accountOf(const PositionStrategyModel &model, int customNo) const
+{
+    return sentOrders.value(customNo).open ? model.openTradeId : model.closeTradeId;
+}
+
+void LocalPositionStrategyManager::applyOrderUpdate(PositionStrategyModel &model, int customNo,
+                                                    const QString &tradeId, const LOCOrderModel &order)
+{
+    LOCOrderModel &stored = model.orders[customNo];
+    if (stored.status == order.status && isFinal(order.status))
+        return; // a repeat
+    stored = order;
+    if (stored.tradeId.isEmpty())
+        stored.tradeId = tradeId;
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    switch (order.status) {
+    case LOCTradeOrderStatusType_Error:
+        onOrderError(model, customNo, order);
+        break;
+    case LOCTradeOrderStatusType_AllTraded:
+        if (open) {
+            model.doneVolume += order.volume;
+            announce(model);
+            finishIfDone(model);
+        } else {
+            progress[model.id].openDue += order.volume;
+            sendDueOpen(model);
+        }
+        break;
+    case LOCTradeOrderStatusType_Canceled:
+        if (open)
+            onOpenCancelled(model, customNo, order);
+        else
+            onCloseCancelled(model, order);
+        break;
+    default:
+        break;
+    }
+}
+
+void LocalPositionStrategyManager::onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order)
+{
+    SentOrder &sent = sentOrders[customNo];
+    if (sent.refused)
+        return;
+    sent.refused = true;
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    const int lots = std::max(0, order.volume - order.volumeTraded);
+    releaseLots(model, open, lots);
+    if (!open && order.volumeTraded > 0)
+        progress[model.id].openDue += order.volumeTraded;
+    const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
+    LOG(INFO) << text;
+    announce(model);
+    refused(model, open, lots, sent.chaseCount, text);
+    sendDueOpen(model);
+}
+
+void LocalPositionStrategyManager::onOpenCancelled(PositionStrategyModel &model, int customNo,
+                                                   const LOCOrderModel &order)
+{
+    Progress &run = progress[model.id];
+    model.doneVolume += order.volumeTraded;
+    const int next = chaseCounts.value(customNo, 0) + 1;
+    if (next > model.maxChaseCount) {
+        LOG(INFO) << QStringLiteral("移仓超过最大追单次数，无法执行报单");
+        run.givenUp += order.volumeRemaining;
+        model.memo = chaseLimitText;
+        announce(model);
+        finishIfDone(model);
+    } else if (order.volumeRemaining > 0) {
+        run.openDue += order.volumeRemaining;
+        run.openDueChase = std::max(run.openDueChase, next);
+        announce(model);
+        sendDueOpen(model);
+    } else {
+        announce(model);
+        finishIfDone(model);
+    }
+}
+
+void LocalPositionStrategyManager::onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order)
+{
+    releaseLots(model, false, order.volumeRemaining);
+    progress[model.id].openDue += order.volumeTraded;
+    announce(model);
+    sendDueOpen(model);
+    finishIfDone(model);
+}
+
+void LocalPositionStrategyManager::noteStatus(const QString &tradeId, TraderStatus status)
+{
+    if (status == TraderStatus_Normal)
+        return;
+    offlineSinceMs.insert(tradeId, nowMs());
+    awaitingConfirm.insert(tradeId);
+}
+
+void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed)
+{
+    QHash<QString, int> byKey;
+    QMultiHash<int, int> byRef;
+    for (int i = 0; i < listed.size(); ++i) {
+        byKey.insert(listed.at(i).orderKey, i);
+        byRef.insert(listed.at(i).orderRef, i);
+    }
+    const qint64 offlineSince = offlineSinceMs.value(tradeId, -1);
+    for (int i = 0; i < strategies.size(); ++i) {
+        PositionStrategyModel &model = strategies[i];
+        if (!booksOrders(model))
+            continue;
+        for (const int customNo : model.orders.keys()) {
+            const SentOrder sent = sentOrders.value(customNo);
+            if (accountOf(model, customNo) != tradeId || sent.refused)
+                continue;
+            const LOCOrderModel stored = model.orders.value(customNo);
+            const QString instrumentId = sent.open ? model.openInstrumentId : model.closeInstrumentId;
+            int found = byKey.value(stored.orderKey, -1);
+            if (stored.orderKey.isEmpty()) {
+                found = -1;
+                for (auto it = byRef.constFind(customNo); it != byRef.cend() && it.key() == customNo; ++it) {
+                    if (listed.at(*it).instrumentId == instrumentId)
+                        found = *it;
+                }
+            }
+            if (found >= 0)
+                applyOrderUpdate(model, customNo, tradeId, listed.at(found));
+            else if (stored.orderKey.isEmpty() && sent.sentMs < offlineSince)
+                orderLost(model, customNo);
+        }
+    }
+}
+
+void LocalPositionStrategyManager::orderLost(PositionStrategyModel &model, int customNo)
+{
+    SentOrder &sent = sentOrders[customNo];
+    sent.refused = true;
+    LOG(INFO) << QStringLiteral("移仓换月:报单%1未送达交易所，重新报单").arg(customNo);
+    model.orders.remove(customNo);
+    releaseLots(model, sent.open, sent.volume);
+    if (sent.open) {
+        Progress &run = progress[model.id];
+        run.openDue += sent.volume;
+        run.openDueChase = std::max(run.openDueChase, sent.chaseCount);
+    }
+    announce(model);
+    sendDueOpen(model);
 }
 
 void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int)

@@ -55,6 +55,12 @@ enum PositionStrategyState : int {
 // is tried again at the next tick, and once the refusals exceed the chase
 // limit the lots are given up: the roll-over then ends stopped with the
 // reason in its memo, never completed, and given-up lots never count as done.
+// An account whose link is down, or whose statement awaits confirmation,
+// refuses nothing: its legs wait for it, and the order list of its next
+// login tells what became of the orders sent before (the lots closed
+// meanwhile are opened as if their fills had come live). On SHFE and INE each
+// slice is sized from the lots still closable after the working closes, the
+// roll-over's own ones just sent included.
 //
 // Threads: instance() and init() on the GUI thread. Every handler, the tick
 // and every change of the roll-overs run on the engine's own thread, which
@@ -122,6 +128,9 @@ public:
     void runOnEngine(std::function<void()> work);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+    void traderStatusChanged(TraderData *data, TraderStatus status) override;
+    void settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &confirm,
+                                      bool unconfirmed) override;
     void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                       TraderDataManagerTypes::OrderChangeType type) override;
     void orderError(TraderData *data, TradeOrderErrorSourceType source, int errorId, QString errorMsg,
@@ -164,6 +173,7 @@ private:
     {
         int strategyId = 0;
         bool open = false;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
         int volume = 0;
         int chaseCount = 0;
         qint64 sentMs = 0;
@@ -196,6 +206,22 @@ private:
     void startTick();
     void doSimpleQuoteChanged(InstrumentQuoteModel quote);
     void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
+    static bool booksOrders(const PositionStrategyModel &model);
+    // The account an order of the roll-over was sent for.
+    QString accountOf(const PositionStrategyModel &model, int customNo) const;
+    // One report of one of the roll-over's orders, live or from a login's list.
+    void applyOrderUpdate(PositionStrategyModel &model, int customNo, const QString &tradeId,
+                          const LOCOrderModel &order);
+    void onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
+    void onOpenCancelled(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
+    void onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order);
+    void noteStatus(const QString &tradeId, TraderStatus status);
+    // The whole order list of a login: each roll-over's orders of that account
+    // carry on from what the broker reports of them (filled, cancelled, still
+    // working); one sent before the link was lost that the broker never got
+    // is sent again.
+    void reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed);
+    void orderLost(PositionStrategyModel &model, int customNo);
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doUpdatePositionStrategy(qlonglong id, bool pause);
@@ -221,6 +247,10 @@ private:
     // longer ordered.
     void releaseLots(PositionStrategyModel &model, bool open, int lots);
     void onInsertAnswered(int customNo, int result);
+    // Lots of the close leg's position that a close of that offset may still
+    // take: those held, less what working closes of the same lots freeze.
+    int stillClosable(const PositionStrategyModel &model, const TraderData &account,
+                      LOCTradeOffsetType offset) const;
     void cancelOrder(const LOCOrderModel &order);
     int indexOf(int id) const;
     qint64 nowMs() const { return m_services.monotonicMs(); }
@@ -241,6 +271,12 @@ private:
     QMap<QString, InstrumentQuoteModel> quotes;
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
+    // Trade id -> when the account last left the normal status (monotonic ms).
+    QHash<QString, qint64> offlineSinceMs;
+    // Accounts that left the normal status and whose login has not yet said
+    // whether the statement awaits confirmation: until it has, the trader
+    // data's flag is the one of the earlier login.
+    QSet<QString> awaitingConfirm;
     bool initialised = false;
     // Written by the thread that stops the engine, read by the engine's.
     std::atomic<bool> listening{false};
