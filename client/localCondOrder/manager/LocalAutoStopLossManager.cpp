@@ -189,11 +189,11 @@ void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrd
     // Handed over without waiting: the copy already holds the orders of this
     // moment, and the GUI thread need not wait on a whole login's changes.
     const TraderData copy = handedOver(*data);
-    for (const AccountListLedger::PositionChange &change : changes) {
-        const QList<LOCInvestorPositionModel> positions{change.position};
-        const PositionChangeType type = change.type;
-        inbox.post([this, copy, positions, type] { doPositionChanged(copy, positions, type); });
-    }
+    inbox.post([this, copy, changes] {
+        const WorkingOrders working = workingByInstrument(copy.orders);
+        for (const AccountListLedger::PositionChange &change : changes)
+            changePosition(copy, working, change.position, change.type);
+    });
 }
 
 void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
@@ -487,35 +487,54 @@ void LocalAutoStopLossManager::trim(const QString &tradeId, const QString &instr
 void LocalAutoStopLossManager::doPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions,
                                                  PositionChangeType type)
 {
-    for (const LOCInvestorPositionModel &position : qAsConst(positions)) {
-        const std::optional<Setting> setting = settingFor(position.instrumentId);
-        if (!setting)
-            continue;
-        const LOCTradeDirectionType closing = opposite(position.direction);
-        if (setting->detail.stopPriceType == 2) {
-            // Per fill: the fills make the orders; positions only bound them.
-            if (type == PositionChangeType::PositionChangeType_Delete)
-                trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
-            else if (type == PositionChangeType::PositionChangeType_Update)
-                trim(data.tradeId, position.instrumentId, position.position, position.hedge, closing);
-            continue;
-        }
-        if (type == PositionChangeType::PositionChangeType_Delete) {
-            trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
-            continue;
-        }
-        const QList<LocalPriceCondOrderModel> stops = positionStops(data, position, *setting);
-        if (!priceEngineReady())
-            continue;
-        for (const LocalPriceCondOrderModel &order : stops)
-            logOrder(order);
-        priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    const WorkingOrders working = workingByInstrument(data.orders);
+    for (const LOCInvestorPositionModel &position : qAsConst(positions))
+        changePosition(data, working, position, type);
+}
+
+LocalAutoStopLossManager::WorkingOrders LocalAutoStopLossManager::workingByInstrument(
+    const QList<LOCOrderModel> &orders)
+{
+    WorkingOrders working;
+    for (const LOCOrderModel &order : orders) {
+        if (isWorking(order.status))
+            working[order.instrumentId].append(order);
     }
+    return working;
+}
+
+void LocalAutoStopLossManager::changePosition(const TraderData &data, const WorkingOrders &working,
+                                              const LOCInvestorPositionModel &position, PositionChangeType type)
+{
+    const std::optional<Setting> setting = settingFor(position.instrumentId);
+    if (!setting)
+        return;
+    const LOCTradeDirectionType closing = opposite(position.direction);
+    if (setting->detail.stopPriceType == 2) {
+        // Per fill: the fills make the orders; positions only bound them.
+        if (type == PositionChangeType::PositionChangeType_Delete)
+            trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+        else if (type == PositionChangeType::PositionChangeType_Update)
+            trim(data.tradeId, position.instrumentId, position.position, position.hedge, closing);
+        return;
+    }
+    if (type == PositionChangeType::PositionChangeType_Delete) {
+        trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+        return;
+    }
+    const QList<LocalPriceCondOrderModel> stops =
+        positionStops(data, position, *setting, working.value(position.instrumentId));
+    if (!priceEngineReady())
+        return;
+    for (const LocalPriceCondOrderModel &order : stops)
+        logOrder(order);
+    priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
 }
 
 QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const TraderData &data,
                                                                         const LOCInvestorPositionModel &position,
-                                                                        const Setting &setting) const
+                                                                        const Setting &setting,
+                                                                        const QList<LOCOrderModel> &working) const
 {
     QList<LocalPriceCondOrderModel> stops;
     if (position.position <= 0)
@@ -558,9 +577,8 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
     int yesterdayCovered = 0;
     int otherCovered = 0;
     if (!setting.detail.needCancelOrder) {
-        for (const LOCOrderModel &order : data.orders) {
-            if (!isWorking(order.status) || order.instrumentId != position.instrumentId
-                || order.direction == position.direction)
+        for (const LOCOrderModel &order : working) {
+            if (order.direction == position.direction)
                 continue;
             if (order.offset == LOCTradeOffsetType_CloseYesterday)
                 yesterdayCovered += order.volumeRemaining;

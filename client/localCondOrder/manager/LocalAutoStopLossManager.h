@@ -155,9 +155,18 @@ private:
     bool priceEngineReady() const;
     void trim(const QString &tradeId, const QString &instrumentId, int volume, LOCTradeHedgeType hedge,
               LOCTradeDirectionType closing);
-    // The new stops of a position in an average-price mode.
+    // The account's working orders by instrument: each position looks only
+    // at its own.
+    using WorkingOrders = QHash<QString, QList<LOCOrderModel>>;
+    static WorkingOrders workingByInstrument(const QList<LOCOrderModel> &orders);
+    // One position added, changed or gone: its stops made, replaced or trimmed.
+    void changePosition(const TraderData &data, const WorkingOrders &working,
+                        const LOCInvestorPositionModel &position, PositionChangeType type);
+    // The new stops of a position in an average-price mode; working holds
+    // the account's working orders in the position's instrument.
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
-                                                  const Setting &setting) const;
+                                                  const Setting &setting,
+                                                  const QList<LOCOrderModel> &working) const;
     void logOrder(const LocalPriceCondOrderModel &order) const;
 
     Services services;

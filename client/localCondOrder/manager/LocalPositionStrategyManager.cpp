@@ -293,6 +293,11 @@ void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &
     }
     strategies.append(model);
     progress.insert(model.id, Progress());
+    if (model.rollType == 1) {
+        basisRollOvers[model.closeInstrumentId].append(strategies.size() - 1);
+        if (model.openInstrumentId != model.closeInstrumentId)
+            basisRollOvers[model.openInstrumentId].append(strategies.size() - 1);
+    }
     checkQuoteRegist();
     emit signalAddTableWidget(model);
 }
@@ -815,41 +820,31 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
         return;
     stored->mergeQuote(quote);
 
-    for (int i = 0; i < strategies.size(); ++i) {
-        PositionStrategyModel &model = strategies[i];
-        if (model.state != PositionStrategyState_Running || model.rollType != 1)
+    // Only the roll-overs by basis on this contract weigh it, in the order
+    // they were added.
+    const auto watching = basisRollOvers.find(quote.instrumentID);
+    if (watching == basisRollOvers.end())
+        return;
+    QList<int> &indices = watching.value();
+    for (int k = 0; k < indices.size();) {
+        PositionStrategyModel &model = strategies[indices.at(k)];
+        // An ended roll-over never runs again.
+        if (hasEnded(model)) {
+            indices.removeAt(k);
             continue;
-        if (finishIfDone(model))
+        }
+        ++k;
+        if (model.state != PositionStrategyState_Running || finishIfDone(model))
             continue;
         const Progress &run = progress[model.id];
         const int lot = std::min(model.volume - model.workingCloseVolume, model.maxVolumePerOrder);
         // A roll-over whose close volume is all sent leaves the quote to the others.
         if (lot <= 0 || run.closeGivenUp || run.closeWaits)
             continue;
-        if (quote.instrumentID != model.closeInstrumentId && quote.instrumentID != model.openInstrumentId)
+        const std::optional<bool> reached = basisReached(model);
+        if (!reached)
             continue;
-        const auto closeFound = quotes.constFind(model.closeInstrumentId);
-        const auto openFound = quotes.constFind(model.openInstrumentId);
-        if (closeFound == quotes.constEnd() || openFound == quotes.constEnd())
-            continue;
-        const InstrumentQuoteModel &closeQuote = closeFound.value();
-        const InstrumentQuoteModel &openQuote = openFound.value();
-        const bool longPosition = model.direction == LOCTradeDirectionType_Buy;
-        const float closePrice = longPosition ? closeQuote.bidPrice1 : closeQuote.askPrice1;
-        const float openPrice = longPosition ? openQuote.askPrice1 : openQuote.bidPrice1;
-        if (!present(closeQuote.lastPrice) || !present(openQuote.lastPrice) || !present(closePrice)
-            || !present(openPrice)) {
-            continue;
-        }
-        const bool farToNear = !model.nearToFar;
-        const double basis = farToNear ? double(openPrice) - double(closePrice) : double(closePrice) - double(openPrice);
-        const bool equal = std::fabs(basis - model.basisOrInterval) < basisTolerance;
-        bool trigger = false;
-        if (model.direction == LOCTradeDirectionType_Buy)
-            trigger = equal || (farToNear ? basis <= model.basisOrInterval : basis >= model.basisOrInterval);
-        else if (model.direction == LOCTradeDirectionType_Sell)
-            trigger = equal || (farToNear ? basis >= model.basisOrInterval : basis <= model.basisOrInterval);
-        if (trigger) {
+        if (*reached) {
             doOrder(model, LOCTradeOffsetType_Close, lot, 0);
             return;
         }
@@ -858,6 +853,30 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
                 cancelOrder(order);
         }
     }
+}
+
+std::optional<bool> LocalPositionStrategyManager::basisReached(const PositionStrategyModel &model) const
+{
+    const auto closeFound = quotes.constFind(model.closeInstrumentId);
+    const auto openFound = quotes.constFind(model.openInstrumentId);
+    if (closeFound == quotes.constEnd() || openFound == quotes.constEnd())
+        return std::nullopt;
+    const InstrumentQuoteModel &closeQuote = closeFound.value();
+    const InstrumentQuoteModel &openQuote = openFound.value();
+    const bool longPosition = model.direction == LOCTradeDirectionType_Buy;
+    const float closePrice = longPosition ? closeQuote.bidPrice1 : closeQuote.askPrice1;
+    const float openPrice = longPosition ? openQuote.askPrice1 : openQuote.bidPrice1;
+    if (!present(closeQuote.lastPrice) || !present(openQuote.lastPrice) || !present(closePrice)
+        || !present(openPrice))
+        return std::nullopt;
+    const bool farToNear = !model.nearToFar;
+    const double basis = farToNear ? double(openPrice) - double(closePrice) : double(closePrice) - double(openPrice);
+    const bool equal = std::fabs(basis - model.basisOrInterval) < basisTolerance;
+    if (model.direction == LOCTradeDirectionType_Buy)
+        return equal || (farToNear ? basis <= model.basisOrInterval : basis >= model.basisOrInterval);
+    if (model.direction == LOCTradeDirectionType_Sell)
+        return equal || (farToNear ? basis >= model.basisOrInterval : basis <= model.basisOrInterval);
+    return false;
 }
 
 void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType)

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QTimerEvent;
 template <class T>
@@ -205,6 +206,9 @@ private:
 
     void startTick();
     void doSimpleQuoteChanged(InstrumentQuoteModel quote);
+    // Whether the quotes held show the basis the roll-over waits for; none
+    // while a leg's price is missing.
+    std::optional<bool> basisReached(const PositionStrategyModel &model) const;
     void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
     static bool booksOrders(const PositionStrategyModel &model);
     // The account an order of the roll-over was sent for.
@@ -271,6 +275,9 @@ private:
     QMap<QString, InstrumentQuoteModel> quotes;
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
+    // Contract -> places in strategies of the roll-overs by basis on it, in
+    // order of addition: a quote weighs only these.
+    QHash<QString, QList<int>> basisRollOvers;
     // Trade id -> when the account last left the normal status (monotonic ms).
     QHash<QString, qint64> offlineSinceMs;
     // Accounts that left the normal status and whose login has not yet said
