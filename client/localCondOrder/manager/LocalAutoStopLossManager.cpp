@@ -540,38 +540,64 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
     if (position.position <= 0)
         return stops;
     const bool isLong = position.direction == LOCTradeDirectionType_Buy;
-    double base = 0.0;
-    if (setting.detail.stopPriceType == 1) {
-        base = position.openAveragePrice;
-    } else {
-        double cost = 0.0;
-        if (position.todayVolume > 0)
-            cost += position.todayVolume * position.todayAveragePrice;
-        if (position.yesterdayVolume > 0)
-            cost += position.yesterdayVolume * position.yesterdayAveragePrice;
-        base = cost / position.position;
-    }
+    const double base = averageBase(position, setting.detail.stopPriceType);
     if (!(base > 0.0) || !std::isfinite(base)) {
         LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的持仓均价无效，不生成条件单").arg(position.instrumentId);
         return stops;
     }
-
-    // The moving stop's watermark starts at the held last price; without a
-    // usable one the price engine starts it at the first quote.
-    double reference = LocalPriceCondOrderModel::unsetPrice;
-    const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
-    const double heldLast = quote.lastPrice;
-    if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
-        reference = roundToTick(heldLast, setting.tick);
-    else if (CondOrderPriceRule::isUsable(position.lastPrice))
-        reference = position.lastPrice;
-
+    const double reference = trailingReference(position, setting);
     const int multiple = setting.instrument.volumeMultiple;
     const double marginBase = multiple > 0 ? position.margin / multiple : 0.0;
     const double stopLoss = distance(setting.detail.stopLoss, setting, marginBase);
     const double takeProfit = distance(setting.detail.stopProfit, setting, marginBase);
     const double trailing = distance(setting.detail.moveStopLoss, setting, marginBase);
 
+    const LocalPriceCondOrderModel common =
+        stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
+    const QList<LocalPriceCondOrderModel> legs = legOrders(common, position, setting, working);
+    // The stop-losses of all legs before the take-profits.
+    if (stopLoss > 0.0 || trailing > 0.0) {
+        for (const LocalPriceCondOrderModel &order : legs)
+            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
+    }
+    if (takeProfit > 0.0) {
+        for (const LocalPriceCondOrderModel &order : legs)
+            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
+    }
+    return stops;
+}
+
+double LocalAutoStopLossManager::averageBase(const LOCInvestorPositionModel &position, int stopPriceType)
+{
+    if (stopPriceType == 1)
+        return position.openAveragePrice;
+    double cost = 0.0;
+    if (position.todayVolume > 0)
+        cost += position.todayVolume * position.todayAveragePrice;
+    if (position.yesterdayVolume > 0)
+        cost += position.yesterdayVolume * position.yesterdayAveragePrice;
+    return cost / position.position;
+}
+
+double LocalAutoStopLossManager::trailingReference(const LOCInvestorPositionModel &position,
+                                                   const Setting &setting) const
+{
+    // The moving stop's watermark starts at the held last price; without a
+    // usable one the price engine starts it at the first quote.
+    const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
+    const double heldLast = quote.lastPrice;
+    if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
+        return roundToTick(heldLast, setting.tick);
+    if (CondOrderPriceRule::isUsable(position.lastPrice))
+        return position.lastPrice;
+    return LocalPriceCondOrderModel::unsetPrice;
+}
+
+QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalPriceCondOrderModel &common,
+                                                                    const LOCInvestorPositionModel &position,
+                                                                    const Setting &setting,
+                                                                    const QList<LOCOrderModel> &working)
+{
     // Closing orders already working cover part of the position, unless the
     // stop cancels them when it fires.
     int yesterdayCovered = 0;
@@ -586,44 +612,30 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
                 otherCovered += order.volumeRemaining;
         }
     }
-
     struct Leg {
         LOCTradeOffsetType offset;
         int volume;
-        QUuid pair;
     };
     QList<Leg> legs;
     if (closeTodayExchange(setting.instrument.exchange)) {
-        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered, QUuid::createUuid()});
-        legs.append(
-            {LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered, QUuid::createUuid()});
+        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered});
+        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered});
     } else {
-        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered,
-                     QUuid::createUuid()});
+        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered});
     }
-
-    const LocalPriceCondOrderModel common =
-        stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
-    QList<LocalPriceCondOrderModel> legOrders;
+    QList<LocalPriceCondOrderModel> orders;
     for (const Leg &leg : qAsConst(legs)) {
+        // Each leg's stop-loss and take-profit share the identifier.
+        const QUuid pair = QUuid::createUuid();
         if (leg.volume <= 0)
             continue;
         LocalPriceCondOrderModel order = common;
         order.offset = leg.offset;
         order.orderCount = leg.volume;
-        order.stopLossProfitOrderId = leg.pair;
-        legOrders.append(order);
+        order.stopLossProfitOrderId = pair;
+        orders.append(order);
     }
-    // The stop-losses of all legs before the take-profits.
-    if (stopLoss > 0.0 || trailing > 0.0) {
-        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
-            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
-    }
-    if (takeProfit > 0.0) {
-        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
-            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
-    }
-    return stops;
+    return orders;
 }
 
 void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type)

@@ -167,6 +167,17 @@ private:
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
                                                   const Setting &setting,
                                                   const QList<LOCOrderModel> &working) const;
+    // The base price of a position's stops: its open average price (type 1)
+    // or its average price.
+    static double averageBase(const LOCInvestorPositionModel &position, int stopPriceType);
+    // Where a moving stop's watermark starts.
+    double trailingReference(const LOCInvestorPositionModel &position, const Setting &setting) const;
+    // One order per leg (today's and yesterday's at SHFE and INE, else one),
+    // sized by what working closes do not cover yet; legs without lots make
+    // none.
+    static QList<LocalPriceCondOrderModel> legOrders(const LocalPriceCondOrderModel &common,
+                                                     const LOCInvestorPositionModel &position,
+                                                     const Setting &setting, const QList<LOCOrderModel> &working);
     void logOrder(const LocalPriceCondOrderModel &order) const;
 
     Services services;

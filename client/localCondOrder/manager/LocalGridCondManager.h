@@ -87,7 +87,6 @@ private:
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
-    MarketProductManager &products() const { return m_services.productManager(); }
 
     // The caller holds m_mutex.
     int indexOfGrid(qint64 id) const;

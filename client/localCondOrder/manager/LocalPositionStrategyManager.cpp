@@ -1,7 +1,11 @@
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
-#include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/RollOverBasis.h"
+#include "localCondOrder/manager/RollOverClosePlanner.h"
+#include "localCondOrder/manager/RollOverReconciler.h"
+#include "localCondOrder/manager/RollOverReport.h"
+#include "localCondOrder/manager/RollOverStartCheck.h"
 #include "localCondOrder/manager/QuoteRegistReply.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -22,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -269,14 +272,7 @@ void LocalPositionStrategyManager::announce(const PositionStrategyModel &model)
 
 void LocalPositionStrategyManager::reportStart(const PositionStrategyModel &model, bool timed)
 {
-    const QString text =
-        QStringLiteral("%1移仓单：平仓：账号 %2 合约 %3 ; 开仓：账号 %4 合约 %5 ; 数量：%6 方向：%7 移仓类型：%8")
-            .arg(timed ? QStringLiteral("时间启动") : QStringLiteral("启动"), model.closeAccountName,
-                 model.closeInstrumentId, model.openAccountName, model.openInstrumentId)
-            .arg(model.volume)
-            .arg(model.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多仓") : QStringLiteral("空仓"),
-                 model.rollType != 0 ? QStringLiteral("基差移仓") : QStringLiteral("直接移仓"));
-    logInfoShown(text);
+    logInfoShown(RollOverReport::startText(model, timed));
 }
 
 void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &model)
@@ -354,48 +350,12 @@ void LocalPositionStrategyManager::doDeletePositionStrategy(qlonglong id)
 
 bool LocalPositionStrategyManager::checkStrategyStartable(PositionStrategyModel &model)
 {
-    const auto fail = [&model](const QString &text) {
-        logError(text);
-        model.state = PositionStrategyState_Paused;
-        return false;
-    };
-    // A slice below one lot would never move anything (and a direct
-    // roll-over without interval would slice forever).
-    if (model.maxVolumePerOrder < 1)
-        return fail(QStringLiteral("单笔上限为:%1手，无法启动移仓").arg(model.maxVolumePerOrder));
-
-    const auto accountFails = [&](const QString &key, const QString &name, const char *statusText) {
-        const std::optional<TraderData> account = traderData().findTraderDataByID(key);
-        if (!account)
-            return fail(QStringLiteral("无法找到ID为:%1 的交易账户，无法启动移仓").arg(name)), true;
-        if (account->status != TraderStatus_Normal)
-            return fail(QString::fromUtf8(statusText).arg(name).arg(int(account->status))), true;
-        if (account->settlementUnconfirmed)
-            return fail(QStringLiteral("交易账户ID为:%1 未确认核算单，无法启动移仓").arg(name)), true;
-        if (traderData().orderTest(key) != TraderDataManagerTypes::OrderTestProcessingResult_Allow)
-            return fail(QStringLiteral("交易账户ID为:%1 的状态为禁止报单，无法启动移仓").arg(name)), true;
-        return false;
-    };
-
-    bool found = false;
-    instrumentTable().getInstrument(model.openInstrumentId, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的合约，无法启动移仓").arg(model.openInstrumentId));
-    if (accountFails(model.openTradeId, model.openAccountName, "交易账户ID为:%1 的状态为:%2，无法启动移仓"))
-        return false;
-    const InstrumentModel closeInstrument = instrumentTable().getInstrument(model.closeInstrumentId, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的合约，无法启动移仓").arg(model.closeInstrumentId));
-    if (accountFails(model.closeTradeId, model.closeAccountName, "无交易账户ID为:%1 的状态为:%2，无法启动移仓"))
-        return false;
-    const QString productId = CondOrderFireCheck::productNameOf(closeInstrument);
-    const ProductModel product = productTable().getProductModel(closeInstrument, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的品种，无法启动移仓").arg(productId));
-    if (product.tradeStatus != 2)
-        return fail(QStringLiteral("品种 %1 非交易时间，无法启动移仓").arg(productId));
-    model.tickDecimals = product.tickDecimals;
-    return true;
+    const QString refusal = RollOverStartCheck::refusal(m_services, model);
+    if (refusal.isEmpty())
+        return true;
+    logError(refusal);
+    model.state = PositionStrategyState_Paused;
+    return false;
 }
 
 void LocalPositionStrategyManager::checkQuoteRegist()
@@ -575,69 +535,46 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::doOrder(Po
                                                                               int volume, int chaseCount)
 {
     const bool open = offset == LOCTradeOffsetType_Open;
-    const QString accountKey = open ? model.openTradeId : model.closeTradeId;
-    const QString accountName = open ? model.openAccountName : model.closeAccountName;
     const QString instrumentId = open ? model.openInstrumentId : model.closeInstrumentId;
     if (model.state != PositionStrategyState_Running)
         return Placement::NotYet;
-    const auto refuse = [&](const QString &text) {
-        LOG(INFO) << text;
-        refused(model, open, volume, chaseCount, text);
-        return Placement::Refused;
-    };
-
     if (!quotes.contains(instrumentId) || !present(quotes.value(instrumentId).lastPrice)) {
         // Not a refusal: the registration's snapshot is still on its way.
         LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约的行情，无法执行报单").arg(instrumentId);
         return Placement::NotYet;
     }
-    bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(instrumentId, &found);
-    if (!found)
-        return refuse(QStringLiteral("无法找到ID为:%1 的合约，无法执行报单").arg(instrumentId));
-    const std::optional<TraderData> account = traderData().findTraderDataByID(accountKey);
-    if (!account)
-        return refuse(QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(accountName));
-    // Not refusals: the leg waits until the account is back and confirmed.
-    if (account->status != TraderStatus_Normal) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单").arg(accountName).arg(int(account->status));
-        return Placement::NotYet;
-    }
-    if (account->settlementUnconfirmed || awaitingConfirm.contains(accountKey)) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(accountName);
-        return Placement::NotYet;
-    }
-    const QString productId = CondOrderFireCheck::productNameOf(instrument);
-    const ProductModel product = productTable().getProductModel(instrument, &found);
-    if (!found)
-        return refuse(QStringLiteral("无法找到ID为:%1 的品种，无法执行报单").arg(productId));
-    if (product.tradeStatus != 2)
-        return refuse(QStringLiteral("品种 %1 非交易时间，无法报单").arg(productId));
-
     const LOCTradeDirectionType positionSide =
         model.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
     const LOCTradeDirectionType direction = open ? positionSide
         : positionSide == LOCTradeDirectionType_Buy ? LOCTradeDirectionType_Sell
                                                     : LOCTradeDirectionType_Buy;
-    if (open)
-        return placeOne(model, LOCTradeOffsetType_Open, direction, volume, chaseCount, false);
-    if (instrument.exchange != QLatin1String("SHFE") && instrument.exchange != QLatin1String("INE"))
-        return placeOne(model, LOCTradeOffsetType_Close, direction, volume, chaseCount, false);
-
-    const LOCTradeOffsetType firstOffset =
-        model.closeTodayFirst ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_CloseYesterday;
-    const int first = std::min(stillClosable(model, *account, firstOffset), volume);
-    const LOCTradeOffsetType restOffset =
-        model.closeTodayFirst ? LOCTradeOffsetType_CloseYesterday : LOCTradeOffsetType_CloseToday;
-    if (first > 0) {
-        const Placement placed = placeOne(model, firstOffset, direction, first, chaseCount, true);
+    const QList<RollOverClosePlanner::Piece> pieces = open
+        ? QList<RollOverClosePlanner::Piece>{{LOCTradeOffsetType_Open, volume, false}}
+        : closePieces(model, volume);
+    for (const RollOverClosePlanner::Piece &piece : pieces) {
+        const Placement placed = placeOne(model, piece.offset, direction, piece.volume, chaseCount, piece.split);
         if (placed != Placement::Sent)
             return placed;
     }
-    const int rest = volume - std::max(first, 0);
-    if (rest <= 0)
-        return Placement::Sent;
-    return placeOne(model, restOffset, direction, rest, chaseCount, false);
+    return Placement::Sent;
+}
+
+QList<RollOverClosePlanner::Piece> LocalPositionStrategyManager::closePieces(const PositionStrategyModel &model,
+                                                                             int volume) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instrumentTable().getInstrument(model.closeInstrumentId, &known);
+    const std::optional<TraderData> account = traderData().findTraderDataByID(model.closeTradeId);
+    // Without either, one close: the order check refuses it and says why.
+    if (!known || !account)
+        return {{LOCTradeOffsetType_Close, volume, false}};
+    QList<RollOverClosePlanner::UnreportedClose> unreported;
+    for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
+        const SentOrder sent = sentOrders.value(it.key());
+        if (!sent.open && !sent.refused && it->orderKey.isEmpty())
+            unreported.append({it.key(), sent.offset, sent.volume});
+    }
+    return RollOverClosePlanner::pieces(model, instrument.exchange, *account, unreported, volume);
 }
 
 LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
@@ -649,61 +586,38 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     const QString accountName = open ? model.openAccountName : model.closeAccountName;
     const QString instrumentId = open ? model.openInstrumentId : model.closeInstrumentId;
     const LOCTradeHedgeType hedge = open ? model.openHedge : model.closeHedge;
-    const auto refuse = [&](const QString &text, bool shown) {
-        if (shown)
-            logInfoShown(text);
-        else
-            LOG(INFO) << text;
-        refused(model, open, volume, chaseCount, text);
-        return Placement::Refused;
-    };
 
     ++orderSequence;
     const QDateTime now = QDateTime::currentDateTime();
     const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now.time().hour(), now.time().minute(),
                                                    now.time().second(), qint8(now.date().dayOfWeek()),
                                                    qint8(orderSequence & 0xff), false);
+    EngineOrderCheck::Order request;
+    request.accountKey = accountKey;
+    request.instrumentId = instrumentId;
+    request.direction = direction;
+    request.offset = offset;
+    request.volume = volume;
+    request.confirmationPending = awaitingConfirm.contains(accountKey);
+    // The counter price, moved the chase's ticks beyond it.
     const InstrumentQuoteModel quote = quotes.value(instrumentId);
-    const float counter = direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
-    if (!present(counter))
-        return refuse(QStringLiteral("移仓换月:无法获取合约 %1 的有效对手价，无法报单").arg(instrumentId), true);
-    double price = counter;
-    if (chaseCount > 0) {
+    const EngineOrderCheck::Verdict verdict = EngineOrderCheck::check(
+        traderData(), m_services.referenceLookups(), request,
+        [&](const InstrumentModel &instrument) -> std::optional<double> {
+            const float counter = direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
+            if (!present(counter))
+                return std::nullopt;
+            const double step = chaseCount > 0 ? model.chaseOverTicks * instrument.priceTick : 0.0;
+            return double(counter) + (direction == LOCTradeDirectionType_Buy ? step : -step);
+        });
+    if (!verdict.allowed())
+        return refusedBy(model, verdict, request, accountName, chaseCount);
+    const double price = verdict.price;
+    if (chaseCount > 0)
         chaseCounts.insert(customNo, chaseCount);
-        const double step = model.chaseOverTicks * instrumentTable().getInstrument(instrumentId).priceTick;
-        price += direction == LOCTradeDirectionType_Buy ? step : -step;
-    }
-    if (traderData().orderTest(accountKey) != TraderDataManagerTypes::OrderTestProcessingResult_Allow) {
-        return refuse(QStringLiteral("移仓换月:交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(accountName),
-                      false);
-    }
-    if (traderData().checkOrderDuplication(accountKey, instrumentId, direction, offset, price, volume))
-        return refuse(QStringLiteral("移仓换月:交易账户ID为:%1 重复下单，无法执行报单").arg(accountName), false);
 
-    const QString side = direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖");
-    if (split) {
-        logInfoShown(QStringLiteral("移仓换月报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8 ")
-                         .arg(customNo)
-                         .arg(instrumentId)
-                         .arg(price)
-                         .arg(side,
-                              offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今")
-                                                                      : QStringLiteral("平昨"))
-                         .arg(volume)
-                         .arg(chaseCount)
-                         .arg(accountName));
-    } else {
-        const QString offsetText = open ? QStringLiteral("开仓")
-            : offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
-                                                          : QStringLiteral("平仓");
-        logInfoShown(QStringLiteral("移仓换月单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 ")
-                         .arg(customNo)
-                         .arg(instrumentId)
-                         .arg(price)
-                         .arg(side, offsetText)
-                         .arg(volume)
-                         .arg(chaseCount));
-    }
+    logInfoShown(RollOverReport::orderText(customNo, instrumentId, price, direction, offset, volume, chaseCount,
+                                           split ? accountName : QString()));
 
     // Booked before the request: a refusal may come back before it returns.
     SentOrder sent;
@@ -775,40 +689,26 @@ void LocalPositionStrategyManager::onInsertAnswered(int customNo, int result)
     refused(model, sent->open, sent->volume, sent->chaseCount, text);
 }
 
-int LocalPositionStrategyManager::stillClosable(const PositionStrategyModel &model, const TraderData &account,
-                                                LOCTradeOffsetType offset) const
+LocalPositionStrategyManager::Placement LocalPositionStrategyManager::refusedBy(
+    PositionStrategyModel &model, const EngineOrderCheck::Verdict &verdict, const EngineOrderCheck::Order &request,
+    const QString &accountName, int chaseCount)
 {
-    const LOCTradeDirectionType held =
-        model.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
-    const bool today = offset == LOCTradeOffsetType_CloseToday;
-    // Closes that take the same lots: close-today takes today's, any other
-    // close yesterday's.
-    const auto takesSameLots = [today](LOCTradeOffsetType other) {
-        return other != LOCTradeOffsetType_Open && (other == LOCTradeOffsetType_CloseToday) == today;
-    };
-    int lots = 0;
-    for (const LOCInvestorPositionModel &position : account.positions) {
-        if (position.instrumentId == model.closeInstrumentId && position.direction == held) {
-            lots = today ? position.todayVolume : position.yesterdayVolume;
-            break;
-        }
+    const QString text = EngineOrderCheck::refusalText(verdict, request, accountName, QStringLiteral("移仓换月:"));
+    switch (verdict.refusal) {
+    case EngineOrderCheck::AccountOffline:
+    case EngineOrderCheck::SettlementUnconfirmed:
+        // Not refusals: the leg waits until the account is back and confirmed.
+        LOG(INFO) << text;
+        return Placement::NotYet;
+    case EngineOrderCheck::NoPrice:
+        logInfoShown(text);
+        break;
+    default:
+        LOG(INFO) << text;
+        break;
     }
-    QSet<int> listed;
-    for (const LOCOrderModel &order : account.orders) {
-        if (order.instrumentId != model.closeInstrumentId || order.direction == held || !takesSameLots(order.offset))
-            continue;
-        listed.insert(order.orderRef);
-        if (isWorking(order.status))
-            lots -= order.volumeRemaining;
-    }
-    // The roll-over's own closes the account has not reported yet.
-    for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
-        const SentOrder sent = sentOrders.value(it.key());
-        if (!sent.open && !sent.refused && takesSameLots(sent.offset) && it->orderKey.isEmpty()
-            && !listed.contains(it.key()))
-            lots -= sent.volume;
-    }
-    return std::max(0, lots);
+    refused(model, request.offset == LOCTradeOffsetType_Open, request.volume, chaseCount, text);
+    return Placement::Refused;
 }
 
 // ---- quotes, orders, fills ------------------------------------------------------------
@@ -841,7 +741,11 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
         // A roll-over whose close volume is all sent leaves the quote to the others.
         if (lot <= 0 || run.closeGivenUp || run.closeWaits)
             continue;
-        const std::optional<bool> reached = basisReached(model);
+        const auto closeQuote = quotes.constFind(model.closeInstrumentId);
+        const auto openQuote = quotes.constFind(model.openInstrumentId);
+        if (closeQuote == quotes.constEnd() || openQuote == quotes.constEnd())
+            continue;
+        const std::optional<bool> reached = RollOverBasis::reached(model, *closeQuote, *openQuote);
         if (!reached)
             continue;
         if (*reached) {
@@ -853,30 +757,6 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
                 cancelOrder(order);
         }
     }
-}
-
-std::optional<bool> LocalPositionStrategyManager::basisReached(const PositionStrategyModel &model) const
-{
-    const auto closeFound = quotes.constFind(model.closeInstrumentId);
-    const auto openFound = quotes.constFind(model.openInstrumentId);
-    if (closeFound == quotes.constEnd() || openFound == quotes.constEnd())
-        return std::nullopt;
-    const InstrumentQuoteModel &closeQuote = closeFound.value();
-    const InstrumentQuoteModel &openQuote = openFound.value();
-    const bool longPosition = model.direction == LOCTradeDirectionType_Buy;
-    const float closePrice = longPosition ? closeQuote.bidPrice1 : closeQuote.askPrice1;
-    const float openPrice = longPosition ? openQuote.askPrice1 : openQuote.bidPrice1;
-    if (!present(closeQuote.lastPrice) || !present(openQuote.lastPrice) || !present(closePrice)
-        || !present(openPrice))
-        return std::nullopt;
-    const bool farToNear = !model.nearToFar;
-    const double basis = farToNear ? double(openPrice) - double(closePrice) : double(closePrice) - double(openPrice);
-    const bool equal = std::fabs(basis - model.basisOrInterval) < basisTolerance;
-    if (model.direction == LOCTradeDirectionType_Buy)
-        return equal || (farToNear ? basis <= model.basisOrInterval : basis >= model.basisOrInterval);
-    if (model.direction == LOCTradeDirectionType_Sell)
-        return equal || (farToNear ? basis >= model.basisOrInterval : basis <= model.basisOrInterval);
-    return false;
 }
 
 void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType)
@@ -1004,36 +884,24 @@ void LocalPositionStrategyManager::noteStatus(const QString &tradeId, TraderStat
 
 void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed)
 {
-    QHash<QString, int> byKey;
-    QMultiHash<int, int> byRef;
-    for (int i = 0; i < listed.size(); ++i) {
-        byKey.insert(listed.at(i).orderKey, i);
-        byRef.insert(listed.at(i).orderRef, i);
-    }
     const qint64 offlineSince = offlineSinceMs.value(tradeId, -1);
     for (int i = 0; i < strategies.size(); ++i) {
         PositionStrategyModel &model = strategies[i];
         if (!booksOrders(model))
             continue;
-        for (const int customNo : model.orders.keys()) {
-            const SentOrder sent = sentOrders.value(customNo);
-            if (accountOf(model, customNo) != tradeId || sent.refused)
-                continue;
-            const LOCOrderModel stored = model.orders.value(customNo);
-            const QString instrumentId = sent.open ? model.openInstrumentId : model.closeInstrumentId;
-            int found = byKey.value(stored.orderKey, -1);
-            if (stored.orderKey.isEmpty()) {
-                found = -1;
-                for (auto it = byRef.constFind(customNo); it != byRef.cend() && it.key() == customNo; ++it) {
-                    if (listed.at(*it).instrumentId == instrumentId)
-                        found = *it;
-                }
+        QList<RollOverReconciler::SentOrder> own;
+        for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
+            const SentOrder sent = sentOrders.value(it.key());
+            if (accountOf(model, it.key()) == tradeId && !sent.refused) {
+                own.append({it.key(), it->orderKey, sent.open ? model.openInstrumentId : model.closeInstrumentId,
+                            sent.sentMs});
             }
-            if (found >= 0)
-                applyOrderUpdate(model, customNo, tradeId, listed.at(found));
-            else if (stored.orderKey.isEmpty() && sent.sentMs < offlineSince)
-                orderLost(model, customNo);
         }
+        const RollOverReconciler::Outcome outcome = RollOverReconciler::match(own, listed, offlineSince);
+        for (const QPair<int, int> &found : outcome.found)
+            applyOrderUpdate(model, found.first, tradeId, listed.at(found.second));
+        for (const int customNo : outcome.lost)
+            orderLost(model, customNo);
     }
 }
 
@@ -1097,25 +965,5 @@ void LocalPositionStrategyManager::doOrderError(QString, int, QString errorMsg, 
 
 void LocalPositionStrategyManager::updateTradedBasis(PositionStrategyModel &model)
 {
-    double openVolume = 0.0;
-    double openAmount = 0.0;
-    double closeVolume = 0.0;
-    double closeAmount = 0.0;
-    for (const LOCTradeModel &trade : qAsConst(model.fills)) {
-        if (trade.offset == LOCTradeOffsetType_Open) {
-            openVolume += trade.volume;
-            openAmount += trade.volume * trade.price;
-        } else {
-            closeVolume += trade.volume;
-            closeAmount += trade.volume * trade.price;
-        }
-    }
-    if (openVolume < 1 || closeVolume < 1)
-        return;
-    const double openAverage = openAmount / openVolume;
-    const double closeAverage = closeAmount / closeVolume;
-    const bool farToNear = !model.nearToFar;
-    model.averagePrice = farToNear ? openAverage - closeAverage : closeAverage - openAverage;
-    if (model.rollType == 1)
-        model.slippage = farToNear ? model.basisOrInterval - model.averagePrice : model.averagePrice - model.basisOrInterval;
+    RollOverBasis::updateTraded(model);
 }

@@ -2,6 +2,7 @@
 
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/RollOverClosePlanner.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -107,8 +108,6 @@ public:
     static constexpr int tickIntervalMs = 1000;
     // An open order working longer than this is chased.
     static constexpr qint64 chaseAfterMs = 3000;
-    // Real-time and entrusted basis closer than this count as equal.
-    static constexpr double basisTolerance = 1e-4;
 
     static LocalPositionStrategyManager *instance();
 
@@ -206,9 +205,6 @@ private:
 
     void startTick();
     void doSimpleQuoteChanged(InstrumentQuoteModel quote);
-    // Whether the quotes held show the basis the roll-over waits for; none
-    // while a leg's price is missing.
-    std::optional<bool> basisReached(const PositionStrategyModel &model) const;
     void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
     static bool booksOrders(const PositionStrategyModel &model);
     // The account an order of the roll-over was sent for.
@@ -223,7 +219,7 @@ private:
     // The whole order list of a login: each roll-over's orders of that account
     // carry on from what the broker reports of them (filled, cancelled, still
     // working); one sent before the link was lost that the broker never got
-    // is sent again.
+    // is sent again (RollOverReconciler).
     void reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed);
     void orderLost(PositionStrategyModel &model, int customNo);
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
@@ -236,8 +232,15 @@ private:
     void checkQuoteRegist();
     bool StopAllPositionStrategy();
     Placement doOrder(PositionStrategyModel &model, LOCTradeOffsetType offset, int volume, int chaseCount);
+    // The orders of a close slice (RollOverClosePlanner).
+    QList<RollOverClosePlanner::Piece> closePieces(const PositionStrategyModel &model, int volume) const;
+    // One order after the engines' order check.
     Placement placeOne(PositionStrategyModel &model, LOCTradeOffsetType offset, LOCTradeDirectionType direction,
                        int volume, int chaseCount, bool split);
+    // A leg the order check stopped: it waits for an account that is not
+    // back yet, else it is refused.
+    Placement refusedBy(PositionStrategyModel &model, const EngineOrderCheck::Verdict &verdict,
+                        const EngineOrderCheck::Order &request, const QString &accountName, int chaseCount);
     void updateTradedBasis(PositionStrategyModel &model);
 
     void reportStart(const PositionStrategyModel &model, bool timed);
@@ -251,17 +254,12 @@ private:
     // longer ordered.
     void releaseLots(PositionStrategyModel &model, bool open, int lots);
     void onInsertAnswered(int customNo, int result);
-    // Lots of the close leg's position that a close of that offset may still
-    // take: those held, less what working closes of the same lots freeze.
-    int stillClosable(const PositionStrategyModel &model, const TraderData &account,
-                      LOCTradeOffsetType offset) const;
     void cancelOrder(const LOCOrderModel &order);
     int indexOf(int id) const;
     qint64 nowMs() const { return m_services.monotonicMs(); }
 
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
-    MarketProductManager &productTable() const { return m_services.productManager(); }
 
     Services m_services;
     EngineInbox inbox{this};
