@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <memory>
@@ -118,4 +119,22 @@ bool PythonSimulatorProcess::postJson(quint16 port, const QString &path, const Q
     request.setBody(&payload);
     std::unique_ptr<Tulvane::Http::HttpResponse> response(client.send(&request));
     return response && response->status == 200;
+}
+
+QString PythonSimulatorProcess::controlCommand(const QString &service, const QString &command) const
+{
+    // The limits only guard against a hang: a loaded machine may keep the
+    // simulator's control thread waiting for seconds.
+    constexpr int limitMs = 30000;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port(service));
+    if (!socket.waitForConnected(limitMs))
+        return QString();
+    socket.write(command.toUtf8() + '\n');
+    socket.flush();
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(limitMs))
+            return QString();
+    }
+    return QString::fromUtf8(socket.readLine()).trimmed();
 }

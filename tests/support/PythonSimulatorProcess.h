@@ -43,6 +43,11 @@ public:
     // POSTs a JSON body to http://127.0.0.1:<port><path>; true on status 200.
     static bool postJson(quint16 port, const QString &path, const QJsonObject &body);
 
+    // One command on the line-based control port the READY line named
+    // service (such as "broker_control"): its answer line ("OK ..." or
+    // "ERR ..."), or an empty text when the port did not answer.
+    QString controlCommand(const QString &service, const QString &command) const;
+
 private:
     QProcess m_process;
     QTemporaryDir m_dir;

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderCheck.h"
 #include "manager/trade/TraderDataManager.h"
 
 #include <easylogging++.h>
@@ -36,7 +37,7 @@ bool CondOrderFireCheck::accountAllows(TraderDataManager &traders, const Order &
 
 QString CondOrderFireCheck::productNameOf(const InstrumentModel &instrument)
 {
-    return instrument.category == InstrumentModel::Option ? instrument.underlyingProductID : instrument.productID;
+    return EngineOrderCheck::productNameOf(instrument);
 }
 
 bool CondOrderFireCheck::productAllows(const MarketProductManager &products, const InstrumentModel &instrument,
