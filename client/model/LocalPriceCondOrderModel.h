@@ -68,6 +68,10 @@ public:
     qint32 priceTick = 0;
     // Not stored: cancel working orders of the same direction before placing.
     bool needCancelOrder = false;
+    // Order reference and trading day (yyyymmdd) of a firing request whose
+    // outcome is not settled yet; 0 when none is on its way.
+    qint32 firingRef = 0;
+    qint32 firingDay = 0;
 };
 
 Q_DECLARE_METATYPE(LocalPriceCondOrderModel)

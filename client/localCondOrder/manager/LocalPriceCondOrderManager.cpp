@@ -9,10 +9,12 @@
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
+#include "util/PopupManage.h"
 #include "util/SingletonHolder.h"
 
 #include <QDateTime>
@@ -96,6 +98,11 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
     qRegisterMetaType<OrderModelChangeType>("OrderModelChangeType");
     qRegisterMetaType<LOCRtnErrOrderType>("LOCRtnErrOrderType");
+    if (!this->services.ownedElsewhere) {
+        this->services.ownedElsewhere = [](const QString &tradeId, int orderRef) {
+            return EngineOrderRegistry::instance().ownerOf(tradeId, orderRef) != EngineOrderRegistry::Owner_None;
+        };
+    }
 }
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
@@ -229,6 +236,11 @@ void LocalPriceCondOrderManager::init()
                     postTo(box, this, [=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
                 },
                 Qt::DirectConnection);
+        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
+                [this, box](QString tradeId, QList<LOCOrderModel> list) {
+                    postTo(box, this, [=] { slotLOCTraderOrderInit(tradeId, list); });
+                },
+                Qt::DirectConnection);
     }
     moveToOwnThread();
 }
@@ -327,6 +339,8 @@ int LocalPriceCondOrderManager::indexOf(int id) const
 void LocalPriceCondOrderManager::takeOut(int index)
 {
     const QString instrument = orders.at(index).instrumentId;
+    refusalsSaid.remove(orders.at(index).id);
+    refusalShown.remove(orders.at(index).id);
     orders.removeAt(index);
     instruments.removeOne(instrument);
     updateQuoteRegist(instrument, QString());
@@ -354,12 +368,14 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
-    if (stored.isEmpty())
+    const QList<LocalPriceCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalPriceCond();
+    if (stored.isEmpty() && inFlight.isEmpty())
         return;
-    initSetPriceCondOrderList(stored);
+    initSetPriceCondOrderList(stored, inFlight);
 }
 
-void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored)
+void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
+                                                           const QList<LocalPriceCondOrderModel> &inFlight)
 {
     orders.clear();
     instruments.clear();
@@ -385,10 +401,22 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         orders.append(order);
         instruments.append(order.instrumentId);
     }
-    emit signalInitTableWidget(orders);
+    QSet<QString> accounts;
+    for (const LocalPriceCondOrderModel &order : inFlight) {
+        loadStoredFiring(order);
+        accounts.insert(order.accountId);
+    }
+    // The orders still on their way show as triggered until settled.
+    emit signalInitTableWidget(orders + inFlight);
     const QStringList toRegister = instruments;
     for (const QString &instrument : toRegister)
         updateQuoteRegist(QString(), instrument);
+    // An account already logged in has its orders in its unit's book; the
+    // others settle with the list of their login.
+    for (const QString &account : qAsConst(accounts)) {
+        if (const std::optional<QList<LOCOrderModel>> list = accountOrders(account))
+            settleFromList(account, *list);
+    }
 }
 
 void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
@@ -410,7 +438,8 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 {
     if (order.instrumentId.isEmpty())
         return;
-    const int index = indexOf(order.id);
+    // An order on its way counts as fired until its fate is settled.
+    const int index = inFlight(order.id) ? -1 : indexOf(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
@@ -420,6 +449,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
+    brokerRefusals.remove(order.id);
     const QString previous = orders.at(index).instrumentId;
     orders[index] = order;
     // An order moved to another instrument takes its registration along.
@@ -433,7 +463,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    const int index = indexOf(id);
+    const int index = inFlight(id) ? -1 : indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         return;
@@ -455,7 +485,7 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
     QSet<int> expired;
     for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
         bool instrumentMissing = false;
-        if (hasExpired(order, day, &instrumentMissing))
+        if (!inFlight(order.id) && hasExpired(order, day, &instrumentMissing))
             expired.insert(order.id);
     }
     for (int i = orders.size() - 1; i >= 0; --i) {
@@ -613,11 +643,26 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         if (!instrument)
             instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
         if (!found) {
-            LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
+            noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
             continue;
         }
         if (!conditionHolds(order, quote, *instrument))
             continue;
+        // The account comes last: its duplicate guard records what it is
+        // asked about, so an order kept back by the product or its price
+        // must not be refused as its own repeat afterwards.
+        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), *instrument,
+                                                                                        engineName)) {
+            noteRefusal(order, *refusal);
+            continue;
+        }
+        const std::optional<double> price = firingPrice(order, quote, *instrument);
+        if (!price) {
+            noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
+                                   .arg(order.id)
+                                   .arg(order.instrumentId));
+            continue;
+        }
         CondOrderFireCheck::Order check;
         check.accountId = order.accountId;
         check.accountName = order.accountName;
@@ -626,14 +671,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         check.offset = order.offset;
         check.price = order.orderPrice;
         check.volume = order.orderCount;
-        if (!CondOrderFireCheck::accountAllows(traderData(), check)
-            || !CondOrderFireCheck::productAllows(productTable(), *instrument, engineName))
-            continue;
-        const std::optional<double> price = firingPrice(order, quote, *instrument);
-        if (!price) {
-            LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
-                             .arg(order.id)
-                             .arg(order.instrumentId);
+        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(traderData(), check)) {
+            noteRefusal(order, *refusal);
             continue;
         }
         if (!now)
@@ -658,7 +697,54 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     }
 }
 
+void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
+{
+    // A trading phase without a text of its own refuses silently.
+    if (text.isEmpty())
+        return;
+    QSet<QString> &said = refusalsSaid[order.id];
+    if (said.contains(text)) {
+        LOG(DEBUG) << text;
+    } else {
+        said.insert(text);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelError, text);
+    }
+    QString &shown = refusalShown[order.id];
+    if (shown != text) {
+        shown = text;
+        emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
+    }
+}
+
+void LocalPriceCondOrderManager::tell(const QString &text)
+{
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+    emit PopupManage::instance()->ShowInfomation(engineName, text);
+}
+
 // Firing.
+
+QSet<QString> LocalPriceCondOrderManager::ordersToCancel(const QString &account,
+                                                         const LocalPriceCondOrderModel &order) const
+{
+    QSet<QString> keys;
+    const std::optional<TraderData> data = traderData().findTraderDataByID(account);
+    if (!data)
+        return keys;
+    for (const LOCOrderModel &other : data->orders) {
+        if (!isWorking(other.status) || other.direction != order.direction || other.instrumentId != order.instrumentId
+            || other.offset != order.offset || other.hedge != order.hedgeType)
+            continue;
+        // A strategy or a roll-over stops, or loses its lots, when its
+        // working order is cancelled under it.
+        if (services.ownedElsewhere(account, other.orderRef))
+            continue;
+        keys.insert(other.orderKey);
+    }
+    return keys;
+}
 
 void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
                                                                    LocalPriceCondOrderModel order,
@@ -666,27 +752,22 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 {
     Q_UNUSED(quote)
     Firing &firing = firings[customNo];
-    firing.order = order;
+    firing.order = orders.at(indexOf(order.id));
+    firing.limitPrice = order.orderPrice;
     firing.customNo = customNo;
     firingIds.insert(order.id);
     if (!order.stopLossProfitOrderId.isNull())
         firingPairs.insert(order.stopLossProfitOrderId);
 
     if (order.isStopLossProfit != 0 && order.needCancelOrder) {
-        const std::optional<TraderData> data = traderData().findTraderDataByID(account);
-        const QList<LOCOrderModel> working = data ? data->orders : QList<LOCOrderModel>();
-        for (const LOCOrderModel &other : working) {
-            if (!isWorking(other.status) || other.direction != order.direction
-                || other.instrumentId != order.instrumentId || other.offset != order.offset
-                || other.hedge != order.hedgeType)
-                continue;
+        const QSet<QString> keys = ordersToCancel(account, order);
+        for (const QString &key : keys) {
             LOG(INFO) << QStringLiteral("价格条件单触发时，发现相同方向委托，需要撤单，合约：%1 自定义号：%2 订单号：%3")
                              .arg(order.instrumentId)
                              .arg(customNo)
-                             .arg(other.orderKey);
-            firing.cancelsOpen.insert(other.orderKey);
+                             .arg(key);
         }
-        const QSet<QString> keys = firing.cancelsOpen;
+        firing.cancelsOpen = keys;
         if (!keys.isEmpty()) {
             firing.cancelWait = new QTimer(this);
             firing.cancelWait->setSingleShot(true);
@@ -717,7 +798,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &orderKey)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end() || it->sent)
+    if (it == firings.end() || it->stage != Firing::Cancelling)
         return;
     it->cancelsOpen.remove(orderKey);
     if (it->cancelsOpen.isEmpty())
@@ -728,7 +809,8 @@ void LocalPriceCondOrderManager::onCancelSettledForKey(const QString &tradeId, c
 {
     QList<int> settled;
     for (const Firing &firing : qAsConst(firings)) {
-        if (!firing.sent && firing.order.accountId == tradeId && firing.cancelsOpen.contains(orderKey))
+        if (firing.stage == Firing::Cancelling && firing.order.accountId == tradeId
+            && firing.cancelsOpen.contains(orderKey))
             settled.append(firing.customNo);
     }
     for (int customNo : settled)
@@ -741,33 +823,54 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOr
     Q_UNUSED(changeType)
     if (!isWorking(order.status))
         onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
 {
     onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
                                                          QString errorMsg, LOCOrderModel order)
 {
     Q_UNUSED(errorId)
-    Q_UNUSED(errorMsg)
     if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
         onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+{
+    settleFromList(tradeId, orders);
 }
 
 void LocalPriceCondOrderManager::sendFiring(int customNo)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end() || it->sent)
+    if (it == firings.end() || it->stage != Firing::Cancelling)
         return;
-    it->sent = true;
+    it->stage = Firing::Sent;
     if (it->cancelWait) {
         it->cancelWait->deleteLater();
         it->cancelWait = nullptr;
     }
-    const LocalPriceCondOrderModel order = it->order;
+    LocalPriceCondOrderModel order = it->order;
+    order.orderPrice = it->limitPrice;
+    // Stored before the request goes out: an exit while it is on its way
+    // leaves a triggered order the next start settles, never one that fires
+    // a second time.
+    LocalPriceCondOrderModel inFlight = order;
+    inFlight.condOrderState = LocalCondOrderState_Triggered;
+    inFlight.firingRef = customNo;
+    inFlight.firingDay = services.tradingDay().toInt();
+    it->order.firingDay = inFlight.firingDay;
+    tracker.track({order.accountId, customNo, order.direction, order.offset}, inFlight.firingDay, false);
+    if (!write(inFlight))
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
     const QString text = QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
                              .arg(customNo)
                              .arg(order.instrumentId)
@@ -790,46 +893,202 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
 void LocalPriceCondOrderManager::onOrderAnswered(int customNo, int result)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end())
+    if (it == firings.end() || it->stage != Firing::Sent)
         return;
-    const Firing firing = *it;
-    firings.erase(it);
-    firingIds.remove(firing.order.id);
-    if (!firing.order.stopLossProfitOrderId.isNull())
-        firingPairs.remove(firing.order.stopLossProfitOrderId);
     if (result != 0) {
         // Refused: the order keeps working, so a protection is never lost.
         const QString text =
             QStringLiteral("价格条件单被触发时，下单时返回了服务器端错误，%1").arg(tradeCommandResultText(result));
         LOG(ERROR) << text;
         LogManager::instance()->addLog(LogLevelError, text);
+        const int id = it->order.id;
+        settle(*it, LocalCondOrderState_Normal);
+        emit signalStatePriceCondOrder(id, LocalCondOrderState_Normal, text);
+        refusalShown[id] = text;
         return;
     }
-    markTriggered(firing);
+    it->stage = Firing::Accepted;
+    const Firing firing = *it;
+    const SentOrderOutcome early = tracker.accepted(customNo);
+    // Refused already: the order never shows triggered.
+    if (early.outcome != SentOrderOutcome::Rejected)
+        announceTriggered(firing);
+    applyOutcome(customNo, early);
 }
 
-void LocalPriceCondOrderManager::markTriggered(const Firing &firing)
+void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOrderModel &order,
+                                             const SentOrderOutcome &outcome)
+{
+    if (const auto settled = tracker.report(tradeId, order, outcome))
+        applyOutcome(settled->first, settled->second);
+}
+
+void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
+{
+    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, services.tradingDay().toInt());
+    for (const auto &entry : settled)
+        applyOutcome(entry.first, entry.second);
+}
+
+std::optional<QList<LOCOrderModel>> LocalPriceCondOrderManager::accountOrders(const QString &tradeId) const
+{
+    if (!services.tradeEngine)
+        return std::nullopt;
+    return SentOrderOutcome::bookOf(*services.tradeEngine, tradeId);
+}
+
+void LocalPriceCondOrderManager::applyOutcome(int customNo, const SentOrderOutcome &outcome)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end() || it->stage != Firing::Accepted)
+        return;
+    const Firing firing = *it;
+    switch (outcome.outcome) {
+    case SentOrderOutcome::Accepted:
+        settleTaken(firing);
+        break;
+    case SentOrderOutcome::Rejected:
+        returnToWorking(firing,
+                        QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：%2 原因：%3")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId, outcome.reason),
+                        QStringLiteral("报单被拒绝：%1").arg(outcome.reason));
+        break;
+    case SentOrderOutcome::Unknowable:
+        // The request may have gone out: the order is not sent again.
+        settle(firing, LocalCondOrderState_Triggered);
+        tell(QStringLiteral("价格条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1 合约：%2")
+                 .arg(firing.order.id)
+                 .arg(firing.order.instrumentId));
+        break;
+    case SentOrderOutcome::Missing:
+        // Today's orders of the account are all listed: an order of today
+        // that is not among them never reached the broker.
+        returnToWorking(firing,
+                        QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1 合约：%2")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId),
+                        QStringLiteral("报单未到达交易柜台"));
+        break;
+    case SentOrderOutcome::Pending:
+        break;
+    }
+}
+
+void LocalPriceCondOrderManager::announceTriggered(const Firing &firing)
+{
+    const int id = firing.order.id;
+    emit signalStatePriceCondOrder(id, LocalCondOrderState_Triggered, QString());
+    refusalShown.remove(id);
+    const int index = indexOf(id);
+    if (index >= 0)
+        takeOut(index);
+}
+
+void LocalPriceCondOrderManager::settle(Firing firing, LocalCondOrderState state)
 {
     LocalPriceCondOrderModel order = firing.order;
-    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Triggered, QString());
-    if (order.isStopLossProfit != 0 && !order.stopLossProfitOrderId.isNull()) {
-        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
-            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-                && other.compareCond != order.compareCond) {
-                emit signalDeleteLocalPriceCondOrderModel(other.id);
-                qDebug() << "删除关联的其他条件单:" << other.id;
-                break;
-            }
-        }
-    }
-    order.condOrderState = LocalCondOrderState_Triggered;
+    order.condOrderState = state;
+    if (state == LocalCondOrderState_Triggered)
+        order.orderPrice = firing.limitPrice;
+    order.firingRef = 0;
+    order.firingDay = 0;
     if (!write(order))
         LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
                           .arg(order.instrumentId)
                           .arg(order.id);
-    const int index = indexOf(order.id);
-    if (index >= 0)
-        takeOut(index);
+    releaseFiring(firing.customNo);
+}
+
+void LocalPriceCondOrderManager::settleTaken(const Firing &firing)
+{
+    const LocalPriceCondOrderModel &order = firing.order;
+    settle(firing, LocalCondOrderState_Triggered);
+    brokerRefusals.remove(order.id);
+    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
+        return;
+    for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
+        if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
+            && other.compareCond != order.compareCond) {
+            qDebug() << "删除关联的其他条件单:" << other.id;
+            // At once, before a quote may find the other half free.
+            deleteLocalPriceCondOrderModelSlot(other.id);
+            break;
+        }
+    }
+}
+
+void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QString &why, const QString &memo)
+{
+    const int id = firing.order.id;
+    const int refusals = ++brokerRefusals[id];
+    QString text = why;
+    LocalCondOrderState state = LocalCondOrderState_Normal;
+    if (refusals >= maxBrokerRefusals) {
+        // Sent again on every quote, a refused order would be refused again
+        // and again: the user decides when it may go out once more.
+        state = LocalCondOrderState_Paused;
+        brokerRefusals.remove(id);
+        text = QStringLiteral("价格条件单报单连续%1次被拒绝，条件单已暂停：ID:%2 合约：%3")
+                   .arg(refusals)
+                   .arg(id)
+                   .arg(firing.order.instrumentId);
+    }
+    settle(firing, state);
+    LocalPriceCondOrderModel order = firing.order;
+    order.condOrderState = state;
+    order.firingRef = 0;
+    order.firingDay = 0;
+    const int index = indexOf(id);
+    if (index < 0) {
+        orders.append(order);
+        instruments.append(order.instrumentId);
+        updateQuoteRegist(QString(), order.instrumentId);
+    } else {
+        orders[index].condOrderState = state;
+    }
+    emit signalStatePriceCondOrder(id, state, memo);
+    refusalShown[id] = memo;
+    tell(text);
+}
+
+void LocalPriceCondOrderManager::releaseFiring(int customNo)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end())
+        return;
+    if (it->cancelWait)
+        it->cancelWait->deleteLater();
+    firingIds.remove(it->order.id);
+    if (!it->order.stopLossProfitOrderId.isNull())
+        firingPairs.remove(it->order.stopLossProfitOrderId);
+    firings.erase(it);
+    tracker.forget(customNo);
+}
+
+bool LocalPriceCondOrderManager::inFlight(int id) const
+{
+    return firingIds.contains(id);
+}
+
+void LocalPriceCondOrderManager::loadStoredFiring(const LocalPriceCondOrderModel &order)
+{
+    Firing firing;
+    firing.order = order;
+    firing.order.condOrderState = LocalCondOrderState_Normal;
+    firing.order.hitCount = 0;
+    firing.limitPrice = order.orderPrice;
+    firing.customNo = order.firingRef;
+    firing.stage = Firing::Accepted;
+    tracker.track({order.accountId, order.firingRef, order.direction, order.offset}, order.firingDay, true);
+    LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 上次退出时报单%3尚未确认，等待账户委托确认")
+                     .arg(order.id)
+                     .arg(order.instrumentId)
+                     .arg(order.firingRef);
+    firings.insert(firing.customNo, firing);
+    firingIds.insert(order.id);
+    if (!order.stopLossProfitOrderId.isNull())
+        firingPairs.insert(order.stopLossProfitOrderId);
 }
 
 // Trimming automatic stop orders to the position.
