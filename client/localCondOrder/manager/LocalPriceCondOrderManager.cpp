@@ -117,9 +117,8 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
     // A source that outlives this engine must not keep calling it. (The
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
-    if (deregisterAtEnd && services.registrar && !instruments.isEmpty()) {
-        QStringList ids = instruments;
-        ids.removeDuplicates();
+    if (deregisterAtEnd && services.registrar && !ordersOfInstrument.isEmpty()) {
+        const QStringList ids = ordersOfInstrument.keys();
         services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
     }
 }
@@ -336,13 +335,28 @@ int LocalPriceCondOrderManager::indexOf(int id) const
     return -1;
 }
 
+void LocalPriceCondOrderManager::appendOrder(const LocalPriceCondOrderModel &order)
+{
+    orders.append(order);
+    ordersOfInstrument[order.instrumentId].append(orders.size() - 1);
+}
+
+void LocalPriceCondOrderManager::rebuildInstrumentIndex()
+{
+    ordersOfInstrument.clear();
+    for (int i = 0; i < orders.size(); ++i)
+        ordersOfInstrument[orders.at(i).instrumentId].append(i);
+}
+
 void LocalPriceCondOrderManager::takeOut(int index)
 {
     const QString instrument = orders.at(index).instrumentId;
     refusalsSaid.remove(orders.at(index).id);
     refusalShown.remove(orders.at(index).id);
     orders.removeAt(index);
-    instruments.removeOne(instrument);
+    // Orders leave rarely, quotes come all the time: the positions after
+    // the removed one are counted afresh.
+    rebuildInstrumentIndex();
     updateQuoteRegist(instrument, QString());
 }
 
@@ -378,7 +392,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
                                                            const QList<LocalPriceCondOrderModel> &inFlight)
 {
     orders.clear();
-    instruments.clear();
+    ordersOfInstrument.clear();
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
@@ -398,8 +412,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
         }
-        orders.append(order);
-        instruments.append(order.instrumentId);
+        appendOrder(order);
     }
     QSet<QString> accounts;
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -407,10 +420,10 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         accounts.insert(order.accountId);
     }
     // The orders still on their way show as triggered until settled.
-    emit signalInitTableWidget(orders + inFlight);
-    const QStringList toRegister = instruments;
-    for (const QString &instrument : toRegister)
-        updateQuoteRegist(QString(), instrument);
+    emit signalInitTableWidget(orders.toList() + inFlight);
+    const QVector<LocalPriceCondOrderModel> toRegister = orders;
+    for (const LocalPriceCondOrderModel &order : toRegister)
+        updateQuoteRegist(QString(), order.instrumentId);
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
@@ -429,8 +442,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
         return;
     }
     emit signalAddPriceCondOrder(order);
-    orders.append(order);
-    instruments.append(order.instrumentId);
+    appendOrder(order);
     updateQuoteRegist(QString(), order.instrumentId);
 }
 
@@ -454,8 +466,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
     orders[index] = order;
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
-        instruments.removeOne(previous);
-        instruments.append(order.instrumentId);
+        rebuildInstrumentIndex();
         updateQuoteRegist(QString(), order.instrumentId);
         updateQuoteRegist(previous, QString());
     }
@@ -515,7 +526,7 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
             LOG(ERROR) << "处理失败";
     };
     if (!dropInstrument.isEmpty()) {
-        if (instruments.contains(dropInstrument))
+        if (ordersOfInstrument.contains(dropInstrument))
             return;
         services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
         return;
@@ -620,13 +631,21 @@ std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCo
 
 bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
 {
-    return !order.stopLossProfitOrderId.isNull() && firingPairs.contains(order.stopLossProfitOrderId);
+    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
+        && firingPairs.contains(order.stopLossProfitOrderId);
 }
 
 void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
 {
-    if (!services.loggedIn() || orders.isEmpty() || !instruments.contains(quote.instrumentID))
+    if (!services.loggedIn())
         return;
+    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
+    if (ofInstrument == ordersOfInstrument.constEnd())
+        return;
+    // Only the quote's own orders, in the order of the working list. A copy
+    // of the positions (shared, not copied), as the index may change while
+    // an order fires.
+    const QVector<int> positions = *ofInstrument;
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
@@ -634,11 +653,11 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Every order evaluated here is of the quote's instrument: one lookup.
     std::optional<InstrumentModel> instrument;
     bool found = false;
-    for (int i = 0; i < orders.size(); ++i) {
+    for (int i : positions) {
         LocalPriceCondOrderModel &order = orders[i];
-        if (order.instrumentId != quote.instrumentID || order.condOrderState != LocalCondOrderState_Normal)
+        if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
-        if (firingIds.contains(order.id) || pairInFlight(order))
+        if (inFlight(order.id) || pairInFlight(order))
             continue;
         if (!instrument)
             instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
@@ -1041,8 +1060,7 @@ void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QSt
     order.firingDay = 0;
     const int index = indexOf(id);
     if (index < 0) {
-        orders.append(order);
-        instruments.append(order.instrumentId);
+        appendOrder(order);
         updateQuoteRegist(QString(), order.instrumentId);
     } else {
         orders[index].condOrderState = state;
@@ -1068,7 +1086,7 @@ void LocalPriceCondOrderManager::releaseFiring(int customNo)
 
 bool LocalPriceCondOrderManager::inFlight(int id) const
 {
-    return firingIds.contains(id);
+    return !firingIds.isEmpty() && firingIds.contains(id);
 }
 
 void LocalPriceCondOrderManager::loadStoredFiring(const LocalPriceCondOrderModel &order)

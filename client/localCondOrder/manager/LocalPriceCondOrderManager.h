@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVector>
 
 #include <deque>
 #include <functional>
@@ -272,6 +273,8 @@ private:
                                       const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     int indexOf(int id) const;
+    void appendOrder(const LocalPriceCondOrderModel &order);
+    void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // Whether the order has expired on trading day day.
@@ -287,8 +290,12 @@ private:
     // source the creator gave.
     const bool deregisterAtEnd;
     bool initialized = false;
-    QList<LocalPriceCondOrderModel> orders;
-    QStringList instruments;
+    // Contiguous: a quote reads its orders' figures from one block.
+    QVector<LocalPriceCondOrderModel> orders;
+    // Positions in orders by instrument, in list order: a quote evaluates
+    // its own instrument's orders only. An instrument is registered for
+    // quotes while it has an entry.
+    QHash<QString, QVector<int>> ordersOfInstrument;
     int orderSequence = 30000;
 
     Services services;
