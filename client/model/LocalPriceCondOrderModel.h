@@ -21,6 +21,8 @@ class LocalPriceCondOrderModel
 public:
     // Marks basePriceCond, maxPrice and moveStopLossPrice as not set.
     static constexpr double unsetPrice = -1e9;
+    // Whether such a price is set (stored values need not be exactly -1e9).
+    static constexpr bool isSet(double price) { return price > unsetPrice / 2; }
 
     qint32 id = 0;
     QString orderId;

@@ -1,8 +1,10 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
-#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/PriceCondFiringPlanner.h"
+#include "localCondOrder/manager/PriceCondTriggerRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -26,29 +28,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 
 namespace {
 
-constexpr double tolerance = 1e-4;
-// A tick ratio a float price widened to double may fall short by.
-constexpr double tickRatioSlack = 1e-6;
 const QString engineName = QStringLiteral("价格条件单");
-
-bool isSet(double price)
-{
-    return price > LocalPriceCondOrderModel::unsetPrice / 2;
-}
-
-bool reachesUp(double price, double bound)
-{
-    return std::fabs(price - bound) < tolerance || price >= bound;
-}
-
-bool reachesDown(double price, double bound)
-{
-    return std::fabs(price - bound) < tolerance || price <= bound;
-}
 
 QString threadIdText()
 {
@@ -58,18 +41,6 @@ QString threadIdText()
 bool isWorking(LOCTradeOrderStatusType status)
 {
     return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-// The price at which an automatic stop order triggers first: the nearer of
-// its base and its moving stop.
-double effectiveStop(const LocalPriceCondOrderModel &order)
-{
-    if (!isSet(order.basePriceCond))
-        return order.moveStopLossPrice;
-    if (!isSet(order.moveStopLossPrice))
-        return order.basePriceCond;
-    return order.compareCond == 0 ? std::min(order.basePriceCond, order.moveStopLossPrice)
-                                  : std::max(order.basePriceCond, order.moveStopLossPrice);
 }
 
 } // namespace
@@ -107,11 +78,7 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
-    {
-        std::lock_guard<std::mutex> lock(inbox->mutex);
-        inbox->closed = true;
-        inbox->tasks.clear();
-    }
+    inbox.close();
     // No slot may run while the members go.
     stopOwnThread();
     // A source that outlives this engine must not keep calling it. (The
@@ -146,6 +113,15 @@ void LocalPriceCondOrderManager::init()
     }
     LOG(DEBUG) << "LocalPriceCondOrderManager::init_ThreadID:" << threadIdText();
     initialized = true;
+    resolveServices();
+    connectRequests();
+    if (services.tradeEngine)
+        connectTradeEngine(services.tradeEngine);
+    moveToOwnThread();
+}
+
+void LocalPriceCondOrderManager::resolveServices()
+{
     // The process-wide engine's sources are the process-wide managers, all
     // created here on the GUI thread.
     if (!services.market && (!services.registrar || !services.tradingDay))
@@ -182,66 +158,73 @@ void LocalPriceCondOrderManager::init()
     }
     if (!services.loggedIn)
         services.loggedIn = &TradingLoginState::isLoggedIn;
+}
 
+void LocalPriceCondOrderManager::connectRequests()
+{
     // Every entry hands its arguments over through the inbox. The
-    // connections hold the inbox, not the engine: one still running on
+    // connections hold a poster, not the engine: one still running on
     // another thread while the engine goes finds it closed.
-    const std::shared_ptr<Inbox> box = inbox;
+    const EngineInbox::Poster post = inbox.poster();
     connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
-            [this, box] { postTo(box, this, [this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
+            [this, post] { post([this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
-            [this, box](InstrumentQuoteModel quote) { postTo(box, this, [this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
+            [this, post](InstrumentQuoteModel quote) { post([this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
-            [this, box](LocalPriceCondOrderModel order) { postTo(box, this, [this, order] { addLocalPriceCondOrderModelSlot(order); }); },
+            [this, post](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
-            [this, box](LocalPriceCondOrderModel order) {
-                postTo(box, this, [this, order] { updateLocalPriceCondOrderModelSlot(order); });
+            [this, post](LocalPriceCondOrderModel order) {
+                post([this, order] { updateLocalPriceCondOrderModelSlot(order); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
-            [this, box](int id) { postTo(box, this, [this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
+            [this, post](int id) { post([this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
     // The caller waits until the engine has trimmed; a call from the engine's
     // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
             [this](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
                    LOCTradeDirectionType direction) {
-                runAndWait([=] {
+                inbox.postAndWait([=] {
                     deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
                 });
             },
             Qt::DirectConnection);
     if (services.market)
         connect(services.market, &MarketManager::signalQuoteServerStatus, this,
-                [this, box](QuoteServerStatusModel status) {
-                    postTo(box, this, [this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
+                [this, post](QuoteServerStatusModel status) {
+                    post([this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
                 },
                 Qt::DirectConnection);
-    if (LOCTradeProcessManager *engine = services.tradeEngine) {
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-                [this, box](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
-                    postTo(box, this, [=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
-                },
-                Qt::DirectConnection);
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-                [this, box](QString tradeId, LOCOrderModel order) {
-                    postTo(box, this, [=] { slotLOCTraderOrderAction(tradeId, order); });
-                },
-                Qt::DirectConnection);
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-                [this, box](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                            LOCOrderModel order) {
-                    postTo(box, this, [=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
-                },
-                Qt::DirectConnection);
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
-                [this, box](QString tradeId, QList<LOCOrderModel> list) {
-                    postTo(box, this, [=] { slotLOCTraderOrderInit(tradeId, list); });
-                },
-                Qt::DirectConnection);
-    }
-    moveToOwnThread();
+}
+
+void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engine)
+{
+    // The trading units report on their own threads, also while the engine
+    // goes: the poster then finds the inbox closed.
+    const EngineInbox::Poster post = inbox.poster();
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
+            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
+                post([=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
+            [this, post](QString tradeId, LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderAction(tradeId, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
+            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                         LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
+            [this, post](QString tradeId, QList<LOCOrderModel> list) {
+                post([=] { slotLOCTraderOrderInit(tradeId, list); });
+            },
+            Qt::DirectConnection);
 }
 
 void LocalPriceCondOrderManager::startPriceCondOrderThread()
@@ -266,54 +249,7 @@ void LocalPriceCondOrderManager::replaceAutoStopOrders(QString accountId, QStrin
                                                        LOCTradeDirectionType direction,
                                                        QList<LocalPriceCondOrderModel> wanted)
 {
-    runAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
-}
-
-void LocalPriceCondOrderManager::runAndWait(std::function<void()> task)
-{
-    if (QThread::currentThread() == thread()) {
-        task();
-        return;
-    }
-    // A task dropped unrun (the engine going) breaks the promise, which ends
-    // the wait too.
-    auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    post([task, ran] {
-        task();
-        ran->set_value();
-    });
-    done.wait();
-}
-
-void LocalPriceCondOrderManager::post(std::function<void()> task)
-{
-    postTo(inbox, this, std::move(task));
-}
-
-void LocalPriceCondOrderManager::postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
-                                        std::function<void()> task)
-{
-    std::lock_guard<std::mutex> lock(box->mutex);
-    if (box->closed)
-        return;
-    const bool wake = box->tasks.empty();
-    box->tasks.push_back(std::move(task));
-    // One wake-up per batch: runInbox takes everything queued by then. Under
-    // the lock, so the engine cannot be closing meanwhile.
-    if (wake)
-        QMetaObject::invokeMethod(engine, "runInbox", Qt::QueuedConnection);
-}
-
-void LocalPriceCondOrderManager::runInbox()
-{
-    std::deque<std::function<void()>> tasks;
-    {
-        std::lock_guard<std::mutex> lock(inbox->mutex);
-        tasks.swap(inbox->tasks);
-    }
-    for (const std::function<void()> &task : tasks)
-        task();
+    inbox.postAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -536,97 +472,35 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
 
 // Trigger evaluation.
 
-void LocalPriceCondOrderManager::moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                          const InstrumentModel &instrument)
-{
-    const double last = quote.lastPrice;
-    if (!CondOrderPriceRule::isUsable(last))
-        return;
-    const double watermark = order.maxPrice;
-    const double tick = instrument.priceTick;
-    bool moved = false;
-    if (!isSet(watermark) || tick <= 0.0) {
-        // A watermark starts at the first price; without a tick the stop
-        // cannot move in whole ticks, only the watermark follows.
-        const bool further = !isSet(watermark)
-                             || (order.direction == LOCTradeDirectionType_Sell ? last - watermark >= tolerance
-                                                                                 : watermark - last >= tolerance);
-        if (further) {
-            order.maxPrice = last;
-            moved = true;
-        }
-    } else if (order.direction == LOCTradeDirectionType_Sell && last - watermark >= tolerance) {
-        order.moveStopLossPrice += std::trunc((last - watermark) / tick + tickRatioSlack) * tick;
-        order.maxPrice = last;
-        moved = true;
-    } else if (order.direction == LOCTradeDirectionType_Buy && watermark - last >= tolerance) {
-        order.moveStopLossPrice -= std::trunc((watermark - last) / tick + tickRatioSlack) * tick;
-        order.maxPrice = last;
-        moved = true;
-    }
-    if (!moved)
-        return;
-    if (!write(order))
-        LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
-    emit signalUpdatePriceCondOrder(order);
-}
-
 bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                                 const InstrumentModel &instrument)
 {
-    double price = 0.0;
-    switch (order.condOrderPriceType) {
-    case 0:
-        price = quote.lastPrice;
-        break;
-    case 1:
-        price = quote.bidPrice1;
-        break;
-    case 2:
-        price = quote.askPrice1;
-        break;
-    default:
-        break;
+    bool moved = false;
+    const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
+    if (moved) {
+        if (!write(order))
+            LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
+        emit signalUpdatePriceCondOrder(order);
     }
-    if (order.isStopLossProfit != 0 && isSet(order.moveStopLossPrice))
-        moveStop(order, quote, instrument);
-    if (order.compareCond != 0 && order.compareCond != 1)
-        return false;
-    // An unset base is no condition (it would hold for every price at
-    // "greater or equal"); an absent or non-positive price meets nothing.
-    const auto reaches = order.compareCond == 0 ? reachesUp : reachesDown;
-    const bool met = CondOrderPriceRule::isUsable(price)
-                     && ((isSet(order.basePriceCond) && reaches(price, order.basePriceCond))
-                         || (isSet(order.moveStopLossPrice) && reaches(price, order.moveStopLossPrice)));
-    if (!met) {
-        order.hitCount = 0;
-        return false;
-    }
-    ++order.hitCount;
-    return order.hitCount >= order.sumCond;
+    return holds;
 }
 
 std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
                                                               const InstrumentQuoteModel &quote,
                                                               const InstrumentModel &instrument) const
 {
-    CondOrderPriceRule::Order rule;
-    rule.rule = order.orderPriceType;
-    rule.direction = order.direction;
-    rule.offset = order.offset;
-    rule.storedPrice = order.orderPrice;
-    rule.counterExtra = order.priceTick * instrument.priceTick;
+    double productTick = 0.0;
     if (order.orderPriceType == '4') {
         if (instrument.category == InstrumentModel::OtherProductClass)
             LOG(ERROR) << "无法找到合约对应的品种信息";
         bool productFound = false;
         const ProductModel product = productTable().getProductModel(instrument, &productFound);
         if (productFound)
-            rule.overTick = product.tick;
+            productTick = product.tick;
         else
             LOG(ERROR) << "无法找到合约对应的品种信息";
     }
-    return CondOrderPriceRule::price(rule, quote);
+    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
 }
 
 bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
@@ -745,26 +619,6 @@ void LocalPriceCondOrderManager::tell(const QString &text)
 
 // Firing.
 
-QSet<QString> LocalPriceCondOrderManager::ordersToCancel(const QString &account,
-                                                         const LocalPriceCondOrderModel &order) const
-{
-    QSet<QString> keys;
-    const std::optional<TraderData> data = traderData().findTraderDataByID(account);
-    if (!data)
-        return keys;
-    for (const LOCOrderModel &other : data->orders) {
-        if (!isWorking(other.status) || other.direction != order.direction || other.instrumentId != order.instrumentId
-            || other.offset != order.offset || other.hedge != order.hedgeType)
-            continue;
-        // A strategy or a roll-over stops, or loses its lots, when its
-        // working order is cancelled under it.
-        if (services.ownedElsewhere(account, other.orderRef))
-            continue;
-        keys.insert(other.orderKey);
-    }
-    return keys;
-}
-
 void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
                                                                    LocalPriceCondOrderModel order,
                                                                    const InstrumentQuoteModel &quote)
@@ -779,7 +633,9 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
         firingPairs.insert(order.stopLossProfitOrderId);
 
     if (order.isStopLossProfit != 0 && order.needCancelOrder) {
-        const QSet<QString> keys = ordersToCancel(account, order);
+        const std::optional<TraderData> data = traderData().findTraderDataByID(account);
+        const QSet<QString> keys = PriceCondFiringPlanner::ordersToCancel(
+            order, account, data ? data->orders : QList<LOCOrderModel>(), services.ownedElsewhere);
         for (const QString &key : keys) {
             LOG(INFO) << QStringLiteral("价格条件单触发时，发现相同方向委托，需要撤单，合约：%1 自定义号：%2 订单号：%3")
                              .arg(order.instrumentId)
@@ -796,7 +652,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             });
             firing.cancelWait->start(services.cancelWaitMs);
             for (const QString &key : keys) {
-                services.cancel(account, key, [this, customNo, key](LOCTradeCommandBase *command) {
+                services.cancel(account, key, [this, post = inbox.poster(), customNo, key](LOCTradeCommandBase *command) {
                     const int result = command ? command->result : 0;
                     post([this, customNo, key, result] {
                         if (result != 0) {
@@ -890,20 +746,12 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
         LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
                           .arg(order.instrumentId)
                           .arg(order.id);
-    const QString text = QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
-                             .arg(customNo)
-                             .arg(order.instrumentId)
-                             .arg(QString::number(order.orderPrice))
-                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
-                                                                               : QStringLiteral("卖"))
-                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
-                                                                          : QStringLiteral("平仓"))
-                             .arg(order.orderCount);
+    const QString text = PriceCondFiringPlanner::sentText(customNo, order);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
     services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
                     order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                    [this, customNo](LOCTradeCommandBase *command) {
+                    [this, post = inbox.poster(), customNo](LOCTradeCommandBase *command) {
                         const int result = command ? command->result : 0;
                         post([this, customNo, result] { onOrderAnswered(customNo, result); });
                     });
@@ -1116,91 +964,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
                                                                          LOCTradeDirectionType direction)
 {
     Q_UNUSED(hedge)
-    QList<LocalPriceCondOrderModel> takeProfits;
-    QList<LocalPriceCondOrderModel> stopLosses;
-    int tpTotal = 0;
-    int slTotal = 0;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
-        if (order.isStopLossProfit != 1 || order.accountId != accountId || order.instrumentId != instrumentId
-            || order.direction != direction || order.offset == LOCTradeOffsetType_Open)
-            continue;
-        const bool takeProfit = (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
-                                || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
-        if (takeProfit) {
-            takeProfits.append(order);
-            tpTotal += order.orderCount;
-        } else {
-            stopLosses.append(order);
-            slTotal += order.orderCount;
-        }
-    }
-    if (volume > slTotal && volume > tpTotal)
-        return;
-
-    QMap<int, int> newVolumes;
-    const auto linkedOf = [this](const LocalPriceCondOrderModel &order) {
-        QList<LocalPriceCondOrderModel> linked;
-        if (order.stopLossProfitOrderId.isNull())
-            return linked;
-        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
-            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-                && other.compareCond != order.compareCond)
-                linked.append(other);
-        }
-        return linked;
-    };
-    // Cuts excess lots off the sorted list, the first orders first, and
-    // brings each cut order's other half down with it.
-    const auto cut = [&](const QList<LocalPriceCondOrderModel> &sorted, int excess, int *linkedTotal) {
-        for (const LocalPriceCondOrderModel &order : sorted) {
-            if (excess < 1)
-                break;
-            const bool last = order.orderCount >= excess;
-            const int kept = last ? order.orderCount - excess : 0;
-            newVolumes[order.id] = kept;
-            const int removed = order.orderCount - kept;
-            for (const LocalPriceCondOrderModel &linked : linkedOf(order)) {
-                const int linkedKept = last ? std::min(linked.orderCount, kept)
-                                            : std::max(linked.orderCount - removed, 0);
-                // A half that still fits the position keeps its lots.
-                if (linkedKept == linked.orderCount)
-                    continue;
-                newVolumes[linked.id] = linkedKept;
-                if (linkedTotal)
-                    *linkedTotal -= linked.orderCount - linkedKept;
-            }
-            if (last)
-                break;
-            excess -= order.orderCount;
-        }
-    };
-    const auto closeTodayFirst = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
-        return (a.offset == LOCTradeOffsetType_CloseToday) > (b.offset == LOCTradeOffsetType_CloseToday);
-    };
-    const auto closeTodayDiffers = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
-        return (a.offset == LOCTradeOffsetType_CloseToday) != (b.offset == LOCTradeOffsetType_CloseToday);
-    };
-
-    if (slTotal > volume) {
-        std::stable_sort(stopLosses.begin(), stopLosses.end(), [&](const auto &a, const auto &b) {
-            if (closeTodayDiffers(a, b))
-                return closeTodayFirst(a, b);
-            return a.compareCond == 0 ? effectiveStop(a) < effectiveStop(b) : effectiveStop(a) > effectiveStop(b);
-        });
-        cut(stopLosses, slTotal - volume, &tpTotal);
-    }
-    takeProfits.erase(std::remove_if(takeProfits.begin(), takeProfits.end(),
-                                     [&](const auto &order) { return newVolumes.contains(order.id); }),
-                      takeProfits.end());
-    if (tpTotal > volume) {
-        std::stable_sort(takeProfits.begin(), takeProfits.end(), [&](const auto &a, const auto &b) {
-            if (closeTodayDiffers(a, b))
-                return closeTodayFirst(a, b);
-            return a.compareCond == 0 ? a.basePriceCond < b.basePriceCond : a.basePriceCond > b.basePriceCond;
-        });
-        cut(takeProfits, tpTotal - volume, nullptr);
-    }
-
+    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(orders, accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() > 0) {
             const int index = indexOf(it.key());
@@ -1217,43 +981,12 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
                                                           LOCTradeDirectionType direction,
                                                           QList<LocalPriceCondOrderModel> wanted)
 {
-    const auto takeProfit = [direction](const LocalPriceCondOrderModel &order) {
-        return (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
-               || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
-    };
-    QList<LocalPriceCondOrderModel> existing;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
-        if (order.isStopLossProfit == 1 && order.accountId == accountId && order.instrumentId == instrumentId
-            && order.direction == direction && order.offset != LOCTradeOffsetType_Open)
-            existing.append(order);
-    }
-    QList<LocalPriceCondOrderModel> rewrites;
-    QList<LocalPriceCondOrderModel> additions;
-    for (LocalPriceCondOrderModel order : wanted) {
-        const auto match = std::find_if(existing.begin(), existing.end(), [&](const LocalPriceCondOrderModel &old) {
-            return old.offset == order.offset && takeProfit(old) == takeProfit(order);
-        });
-        if (match == existing.end()) {
-            additions.append(order);
-            continue;
-        }
-        order.id = match->id;
-        // The moving stop has followed the market since it was made: it keeps
-        // its watermark and never moves back (a sell stop down, a buy stop up).
-        if (isSet(order.moveStopLossPrice) && isSet(match->moveStopLossPrice)) {
-            if (isSet(match->maxPrice))
-                order.maxPrice = match->maxPrice;
-            order.moveStopLossPrice = direction == LOCTradeDirectionType_Sell
-                                          ? std::max(order.moveStopLossPrice, match->moveStopLossPrice)
-                                          : std::min(order.moveStopLossPrice, match->moveStopLossPrice);
-        }
-        rewrites.append(order);
-        existing.erase(match);
-    }
-    for (const LocalPriceCondOrderModel &order : qAsConst(existing))
-        deleteLocalPriceCondOrderModelSlot(order.id);
-    for (const LocalPriceCondOrderModel &order : qAsConst(rewrites))
+    const AutoStopOrderPlanner::Replacement plan =
+        AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
+    for (int id : plan.deletions)
+        deleteLocalPriceCondOrderModelSlot(id);
+    for (const LocalPriceCondOrderModel &order : plan.rewrites)
         updateLocalPriceCondOrderModelSlot(order);
-    for (const LocalPriceCondOrderModel &order : qAsConst(additions))
+    for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
@@ -28,10 +29,7 @@
 #include <QUuid>
 #include <QVector>
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 class LOCTradeProcessManager;
@@ -179,25 +177,6 @@ public slots:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
-    // What other threads hand to the engine's thread. Shared with the
-    // connections, which may still be running on another thread while the
-    // engine goes: they then find it closed.
-    struct Inbox {
-        std::mutex mutex;
-        std::deque<std::function<void()>> tasks;
-        bool closed = false;
-    };
-
-    // Hands a task to the engine's thread from any thread; tasks run in the
-    // order handed, none once the engine is closing. The arguments cross
-    // under the inbox's mutex rather than inside Qt's event queue, so a race
-    // detector sees the hand-over.
-    void post(std::function<void()> task);
-    static void postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
-                       std::function<void()> task);
-    // Runs the tasks handed over so far (engine's thread).
-    Q_INVOKABLE void runInbox();
-
     // An order whose request is on its way: waiting for its cancels, sent
     // and waiting for the trade engine's answer, or accepted there and
     // waiting for the broker's.
@@ -214,12 +193,15 @@ private:
 
     LocalPriceCondOrderManager();
 
-    // Runs the task on the engine's thread and waits for it; at once when
-    // called there.
-    void runAndWait(std::function<void()> task);
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
+    // The process-wide managers for the services not given.
+    void resolveServices();
+    // Producers' requests and the market's reports, through the inbox.
+    void connectRequests();
+    // The trade engine's order reports, through the inbox.
+    void connectTradeEngine(LOCTradeProcessManager *engine);
     // The stored working orders, and those whose request was on its way at
     // the last exit (held until the account's orders settle them).
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
@@ -228,8 +210,6 @@ private:
     // Hands the priced order to the trade engine, cancels first when asked.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    // The account's same-side working orders a cancel-first order cancels.
-    QSet<QString> ordersToCancel(const QString &account, const LocalPriceCondOrderModel &order) const;
     void sendFiring(int customNo);
     void onOrderAnswered(int customNo, int result);
     void onCancelSettled(int customNo, const QString &orderKey);
@@ -263,11 +243,10 @@ private:
     // lasts, in the log view once per reason.
     void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
     void tell(const QString &text);
-    // Evaluation step of one working order; true when it is to fire.
+    // Evaluation step of one working order (a moved stop stored and
+    // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                         const InstrumentModel &instrument);
-    void moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                  const InstrumentModel &instrument);
     // The instrument is the order's, found in the reference data.
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                       const InstrumentModel &instrument) const;
@@ -299,7 +278,8 @@ private:
     int orderSequence = 30000;
 
     Services services;
-    const std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    // What other threads hand to the engine's thread.
+    EngineInbox inbox{this};
     // Requests in flight by custom number; ids of their orders; stop pairs
     // one of whose halves is in flight.
     QMap<int, Firing> firings;
