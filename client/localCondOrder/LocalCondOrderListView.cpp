@@ -438,7 +438,7 @@ void LocalCondOrderListView::setUpPriceTab()
                                      {"有效期", 90, false},
                                      {"名称", 90, false},
                                      {"创建时间", 130, false},
-                                     {"备注", 300, false}},
+                                     {"备注", 460, false}},
                                     {QStringLiteral("启动"), QStringLiteral("暂停"), QStringLiteral("修改"),
                                      QStringLiteral("删除")},
                                     "priceCondOrderMenu");
@@ -612,8 +612,10 @@ void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState
     }
     priceCondOrderList[index].condOrderState = state;
     markReportedState(ui->tableWidget->item(index, 0), state);
-    // Why the engine holds the order back, or why its request was refused.
+    // Why the engine holds the order back, or why its request was refused;
+    // whole in the tooltip where the column cuts it.
     rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
+    ui->tableWidget->item(index, priceMemoColumn)->setToolTip(memo);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)

@@ -260,6 +260,7 @@ TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)
     emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Normal, refusal);
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
     EXPECT_EQ(text(prices, 0, 10), refusal);
+    EXPECT_EQ(prices->item(0, 10)->toolTip(), refusal);
 
     emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Triggered, QString());
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已触发"));
