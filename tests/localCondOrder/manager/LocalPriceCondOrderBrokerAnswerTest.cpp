@@ -1,8 +1,7 @@
 #include "PriceCondEngineFixture.h"
 
 #include "support/LogCapture.h"
-#include "util/LogManager.h"
-#include "util/PopupManage.h"
+#include "support/UserTextCapture.h"
 
 #include <QUuid>
 
@@ -13,43 +12,6 @@
 class BrokerAnswerTest : public PriceCondEngineTest
 {
 public:
-    void SetUp() override
-    {
-        PriceCondEngineTest::SetUp();
-        qRegisterMetaType<LogManagerData>("LogManagerData");
-        QObject::connect(LogManager::instance(), &LogManager::logReceived, &receiver,
-                         [this](LogManagerData data) {
-                             std::lock_guard<std::mutex> lock(signalMutex);
-                             shown << data.text;
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(PopupManage::instance(), &PopupManage::ShowInfomation, &receiver,
-                         [this](QString, QString text) {
-                             std::lock_guard<std::mutex> lock(signalMutex);
-                             notices << text;
-                         },
-                         Qt::DirectConnection);
-    }
-
-    // Log view lines holding the text; they reach the view through the log
-    // thread, so the count waits for them.
-    int shownCount(const QString &text, int atLeast)
-    {
-        int count = 0;
-        waitFor([&] {
-            std::lock_guard<std::mutex> lock(signalMutex);
-            count = shown.filter(text).size();
-            return count >= atLeast;
-        });
-        return count;
-    }
-
-    QStringList noticesSoFar()
-    {
-        std::lock_guard<std::mutex> lock(signalMutex);
-        return notices;
-    }
-
     // A stop pair on the long rb2405 lots: the stop-loss at 3400, the
     // take-profit at 3600.
     std::pair<int, int> addPair()
@@ -75,9 +37,7 @@ public:
                           .arg(second));
     }
 
-    QObject receiver;
-    QStringList shown;
-    QStringList notices;
+    UserTextCapture user;
 };
 
 // However the refusal comes (the broker's answer, the exchange's return, or
@@ -135,8 +95,8 @@ TEST_F(BrokerAnswerTest, RefusedStopWorksAgainWithItsPair)
             EXPECT_EQ(states.back().state, LocalCondOrderState_Normal);
             EXPECT_TRUE(states.back().memo.contains("平仓量超过持仓量"));
         }
-        EXPECT_EQ(shownCount(QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1").arg(sl), 1), 1);
-        EXPECT_EQ(noticesSoFar().filter(QStringLiteral("ID:%1 合约：rb2405 原因：平仓量超过持仓量").arg(sl)).size(), 1);
+        EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1").arg(sl), 1), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("ID:%1 合约：rb2405 原因：平仓量超过持仓量").arg(sl), 1), 1);
 
         port.insertAnswer = 0;
         push(quote(3300));
@@ -148,11 +108,10 @@ TEST_F(BrokerAnswerTest, RefusedStopWorksAgainWithItsPair)
 
         engine.reset();
         port.clear();
+        user.clear();
         std::lock_guard<std::mutex> lock(signalMutex);
         triggered.clear();
         states.clear();
-        notices.clear();
-        shown.clear();
     }
 }
 
@@ -168,7 +127,7 @@ TEST_F(BrokerAnswerTest, RepeatedRefusalsPauseTheOrder)
         brokerRefuses(port.inserts().back(), "资金不足");
     }
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "3");
-    EXPECT_EQ(shownCount(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
     push(quote(3300));
     EXPECT_EQ(port.inserts().size(), size_t(LocalPriceCondOrderManager::maxBrokerRefusals));
 }
@@ -191,7 +150,7 @@ TEST_F(BrokerAnswerTest, LoginListSettlesTheRequestsInFlight)
     drain();
     EXPECT_EQ(sqlite("select id, CONDORDERSTATE, firingRef from LocalPriceCond order by id"),
               QStringLiteral("%1|1|0\n%2|0|0").arg(held).arg(lost));
-    EXPECT_EQ(shownCount(QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1").arg(lost), 1), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1").arg(lost), 1), 1);
     push(quote(3300));
     ASSERT_EQ(port.inserts().size(), 3u);
     EXPECT_EQ(port.inserts().back().volume, 2);
@@ -272,7 +231,7 @@ TEST_F(BrokerAnswerTest, RefusalShowsOnTheRowOnceInTheLogView)
     for (int n = 0; n < 4; ++n)
         push(quote(3300));
     const QString text = "品种 rb 尚未开始交易，无法执行价格条件单触发的报单";
-    EXPECT_EQ(shownCount(text, 1), 1);
+    EXPECT_EQ(user.shown(text, 1), 1);
     EXPECT_EQ(log.countAt(text, LogCapture::Info), 1);
     EXPECT_EQ(log.countAt(text, LogCapture::Debug), 3);
     {

@@ -4,7 +4,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
-#include "util/PopupManage.h"
+#include "support/UserTextCapture.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -516,14 +516,7 @@ TEST_F(LocalTimeCondOrderManagerTest, RefusedRequestLeavesTheOrderWaiting)
 // is sent at the next check; one the broker took stays triggered.
 TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
 {
-    QStringList notices;
-    std::mutex noticeMutex;
-    QObject::connect(PopupManage::instance(), &PopupManage::ShowInfomation, reports.get(),
-                     [&](QString, QString text) {
-                         std::lock_guard<std::mutex> lock(noticeMutex);
-                         notices << text;
-                     },
-                     Qt::DirectConnection);
+    UserTextCapture user;
     add(order("rb2405", "09:05:00"));
     tick("2024-01-03T09:05:00");
     ASSERT_EQ(sent().size(), 1u);
@@ -535,12 +528,7 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     sync();
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
     EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0"}));
-    {
-        std::lock_guard<std::mutex> lock(noticeMutex);
-        EXPECT_EQ(notices.filter(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：资金不足"))
-                      .size(),
-                  1);
-    }
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：资金不足"), 1), 1);
 
     tick("2024-01-03T09:05:15");
     ASSERT_EQ(sent().size(), 2u);

@@ -30,13 +30,14 @@ protected:
                             const std::function<bool()> &requestOut)
     {
         startEngine(sendTo);
-        QList<int> added;
-        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, &http,
-                         [&](LocalPriceCondOrderModel order) { added << order.id; });
+        // Taken on the engine's thread, which ends before this returns.
+        std::atomic<int> added{0};
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
         emit engine->signalAddLocalPriceCondOrderModel(
             stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405")));
-        EXPECT_TRUE(waitFor([&] { return added.size() == 1; }, kLimitMs));
-        const int id = added.value(0);
+        EXPECT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+        const int id = added.load();
         EXPECT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
         EXPECT_TRUE(waitFor(requestOut, kLimitMs));
         engine.reset();

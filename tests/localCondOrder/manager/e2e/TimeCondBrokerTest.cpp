@@ -2,7 +2,7 @@
 
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "support/LogCapture.h"
-#include "util/PopupManage.h"
+#include "support/UserTextCapture.h"
 
 // A time order that sells the demo account's three long rb2405 lots at the
 // lower limit, through a real trading unit at the simulated front: a request
@@ -27,8 +27,12 @@ protected:
         MarketManager *quotes = market.get();
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
         timeEngine = std::make_unique<LocalTimeCondOrderManager>(services);
-        QObject::connect(timeEngine.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, &http,
-                         [this](int id, LocalCondOrderState state) { states << QStringLiteral("%1:%2").arg(id).arg(int(state)); });
+        QObject::connect(timeEngine.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, timeEngine.get(),
+                         [this](int id, LocalCondOrderState state) {
+                             std::lock_guard<std::mutex> lock(stateMutex);
+                             stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
+                         },
+                         Qt::DirectConnection);
         timeEngine->init();
         emit timeEngine->signalStartTimeCondOrder();
     }
@@ -60,8 +64,16 @@ protected:
 
     QString row() const { return sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")); }
 
+    // The engine's state reports, taken on its thread.
+    QStringList states()
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        return stateList;
+    }
+
     std::unique_ptr<LocalTimeCondOrderManager> timeEngine;
-    QStringList states;
+    std::mutex stateMutex;
+    QStringList stateList;
 };
 
 // The unit is gone (reconnecting) while the account still shows logged in:
@@ -80,7 +92,7 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheTradeEngineStillWaits)
 
     check();
     ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
-    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(states().isEmpty());
 
     const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
@@ -89,7 +101,7 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheTradeEngineStillWaits)
     check();
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
-    EXPECT_EQ(states, QStringList{"1:1"});
+    EXPECT_EQ(states(), QStringList{"1:1"});
     stopAccount();
 }
 
@@ -101,9 +113,7 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     if (HasFatalFailure())
         return;
     LogCapture log;
-    QStringList notices;
-    QObject::connect(PopupManage::instance(), &PopupManage::ShowInfomation, &http,
-                     [&](QString, QString text) { notices << text; });
+    UserTextCapture user;
     startTimeEngine();
     addSellOfTheLots();
     ASSERT_TRUE(sim.brokerControl(QStringLiteral("reject-order 31 平仓量超过持仓量")).startsWith(QLatin1String("OK")));
@@ -111,15 +121,15 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     check();
     // Refused before or after the trade engine's answer came.
     const QString told = QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：平仓量超过持仓量");
-    ASSERT_TRUE(waitFor([&] { return states.contains("1:0") && !notices.filter(told).isEmpty(); }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return states().contains("1:0"); }, kLimitMs));
     EXPECT_EQ(row(), "0|0");
-    EXPECT_EQ(notices.filter(told).size(), 1);
+    EXPECT_EQ(user.notices(told, 1), 1);
     EXPECT_EQ(heldLots("rb2405"), 3);
 
     check();
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
-    EXPECT_EQ(states.last(), "1:1");
+    EXPECT_EQ(states().last(), "1:1");
     // Sent twice, filled once.
     EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 2);
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
