@@ -46,6 +46,10 @@ const char *const kMigrations[] = {
     "ALTER TABLE LocalPriceCond ADD COLUMN moveStopLossPrice FLOAT DEFAULT NULL",
     "ALTER TABLE LocalPriceCond ADD COLUMN stopLossProfitOrderID TEXT DEFAULT NULL",
     "ALTER TABLE LocalTimeCond ADD COLUMN HEDGETYPE INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalPriceCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalPriceCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalTimeCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalTimeCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
 };
 
 constexpr int kCipherBlockSize = 16;
@@ -107,6 +111,8 @@ void copySharedColumns(Row &row, Order &order, Copy copy)
     copy(row.ORDERPRICETYPE, order.orderPriceType);
     copy(row.ORDERPRICE, order.orderPrice);
     copy(row.HEDGETYPE, order.hedgeType);
+    copy(row.firingRef, order.firingRef);
+    copy(row.firingDay, order.firingDay);
 }
 
 // hitCount and needCancelOrder have no column: they start at 0 on every read.
@@ -434,6 +440,12 @@ QList<LocalPriceCondOrderModel> LocalDBManager::getLocalPriceCond()
                        "and ISVALID = 1")));
 }
 
+QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond()
+{
+    return toModels<LocalPriceCondOrderModel>(
+        select<LocalPriceCond>(QStringLiteral("select * from LocalPriceCond where firingRef <> 0 and ISVALID = 1")));
+}
+
 bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
@@ -448,6 +460,12 @@ QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond()
 {
     return toModels<LocalTimeCondOrderModel>(
         select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where CONDORDERSTATE = 0 and ISVALID = 1")));
+}
+
+QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
+{
+    return toModels<LocalTimeCondOrderModel>(
+        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where firingRef <> 0 and ISVALID = 1")));
 }
 
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)

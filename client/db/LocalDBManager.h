@@ -76,11 +76,16 @@ public:
     bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
     // Waiting (0) and paused (3) orders that are not deleted.
     QList<LocalPriceCondOrderModel> getLocalPriceCond();
+    // Orders whose firing request was on its way when last written (a firing
+    // reference set), whatever their state; not deleted ones.
+    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
     // Waiting (0) orders that are not deleted.
     QList<LocalTimeCondOrderModel> getLocalTimeCond();
+    // As getFiringLocalPriceCond.
+    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
 
     bool insertLocalGridCond(LocalGridCond *grid);

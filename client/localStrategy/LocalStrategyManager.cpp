@@ -11,6 +11,7 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/EngineOrderCheck.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/LogManager.h"
@@ -244,6 +245,7 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
         std::lock_guard<std::mutex> lock(registryMutex);
         orderOwners.insert(order.orderNo, strategyId);
     }
+    EngineOrderRegistry::instance().record(order.accountKey, order.orderNo, EngineOrderRegistry::Owner_Strategy);
     const QString text = QStringLiteral("策略报单：%1 ; %2 %3 %4 %5 %6 手 账号：%7")
                              .arg(order.orderNo)
                              .arg(order.instrumentId, QString::number(order.price, 'g', -1))

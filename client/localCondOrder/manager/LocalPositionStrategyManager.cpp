@@ -12,6 +12,7 @@
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
@@ -628,6 +629,7 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     sent.chaseCount = chaseCount;
     sent.sentMs = nowMs();
     sentOrders.insert(customNo, sent);
+    EngineOrderRegistry::instance().record(accountKey, customNo, EngineOrderRegistry::Owner_RollOver);
     model.orders.insert(customNo, LOCOrderModel());
     if (open) {
         model.workingOpenVolume += volume;
