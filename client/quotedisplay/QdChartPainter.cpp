@@ -281,6 +281,19 @@ void QdChartPainter::paintBase(const Overlays &overlays, const QdDrawObjectMappe
     paintDrawings(overlays, mapper);
 }
 
+// The bars are in time order, so the first bar of the next day is found by
+// a search rather than by looking at each bar of a dense chart.
+int QdChartPainter::firstBarOfNextDay(const QdBarList &list, int index)
+{
+    constexpr int64_t day = 86400000;
+    const int64_t offset = int64_t(QdExchangeTime::offsetFromUtcSeconds) * 1000;
+    const QDateTime start = list[index].startTime;
+    if (!start.isValid())
+        return index + 1;
+    const int64_t nextDay = (QdExchangeTime::dayNumber(start) + 1) * day - offset;
+    return std::max(index, list.getIndex(QdExchangeTime::fromMsecs(nextDay - 1), 0)) + 1;
+}
+
 void QdChartPainter::paintDaySeparators(double plotBottom)
 {
     QdPaintContextClass &context = view.context;
@@ -290,12 +303,7 @@ void QdChartPainter::paintDaySeparators(double plotBottom)
     int64_t lastX = std::numeric_limits<int>::min();
     if (context.barWindowActive()) {
         const QdBarList &list = *context.barWindowList;
-        int64_t previousDay = 0;
-        for (int i = context.barWindowFirst; i <= context.barWindowLast; ++i) {
-            const int64_t day = QdExchangeTime::dayNumber(list[i].startTime);
-            if (i != context.barWindowFirst && day == previousDay)
-                continue;
-            previousDay = day;
+        for (int i = context.barWindowFirst; i <= context.barWindowLast; i = firstBarOfNextDay(list, i)) {
             const int x = int(context.barIndexToX(i));
             if (int64_t(x) - lastX > kBarSeparatorGap) {
                 painter.drawLine(x, top, x, bottom);

@@ -22,6 +22,7 @@ class QPainter;
 namespace QuoteDisplay {
 
 class QdAxisClass;
+class QdBarList;
 struct QdBarType;
 struct QdPalette;
 class QdChartView;
@@ -143,6 +144,7 @@ private:
     QRectF plotRect() const;
     QRectF crosshairLabelRect(double plotBottom, const QString &time);
     void paintDaySeparators(double plotBottom);
+    static int firstBarOfNextDay(const QdBarList &list, int index);
     void paintPaneBase(QdAxisClass &axis);
     void paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
     void paintFrameLines(QdAxisClass &axis, const QRectF &inner);

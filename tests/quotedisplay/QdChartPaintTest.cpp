@@ -95,6 +95,37 @@ TEST(QdChartPaint, DaySeparatorsAreThinnedAndLeftOutOnDayCharts)
     }
 }
 
+// Minute bars of several days: a separator at the first bar of each day and
+// nowhere else.
+TEST(QdChartPaint, DaySeparatorsStandAtTheFirstBarOfEachDay)
+{
+    ChartWidgetRig rig(659, 400);
+    rig.widget->setShowMouseLine(false);
+    rig.widget->getPalette().axis = QColor(255, 0, 0);
+    rig.load(minuteBars(kFirstDay, 240 * 3 + 100));
+    rig.view().barWidth = 0.75;
+    rig.view().relayout();
+    const QImage image = rig.paint();
+    const QdPaintContextClass &context = rig.view().context;
+    ASSERT_TRUE(context.barWindowActive());
+    std::vector<int> expected;
+    const QdBarList &bars = *rig.bars;
+    for (int i = context.barWindowFirst + 1; i <= context.barWindowLast; ++i) {
+        if (bars[i].startTime.date() != bars[i - 1].startTime.date())
+            expected.push_back(int(context.barIndexToX(i)));
+    }
+    ASSERT_GE(expected.size(), 2u);
+    const QRectF inner = mainInner(rig);
+    std::vector<int> runs = redRuns(image, int(inner.bottom()) - 3, int(inner.left()) + 2, int(inner.right()) - 1);
+    // The window's first bar carries one too when it lies inside the pane.
+    if (!runs.empty() && runs.front() < expected.front() - 30)
+        runs.erase(runs.begin());
+    // A two-pixel line centred on the bar's left edge.
+    ASSERT_EQ(runs.size(), expected.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_NEAR(runs[i], expected[i], 1) << i;
+}
+
 TEST(QdChartPaint, TicksOfAThousandBarWindowFallOnEvery200thBar)
 {
     ChartWidgetRig rig(659, 400);
