@@ -1,10 +1,7 @@
-# Helpers that give every target of the project the same warnings, include
-# roots and precompiled Qt headers.
-
-set(VK_PCH_HEADERS
-  <QObject> <QString> <QStringList> <QByteArray> <QList> <QVector> <QMap> <QHash>
-  <QVariant> <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue>
-  <QMutex> <QThread> <memory> <vector> <string> <atomic>)
+# Helpers that give every target of the project the same warnings and
+# include roots. No precompiled headers: measured over the tree, a source
+# compiles as fast from the headers as from a precompiled one, and the
+# precompiled headers themselves cost more than that.
 
 function(vk_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -35,7 +32,6 @@ function(vk_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/client ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
-  target_precompile_headers(${name} PRIVATE ${VK_PCH_HEADERS})
   vk_warnings(${name})
 endfunction()
 
@@ -50,13 +46,13 @@ function(vk_test name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
   if(A_WIDGETS)
-    target_compile_definitions(${name} PRIVATE VK_TEST_WIDGETS)
+    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main_widgets>)
     target_link_libraries(${name} PRIVATE Qt5::Widgets)
+  else()
+    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main>)
   endif()
-  target_precompile_headers(${name} REUSE_FROM vk_test_support)
+  target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
   vk_warnings(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   # The sanitizers' options go through a launcher, so that they reach the test

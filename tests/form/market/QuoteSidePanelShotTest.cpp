@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
