@@ -13,11 +13,10 @@
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
-#include "util/CodeText.h"
 #include "util/LogManager.h"
 
 #include <QCheckBox>
@@ -62,12 +61,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     };
     LOCTradeProcessManager *engine = m_context.engine;
     sendCancel = [engine](const LOCOrderModel &order) {
-        const QString accountName = order.accountName;
-        engine->reqOrderAction(order.tradeId, order.orderKey, [accountName](LOCTradeCommandBase *command) {
-            if (command && command->result != 0)
-                LogManager::instance()->addLog(3, QStringLiteral("用户%1撤单时返回了服务器端错误，%2")
-                                                      .arg(accountName, resultCodeText(command->result)));
-        });
+        engine->reqOrderAction(order.tradeId, order.orderKey, CancelRefusal::toLogView(order.accountName));
     };
     dispatchTargets.traders = m_context.traders;
     dispatchTargets.engine = m_context.engine;
@@ -278,21 +272,13 @@ bool ClickPriceInputForm::afterInstrumentSelected(const QString &id)
         return true;
     waitingForQuote = true;
     const QString oldId = currentInstrument.instrumentID;
-    bool found = false;
-    const InstrumentModel instrument = m_context.instruments->getInstrument(id, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的基本信息"));
+    const OrderEntryContext::Choice choice = m_context.choiceOf(id);
+    if (!choice.refusal.isEmpty()) {
+        showMessage(QMessageBox::Critical, tr("错误"), choice.refusal);
         return false;
     }
-    const ProductModel product = instrument.category == InstrumentModel::OtherProductClass
-                                     ? ProductModel()
-                                     : m_context.products->getProductModel(instrument, &found);
-    if (instrument.category == InstrumentModel::OtherProductClass || !found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
-    currentProduct = product;
-    currentInstrument = instrument;
+    currentProduct = choice.product;
+    currentInstrument = choice.instrument;
     if (marketStatus == kMarketReady) {
         currentQuote = InstrumentQuoteModel();
         if (quoteRegistered) {
@@ -334,11 +320,7 @@ void ClickPriceInputForm::takeQuoteJobOutcomes()
 {
     for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
         if (outcome.kind == QuoteJobOutcome::Registration) {
-            if (m_registeredId == outcome.instrumentId) {
-                quoteRegistered = outcome.registered;
-                if (!outcome.registered)
-                    m_registeredId.clear();
-            }
+            QuoteRegistrationJobs::applyRegistration(outcome, m_registeredId, quoteRegistered);
         } else if (outcome.quote && outcome.instrumentId == currentInstrument.instrumentID
                    && !outcome.quote->instrumentID.isEmpty()) {
             waitingForQuote = false;
@@ -575,11 +557,10 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
     }
     const QString instrumentId = currentInstrument.instrumentID;
     const auto selection = OrderSubmissionPlanner::selectAccounts(
-        candidates, currentInstrument.outer, instrumentId, [&](const OrderSubmissionPlanner::Candidate &candidate) {
-            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
-                && !traders->checkOrderDuplication(candidate.key, instrumentId, direction,
-                                                   offsets.value(candidate.key), requestPrice, volume);
-        });
+        candidates, currentInstrument.outer, instrumentId,
+        OrderSubmissionDispatch::admission(
+            traders, instrumentId, direction, [&offsets](const QString &key) { return offsets.value(key); },
+            requestPrice, volume));
     for (const QString &warning : selection.warnings)
         LogManager::instance()->addLog(2, warning);
     if (selection.refusal) {

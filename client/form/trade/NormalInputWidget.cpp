@@ -174,21 +174,13 @@ bool NormalInputWidget::afterInstrumentSelected(const QString &instrumentId)
     if (instrumentId == m_currentInstrument.instrumentID)
         return false;
     m_waitingForQuote = true;
-    bool found = false;
-    const InstrumentModel instrument = m_context.instruments->getInstrument(instrumentId, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的基本信息"));
+    const OrderEntryContext::Choice choice = m_context.choiceOf(instrumentId);
+    if (!choice.refusal.isEmpty()) {
+        showMessage(QMessageBox::Critical, tr("错误"), choice.refusal);
         return false;
     }
-    if (instrument.category == InstrumentModel::OtherProductClass) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
-    const ProductModel product = m_context.products->getProductModel(instrument, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
+    const InstrumentModel &instrument = choice.instrument;
+    const ProductModel &product = choice.product;
     m_currentProduct = product;
     m_currentInstrument = instrument;
     refreshUserInstrumentButton();
@@ -241,11 +233,7 @@ void NormalInputWidget::takeQuoteJobOutcomes()
 {
     for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
         if (outcome.kind == QuoteJobOutcome::Registration) {
-            if (m_registeredId == outcome.instrumentId) {
-                m_quoteRegistered = outcome.registered;
-                if (!outcome.registered)
-                    m_registeredId.clear();
-            }
+            QuoteRegistrationJobs::applyRegistration(outcome, m_registeredId, m_quoteRegistered);
         } else if (outcome.quote && outcome.instrumentId == m_currentInstrument.instrumentID) {
             applyQuote(*outcome.quote, true);
         }
@@ -995,11 +983,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     const int entered = ui->spnVolumeInput->value();
     const auto selection = OrderSubmissionPlanner::selectAccounts(
         candidates, m_currentInstrument.outer, request.instrumentId,
-        [&](const OrderSubmissionPlanner::Candidate &candidate) {
-            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
-                && !traders->checkOrderDuplication(candidate.key, request.instrumentId, direction, offset,
-                                                   request.price, entered);
-        });
+        OrderSubmissionDispatch::admission(traders, request.instrumentId, direction, offset, request.price, entered));
     for (const QString &warning : selection.warnings)
         LogManager::instance()->addLog(2, warning);
     if (selection.refusal) {

@@ -42,6 +42,27 @@ OrderSubmissionDispatch::positionLookup(TraderDataManager *traders, const QStrin
     };
 }
 
+std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+OrderSubmissionDispatch::admission(TraderDataManager *traders, const QString &instrumentId,
+                                   LOCTradeDirectionType direction,
+                                   const std::function<LOCTradeOffsetType(const QString &key)> &offsetOf, double price,
+                                   int volume)
+{
+    return [=](const OrderSubmissionPlanner::Candidate &candidate) {
+        return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
+            && !traders->checkOrderDuplication(candidate.key, instrumentId, direction, offsetOf(candidate.key), price,
+                                               volume);
+    };
+}
+
+std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+OrderSubmissionDispatch::admission(TraderDataManager *traders, const QString &instrumentId,
+                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                   int volume)
+{
+    return admission(traders, instrumentId, direction, [offset](const QString &) { return offset; }, price, volume);
+}
+
 void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestModel &request,
                                   const StrategyModel &strategyTemplate, const Targets &targets)
 {

@@ -6,6 +6,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "model/CloseTodayRule.h"
 #include "util/SingletonHolder.h"
 #include "util/StringUtil.h"
 
@@ -24,11 +25,6 @@ bool isOfflineStatus(TraderStatus status)
 {
     return status == TraderStatus_NotConnected || status == TraderStatus_LoginFailed
         || status == TraderStatus_Disconnected || status == TraderStatus_ConnectError;
-}
-
-bool isWorking(const LOCOrderModel &order)
-{
-    return order.status == LOCTradeOrderStatusType_NoTrade || order.status == LOCTradeOrderStatusType_PartTraded;
 }
 
 } // namespace
@@ -1006,14 +1002,14 @@ bool TraderDataManager::closeTodayRuleApplies(const QString &instrumentId)
         return false;
     bool productFound = false;
     const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &productFound);
-    return productFound && (product.exchange == QLatin1String("SHFE") || product.exchange == QLatin1String("INE"));
+    return productFound && CloseTodayRule::appliesTo(product.exchange);
 }
 
 void TraderDataManager::takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
                                           const QString &instrumentId, qint64 accountId, bool separatePools)
 {
     for (const LOCOrderModel &order : orders) {
-        if (order.instrumentId != instrumentId || !isWorking(order))
+        if (order.instrumentId != instrumentId || !isWorking(order.status))
             continue;
         const bool longSide = order.direction == LOCTradeDirectionType_Sell;
         if (!longSide && order.direction != LOCTradeDirectionType_Buy)

@@ -6,6 +6,7 @@
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
@@ -587,15 +588,13 @@ void PositionPanelWidget::clearStorageSlot()
         anyNormal = true;
         const QList<LOCOrderModel> orders = account->orders;
         for (const LOCOrderModel &order : orders) {
-            if (order.status != LOCTradeOrderStatusType_NoTrade && order.status != LOCTradeOrderStatusType_PartTraded)
+            if (!isWorking(order.status))
                 continue;
             services.addLog(1, tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
             const auto addLog = services.addLog;
-            const QString accountName = order.accountName;
-            services.engine->reqOrderAction(order.tradeId, order.orderKey, [addLog, accountName](LOCTradeCommandBase *c) {
-                if (c && c->result != 0)
-                    addLog(3, tr("用户%1撤单时返回了服务器端错误，%2").arg(accountName, resultCodeText(c->result)));
-            });
+            services.engine->reqOrderAction(
+                order.tradeId, order.orderKey,
+                CancelRefusal::reportTo(order.accountName, [addLog](const QString &refusal) { addLog(3, refusal); }));
         }
     }
     if (anyNormal) {
