@@ -75,27 +75,10 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     connect(spnVolumeInput, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int value) { ladder->mainView->orderVolume = value; });
     setAttribute(Qt::WA_MouseTracking);
-    volumePopup = new VolumeInputPopup(this);
-    volumePopup->setFixedSize(120, 120);
-    volumePopup->hide();
-    // The ladder fills the window below the volume box, and a pad over its
-    // rows would take a click meant for an order: the pad opens in the
-    // column, under the box, and the ladder makes room for it.
-    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
-    volumePopup->setVolumeBox(spnVolumeInput);
-    connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
-    spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
+    setUpVolumePopup();
     installEventFilter(this);
 
-    for (const InstrumentModel &instrument : m_context.instruments->instruments())
-        instrumentIds.append(instrument.instrumentID);
-    auto *completer = new QCompleter(instrumentIds, edtInstrumentID);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    edtInstrumentID->setCompleter(completer);
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), edtInstrumentID,
-            &QLineEdit::editingFinished);
-    edtInstrumentID->setValidator(new InstrumentIDValidator(this, instrumentIds));
-    connect(edtInstrumentID, &QLineEdit::editingFinished, this, &ClickPriceInputForm::instrumentEditingFinished);
+    setUpInstrumentEntry();
 
     connect(m_context.market, &MarketManager::signalStatusChanged, this,
             &ClickPriceInputForm::slotQuoteManagetStatusChanged);
@@ -108,6 +91,49 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     connect(ladder->mainView, &ClickPriceOrderListMainView::buyOpenOrSellOpenButtonClicked, this,
             &ClickPriceInputForm::buyOpenOrSellOpenButtonClickedSlot);
 
+    connectOptions();
+
+    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
+        onSimpleQuotePushed(quote);
+    });
+    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
+    m_queue = QuoteTaskQueue::create();
+
+    m_context.traders->addSingleAccountListener(this);
+    connect(removeBuyButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveBuyButton);
+    connect(removeSellButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveSellButton);
+    connect(removeAllButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveAllButton);
+}
+
+void ClickPriceInputForm::setUpVolumePopup()
+{
+    volumePopup = new VolumeInputPopup(this);
+    volumePopup->setFixedSize(120, 120);
+    volumePopup->hide();
+    // The ladder fills the window below the volume box, and a pad over its
+    // rows would take a click meant for an order: the pad opens in the
+    // column, under the box, and the ladder makes room for it.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
+    volumePopup->setVolumeBox(spnVolumeInput);
+    connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
+    spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
+}
+
+void ClickPriceInputForm::setUpInstrumentEntry()
+{
+    for (const InstrumentModel &instrument : m_context.instruments->instruments())
+        instrumentIds.append(instrument.instrumentID);
+    auto *completer = new QCompleter(instrumentIds, edtInstrumentID);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    edtInstrumentID->setCompleter(completer);
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), edtInstrumentID,
+            &QLineEdit::editingFinished);
+    edtInstrumentID->setValidator(new InstrumentIDValidator(this, instrumentIds));
+    connect(edtInstrumentID, &QLineEdit::editingFinished, this, &ClickPriceInputForm::instrumentEditingFinished);
+}
+
+void ClickPriceInputForm::connectOptions()
+{
     const auto option = [this](QCheckBox *box, int *member) {
         connect(box, &QCheckBox::stateChanged, this, [member](int state) {
             if (state == Qt::Unchecked)
@@ -123,17 +149,6 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
         instrumentLocked = instrumentLocked == 0 ? 1 : 0;
         edtInstrumentID->setEnabled(instrumentLocked == 0);
     });
-
-    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
-        onSimpleQuotePushed(quote);
-    });
-    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
-    m_queue = QuoteTaskQueue::create();
-
-    m_context.traders->addSingleAccountListener(this);
-    connect(removeBuyButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveBuyButton);
-    connect(removeSellButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveSellButton);
-    connect(removeAllButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveAllButton);
 }
 
 ClickPriceInputForm::~ClickPriceInputForm()
