@@ -769,7 +769,8 @@ void NormalInputWidget::setupSubmission()
     connect(ui->frmSellOuter, &FrameEx::mouseClicked, this, &NormalInputWidget::openShortOrderFrameClicked);
     connect(ui->frmCloseOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(false); });
     connect(ui->frmBackhandOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(true); });
-    connect(ui->fastOrderCheckBox, &QCheckBox::clicked, this, [this](bool checked) { m_confirm = checked ? 0 : 1; });
+    connect(ui->fastOrderCheckBox, &QCheckBox::clicked, this,
+            [this](bool checked) { m_confirmBeforeSend = !checked; });
     connect(ui->btnAddCond, &QPushButton::clicked, this, &NormalInputWidget::showCondOrderDialog);
 }
 
@@ -930,7 +931,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
                                      OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
 
     QList<AccountOrderItem> items = request.items;
-    if (m_confirm == 1) {
+    if (m_confirmBeforeSend) {
         const auto confirmed = confirmOrder(request);
         if (!confirmed)
             return;

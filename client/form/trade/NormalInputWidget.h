@@ -207,8 +207,8 @@ private:
     LocalStrategyWidget *m_strategyWidget = nullptr;
     // Of the last submission that passed the repeat guard; 0 before one.
     qint64 m_lastSubmitMs = 0;
-    // 1: every order goes through the confirmation dialog ("快捷下单" unticked).
-    int m_confirm = 1;
+    // Every order goes through the confirmation dialog while "快捷下单" is unticked.
+    bool m_confirmBeforeSend = true;
     InstrumentModel m_currentInstrument;
     ProductModel m_currentProduct;
     int m_marketStatus = 0;
