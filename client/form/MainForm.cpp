@@ -146,6 +146,47 @@ MainForm::MainForm(QWidget *parent)
     verticalLayout->addWidget(body);
     setCentralWidget(central);
 
+    buildLoginAndLogLabels();
+
+    loadTheme();
+
+    const std::unique_ptr<QSettings> settings = LayoutSettings::open();
+
+    setWindowFlags(Qt::FramelessWindowHint);
+    setContentsMargins(1, 1, 1, 1);
+    setAttribute(Qt::WA_StyledBackground);
+    startTimer(1000, Qt::CoarseTimer);
+
+    m_labelTitle->setText(tr("Pelmor风控"));
+    buildMainMenu();
+    buildStatusBar();
+
+    connectNotices();
+
+    buildTradingWindow(*settings);
+
+    connectTitleButtons();
+    connect(m_mainQuoteForm, &MainQuoteForm::instrumentChaneged, m_workspaces, &Workspaces::linkInstrument);
+
+    const bool quotesHidden = settings->value(marketIsHiddenKey, false).toBool();
+    m_btnQuote->setText(quotesHidden ? tr(">") : tr("<"));
+    m_btnQuote->setChecked(!quotesHidden);
+    m_mainQuoteForm->setHidden(quotesHidden);
+
+    m_workspaces->restoreWorkspaces();
+
+    restoreState(settings->value(stateKey).toByteArray(), 0);
+    restoreGeometry(settings->value(geometryKey).toByteArray());
+
+    m_forbiddenDialog = new OrderForbiddenMessageDialog(this);
+
+    connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
+    showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
+    setMaximizeIcon();
+}
+
+void MainForm::buildLoginAndLogLabels()
+{
     statusBar()->setSizeGripEnabled(false);
     m_loginLabel = new QLabel(tr("当前未登录"), this);
     m_loginLabel->setObjectName(QStringLiteral("loginLabel"));
@@ -165,26 +206,10 @@ MainForm::MainForm(QWidget *parent)
     m_logLabel->setMinimumSize(m_logLabel->sizeHint());
     m_logLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar()->addWidget(m_logLabel);
+}
 
-    loadTheme();
-
-    const std::unique_ptr<QSettings> settings = LayoutSettings::open();
-
-    setWindowFlags(Qt::FramelessWindowHint);
-    setContentsMargins(1, 1, 1, 1);
-    setAttribute(Qt::WA_StyledBackground);
-    startTimer(1000, Qt::CoarseTimer);
-
-    m_labelTitle->setText(tr("Pelmor风控"));
-    buildMainMenu();
-    buildStatusBar();
-
-    m_inputFormWidget = new QWidget(this);
-    m_inputFormWidget->setObjectName(QStringLiteral("inputFormWidget"));
-    auto *inputLayout = new QVBoxLayout(m_inputFormWidget);
-    inputLayout->setSpacing(0);
-    inputLayout->setContentsMargins(0, 0, 0, 0);
-
+void MainForm::connectNotices()
+{
     PopupManage *popups = PopupManage::instance();
     m_notices = new PopupNoticeBoard(popups, this);
     connect(LogManager::instance(), &LogManager::logReceived, this, &MainForm::showLog);
@@ -207,11 +232,20 @@ MainForm::MainForm(QWidget *parent)
                 emit popups->ShowInfomation(tr("交易账户"),
                                             tr("账户%1断线后重新启动失败，将在下次检测时重试").arg(accountName));
             });
+}
+
+void MainForm::buildTradingWindow(const QSettings &settings)
+{
+    m_inputFormWidget = new QWidget(this);
+    m_inputFormWidget->setObjectName(QStringLiteral("inputFormWidget"));
+    auto *inputLayout = new QVBoxLayout(m_inputFormWidget);
+    inputLayout->setSpacing(0);
+    inputLayout->setContentsMargins(0, 0, 0, 0);
 
     m_inputOrderForm = new InputOrderForm(this, TradingWindowServices::create());
     TradingWindowServices::installOrderDialogs(m_inputOrderForm->normalInput());
     TraderDataManager::instance()->addSingleAccountListener(m_inputOrderForm);
-    m_inputOrderForm->docked = settings->value(inputIsInDockKey, false).toBool();
+    m_inputOrderForm->docked = settings.value(inputIsInDockKey, false).toBool();
     if (m_inputOrderForm->docked) {
         m_inputOrderForm->setWindowFlags(Qt::Widget);
         inputLayout->addWidget(m_inputOrderForm);
@@ -235,7 +269,10 @@ MainForm::MainForm(QWidget *parent)
     closeLowerPane();
     m_stackedWidget->insertWidget(0, m_mainSplitter);
     m_stackedWidget->setCurrentIndex(0);
+}
 
+void MainForm::connectTitleButtons()
+{
     connect(m_btnMinimized, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_btnMaximized, &QPushButton::clicked, this, [this] {
         if (windowState() == Qt::WindowMaximized)
@@ -252,23 +289,6 @@ MainForm::MainForm(QWidget *parent)
         m_btnQuote->setText(checked ? tr("<") : tr(">"));
         m_mainQuoteForm->setVisible(checked);
     });
-    connect(m_mainQuoteForm, &MainQuoteForm::instrumentChaneged, m_workspaces, &Workspaces::linkInstrument);
-
-    const bool quotesHidden = settings->value(marketIsHiddenKey, false).toBool();
-    m_btnQuote->setText(quotesHidden ? tr(">") : tr("<"));
-    m_btnQuote->setChecked(!quotesHidden);
-    m_mainQuoteForm->setHidden(quotesHidden);
-
-    m_workspaces->restoreWorkspaces();
-
-    restoreState(settings->value(stateKey).toByteArray(), 0);
-    restoreGeometry(settings->value(geometryKey).toByteArray());
-
-    m_forbiddenDialog = new OrderForbiddenMessageDialog(this);
-
-    connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
-    showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
-    setMaximizeIcon();
 }
 
 // The trading window leaves the trader data's listeners before it goes with

@@ -16,6 +16,7 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -88,6 +89,15 @@ private:
     void buildTitleBar(QWidget *parent);
     void buildBody(QWidget *parent);
     void buildStatusBar();
+    // The status bar's login and latest-log labels.
+    void buildLoginAndLogLabels();
+    // The log view, login failures and the market's notices and sounds.
+    void connectNotices();
+    // The trading window, docked in the lower pane or floating as stored,
+    // and the workspaces over it.
+    void buildTradingWindow(const QSettings &settings);
+    // Minimise, maximise, close, the futures page and the quote list toggle.
+    void connectTitleButtons();
     void buildMainMenu();
     void loadTheme();
     void connectTradingWindow();

@@ -2,6 +2,8 @@
 
 #include "coreWidgets/ShowStringDialog.h"
 #include "form/market/ItemDelegate.h"
+#include "localCondOrder/CondOrderRowText.h"
+#include "localCondOrder/CondOrderTableRows.h"
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -31,282 +33,15 @@
 
 namespace {
 
-const QColor runningColour(0, 220, 0);
-const QColor pausedColour(220, 220, 10);
-const QColor triggeredColour(245, 134, 45);
-const QColor stoppedColour(255, 60, 60);
-const QColor notStartedColour(160, 160, 160);
-// A state the engine reports later stands out from the states the rows are
-// written with.
-const QColor reportedStateColour(255, 0, 0);
+using Rows = CondOrderTableRows;
+using RowText = CondOrderRowText;
+
 // The price table's memo: the reason an order is held back.
 constexpr int priceMemoColumn = 10;
 
 QString currentThreadText()
 {
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-}
-
-QTableWidgetItem *textItem(const QString &text)
-{
-    return new QTableWidgetItem(text);
-}
-
-QTableWidgetItem *colouredItem(const QString &text, const QColor &colour)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setForeground(QBrush(colour));
-    return item;
-}
-
-// Rewrites an existing cell's text (and colour); creates it when missing.
-void rewriteCell(QTableWidget *table, int row, int column, const QString &text, const QColor *colour = nullptr)
-{
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        table->setItem(row, column, item);
-    }
-    item->setText(text);
-    if (colour)
-        item->setForeground(QBrush(*colour));
-}
-
-QString timeText(const QTime &time)
-{
-    return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-// The row of the table's first selected item; -1 when none.
-int selectedRow(QTableWidget *table)
-{
-    const QList<QTableWidgetItem *> items = table->selectedItems();
-    return items.isEmpty() ? -1 : items.first()->row();
-}
-
-// A copy of the order in the table's selected row; false when no row is
-// selected.
-template <class Model>
-bool selectedOrder(QTableWidget *table, const QList<Model> &list, Model *order)
-{
-    const int row = selectedRow(table);
-    if (row < 0 || row >= list.size())
-        return false;
-    *order = list.at(row);
-    return true;
-}
-
-// The text and colour the engine's later state report gives a state cell;
-// other states leave it as it is.
-void markReportedState(QTableWidgetItem *cell, LocalCondOrderState state)
-{
-    if (!cell)
-        return;
-    // An order the engine took back (its request refused after it showed
-    // triggered) reads as written again.
-    if (state == LocalCondOrderState_Normal || state == LocalCondOrderState_Paused) {
-        const bool working = state == LocalCondOrderState_Normal;
-        cell->setText(working ? QStringLiteral("正常") : QStringLiteral("暂停"));
-        cell->setForeground(QBrush(working ? runningColour : pausedColour));
-        return;
-    }
-    if (state != LocalCondOrderState_Triggered && state != LocalCondOrderState_Expired)
-        return;
-    cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
-    cell->setForeground(QBrush(reportedStateColour));
-}
-
-template <class Model, class Id>
-int indexById(const QList<Model> &list, Id id)
-{
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-// The initial-list rule: an empty list changes nothing, any other replaces
-// the tab's rows.
-template <class Model, class Writer>
-void applyInitialList(QTableWidget *table, QList<Model> &mirror, const QList<Model> &orders, Writer write)
-{
-    if (orders.isEmpty())
-        return;
-    mirror = orders;
-    table->setRowCount(mirror.size());
-    for (int row = 0; row < mirror.size(); ++row)
-        write(mirror.at(row), row);
-}
-
-// The update rule: the first element with the record's id takes it and its
-// row is rewritten; an unknown id changes nothing.
-template <class Model, class Writer>
-void applyUpdate(QList<Model> &mirror, const Model &order, Writer write)
-{
-    const int index = indexById(mirror, order.id);
-    if (index < 0)
-        return;
-    mirror[index] = order;
-    write(order, index);
-}
-
-// Appends the record and writes the new last row.
-template <class Model, class Writer>
-void appendRow(QTableWidget *table, QList<Model> &mirror, const Model &order, Writer write)
-{
-    mirror.append(order);
-    table->setRowCount(mirror.size());
-    write(order, mirror.size() - 1);
-}
-
-QString priceStateText(LocalCondOrderState state, QColor *colour)
-{
-    switch (state) {
-    case LocalCondOrderState_Normal:
-        *colour = runningColour;
-        return QStringLiteral("正常");
-    case LocalCondOrderState_Paused:
-        *colour = pausedColour;
-        return QStringLiteral("暂停");
-    case LocalCondOrderState_Expired:
-        *colour = stoppedColour;
-        return QStringLiteral("已过期");
-    case LocalCondOrderState_Triggered:
-        *colour = triggeredColour;
-        return QStringLiteral("已触发");
-    default:
-        return QString();
-    }
-}
-
-QString priceConditionText(const LocalPriceCondOrderModel &order)
-{
-    QString text = order.instrumentId;
-    if (order.condOrderPriceType == 0)
-        text += QStringLiteral(" 最新价");
-    else if (order.condOrderPriceType == 1)
-        text += QStringLiteral(" 买一价");
-    else
-        text += QStringLiteral(" 卖一价");
-    text += QStringLiteral(" 连续%1笔").arg(order.sumCond);
-    const bool atOrAbove = order.compareCond == 0;
-    text += atOrAbove ? QStringLiteral(" >=") : QStringLiteral(" <=");
-    double trigger = order.basePriceCond;
-    if (order.moveStopLossPrice != LocalPriceCondOrderModel::unsetPrice)
-        trigger = atOrAbove ? std::min(order.moveStopLossPrice, order.basePriceCond)
-                            : std::max(order.moveStopLossPrice, order.basePriceCond);
-    return text + QStringLiteral(" %1").arg(trigger);
-}
-
-template <class Model>
-QString orderPriceText(const Model &order, bool withTicks, int ticks)
-{
-    switch (order.orderPriceType) {
-    case '0':
-        return QStringLiteral("排队价");
-    case '1':
-        return withTicks ? QStringLiteral("对手价± %1超价").arg(ticks) : QStringLiteral("对手价");
-    case '2':
-        return QStringLiteral("市价");
-    case '3':
-        return QStringLiteral("最新价");
-    case '4':
-        return QStringLiteral("超价");
-    default:
-        return QString::number(order.orderPrice, 'g', 6);
-    }
-}
-
-template <class Model>
-QString orderText(const Model &order)
-{
-    QString offset;
-    switch (order.offset) {
-    case LOCTradeOffsetType_Open:
-        offset = QStringLiteral(" 开仓");
-        break;
-    case LOCTradeOffsetType_CloseToday:
-        offset = QStringLiteral(" 平今");
-        break;
-    case LOCTradeOffsetType_CloseYesterday:
-        offset = QStringLiteral(" 平昨");
-        break;
-    default:
-        offset = QStringLiteral(" 平仓");
-        break;
-    }
-    return order.accountName + QLatin1Char(' ')
-           + (order.direction == LOCTradeDirectionType('0') ? QStringLiteral("买") : QStringLiteral("卖")) + offset
-           + QStringLiteral(" %1手").arg(order.orderCount);
-}
-
-QString priceOrderTypeText(const LocalPriceCondOrderModel &order)
-{
-    const bool profit = order.condOrderPriceType != 0;
-    if (order.isStopLossProfit == 1)
-        return profit ? QStringLiteral("自动止盈") : QStringLiteral("自动止损");
-    if (order.isStopLossProfit == 2)
-        return profit ? QStringLiteral("持仓止盈") : QStringLiteral("持仓止损");
-    return QStringLiteral("手动");
-}
-
-QString validityText(qint32 validType)
-{
-    return validType != 0 ? QStringLiteral("永久") : QStringLiteral("当日");
-}
-
-QString averageText(double value)
-{
-    return value == PositionStrategyModel::unknownAverage ? QStringLiteral("--") : QString::number(value, 'f', 2);
-}
-
-QString rollOverStateText(qint32 state, QColor *colour)
-{
-    switch (state) {
-    case 0:
-        *colour = notStartedColour;
-        return QStringLiteral("未开始");
-    case 1:
-        *colour = runningColour;
-        return QStringLiteral("运行中");
-    case 2:
-        *colour = pausedColour;
-        return QStringLiteral("暂停");
-    case 3:
-        *colour = triggeredColour;
-        return QStringLiteral("已完成");
-    case 4:
-        *colour = stoppedColour;
-        return QStringLiteral("已停止");
-    default:
-        *colour = stoppedColour;
-        return QStringLiteral("未知");
-    }
-}
-
-QString strategyStatusText(qint32 status, QColor *colour)
-{
-    switch (status) {
-    case StrategyStatus_NotStarted:
-        *colour = notStartedColour;
-        return QStringLiteral("未开始");
-    case StrategyStatus_Running:
-        *colour = runningColour;
-        return QStringLiteral("运行中");
-    case StrategyStatus_Paused:
-        *colour = pausedColour;
-        return QStringLiteral("暂停");
-    case StrategyStatus_Stopped:
-        *colour = stoppedColour;
-        return QStringLiteral("已停止");
-    case StrategyStatus_Finished:
-        *colour = triggeredColour;
-        return QStringLiteral("已完成");
-    default:
-        *colour = stoppedColour;
-        return QStringLiteral("未知");
-    }
 }
 
 const QString pauseQuestion = QStringLiteral("暂停操作不会进行撤单，需要手动处理委托，是否继续暂停?");
@@ -513,70 +248,71 @@ void LocalCondOrderListView::setPriceCondOrderRow(const LocalPriceCondOrderModel
 {
     QTableWidget *table = ui->tableWidget;
     QColor colour;
-    const QString state = priceStateText(order.condOrderState, &colour);
-    table->setItem(row, 0, colour.isValid() ? colouredItem(state, colour) : textItem(state));
-    table->setItem(row, 1, textItem(priceConditionText(order)));
-    table->setItem(row, 2, textItem(orderPriceText(order, true, order.priceTick)));
-    table->setItem(row, 3, textItem(orderText(order)));
-    table->setItem(row, 4, textItem(priceOrderTypeText(order)));
-    table->setItem(row, 5, textItem(QString()));
-    table->setItem(row, 6, textItem(QString()));
-    table->setItem(row, 7, textItem(validityText(order.validType)));
-    table->setItem(row, 8, textItem(order.instrumentId));
-    table->setItem(row, 9, textItem(order.creationTime));
-    table->setItem(row, priceMemoColumn, textItem(QString()));
+    const QString state = RowText::priceState(order.condOrderState, &colour);
+    table->setItem(row, 0, colour.isValid() ? Rows::colouredItem(state, colour) : Rows::textItem(state));
+    table->setItem(row, 1, Rows::textItem(RowText::priceCondition(order)));
+    table->setItem(row, 2, Rows::textItem(RowText::orderPrice(order, true, order.priceTick)));
+    table->setItem(row, 3, Rows::textItem(RowText::orderSide(order)));
+    table->setItem(row, 4, Rows::textItem(RowText::priceOrderType(order)));
+    table->setItem(row, 5, Rows::textItem(QString()));
+    table->setItem(row, 6, Rows::textItem(QString()));
+    table->setItem(row, 7, Rows::textItem(RowText::validity(order.validType)));
+    table->setItem(row, 8, Rows::textItem(order.instrumentId));
+    table->setItem(row, 9, Rows::textItem(order.creationTime));
+    table->setItem(row, priceMemoColumn, Rows::textItem(QString()));
 }
 
 void LocalCondOrderListView::updatePriceCondOrderRow(const LocalPriceCondOrderModel &order, int row)
 {
     QTableWidget *table = ui->tableWidget;
     QColor colour;
-    const QString state = priceStateText(order.condOrderState, &colour);
+    const QString state = RowText::priceState(order.condOrderState, &colour);
     if (colour.isValid())
-        rewriteCell(table, row, 0, state, &colour);
-    rewriteCell(table, row, 1, priceConditionText(order));
-    rewriteCell(table, row, 2, orderPriceText(order, true, order.priceTick));
-    rewriteCell(table, row, 3, orderText(order));
-    table->setItem(row, 4, textItem(priceOrderTypeText(order)));
-    rewriteCell(table, row, 7, validityText(order.validType));
-    rewriteCell(table, row, 8, order.instrumentId);
-    rewriteCell(table, row, 9, order.creationTime);
+        Rows::rewriteCell(table, row, 0, state, &colour);
+    Rows::rewriteCell(table, row, 1, RowText::priceCondition(order));
+    Rows::rewriteCell(table, row, 2, RowText::orderPrice(order, true, order.priceTick));
+    Rows::rewriteCell(table, row, 3, RowText::orderSide(order));
+    table->setItem(row, 4, Rows::textItem(RowText::priceOrderType(order)));
+    Rows::rewriteCell(table, row, 7, RowText::validity(order.validType));
+    Rows::rewriteCell(table, row, 8, order.instrumentId);
+    Rows::rewriteCell(table, row, 9, order.creationTime);
 }
 
 void LocalCondOrderListView::setTimeCondOrderRow(const LocalTimeCondOrderModel &order, int row)
 {
     QTableWidget *table = ui->timeCondOrderTable;
     if (order.condOrderState == LocalCondOrderState_Normal)
-        table->setItem(row, 0, colouredItem(QStringLiteral("正常"), runningColour));
+        table->setItem(row, 0, Rows::colouredItem(QStringLiteral("正常"), RowText::runningColour()));
     else if (order.condOrderState == LocalCondOrderState_Triggered)
-        table->setItem(row, 0, colouredItem(QStringLiteral("已触发"), triggeredColour));
+        table->setItem(row, 0, Rows::colouredItem(QStringLiteral("已触发"), RowText::triggeredColour()));
     else
-        table->setItem(row, 0, textItem(QString()));
-    table->setItem(row, 1, textItem(order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time)));
-    table->setItem(row, 2, textItem(orderPriceText(order, false, 0)));
-    table->setItem(row, 3, textItem(orderText(order)));
+        table->setItem(row, 0, Rows::textItem(QString()));
+    table->setItem(row, 1, Rows::textItem(order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time)));
+    table->setItem(row, 2, Rows::textItem(RowText::orderPrice(order, false, 0)));
+    table->setItem(row, 3, Rows::textItem(RowText::orderSide(order)));
     for (int column = 4; column <= 6; ++column)
-        table->setItem(row, column, textItem(QString()));
-    table->setItem(row, 7, textItem(validityText(order.validType)));
-    table->setItem(row, 8, textItem(order.instrumentId));
-    table->setItem(row, 9, textItem(order.creationTime));
+        table->setItem(row, column, Rows::textItem(QString()));
+    table->setItem(row, 7, Rows::textItem(RowText::validity(order.validType)));
+    table->setItem(row, 8, Rows::textItem(order.instrumentId));
+    table->setItem(row, 9, Rows::textItem(order.creationTime));
 }
 
 void LocalCondOrderListView::updateTimeCondOrderRow(const LocalTimeCondOrderModel &order, int row)
 {
     QTableWidget *table = ui->timeCondOrderTable;
-    rewriteCell(table, row, 1, order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time));
-    rewriteCell(table, row, 3, orderText(order));
+    Rows::rewriteCell(table, row, 1, order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time));
+    Rows::rewriteCell(table, row, 3, RowText::orderSide(order));
     if (table->item(row, 7))
-        table->item(row, 7)->setText(validityText(order.validType));
+        table->item(row, 7)->setText(RowText::validity(order.validType));
 }
 
 void LocalCondOrderListView::slotInitTableWidget(QList<LocalPriceCondOrderModel> orders)
 {
     qDebug() << "LocalCondOrderListView线程id:" << currentThreadText();
     LOG(DEBUG) << "LocalCondOrderListView_threadId:" << currentThreadText();
-    applyInitialList(ui->tableWidget, priceCondOrderList, orders,
-                     [this](const LocalPriceCondOrderModel &order, int row) { setPriceCondOrderRow(order, row); });
+    Rows::applyInitialList(
+        ui->tableWidget, priceCondOrderList, orders,
+        [this](const LocalPriceCondOrderModel &order, int row) { setPriceCondOrderRow(order, row); });
 }
 
 void LocalCondOrderListView::slotAddPriceCondOrder(LocalPriceCondOrderModel order)
@@ -590,13 +326,13 @@ void LocalCondOrderListView::slotAddPriceCondOrder(LocalPriceCondOrderModel orde
 
 void LocalCondOrderListView::slotUpdatePriceCondOrder(LocalPriceCondOrderModel order)
 {
-    applyUpdate(priceCondOrderList, order,
-                [this](const LocalPriceCondOrderModel &model, int row) { updatePriceCondOrderRow(model, row); });
+    Rows::applyUpdate(priceCondOrderList, order,
+                      [this](const LocalPriceCondOrderModel &model, int row) { updatePriceCondOrderRow(model, row); });
 }
 
 void LocalCondOrderListView::slotDeletePriceCondOrder(int id)
 {
-    const int index = indexById(priceCondOrderList, id);
+    const int index = Rows::indexById(priceCondOrderList, id);
     if (index < 0)
         return;
     ui->tableWidget->removeRow(index);
@@ -605,23 +341,23 @@ void LocalCondOrderListView::slotDeletePriceCondOrder(int id)
 
 void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState state, QString memo)
 {
-    const int index = indexById(priceCondOrderList, id);
+    const int index = Rows::indexById(priceCondOrderList, id);
     if (index < 0) {
         LOG(INFO) << "在因价格条件单触发引起修改触发状态时，未能找到有效的id";
         return;
     }
     priceCondOrderList[index].condOrderState = state;
-    markReportedState(ui->tableWidget->item(index, 0), state);
+    Rows::markReportedState(ui->tableWidget->item(index, 0), state);
     // Why the engine holds the order back, or why its request was refused;
     // whole in the tooltip where the column cuts it.
-    rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
+    Rows::rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
     ui->tableWidget->item(index, priceMemoColumn)->setToolTip(memo);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)
 {
-    applyInitialList(ui->timeCondOrderTable, timeCondOrderList, orders,
-                     [this](const LocalTimeCondOrderModel &order, int row) { setTimeCondOrderRow(order, row); });
+    Rows::applyInitialList(ui->timeCondOrderTable, timeCondOrderList, orders,
+                           [this](const LocalTimeCondOrderModel &order, int row) { setTimeCondOrderRow(order, row); });
 }
 
 void LocalCondOrderListView::slotAddTimeCondOrder(LocalTimeCondOrderModel order)
@@ -635,19 +371,19 @@ void LocalCondOrderListView::slotAddTimeCondOrder(LocalTimeCondOrderModel order)
 
 void LocalCondOrderListView::slotUpdateTimeCondOrder(LocalTimeCondOrderModel order)
 {
-    applyUpdate(timeCondOrderList, order,
-                [this](const LocalTimeCondOrderModel &model, int row) { updateTimeCondOrderRow(model, row); });
+    Rows::applyUpdate(timeCondOrderList, order,
+                      [this](const LocalTimeCondOrderModel &model, int row) { updateTimeCondOrderRow(model, row); });
 }
 
 void LocalCondOrderListView::slotStateTimeCondOrder(int id, LocalCondOrderState state)
 {
-    const int index = indexById(timeCondOrderList, id);
+    const int index = Rows::indexById(timeCondOrderList, id);
     if (index < 0) {
         LOG(INFO) << "在因价格条件单触发引起修改触发状态时，未能找到有效的id";
         return;
     }
     timeCondOrderList[index].condOrderState = state;
-    markReportedState(ui->timeCondOrderTable->item(index, 0), state);
+    Rows::markReportedState(ui->timeCondOrderTable->item(index, 0), state);
 }
 
 void LocalCondOrderListView::changePriceCondOrderState(LocalCondOrderState from, LocalCondOrderState to)
@@ -681,7 +417,7 @@ void LocalCondOrderListView::PausePriceCondOrderActionTriggeredSlot()
 void LocalCondOrderListView::updatePriceCondOrderActionTriggeredSlot()
 {
     LocalPriceCondOrderModel order;
-    if (!selectedOrder(ui->tableWidget, priceCondOrderList, &order))
+    if (!Rows::selectedOrder(ui->tableWidget, priceCondOrderList, &order))
         return;
     if (modificationRefused(order.condOrderState))
         return;
@@ -692,13 +428,13 @@ void LocalCondOrderListView::updatePriceCondOrderActionTriggeredSlot()
 void LocalCondOrderListView::deletePriceCondOrderActionTriggeredSlot()
 {
     LocalPriceCondOrderModel order;
-    if (selectedOrder(ui->tableWidget, priceCondOrderList, &order))
+    if (Rows::selectedOrder(ui->tableWidget, priceCondOrderList, &order))
         emit priceEngine().signalDeleteLocalPriceCondOrderModel(order.id);
 }
 
 void LocalCondOrderListView::priceCondOrderTableMenuRequestedSlot(QPoint)
 {
-    const int row = selectedRow(ui->tableWidget);
+    const int row = Rows::selectedRow(ui->tableWidget);
     if (row >= 0 && row < priceCondOrderList.size()) {
         const LocalCondOrderState state = priceCondOrderList.at(row).condOrderState;
         StartPriceCondOrderAction->setVisible(state == LocalCondOrderState_Paused);
@@ -710,7 +446,7 @@ void LocalCondOrderListView::priceCondOrderTableMenuRequestedSlot(QPoint)
 void LocalCondOrderListView::updateTimeCondOrderActionTriggeredSlot()
 {
     LocalTimeCondOrderModel order;
-    if (!selectedOrder(ui->timeCondOrderTable, timeCondOrderList, &order))
+    if (!Rows::selectedOrder(ui->timeCondOrderTable, timeCondOrderList, &order))
         return;
     if (modificationRefused(order.condOrderState))
         return;
@@ -721,7 +457,7 @@ void LocalCondOrderListView::updateTimeCondOrderActionTriggeredSlot()
 void LocalCondOrderListView::deleteTimeCondOrderActionTriggeredSlot()
 {
     QTableWidget *table = ui->timeCondOrderTable;
-    const int row = selectedRow(table);
+    const int row = Rows::selectedRow(table);
     if (row < 0 || row >= timeCondOrderList.size())
         return;
     // The row leaves the table at once but stays listed until the engine
@@ -733,7 +469,7 @@ void LocalCondOrderListView::deleteTimeCondOrderActionTriggeredSlot()
 
 void LocalCondOrderListView::timeCondOrderDeleted(int id, bool deleted)
 {
-    const int index = indexById(timeCondOrderList, id);
+    const int index = Rows::indexById(timeCondOrderList, id);
     if (index < 0)
         return;
     if (deleted) {
@@ -781,16 +517,16 @@ void LocalCondOrderListView::setUpStrategyTab()
 
     LocalStrategyManager *engine = &strategyEngine();
     connect(engine, &LocalStrategyManager::signalInitTableWidget, this, [this](QList<StrategyModel> models) {
-        applyInitialList(ui->StrategyTable, strategyList, models,
-                         [this](const StrategyModel &model, int row) { setStrategyRow(model, row); });
+        Rows::applyInitialList(ui->StrategyTable, strategyList, models,
+                               [this](const StrategyModel &model, int row) { setStrategyRow(model, row); });
     });
     connect(engine, &LocalStrategyManager::signalAddTableWidget, this, [this](StrategyModel model) {
-        appendRow(ui->StrategyTable, strategyList, model,
-                  [this](const StrategyModel &added, int row) { setStrategyRow(added, row); });
+        Rows::appendRow(ui->StrategyTable, strategyList, model,
+                        [this](const StrategyModel &added, int row) { setStrategyRow(added, row); });
     });
     connect(engine, &LocalStrategyManager::signalUpdateTableWidget, this, [this](StrategyModel model) {
-        applyUpdate(strategyList, model,
-                    [this](const StrategyModel &updated, int row) { updateStrategyRow(updated, row); });
+        Rows::applyUpdate(strategyList, model,
+                          [this](const StrategyModel &updated, int row) { updateStrategyRow(updated, row); });
     });
 }
 
@@ -798,18 +534,17 @@ void LocalCondOrderListView::setStrategyRow(const StrategyModel &model, int row)
 {
     QTableWidget *table = ui->StrategyTable;
     QColor colour;
-    const QString status = strategyStatusText(model.status, &colour);
-    table->setItem(row, 0, colouredItem(status, colour));
-    table->setItem(row, 1, textItem(QStringLiteral("%1").arg(model.strategyType)));
-    table->setItem(row, 2, textItem(QStringLiteral("%1").arg(model.order.accountName)));
-    table->setItem(row, 3, textItem(QStringLiteral("%1").arg(model.order.instrumentId)));
+    const QString status = RowText::strategyStatus(model.status, &colour);
+    table->setItem(row, 0, Rows::colouredItem(status, colour));
+    table->setItem(row, 1, Rows::textItem(QStringLiteral("%1").arg(model.strategyType)));
+    table->setItem(row, 2, Rows::textItem(QStringLiteral("%1").arg(model.order.accountName)));
+    table->setItem(row, 3, Rows::textItem(QStringLiteral("%1").arg(model.order.instrumentId)));
     table->setItem(row, 4,
-                   textItem(QStringLiteral("%1 %2").arg(model.order.direction == LOCTradeDirectionType_Buy
-                                                            ? QStringLiteral("买")
-                                                            : QStringLiteral("卖"),
-                                                        offsetFlagText(model.order.offset))));
-    table->setItem(row, 5, textItem(model.param));
-    table->setItem(row, 8, textItem(timeText(model.createTime)));
+                   Rows::textItem(QStringLiteral("%1 %2").arg(
+                       model.order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
+                       offsetFlagText(model.order.offset))));
+    table->setItem(row, 5, Rows::textItem(model.param));
+    table->setItem(row, 8, Rows::textItem(RowText::time(model.createTime)));
     updateStrategyRow(model, row);
 }
 
@@ -817,17 +552,17 @@ void LocalCondOrderListView::updateStrategyRow(const StrategyModel &model, int r
 {
     QTableWidget *table = ui->StrategyTable;
     QColor colour;
-    const QString status = strategyStatusText(model.status, &colour);
-    table->setItem(row, 0, colouredItem(status, colour));
-    table->setItem(row, 6, textItem(QStringLiteral("%1/%2").arg(model.tradedVolume).arg(model.order.volume)));
-    table->setItem(row, 7, textItem(model.logs.isEmpty() ? QString() : model.logs.last()));
-    table->setItem(row, 9, textItem(timeText(model.startTime)));
-    table->setItem(row, 10, textItem(timeText(model.stopTime)));
+    const QString status = RowText::strategyStatus(model.status, &colour);
+    table->setItem(row, 0, Rows::colouredItem(status, colour));
+    table->setItem(row, 6, Rows::textItem(QStringLiteral("%1/%2").arg(model.tradedVolume).arg(model.order.volume)));
+    table->setItem(row, 7, Rows::textItem(model.logs.isEmpty() ? QString() : model.logs.last()));
+    table->setItem(row, 9, Rows::textItem(RowText::time(model.startTime)));
+    table->setItem(row, 10, Rows::textItem(RowText::time(model.stopTime)));
 }
 
 void LocalCondOrderListView::strategyMenuRequested()
 {
-    const int row = selectedRow(ui->StrategyTable);
+    const int row = Rows::selectedRow(ui->StrategyTable);
     if (row >= 0 && row < strategyList.size()) {
         const bool pausedOrOver = strategyList.at(row).status >= StrategyStatus_Paused;
         startStrategyAction->setVisible(pausedOrOver);
@@ -839,7 +574,7 @@ void LocalCondOrderListView::strategyMenuRequested()
 void LocalCondOrderListView::startStrategy()
 {
     StrategyModel model;
-    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
+    if (!Rows::selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
     if (model.status != StrategyStatus_Paused) {
         refuse(QStringLiteral("启动"), QStringLiteral("算法单状态无法启动"));
@@ -851,7 +586,7 @@ void LocalCondOrderListView::startStrategy()
 void LocalCondOrderListView::pauseStrategy()
 {
     StrategyModel model;
-    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
+    if (!Rows::selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
     if (model.status != StrategyStatus_Running) {
         refuse(QStringLiteral("启动"), QStringLiteral("算法单状态无法暂停"));
@@ -864,7 +599,7 @@ void LocalCondOrderListView::pauseStrategy()
 void LocalCondOrderListView::stopStrategy()
 {
     StrategyModel model;
-    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
+    if (!Rows::selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
     // A paused order is stopped as it is; it need not run again first.
     if (model.status > StrategyStatus_Paused) {
@@ -877,7 +612,7 @@ void LocalCondOrderListView::stopStrategy()
 void LocalCondOrderListView::showStrategyLog()
 {
     StrategyModel model;
-    if (!selectedOrder(ui->StrategyTable, strategyList, &model))
+    if (!Rows::selectedOrder(ui->StrategyTable, strategyList, &model))
         return;
     ShowStringDialog dialog(QStringLiteral("日志"), model.logs, this);
     dialog.exec();
@@ -913,47 +648,47 @@ void LocalCondOrderListView::setUpGridTab()
 
     LocalGridCondManager *engine = &gridEngine();
     connect(engine, &LocalGridCondManager::signalInitTableWidget, this, [this](QList<GridCondModel> grids) {
-        applyInitialList(ui->gridCondTable, gridCondList, grids,
-                         [this](const GridCondModel &grid, int row) { setGridCondRow(grid, row); });
+        Rows::applyInitialList(ui->gridCondTable, gridCondList, grids,
+                               [this](const GridCondModel &grid, int row) { setGridCondRow(grid, row); });
     });
     connect(engine, &LocalGridCondManager::signalAddTableWidget, this, [this](GridCondModel grid) {
-        appendRow(ui->gridCondTable, gridCondList, grid,
-                  [this](const GridCondModel &added, int row) { setGridCondRow(added, row); });
+        Rows::appendRow(ui->gridCondTable, gridCondList, grid,
+                        [this](const GridCondModel &added, int row) { setGridCondRow(added, row); });
     });
     connect(engine, &LocalGridCondManager::signalUpdateTableWidget, this, [this](GridCondModel grid) {
-        applyUpdate(gridCondList, grid,
-                    [this](const GridCondModel &updated, int row) { updateGridCondRow(updated, row); });
+        Rows::applyUpdate(gridCondList, grid,
+                          [this](const GridCondModel &updated, int row) { updateGridCondRow(updated, row); });
     });
 }
 
 void LocalCondOrderListView::setGridCondRow(const GridCondModel &grid, int row)
 {
     QTableWidget *table = ui->gridCondTable;
-    table->setItem(row, 1, textItem(grid.accountName));
-    table->setItem(row, 2, textItem(grid.instrumentid));
+    table->setItem(row, 1, Rows::textItem(grid.accountName));
+    table->setItem(row, 2, Rows::textItem(grid.instrumentid));
     updateGridCondRow(grid, row);
 }
 
 void LocalCondOrderListView::updateGridCondRow(const GridCondModel &grid, int row)
 {
     QTableWidget *table = ui->gridCondTable;
-    const QColor colour = grid.isStart ? runningColour : stoppedColour;
-    rewriteCell(table, row, 0, grid.isStart ? QStringLiteral("运行中") : QStringLiteral("停止"), &colour);
+    const QColor colour = grid.isStart ? RowText::runningColour() : RowText::stoppedColour();
+    Rows::rewriteCell(table, row, 0, grid.isStart ? QStringLiteral("运行中") : QStringLiteral("停止"), &colour);
     QString trigger = QStringLiteral("未知");
     if (grid.triggerPriceType == 0)
         trigger = QStringLiteral("成交价");
     else if (grid.triggerPriceType == 1)
         trigger = QStringLiteral("委托价");
-    rewriteCell(table, row, 3, trigger);
-    rewriteCell(table, row, 4, grid.isAllTraded ? QStringLiteral("是") : QStringLiteral("否"));
-    rewriteCell(table, row, 5, QString::number(grid.buyParam));
-    rewriteCell(table, row, 6, QString::number(grid.sellParam));
-    rewriteCell(table, row, 7, grid.cycleNum == 0 ? QStringLiteral("无限") : QString::number(grid.cycleNum));
+    Rows::rewriteCell(table, row, 3, trigger);
+    Rows::rewriteCell(table, row, 4, grid.isAllTraded ? QStringLiteral("是") : QStringLiteral("否"));
+    Rows::rewriteCell(table, row, 5, QString::number(grid.buyParam));
+    Rows::rewriteCell(table, row, 6, QString::number(grid.sellParam));
+    Rows::rewriteCell(table, row, 7, grid.cycleNum == 0 ? QStringLiteral("无限") : QString::number(grid.cycleNum));
 }
 
 void LocalCondOrderListView::gridCondMenuRequested()
 {
-    const int row = selectedRow(ui->gridCondTable);
+    const int row = Rows::selectedRow(ui->gridCondTable);
     if (row >= 0 && row < gridCondList.size()) {
         const bool running = gridCondList.at(row).isStart;
         stopGridCondAction->setVisible(running);
@@ -965,7 +700,7 @@ void LocalCondOrderListView::gridCondMenuRequested()
 void LocalCondOrderListView::startGridCond()
 {
     GridCondModel grid;
-    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
+    if (!Rows::selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
     if (grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单正在运行，无法重复启动"));
@@ -978,7 +713,7 @@ void LocalCondOrderListView::startGridCond()
 void LocalCondOrderListView::stopGridCond()
 {
     GridCondModel grid;
-    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
+    if (!Rows::selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
     if (!grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单已停止，无法重复操作"));
@@ -991,7 +726,7 @@ void LocalCondOrderListView::stopGridCond()
 void LocalCondOrderListView::updateGridCond()
 {
     GridCondModel grid;
-    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
+    if (!Rows::selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
     if (grid.isStart) {
         refuse(QStringLiteral("修改"), QStringLiteral("网格单正在运行，禁止修改"));
@@ -1004,7 +739,7 @@ void LocalCondOrderListView::updateGridCond()
 void LocalCondOrderListView::deleteGridCond()
 {
     GridCondModel grid;
-    if (!selectedOrder(ui->gridCondTable, gridCondList, &grid))
+    if (!Rows::selectedOrder(ui->gridCondTable, gridCondList, &grid))
         return;
     if (grid.isStart && !confirm(QStringLiteral("删除"), QStringLiteral("网格单正在运行，是否停止并删除?")))
         return;
@@ -1015,7 +750,7 @@ void LocalCondOrderListView::deleteGridCond()
         return;
     }
     // The stop above may have rewritten the list; find the row again.
-    const int index = indexById(gridCondList, grid.id);
+    const int index = Rows::indexById(gridCondList, grid.id);
     if (index < 0)
         return;
     ui->gridCondTable->removeRow(index);
@@ -1059,39 +794,41 @@ void LocalCondOrderListView::setUpRollOverTab()
     LocalPositionStrategyManager *engine = &rollOverEngine();
     connect(engine, &LocalPositionStrategyManager::signalInitTableWidget, this,
             [this](QList<PositionStrategyModel> models) {
-                applyInitialList(ui->PositionStrategyTable, positionStrategyList, models,
-                                 [this](const PositionStrategyModel &model, int row) {
-                                     setPositionStrategyRow(model, row);
-                                 });
+                Rows::applyInitialList(
+                    ui->PositionStrategyTable, positionStrategyList, models,
+                    [this](const PositionStrategyModel &model, int row) { setPositionStrategyRow(model, row); });
             });
     connect(engine, &LocalPositionStrategyManager::signalAddTableWidget, this, [this](PositionStrategyModel model) {
-        appendRow(ui->PositionStrategyTable, positionStrategyList, model,
-                  [this](const PositionStrategyModel &added, int row) { setPositionStrategyRow(added, row); });
+        Rows::appendRow(ui->PositionStrategyTable, positionStrategyList, model,
+                        [this](const PositionStrategyModel &added, int row) { setPositionStrategyRow(added, row); });
     });
-    connect(engine, &LocalPositionStrategyManager::signalUpdateTableWidget, this,
-            [this](PositionStrategyModel model) {
-                applyUpdate(positionStrategyList, model, [this](const PositionStrategyModel &updated, int row) {
-                    updatePositionStrategyRow(updated, row);
-                });
-            });
+    connect(engine, &LocalPositionStrategyManager::signalUpdateTableWidget, this, [this](PositionStrategyModel model) {
+        Rows::applyUpdate(positionStrategyList, model, [this](const PositionStrategyModel &updated, int row) {
+            updatePositionStrategyRow(updated, row);
+        });
+    });
 }
 
 void LocalCondOrderListView::setPositionStrategyRow(const PositionStrategyModel &model, int row)
 {
     QTableWidget *table = ui->PositionStrategyTable;
-    table->setItem(row, 1, textItem(QStringLiteral("%1-%2").arg(model.closeAccountName, model.openAccountName)));
-    table->setItem(row, 2, textItem(QStringLiteral("%1-%2").arg(model.closeInstrumentId, model.openInstrumentId)));
-    table->setItem(row, 3, textItem(model.rollType != 0 ? QStringLiteral("基差移仓") : QStringLiteral("直接移仓")));
-    table->setItem(row, 4, textItem(QString::number(model.basisOrInterval, 'g', 6)));
-    table->setItem(row, 5, textItem(QString::number(model.maxVolumePerOrder)));
-    table->setItem(row, 6, textItem(QString::number(model.maxChaseCount)));
-    table->setItem(row, 7, textItem(QString::number(model.chaseOverTicks)));
-    table->setItem(row, 11, textItem(timeText(model.creationTime)));
-    table->setItem(row, 12, textItem(timeText(model.startTime)));
-    table->setItem(row, 15, textItem(model.direction == LOCTradeDirectionType('0') ? QStringLiteral("卖-买")
-                                                                                     : QStringLiteral("买-卖")));
-    table->setItem(row, 16,
-                   textItem(QStringLiteral("%1/%2").arg(hedgeFlagText(model.closeHedge), hedgeFlagText(model.openHedge))));
+    table->setItem(row, 1, Rows::textItem(QStringLiteral("%1-%2").arg(model.closeAccountName, model.openAccountName)));
+    table->setItem(row, 2,
+                   Rows::textItem(QStringLiteral("%1-%2").arg(model.closeInstrumentId, model.openInstrumentId)));
+    table->setItem(row, 3,
+                   Rows::textItem(model.rollType != 0 ? QStringLiteral("基差移仓") : QStringLiteral("直接移仓")));
+    table->setItem(row, 4, Rows::textItem(QString::number(model.basisOrInterval, 'g', 6)));
+    table->setItem(row, 5, Rows::textItem(QString::number(model.maxVolumePerOrder)));
+    table->setItem(row, 6, Rows::textItem(QString::number(model.maxChaseCount)));
+    table->setItem(row, 7, Rows::textItem(QString::number(model.chaseOverTicks)));
+    table->setItem(row, 11, Rows::textItem(RowText::time(model.creationTime)));
+    table->setItem(row, 12, Rows::textItem(RowText::time(model.startTime)));
+    table->setItem(row, 15,
+                   Rows::textItem(model.direction == LOCTradeDirectionType('0') ? QStringLiteral("卖-买")
+                                                                                : QStringLiteral("买-卖")));
+    table->setItem(
+        row, 16,
+        Rows::textItem(QStringLiteral("%1/%2").arg(hedgeFlagText(model.closeHedge), hedgeFlagText(model.openHedge))));
     updatePositionStrategyRow(model, row);
 }
 
@@ -1099,18 +836,18 @@ void LocalCondOrderListView::updatePositionStrategyRow(const PositionStrategyMod
 {
     QTableWidget *table = ui->PositionStrategyTable;
     QColor colour;
-    const QString state = rollOverStateText(model.state, &colour);
-    table->setItem(row, 0, colouredItem(state, colour));
-    table->setItem(row, 8, textItem(averageText(model.averagePrice)));
-    table->setItem(row, 9, textItem(averageText(model.slippage)));
-    table->setItem(row, 10, textItem(QStringLiteral("%1/%2").arg(model.doneVolume).arg(model.volume)));
-    table->setItem(row, 13, textItem(timeText(model.endTime)));
-    table->setItem(row, 14, textItem(model.memo));
+    const QString state = RowText::rollOverState(model.state, &colour);
+    table->setItem(row, 0, Rows::colouredItem(state, colour));
+    table->setItem(row, 8, Rows::textItem(RowText::average(model.averagePrice)));
+    table->setItem(row, 9, Rows::textItem(RowText::average(model.slippage)));
+    table->setItem(row, 10, Rows::textItem(QStringLiteral("%1/%2").arg(model.doneVolume).arg(model.volume)));
+    table->setItem(row, 13, Rows::textItem(RowText::time(model.endTime)));
+    table->setItem(row, 14, Rows::textItem(model.memo));
 }
 
 void LocalCondOrderListView::positionStrategyMenuRequested()
 {
-    const int row = selectedRow(ui->PositionStrategyTable);
+    const int row = Rows::selectedRow(ui->PositionStrategyTable);
     if (row >= 0 && row < positionStrategyList.size()) {
         const bool pausedOrOver = positionStrategyList.at(row).state >= 2;
         startPositionStrategyAction->setVisible(pausedOrOver);
@@ -1122,7 +859,7 @@ void LocalCondOrderListView::positionStrategyMenuRequested()
 void LocalCondOrderListView::startPositionStrategy()
 {
     PositionStrategyModel model;
-    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
+    if (!Rows::selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
     if (model.state != 2) {
         refuse(QStringLiteral("启动"), QStringLiteral("移仓状态无法启动"));
@@ -1134,7 +871,7 @@ void LocalCondOrderListView::startPositionStrategy()
 void LocalCondOrderListView::pausePositionStrategy()
 {
     PositionStrategyModel model;
-    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
+    if (!Rows::selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
     if (model.state >= 2) {
         refuse(QStringLiteral("启动"), QStringLiteral("移仓状态无法暂停"));
@@ -1147,7 +884,7 @@ void LocalCondOrderListView::pausePositionStrategy()
 void LocalCondOrderListView::stopPositionStrategy()
 {
     PositionStrategyModel model;
-    if (!selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
+    if (!Rows::selectedOrder(ui->PositionStrategyTable, positionStrategyList, &model))
         return;
     if (model.state >= 3) {
         refuse(QStringLiteral("修改"), QStringLiteral("移仓已停止，无法重复操作"));

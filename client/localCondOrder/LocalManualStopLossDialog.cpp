@@ -4,6 +4,7 @@
 #include "localCondOrder/PriceTickRule.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "model/CloseTodayRule.h"
 #include "util/LogManager.h"
 
 #include "ui_LocalManualStopLossDialog.h"
@@ -32,11 +33,6 @@ qint32 orderPriceTypeOf(int choice)
     default:
         return '1';
     }
-}
-
-bool closesByOffset(const QString &exchange)
-{
-    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
 }
 
 } // namespace
@@ -240,7 +236,7 @@ int LocalManualStopLossDialog::buildSide(const Side &side, LocalPriceCondOrderMo
 {
     order.orderPriceType = orderPriceTypeOf(side.orderPriceChoice);
     order.priceTick = side.orderPriceChoice == 0 ? side.adjustTicks : 0;
-    const bool byOffset = closesByOffset(instrument.exchange);
+    const bool byOffset = CloseTodayRule::appliesTo(instrument.exchange);
     int limit = position.position;
     order.offset = LOCTradeOffsetType_Close;
     if (byOffset && ui->checkBox_2->isChecked()) {

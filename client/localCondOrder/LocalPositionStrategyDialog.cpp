@@ -302,9 +302,7 @@ int LocalPositionStrategyDialog::closableVolume() const
     if (!account)
         return closable;
     for (const LOCOrderModel &order : account->orders) {
-        const bool working =
-            order.status == LOCTradeOrderStatusType_NoTrade || order.status == LOCTradeOrderStatusType_PartTraded;
-        if (working && closesSelected(order))
+        if (isWorking(order.status) && closesSelected(order))
             closable -= order.volumeRemaining;
     }
     return closable;

@@ -1,14 +1,13 @@
 #include "localStrategy/BaseStrategy.h"
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/CancelRefusal.h"
 #include "model/FillIdentity.h"
-#include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTimerEvent>
@@ -18,17 +17,6 @@
 namespace {
 constexpr int stepIntervalMs = 1000;
 constexpr int shutdownWaitMs = 5000;
-
-bool isWorking(const LOCOrderModel &order)
-{
-    return order.status == LOCTradeOrderStatusType_NoTrade || order.status == LOCTradeOrderStatusType_PartTraded;
-}
-
-bool hasEnded(const LOCOrderModel &order)
-{
-    return order.status == LOCTradeOrderStatusType_AllTraded || order.status == LOCTradeOrderStatusType_Canceled
-        || order.status == LOCTradeOrderStatusType_Error;
-}
 } // namespace
 
 BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
@@ -403,7 +391,7 @@ QList<LOCOrderModel> BaseStrategy::workingOwnOrders(const TraderData &account) c
 {
     QList<LOCOrderModel> working;
     for (const LOCOrderModel &order : account.orders) {
-        if (isWorking(order) && ownsOrder(order.orderRef))
+        if (isWorking(order.status) && ownsOrder(order.orderRef))
             working.append(order);
     }
     return working;
@@ -421,10 +409,10 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
     pendingResends.insert(ref, std::move(pending));
     const QString accountName = order.accountName;
     auto refused = [this, ref, accountName](LOCTradeCommandBase *command) {
-        if (command->result == 0)
+        const QString refusal = CancelRefusal::text(accountName, command);
+        if (refusal.isEmpty())
             return;
-        const QString text = QCoreApplication::translate(metaObject()->className(), "用户%1撤单时返回了服务器端错误，%2");
-        LogManager::instance()->addLog(3, text.arg(accountName, resultCodeText(command->result)));
+        LogManager::instance()->addLog(LogLevelError, refusal);
         // The order still works: it is own again and may be re-sent later.
         auto found = pendingResends.find(ref);
         if (found == pendingResends.end())
@@ -439,7 +427,7 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
 void BaseStrategy::settleResends(const QList<LOCOrderModel> &orders)
 {
     for (const LOCOrderModel &order : orders) {
-        if (!hasEnded(order))
+        if (!isFinal(order.status))
             continue;
         auto found = pendingResends.find(order.orderRef);
         if (found == pendingResends.end())

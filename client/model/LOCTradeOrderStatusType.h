@@ -11,3 +11,17 @@ enum LOCTradeOrderStatusType : qint32 {
     LOCTradeOrderStatusType_Error = '4',
     LOCTradeOrderStatusType_Touched = '5',
 };
+
+// The order still rests at the exchange: it may fill further or be cancelled.
+// A touched stop order is not working yet; it has not reached the book.
+inline bool isWorking(LOCTradeOrderStatusType status)
+{
+    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
+}
+
+// No fill and no cancellation can follow for the order.
+inline bool isFinal(LOCTradeOrderStatusType status)
+{
+    return status == LOCTradeOrderStatusType_AllTraded || status == LOCTradeOrderStatusType_Canceled
+        || status == LOCTradeOrderStatusType_Error;
+}

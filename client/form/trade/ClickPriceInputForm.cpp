@@ -13,11 +13,10 @@
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
-#include "util/CodeText.h"
 #include "util/LogManager.h"
 
 #include <QCheckBox>
@@ -62,12 +61,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     };
     LOCTradeProcessManager *engine = m_context.engine;
     sendCancel = [engine](const LOCOrderModel &order) {
-        const QString accountName = order.accountName;
-        engine->reqOrderAction(order.tradeId, order.orderKey, [accountName](LOCTradeCommandBase *command) {
-            if (command && command->result != 0)
-                LogManager::instance()->addLog(3, QStringLiteral("用户%1撤单时返回了服务器端错误，%2")
-                                                      .arg(accountName, resultCodeText(command->result)));
-        });
+        engine->reqOrderAction(order.tradeId, order.orderKey, CancelRefusal::toLogView(order.accountName));
     };
     dispatchTargets.traders = m_context.traders;
     dispatchTargets.engine = m_context.engine;
@@ -81,27 +75,10 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     connect(spnVolumeInput, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int value) { ladder->mainView->orderVolume = value; });
     setAttribute(Qt::WA_MouseTracking);
-    volumePopup = new VolumeInputPopup(this);
-    volumePopup->setFixedSize(120, 120);
-    volumePopup->hide();
-    // The ladder fills the window below the volume box, and a pad over its
-    // rows would take a click meant for an order: the pad opens in the
-    // column, under the box, and the ladder makes room for it.
-    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
-    volumePopup->setVolumeBox(spnVolumeInput);
-    connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
-    spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
+    setUpVolumePopup();
     installEventFilter(this);
 
-    for (const InstrumentModel &instrument : m_context.instruments->instruments())
-        instrumentIds.append(instrument.instrumentID);
-    auto *completer = new QCompleter(instrumentIds, edtInstrumentID);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    edtInstrumentID->setCompleter(completer);
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), edtInstrumentID,
-            &QLineEdit::editingFinished);
-    edtInstrumentID->setValidator(new InstrumentIDValidator(this, instrumentIds));
-    connect(edtInstrumentID, &QLineEdit::editingFinished, this, &ClickPriceInputForm::instrumentEditingFinished);
+    setUpInstrumentEntry();
 
     connect(m_context.market, &MarketManager::signalStatusChanged, this,
             &ClickPriceInputForm::slotQuoteManagetStatusChanged);
@@ -114,6 +91,49 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     connect(ladder->mainView, &ClickPriceOrderListMainView::buyOpenOrSellOpenButtonClicked, this,
             &ClickPriceInputForm::buyOpenOrSellOpenButtonClickedSlot);
 
+    connectOptions();
+
+    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
+        onSimpleQuotePushed(quote);
+    });
+    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
+    m_queue = QuoteTaskQueue::create();
+
+    m_context.traders->addSingleAccountListener(this);
+    connect(removeBuyButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveBuyButton);
+    connect(removeSellButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveSellButton);
+    connect(removeAllButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveAllButton);
+}
+
+void ClickPriceInputForm::setUpVolumePopup()
+{
+    volumePopup = new VolumeInputPopup(this);
+    volumePopup->setFixedSize(120, 120);
+    volumePopup->hide();
+    // The ladder fills the window below the volume box, and a pad over its
+    // rows would take a click meant for an order: the pad opens in the
+    // column, under the box, and the ladder makes room for it.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
+    volumePopup->setVolumeBox(spnVolumeInput);
+    connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
+    spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
+}
+
+void ClickPriceInputForm::setUpInstrumentEntry()
+{
+    for (const InstrumentModel &instrument : m_context.instruments->instruments())
+        instrumentIds.append(instrument.instrumentID);
+    auto *completer = new QCompleter(instrumentIds, edtInstrumentID);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    edtInstrumentID->setCompleter(completer);
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), edtInstrumentID,
+            &QLineEdit::editingFinished);
+    edtInstrumentID->setValidator(new InstrumentIDValidator(this, instrumentIds));
+    connect(edtInstrumentID, &QLineEdit::editingFinished, this, &ClickPriceInputForm::instrumentEditingFinished);
+}
+
+void ClickPriceInputForm::connectOptions()
+{
     const auto option = [this](QCheckBox *box, int *member) {
         connect(box, &QCheckBox::stateChanged, this, [member](int state) {
             if (state == Qt::Unchecked)
@@ -129,17 +149,6 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
         instrumentLocked = instrumentLocked == 0 ? 1 : 0;
         edtInstrumentID->setEnabled(instrumentLocked == 0);
     });
-
-    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
-        onSimpleQuotePushed(quote);
-    });
-    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
-    m_queue = QuoteTaskQueue::create();
-
-    m_context.traders->addSingleAccountListener(this);
-    connect(removeBuyButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveBuyButton);
-    connect(removeSellButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveSellButton);
-    connect(removeAllButton, &QPushButton::clicked, this, &ClickPriceInputForm::slotRemoveAllButton);
 }
 
 ClickPriceInputForm::~ClickPriceInputForm()
@@ -278,21 +287,13 @@ bool ClickPriceInputForm::afterInstrumentSelected(const QString &id)
         return true;
     waitingForQuote = true;
     const QString oldId = currentInstrument.instrumentID;
-    bool found = false;
-    const InstrumentModel instrument = m_context.instruments->getInstrument(id, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的基本信息"));
+    const OrderEntryContext::Choice choice = m_context.choiceOf(id);
+    if (!choice.refusal.isEmpty()) {
+        showMessage(QMessageBox::Critical, tr("错误"), choice.refusal);
         return false;
     }
-    const ProductModel product = instrument.category == InstrumentModel::OtherProductClass
-                                     ? ProductModel()
-                                     : m_context.products->getProductModel(instrument, &found);
-    if (instrument.category == InstrumentModel::OtherProductClass || !found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
-    currentProduct = product;
-    currentInstrument = instrument;
+    currentProduct = choice.product;
+    currentInstrument = choice.instrument;
     if (marketStatus == kMarketReady) {
         currentQuote = InstrumentQuoteModel();
         if (quoteRegistered) {
@@ -334,11 +335,7 @@ void ClickPriceInputForm::takeQuoteJobOutcomes()
 {
     for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
         if (outcome.kind == QuoteJobOutcome::Registration) {
-            if (m_registeredId == outcome.instrumentId) {
-                quoteRegistered = outcome.registered;
-                if (!outcome.registered)
-                    m_registeredId.clear();
-            }
+            QuoteRegistrationJobs::applyRegistration(outcome, m_registeredId, quoteRegistered);
         } else if (outcome.quote && outcome.instrumentId == currentInstrument.instrumentID
                    && !outcome.quote->instrumentID.isEmpty()) {
             waitingForQuote = false;
@@ -575,11 +572,10 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
     }
     const QString instrumentId = currentInstrument.instrumentID;
     const auto selection = OrderSubmissionPlanner::selectAccounts(
-        candidates, currentInstrument.outer, instrumentId, [&](const OrderSubmissionPlanner::Candidate &candidate) {
-            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
-                && !traders->checkOrderDuplication(candidate.key, instrumentId, direction,
-                                                   offsets.value(candidate.key), requestPrice, volume);
-        });
+        candidates, currentInstrument.outer, instrumentId,
+        OrderSubmissionDispatch::admission(
+            traders, instrumentId, direction, [&offsets](const QString &key) { return offsets.value(key); },
+            requestPrice, volume));
     for (const QString &warning : selection.warnings)
         LogManager::instance()->addLog(2, warning);
     if (selection.refusal) {

@@ -127,6 +127,12 @@ protected:
 
 private:
     void buildForm();
+    // The preset-volume pad, in the column under the volume box.
+    void setUpVolumePopup();
+    // The instrument box with its completer and validator.
+    void setUpInstrumentEntry();
+    // The hedge, fast-order and right-click-cancel boxes and the lock.
+    void connectOptions();
     void instrumentEditingFinished();
     void updateQuoteRegist(const QString &oldId, const QString &newId);
     void requestSnapshot(const QString &id);

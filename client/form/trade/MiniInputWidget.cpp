@@ -7,8 +7,8 @@
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
-#include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -251,11 +251,8 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
     TraderDataManager *traders = m_context.traders;
     const auto selection = OrderSubmissionPlanner::selectAccounts(
         {{key, name, account->outer != 0, account->account.ratio}}, currentInstrument.outer, instrumentId,
-        [&](const OrderSubmissionPlanner::Candidate &candidate) {
-            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
-                && !traders->checkOrderDuplication(candidate.key, instrumentId, order.direction, order.offset,
-                                                   order.price, order.volume);
-        });
+        OrderSubmissionDispatch::admission(traders, instrumentId, order.direction, order.offset, order.price,
+                                           order.volume));
     for (const QString &warning : selection.warnings)
         addLog(2, warning);
     if (selection.accounts.isEmpty()) {
@@ -312,20 +309,13 @@ void MiniInputWidget::cancelAll()
     for (TraderData *account : traders->getSelectedTraderData()) {
         const QList<LOCOrderModel> orders = account->orders;
         for (const LOCOrderModel &order : orders) {
-            if (order.instrumentId != currentInstrument.instrumentID
-                || (order.status != LOCTradeOrderStatusType_NoTrade
-                    && order.status != LOCTradeOrderStatusType_PartTraded))
+            if (order.instrumentId != currentInstrument.instrumentID || !isWorking(order.status))
                 continue;
             if (traders->checkOrderCancelDuplication(order.tradeId, order.orderKey)) {
                 addLog(2, tr("账号%1重复撤单%2，未撤单").arg(order.accountName, order.orderKey));
                 continue;
             }
-            m_context.engine->reqOrderAction(order.tradeId, order.orderKey, [order](LOCTradeCommandBase *command) {
-                if (!command || command->result == 0)
-                    return;
-                LogManager::instance()->addLog(3, tr("用户%1撤单时返回了服务器端错误，%2")
-                                                      .arg(order.accountName, resultCodeText(command->result)));
-            });
+            m_context.engine->reqOrderAction(order.tradeId, order.orderKey, CancelRefusal::toLogView(order.accountName));
         }
     }
 }

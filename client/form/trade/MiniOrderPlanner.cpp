@@ -1,5 +1,6 @@
 #include "form/trade/MiniOrderPlanner.h"
 
+#include "model/CloseTodayRule.h"
 #include "model/OrderVolumeRule.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ QList<MiniOrderPlanner::CloseRow> MiniOrderPlanner::closeAllRows(const QString &
                                                                  double sellPrice)
 {
     QList<CloseRow> candidates;
-    if (exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE")) {
+    if (CloseTodayRule::appliesTo(exchange)) {
         candidates = {
             {LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, position.longTodayVolume, sellPrice},
             {LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseYesterday, position.longYesterdayVolume, sellPrice},

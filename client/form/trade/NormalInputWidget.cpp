@@ -14,8 +14,6 @@
 #include "form/trade/VolumePopupPlacement.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
-#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -64,6 +62,13 @@ QLineEdit *editorOf(QAbstractSpinBox *box)
 NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &context)
     : QWidget(parent)
     , m_context(context.resolved())
+    , m_rates(
+          m_context.engine,
+          [this] {
+              refreshOpenMaxima();
+              refreshMarginLabel();
+          },
+          [this] { refreshCommissionLabel(); })
     , ui(std::make_unique<Ui::NormalInputWidgetClass>())
 {
     ui->setupUi(this);
@@ -79,23 +84,33 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
         MessageBoxUtil::showMessageBox(icon, title, text, this);
     };
 
-    m_volumePopup = new VolumeInputPopup(this);
-    m_volumePopup->setFixedSize(120, 120);
-    m_volumePopup->hide();
-    m_volumePopup->setVolumeBox(ui->spnVolumeInput);
-    connect(m_volumePopup, &VolumeInputPopup::volumeSelected, ui->spnVolumeInput, &QSpinBox::setValue);
     connect(this, &NormalInputWidget::signalsInstrumentSimpleQuoteReceived, this,
             &NormalInputWidget::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
-
-    editorOf(ui->spnVolumeInput)->installEventFilter(this);
     installEventFilter(this);
     for (QLabel *caption : {ui->lblBuyOpenMax, ui->lblSellOpenMax, ui->lblLongCloseMax, ui->lblShortCloseMax,
                             ui->lblLongBackhandMax, ui->lblShortBackhandMax})
         caption->installEventFilter(this);
+    setUpInstrumentEntry();
+    m_marketStatus = m_context.market->getStatus();
+    setUpPriceAndVolume();
+    connect(m_context.traders, &TraderDataManager::tradeRatioChanged, this,
+            &NormalInputWidget::rebuildSelectedAccounts);
+    refreshUserInstrumentButton();
+    setupSubmission();
 
+    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
+        onSimpleQuotePushed(quote);
+    });
+    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
+    m_queue = QuoteTaskQueue::create();
+}
+
+void NormalInputWidget::setUpInstrumentEntry()
+{
     connect(ui->btnLock, &QPushButton::toggled, ui->edtInstrumentID, [this](bool locked) {
         ui->edtInstrumentID->setEnabled(!locked);
     });
+    m_userInstrumentMenu = new QMenu(this);
     connect(ui->btnUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::showUserInstrumentMenu);
     connect(ui->btnSelectUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::toggleUserInstrument);
 
@@ -105,9 +120,17 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     connect(completer, qOverload<const QString &>(&QCompleter::activated), this,
             &NormalInputWidget::instrumentEditingFinished);
     connect(ui->edtInstrumentID, &QLineEdit::editingFinished, this, &NormalInputWidget::instrumentEditingFinished);
-    m_marketStatus = m_context.market->getStatus();
+}
 
-    m_userInstrumentMenu = new QMenu(this);
+void NormalInputWidget::setUpPriceAndVolume()
+{
+    m_volumePopup = new VolumeInputPopup(this);
+    m_volumePopup->setFixedSize(120, 120);
+    m_volumePopup->hide();
+    m_volumePopup->setVolumeBox(ui->spnVolumeInput);
+    connect(m_volumePopup, &VolumeInputPopup::volumeSelected, ui->spnVolumeInput, &QSpinBox::setValue);
+    editorOf(ui->spnVolumeInput)->installEventFilter(this);
+
     m_priceTypeMenu = new QMenu(this);
     for (int type = 0; type < kNamedPriceTypeCount; ++type) {
         QAction *action = m_priceTypeMenu->addAction(priceTypeText(type));
@@ -131,16 +154,6 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     connect(ui->spnPriceInput, &QDoubleSpinBox::textChanged, this, &NormalInputWidget::priceValueChanged,
             Qt::QueuedConnection);
     refreshVolumeTotal();
-    connect(m_context.traders, &TraderDataManager::tradeRatioChanged, this,
-            &NormalInputWidget::rebuildSelectedAccounts);
-    refreshUserInstrumentButton();
-    setupSubmission();
-
-    m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
-        onSimpleQuotePushed(quote);
-    });
-    m_outcomes = std::make_shared<QuoteJobChannel>(this, "takeQuoteJobOutcomes");
-    m_queue = QuoteTaskQueue::create();
 }
 
 NormalInputWidget::~NormalInputWidget()
@@ -174,21 +187,13 @@ bool NormalInputWidget::afterInstrumentSelected(const QString &instrumentId)
     if (instrumentId == m_currentInstrument.instrumentID)
         return false;
     m_waitingForQuote = true;
-    bool found = false;
-    const InstrumentModel instrument = m_context.instruments->getInstrument(instrumentId, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的基本信息"));
+    const OrderEntryContext::Choice choice = m_context.choiceOf(instrumentId);
+    if (!choice.refusal.isEmpty()) {
+        showMessage(QMessageBox::Critical, tr("错误"), choice.refusal);
         return false;
     }
-    if (instrument.category == InstrumentModel::OtherProductClass) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
-    const ProductModel product = m_context.products->getProductModel(instrument, &found);
-    if (!found) {
-        showMessage(QMessageBox::Critical, tr("错误"), tr("无法找到合约对应的品种信息"));
-        return false;
-    }
+    const InstrumentModel &instrument = choice.instrument;
+    const ProductModel &product = choice.product;
     m_currentProduct = product;
     m_currentInstrument = instrument;
     refreshUserInstrumentButton();
@@ -241,11 +246,7 @@ void NormalInputWidget::takeQuoteJobOutcomes()
 {
     for (const QuoteJobOutcome &outcome : m_outcomes->take()) {
         if (outcome.kind == QuoteJobOutcome::Registration) {
-            if (m_registeredId == outcome.instrumentId) {
-                m_quoteRegistered = outcome.registered;
-                if (!outcome.registered)
-                    m_registeredId.clear();
-            }
+            QuoteRegistrationJobs::applyRegistration(outcome, m_registeredId, m_quoteRegistered);
         } else if (outcome.quote && outcome.instrumentId == m_currentInstrument.instrumentID) {
             applyQuote(*outcome.quote, true);
         }
@@ -370,14 +371,7 @@ void NormalInputWidget::volumeValueChanged(QString text)
 
 void NormalInputWidget::refreshVolumeTotal()
 {
-    QList<double> ratios;
-    for (const QString &key : m_selectedAccounts) {
-        if (const TraderData *account = m_context.traders->getAccount(key))
-            ratios.append(account->account.ratio);
-    }
-    const int total = OrderEntryPlanner::totalVolume(ui->spnVolumeInput->value(), ratios,
-                                                     m_context.traders->ratioOrderEnabled.load());
-    ui->lblVolumeTotal->setText(tr("共%1手").arg(total));
+    ui->lblVolumeTotal->setText(tr("共%1手").arg(enteredTotalVolume()));
 }
 
 void NormalInputWidget::rebuildSelectedAccounts()
@@ -483,78 +477,18 @@ void NormalInputWidget::refreshRateRequests()
         ui->labelCurrencyID->clear();
         return;
     }
-    QList<RateRequestPlanner::Account> accounts;
-    for (const QString &key : m_selectedAccounts) {
-        const TraderData *account = m_context.traders->getAccount(key);
-        if (!account)
-            continue;
-        RateRequestPlanner::Account entry;
-        entry.key = key;
-        entry.normal = account->status == TraderStatus_Normal;
-        if (entry.normal)
-            entry.exchangeRate = account->getExchangeRate(id);
-        accounts.append(entry);
-    }
-    const RateRequestPlanner::Plan plan =
-        RateRequestPlanner::plan(m_currentInstrument, accounts, m_marginRates, m_commissionRates);
+    const RateRequestPlanner::Plan plan = m_rates.plan(m_currentInstrument, *m_context.traders, m_selectedAccounts);
     if (!plan.margins.isEmpty()) {
         ui->labelMargin->clear();
         ui->labelCurrencyID->clear();
     }
-    // Asked account by account, margin first, as the trade engine paces them.
-    for (const RateRequestPlanner::Account &account : accounts) {
-        for (const MarginRateCacheItem &item : plan.margins) {
-            if (item.accountKey == account.key)
-                requestMarginRate(item);
-        }
-        for (const CommissionRateCacheItem &item : plan.commissions) {
-            if (item.accountKey == account.key)
-                requestCommissionRate(item);
-        }
-    }
+    m_rates.request(plan, m_selectedAccounts);
     if (plan.marginKnown) {
         refreshOpenMaxima();
         refreshMarginLabel();
     }
     if (plan.commissionKnown)
         refreshCommissionLabel();
-}
-
-void NormalInputWidget::requestMarginRate(const MarginRateCacheItem &item)
-{
-    m_marginRates.append(item);
-    QPointer<NormalInputWidget> self(this);
-    const QString key = item.accountKey;
-    const QString productId = item.productId;
-    m_context.engine->reqQryInstrumentMarginRate(
-        key, item.instrumentId, item.hedge, [self, key, productId](LOCTradeCommandBase *command) {
-            if (!self)
-                return;
-            auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
-            const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
-            if (RateRequestPlanner::applyMargin(self->m_marginRates, key, productId,
-                                                answered ? &query->response->marginRate : nullptr)) {
-                self->refreshOpenMaxima();
-                self->refreshMarginLabel();
-            }
-        });
-}
-
-void NormalInputWidget::requestCommissionRate(const CommissionRateCacheItem &item)
-{
-    m_commissionRates.append(item);
-    QPointer<NormalInputWidget> self(this);
-    const QString key = item.accountKey;
-    const QString id = item.instrumentId;
-    m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
-        if (!self)
-            return;
-        auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
-        const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
-        if (RateRequestPlanner::applyCommission(self->m_commissionRates, key, id,
-                                                answered ? &query->response->commissionRate : nullptr))
-            self->refreshCommissionLabel();
-    });
 }
 
 int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
@@ -571,13 +505,8 @@ int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, doubl
         const TraderData *account = m_context.traders->getAccount(key);
         if (!account || account->status != TraderStatus_Normal)
             continue;
-        for (const MarginRateCacheItem &item : m_marginRates) {
-            if (item.accountKey == key && item.productId == instrument.productID && item.hedge == hedge
-                && item.state == MarginRateCacheItem::Loaded) {
-                accounts.append({account->tradingAccount.available, item.exchangeRate, item.rate});
-                break;
-            }
-        }
+        if (const MarginRateCacheItem *item = m_rates.loadedMargin(key, instrument.productID, hedge))
+            accounts.append({account->tradingAccount.available, item->exchangeRate, item->rate});
     }
     return OrderEntryPlanner::openMaximum(instrument.volumeMultiple, price, direction, accounts);
 }
@@ -597,14 +526,11 @@ void NormalInputWidget::refreshMarginLabel()
 {
     if (m_lastQuote.instrumentID.isEmpty() || m_currentInstrument.category != InstrumentModel::Futures)
         return;
-    for (const MarginRateCacheItem &item : m_marginRates) {
-        if (item.productId != m_currentProduct.productID || item.state != MarginRateCacheItem::Loaded)
-            continue;
+    if (const MarginRateCacheItem *item = m_rates.productMargin(m_currentProduct.productID)) {
         const double margin = OrderEntryPlanner::marginEstimate(ui->spnVolumeInput->value(), m_lastQuote.lastPrice,
-                                                                m_currentInstrument.volumeMultiple, item.rate);
+                                                                m_currentInstrument.volumeMultiple, item->rate);
         ui->labelMargin->setText(QString::number(margin, 'f', 2));
-        ui->labelCurrencyID->setText(item.currencyId);
-        return;
+        ui->labelCurrencyID->setText(item->currencyId);
     }
 }
 
@@ -612,13 +538,10 @@ void NormalInputWidget::refreshCommissionLabel()
 {
     if (m_lastQuote.instrumentID.isEmpty() || m_currentInstrument.category != InstrumentModel::Futures)
         return;
-    for (const CommissionRateCacheItem &item : m_commissionRates) {
-        if (item.instrumentId != m_currentInstrument.instrumentID || item.state != CommissionRateCacheItem::Loaded)
-            continue;
+    if (const CommissionRateCacheItem *item = m_rates.instrumentCommission(m_currentInstrument.instrumentID)) {
         const double commission = OrderEntryPlanner::commissionEstimate(
-            ui->spnVolumeInput->value(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item.rate);
+            ui->spnVolumeInput->value(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item->rate);
         ui->labelCommission->setText(QString::number(commission, 'f', 2));
-        return;
     }
 }
 
@@ -746,7 +669,7 @@ void NormalInputWidget::slotOrderTabBarClicked(int index)
     if (index != 0)
         return;
     reset();
-    m_marginRates.clear();
+    m_rates.clearMargins();
 }
 
 void NormalInputWidget::slotSubOrderTabBarClicked(int index)
@@ -846,7 +769,8 @@ void NormalInputWidget::setupSubmission()
     connect(ui->frmSellOuter, &FrameEx::mouseClicked, this, &NormalInputWidget::openShortOrderFrameClicked);
     connect(ui->frmCloseOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(false); });
     connect(ui->frmBackhandOuter, &FrameEx::mouseClicked, this, [this] { closePanelClicked(true); });
-    connect(ui->fastOrderCheckBox, &QCheckBox::clicked, this, [this](bool checked) { m_confirm = checked ? 0 : 1; });
+    connect(ui->fastOrderCheckBox, &QCheckBox::clicked, this,
+            [this](bool checked) { m_confirmBeforeSend = !checked; });
     connect(ui->btnAddCond, &QPushButton::clicked, this, &NormalInputWidget::showCondOrderDialog);
 }
 
@@ -995,11 +919,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     const int entered = ui->spnVolumeInput->value();
     const auto selection = OrderSubmissionPlanner::selectAccounts(
         candidates, m_currentInstrument.outer, request.instrumentId,
-        [&](const OrderSubmissionPlanner::Candidate &candidate) {
-            return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
-                && !traders->checkOrderDuplication(candidate.key, request.instrumentId, direction, offset,
-                                                   request.price, entered);
-        });
+        OrderSubmissionDispatch::admission(traders, request.instrumentId, direction, offset, request.price, entered));
     for (const QString &warning : selection.warnings)
         LogManager::instance()->addLog(2, warning);
     if (selection.refusal) {
@@ -1011,7 +931,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
                                      OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
 
     QList<AccountOrderItem> items = request.items;
-    if (m_confirm == 1) {
+    if (m_confirmBeforeSend) {
         const auto confirmed = confirmOrder(request);
         if (!confirmed)
             return;

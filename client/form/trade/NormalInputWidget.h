@@ -1,9 +1,8 @@
 #pragma once
 
-#include "form/trade/CommissionRateCacheItem.h"
 #include "form/trade/ISpinBoxPriceProvider.h"
-#include "form/trade/MarginRateCacheItem.h"
 #include "form/trade/OrderEntryContext.h"
+#include "form/trade/OrderEntryRateCache.h"
 #include "form/trade/OrderRequestModel.h"
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "manager/market/MarketManager.h"
@@ -50,8 +49,9 @@ class NormalInputWidgetClass;
 // signalsInstrumentSimpleQuoteReceived, which reaches the widget queued.
 // The blocking registration and snapshot calls run one after the other on
 // a pool thread (QuoteTaskQueue) and send their outcome back through a
-// QuoteJobChannel; the GUI thread never waits for them. Rate-query callbacks arrive on the GUI
-// thread and are dropped once the widget is gone.
+// QuoteJobChannel; the GUI thread never waits for them. Rate-query answers
+// arrive on the GUI thread through OrderEntryRateCache and are dropped once
+// the widget is gone.
 class NormalInputWidget : public QWidget, public ISpinBoxPriceProvider, public MarketManager::IQuoteDataListener
 {
     Q_OBJECT
@@ -82,8 +82,8 @@ public:
     int priceType() const { return m_priceType; }
     bool waitingForQuote() const { return m_waitingForQuote; }
     bool quoteRegistered() const { return m_quoteRegistered; }
-    const QList<MarginRateCacheItem> &marginRateCache() const { return m_marginRates; }
-    const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_commissionRates; }
+    const QList<MarginRateCacheItem> &marginRateCache() const { return m_rates.margins(); }
+    const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_rates.commissions(); }
 
     // The strategy chooser of the trading window; attached before the first
     // submission.
@@ -151,6 +151,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The instrument box with its completer, lock and own-instrument buttons.
+    void setUpInstrumentEntry();
+    // The volume box with its pad, and the price box with its type menu.
+    void setUpPriceAndVolume();
     void selectFromView(const QString &instrumentId);
     void instrumentEditingFinished();
     void registerQuote(const QString &instrumentId);
@@ -163,9 +167,6 @@ private:
     // Asks the brokers for the rates the estimates still lack, through the
     // planner's step; on every quote.
     void refreshRateRequests();
-    // Caches the entry and asks its broker; the answer fills the entry.
-    void requestMarginRate(const MarginRateCacheItem &item);
-    void requestCommissionRate(const CommissionRateCacheItem &item);
     void refreshOpenMaxima();
     void refreshMarginLabel();
     void refreshCommissionLabel();
@@ -194,6 +195,7 @@ private:
     QString priceText(double price, bool limit = false) const;
 
     const OrderEntryContext m_context;
+    OrderEntryRateCache m_rates;
     std::unique_ptr<Ui::NormalInputWidgetClass> ui;
     VolumeInputPopup *m_volumePopup = nullptr;
     QMenu *m_userInstrumentMenu = nullptr;
@@ -205,8 +207,8 @@ private:
     LocalStrategyWidget *m_strategyWidget = nullptr;
     // Of the last submission that passed the repeat guard; 0 before one.
     qint64 m_lastSubmitMs = 0;
-    // 1: every order goes through the confirmation dialog ("快捷下单" unticked).
-    int m_confirm = 1;
+    // Every order goes through the confirmation dialog while "快捷下单" is unticked.
+    bool m_confirmBeforeSend = true;
     InstrumentModel m_currentInstrument;
     ProductModel m_currentProduct;
     int m_marketStatus = 0;
@@ -220,8 +222,6 @@ private:
     // Keys of the selected accounts, in the account manager's order; looked
     // up on use, so a deleted account is never touched.
     QStringList m_selectedAccounts;
-    QList<MarginRateCacheItem> m_marginRates;
-    QList<CommissionRateCacheItem> m_commissionRates;
     std::shared_ptr<QuoteListenerLink> m_link;
     std::shared_ptr<QuoteJobChannel> m_outcomes;
     std::shared_ptr<QuoteTaskQueue> m_queue;

@@ -120,6 +120,32 @@ void OrderConfirmDialog::setOrderData(const OrderRequestModel &request)
     connect(ui->tableAccountConfirm, &QTableWidget::cellChanged, this, &OrderConfirmDialog::tableCellChangedSlot);
 }
 
+void OrderConfirmDialog::limitToClosable(QSpinBox *volume, int row)
+{
+    const AccountOrderItem &item = orderRequest.items.at(row);
+    int closable = 0;
+    if (row < orderRequest.closableVolumes.size()) {
+        closable = orderRequest.closableVolumes.at(row).volume;
+    } else {
+        // Without its closable volume the row cannot close anything.
+        LOG(ERROR) << QStringLiteral("下单确认缺少账户%1的可平手数").arg(item.accountName);
+    }
+    if (closable <= 0) {
+        volume->setRange(0, 0);
+        volume->setValue(0);
+        if (orderRequest.backhand)
+            volume->setEnabled(false);
+    } else if (orderRequest.backhand) {
+        // A close-and-reverse always takes the whole closable volume.
+        volume->setRange(closable, closable);
+        volume->setValue(closable);
+        volume->setEnabled(false);
+    } else {
+        volume->setRange(0, closable);
+        volume->setValue(std::min(closable, item.volume));
+    }
+}
+
 void OrderConfirmDialog::fillRow(int row)
 {
     QTableWidget *table = ui->tableAccountConfirm;
@@ -146,29 +172,8 @@ void OrderConfirmDialog::fillRow(int row)
     volume->setRange(0, std::max(kOpenVolumeMaximum, item.volume));
     volume->setValue(item.volume);
     const bool close = isClose(orderRequest.offset);
-    if (close) {
-        int closable = 0;
-        if (row < orderRequest.closableVolumes.size()) {
-            closable = orderRequest.closableVolumes.at(row).volume;
-        } else {
-            // Without its closable volume the row cannot close anything.
-            LOG(ERROR) << QStringLiteral("下单确认缺少账户%1的可平手数").arg(item.accountName);
-        }
-        if (closable <= 0) {
-            volume->setRange(0, 0);
-            volume->setValue(0);
-            if (orderRequest.backhand)
-                volume->setEnabled(false);
-        } else if (orderRequest.backhand) {
-            // A close-and-reverse always takes the whole closable volume.
-            volume->setRange(closable, closable);
-            volume->setValue(closable);
-            volume->setEnabled(false);
-        } else {
-            volume->setRange(0, closable);
-            volume->setValue(std::min(closable, item.volume));
-        }
-    }
+    if (close)
+        limitToClosable(volume, row);
     table->setCellWidget(row, VolumeColumn, volume);
 
     widgets.closableLabel = new QLabel(close ? tr("%1～%2手").arg(volume->minimum()).arg(volume->maximum()) : QString());

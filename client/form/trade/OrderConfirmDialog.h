@@ -11,6 +11,7 @@
 #include <memory>
 
 class CheckBoxTableHeaderView;
+class QSpinBox;
 
 namespace Ui {
 class OrderConfirmDialog;
@@ -56,6 +57,9 @@ private:
     QString priceText() const;
     QString detailText() const;
     void fillRow(int row);
+    // A closing row's volume box takes no more than the account can close;
+    // a close-and-reverse takes all of it.
+    void limitToClosable(QSpinBox *volume, int row);
 
     OrderRequestModel orderRequest;
     QList<OrderConfirmRowWidgets> rowWidgets;

@@ -7,6 +7,24 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
 
+#include <QCoreApplication>
+
+OrderEntryContext::Choice OrderEntryContext::choiceOf(const QString &instrumentId) const
+{
+    Choice choice;
+    bool found = false;
+    choice.instrument = instruments->getInstrument(instrumentId, &found);
+    if (!found) {
+        choice.refusal = QCoreApplication::translate("OrderEntryContext", "无法找到合约对应的基本信息");
+        return choice;
+    }
+    if (choice.instrument.category != InstrumentModel::OtherProductClass)
+        choice.product = products->getProductModel(choice.instrument, &found);
+    if (choice.instrument.category == InstrumentModel::OtherProductClass || !found)
+        choice.refusal = QCoreApplication::translate("OrderEntryContext", "无法找到合约对应的品种信息");
+    return choice;
+}
+
 OrderEntryContext OrderEntryContext::resolved() const
 {
     OrderEntryContext result = *this;

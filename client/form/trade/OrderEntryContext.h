@@ -1,7 +1,9 @@
 #pragma once
 
 #include "manager/market/MarketManager.h"
+#include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
+#include "model/ProductModel.h"
 
 #include <QString>
 
@@ -24,8 +26,22 @@ public:
                                       const QStringList &ids, MarketManager::RegistCallback callback)>;
     using Snapshot = std::function<std::optional<InstrumentQuoteModel>(const QString &instrumentId)>;
 
+    // An instrument an entry window switches to, with its product.
+    struct Choice
+    {
+        InstrumentModel instrument;
+        ProductModel product;
+        // What the window tells the trader when either is unknown (an
+        // instrument of no product class has no product); empty otherwise.
+        QString refusal;
+    };
+
     // The process-wide managers and calls for every member left empty.
     OrderEntryContext resolved() const;
+
+    // Looks the instrument and its product up in the reference data; call on
+    // a resolved context.
+    Choice choiceOf(const QString &instrumentId) const;
 
     MarketManager *market = nullptr;
     MarketInstrumentManager *instruments = nullptr;

@@ -14,6 +14,38 @@
 using Step = OrderSubmissionPlanner::Step;
 using StepKind = OrderSubmissionPlanner::StepKind;
 
+namespace {
+
+// The chooser's strategy for one account's share of the request.
+StrategyModel strategyOf(const StrategyModel &strategyTemplate, const Step &step, const OrderRequestModel &request,
+                         double price)
+{
+    StrategyModel model = strategyTemplate;
+    model.order.accountKey = step.accountId;
+    model.order.accountName = step.accountName;
+    model.order.instrumentId = request.instrumentId;
+    model.order.price = price;
+    model.order.volume = step.volume;
+    model.order.offset = step.offset;
+    model.order.direction = request.direction;
+    return model;
+}
+
+DelayBackhandTask delayedBackhandOf(const Step &step, const OrderRequestModel &request)
+{
+    DelayBackhandTask task;
+    task.accountId = step.accountId;
+    task.accountName = step.accountName;
+    task.instrumentId = request.instrumentId;
+    task.direction = request.direction;
+    task.volume = step.volume;
+    task.delayType = step.delayType;
+    task.delayValue = step.delayValue;
+    return task;
+}
+
+} // namespace
+
 QList<Step> OrderSubmissionDispatch::plan(TraderDataManager *traders, const OrderRequestModel &request,
                                           const QList<AccountOrderItem> &items, bool strategy)
 {
@@ -40,6 +72,27 @@ OrderSubmissionDispatch::positionLookup(TraderDataManager *traders, const QStrin
         return data ? traders->getAccountPositionInfo(data->account.id, instrumentId)
                     : OrderEntryPlanner::PositionInfo();
     };
+}
+
+std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+OrderSubmissionDispatch::admission(TraderDataManager *traders, const QString &instrumentId,
+                                   LOCTradeDirectionType direction,
+                                   const std::function<LOCTradeOffsetType(const QString &key)> &offsetOf, double price,
+                                   int volume)
+{
+    return [=](const OrderSubmissionPlanner::Candidate &candidate) {
+        return traders->orderTest(candidate.key) == TraderDataManager::OrderTestProcessingResult_Allow
+            && !traders->checkOrderDuplication(candidate.key, instrumentId, direction, offsetOf(candidate.key), price,
+                                               volume);
+    };
+}
+
+std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+OrderSubmissionDispatch::admission(TraderDataManager *traders, const QString &instrumentId,
+                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                   int volume)
+{
+    return admission(traders, instrumentId, direction, [offset](const QString &) { return offset; }, price, volume);
 }
 
 void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestModel &request,
@@ -85,17 +138,9 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
             break;
         }
         case StepKind::Strategy: {
-            StrategyModel model = strategyTemplate;
-            model.order.accountKey = step.accountId;
-            model.order.accountName = step.accountName;
-            model.order.instrumentId = request.instrumentId;
-            model.order.price = price;
-            model.order.volume = step.volume;
-            model.order.offset = step.offset;
-            model.order.direction = request.direction;
             LocalStrategyManager *strategies =
                 targets.strategies ? targets.strategies : LocalStrategyManager::instance();
-            strategies->addStrategy(model);
+            strategies->addStrategy(strategyOf(strategyTemplate, step, request, price));
             break;
         }
         case StepKind::Backhand: {
@@ -111,16 +156,8 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
             break;
         }
         case StepKind::DelayedBackhand: {
-            DelayBackhandTask task;
-            task.accountId = step.accountId;
-            task.accountName = step.accountName;
-            task.instrumentId = request.instrumentId;
-            task.direction = request.direction;
-            task.volume = step.volume;
-            task.delayType = step.delayType;
-            task.delayValue = step.delayValue;
             TradeOrderInsertTimer *timer = targets.timer ? targets.timer : TradeOrderInsertTimer::instance();
-            timer->addDelayedBackhand(task);
+            timer->addDelayedBackhand(delayedBackhandOf(step, request));
             break;
         }
         }

@@ -45,6 +45,16 @@ public:
     static std::function<OrderEntryPlanner::PositionInfo(const QString &key)>
     positionLookup(TraderDataManager *traders, const QString &instrumentId);
 
+    // Whether the trader data admits an account to an order: its order test
+    // allows one and the order repeats none sent just before. The repeat
+    // guard records what it admits, so it is asked once per order.
+    static std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+    admission(TraderDataManager *traders, const QString &instrumentId, LOCTradeDirectionType direction,
+              const std::function<LOCTradeOffsetType(const QString &key)> &offsetOf, double price, int volume);
+    static std::function<bool(const OrderSubmissionPlanner::Candidate &)>
+    admission(TraderDataManager *traders, const QString &instrumentId, LOCTradeDirectionType direction,
+              LOCTradeOffsetType offset, double price, int volume);
+
     // strategyTemplate: the chooser's model, only read for strategy steps.
     static void run(const QList<OrderSubmissionPlanner::Step> &steps, const OrderRequestModel &request,
                     const StrategyModel &strategyTemplate, const Targets &targets);

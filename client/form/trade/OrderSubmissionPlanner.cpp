@@ -1,5 +1,6 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 
+#include "model/CloseTodayRule.h"
 #include "model/OrderVolumeRule.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 namespace {
 
 constexpr double kPriceNudge = 0.00001;
-
-bool splitsCloseToday(const QString &exchange)
-{
-    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
-}
 
 QString directionText(LOCTradeDirectionType direction)
 {
@@ -214,7 +210,7 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
             steps.append(step);
         };
         int volume = item.volume;
-        if (request.offset == LOCTradeOffsetType_Close && splitsCloseToday(request.instrument.exchange)) {
+        if (request.offset == LOCTradeOffsetType_Close && CloseTodayRule::appliesTo(request.instrument.exchange)) {
             const auto &detail = state.position.first;
             const int today = request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume
                                                                              : detail.longTodayVolume;

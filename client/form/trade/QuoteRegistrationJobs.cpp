@@ -3,6 +3,7 @@
 #include "form/market/QuoteListenerLink.h"
 #include "form/market/QuoteTaskQueue.h"
 #include "form/trade/QuoteJobChannel.h"
+#include "form/trade/QuoteJobOutcome.h"
 #include "message/market/MarketMessageBase.h"
 
 #include <easylogging++.h>
@@ -86,4 +87,13 @@ void QuoteRegistrationJobs::requestSnapshot(QuoteTaskQueue &queue, const OrderEn
         outcome.quote = snapshot(id);
         outcomes->send(std::move(outcome));
     });
+}
+
+void QuoteRegistrationJobs::applyRegistration(const QuoteJobOutcome &outcome, QString &registeredId, bool &registered)
+{
+    if (registeredId != outcome.instrumentId)
+        return;
+    registered = outcome.registered;
+    if (!outcome.registered)
+        registeredId.clear();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QuoteJobChannel;
+class QuoteJobOutcome;
 class QuoteListenerLink;
 class QuoteTaskQueue;
 
@@ -23,6 +24,10 @@ public:
                               const QString &id);
     static void deregisterQuote(QuoteTaskQueue &queue, const OrderEntryContext::Regist &regist,
                                 const std::shared_ptr<QuoteListenerLink> &link, const QString &id);
+    // Takes a registration outcome into the window's registration state: an
+    // outcome for the id last sent says whether it holds, and a refused one
+    // forgets the id; an outcome for an id since replaced changes nothing.
+    static void applyRegistration(const QuoteJobOutcome &outcome, QString &registeredId, bool &registered);
     static void requestSnapshot(QuoteTaskQueue &queue, const OrderEntryContext::Snapshot &snapshot,
                                 const std::shared_ptr<QuoteJobChannel> &outcomes, const QString &id);
 };

@@ -7,6 +7,7 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/CloseTodayRule.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -28,16 +29,6 @@ namespace {
 constexpr double wholeTickSlack = 1e-9;
 
 const char *const listKey = "autoStopDetailList";
-
-bool isWorking(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-bool closeTodayExchange(const QString &exchange)
-{
-    return exchange == QLatin1String("SHFE") || exchange == QLatin1String("INE");
-}
 
 LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
 {
@@ -617,7 +608,7 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
         int volume;
     };
     QList<Leg> legs;
-    if (closeTodayExchange(setting.instrument.exchange)) {
+    if (CloseTodayRule::appliesTo(setting.instrument.exchange)) {
         legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered});
         legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered});
     } else {
@@ -661,7 +652,7 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
 
         LocalPriceCondOrderModel common =
             stopOrder(data, *setting, fill.instrumentId, opposite(fill.direction), fill.hedge);
-        common.offset = closeTodayExchange(setting->instrument.exchange) ? LOCTradeOffsetType_CloseToday
+        common.offset = CloseTodayRule::appliesTo(setting->instrument.exchange) ? LOCTradeOffsetType_CloseToday
                                                                          : LOCTradeOffsetType_Close;
         common.orderCount = fill.volume;
         common.stopLossProfitOrderId = QUuid::createUuid();

@@ -6,6 +6,7 @@
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/CloseTodayRule.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -320,8 +321,7 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
     counter.volume = volume;
     if (order.offset == LOCTradeOffsetType_Open) {
         const std::optional<InstrumentModel> instrument = lookups.instrument(grid.instrumentid);
-        const bool closeTodayRule = instrument
-            && (instrument->exchange == QLatin1String("SHFE") || instrument->exchange == QLatin1String("INE"));
+        const bool closeTodayRule = instrument && CloseTodayRule::appliesTo(instrument->exchange);
         counter.offset = closeTodayRule ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_Close;
     }
     const double base = grid.triggerPriceType == 1 ? order.limitPrice : basePrice;

@@ -12,6 +12,7 @@
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
@@ -29,17 +30,6 @@
 #include <chrono>
 
 namespace {
-
-bool isWorking(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-bool isFinal(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_AllTraded || status == LOCTradeOrderStatusType_Canceled
-        || status == LOCTradeOrderStatusType_Error;
-}
 
 bool hasEnded(const PositionStrategyModel &model)
 {
@@ -650,12 +640,7 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
 
 void LocalPositionStrategyManager::cancelOrder(const LOCOrderModel &order)
 {
-    m_services.cancel(order.tradeId, order.orderKey, [order](LOCTradeCommandBase *command) {
-        if (command->result != 0) {
-            logError(QStringLiteral("用户%1撤单时返回了服务器端错误，%2")
-                         .arg(order.accountName, resultCodeText(command->result)));
-        }
-    });
+    m_services.cancel(order.tradeId, order.orderKey, CancelRefusal::reportTo(order.accountName, logError));
 }
 
 void LocalPositionStrategyManager::releaseLots(PositionStrategyModel &model, bool open, int lots)

@@ -38,11 +38,6 @@ QString threadIdText()
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }
 
-bool isWorking(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
 } // namespace
 
 LocalPriceCondOrderManager *LocalPriceCondOrderManager::instance()

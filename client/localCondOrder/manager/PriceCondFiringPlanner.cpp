@@ -2,15 +2,6 @@
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 
-namespace {
-
-bool isWorking(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-} // namespace
-
 std::optional<double> PriceCondFiringPlanner::limitPrice(const LocalPriceCondOrderModel &order,
                                                          const InstrumentQuoteModel &quote, double instrumentTick,
                                                          double productTick)

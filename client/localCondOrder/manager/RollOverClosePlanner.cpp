@@ -1,23 +1,16 @@
 #include "localCondOrder/manager/RollOverClosePlanner.h"
 
+#include "model/CloseTodayRule.h"
+
 #include <QSet>
 
 #include <algorithm>
-
-namespace {
-
-bool isWorking(LOCTradeOrderStatusType status)
-{
-    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-} // namespace
 
 QList<RollOverClosePlanner::Piece> RollOverClosePlanner::pieces(const PositionStrategyModel &model,
                                                                 const QString &exchange, const TraderData &account,
                                                                 const QList<UnreportedClose> &unreported, int volume)
 {
-    if (exchange != QLatin1String("SHFE") && exchange != QLatin1String("INE"))
+    if (!CloseTodayRule::appliesTo(exchange))
         return {{LOCTradeOffsetType_Close, volume, false}};
     const LOCTradeOffsetType firstOffset =
         model.closeTodayFirst ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_CloseYesterday;

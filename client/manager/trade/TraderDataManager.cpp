@@ -5,7 +5,10 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/ClosableVolumes.h"
+#include "manager/trade/PositionBook.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "model/CloseTodayRule.h"
 #include "util/SingletonHolder.h"
 #include "util/StringUtil.h"
 
@@ -24,11 +27,6 @@ bool isOfflineStatus(TraderStatus status)
 {
     return status == TraderStatus_NotConnected || status == TraderStatus_LoginFailed
         || status == TraderStatus_Disconnected || status == TraderStatus_ConnectError;
-}
-
-bool isWorking(const LOCOrderModel &order)
-{
-    return order.status == LOCTradeOrderStatusType_NoTrade || order.status == LOCTradeOrderStatusType_PartTraded;
 }
 
 } // namespace
@@ -379,10 +377,9 @@ void TraderDataManager::stamp(const TraderData &data, LOCTradeModel &trade) cons
     trade.accountName = data.account.accountName;
 }
 
-void TraderDataManager::stamp(const TraderData &data, LOCInvestorPositionModel &position) const
+PositionBook::Owner TraderDataManager::ownerOf(const TraderData &data)
 {
-    position.accountId = data.tradeId;
-    position.accountName = data.account.accountName;
+    return {data.tradeId, data.account.accountName};
 }
 
 void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderModel &received)
@@ -399,33 +396,6 @@ void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderMo
     stored.isOwnSession = received.isOwnSession;
     stored.orderRef = received.orderRef;
     stored.orderSysId = received.orderSysId;
-}
-
-void TraderDataManager::mergePosition(LOCInvestorPositionModel &stored, const LOCInvestorPositionModel &received)
-{
-    stored.openAveragePrice = received.openAveragePrice;
-    stored.position = received.position;
-    stored.yesterdayVolume = received.yesterdayVolume;
-    stored.todayVolume = received.todayVolume;
-    stored.closeProfit = received.closeProfit;
-    stored.positionProfit = received.positionProfit;
-    stored.positionProfitByTrade = received.positionProfitByTrade;
-    stored.commission = received.commission;
-    stored.margin = received.margin;
-    stored.positionCost = received.positionCost;
-    stored.openCost = received.openCost;
-    stored.todayAveragePrice = received.todayAveragePrice;
-    stored.yesterdayAveragePrice = received.yesterdayAveragePrice;
-}
-
-int TraderDataManager::indexOfPosition(const TraderData &data, const LOCInvestorPositionModel &position)
-{
-    for (int i = 0; i < data.positions.size(); ++i) {
-        const LOCInvestorPositionModel &stored = data.positions.at(i);
-        if (stored.instrumentId == position.instrumentId && stored.direction == position.direction)
-            return i;
-    }
-    return -1;
 }
 
 TraderDataManager::CountAlarms TraderDataManager::checkCountAlarm(TraderData &data) const
@@ -531,7 +501,7 @@ void TraderDataManager::slotLOCTraderPositionInit(QString tradeId, QList<LOCInve
         data = findOrLog(tradeId);
         if (data) {
             for (LOCInvestorPositionModel &position : positions)
-                stamp(*data, position);
+                PositionBook::stamp(position, ownerOf(*data));
             data->positions.append(positions);
             whole = data->positions;
         }
@@ -807,8 +777,7 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
                                                      PositionModelChangeType changeType)
 {
     TraderData *data = nullptr;
-    QList<LOCInvestorPositionModel> reported;
-    PositionChangeType type = PositionChangeType_Refresh;
+    std::optional<PositionBook::Change> change;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         data = findOrLog(tradeId);
@@ -816,79 +785,10 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
             LOG(ERROR) << QStringLiteral("在更新local tradeunit position时出现了错误，ID为[%1]").arg(tradeId);
             return;
         }
-        switch (changeType) {
-        case POSITION_MODEL_CHANGE_TYPE_REFRESH:
-            if (positions.size() != data->positions.size())
-                LOG(ERROR) << QStringLiteral("slotLOCTraderPositionChanged,updateType:[%1]。前后持仓数量不符")
-                                  .arg(static_cast<int>(changeType));
-            for (const LOCInvestorPositionModel &position : positions) {
-                const int index = indexOfPosition(*data, position);
-                if (index < 0) {
-                    LOG(ERROR) << QStringLiteral("traderid:[%1], instrumentCode;[%2], direction:[%3]，无法找到原有的持仓")
-                                      .arg(tradeId, position.instrumentId)
-                                      .arg(static_cast<int>(position.direction));
-                    continue;
-                }
-                data->positions[index] = position;
-                stamp(*data, data->positions[index]);
-            }
-            reported = data->positions;
-            type = PositionChangeType_Refresh;
-            break;
-        case POSITION_MODEL_CHANGE_TYPE_ADD:
-            // The engine sends exactly one; an empty list has nothing to add.
-            if (positions.isEmpty()) {
-                LOG(ERROR) << QStringLiteral("POSITION_MODEL_CHANGE_TYPE_ADD中收到的持仓数据为空");
-                return;
-            }
-            data->positions.append(positions.first());
-            stamp(*data, data->positions.last());
-            reported = {data->positions.last()};
-            type = PositionChangeType_Add;
-            break;
-        case POSITION_MODEL_CHANGE_TYPE_UPDATE:
-            if (positions.isEmpty()) {
-                LOG(ERROR) << QStringLiteral("POSITION_MODEL_CHANGE_TYPE_UPDATE中收到的持仓数据为空");
-                return;
-            }
-            for (const LOCInvestorPositionModel &position : positions) {
-                const int index = indexOfPosition(*data, position);
-                if (index < 0) {
-                    LOG(ERROR) << QStringLiteral("slotLOCTraderPositionChanged, update.未能找到对应的现有持仓:[%1]-[%2]")
-                                      .arg(position.instrumentId)
-                                      .arg(static_cast<int>(position.direction));
-                    continue;
-                }
-                mergePosition(data->positions[index], position);
-                reported.append(data->positions.at(index));
-            }
-            if (reported.isEmpty())
-                return;
-            type = PositionChangeType_Update;
-            break;
-        case POSITION_MODEL_CHANGE_TYPE_DELETE: {
-            if (positions.isEmpty()) {
-                LOG(ERROR) << QStringLiteral("POSITION_MODEL_CHANGE_TYPE_DELETE中收到的持仓数据为空");
-                return;
-            }
-            const int index = indexOfPosition(*data, positions.first());
-            if (index < 0) {
-                LOG(ERROR) << QStringLiteral("slotLOCTraderPositionChanged, delete.未能找到对应的现有持仓:[%1]-[%2]")
-                                  .arg(positions.first().instrumentId)
-                                  .arg(static_cast<int>(positions.first().direction));
-                return;
-            }
-            reported = {data->positions.takeAt(index)};
-            type = PositionChangeType_Delete;
-            break;
-        }
-        default:
-            LOG(ERROR) << QStringLiteral("无法识别slotLOCTraderPositionChanged中的updateType，值[%1]")
-                              .arg(static_cast<int>(changeType));
-            return;
-        }
+        change = PositionBook::apply(data->positions, positions, changeType, ownerOf(*data));
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->positionChanged(data, reported, type); });
+    if (change)
+        notify([&](ITraderDataSingleAccountListener *l) { l->positionChanged(data, change->reported, change->type); });
 }
 
 void TraderDataManager::slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info)
@@ -1006,54 +906,7 @@ bool TraderDataManager::closeTodayRuleApplies(const QString &instrumentId)
         return false;
     bool productFound = false;
     const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &productFound);
-    return productFound && (product.exchange == QLatin1String("SHFE") || product.exchange == QLatin1String("INE"));
-}
-
-void TraderDataManager::takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
-                                          const QString &instrumentId, qint64 accountId, bool separatePools)
-{
-    for (const LOCOrderModel &order : orders) {
-        if (order.instrumentId != instrumentId || !isWorking(order))
-            continue;
-        const bool longSide = order.direction == LOCTradeDirectionType_Sell;
-        if (!longSide && order.direction != LOCTradeDirectionType_Buy)
-            continue;
-        if (order.offset != LOCTradeOffsetType_CloseToday && order.offset != LOCTradeOffsetType_Close)
-            continue;
-        qint32 &today = longSide ? detail.longTodayVolume : detail.shortTodayVolume;
-        qint32 &older = longSide ? detail.longYesterdayVolume : detail.shortYesterdayVolume;
-        const int remaining = order.volumeRemaining;
-        const bool closeToday = order.offset == LOCTradeOffsetType_CloseToday;
-        const QString side = longSide ? QStringLiteral("多头") : QStringLiteral("空头");
-        if (separatePools) {
-            qint32 &pool = closeToday ? today : older;
-            if (pool >= remaining) {
-                pool -= remaining;
-            } else {
-                LOG(ERROR) << QStringLiteral("在获取合约%1的%3持仓时出现了错误，%4的%3仓位数量不够。账户ID为%2。")
-                                  .arg(instrumentId)
-                                  .arg(accountId)
-                                  .arg(side, closeToday ? QStringLiteral("平今") : QStringLiteral("平昨"));
-            }
-            continue;
-        }
-        if (today >= remaining) {
-            today -= remaining;
-            continue;
-        }
-        const int rest = remaining - today;
-        if (older >= rest) {
-            today = 0;
-            older -= rest;
-        } else {
-            today = 0;
-            older = 0;
-            LOG(ERROR) << QStringLiteral("在获取合约%1的%3持仓时出现了错误，%4的%3仓位数量不够。账户ID为%2。")
-                              .arg(instrumentId)
-                              .arg(accountId)
-                              .arg(side, closeToday ? QStringLiteral("平仓(今)") : QStringLiteral("平仓"));
-        }
-    }
+    return productFound && CloseTodayRule::appliesTo(product.exchange);
 }
 
 QPair<TraderDataManager::AccountPositionDataDetail, bool>
@@ -1071,14 +924,8 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
         if (found) {
             const auto first = getAccountPositionInfo(accountId, legs.leg1.instrumentID);
             const auto second = getAccountPositionInfo(accountId, legs.leg2.instrumentID);
-            if (first.second && second.second) {
-                const AccountPositionDataDetail &a = first.first;
-                const AccountPositionDataDetail &b = second.first;
-                detail.longYesterdayVolume = std::max(0, std::min(a.longTodayVolume + a.longYesterdayVolume,
-                                                                  b.shortTodayVolume + b.shortYesterdayVolume));
-                detail.shortYesterdayVolume = std::max(0, std::min(a.shortTodayVolume + a.shortYesterdayVolume,
-                                                                   b.longTodayVolume + b.longYesterdayVolume));
-            }
+            if (first.second && second.second)
+                detail = ClosableVolumes::ofCombination(first.first, second.first);
         }
     }
     const bool separatePools = closeTodayRuleApplies(instrumentId);
@@ -1086,20 +933,9 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
     const TraderData *data = findOrLog(tradeId);
     if (!data)
         return qMakePair(AccountPositionDataDetail(), false);
-    if (!combination) {
-        for (const LOCInvestorPositionModel &position : data->positions) {
-            if (position.instrumentId != instrumentId)
-                continue;
-            if (position.direction == LOCTradeDirectionType_Buy) {
-                detail.longTodayVolume += position.todayVolume;
-                detail.longYesterdayVolume += position.yesterdayVolume;
-            } else {
-                detail.shortTodayVolume += position.todayVolume;
-                detail.shortYesterdayVolume += position.yesterdayVolume;
-            }
-        }
-    }
-    takeWorkingCloses(detail, data->orders, instrumentId, accountId, separatePools);
+    if (!combination)
+        detail = ClosableVolumes::ofPositions(data->positions, instrumentId);
+    ClosableVolumes::takeWorkingCloses(detail, data->orders, instrumentId, accountId, separatePools);
     return qMakePair(detail, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/PositionBook.h"
 #include "model/AccountModel.h"
 #include "model/InstrumentModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
@@ -177,11 +178,9 @@ private:
     CountAlarms recount(TraderData &data) const;
     void stamp(const TraderData &data, LOCOrderModel &order) const;
     void stamp(const TraderData &data, LOCTradeModel &trade) const;
-    void stamp(const TraderData &data, LOCInvestorPositionModel &position) const;
+    static PositionBook::Owner ownerOf(const TraderData &data);
     // Takes the received order's state into the stored order at index.
     static void mergeOrder(TraderData &data, int index, const LOCOrderModel &received);
-    static void mergePosition(LOCInvestorPositionModel &stored, const LOCInvestorPositionModel &received);
-    static int indexOfPosition(const TraderData &data, const LOCInvestorPositionModel &position);
     // The account without its password, for signals that leave the manager.
     static AccountModel accountForSignal(const AccountModel &account);
     // Calls every registered listener, outside any lock.
@@ -189,11 +188,6 @@ private:
     // Whether the exchange of that instrument keeps today's and older
     // positions apart when closing.
     static bool closeTodayRuleApplies(const QString &instrumentId);
-    // Takes the instrument's working closes off the closable lots; with
-    // separatePools a close-today order uses only today's lots and a close
-    // only the older ones, otherwise today's lots go first.
-    static void takeWorkingCloses(AccountPositionDataDetail &detail, const QList<LOCOrderModel> &orders,
-                                  const QString &instrumentId, qint64 accountId, bool separatePools);
 
     LOCTradeProcessManager *m_engine = nullptr;
     RiskSettingManager *m_risk = nullptr;

@@ -80,9 +80,7 @@ QList<QdOverlayLineItem> QdTradingLines::orderLines(const TraderData &account, i
     if (!showsLines(account, status))
         return lines;
     for (const LOCOrderModel &order : account.orders) {
-        if (order.instrumentId != instrumentId ||
-            (order.status != LOCTradeOrderStatusType_NoTrade &&
-             order.status != LOCTradeOrderStatusType_PartTraded))
+        if (order.instrumentId != instrumentId || !isWorking(order.status))
             continue;
         const QString price = priceText(order);
         bool isNumber = false;

@@ -134,30 +134,7 @@ void InputOrderForm::buildForm()
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto *titleWidget = new QWidget(this);
-    titleWidget->setObjectName("titleWidget");
-    titleWidget->setMaximumHeight(25);
-    auto *titleLayout = new QHBoxLayout(titleWidget);
-    titleLayout->setSpacing(6);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->addWidget(new QLabel(titleWidget));
-    m_labelTotal = new QLabel(tr("选中合计："), titleWidget);
-    m_labelTotal->setObjectName("labelTotal");
-    titleLayout->addWidget(m_labelTotal);
-    titleLayout->addSpacerItem(new QSpacerItem(498, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_btnConfigMenu = titleButton("btnConfigMenu", tr("退出交易"), 70, titleWidget);
-    m_btnSimple = titleButton("btnSimple", tr("精简"), 40, titleWidget);
-    m_btnSimple->setCheckable(true);
-    m_btnAccount = titleButton("btnAccount", tr("账号"), 40, titleWidget);
-    m_btnAccount->setCheckable(true);
-    m_btnAccount->setChecked(true);
-    m_btnFloat = titleButton("btnFloat", tr("停靠"), 40, titleWidget);
-    m_btnFloat->setToolTip(tr("停靠"));
-    m_btnHide = titleButton("btnHide", tr("关闭"), 40, titleWidget);
-    m_btnHide->setToolTip(tr("关闭"));
-    for (QPushButton *button : {m_btnConfigMenu, m_btnSimple, m_btnAccount, m_btnFloat, m_btnHide})
-        titleLayout->addWidget(button);
-    verticalLayout->addWidget(titleWidget);
+    verticalLayout->addWidget(buildTitleBar());
 
     auto *body = new QWidget(this);
     body->setObjectName("widget");
@@ -186,6 +163,43 @@ void InputOrderForm::buildForm()
     m_splitter->setChildrenCollapsible(false);
     bodyLayout->addWidget(m_splitter);
 
+    buildEntrySide();
+    buildDataSide();
+
+    for (QTabWidget *tabs : {m_tabFunctionWidget, m_tabInputWidget, m_tabTradeInfoWidget})
+        tabs->setCurrentIndex(0);
+}
+
+QWidget *InputOrderForm::buildTitleBar()
+{
+    auto *titleWidget = new QWidget(this);
+    titleWidget->setObjectName("titleWidget");
+    titleWidget->setMaximumHeight(25);
+    auto *titleLayout = new QHBoxLayout(titleWidget);
+    titleLayout->setSpacing(6);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->addWidget(new QLabel(titleWidget));
+    m_labelTotal = new QLabel(tr("选中合计："), titleWidget);
+    m_labelTotal->setObjectName("labelTotal");
+    titleLayout->addWidget(m_labelTotal);
+    titleLayout->addSpacerItem(new QSpacerItem(498, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_btnConfigMenu = titleButton("btnConfigMenu", tr("退出交易"), 70, titleWidget);
+    m_btnSimple = titleButton("btnSimple", tr("精简"), 40, titleWidget);
+    m_btnSimple->setCheckable(true);
+    m_btnAccount = titleButton("btnAccount", tr("账号"), 40, titleWidget);
+    m_btnAccount->setCheckable(true);
+    m_btnAccount->setChecked(true);
+    m_btnFloat = titleButton("btnFloat", tr("停靠"), 40, titleWidget);
+    m_btnFloat->setToolTip(tr("停靠"));
+    m_btnHide = titleButton("btnHide", tr("关闭"), 40, titleWidget);
+    m_btnHide->setToolTip(tr("关闭"));
+    for (QPushButton *button : {m_btnConfigMenu, m_btnSimple, m_btnAccount, m_btnFloat, m_btnHide})
+        titleLayout->addWidget(button);
+    return titleWidget;
+}
+
+void InputOrderForm::buildEntrySide()
+{
     m_entrySide = new QWidget(m_splitter);
     m_entrySide->setObjectName("widget_2");
     m_entrySide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -208,7 +222,10 @@ void InputOrderForm::buildForm()
     pageLayout(normalTab)->addWidget(m_normalInput);
     m_tabInputWidget->addTab(normalTab, tr("普通下单"));
     m_splitter->addWidget(m_entrySide);
+}
 
+void InputOrderForm::buildDataSide()
+{
     m_dataSide = new QWidget(m_splitter);
     m_dataSide->setObjectName("widget_3");
     auto *dataLayout = new QVBoxLayout(m_dataSide);
@@ -250,9 +267,6 @@ void InputOrderForm::buildForm()
     if (logView)
         logView->setObjectName("widget_5");
     addPage("tabLog", tr("日志"), logView);
-
-    for (QTabWidget *tabs : {m_tabFunctionWidget, m_tabInputWidget, m_tabTradeInfoWidget})
-        tabs->setCurrentIndex(0);
 }
 
 void InputOrderForm::loadStyleSheet()

@@ -109,6 +109,12 @@ protected:
 
 private:
     void buildForm();
+    // The caption line: the selection total and the window's buttons.
+    QWidget *buildTitleBar();
+    // The order tabs with the standard order entry.
+    void buildEntrySide();
+    // The position, order, trade, conditional-order and log pages.
+    void buildDataSide();
     void loadStyleSheet();
     QWidget *buildCornerButtons();
     void applyCurrentInstrument(QString instrumentId, int volume);

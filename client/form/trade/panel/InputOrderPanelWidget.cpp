@@ -2,9 +2,9 @@
 
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -299,16 +299,12 @@ bool InputOrderPanelWidget::sendCancel(const LOCOrderModel &order, bool logLine)
     LogManager::instance()->addLog(1, text);
     if (logLine)
         LOG(INFO) << text;
-    const QString accountName = order.accountName;
-    services.engine->reqOrderAction(order.tradeId, order.orderKey, [accountName, logLine](LOCTradeCommandBase *command) {
-        if (!command || command->result == 0)
-            return;
-        const QString failure =
-            tr("用户%1撤单时返回了服务器端错误，%2").arg(accountName, resultCodeText(command->result));
-        LogManager::instance()->addLog(3, failure);
-        if (logLine)
-            LOG(INFO) << failure;
-    });
+    services.engine->reqOrderAction(order.tradeId, order.orderKey,
+                                    CancelRefusal::reportTo(order.accountName, [logLine](const QString &refusal) {
+                                        LogManager::instance()->addLog(LogLevelError, refusal);
+                                        if (logLine)
+                                            LOG(INFO) << refusal;
+                                    }));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "form/trade/panel/PositionClosePlanner.h"
 
+#include "model/CloseTodayRule.h"
 #include "util/CodeText.h"
 
 #include <QCoreApplication>
@@ -51,11 +52,6 @@ std::optional<QString> PositionClosePlanner::priceRefusal(const PositionTableDat
     return std::nullopt;
 }
 
-bool PositionClosePlanner::closesTodayFirst(const QString &exchange)
-{
-    return exchange == "SHFE" || exchange == "INE";
-}
-
 QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row, int percent,
                                                     const InstrumentQuoteModel &quote, const AccountLookup &accounts)
 {
@@ -70,7 +66,7 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
     const bool longRow = row.position.direction == LOCTradeDirectionType_Buy;
     const LOCTradeDirectionType direction = longRow ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
     const QString directionText = longRow ? tr("卖") : tr("买");
-    const bool todayFirst = closesTodayFirst(row.product.exchange);
+    const bool todayFirst = CloseTodayRule::appliesTo(row.product.exchange);
     // Today's closable lots per account, shared by the items of one account
     // (two hedge flags of one instrument and direction).
     QHash<QString, int> todayLeft;

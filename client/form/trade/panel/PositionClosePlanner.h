@@ -42,6 +42,4 @@ public:
     // The steps in the order they are to run.
     static QList<PositionCloseStep> plan(const PositionTableData &row, int percent, const InstrumentQuoteModel &quote,
                                          const AccountLookup &accounts);
-    // Whether the exchange keeps today's contracts apart when closing.
-    static bool closesTodayFirst(const QString &exchange);
 };

@@ -6,6 +6,7 @@
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
@@ -128,6 +129,33 @@ void PositionPanelWidget::buildForm()
     m_dataTable = new QTableWidget(this);
     m_dataTable->setObjectName("dataTable");
     layout->addWidget(m_dataTable);
+    layout->addLayout(buildCloseButtons());
+
+    m_dataTable->setColumnCount(PositionColumnOrder::columnCount);
+    QStringList headers;
+    for (const Column &column : kColumns)
+        headers.append(tr(column.header));
+    m_dataTable->setHorizontalHeaderLabels(headers);
+    setUpTable(m_dataTable);
+    for (int c = 0; c < PositionColumnOrder::columnCount; ++c)
+        m_dataTable->setColumnWidth(c, int(kColumns[c].width * uiScaleFactor));
+
+    buildFrozenTable();
+
+    m_contextMenu = new QMenu(this);
+    connect(m_contextMenu->addAction(tr("移仓换月")), &QAction::triggered, this,
+            &PositionPanelWidget::showRollOverDialog);
+    connect(m_contextMenu->addAction(tr("手动止盈止损")), &QAction::triggered, this,
+            &PositionPanelWidget::showManualStopLossDialog);
+    m_dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_dataTable, &QWidget::customContextMenuRequested, this, &PositionPanelWidget::showContextMenu);
+
+    connectCloseButtons();
+    connectTables();
+}
+
+QHBoxLayout *PositionPanelWidget::buildCloseButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     buttons->setContentsMargins(6, 0, 0, 6);
@@ -158,17 +186,11 @@ void PositionPanelWidget::buildForm()
         new QRegExpValidator(QRegExp("^(([1-9][0-9]|[1-9])|100)$"), m_lineEditCloseCustom));
     buttons->addWidget(m_lineEditCloseCustom);
     m_btnClearStorage = button("btnClearStorage", tr("一键清仓"));
-    layout->addLayout(buttons);
+    return buttons;
+}
 
-    m_dataTable->setColumnCount(PositionColumnOrder::columnCount);
-    QStringList headers;
-    for (const Column &column : kColumns)
-        headers.append(tr(column.header));
-    m_dataTable->setHorizontalHeaderLabels(headers);
-    setUpTable(m_dataTable);
-    for (int c = 0; c < PositionColumnOrder::columnCount; ++c)
-        m_dataTable->setColumnWidth(c, int(kColumns[c].width * uiScaleFactor));
-
+void PositionPanelWidget::buildFrozenTable()
+{
     m_frozenTable = new QTableWidget(this);
     m_frozenTable->setObjectName("frozenTable");
     m_frozenTable->setColumnCount(1);
@@ -183,15 +205,10 @@ void PositionPanelWidget::buildForm()
     m_frozenTable->setColumnWidth(0, m_dataTable->columnWidth(0));
     m_dataTable->stackUnder(m_frozenTable);
     placeFrozenTable();
+}
 
-    m_contextMenu = new QMenu(this);
-    connect(m_contextMenu->addAction(tr("移仓换月")), &QAction::triggered, this,
-            &PositionPanelWidget::showRollOverDialog);
-    connect(m_contextMenu->addAction(tr("手动止盈止损")), &QAction::triggered, this,
-            &PositionPanelWidget::showManualStopLossDialog);
-    m_dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_dataTable, &QWidget::customContextMenuRequested, this, &PositionPanelWidget::showContextMenu);
-
+void PositionPanelWidget::connectCloseButtons()
+{
     connect(m_btnClose33, &QPushButton::clicked, this, [this] { closePositionPercent(33); });
     connect(m_btnClose50, &QPushButton::clicked, this, [this] { closePositionPercent(50); });
     connect(m_btnClose100, &QPushButton::clicked, this, [this] { closePositionPercent(100); });
@@ -207,7 +224,10 @@ void PositionPanelWidget::buildForm()
     connect(m_btnClearStorage, &QPushButton::clicked, this, &PositionPanelWidget::clearStorageSlot);
     connect(m_radioButtonCombine, &QRadioButton::clicked, this, [this] { setDisplayMode(PositionDisplayMerged); });
     connect(m_radioButtonSeparate, &QRadioButton::clicked, this, [this] { setDisplayMode(PositionDisplayDetail); });
+}
 
+void PositionPanelWidget::connectTables()
+{
     connect(m_dataTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { sortIndicatorChanged(false, section, order); });
     connect(m_frozenTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
@@ -587,15 +607,13 @@ void PositionPanelWidget::clearStorageSlot()
         anyNormal = true;
         const QList<LOCOrderModel> orders = account->orders;
         for (const LOCOrderModel &order : orders) {
-            if (order.status != LOCTradeOrderStatusType_NoTrade && order.status != LOCTradeOrderStatusType_PartTraded)
+            if (!isWorking(order.status))
                 continue;
             services.addLog(1, tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
             const auto addLog = services.addLog;
-            const QString accountName = order.accountName;
-            services.engine->reqOrderAction(order.tradeId, order.orderKey, [addLog, accountName](LOCTradeCommandBase *c) {
-                if (c && c->result != 0)
-                    addLog(3, tr("用户%1撤单时返回了服务器端错误，%2").arg(accountName, resultCodeText(c->result)));
-            });
+            services.engine->reqOrderAction(
+                order.tradeId, order.orderKey,
+                CancelRefusal::reportTo(order.accountName, [addLog](const QString &refusal) { addLog(3, refusal); }));
         }
     }
     if (anyNormal) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -76,6 +77,13 @@ protected:
 
 private:
     void buildForm();
+    // The display-mode choice and the percentage close buttons under the table.
+    QHBoxLayout *buildCloseButtons();
+    // The first column kept in view over the main table while it scrolls sideways.
+    void buildFrozenTable();
+    void connectCloseButtons();
+    // Sorting, scrolling, row heights and the current cell kept alike in both tables.
+    void connectTables();
     void scheduleRefresh(int delayMs, bool rebuild);
     void refreshRows(bool rebuild);
     void updateRowData(int row);

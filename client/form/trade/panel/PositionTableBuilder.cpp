@@ -143,10 +143,8 @@ int PositionTableBuilder::pendingCloseVolume(const LOCInvestorPositionModel &pos
 {
     int volume = 0;
     for (const LOCOrderModel &order : orders) {
-        const bool working = order.status == LOCTradeOrderStatusType_NoTrade
-            || order.status == LOCTradeOrderStatusType_PartTraded;
         const bool closing = order.offset == LOCTradeOffsetType_Close || order.offset == LOCTradeOffsetType_CloseToday;
-        if (working && closing && order.instrumentId == position.instrumentId
+        if (isWorking(order.status) && closing && order.instrumentId == position.instrumentId
             && order.direction != position.direction)
             volume += order.volumeRemaining;
     }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/LocalCondOrderState.h"
+#include "model/LocalPriceCondOrderModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeOffsetType.h"
+
+#include <QColor>
+#include <QString>
+#include <QTime>
+
+// The texts and state colours of the rows of the conditional-order list, as
+// plain functions of the records, apart from the tables that show them.
+class CondOrderRowText
+{
+public:
+    static QColor runningColour();
+    static QColor pausedColour();
+    static QColor triggeredColour();
+    static QColor stoppedColour();
+    static QColor notStartedColour();
+    // A state the engine reports later stands out from the states the rows
+    // are written with.
+    static QColor reportedStateColour();
+
+    // The state of a price conditional order; an unknown state has no text
+    // and leaves the colour as it is.
+    static QString priceState(LocalCondOrderState state, QColor *colour);
+    // "<instrument> <price kind> 连续<n>笔 >=|<= <trigger>"; a moving stop
+    // shows the nearer of its moved price and the base.
+    static QString priceCondition(const LocalPriceCondOrderModel &order);
+    // The order price rule of a price or time conditional order; the offset
+    // ticks are shown only withTicks.
+    template <class Model>
+    static QString orderPrice(const Model &order, bool withTicks, int ticks)
+    {
+        return orderPriceRule(order.orderPriceType, order.orderPrice, withTicks, ticks);
+    }
+    // "<account> 买|卖 开仓|平今|平昨|平仓 <n>手" of a price or time conditional order.
+    template <class Model>
+    static QString orderSide(const Model &order)
+    {
+        return sideText(order.accountName, order.direction, order.offset, order.orderCount);
+    }
+    // Manual, or the automatic or position stop-loss or take-profit it came from.
+    static QString priceOrderType(const LocalPriceCondOrderModel &order);
+    static QString validity(qint32 validType);
+    // A roll-over's average price or slippage; "--" while none is known.
+    static QString average(double value);
+    static QString rollOverState(qint32 state, QColor *colour);
+    static QString strategyStatus(qint32 status, QColor *colour);
+    static QString time(const QTime &time);
+
+private:
+    static QString orderPriceRule(qint32 orderPriceType, double orderPrice, bool withTicks, int ticks);
+    static QString sideText(const QString &accountName, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                            qint32 orderCount);
+};

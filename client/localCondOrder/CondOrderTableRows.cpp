@@ -1,0 +1,61 @@
+#include "localCondOrder/CondOrderTableRows.h"
+
+#include "localCondOrder/CondOrderRowText.h"
+
+#include <QBrush>
+#include <QTableWidget>
+
+QTableWidgetItem *CondOrderTableRows::textItem(const QString &text)
+{
+    return new QTableWidgetItem(text);
+}
+
+QTableWidgetItem *CondOrderTableRows::colouredItem(const QString &text, const QColor &colour)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setForeground(QBrush(colour));
+    return item;
+}
+
+void CondOrderTableRows::rewriteCell(QTableWidget *table, int row, int column, const QString &text,
+                                     const QColor *colour)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    item->setText(text);
+    if (colour)
+        item->setForeground(QBrush(*colour));
+}
+
+int CondOrderTableRows::selectedRow(QTableWidget *table)
+{
+    const QList<QTableWidgetItem *> items = table->selectedItems();
+    return items.isEmpty() ? -1 : items.first()->row();
+}
+
+void CondOrderTableRows::markReportedState(QTableWidgetItem *cell, LocalCondOrderState state)
+{
+    if (!cell)
+        return;
+    // An order the engine took back (its request refused after it showed
+    // triggered) reads as written again.
+    if (state == LocalCondOrderState_Normal || state == LocalCondOrderState_Paused) {
+        const bool working = state == LocalCondOrderState_Normal;
+        cell->setText(working ? QStringLiteral("正常") : QStringLiteral("暂停"));
+        cell->setForeground(
+            QBrush(working ? CondOrderRowText::runningColour() : CondOrderRowText::pausedColour()));
+        return;
+    }
+    if (state != LocalCondOrderState_Triggered && state != LocalCondOrderState_Expired)
+        return;
+    cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
+    cell->setForeground(QBrush(CondOrderRowText::reportedStateColour()));
+}
+
+void CondOrderTableRows::setRowCount(QTableWidget *table, int rows)
+{
+    table->setRowCount(rows);
+}

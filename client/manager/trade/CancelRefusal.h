@@ -1,0 +1,26 @@
+#pragma once
+
+#include "localctp/localunit/LOCCallbackWrapper.h"
+
+#include <QString>
+
+#include <functional>
+
+// What the user is told when the broker refuses a cancel the client asked
+// for: the account's name and the broker's reason. Every path that cancels
+// reports through here, so a refusal reads the same wherever it was asked.
+// The callbacks run where the trade engine completes the request: on the
+// requesting thread.
+class CancelRefusal
+{
+public:
+    // The text of a cancel's completion; empty when the cancel went through.
+    static QString text(const QString &accountName, const LOCTradeCommandBase *command);
+
+    // A cancel request's completion callback that hands a refusal's text to
+    // report and ignores a cancel that went through.
+    static LOCTradeCommandCallback reportTo(const QString &accountName, std::function<void(const QString &)> report);
+
+    // The same, reporting at the error level of the in-program log.
+    static LOCTradeCommandCallback toLogView(const QString &accountName);
+};
