@@ -115,8 +115,9 @@ bool isPrice(const QString &text)
 // with the program's own wiring against one simulator of every server it
 // talks to (upgrade service, IP lookup, market data with a session open now,
 // broker front), its windows driven with mouse and key events. With
-// VK_CLIENT_RUN_SCREENSHOTS naming a folder, the main window with the
-// trading window is saved there at the default size and at 1920x1080.
+// VK_CLIENT_RUN_SCREENSHOTS naming a folder, the screen with the main window
+// and the trading window, floating and docked, is saved there at the main
+// window's default size and at 1920x1080.
 class ClientRunTest : public ::testing::Test
 {
 protected:
@@ -365,7 +366,9 @@ protected:
             quotes.insert(QStringLiteral("%1/%2/%3").arg(quote.updateTime).arg(quote.volume).arg(quote.lastPrice));
             return quotes.size() > 10;
         }, kLimitMs));
-        for (const QString &line : log.messages())
+        QStringList lines = log.messages();
+        lines.removeDuplicates();
+        for (const QString &line : qAsConst(lines))
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
         EXPECT_EQ(orderInserts().size(), 1);
@@ -381,11 +384,21 @@ protected:
             QCoreApplication::processEvents();
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
         };
+        const auto sized = [&](const QSize &size) {
+            form.resize(size);
+            return waitFor([&] { return form.size() == size; }, kLimitMs);
+        };
         form.move(0, 0);
-        shoot(QStringLiteral("client-1017x800.png"));
-        form.resize(1920, 1080);
-        ASSERT_TRUE(waitFor([&] { return form.size() == QSize(1920, 1080); }, kLimitMs));
-        shoot(QStringLiteral("client-1920x1080.png"));
+        shoot(QStringLiteral("client-1017x800-floating.png"));
+        ASSERT_TRUE(sized(QSize(1920, 1080)));
+        shoot(QStringLiteral("client-1920x1080-floating.png"));
+        // "停靠" puts the trading window into the main window's lower pane.
+        clickCentre(form.inputOrderForm()->findChild<QPushButton *>(QStringLiteral("btnFloat")));
+        ASSERT_TRUE(waitFor([&] { return form.inputOrderForm()->docked && form.inputOrderForm()->isVisible(); },
+                            kLimitMs));
+        shoot(QStringLiteral("client-1920x1080-docked.png"));
+        ASSERT_TRUE(sized(QSize(1017, 800)));
+        shoot(QStringLiteral("client-1017x800-docked.png"));
     }
 
     void closeClient(MainForm &form)
