@@ -129,8 +129,8 @@ protected:
         // A program version below any real one: the upgrade service offers
         // nothing, and start-up goes on as it does at a trader's desk.
         ASSERT_TRUE(sim.start({"--market-port", "0", "--market-tcp-port", "0", "--broker-port", "0",
-                               "--broker-control-port", "0", "--match-interval", "0.2", "--push-interval", "0.2",
-                               "--program-version", "0.0.0.1", "--live-session"}))
+                               "--broker-control-port", "0", "--match-interval", "0.2", "--program-version",
+                               "0.0.0.1", "--live-session"}))
             << sim.errorText().toStdString();
         ASSERT_TRUE(writeConfiguration());
         DataDirectory::setPath(dataDir.path());
