@@ -36,12 +36,14 @@ function(vk_library name)
 endfunction()
 
 # vk_test(<name> LABEL <label> [WIDGETS] GLOBS <pattern>... [EXCLUDE <regex>...]
-#         LINKS <lib>...):
+#         LINKS <lib>... [XVFB <width>x<height>]):
 # one GoogleTest program from the test sources the patterns find; each test
 # case becomes a CTest test carrying the label. WIDGETS runs the program with
-# a QApplication, otherwise it gets a QCoreApplication. No sources, no program.
+# a QApplication, otherwise it gets a QCoreApplication. XVFB makes the whole
+# program one CTest test, run through xvfb-run (VK_XVFB_RUN) on a virtual
+# display of that size. No sources, no program.
 function(vk_test name)
-  cmake_parse_arguments(A "WIDGETS" "LABEL" "GLOBS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "LABEL;XVFB" "GLOBS;EXCLUDE;LINKS" ${ARGN})
   vk_glob(srcs ${A_GLOBS} EXCLUDE ${A_EXCLUDE})
   if(NOT srcs)
     return()
@@ -71,6 +73,15 @@ function(vk_test name)
   endif()
   if(sanitizer_env)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${sanitizer_env}")
+  endif()
+  # A program that needs a real display runs whole, once, on a virtual one
+  # of the size XVFB gives (such as 1920x1200).
+  if(A_XVFB)
+    add_test(NAME ${name}
+      COMMAND ${VK_XVFB_RUN} -a -s "-screen 0 ${A_XVFB}x24"
+              env QT_QPA_PLATFORM=xcb ${sanitizer_env} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

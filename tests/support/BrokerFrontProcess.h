@@ -16,13 +16,6 @@ public:
     // "127.0.0.1:<port>", as a broker's front list holds it.
     QString frontAddress() const;
 
-    // The requests of that name the front received, oldest first, each the
-    // whole message ({"name", "requestId", "record", ...}); secrets in the
-    // record read "***".
-    QList<QJsonObject> received(const QString &name) const;
-    // Every request the front received, oldest first.
-    QList<QJsonObject> receivedAll() const;
-
     // One command on the control port; its answer line ("OK ..." or
     // "ERR ..."), or an empty text when the port did not answer.
     QString control(const QString &command) const;

@@ -108,6 +108,28 @@ QList<QJsonObject> PythonSimulatorProcess::requests() const
     return result;
 }
 
+QList<QJsonObject> PythonSimulatorProcess::receivedAll() const
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &entry : requests()) {
+        if (entry.value("service").toString() != QLatin1String("broker")
+            || entry.value("path").toString() == QLatin1String("Hello"))
+            continue;
+        out.append(QJsonDocument::fromJson(entry.value("body").toString().toUtf8()).object());
+    }
+    return out;
+}
+
+QList<QJsonObject> PythonSimulatorProcess::received(const QString &name) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &message : receivedAll()) {
+        if (message.value("name").toString() == name)
+            out.append(message);
+    }
+    return out;
+}
+
 bool PythonSimulatorProcess::postJson(quint16 port, const QString &path, const QJsonObject &body)
 {
     Tulvane::Http::HttpClient client;

@@ -40,6 +40,13 @@ public:
     // headers, body).
     QList<QJsonObject> requests() const;
 
+    // The requests of that name the simulated broker front received, oldest
+    // first, each the whole message ({"name", "requestId", "record", ...});
+    // secrets in the record read "***".
+    QList<QJsonObject> received(const QString &name) const;
+    // Every request the broker front received, oldest first.
+    QList<QJsonObject> receivedAll() const;
+
     // POSTs a JSON body to http://127.0.0.1:<port><path>; true on status 200.
     static bool postJson(quint16 port, const QString &path, const QJsonObject &body);
 
