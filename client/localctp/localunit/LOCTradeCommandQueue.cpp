@@ -8,16 +8,19 @@ LOCTradeCommandQueue::~LOCTradeCommandQueue()
         delete command;
 }
 
-void LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
+bool LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return false;
         if (front)
             m_commands.push_front(command);
         else
             m_commands.push_back(command);
     }
     m_changed.notify_one();
+    return true;
 }
 
 bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout)
@@ -54,9 +57,10 @@ QList<LOCTradeCommandBase *> LOCTradeCommandQueue::snapshot() const
     return copy;
 }
 
-QList<LOCTradeCommandBase *> LOCTradeCommandQueue::takeAll()
+QList<LOCTradeCommandBase *> LOCTradeCommandQueue::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
     QList<LOCTradeCommandBase *> all;
     all.reserve(int(m_commands.size()));
     for (LOCTradeCommandBase *command : m_commands)

@@ -12,6 +12,9 @@ class LOCTradeCommandBase;
 // A trading unit's command queue: answers to queries jump to the front,
 // everything else joins the back. Any thread pushes; the unit's thread pops.
 // The lock is held only for the queue operation itself. Owns what it holds.
+// Once closed (the unit's login cycle ended) it takes nothing more: a push
+// that comes too late is refused under the same lock that emptied it, so a
+// command is either taken out by the close or never queued.
 class LOCTradeCommandQueue
 {
 public:
@@ -22,7 +25,8 @@ public:
     // (completing every request) before it goes.
     ~LOCTradeCommandQueue();
 
-    void push(LOCTradeCommandBase *command, bool front);
+    // False, leaving the command with the caller, when the queue is closed.
+    bool push(LOCTradeCommandBase *command, bool front);
     // Waits (steady clock) until a command is queued, the timeout passes or
     // wake() is called; true with the front command in out.
     bool pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout);
@@ -31,8 +35,9 @@ public:
     void wake();
     // The queued pointers, front to back.
     QList<LOCTradeCommandBase *> snapshot() const;
-    // Takes every command out, front first.
-    QList<LOCTradeCommandBase *> takeAll();
+    // Takes every command out, front first, and closes the queue for good
+    // (a unit runs one login cycle).
+    QList<LOCTradeCommandBase *> close();
     int size() const;
 
 private:
@@ -40,4 +45,5 @@ private:
     std::condition_variable m_changed;
     std::deque<LOCTradeCommandBase *> m_commands;
     quint64 m_wakeCount = 0;
+    bool m_closed = false;
 };

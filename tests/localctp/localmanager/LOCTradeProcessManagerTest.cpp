@@ -2,12 +2,16 @@
 
 #include "support/LogCapture.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -243,6 +247,94 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
         accepted += thread->accepted;
     }
     EXPECT_GT(accepted, 0) << "no order reached a running unit";
+}
+
+// Sends orders to one account from its own thread (which runs an event
+// loop, as a requester must) until told to stop, then runs its events until
+// every order it sent has completed. Counts each order's completions.
+class RequestStream : public QThread
+{
+public:
+    RequestStream(LOCTradeProcessManager *manager, QString tradeID, int firstRef)
+        : manager(manager), tradeID(std::move(tradeID)), nextRef(firstRef)
+    {
+    }
+
+    void run() override
+    {
+        while (!stop) {
+            const std::size_t index = completions.size();
+            completions.push_back(0);
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1,
+                                    nextRef++, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                    [this, index](LOCTradeCommandBase *command) {
+                                        ++completions[index];
+                                        if (command->result == 0)
+                                            ++accepted;
+                                    });
+            issued = int(completions.size());
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!allCompleted() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    bool allCompleted() const
+    {
+        return std::all_of(completions.begin(), completions.end(), [](int n) { return n > 0; });
+    }
+
+    LOCTradeProcessManager *const manager;
+    const QString tradeID;
+    int nextRef;
+    std::atomic<bool> stop{false};
+    std::atomic<int> issued{0};
+    std::atomic<int> accepted{0};
+    // Written by this thread only (its callbacks run on it); read once it
+    // has ended.
+    std::deque<int> completions;
+};
+
+TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
+{
+    // The loop ends by an Exit (the front drops the link) and by a stop of
+    // the account, each while three threads keep sending orders.
+    const AccountModel account = demoAccount(1, 1);
+    const std::function<void()> ends[] = {
+        [&] { ASSERT_TRUE(front.control("drop 880001").startsWith("OK")); },
+        [&] { manager->stopTrading({account}, {}); },
+    };
+    int round = 0;
+    for (const auto &end : ends) {
+        SCOPED_TRACE(round);
+        auto unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        std::vector<std::unique_ptr<RequestStream>> streams;
+        for (int i = 0; i < 3; ++i) {
+            streams.push_back(std::make_unique<RequestStream>(manager.get(), "1", 100000 * (round * 3 + i + 1)));
+            streams.back()->start();
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(streams.begin(), streams.end(), [](const auto &s) { return s->accepted > 0; });
+        }));
+        end();
+        EXPECT_TRUE(waitFor([&] { return unit->threadPhase >= Unit::ThreadPhase_RunFinished; }));
+        // Orders go on meeting the unit as it ends.
+        waitFor([] { return false; }, 100);
+        for (auto &stream : streams)
+            stream->stop = true;
+        for (auto &stream : streams) {
+            ASSERT_TRUE(stream->wait(90000));
+            EXPECT_GT(stream->issued, 0);
+            EXPECT_TRUE(std::all_of(stream->completions.begin(), stream->completions.end(), [](int n) { return n == 1; }))
+                << "an order completed never or twice";
+        }
+        ++round;
+    }
 }
 
 } // namespace
