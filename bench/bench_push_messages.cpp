@@ -17,6 +17,9 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <sys/resource.h>
 
 #include <string>
 
@@ -151,6 +154,78 @@ void applyQuotePush(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A K-line push whose gzip payload inflates to 255 MiB of valid bars: one
+// compressed block of bars, repeated after full flushes, so the bomb is made
+// without ever holding its inflated form.
+QByteArray klineBombFrame()
+{
+    const QByteArray bar = QJsonDocument(klineBar(1)).toJson(QJsonDocument::Compact) + ',';
+    const QByteArray head = R"({"instrumentID":"rb2510","type":"1","klines":{"1":[)";
+    QByteArray block;
+    while (block.size() + bar.size() <= (1 << 20))
+        block += bar;
+    const int blocks = int((255LL << 20) / block.size());
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed;
+    const auto pack = [&](const QByteArray &in, int flush) {
+        QByteArray out(int(deflateBound(&stream, uLong(in.size()))) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - int(stream.avail_out));
+        return out;
+    };
+    packed += pack(head, Z_FULL_FLUSH);
+    const QByteArray packedBlock = pack(block, Z_FULL_FLUSH);
+    for (int i = 1; i < blocks; ++i)
+        packed += packedBlock;
+    // The gzip trailer's CRC covers every repeated block.
+    packed += pack(bar.left(bar.size() - 1) + "]}}", Z_FINISH);
+    deflateEnd(&stream);
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(head.constData()), uInt(head.size()));
+    for (int i = 0; i < blocks; ++i)
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size()));
+    const QByteArray last = bar.left(bar.size() - 1) + "]}}";
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(last.constData()), uInt(last.size()));
+    const quint32 size = quint32(head.size() + qint64(blocks) * block.size() + last.size());
+    for (int i = 0; i < 4; ++i)
+        packed[packed.size() - 8 + i] = char((crc >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        packed[packed.size() - 4 + i] = char((size >> (8 * i)) & 0xff);
+    QJsonObject frame{{"opCode", 51}, {"versionRet", 1}, {"result", 0}, {"c", 1},
+                      {"data", QString::fromLatin1(packed.toBase64())}};
+    return QJsonDocument(frame).toJson(QJsonDocument::Compact);
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The refusal of the K-line bomb: its time per push and how far it raises
+// the process's peak memory.
+void refuseKlineBomb(benchmark::State &state)
+{
+    const QJsonObject frame = QJsonDocument::fromJson(klineBombFrame()).object();
+    const long peakBefore = peakResidentKiB();
+    for (auto _ : state) {
+        MarketPushKlineMessage message(81234);
+        const bool parsed = message.fromJson(frame);
+        benchmark::DoNotOptimize(parsed);
+        if (parsed) {
+            state.SkipWithError("the bomb was decoded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["peak_growth_MiB"] = double(peakResidentKiB() - peakBefore) / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,6 +240,7 @@ int main(int argc, char **argv)
     registerPush<MarketPushOuterProductTradeStatusMessage>("OuterProductTradeStatus", 60, tradeStatusPayload(true));
     registerPush<MarketPushInstrumentRefreshMessage>("InstrumentRefresh", 200, QJsonObject());
     benchmark::RegisterBenchmark("ApplyQuotePush", applyQuotePush);
+    benchmark::RegisterBenchmark("RefuseKlinePushBomb", refuseKlineBomb)->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -15,7 +15,10 @@
 #include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
 #include "model/LOCSettlementInfoConfirm.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeModel.h"
+#include "model/LOCTradeOffsetType.h"
 #include "model/LOCTradingAccountModel.h"
 #include "model/LocalCondOrderState.h"
 #include "model/LocalPriceCondOrderModel.h"
@@ -90,4 +93,11 @@ void registerMetaTypes()
     qRegisterMetaType<strategyOrder>("strategyOrder");
     qRegisterMetaType<TraderDataManagerTypes::OrderTestThresholdResult>("OrderTestThresholdResult");
     qRegisterMetaType<TraderDataManagerTypes::OrderTestProcessingResult>("OrderTestProcessingResult");
+    // Queued as well: the order fields of a refused repeat, the engines'
+    // deletions by instrument, and the lists the engines hand their tables.
+    qRegisterMetaType<LOCTradeDirectionType>("LOCTradeDirectionType");
+    qRegisterMetaType<LOCTradeOffsetType>("LOCTradeOffsetType");
+    qRegisterMetaType<LOCTradeHedgeType>("LOCTradeHedgeType");
+    qRegisterMetaType<QList<PositionStrategyModel>>("QList<PositionStrategyModel>");
+    qRegisterMetaType<QList<StrategyModel>>("QList<StrategyModel>");
 }

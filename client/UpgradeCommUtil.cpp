@@ -5,6 +5,7 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/JsonKeyCheck.h"
 #include "util/PackageSignatureVerifier.h"
 #include "util/ZipArchiveReader.h"
 
@@ -89,6 +90,17 @@ QString jsonText(const QJsonValue &value)
 QString printableName(const QByteArray &rawName)
 {
     return QString::fromLatin1(rawName.toPercentEncoding("/.:-_~ !()[]{}+,;=@$&'*"));
+}
+
+// The name of configFileNames() stored as exactly these bytes; empty for any
+// other name.
+QString allowedConfigFileName(const QByteArray &rawName)
+{
+    for (const QString &name : UpgradeCommUtil::configFileNames()) {
+        if (rawName == name.toLatin1())
+            return name;
+    }
+    return QString();
 }
 
 bool makeWritable(const QString &path)
@@ -196,9 +208,15 @@ UpgradeInfo UpgradeCommUtil::parseUpgradeInfo(int httpStatus, const QByteArray &
         return info;
     }
 
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty()) {
+    QJsonDocument document;
+    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(body, document);
+    if (read == JsonKeyCheck::DocumentRepeatedKey) {
+        LOG(ERROR) << QStringLiteral("升级信息含有重复的键，已拒绝。长度:%1").arg(body.size());
+        info.code = -1;
+        info.message = QStringLiteral("服务器返回的数据含有重复的键");
+        return info;
+    }
+    if (read != JsonKeyCheck::DocumentParsed || document.isEmpty()) {
         info.code = -1;
         info.message = QStringLiteral("无法解析服务器返回的数据");
         return info;
@@ -295,13 +313,14 @@ bool UpgradeCommUtil::unpackConfigPackage(const QByteArray &package, const QStri
     QList<QPair<QString, QByteArray>> files;
     QStringList seen;
     for (const ZipArchiveReader::Entry &entry : reader.entries()) {
-        // Compared byte for byte: no decoding can make a name match.
-        const QString name = QString::fromLatin1(entry.rawName);
+        // Compared byte for byte, the whole stored name: no decoding can make
+        // a name match, nor cut it short at a NUL.
+        const QString name = allowedConfigFileName(entry.rawName);
         if (entry.isSymLink) {
             LOG(ERROR) << QStringLiteral("默认配置包含有符号链接%1，整个包已拒绝").arg(printableName(entry.rawName));
             return false;
         }
-        if (!configFileNames().contains(name)) {
+        if (name.isEmpty()) {
             LOG(ERROR) << QStringLiteral("默认配置包含有不允许更新的条目%1，整个包已拒绝")
                                   .arg(printableName(entry.rawName));
             return false;

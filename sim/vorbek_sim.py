@@ -9,7 +9,7 @@ when its port is given:
         [--outer-market-port 9033] [--outer-market-tcp-port 32241] \\
         [--report-port 10443 [--report-https]] \\
         [--broker-port 41205 [--broker-control-port 41299] [--match-interval 0.5]] \\
-        [--segment S] [--scenario NAME] [--request-log FILE]
+        [--segment S] [--scenario NAME] [--live-session] [--request-log FILE]
 
 Every service binds --host (default 127.0.0.1) unless its own --<service>-host
 names another address; on Linux all of 127.0.0.0/8 is loopback, so several
@@ -18,10 +18,14 @@ picks a free one. Once every service accepts connections the simulator prints
 "SERVING name=host:port ..." and then "READY name=port ...", one entry per
 listening port (TCP control ports included). Each received request is printed
 to stdout and, with --request-log, appended to that file as one JSON object
-per line.
+per line. --live-session opens a trading session at the start that lasts
+eight hours (see vksim/reference_data.py), so the live market of a demo
+trades at any hour; without it the market data stay those of the fixed
+reference days.
 """
 
 import argparse
+import datetime
 import os
 import signal
 import sys
@@ -29,7 +33,8 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from vksim import account_report, broker_front, iplookup, market_http, market_tcp, upgrade  # noqa: E402
+from vksim import (account_report, broker_front, iplookup, market_http, market_tcp,  # noqa: E402
+                   reference_data, upgrade)
 from vksim.common import RequestLog  # noqa: E402
 
 DEFAULT_HOST = "127.0.0.1"
@@ -84,6 +89,8 @@ def parse_args(argv):
                         help="its control port (default: a free one)")
     parser.add_argument("--match-interval", type=float, default=0.5,
                         help="seconds between the broker's matching passes over resting orders")
+    parser.add_argument("--live-session", action="store_true",
+                        help="trade from now on for eight hours, whatever the hour")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     args = parser.parse_args(argv)
     for name in HOST_OPTIONS:
@@ -96,6 +103,8 @@ def parse_args(argv):
 def start_services(args, log):
     """(HTTP servers, push servers) by READY name; the HTTP ones still need
     serve_forever."""
+    if args.live_session:
+        reference_data.open_live_session(datetime.datetime.now())
     servers = {}
     push_servers = {}
     if args.upgrade_port is not None:

@@ -1,6 +1,29 @@
 #include "MetaTypeRegistration.h"
 
+#include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
+#include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localStrategy/BaseStrategy.h"
+#include "localStrategy/LocalStrategyManager.h"
+#include "localctp/localmanager/LOCComplicatedTradeManager.h"
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localmanager/TradeOrderInsertTimer.h"
+#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "manager/market/MarketCombinationManager.h"
+#include "manager/market/MarketConnection.h"
+#include "manager/market/MarketExchangeManager.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TradeBrokerInfoManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TradingLoginState.h"
 #include "model/AccountModel.h"
 #include "model/AutoStopLossModel.h"
 #include "model/BrokerModel.h"
@@ -32,8 +55,11 @@
 #include "model/TraderDataManagerTypes.h"
 #include "model/TraderStatus.h"
 #include "model/sinalKlineData.h"
+#include "util/LogManager.h"
 #include "util/LogManagerData.h"
+#include "util/PopupManage.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QSequentialIterable>
 #include <QSignalSpy>
@@ -99,6 +125,11 @@ const NamedType registeredTypes[] = {
     {"strategyOrder", sizeof(strategyOrder)},
     {"OrderTestThresholdResult", sizeof(TraderDataManagerTypes::OrderTestThresholdResult)},
     {"OrderTestProcessingResult", sizeof(TraderDataManagerTypes::OrderTestProcessingResult)},
+    {"LOCTradeDirectionType", sizeof(LOCTradeDirectionType)},
+    {"LOCTradeOffsetType", sizeof(LOCTradeOffsetType)},
+    {"LOCTradeHedgeType", sizeof(LOCTradeHedgeType)},
+    {"QList<PositionStrategyModel>", sizeof(QList<PositionStrategyModel>)},
+    {"QList<StrategyModel>", sizeof(QList<StrategyModel>)},
 };
 
 // Emits on whatever thread it lives on; the receiver lives on the test thread.
@@ -195,6 +226,52 @@ TEST_F(MetaTypeRegistrationTest, RegisteredListsIterateThroughQVariant)
     for (const QVariant &item : variant.value<QSequentialIterable>())
         ids.append(item.value<GridCondModel>().id);
     EXPECT_EQ(ids, (QList<qint32>{1, 2}));
+}
+
+// Every signal of the classes that live on a thread of their own (market
+// data, trading units and their manager, trader data, conditional orders,
+// strategies) or are called from any thread (the log, the pop-up notices)
+// may be delivered queued, which Qt can do only for argument
+// types known by name. This test program registers nothing but what the
+// program itself registers at start-up.
+TEST_F(MetaTypeRegistrationTest, EverySignalThatCrossesThreadsCanBeQueued)
+{
+    const QMetaObject *const classes[] = {
+        &MarketManager::staticMetaObject, &MarketConnection::staticMetaObject,
+        &MarketInstrumentManager::staticMetaObject, &MarketProductManager::staticMetaObject,
+        &MarketExchangeManager::staticMetaObject, &MarketCombinationManager::staticMetaObject,
+        &LOCTradeProcessManager::staticMetaObject, &LOCComplicatedTradeManager::staticMetaObject,
+        &TradeOrderInsertTimer::staticMetaObject, &LOCTradeProcessUnit::staticMetaObject,
+        &LOCCallbackWrapper::staticMetaObject, &LOCTradeCommandBase::staticMetaObject,
+        &TraderDataManager::staticMetaObject, &TradeAccountInfoManager::staticMetaObject,
+        &TradeBrokerInfoManager::staticMetaObject, &RiskSettingManager::staticMetaObject,
+        &TradingLoginState::staticMetaObject, &LocalPriceCondOrderManager::staticMetaObject,
+        &LocalTimeCondOrderManager::staticMetaObject, &LocalGridCondManager::staticMetaObject,
+        &LocalPositionStrategyManager::staticMetaObject, &LocalAutoStopLossManager::staticMetaObject,
+        &LocalStrategyManager::staticMetaObject, &BaseStrategy::staticMetaObject,
+        &LogManager::staticMetaObject, &PopupManage::staticMetaObject,
+    };
+    QStringList unknown;
+    int signalCount = 0;
+    for (const QMetaObject *meta : classes) {
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            // A signal that hands a result back through a reference is
+            // connected directly by design: Qt cannot queue a reference.
+            if (method.methodType() != QMetaMethod::Signal
+                || method.parameterTypes().join().contains('&'))
+                continue;
+            ++signalCount;
+            for (const QByteArray &type : method.parameterTypes()) {
+                if (QMetaType::type(type.constData()) == QMetaType::UnknownType)
+                    unknown << QStringLiteral("%1::%2: %3").arg(QLatin1String(meta->className()),
+                                                                QLatin1String(method.methodSignature()),
+                                                                QLatin1String(type));
+            }
+        }
+    }
+    EXPECT_GT(signalCount, 50);
+    EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MetaTypeRegistrationTest, QueuedSignalsCarryRecordsAcrossThreads)

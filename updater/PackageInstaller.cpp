@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -115,6 +116,17 @@ bool PackageInstaller::isSafeEntryName(const QString &name)
 
 bool PackageInstaller::unpack(const QByteArray &package)
 {
+    // A refusal with its reason, never an exception: the caller must live to
+    // remove the staging folder.
+    try {
+        return unpackEntries(package);
+    } catch (const std::exception &error) {
+        return fail(QStringLiteral("更新包无法解压:%1").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+bool PackageInstaller::unpackEntries(const QByteArray &package)
+{
     if (!hasStagingSubfolder())
         return fail(QStringLiteral("没有临时文件夹"));
     ZipArchiveReader reader(package, kMaxContentSize);
@@ -161,7 +173,7 @@ bool PackageInstaller::unpack(const QByteArray &package)
         staged_file.name = entry.name;
         const QFileInfo existing(m_installDir + QLatin1Char('/') + entry.name);
         staged_file.executable = programNames().contains(entry.name)
-                || (existing.isFile() && existing.permission(QFile::ExeOwner));
+                || (!existing.isSymLink() && existing.isFile() && existing.permission(QFile::ExeOwner));
         if (!QFile::setPermissions(staged, staged_file.executable ? kExecutablePermissions
                                                                   : kFilePermissions))
             return fail(QStringLiteral("无法设置文件权限:%1").arg(staged));
@@ -179,9 +191,12 @@ bool PackageInstaller::ensureFolder(const QString &relative)
         return false;
     const QString path = m_installDir + QLatin1Char('/') + relative;
     const QFileInfo info(path);
+    // A link would take the files below it out of the installation.
+    if (info.isSymLink())
+        return fail(QStringLiteral("%1是链接，安装时不跟随链接").arg(path));
     if (info.isDir())
         return true;
-    if (info.exists() || info.isSymLink())
+    if (info.exists())
         return fail(QStringLiteral("%1已存在且不是文件夹").arg(path));
     if (!QDir().mkdir(path))
         return fail(QStringLiteral("无法创建文件夹%1").arg(path));
@@ -193,28 +208,33 @@ bool PackageInstaller::ensureFolder(const QString &relative)
 
 bool PackageInstaller::install()
 {
+    try {
+        if (placeFiles())
+            return true;
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("无法安装更新:%1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    rollBack();
+    return false;
+}
+
+bool PackageInstaller::placeFiles()
+{
     const QString temp = QDir(stagingPath()).filePath(kTempFolder);
     const QString backup = QDir(stagingPath()).filePath(kBackupFolder);
     for (const QString &folder : qAsConst(m_folders)) {
-        if (!ensureFolder(folder)) {
-            rollBack();
+        if (!ensureFolder(folder))
             return false;
-        }
     }
     for (const StagedFile &file : qAsConst(m_files)) {
         const QString target = m_installDir + QLatin1Char('/') + file.name;
         const QString kept = backup + QLatin1Char('/') + file.name;
         std::error_code error;
-        if (!ensureFolder(parentOf(file.name))) {
-            rollBack();
+        if (!ensureFolder(parentOf(file.name)))
             return false;
-        }
         const QFileInfo existing(target);
-        if (existing.isDir() && !existing.isSymLink()) {
-            fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
-            rollBack();
-            return false;
-        }
+        if (existing.isDir() && !existing.isSymLink())
+            return fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
         if (existing.exists() || existing.isSymLink()) {
             // The old file stays reachable under the backup name, so the
             // rename below replaces it in one step and a rollback restores it.
@@ -224,19 +244,13 @@ bool PackageInstaller::install()
                 error.clear();
                 fs::copy(toPath(target), toPath(kept), fs::copy_options::copy_symlinks, error);
             }
-            if (error) {
-                fail(QStringLiteral("无法备份%1:%2").arg(target, QString::fromStdString(error.message())));
-                rollBack();
-                return false;
-            }
+            if (error)
+                return fail(QStringLiteral("无法备份%1:%2").arg(target, QString::fromStdString(error.message())));
             m_backedUpFiles.append(file.name);
         }
         fs::rename(toPath(temp + QLatin1Char('/') + file.name), toPath(target), error);
-        if (error) {
-            fail(QStringLiteral("无法写入%1:%2").arg(target, QString::fromStdString(error.message())));
-            rollBack();
-            return false;
-        }
+        if (error)
+            return fail(QStringLiteral("无法写入%1:%2").arg(target, QString::fromStdString(error.message())));
         m_placedFiles.append(file.name);
     }
     return true;

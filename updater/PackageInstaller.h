@@ -41,11 +41,14 @@ public:
     // refused before anything is written when it is no zip archive this
     // reader takes, an entry is damaged, a link, an absolute path, a path
     // with "." or ".." or empty components or a backslash, or a name given
-    // twice.
+    // twice. Every failure, memory running short included, is a false with
+    // its reason in errorText; nothing throws.
     bool unpack(const QByteArray &package);
 
-    // Moves the unpacked files into the installation. On failure every file
-    // already moved is put back as it was and folders made are removed.
+    // Moves the unpacked files into the installation. A link anywhere on a
+    // file's way below the installation directory is never followed: the
+    // installation is refused. On failure every file already moved is put
+    // back as it was and folders made are removed; nothing throws.
     bool install();
 
     // Removes the staging folder and everything in it.
@@ -64,6 +67,8 @@ private:
     };
 
     bool fail(const QString &text);
+    bool unpackEntries(const QByteArray &package);
+    bool placeFiles();
     bool ensureFolder(const QString &relative);
     void rollBack();
 

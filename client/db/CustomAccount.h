@@ -22,6 +22,7 @@ public:
     // Enciphered by LocalDBManager before it is written; never logged.
     QString account_password;
     QString appid;
+    // A secret like the password: enciphered the same way; never logged.
     QString auth_code;
     QString product_info;
     // "yyyyMM" of the last confirmed settlement statement.

@@ -46,6 +46,10 @@ const char *const kMigrations[] = {
     "ALTER TABLE LocalPriceCond ADD COLUMN moveStopLossPrice FLOAT DEFAULT NULL",
     "ALTER TABLE LocalPriceCond ADD COLUMN stopLossProfitOrderID TEXT DEFAULT NULL",
     "ALTER TABLE LocalTimeCond ADD COLUMN HEDGETYPE INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalPriceCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalPriceCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalTimeCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalTimeCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
 };
 
 constexpr int kCipherBlockSize = 16;
@@ -107,6 +111,8 @@ void copySharedColumns(Row &row, Order &order, Copy copy)
     copy(row.ORDERPRICETYPE, order.orderPriceType);
     copy(row.ORDERPRICE, order.orderPrice);
     copy(row.HEDGETYPE, order.hedgeType);
+    copy(row.firingRef, order.firingRef);
+    copy(row.firingDay, order.firingDay);
 }
 
 // hitCount and needCancelOrder have no column: they start at 0 on every read.
@@ -291,7 +297,9 @@ bool LocalDBManager::insertCustomAccount(CustomAccount *account)
     CustomAccount row = *account;
     bool ok = false;
     row.account_password = encryptPassword(account->account_password, &ok);
-    if (!ok) {
+    bool authOk = false;
+    row.auth_code = encryptPassword(account->auth_code, &authOk);
+    if (!ok || !authOk) {
         LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未保存");
         return false;
     }
@@ -302,6 +310,8 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
 {
     QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"));
     for (CustomAccount &row : rows) {
+        bool clearAuthCode = false;
+        readAuthCode(row, &clearAuthCode);
         QString password;
         bool legacy = false;
         if (!decipherPassword(row.account_password, &password, &legacy)) {
@@ -309,33 +319,67 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
             LOG(ERROR) << QStringLiteral("账户(编号%1)保存的密码无法解密，需要重新输入密码").arg(row.id);
             row.account_password.clear();
             row.password_unreadable = true;
+            legacy = false;
+        } else {
+            row.account_password = password;
+        }
+        if (!legacy && !clearAuthCode)
             continue;
-        }
-        row.account_password = password;
-        if (legacy) {
-            // A failure is logged by the update; the next read tries again.
-            if (updateCustomAccount(row))
-                LOG(INFO) << QStringLiteral("账户(编号%1)的密码已改为新的加密方式保存").arg(row.id);
-        }
+        // A failure is logged by the update; the next read tries again.
+        if (!updateCustomAccount(row))
+            continue;
+        if (legacy)
+            LOG(INFO) << QStringLiteral("账户(编号%1)的密码已改为新的加密方式保存").arg(row.id);
+        if (clearAuthCode)
+            LOG(INFO) << QStringLiteral("账户(编号%1)的认证码已改为加密保存").arg(row.id);
     }
     return rows;
+}
+
+void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear)
+{
+    *clear = false;
+    if (row.auth_code.isEmpty())
+        return;
+    // An older file holds the code in clear text.
+    if (!SecretCipher::isEnciphered(row.auth_code)) {
+        *clear = true;
+        return;
+    }
+    QString code;
+    if (!passwordCipher()->decipher(row.auth_code, &code)) {
+        LOG(ERROR) << QStringLiteral("账户(编号%1)保存的认证码无法解密，需要重新输入认证码").arg(row.id);
+        code.clear();
+    }
+    row.auth_code = code;
 }
 
 bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
 {
     CustomAccount row = account;
-    if (account.password_unreadable && account.account_password.isEmpty()) {
+    const bool keepPassword = account.password_unreadable && account.account_password.isEmpty();
+    // An empty code over a stored one that no key deciphers keeps the stored
+    // one, like a password, so a later key repair can still recover it.
+    if (keepPassword || account.auth_code.isEmpty()) {
         bool found = false;
         const QList<CustomAccount> stored = select<CustomAccount>(
             QStringLiteral("select * from CustomAccount where id = ?"), {account.id}, &found);
         if (!found)
             return false;
-        row.account_password = stored.isEmpty() ? QString() : stored.first().account_password;
-        return updateEntity(row);
+        const CustomAccount before = stored.isEmpty() ? CustomAccount() : stored.first();
+        if (keepPassword)
+            row.account_password = before.account_password;
+        QString unused;
+        if (SecretCipher::isEnciphered(before.auth_code) && !passwordCipher()->decipher(before.auth_code, &unused))
+            row.auth_code = before.auth_code;
     }
-    bool ok = false;
-    row.account_password = encryptPassword(account.account_password, &ok);
-    if (!ok) {
+    bool ok = true;
+    if (!keepPassword)
+        row.account_password = encryptPassword(account.account_password, &ok);
+    bool authOk = true;
+    if (!account.auth_code.isEmpty())
+        row.auth_code = encryptPassword(account.auth_code, &authOk);
+    if (!ok || !authOk) {
         LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未更新");
         return false;
     }
@@ -396,6 +440,12 @@ QList<LocalPriceCondOrderModel> LocalDBManager::getLocalPriceCond()
                        "and ISVALID = 1")));
 }
 
+QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond()
+{
+    return toModels<LocalPriceCondOrderModel>(
+        select<LocalPriceCond>(QStringLiteral("select * from LocalPriceCond where firingRef <> 0 and ISVALID = 1")));
+}
+
 bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
@@ -410,6 +460,12 @@ QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond()
 {
     return toModels<LocalTimeCondOrderModel>(
         select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where CONDORDERSTATE = 0 and ISVALID = 1")));
+}
+
+QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
+{
+    return toModels<LocalTimeCondOrderModel>(
+        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where firingRef <> 0 and ISVALID = 1")));
 }
 
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)

@@ -49,15 +49,18 @@ public:
     bool updateCustomBroker(const CustomBroker &broker);
     bool deleteCustomBroker(const CustomBroker &broker);
 
-    // False, and nothing stored, when the password cannot be enciphered.
+    // False, and nothing stored, when the password or the code cannot be
+    // enciphered.
     bool insertCustomAccount(CustomAccount *account);
-    // Passwords come back in plain text. One in the old pass-phrase form is
-    // stored again in the current form. One that deciphers under neither
-    // comes back empty with password_unreadable set (logged); its row is
-    // left as it is.
+    // Passwords and authentication codes come back in plain text; both are
+    // stored enciphered like a password. A password in the old pass-phrase
+    // form, or a code in the clear form of older files, is stored again in
+    // the current form. A password that deciphers under neither comes back
+    // empty with password_unreadable set (logged); its row is left as it is.
     QList<CustomAccount> getCustomAccount();
     // An empty password with password_unreadable set keeps the stored value,
-    // so a later key repair can still recover it.
+    // and so does an empty code over a stored one no key deciphers, so a
+    // later key repair can still recover them.
     bool updateCustomAccount(const CustomAccount &account);
     bool deleteCustomAccount(const CustomAccount &account);
 
@@ -73,11 +76,16 @@ public:
     bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
     // Waiting (0) and paused (3) orders that are not deleted.
     QList<LocalPriceCondOrderModel> getLocalPriceCond();
+    // Orders whose firing request was on its way when last written (a firing
+    // reference set), whatever their state; not deleted ones.
+    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
     // Waiting (0) orders that are not deleted.
     QList<LocalTimeCondOrderModel> getLocalTimeCond();
+    // As getFiringLocalPriceCond.
+    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
 
     bool insertLocalGridCond(LocalGridCond *grid);
@@ -131,6 +139,10 @@ private:
     // The password of a stored value; false when it is neither the current
     // nor the old form. *legacy tells the old form.
     bool decipherPassword(const QString &stored, QString *password, bool *legacy);
+    // The row's authentication code in plain text; *clear when it was stored
+    // in clear text (an older file) and is to be stored again. One that no
+    // key deciphers comes back empty (logged).
+    void readAuthCode(CustomAccount &row, bool *clear);
     static bool decipherLegacyPassword(const QString &stored, QString *password);
     static QString passPhrase();
     std::shared_ptr<SecretCipher> passwordCipher();

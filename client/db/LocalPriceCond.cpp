@@ -28,6 +28,8 @@ const SqlEntityMapping<LocalPriceCond> &LocalPriceCond::mapping()
             .column("isStopLossProfit", &LocalPriceCond::isStopLossProfit)
             .column("maxPrice", &LocalPriceCond::maxPrice, unsetPrice)
             .column("moveStopLossPrice", &LocalPriceCond::moveStopLossPrice, unsetPrice)
-            .column("stopLossProfitOrderID", &LocalPriceCond::stopLossProfitOrderID);
+            .column("stopLossProfitOrderID", &LocalPriceCond::stopLossProfitOrderID)
+            .column("firingRef", &LocalPriceCond::firingRef)
+            .column("firingDay", &LocalPriceCond::firingDay);
     return mapping;
 }

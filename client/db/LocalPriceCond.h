@@ -48,4 +48,8 @@ public:
     // QUuid::toString() text of the stop pair.
     QString stopLossProfitOrderID;
     int priceTick = 0;
+    // Order reference and trading day of the request a firing sent and
+    // whose fate is not settled yet; 0 (or NULL in older files) for none.
+    int firingRef = 0;
+    int firingDay = 0;
 };

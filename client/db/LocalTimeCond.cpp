@@ -20,6 +20,8 @@ const SqlEntityMapping<LocalTimeCond> &LocalTimeCond::mapping()
             .column("ORDERPRICETYPE", &LocalTimeCond::ORDERPRICETYPE)
             .column("ORDERPRICE", &LocalTimeCond::ORDERPRICE)
             .column("TIME", &LocalTimeCond::TIME)
-            .column("HEDGETYPE", &LocalTimeCond::HEDGETYPE);
+            .column("HEDGETYPE", &LocalTimeCond::HEDGETYPE)
+            .column("firingRef", &LocalTimeCond::firingRef)
+            .column("firingDay", &LocalTimeCond::firingDay);
     return mapping;
 }

@@ -33,4 +33,7 @@ public:
     // Time of day at which the order fires, "hh:mm:ss".
     QString TIME;
     int HEDGETYPE = 0;
+    // As in LocalPriceCond.
+    int firingRef = 0;
+    int firingDay = 0;
 };

@@ -190,15 +190,19 @@ MainForm::MainForm(QWidget *parent)
     connect(LogManager::instance(), &LogManager::logReceived, this, &MainForm::showLog);
     connect(LOCTradeProcessManager::instance(), &LOCTradeProcessManager::signalLOCLoginErrorId, this,
             &MainForm::loginFailed);
-    // The market thread's trading-period notice and sound.
+    // The market thread's trading-period notice and sound. Both hand-overs
+    // to the notice channel live as long as this window: tied to the
+    // process-wide objects alone they would outlive it, and a second window
+    // would show every notice twice.
     MarketManager *market = MarketManager::instance();
-    connect(market, &MarketManager::signalTradeStatusNotice, popups, &PopupManage::ShowInfomation);
+    connect(market, &MarketManager::signalTradeStatusNotice, this,
+            [popups](const QString &title, const QString &text) { emit popups->ShowInfomation(title, text); });
     auto *beforeTrading = new SoundEffectPlayer(QStringLiteral("sounds/beforeTrading.wav"), 0.5, this);
     connect(market, &MarketManager::signalBeforeTradingSound, beforeTrading, &SoundEffectPlayer::play,
             Qt::QueuedConnection);
     // A unit that dropped in trading hours and could not be started again is
     // retried by the trade engine at its next check; the trader is told now.
-    connect(LOCTradeProcessManager::instance(), &LOCTradeProcessManager::signalLOCTraderRestartFailed, popups,
+    connect(LOCTradeProcessManager::instance(), &LOCTradeProcessManager::signalLOCTraderRestartFailed, this,
             [popups](const QString &, const QString &accountName) {
                 emit popups->ShowInfomation(tr("交易账户"),
                                             tr("账户%1断线后重新启动失败，将在下次检测时重试").arg(accountName));

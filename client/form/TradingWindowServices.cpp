@@ -72,13 +72,15 @@ InputOrderFormServices TradingWindowServices::create()
         dialog.exec();
     };
     // "点价下单": any number of click-price windows, each a window of its own
-    // deleted on close; the trading window's instrument goes to every one,
-    // and a logout closes them all.
-    s.openClickPriceWindow = [](QWidget *parent) {
+    // deleted on close, opened on the order entry's instrument; the trading
+    // window's instrument goes to every one, and a logout closes them all.
+    s.openClickPriceWindow = [](QWidget *parent, const QString &instrumentId) {
         auto *window = new ClickPriceInputForm(parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowFlags((window->windowFlags() | Qt::Window) & ~Qt::WindowContextHelpButtonHint);
         window->show();
+        if (!instrumentId.isEmpty())
+            window->setCurrentInstrument(instrumentId);
     };
     s.setClickPriceInstrument = [](const QString &instrumentId) {
         const QList<ClickPriceInputForm *> windows = ClickPriceInputForm::openClickPriceWindows;

@@ -6,6 +6,7 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "model/OrderVolumeRule.h"
 
 #include "ui_LocalCondOrderConfirmDialog.h"
 
@@ -14,18 +15,8 @@
 
 #include <easylogging++.h>
 
-#include <cmath>
 
 namespace {
-
-// A ratio product such as 100 x 0.29 comes out a hair below its whole
-// number in binary; truncation must not lose the lot.
-constexpr double volumeSlack = 1e-9;
-
-int accountVolume(int volume, double ratio)
-{
-    return static_cast<int>(std::trunc(volume * ratio + volumeSlack));
-}
 
 const char *const timeFormat = "HH:mm:ss";
 
@@ -304,10 +295,11 @@ bool LocalCondOrderConfirmDialog::checksPass(const QString &instrumentId, double
     };
     if (editMode == 0) {
         for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
-            if (instrument.maxLimitOrderVolume < accountVolume(inputOrder.volume, account.ratio))
+            if (OrderVolumeRule::exceedsMaximum(OrderVolumeRule::ratioVolume(inputOrder.volume, account.ratio),
+                                                instrument.maxLimitOrderVolume))
                 return volumeRefused(account.accountName);
         }
-    } else if (instrument.maxLimitOrderVolume < storedVolume) {
+    } else if (OrderVolumeRule::exceedsMaximum(storedVolume, instrument.maxLimitOrderVolume)) {
         return volumeRefused(storedAccount);
     }
     if (!PriceTickRule::isTickMultiple(orderPrice, instrument.priceTick, instrument.tickDecimals)) {
@@ -328,7 +320,7 @@ void LocalCondOrderConfirmDialog::handOverPerAccount(Record record, Emit emitOne
     for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
         record.accountId = account.accountId;
         record.accountName = account.accountName;
-        record.orderCount = accountVolume(inputOrder.volume, account.ratio);
+        record.orderCount = OrderVolumeRule::ratioVolume(inputOrder.volume, account.ratio);
         if (record.orderCount <= 0) {
             dropped << account.accountName;
             continue;

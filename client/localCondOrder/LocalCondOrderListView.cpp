@@ -39,6 +39,8 @@ const QColor notStartedColour(160, 160, 160);
 // A state the engine reports later stands out from the states the rows are
 // written with.
 const QColor reportedStateColour(255, 0, 0);
+// The price table's memo: the reason an order is held back.
+constexpr int priceMemoColumn = 10;
 
 QString currentThreadText()
 {
@@ -98,7 +100,17 @@ bool selectedOrder(QTableWidget *table, const QList<Model> &list, Model *order)
 // other states leave it as it is.
 void markReportedState(QTableWidgetItem *cell, LocalCondOrderState state)
 {
-    if (!cell || (state != LocalCondOrderState_Triggered && state != LocalCondOrderState_Expired))
+    if (!cell)
+        return;
+    // An order the engine took back (its request refused after it showed
+    // triggered) reads as written again.
+    if (state == LocalCondOrderState_Normal || state == LocalCondOrderState_Paused) {
+        const bool working = state == LocalCondOrderState_Normal;
+        cell->setText(working ? QStringLiteral("正常") : QStringLiteral("暂停"));
+        cell->setForeground(QBrush(working ? runningColour : pausedColour));
+        return;
+    }
+    if (state != LocalCondOrderState_Triggered && state != LocalCondOrderState_Expired)
         return;
     cell->setText(state == LocalCondOrderState_Triggered ? QStringLiteral("已触发") : QStringLiteral("已过期"));
     cell->setForeground(QBrush(reportedStateColour));
@@ -425,7 +437,8 @@ void LocalCondOrderListView::setUpPriceTab()
                                      {"重新下单", 90, true},
                                      {"有效期", 90, false},
                                      {"名称", 90, false},
-                                     {"创建时间", 130, false}},
+                                     {"创建时间", 130, false},
+                                     {"备注", 460, false}},
                                     {QStringLiteral("启动"), QStringLiteral("暂停"), QStringLiteral("修改"),
                                      QStringLiteral("删除")},
                                     "priceCondOrderMenu");
@@ -511,6 +524,7 @@ void LocalCondOrderListView::setPriceCondOrderRow(const LocalPriceCondOrderModel
     table->setItem(row, 7, textItem(validityText(order.validType)));
     table->setItem(row, 8, textItem(order.instrumentId));
     table->setItem(row, 9, textItem(order.creationTime));
+    table->setItem(row, priceMemoColumn, textItem(QString()));
 }
 
 void LocalCondOrderListView::updatePriceCondOrderRow(const LocalPriceCondOrderModel &order, int row)
@@ -589,7 +603,7 @@ void LocalCondOrderListView::slotDeletePriceCondOrder(int id)
     priceCondOrderList.removeAt(index);
 }
 
-void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState state, QString)
+void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState state, QString memo)
 {
     const int index = indexById(priceCondOrderList, id);
     if (index < 0) {
@@ -598,6 +612,10 @@ void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState
     }
     priceCondOrderList[index].condOrderState = state;
     markReportedState(ui->tableWidget->item(index, 0), state);
+    // Why the engine holds the order back, or why its request was refused;
+    // whole in the tooltip where the column cuts it.
+    rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
+    ui->tableWidget->item(index, priceMemoColumn)->setToolTip(memo);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)

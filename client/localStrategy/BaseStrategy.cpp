@@ -1,6 +1,7 @@
 #include "localStrategy/BaseStrategy.h"
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "model/FillIdentity.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -251,10 +252,25 @@ void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
 {
     if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
         return;
+    bool accountRead = false;
     for (const LOCTradeModel &trade : trades) {
-        const std::optional<int> ref = orderRefOfKey(tradeId, trade.orderKey);
-        if (!ref || !countsFill(*ref))
+        auto ref = refsByKey.constFind(trade.orderKey);
+        if (ref == refsByKey.constEnd() && !accountRead) {
+            // Once per batch: a login's list holds every fill of the day.
+            accountRead = true;
+            if (const std::optional<TraderData> account = context->findAccount(tradeId))
+                learnOrders(account->orders);
+            ref = refsByKey.constFind(trade.orderKey);
+        }
+        if (ref == refsByKey.constEnd() || !countsFill(*ref))
             continue;
+        // A fill without a trade id cannot be told apart: it counts as it comes.
+        if (!trade.tradeIdOfFill.trimmed().isEmpty()) {
+            const QString identity = FillIdentity::of(trade);
+            if (countedFills.contains(identity))
+                continue;
+            countedFills.insert(identity);
+        }
         editModel([&](StrategyModel &m) { m.tradedVolume += trade.volume; });
         addLog(QStringLiteral("策略收到成交推送，进度： %1/%2").arg(model.tradedVolume).arg(model.order.volume));
     }
@@ -452,21 +468,6 @@ void BaseStrategy::learnOrders(const QList<LOCOrderModel> &orders)
         if (countsFill(order.orderRef))
             refsByKey.insert(order.orderKey, order.orderRef);
     }
-}
-
-std::optional<int> BaseStrategy::orderRefOfKey(const QString &tradeId, const QString &orderKey)
-{
-    auto known = refsByKey.constFind(orderKey);
-    if (known != refsByKey.constEnd())
-        return *known;
-    const std::optional<TraderData> account = context->findAccount(tradeId);
-    if (!account)
-        return std::nullopt;
-    for (const LOCOrderModel &order : account->orders) {
-        if (order.orderKey == orderKey && countsFill(order.orderRef))
-            return order.orderRef;
-    }
-    return std::nullopt;
 }
 
 void BaseStrategy::quitWhenIdle()

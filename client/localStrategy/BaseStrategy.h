@@ -30,6 +30,9 @@
 // own thread: the strategy's thread writes the record only under
 // modelMutex, and reads it without the lock (it is the only writer).
 //
+// Every fill of an own order counts once, whether it comes live, while the
+// strategy is paused, or only in the list of a login after the link was lost.
+//
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
 // only then is its untraded remainder sent again.
@@ -184,7 +187,6 @@ private:
     // Fills count while their order is own, being replaced, or replaced.
     bool countsFill(int orderRef) const;
     void learnOrders(const QList<LOCOrderModel> &orders);
-    std::optional<int> orderRefOfKey(const QString &tradeId, const QString &orderKey);
     void quitWhenIdle();
 
     mutable std::mutex modelMutex;
@@ -193,6 +195,8 @@ private:
     QMap<int, PendingResend> pendingResends;
     QSet<int> replacedOrders;
     QHash<QString, int> refsByKey;
+    // Fills counted so far: a login hands over the day's fills again.
+    QSet<QString> countedFills;
     int callbacksInFlight = 0;
     bool ownThread = true;
     QThread thread;

@@ -10,6 +10,8 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderCheck.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/LogManager.h"
@@ -191,11 +193,11 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
 }
 
 void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
-                                        TraderDataManagerTypes::OrderChangeType changeType)
+                                        TraderDataManagerTypes::OrderChangeType)
 {
-    // The whole list replayed at registration is old news.
-    if (changeType != TraderDataManagerTypes::OrderChangeType_Init)
-        emit signalOrderChanged(data->tradeId, orders);
+    // Whole lists too: after a login they hold what changed while the link
+    // was down.
+    emit signalOrderChanged(data->tradeId, orders);
 }
 
 void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceType, int errorId, QString errorMsg,
@@ -210,10 +212,11 @@ void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &or
 }
 
 void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
-                                        TraderDataManagerTypes::TradeChangeType changeType)
+                                        TraderDataManagerTypes::TradeChangeType)
 {
-    if (changeType != TraderDataManagerTypes::TradeChangeType_Init)
-        emit signalTradeChanged(data->tradeId, trades);
+    // A strategy counts each fill once, so the whole list of a login adds
+    // only the fills made while the link was down.
+    emit signalTradeChanged(data->tradeId, trades);
 }
 
 void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
@@ -221,39 +224,28 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
     BaseStrategy *strategy = strategyById(strategyId);
     if (!strategy)
         return;
-    auto stop = [strategy](const QString &reason) { emit strategy->signalStop(reason); };
-    const std::optional<TraderData> account = traderData()->findTraderDataByID(order.accountKey);
-    if (!account) {
-        stop(QStringLiteral("策略交易账户不存在，停止运行"));
-        return;
-    }
-    if (account->status != TraderStatus_Normal) {
-        stop(QStringLiteral("交易状态异常，停止策略"));
-        return;
-    }
-    if (account->settlementUnconfirmed) {
-        stop(QStringLiteral("交易账号未确认结算单，停止策略"));
-        return;
-    }
-    const std::optional<ProductModel> product = services.findProduct(strategy->modelCopy().instrument);
-    if (!product) {
-        stop(QStringLiteral("无法获取基础信息，停止策略"));
-        return;
-    }
-    if (product->tradeStatus != 2) {
-        stop(QStringLiteral("非交易时间，停止策略"));
-        return;
-    }
-    if (traderData()->orderTest(order.accountKey) != TraderDataManagerTypes::OrderTestProcessingResult_Allow
-        || traderData()->checkOrderDuplication(order.accountKey, order.instrumentId, order.direction, order.offset,
-                                               order.price, order.volume)) {
-        stop(QStringLiteral("风控：账号禁止报单，停止策略"));
+    // The strategy's own instrument record stands for the reference data.
+    const InstrumentModel instrument = strategy->modelCopy().instrument;
+    EngineOrderCheck::Lookups lookups;
+    lookups.instrument = [instrument](const QString &) { return std::optional<InstrumentModel>(instrument); };
+    lookups.product = services.findProduct;
+    EngineOrderCheck::Order request;
+    request.accountKey = order.accountKey;
+    request.instrumentId = order.instrumentId;
+    request.direction = order.direction;
+    request.offset = order.offset;
+    request.volume = order.volume;
+    const EngineOrderCheck::Verdict verdict = EngineOrderCheck::check(
+        *traderData(), lookups, request, [&order](const InstrumentModel &) { return std::optional<double>(order.price); });
+    if (!verdict.allowed()) {
+        emit strategy->signalStop(stopReason(verdict.refusal));
         return;
     }
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         orderOwners.insert(order.orderNo, strategyId);
     }
+    EngineOrderRegistry::instance().record(order.accountKey, order.orderNo, EngineOrderRegistry::Owner_Strategy);
     const QString text = QStringLiteral("策略报单：%1 ; %2 %3 %4 %5 %6 手 账号：%7")
                              .arg(order.orderNo)
                              .arg(order.instrumentId, QString::number(order.price, 'g', -1))
@@ -270,6 +262,25 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
                                               .arg(tradeCommandResultText(command->result)));
         emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
     }));
+}
+
+QString LocalStrategyManager::stopReason(EngineOrderCheck::Refusal refusal)
+{
+    switch (refusal) {
+    case EngineOrderCheck::UnknownAccount:
+        return QStringLiteral("策略交易账户不存在，停止运行");
+    case EngineOrderCheck::AccountOffline:
+        return QStringLiteral("交易状态异常，停止策略");
+    case EngineOrderCheck::SettlementUnconfirmed:
+        return QStringLiteral("交易账号未确认结算单，停止策略");
+    case EngineOrderCheck::ProductNotTrading:
+        return QStringLiteral("非交易时间，停止策略");
+    case EngineOrderCheck::OrderForbidden:
+    case EngineOrderCheck::Duplicate:
+        return QStringLiteral("风控：账号禁止报单，停止策略");
+    default:
+        return QStringLiteral("无法获取基础信息，停止策略");
+    }
 }
 
 void LocalStrategyManager::doStartStrategyThread()
@@ -308,9 +319,11 @@ void LocalStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> 
 
 void LocalStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades)
 {
+    // A paused strategy sends nothing, but its fills still count.
     for (BaseStrategy *strategy : registrySnapshot()) {
         const StrategyModel model = strategy->modelCopy();
-        if (model.status == StrategyStatus_Running && model.order.accountKey == tradeId)
+        const bool counting = model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused;
+        if (counting && model.order.accountKey == tradeId)
             emit strategy->signalTradeUpdate(tradeId, trades);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "localStrategy/BaseStrategy.h"
 #include "localStrategy/IStrategyContext.h"
+#include "manager/trade/EngineOrderCheck.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/StrategyModel.h"
@@ -129,6 +130,8 @@ protected:
 
 private:
     TraderDataManager *traderData();
+    // Why a strategy stops when the order check refuses one of its orders.
+    static QString stopReason(EngineOrderCheck::Refusal refusal);
     QList<BaseStrategy *> registrySnapshot() const;
     void checkQuoteRegist();
     void StopAllStrategy();

@@ -21,6 +21,8 @@ class LocalPriceCondOrderModel
 public:
     // Marks basePriceCond, maxPrice and moveStopLossPrice as not set.
     static constexpr double unsetPrice = -1e9;
+    // Whether such a price is set (stored values need not be exactly -1e9).
+    static constexpr bool isSet(double price) { return price > unsetPrice / 2; }
 
     qint32 id = 0;
     QString orderId;
@@ -68,6 +70,10 @@ public:
     qint32 priceTick = 0;
     // Not stored: cancel working orders of the same direction before placing.
     bool needCancelOrder = false;
+    // Order reference and trading day (yyyymmdd) of a firing request whose
+    // outcome is not settled yet; 0 when none is on its way.
+    qint32 firingRef = 0;
+    qint32 firingDay = 0;
 };
 
 Q_DECLARE_METATYPE(LocalPriceCondOrderModel)

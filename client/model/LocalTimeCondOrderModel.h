@@ -36,6 +36,9 @@ public:
     QString creationTime;
     // Time of day at which the order fires.
     QString time;
+    // As in LocalPriceCondOrderModel.
+    qint32 firingRef = 0;
+    qint32 firingDay = 0;
 };
 
 Q_DECLARE_METATYPE(LocalTimeCondOrderModel)

@@ -27,15 +27,25 @@ void QdWidgetControl::checkAxisIndex(int axisIndex)
         throw std::invalid_argument("axisIndex 参数有误");
 }
 
-void QdWidgetControl::setGraphParam(int, const QdGraphParam &)
+void QdWidgetControl::setGraphParam(int axisIndex, const QdGraphParam &param)
 {
+    // Panes built by a subclass keep their graphs; the record sets the
+    // pane's own settings and reaches every graph in it.
+    existingPane(axisIndex)->setGraphParam(param);
 }
 
 void QdWidgetControl::getGraphParam(int axisIndex, QdGraphParam &param)
 {
+    existingPane(axisIndex)->getGraphParam(param);
+}
+
+QdAxis *QdWidgetControl::existingPane(int axisIndex)
+{
     checkAxisIndex(axisIndex);
-    if (QdAxis *axis = getDocument().getAxisAt(axisIndex))
-        axis->getGraphParam(param);
+    QdAxis *axis = getDocument().getAxisAt(axisIndex);
+    if (!axis)
+        throw std::invalid_argument("axisIndex 参数有误");
+    return axis;
 }
 
 QdQuoteDisplayWidget *QdWidgetControl::getWidget() const

@@ -31,7 +31,8 @@ public:
     explicit QdWidgetControl(QWidget *parent);
 
     // Pane indexes above 100, or below 0, throw std::invalid_argument
-    // "axisIndex 参数有误".
+    // "axisIndex 参数有误"; so does any index of a pane that does not exist,
+    // except where a subclass builds panes from the record.
     virtual void setGraphParam(int axisIndex, const QdGraphParam &param);
     virtual void getGraphParam(int axisIndex, QdGraphParam &param);
 
@@ -58,6 +59,8 @@ public:
 protected:
     // Throws for an index that is no pane slot.
     static void checkAxisIndex(int axisIndex);
+    // Throws for an index with no pane.
+    QdAxis *existingPane(int axisIndex);
 
     QdQuoteDisplayWidget *widget;
 };

@@ -144,6 +144,25 @@ JsonKeyCheck::Result JsonKeyCheck::checkOnce(const QByteArray &text)
     return checker.check(text);
 }
 
+JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document)
+{
+    // One checker per thread keeps its scratch space from text to text.
+    thread_local JsonKeyCheck checker;
+    switch (checker.check(text)) {
+    case UniqueKeys:
+        break;
+    case RepeatedKey:
+        return DocumentRepeatedKey;
+    case Malformed:
+        return DocumentMalformed;
+    }
+    QJsonParseError error;
+    document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return DocumentMalformed;
+    return DocumentParsed;
+}
+
 JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
 {
     m_text = text;

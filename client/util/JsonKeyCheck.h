@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,18 @@ public:
 
     // A checker of its own for a single text.
     static Result checkOnce(const QByteArray &text);
+
+    enum DocumentRead {
+        DocumentParsed,
+        // Not JSON, or JSON that is neither an object nor an array.
+        DocumentMalformed,
+        // Some object repeats a key; refused before Qt's parser sees it.
+        DocumentRepeatedKey,
+    };
+    // The one way a server's text (a market-data answer, payload or frame,
+    // the upgrade service's and the report service's answers) becomes a
+    // document. Any thread: each thread keeps a checker of its own.
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document);
 
     // The value of the four hex digits of a "\u" escape at p; -1 when one
     // is not a hex digit.

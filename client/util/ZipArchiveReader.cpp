@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <new>
+
 namespace {
 
 constexpr quint32 kEndOfCentralDirSignature = 0x06054b50;
@@ -22,6 +24,10 @@ constexpr quint32 kUnixFileTypeMask = 0170000;
 constexpr quint32 kUnixSymLink = 0120000;
 // Raw deflate: no zlib or gzip wrapper inside a zip entry.
 constexpr int kRawDeflateWindowBits = -15;
+// The output of an inflation starts at this size (or what the entry's
+// compressed size suggests) and doubles up to the claimed size.
+constexpr qint64 kFirstInflateStep = 64 * 1024;
+constexpr int kTypicalDeflateRatio = 8;
 
 quint16 readU16(const QByteArray &data, qint64 offset)
 {
@@ -99,6 +105,11 @@ bool ZipArchiveReader::readDirectory()
         entry.isDir = entry.rawName.endsWith('/');
         entry.isSymLink = madeByHost == kUnixHost
                           && ((externalAttributes >> 16) & kUnixFileTypeMask) == kUnixSymLink;
+        if (entry.size > kMaxEntrySize)
+            return fail(QStringLiteral("%1声称有%2字节，超过单个文件的上限%3字节")
+                                .arg(entry.name)
+                                .arg(entry.size)
+                                .arg(kMaxEntrySize));
         claimed += entry.size;
         if (claimed > m_maxTotalSize)
             return fail(QStringLiteral("解压后超过%1字节").arg(m_maxTotalSize));
@@ -113,21 +124,15 @@ bool ZipArchiveReader::readEntry(const Entry &entry, QByteArray *data)
     data->clear();
     if (entry.flags & kEncryptedFlag)
         return fail(QStringLiteral("%1已加密").arg(entry.name));
-    if (m_produced + entry.size > m_maxTotalSize)
+    if (entry.size > kMaxEntrySize || m_produced + entry.size > m_maxTotalSize)
         return fail(QStringLiteral("解压后超过%1字节").arg(m_maxTotalSize));
-    QByteArray compressed;
-    if (!entryData(entry, &compressed))
-        return false;
-
-    if (entry.method == kMethodStored) {
-        if (compressed.size() != entry.size)
-            return fail(QStringLiteral("%1的大小与目录不符").arg(entry.name));
-        *data = compressed;
-    } else if (entry.method == kMethodDeflated) {
-        if (!inflateEntry(entry, compressed, data))
+    // Even a size within every bound may find the memory short.
+    try {
+        if (!copyOrInflate(entry, data))
             return false;
-    } else {
-        return fail(QStringLiteral("%1的压缩方法%2不受支持").arg(entry.name).arg(entry.method));
+    } catch (const std::bad_alloc &) {
+        data->clear();
+        return fail(QStringLiteral("%1解压时内存不足").arg(entry.name));
     }
     m_produced += data->size();
 
@@ -138,6 +143,22 @@ bool ZipArchiveReader::readEntry(const Entry &entry, QByteArray *data)
         return fail(QStringLiteral("%1的CRC校验失败").arg(entry.name));
     }
     return true;
+}
+
+bool ZipArchiveReader::copyOrInflate(const Entry &entry, QByteArray *data)
+{
+    QByteArray compressed;
+    if (!entryData(entry, &compressed))
+        return false;
+    if (entry.method == kMethodStored) {
+        if (compressed.size() != entry.size)
+            return fail(QStringLiteral("%1的大小与目录不符").arg(entry.name));
+        *data = compressed;
+        return true;
+    }
+    if (entry.method == kMethodDeflated)
+        return inflateEntry(entry, compressed, data);
+    return fail(QStringLiteral("%1的压缩方法%2不受支持").arg(entry.name).arg(entry.method));
 }
 
 bool ZipArchiveReader::entryData(const Entry &entry, QByteArray *compressed)
@@ -160,14 +181,29 @@ bool ZipArchiveReader::inflateEntry(const Entry &entry, const QByteArray &compre
     if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK)
         return fail(QStringLiteral("无法初始化解压"));
     // One byte of room beyond the claimed size tells a lying entry apart
-    // without inflating any further.
-    data->resize(int(entry.size + 1));
+    // without inflating any further; the room grows only as the data fills it.
+    const qint64 limit = entry.size + 1;
+    qint64 step = qBound<qint64>(kFirstInflateStep, qint64(compressed.size()) * kTypicalDeflateRatio, limit);
+    qint64 written = 0;
+    int rc = Z_OK;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
     stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef *>(data->data());
-    stream.avail_out = uInt(data->size());
-    const int rc = inflate(&stream, Z_FINISH);
-    const qint64 written = qint64(data->size()) - stream.avail_out;
+    try {
+        for (;;) {
+            const qint64 room = qMin(step, limit - written);
+            data->resize(int(written + room));
+            stream.next_out = reinterpret_cast<Bytef *>(data->data()) + written;
+            stream.avail_out = uInt(room);
+            rc = inflate(&stream, Z_NO_FLUSH);
+            written += room - qint64(stream.avail_out);
+            if (rc != Z_OK || stream.avail_out != 0 || written >= limit)
+                break;
+            step *= 2;
+        }
+    } catch (const std::bad_alloc &) {
+        inflateEnd(&stream);
+        throw;
+    }
     inflateEnd(&stream);
     if (written > entry.size) {
         data->clear();

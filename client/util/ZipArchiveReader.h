@@ -9,8 +9,11 @@
 // absolute names stay visible to the caller), and each entry is inflated
 // (raw deflate) or copied (stored) without ever producing more than the size
 // the directory claims for it, nor more than the reader's total budget, and
-// its CRC-32 is checked. ZIP64, encrypted entries and other methods are
-// refused. Any thread; an object is used by one thread at a time.
+// its CRC-32 is checked. A claim is only a bound: memory grows with what an
+// entry really inflates to, so a lying directory costs nothing. ZIP64,
+// encrypted entries and other methods are refused. Every failure is a false
+// with its reason, never an exception. Any thread; an object is used by one
+// thread at a time.
 class ZipArchiveReader
 {
 public:
@@ -33,13 +36,17 @@ public:
 
     static constexpr quint16 kMethodStored = 0;
     static constexpr quint16 kMethodDeflated = 8;
+    // An entry is held whole in memory, in one byte array: no claim beyond
+    // this is taken, whatever the budget.
+    static constexpr qint64 kMaxEntrySize = 1024LL * 1024 * 1024;
 
     // The archive must outlive the reader. maxTotalSize bounds the sum of
     // every entry's claimed size and of everything inflated.
     ZipArchiveReader(const QByteArray &archive, qint64 maxTotalSize);
 
     // Reads the central directory; false (with errorText) when the data is no
-    // zip archive this reader accepts, or claims more than the budget.
+    // zip archive this reader accepts, claims more than the budget, or an
+    // entry claims more than kMaxEntrySize.
     bool readDirectory();
     const QList<Entry> &entries() const { return m_entries; }
 
@@ -52,6 +59,7 @@ public:
 private:
     bool fail(const QString &text);
     bool entryData(const Entry &entry, QByteArray *compressed);
+    bool copyOrInflate(const Entry &entry, QByteArray *data);
     bool inflateEntry(const Entry &entry, const QByteArray &compressed, QByteArray *data);
 
     const QByteArray &m_archive;

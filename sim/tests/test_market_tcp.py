@@ -1,5 +1,8 @@
+import base64
+import datetime
 import json
 import unittest
+import zlib
 
 import support
 from vksim import market_tcp, reference_data
@@ -52,6 +55,28 @@ class MarketTcpTest(unittest.TestCase):
             status = json.loads(self.control("status")[len("OK "):])
             self.assertEqual(status["sessions"], [first])
             self.assertEqual(status["connections"], 1)
+
+    def test_kline_bomb(self):
+        with support.connect(self.server.port) as sock:
+            self.login(sock)
+            self.assertEqual(self.control("kline-bomb rb2510"), "OK sent 1")
+            frame = support.read_frame_where(sock, lambda f: f.get("c") == 1)
+        self.assertEqual(frame["opCode"], 51)
+        packed = base64.b64decode(frame["data"])
+        self.assertLess(len(packed), 2 * 1024 * 1024, "a small fraction on the wire")
+        unpacker = zlib.decompressobj(market_tcp.GZIP_WBITS)
+        size, head, tail = 0, b"", b""
+        rest = packed
+        while rest:
+            piece = unpacker.decompress(rest, 1 << 24)
+            rest = unpacker.unconsumed_tail
+            head = head or piece[:200]
+            tail = (tail + piece)[-1000:]
+            size += len(piece)
+        self.assertEqual(size, market_tcp.KLINE_BOMB_BYTES)
+        self.assertTrue(head.startswith(b'{"instrumentID":"rb2510","type":"1","klines":{"1":[{'))
+        self.assertTrue(tail.rstrip(b" ]}").endswith(b'"endTime":2101'))
+        json.loads(head.split(b"[", 1)[0] + b"[]}}")
 
     def test_control_answers(self):
         cases = [
@@ -116,6 +141,57 @@ class PriceWalkTest(unittest.TestCase):
         self.assertTrue(2000 <= walk.pre_settlement < 8000)
         self.assertEqual(walk.last, walk.pre_settlement)
         self.assertEqual(walk.upper - walk.pre_settlement, round(walk.pre_settlement * 0.07))
+
+
+class LiveSessionTest(unittest.TestCase):
+    """A demo trades at whatever hour it starts: the live session is one more
+    session of the reference trading day, so the client's bars step on from
+    that day's last ones, and the pushes, stamped with the wall clock, are
+    one-minute bars inside it."""
+
+    def setUp(self):
+        self.addCleanup(reference_data.open_live_session, None)
+
+    def test_the_sessions_and_the_trade_status_follow_the_wall_clock(self):
+        reference = reference_data.day_number(reference_data.REFERENCE_DAY)
+        for start in (datetime.datetime(2026, 12, 13, 3, 17, 42), datetime.datetime(2026, 12, 14, 19, 5)):
+            with self.subTest(start=start):
+                reference_data.open_live_session(None)
+                fixed = reference_data.segment_days("rb2405")
+                self.assertEqual(market_tcp.session_state(start)[0], market_tcp.WIRE_CLOSED)
+                reference_data.open_live_session(start)
+                days = reference_data.segment_days("rb2405")
+                self.assertEqual(days[:-1], fixed[:-1])
+                self.assertEqual(days[-1]["tradingDay"], reference)
+                *same, live = days[-1]["segmentList"]
+                self.assertEqual(same, fixed[-1]["segmentList"])
+                day = start.year * 10000 + start.month * 100 + start.day
+                self.assertEqual((live["segmentStartDate"], live["segmentStartTime"]),
+                                 (day, start.hour * 100 + start.minute))
+                later = start + datetime.timedelta(hours=7, minutes=59)
+                self.assertEqual(market_tcp.session_state(later), (market_tcp.WIRE_TRADING, 1))
+                self.assertEqual(market_tcp.trading_day(later), str(reference))
+                # A day chart's second request still reads the earlier days.
+                self.assertEqual(reference_data.segment_days("rb2405", fixed[0]["tradingDay"])[-1],
+                                 fixed[0])
+
+    def test_a_pushed_bar_is_the_minute_it_was_traded_in(self):
+        registry = market_tcp.InstrumentRegistry(["rb2405"])
+        minute = datetime.datetime(2026, 12, 13, 20, 14)
+        traded = 0
+        for second in (5, 20, 41):
+            walk, volume, bar = registry.step("rb2405", minute.replace(second=second))
+            traded += volume
+        self.assertEqual((bar["year"], bar["month"], bar["day"], bar["hour"], bar["minute"]),
+                         (2026, 12, 13, 20, 14))
+        self.assertEqual((bar["endDate"], bar["endTime"]), (20261213, 2015))
+        self.assertEqual(bar["volume"], traded)
+        self.assertEqual(bar["close"], walk.last)
+        self.assertTrue(bar["low"] <= bar["open"] <= bar["high"] and bar["low"] <= bar["close"] <= bar["high"])
+        _, volume, bar = registry.step("rb2405", minute.replace(minute=15, second=1))
+        self.assertEqual((bar["minute"], bar["volume"], bar["open"]), (15, volume, walk.last))
+        # The day's running volume goes on across minutes.
+        self.assertEqual(walk.volume, reference_data.snapshot("rb2405")["volume"] + traded + volume)
 
 
 if __name__ == "__main__":

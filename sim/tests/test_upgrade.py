@@ -133,6 +133,23 @@ class SignedPackageTest(unittest.TestCase):
         version = zipfile.ZipFile(io.BytesIO(self.get("program")[1])).read("version.txt")
         self.assertEqual(version, b"99.0.0.0\n", "the version getupgradeinfo offers")
 
+    def test_huge_claim_scenario(self):
+        self.start(self.key)
+        for claim in (upgrade.DEFAULT_CLAIMED_SIZE, 0x7FFFFFE6, 0x7FFFFFFE):
+            with self.subTest(claim=hex(claim)):
+                if claim != upgrade.DEFAULT_CLAIMED_SIZE:
+                    self.state.update({"claimedSize": claim})
+                self.state.update({"scenario": "program-huge-claim"})
+                status, package = self.get("program")
+                self.assertEqual(status, 200)
+                self.assertLess(len(package), 4096, "the claim is not backed by data")
+                archive = zipfile.ZipFile(io.BytesIO(package))
+                self.assertEqual(archive.getinfo(upgrade.CLAIMING_ENTRY).file_size, claim)
+                self.assertEqual(archive.getinfo("version.txt").file_size, len(b"1.0.0.1\n"))
+                self.assertTrue(self.verifies(package, self.get("programsig")[1].decode()))
+        with self.assertRaises(ValueError):
+            self.state.update({"claimedSize": 1 << 32})
+
     def test_program_transfer_scenarios(self):
         self.start(self.key)
         self.state.update({"scenario": "truncated-program"})

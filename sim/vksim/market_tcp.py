@@ -22,6 +22,8 @@ Control: one command per line on the control port, answered with one line
     refuse-logins on|off     answer logins with result 1
     malformed                send a frame that is not JSON
     oversized                announce a 32 MiB frame (header only)
+    kline-bomb ID            push a K-line push (51) of ID whose compressed payload of
+                             about a megabyte inflates to 255 MiB of valid bars
     rate N                   push N quotes per second in all (0 stops; at most 50000)
     refresh                  push an instrument refresh (200)
     trade-status PRODUCT WIRE_STATUS
@@ -35,7 +37,9 @@ start_server(registry=...) and to the HTTP module, whose quote registrations
 add to it; the pushes follow the registry.
 """
 
+import base64
 import datetime
+import functools
 import json
 import struct
 import threading
@@ -52,6 +56,11 @@ MAX_LOAD_RATE = 50000
 OVERSIZED_LENGTH = 32 * 1024 * 1024
 # The client's requests are a few hundred bytes.
 MAX_REQUEST = 64 * 1024
+# What the K-line bomb's payload inflates to: just below the cap the client
+# once had for every payload.
+KLINE_BOMB_BYTES = 255 * 1024 * 1024
+# gzip wrapper around deflate, as the client's payloads are packed.
+GZIP_WBITS = 31
 
 # Wire codes of the product trade status.
 WIRE_BEFORE_OPEN = 10
@@ -80,6 +89,9 @@ def product_of(instrument_id):
 
 def trading_day(now):
     """Night sessions belong to the next working day."""
+    live = reference_data.live_trading_day(now)
+    if live is not None:
+        return str(live)
     day = now.date()
     if now.hour >= 21:
         day += datetime.timedelta(days=1)
@@ -91,6 +103,8 @@ def trading_day(now):
 def session_state(now):
     """(wire trade status, period): period is the 1-based session while
     trading, otherwise 0."""
+    if reference_data.live_trading_day(now) is not None:
+        return WIRE_TRADING, 1
     hhmm = now.hour * 100 + now.minute
     candidates = [hhmm, hhmm + 2400] if now.hour < 3 else [hhmm]
     for index, (start, end) in enumerate(SESSIONS, start=1):
@@ -103,6 +117,42 @@ def session_state(now):
         if 0 < start_minutes - minutes <= PRE_OPEN_MINUTES:
             return WIRE_BEFORE_OPEN, 0
     return WIRE_CLOSED, 0
+
+
+@functools.lru_cache(maxsize=4)
+def kline_bomb_frame(instrument_id, size=KLINE_BOMB_BYTES):
+    """The framed K-line push (51, "c": 1) of the instrument whose payload, a
+    valid K-line object, inflates to `size` bytes of one bar repeated. After
+    a full flush the compressor forgets its history, so every block of bars
+    packs to the same bytes: one block is packed and repeated."""
+    code, exchange = split_key(instrument_id)
+    head = {"instrumentID": code, "type": "1"}
+    if exchange is not None:
+        head["exchangeID"] = exchange
+    bar = json.dumps({"kLineType": 1, "customValue": 0, "year": 2025, "month": 1, "day": 2,
+                      "hour": 21, "minute": 1, "second": 0, "high": 3570.5, "open": 3560,
+                      "low": 3555, "close": 3561, "settlement": 3561, "volume": 1520,
+                      "turnover": 54123456.5, "oi": 1203456, "endDate": 20250102,
+                      "endTime": 2101}, separators=(",", ":")).encode()
+    prefix = json.dumps(head, separators=(",", ":")).encode()[:-1] + b',"klines":{"1":['
+    block = (bar + b",") * ((1 << 20) // (len(bar) + 1))
+    blocks = (size - len(prefix)) // len(block) - 1
+    last_bars = (size - len(prefix) - blocks * len(block) - 3 - len(bar)) // (len(bar) + 1)
+    # Whitespace after the last bar makes up the size exactly.
+    tail = (bar + b",") * last_bars + bar
+    tail += b" " * (size - len(prefix) - blocks * len(block) - len(tail) - 3) + b"]}}"
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed_prefix = packer.compress(prefix) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_block = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_tail = packer.compress(tail) + packer.flush()
+    crc = zlib.crc32(prefix)
+    for _ in range(blocks):
+        crc = zlib.crc32(block, crc)
+    crc = zlib.crc32(tail, crc)
+    gzip = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + packed_prefix
+            + packed_block * blocks + packed_tail + struct.pack("<II", crc, size & 0xFFFFFFFF))
+    packed = base64.b64encode(gzip).decode("ascii")
+    return encode_frame({"opCode": 51, "result": 0, "c": 1, "data": packed})
 
 
 class PriceWalk:
@@ -136,6 +186,12 @@ class PriceWalk:
         self.volume = today["volume"]
         self.turnover = today["turnover"]
         self.open_interest = today["openInterest"]
+        # The one-minute bar being traded: its start, prices, volume and
+        # turnover.
+        self.minute = None
+        self.minute_open = self.minute_high = self.minute_low = self.last
+        self.minute_volume = 0
+        self.minute_turnover = 0.0
 
     @staticmethod
     def _own_start(seed):
@@ -158,7 +214,7 @@ class PriceWalk:
         self._state = x
         return x
 
-    def step(self):
+    def step(self, now=None):
         move = self._next_random() % 5 - 2
         moved = reference_data.round_tick(self.last + move * self.tick, self.tick)
         self.last = min(self.upper, max(self.lower, moved))
@@ -168,7 +224,32 @@ class PriceWalk:
         self.open_interest += self._next_random() % 7 - 3
         self.high = max(self.high, self.last)
         self.low = min(self.low, self.last)
+        minute = (now or datetime.datetime.now()).replace(second=0, microsecond=0)
+        if minute != self.minute:
+            self.minute = minute
+            self.minute_open = self.minute_high = self.minute_low = self.last
+            self.minute_volume = 0
+            self.minute_turnover = 0.0
+        self.minute_high = max(self.minute_high, self.last)
+        self.minute_low = min(self.minute_low, self.last)
+        self.minute_volume += traded
+        self.minute_turnover += traded * self.last
         return traded
+
+    def minute_bar(self):
+        """The one-minute K-line push of the minute being traded: [minute,
+        minute + 1) with the minute's own prices and volume; "settlement" is
+        the minute's average price."""
+        start = self.minute
+        end = start + datetime.timedelta(minutes=1)
+        average = self.minute_turnover / self.minute_volume if self.minute_volume else self.last
+        return {"kLineType": 1, "customValue": 0, "year": start.year, "month": start.month,
+                "day": start.day, "hour": start.hour, "minute": start.minute, "second": 0,
+                "high": self.minute_high, "open": self.minute_open, "low": self.minute_low,
+                "close": self.last, "settlement": reference_data.round_tick(average, self.tick),
+                "volume": self.minute_volume,
+                "turnover": round(self.minute_turnover * self.multiple, 2), "oi": self.open_interest,
+                "endDate": int(end.strftime("%Y%m%d")), "endTime": end.hour * 100 + end.minute}
 
 
 class InstrumentRegistry:
@@ -203,14 +284,16 @@ class InstrumentRegistry:
             walk = self._walks.get(instrument_id)
             return None if walk is None else (walk.last, walk.pre_settlement)
 
-    def step(self, instrument_id):
-        """Moves the instrument's price; None when it is not registered."""
+    def step(self, instrument_id, now=None):
+        """Moves the instrument's price at now (the wall clock by default);
+        None when it is not registered. The walk comes back with the minute
+        bar it has built so far."""
         with self._lock:
             walk = self._walks.get(instrument_id)
             if walk is None:
                 return None
-            traded = walk.step()
-            return walk, traded
+            traded = walk.step(now)
+            return walk, traded, walk.minute_bar()
 
 
 class ServerState:
@@ -300,11 +383,11 @@ class Connection(FramedConnection):
         return entry
 
     def push_quote(self, instrument_id, with_details):
-        moved = self.state.registry.step(instrument_id)
+        now = datetime.datetime.now()
+        moved = self.state.registry.step(instrument_id, now)
         if moved is None:
             return
-        walk, traded = moved
-        now = datetime.datetime.now()
+        walk, traded, bar = moved
         code, exchange = split_key(instrument_id)
         bid = max(walk.lower, reference_data.round_tick(walk.last - walk.tick, walk.tick))
         ask = min(walk.upper, reference_data.round_tick(walk.last + walk.tick, walk.tick))
@@ -320,11 +403,6 @@ class Connection(FramedConnection):
         self.send({"opCode": 50, "result": 0, "data": data})
         if not with_details:
             return
-        bar = {"kLineType": 1, "customValue": 0, "year": now.year, "month": now.month, "day": now.day,
-               "hour": now.hour, "minute": now.minute, "second": 0, "high": walk.high,
-               "open": walk.open, "low": walk.low, "close": walk.last, "settlement": walk.pre_settlement,
-               "volume": walk.volume, "turnover": walk.turnover, "oi": walk.open_interest,
-               "endDate": int(now.strftime("%Y%m%d")), "endTime": now.hour * 100 + now.minute}
         kline = {"instrumentID": code, "type": "1", "klines": {"1": [bar]}}
         if exchange is not None:
             kline["exchangeID"] = exchange
@@ -431,6 +509,8 @@ class MarketTcpServer(FramedServer):
         commands.register("oversized", "", "announce a 32 MiB frame (header only)",
                           lambda _: self._broadcast_raw(struct.pack(">I", OVERSIZED_LENGTH)
                                                         + b"{\"opCode\":50"))
+        commands.register("kline-bomb", "ID", "push a K-line push of ID whose compressed payload "
+                          "inflates to 255 MiB", self._kline_bomb)
         commands.register("rate", "N", f"push N quotes per second in all (0 stops; at most "
                           f"{MAX_LOAD_RATE})", self._rate)
         commands.register("refresh", "", "push an instrument refresh (200)",
@@ -477,6 +557,9 @@ class MarketTcpServer(FramedServer):
             connection.send({"opCode": 60, "result": 0,
                              "data": [connection.trade_status_entry(args[0], status)]})
         return f"sent {len(sessions)}"
+
+    def _kline_bomb(self, args):
+        return self._broadcast_raw(kline_bomb_frame(args[0]))
 
     def _session_timeout(self, args):
         count, unit = parse_int(args[0], what="count"), parse_int(args[1], what="unit")

@@ -6,6 +6,13 @@ and generated quotes, bars, time-share points and trading segments.
 Everything is a pure function of the instrument and of REFERENCE_DAY, so a
 test sees the same answers on every run. Times are China local time (UTC+8);
 "ts" values are milliseconds since the epoch of those local times.
+
+A demo opens the live session (open_live_session): one more session of the
+reference trading day, starting at the minute the simulator starts and
+lasting eight hours, so that the live pushes, stamped with the wall clock,
+fall inside a trading session at whatever hour the demo runs, and the
+client's bars go on from the reference day's last ones (a chart's bars never
+step from one trading day into the next).
 """
 
 import datetime
@@ -347,6 +354,32 @@ def snapshot(key):
 
 # ---- trading calendar (weekdays only; holidays are not simulated) ----
 
+LIVE_SESSION_LENGTH = datetime.timedelta(hours=8)
+_live_start = None
+
+
+def open_live_session(now):
+    """Opens the live session at now's minute (None closes it)."""
+    global _live_start
+    _live_start = None if now is None else now.replace(second=0, microsecond=0)
+
+
+def live_session():
+    """(start, end) of the live session, or None while it is closed."""
+    if _live_start is None:
+        return None
+    return _live_start, _live_start + LIVE_SESSION_LENGTH
+
+
+def live_trading_day(now):
+    """The reference trading day's number when now lies inside the live
+    session, else None."""
+    session = live_session()
+    if session is None or not session[0] <= now < session[1]:
+        return None
+    return day_number(REFERENCE_DAY)
+
+
 def trading_days_until(day, count):
     """The `count` trading days ending with `day` (inclusive), oldest first."""
     days = []
@@ -411,6 +444,15 @@ def segment_days(key, trading_day=None):
                 "segmentEndDate": day_number(end.date()),
                 "segmentEndTime": end.hour * 100 + end.minute,
             } for start, end in segments_of_day(key, day)],
+        })
+    session = live_session()
+    if session is not None and answer[-1]["tradingDay"] == day_number(REFERENCE_DAY):
+        start, end = session
+        answer[-1]["segmentList"].append({
+            "segmentStartDate": day_number(start.date()),
+            "segmentStartTime": start.hour * 100 + start.minute,
+            "segmentEndDate": day_number(end.date()),
+            "segmentEndTime": end.hour * 100 + end.minute,
         })
     return answer
 

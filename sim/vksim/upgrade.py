@@ -24,6 +24,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import threading
@@ -43,6 +44,11 @@ REDIRECT_HOPS = 3
 # Fixed entry time: the same state gives the same package bytes, and so the
 # same signature, on every run.
 ENTRY_TIME = (2024, 1, 1, 0, 0, 0)
+# What the huge-claim scenario's entry claims unless the control sets
+# claimedSize: just below the largest byte array a 32-bit size allows.
+DEFAULT_CLAIMED_SIZE = 0x7FFFFFF0
+# The program entry whose claimed size the huge-claim scenario changes.
+CLAIMING_ENTRY = "VorbekClient"
 CONTROL_PATH = "/control/scenario"
 
 SCENARIOS = {
@@ -67,6 +73,8 @@ SCENARIOS = {
     "truncated-program": "the program package ends halfway through its announced length",
     "program-dotdot": "the program package also holds an entry \"../escaped.txt\" (signed)",
     "program-absolute": "the program package also holds an absolute entry (signed)",
+    "program-huge-claim": f"the program package's {CLAIMING_ENTRY} claims claimedSize bytes "
+                          "(default just below 2 GiB) over its few real ones (signed)",
     "program-redirect": f"the program package is reached after {REDIRECT_HOPS} relative redirects",
     "redirect-loop": "the program package redirects to itself forever",
     "redirect-offsite": "the program package redirects to another host",
@@ -77,7 +85,7 @@ class UpgradeState:
     """Scenario and versions, shared by the request threads."""
 
     def __init__(self, segment, program_version, setting_version, scenario="normal",
-                 delay_seconds=3.0, signing_key=None):
+                 delay_seconds=3.0, signing_key=None, claimed_size=DEFAULT_CLAIMED_SIZE):
         self.lock = threading.Lock()
         self.signer = PackageSigner(signing_key)
         self._packages = {}
@@ -87,6 +95,7 @@ class UpgradeState:
         self.setting_version = setting_version
         self.scenario = scenario
         self.delay_seconds = delay_seconds
+        self.claimed_size = claimed_size
 
     def snapshot(self):
         with self.lock:
@@ -96,6 +105,7 @@ class UpgradeState:
                 "programVersion": self.program_version,
                 "settingVersion": self.setting_version,
                 "delaySeconds": self.delay_seconds,
+                "claimedSize": self.claimed_size,
             }
 
     def update(self, changes):
@@ -107,6 +117,10 @@ class UpgradeState:
             self.program_version = str(changes.get("programVersion", self.program_version))
             self.setting_version = str(changes.get("settingVersion", self.setting_version))
             self.delay_seconds = float(changes.get("delaySeconds", self.delay_seconds))
+            claimed = int(changes.get("claimedSize", self.claimed_size))
+            if not 0 <= claimed <= 0xFFFFFFFE:
+                raise ValueError(f"claimedSize {claimed} does not fit a zip entry")
+            self.claimed_size = claimed
 
     def package(self):
         """The bytes download/setting serves in the current state, built once
@@ -120,7 +134,7 @@ class UpgradeState:
 
     def _built(self, cache, version_field, build):
         s = self.snapshot()
-        key = (s["scenario"], s[version_field])
+        key = (s["scenario"], s[version_field], s["claimedSize"])
         with self.lock:
             cached = cache.get(key)
         if cached is None:
@@ -256,6 +270,22 @@ def program_entries(snapshot):
     return entries
 
 
+def claim_size(package, name, size):
+    """The package with the uncompressed size that the local and the central
+    header of the entry `name` record set to `size`; the data stays as it is."""
+    data = bytearray(package)
+    encoded = name.encode("utf-8")
+    # (signature, offset of the name, offset of the uncompressed size)
+    headers = ((b"PK\x03\x04", 30, 22), (b"PK\x01\x02", 46, 24))
+    for signature, name_at, size_at in headers:
+        at = data.find(signature)
+        while at >= 0:
+            if data[at + name_at:at + name_at + len(encoded)] == encoded:
+                struct.pack_into("<I", data, at + size_at, size)
+            at = data.find(signature, at + 4)
+    return bytes(data)
+
+
 def program_package(snapshot):
     """The program package of a state snapshot, byte for byte the same for the
     same state."""
@@ -269,6 +299,8 @@ def program_package(snapshot):
             else:
                 info.external_attr = (0o100000 | mode) << 16
                 archive.writestr(info, text, zipfile.ZIP_DEFLATED)
+    if snapshot["scenario"] == "program-huge-claim":
+        return claim_size(buffer.getvalue(), CLAIMING_ENTRY, snapshot["claimedSize"])
     return buffer.getvalue()
 
 

@@ -28,7 +28,8 @@ const QStringList kCondHead = {
 const QStringList kPriceCondOld = kCondHead
     + QStringList{"CONDORDERPRICETYPE INTEGER", "SUMCOND INTEGER", "COMPARECOND INTEGER", "BASEPRICECOND FLOAT"};
 const QStringList kPriceCondAdded = {"HEDGETYPE INTEGER", "priceTick INTEGER", "isStopLossProfit INTEGER",
-                                     "maxPrice FLOAT", "moveStopLossPrice FLOAT", "stopLossProfitOrderID TEXT"};
+                                     "maxPrice FLOAT", "moveStopLossPrice FLOAT", "stopLossProfitOrderID TEXT",
+                                     "firingRef INTEGER", "firingDay INTEGER"};
 
 const TableCase kTables[] = {
     {"CustomBroker",
@@ -39,7 +40,7 @@ const TableCase kTables[] = {
       "appid TEXT", "auth_code TEXT", "product_info TEXT", "memo TEXT", "ratio FLOAT", "selected SMALLINT"}},
     {"CustomInstrument", {"instrumentid TEXT pk"}},
     {"LocalPriceCond", kPriceCondOld + kPriceCondAdded},
-    {"LocalTimeCond", kCondHead + QStringList{"TIME TEXT", "HEDGETYPE INTEGER"}},
+    {"LocalTimeCond", kCondHead + QStringList{"TIME TEXT", "HEDGETYPE INTEGER", "firingRef INTEGER", "firingDay INTEGER"}},
     {"LocalGridCond",
      {"id INTEGER pk", "accountId TEXT", "accountName TEXT", "instrumentid TEXT", "triggerPriceType INTEGER",
       "isAllTraded SMALLINT", "isNowOrder SMALLINT", "buyParam INTEGER", "sellParam INTEGER", "cycleNum INTEGER"}},

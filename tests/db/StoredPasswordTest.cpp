@@ -292,3 +292,53 @@ TEST_F(StartedDbTest, BoundValuesNeverReachTheLog)
         EXPECT_FALSE(line.contains("secret-holder")) << line.toStdString();
     }
 }
+
+// The authentication code is a secret like the password: stored enciphered,
+// the clear form of older files read and stored again enciphered, and one
+// that no key deciphers kept through a save without a new code.
+TEST_F(StartedDbTest, AuthenticationCodesAreStoredEnciphered)
+{
+    const auto storedCode = [](SqliteFile &file, int id) {
+        return file.value(QStringLiteral("select auth_code from CustomAccount where id = %1").arg(id)).toString();
+    };
+    CustomAccount added = account("8001", "pw1");
+    ASSERT_TRUE(db()->insertCustomAccount(&added));
+    const QString unreadable = QStringLiteral("aes1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    {
+        SqliteFile file(databasePath());
+        EXPECT_TRUE(storedCode(file, 1).startsWith("aes1:")) << storedCode(file, 1).toStdString();
+        EXPECT_FALSE(storedCode(file, 1).contains("AUTHCODE0000001"));
+        ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password, auth_code) VALUES ('old', ?, ?)",
+                            {db()->encryptPassword("pw2"), QStringLiteral("CLEARCODE000002")}),
+                  QString());
+        ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password, auth_code) VALUES ('bad', ?, ?)",
+                            {db()->encryptPassword("pw3"), unreadable}),
+                  QString());
+    }
+
+    auto log = std::make_unique<LogCapture>();
+    const QList<CustomAccount> rows = db()->getCustomAccount();
+    const QStringList lines = log->messages();
+    log.reset();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].auth_code, "AUTHCODE0000001");
+    EXPECT_EQ(rows[1].auth_code, "CLEARCODE000002");
+    EXPECT_EQ(rows[1].account_password, "pw2");
+    EXPECT_EQ(rows[2].auth_code, QString());
+    EXPECT_EQ(rows[2].account_password, "pw3");
+    EXPECT_EQ(lines.filter(QStringLiteral("需要重新输入认证码")).size(), 1);
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains("CLEARCODE000002")) << line.toStdString();
+
+    SqliteFile file(databasePath());
+    EXPECT_TRUE(storedCode(file, 2).startsWith("aes1:")) << storedCode(file, 2).toStdString();
+    EXPECT_EQ(db()->getCustomAccount().value(1).auth_code, "CLEARCODE000002");
+
+    ASSERT_TRUE(db()->updateCustomAccount(rows[2]));
+    EXPECT_EQ(storedCode(file, 3), unreadable);
+    CustomAccount retyped = rows[2];
+    retyped.auth_code = "NEWCODE00000003";
+    ASSERT_TRUE(db()->updateCustomAccount(retyped));
+    EXPECT_TRUE(storedCode(file, 3).startsWith("aes1:"));
+    EXPECT_EQ(db()->getCustomAccount().value(2).auth_code, "NEWCODE00000003");
+}

@@ -56,8 +56,8 @@ TEST(TradingWindowServicesTest, ClickPriceWindowsOpenAsWindowsAndCloseWithTheLog
 {
     const InputOrderFormServices s = TradingWindowServices::create();
     QWidget host;
-    s.openClickPriceWindow(&host);
-    s.openClickPriceWindow(&host);
+    s.openClickPriceWindow(&host, QString());
+    s.openClickPriceWindow(&host, QString());
     ASSERT_EQ(ClickPriceInputForm::openClickPriceWindows.size(), 2);
     ClickPriceInputForm *first = ClickPriceInputForm::openClickPriceWindows.first();
     EXPECT_TRUE(first->isWindow());

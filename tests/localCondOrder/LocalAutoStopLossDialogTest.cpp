@@ -254,7 +254,7 @@ TEST_F(LocalAutoStopLossDialogTest, FailedSaveIsReportedAndTheDialogStaysOpen)
 {
     QProcess sqlite;
     sqlite.start("sqlite3", {databasePath(), "drop table LocalAutoStopLoss"});
-    ASSERT_TRUE(sqlite.waitForFinished(10000));
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
     auto dialog = open();
     edit(*dialog, "rb", 0, 0, 5, 0, 0, 0, 0, false);
     press(*dialog, "pushButton");

@@ -354,3 +354,19 @@ TEST_F(LocalCondOrderConfirmDialogTest, CancelHandsNothingOver)
     EXPECT_TRUE(priceAdded.empty());
     EXPECT_TRUE(timeAdded.empty());
 }
+
+// An instrument without a maximum per order (0 in the table) limits nothing,
+// and the ratio share keeps the lot a binary product falls short of.
+TEST_F(LocalCondOrderConfirmDialogTest, NoMaximumLimitsNothingAndRatioSharesKeepTheirLot)
+{
+    InstrumentModel unlimited = instrument("m2405", "m", "DCE", 1.0, 0, 10);
+    unlimited.maxLimitOrderVolume = 0;
+    instruments.setInstruments({unlimited});
+    LocalCondOrderConfirmDialog dialog(entered("m2405", '1', 3500, 100, 0.29), nullptr, services());
+    const int result = run(dialog, [&] { click(dialog, "okPtn"); });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(result, QDialog::Accepted);
+    ASSERT_EQ(priceAdded.size(), 2u);
+    EXPECT_EQ(priceAdded[0].orderCount, 100);
+    EXPECT_EQ(priceAdded[1].orderCount, 29);
+}

@@ -173,7 +173,7 @@ TEST_F(LocalCondOrderListViewTest, FormShowsTheAlgorithmTabAndScalesWidths)
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->currentIndex(), 4);
     EXPECT_EQ(tabs->tabText(4), QStringLiteral("算法单"));
-    EXPECT_EQ(table("tableWidget")->columnCount(), 10);
+    EXPECT_EQ(table("tableWidget")->columnCount(), 11);
     EXPECT_TRUE(table("tableWidget")->isColumnHidden(5));
     EXPECT_TRUE(table("timeCondOrderTable")->isColumnHidden(4));
     EXPECT_EQ(table("PositionStrategyTable")->columnCount(), 17);
@@ -245,6 +245,39 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
     emit price->signalInitTableWidget({priceOrder(7, LocalCondOrderState_Expired)});
     ASSERT_EQ(prices->rowCount(), 1);
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已过期"));
+}
+
+// Why the engine holds an order back shows in its row's memo; an order the
+// engine takes back after it showed triggered reads 正常 again.
+TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)
+{
+    QTableWidget *prices = table("tableWidget");
+    EXPECT_EQ(prices->horizontalHeaderItem(10)->text(), QStringLiteral("备注"));
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal)});
+    EXPECT_EQ(text(prices, 0, 10), QString());
+
+    const QString refusal = QStringLiteral("品种 rb 尚未开始交易，无法执行价格条件单触发的报单");
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Normal, refusal);
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
+    EXPECT_EQ(text(prices, 0, 10), refusal);
+    EXPECT_EQ(prices->item(0, 10)->toolTip(), refusal);
+
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Triggered, QString());
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已触发"));
+    EXPECT_EQ(text(prices, 0, 10), QString());
+
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Normal, QStringLiteral("报单被拒绝：资金不足"));
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
+    EXPECT_EQ(foreground(prices, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(text(prices, 0, 10), QStringLiteral("报单被拒绝：资金不足"));
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Paused, QStringLiteral("报单被拒绝：资金不足"));
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("暂停"));
+
+    QTableWidget *times = table("timeCondOrderTable");
+    emit time->signalInitTableWidget({timeOrder(4, LocalCondOrderState_Normal)});
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Triggered);
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Normal);
+    EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
 }
 
 TEST_F(LocalCondOrderListViewTest, PriceActionsFollowTheState)

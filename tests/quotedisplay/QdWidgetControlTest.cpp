@@ -157,6 +157,47 @@ TEST(QdWidgetControl, PaneIndexesOutsideZeroToHundredThrow)
     EXPECT_EQ(rig.control->getAxisCount(), 1);
 }
 
+TEST(QdWidgetControl, IndexesWithoutAPaneThrowOnReading)
+{
+    ControlRig rig;
+    rig.control->setGraphParam(1, ControlRig::param("BAR-VO"));
+    QdGraphParam out;
+    for (int index : {2, 50, 100}) {
+        try {
+            rig.control->getGraphParam(index, out);
+            ADD_FAILURE() << index;
+        } catch (const std::invalid_argument &error) {
+            EXPECT_STREQ(error.what(), "axisIndex 参数有误");
+        }
+    }
+    EXPECT_NO_THROW(rig.control->getGraphParam(1, out));
+    EXPECT_EQ(out.type, "BAR-VO");
+}
+
+TEST(QdWidgetControl, TickControlTakesThePaneSettingsOfARecord)
+{
+    QWidget parent;
+    auto *control = new QdTickWidgetControl(&parent);
+    auto &document = static_cast<QdDocumentClass &>(control->getDocument());
+    QdGraphParam param;
+    param.type = QStringLiteral("闪电图");
+    param.inverted = true;
+    param.weight = 300;
+    param.precision = 3;
+    control->setGraphParam(0, param);
+    EXPECT_TRUE(document.axes[0].inverted);
+    EXPECT_EQ(document.axes[0].weight, 300);
+    EXPECT_EQ(document.axes[0].series.front().precision, 3);
+    QdGraphParam out;
+    control->getGraphParam(0, out);
+    EXPECT_TRUE(out.inverted);
+    EXPECT_EQ(out.precision, 3);
+    // The tick graph stays in both panes; a pane the control lacks is refused.
+    EXPECT_NE(dynamic_cast<QdTickGraph *>(document.axes[0].series.front().graphs.front().get()), nullptr);
+    EXPECT_THROW(control->setGraphParam(2, param), std::invalid_argument);
+    EXPECT_EQ(document.axes.size(), 2u);
+}
+
 TEST(QdWidgetControl, UnknownTypeChangesNothing)
 {
     ControlRig rig;

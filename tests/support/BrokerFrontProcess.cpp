@@ -1,7 +1,6 @@
 #include "support/BrokerFrontProcess.h"
 
 #include <QJsonDocument>
-#include <QTcpSocket>
 
 bool BrokerFrontProcess::start()
 {
@@ -39,17 +38,7 @@ QList<QJsonObject> BrokerFrontProcess::received(const QString &name) const
 
 QString BrokerFrontProcess::control(const QString &command) const
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port(QStringLiteral("broker_control")));
-    if (!socket.waitForConnected(5000))
-        return QString();
-    socket.write(command.toUtf8() + '\n');
-    socket.flush();
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(5000))
-            return QString();
-    }
-    return QString::fromUtf8(socket.readLine()).trimmed();
+    return controlCommand(QStringLiteral("broker_control"), command);
 }
 
 QJsonObject BrokerFrontProcess::status() const

@@ -20,6 +20,29 @@ QStringList &capturedMessages()
     return messages;
 }
 
+// The level of each captured message, by position.
+QList<LogCapture::Level> &capturedLevels()
+{
+    static QList<LogCapture::Level> levels;
+    return levels;
+}
+
+LogCapture::Level levelOf(el::Level level)
+{
+    switch (level) {
+    case el::Level::Debug:
+        return LogCapture::Debug;
+    case el::Level::Info:
+        return LogCapture::Info;
+    case el::Level::Warning:
+        return LogCapture::Warning;
+    case el::Level::Error:
+        return LogCapture::Error;
+    default:
+        return LogCapture::Other;
+    }
+}
+
 std::atomic<bool> capturing{false};
 
 class CaptureCallback : public el::LogDispatchCallback
@@ -31,6 +54,7 @@ protected:
             return;
         std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().append(QString::fromStdString(data->logMessage()->message()));
+        capturedLevels().append(levelOf(data->logMessage()->level()));
     }
 };
 } // namespace
@@ -50,6 +74,7 @@ LogCapture::LogCapture()
     {
         std::lock_guard<std::mutex> lock(captureMutex());
         capturedMessages().clear();
+        capturedLevels().clear();
     }
     capturing.store(true);
 }
@@ -70,6 +95,17 @@ int LogCapture::count(const QString &text) const
     int found = 0;
     for (const QString &message : messages()) {
         if (message.contains(text))
+            ++found;
+    }
+    return found;
+}
+
+int LogCapture::countAt(const QString &text, Level level) const
+{
+    std::lock_guard<std::mutex> lock(captureMutex());
+    int found = 0;
+    for (int i = 0; i < capturedMessages().size(); ++i) {
+        if (capturedLevels().at(i) == level && capturedMessages().at(i).contains(text))
             ++found;
     }
     return found;

@@ -9,6 +9,8 @@
 class LogCapture
 {
 public:
+    enum Level { Debug, Info, Warning, Error, Other };
+
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture &) = delete;
@@ -21,4 +23,6 @@ public:
     QStringList messages() const;
     // How many messages contain the text.
     int count(const QString &text) const;
+    // How many messages of that level contain the text.
+    int countAt(const QString &text, Level level) const;
 };

@@ -11,24 +11,28 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <memory>
 
 namespace {
 
-constexpr int startLimitMs = 15000;
+// Only a guard against a hang: a loaded machine may take seconds to start
+// an interpreter.
+constexpr int startLimitMs = 60000;
 
-// The system interpreter starts far faster than a version manager's shim; the
-// simulator needs the standard library only.
-QString pythonProgram()
+} // namespace
+
+QString PythonSimulatorProcess::program()
 {
+    // The system interpreter starts far faster than a version manager's shim
+    // (which under load took over ten seconds); the simulator and the tests'
+    // reference readings need the standard library only.
     const QString system
         = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
-
-} // namespace
 
 PythonSimulatorProcess::~PythonSimulatorProcess()
 {
@@ -43,7 +47,7 @@ PythonSimulatorProcess::~PythonSimulatorProcess()
 
 bool PythonSimulatorProcess::pythonAvailable()
 {
-    return !pythonProgram().isEmpty();
+    return !program().isEmpty();
 }
 
 bool PythonSimulatorProcess::start(const QString &script, const QStringList &arguments)
@@ -61,7 +65,7 @@ bool PythonSimulatorProcess::start(const QString &script, const QStringList &arg
     all += arguments;
     all << QStringLiteral("--request-log") << m_requestLog;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(pythonProgram(), all);
+    m_process.start(program(), all);
     if (!m_process.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("python3 did not start: ") + m_process.errorString();
         return false;
@@ -115,4 +119,22 @@ bool PythonSimulatorProcess::postJson(quint16 port, const QString &path, const Q
     request.setBody(&payload);
     std::unique_ptr<Tulvane::Http::HttpResponse> response(client.send(&request));
     return response && response->status == 200;
+}
+
+QString PythonSimulatorProcess::controlCommand(const QString &service, const QString &command) const
+{
+    // The limits only guard against a hang: a loaded machine may keep the
+    // simulator's control thread waiting for seconds.
+    constexpr int limitMs = 30000;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port(service));
+    if (!socket.waitForConnected(limitMs))
+        return QString();
+    socket.write(command.toUtf8() + '\n');
+    socket.flush();
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(limitMs))
+            return QString();
+    }
+    return QString::fromUtf8(socket.readLine()).trimmed();
 }

@@ -24,6 +24,9 @@ public:
 
     // False when no python3 can be found; a test then skips.
     static bool pythonAvailable();
+    // The python3 the simulators run on, for tests that ask python for a
+    // reference reading.
+    static QString program();
 
     // Starts sim/<script> with the arguments and "--request-log <file>" and
     // waits for its READY line; false (with errorText) when it did not come up.
@@ -39,6 +42,11 @@ public:
 
     // POSTs a JSON body to http://127.0.0.1:<port><path>; true on status 200.
     static bool postJson(quint16 port, const QString &path, const QJsonObject &body);
+
+    // One command on the line-based control port the READY line named
+    // service (such as "broker_control"): its answer line ("OK ..." or
+    // "ERR ..."), or an empty text when the port did not answer.
+    QString controlCommand(const QString &service, const QString &command) const;
 
 private:
     QProcess m_process;

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -193,6 +194,56 @@ TEST_F(UpdateSessionTest, RefusedDownloadsLeaveTheInstallationUntouched)
     }
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escaped.txt"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorbek_sim_absolute.txt")));
+}
+
+// Entries claiming just below the largest byte array pass a 2 GiB budget; each
+// claim is a refusal with its reason, and the installation stays as it was.
+TEST_F(UpdateSessionTest, HugeClaimsAreRefusedAndLeaveNothingBehind)
+{
+    for (const qint64 claim : {0x7FFFFFE6LL, 0x7FFFFFF0LL, 0x7FFFFFFELL}) {
+        SCOPED_TRACE(claim);
+        ASSERT_TRUE(sim.setScenario(QStringLiteral("program-huge-claim"),
+                                    QJsonObject{{QStringLiteral("claimedSize"), claim}}));
+        stages.clear();
+        EXPECT_EQ(run(QStringLiteral("program-huge-claim")), Result::BadPackage);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(Result::BadPackage));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(stagingFolders().isEmpty());
+        const QList<QByteArray> lines = readFile(path("update.txt")).trimmed().split('\n');
+        EXPECT_TRUE(QString::fromUtf8(lines.last()).contains(QStringLiteral("超过单个文件的上限")))
+            << lines.last().toStdString();
+    }
+}
+
+// A folder of the installation that is a link (to somewhere outside, or to
+// another folder inside) is never followed: the package is refused, nothing
+// changes on either side of the link.
+TEST_F(UpdateSessionTest, LinksInTheInstallationAreNeverFollowed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    writeFile(outside.filePath(QStringLiteral("readme.txt")), "outside", kOwnerRw);
+    struct Case { const char *name; QString target; };
+    const Case cases[] = {
+        {"link to a folder outside", outside.path()},
+        {"link to a folder inside", path("other")},
+    };
+    ASSERT_TRUE(QDir(installDir).mkdir(QStringLiteral("other")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The link itself goes, never what it points at.
+        ASSERT_TRUE(QFileInfo(path("resources")).isSymLink() ? QFile::remove(path("resources"))
+                                                              : QDir(path("resources")).removeRecursively());
+        ASSERT_TRUE(QFile::link(c.target, path("resources")));
+        const QMap<QString, QString> linked = snapshot();
+        stages.clear();
+        EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::InstallFailed);
+        EXPECT_EQ(snapshot(), linked);
+        EXPECT_TRUE(stagingFolders().isEmpty());
+        EXPECT_EQ(readFile(outside.filePath(QStringLiteral("readme.txt"))), "outside");
+        EXPECT_FALSE(QFile::exists(path("other/readme.txt")));
+        EXPECT_EQ(readFile(path("VorbekClient")), "old client");
+    }
 }
 
 TEST_F(UpdateSessionTest, UnwritableTargetsFailAndPutEverythingBack)

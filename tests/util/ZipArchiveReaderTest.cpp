@@ -89,6 +89,37 @@ TEST(ZipArchiveReaderTest, InflatingStopsAtTheClaimedSize)
     EXPECT_FALSE(reader.readEntry(reader.entries().first(), &data));
 }
 
+// Claims near the largest byte array, within a 2 GiB budget, over a few
+// real bytes: each is a refusal with its reason, and nothing the size of the
+// claim is ever allocated.
+TEST(ZipArchiveReaderTest, HugeClaimsAreRefusedWithoutAllocatingThem)
+{
+    constexpr qint64 kTwoGiB = 2LL << 30;
+    for (const quint32 claim : {0x7FFFFFE6u, 0x7FFFFFF0u, 0x7FFFFFFEu, 0x40000001u}) {
+        SCOPED_TRACE(claim);
+        TestZipArchive archive;
+        archive.addFile("VorbekClient", "small");
+        archive.entries()[0].size = claim;
+        const QByteArray bytes = archive.build();
+        ZipArchiveReader reader(bytes, kTwoGiB);
+        EXPECT_FALSE(reader.readDirectory());
+        EXPECT_TRUE(reader.errorText().contains(QStringLiteral("超过单个文件的上限")))
+            << reader.errorText().toStdString();
+    }
+
+    // A claim within the entry limit over an entry that inflates to little.
+    TestZipArchive archive;
+    archive.addFile("VorbekClient", "small");
+    archive.entries()[0].size = quint32(ZipArchiveReader::kMaxEntrySize);
+    const QByteArray bytes = archive.build();
+    ZipArchiveReader reader(bytes, kTwoGiB);
+    ASSERT_TRUE(reader.readDirectory());
+    QByteArray data;
+    EXPECT_FALSE(reader.readEntry(reader.entries().first(), &data));
+    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("无法解压"))) << reader.errorText().toStdString();
+    EXPECT_LT(data.capacity(), 1024 * 1024);
+}
+
 TEST(ZipArchiveReaderTest, BudgetCoversClaimedAndInflatedSizes)
 {
     TestZipArchive archive;

@@ -91,6 +91,13 @@ void ClickPriceOrderListView::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+// The press that opened the double click has already ordered or cancelled;
+// QWidget would hand the second press to mousePressEvent and send it again.
+void ClickPriceOrderListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void ClickPriceOrderListView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!titleView->mouseMoveAt(event->pos().x(), event->pos().y()))

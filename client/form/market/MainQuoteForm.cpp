@@ -4,11 +4,9 @@
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteCellFormat.h"
 #include "form/market/QuoteListenerLink.h"
-#include "form/market/QuoteTaskQueue.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/StringUtil.h"
-#include "util/UiScale.h"
 
 #include <QAction>
 #include <QCursor>
@@ -44,13 +42,33 @@ float changeOf(const InstrumentQuoteModel &quote)
 MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> registrar,
                              QuoteSnapshotFetcher::Fetch fetchSnapshots)
     : QWidget(parent)
-    , registrar(registrar ? std::move(registrar) : std::make_shared<MarketQuoteRegistrar>())
     , fetchSnapshots(fetchSnapshots ? std::move(fetchSnapshots) : &QuoteSnapshotFetcher::fetchFromMarket)
-    , link(std::make_shared<QuoteListenerLink>(
-          this, [this](const InstrumentQuoteModel &quote) { emit singnalSimpleQuoteChanged(quote); }))
-    , queue(QuoteTaskQueue::create())
+    , registration(std::make_unique<VisibleQuoteRegistration>(
+          this, registrar ? std::move(registrar) : std::make_shared<MarketQuoteRegistrar>(),
+          [this](const InstrumentQuoteModel &quote) { emit singnalSimpleQuoteChanged(quote); }))
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
+    registration->setFollowUps([this] { updateViewData(); }, [this] { updatePending = false; });
+    // Held until the form is first shown.
+    registration->hide();
+    buildUi();
+    connectTable();
+    buildCategoryButtons();
+    connect(editSerch, &QLineEdit::textChanged, this, &MainQuoteForm::onSearch);
+    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    connect(
+        instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
+        [this] {
+            if (category == 3)
+                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
+        },
+        Qt::DirectConnection);
+
+    emit btnMain->clicked(false);
+}
+
+void MainQuoteForm::buildUi()
+{
     setWindowTitle(QStringLiteral("MainQuoteForm"));
     resize(265, 680);
     auto *verticalLayout = new QVBoxLayout(this);
@@ -82,9 +100,12 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
 
     dataTable->setColumnCount(3);
     dataTable->setHorizontalHeaderLabels({tr("合约"), tr("最新价"), tr("涨跌幅")});
-    const int widths[] = {100, 80, 75};
-    for (int column = 0; column < 3; ++column)
-        dataTable->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+    // Prices and changes take what they need and the name the rest, so that
+    // a long name ("富时中国A502402") is not cut in the list's usual width.
+    dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    dataTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    dataTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    dataTable->setStyleSheet(QuoteCellFormat::listStyleSheet());
     dataTable->setItemDelegate(new ItemDelegate(this, false));
     dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
     dataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -97,7 +118,10 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
     contextMenu = new QMenu(this);
     actAddCustom = contextMenu->addAction(tr("添加自选"));
     actRemoveCustom = contextMenu->addAction(tr("删除自选"));
+}
 
+void MainQuoteForm::connectTable()
+{
     connect(dataTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &MainQuoteForm::sortByColumn,
             Qt::DirectConnection);
     connect(this, &MainQuoteForm::singnalSimpleQuoteChanged, this, &MainQuoteForm::onSimpleQuoteChanged);
@@ -122,6 +146,10 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
             contextMenu->popup(QCursor::pos());
     });
 
+}
+
+void MainQuoteForm::buildCategoryButtons()
+{
     btnMarketMain = new QPushButton(tr("市场主力"));
     btnNightMain = new QPushButton(tr("夜盘主力"));
     btnCustomList = new QPushButton(tr("自选合约"));
@@ -151,23 +179,12 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
         btnTradingList->show();
         emit btnCustomList->clicked(false);
     });
-    connect(editSerch, &QLineEdit::textChanged, this, &MainQuoteForm::onSearch);
-    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
-    connect(
-        instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
-        [this] {
-            if (category == 3)
-                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
-        },
-        Qt::DirectConnection);
-
-    emit btnMain->clicked(false);
 }
 
 MainQuoteForm::~MainQuoteForm()
 {
-    link->detach();
-    NoRegistMarket();
+    // Before the form is torn down: no push reaches it afterwards.
+    registration.reset();
 }
 
 void MainQuoteForm::showCategory(int value)
@@ -210,7 +227,7 @@ void MainQuoteForm::setInstrumentList(const QList<InstrumentModel> &list)
     // The selected row named an instrument of the old list.
     selectedRow = -1;
     dataTable->setCurrentItem(nullptr);
-    ++listGeneration;
+    registration->markMoved();
     ++sortRequest;
     dataTable->horizontalHeader()->setSortIndicatorShown(false);
     dataTable->setRowCount(list.size());
@@ -224,6 +241,8 @@ void MainQuoteForm::setInstrumentList(const QList<InstrumentModel> &list)
 
 void MainQuoteForm::scheduleUpdate()
 {
+    // A registration out is followed by another for the new window.
+    registration->markMoved();
     if (updatePending)
         return;
     updatePending = true;
@@ -244,13 +263,14 @@ void MainQuoteForm::resizeEvent(QResizeEvent *event)
 
 void MainQuoteForm::showEvent(QShowEvent *event)
 {
+    registration->show();
     scheduleUpdate();
     QWidget::showEvent(event);
 }
 
 void MainQuoteForm::hideEvent(QHideEvent *event)
 {
-    NoRegistMarket();
+    registration->hide();
     QWidget::hideEvent(event);
 }
 
@@ -269,82 +289,32 @@ void MainQuoteForm::updateViewData()
 {
     if (!listReady)
         return;
-    // A hidden list holds no registrations (a late timer must not register
-    // its rows again); showing it schedules the update.
-    if (!isVisible()) {
-        updatePending = false;
-        return;
-    }
-    const int first = firstRow;
-    const int size = pageSize;
     const QMap<QString, InstrumentModel> mains = MarketInstrumentManager::instance()->mainInstruments();
-    QStringList added;
-    const int end = std::min(first + std::min(size, int(instrumentList.size())), int(instrumentList.size()));
-    for (int row = std::max(0, first); row < end; ++row) {
+    QStringList visible;
+    const int end = std::min(firstRow + std::min(pageSize, int(instrumentList.size())), int(instrumentList.size()));
+    for (int row = std::max(0, firstRow); row < end; ++row) {
         const InstrumentModel &instrument = instrumentList.at(row);
         QTableWidgetItem *name = cellAt(row, 0);
         name->setText(instrument.instrumentName);
         name->setForeground(mains.contains(instrument.instrumentID) ? mainColour : otherColour);
         cellAt(row, 1)->setText(QStringLiteral("--"));
         cellAt(row, 2)->setText(QStringLiteral("--"));
-        added.append(instrument.instrumentID);
+        visible.append(instrument.instrumentID);
     }
-    const QStringList visible = added;
-    QStringList kept;
-    QStringList removed;
-    for (const QString &id : qAsConst(registeredIds)) {
-        if (added.removeOne(id))
-            kept.append(id);
-        else
-            removed.append(id);
-    }
-    if (!kept.isEmpty())
-        registrar->notifyQuoteSnapshot(kept);
-    if (added.isEmpty() && removed.isEmpty()) {
+    // Hidden or unchanged, nothing is out any more; a registration keeps the
+    // update pending until its answer.
+    if (registration->update(visible) != VisibleQuoteRegistration::Outcome::Registering)
         updatePending = false;
-        return;
-    }
-    registeredIds = visible;
-    const std::shared_ptr<QuoteRegistrar> target = registrar;
-    const std::shared_ptr<QuoteListenerLink> listener = link;
-    const quint64 generation = listGeneration;
-    queue->submit([this, target, listener, added, removed, first, size, generation] {
-        const bool sent = target->registQuoteDual(listener.get(), QuoteRegistType_Simple, added,
-                                                  QuoteRegistType_DeregistSimple, removed,
-                                                  &QuoteRegistrar::logRegistResult);
-        // `this` is only touched on the GUI thread, while the form lives.
-        listener->post([this, sent, first, size, generation] {
-            if (sent)
-                registrationFinished(first, size, generation);
-            else
-                updatePending = false;
-        });
-    });
 }
 
-void MainQuoteForm::registrationFinished(int first, int size, quint64 generation)
+QStringList MainQuoteForm::registeredIds() const
 {
-    // A list installed meanwhile is a new window too, even at the same rows.
-    if (firstRow == first && pageSize == size && listGeneration == generation) {
-        updatePending = false;
-        return;
-    }
-    if (firstRow >= 0)
-        updateViewData();
+    return registration->registeredIds();
 }
 
 void MainQuoteForm::NoRegistMarket()
 {
-    if (registeredIds.isEmpty())
-        return;
-    const std::shared_ptr<QuoteRegistrar> target = registrar;
-    const std::shared_ptr<QuoteListenerLink> listener = link;
-    const QStringList ids = registeredIds;
-    // Behind any registration still in flight, never beside it.
-    queue->submit([target, listener, ids] {
-        target->registQuote(listener.get(), QuoteRegistType_DeregistSimple, ids, &QuoteRegistrar::logRegistResult);
-    });
-    registeredIds.clear();
+    registration->deregisterAll();
 }
 
 void MainQuoteForm::onSimpleQuoteChanged(InstrumentQuoteModel quote)
@@ -424,7 +394,6 @@ void MainQuoteForm::sortByColumn(int column, Qt::SortOrder order)
                          [ascending](const InstrumentModel &a, const InstrumentModel &b) {
                              return ascending ? a.instrumentID < b.instrumentID : a.instrumentID > b.instrumentID;
                          });
-        ++listGeneration;
         scheduleUpdate();
         return;
     }
@@ -435,7 +404,7 @@ void MainQuoteForm::sortByColumn(int column, Qt::SortOrder order)
     for (const InstrumentModel &instrument : qAsConst(instrumentList))
         (instrument.instrumentID.contains(QLatin1Char('.')) ? outer : inner).append(instrument.instrumentID);
     const QuoteSnapshotFetcher::Fetch fetch = fetchSnapshots;
-    const std::shared_ptr<QuoteListenerLink> listener = link;
+    const std::shared_ptr<QuoteListenerLink> listener = registration->ownerLink();
     // The fetch blocks on the servers: it runs on the pool, never on the GUI
     // thread.
     QThreadPool::globalInstance()->start([this, fetch, listener, outer, inner, request, column, order] {
@@ -482,7 +451,6 @@ void MainQuoteForm::snapshotsArrived(quint64 request, int column, Qt::SortOrder 
     // the table keeps one row per instrument.
     sorted.append(rest);
     instrumentList = sorted;
-    ++listGeneration;
     dataTable->setRowCount(instrumentList.size());
     scheduleUpdate();
 }

@@ -2,6 +2,7 @@
 
 #include "form/market/QuoteRegistrar.h"
 #include "form/market/QuoteSnapshotFetcher.h"
+#include "form/market/VisibleQuoteRegistration.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 
@@ -18,8 +19,6 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
-class QuoteListenerLink;
-class QuoteTaskQueue;
 
 // The compact quote list of the main window: one category at a time (market
 // main contracts, night main contracts, favourites, traded instruments or a
@@ -27,12 +26,11 @@ class QuoteTaskQueue;
 // on screen are registered for quote pushes; the registration follows
 // scrolling, resizing, showing and hiding.
 //
-// Threads: everything runs on the GUI thread. The blocking registration
-// calls run one at a time on the global pool (QuoteTaskQueue) with the shared
-// QuoteListenerLink, which the market-data manager calls in the form's stead
-// on its own thread and which hands quotes and results back to the GUI
-// thread, or drops them once the form is gone. Sort snapshots are fetched on
-// a pool thread and applied when they arrive.
+// Threads: everything runs on the GUI thread. The registrations run on the
+// global pool through VisibleQuoteRegistration, whose answers come back to
+// the GUI thread, or are dropped once the form is gone; a hidden form
+// registers nothing. Sort snapshots are fetched on a pool thread and applied
+// when they arrive.
 class MainQuoteForm : public QWidget
 {
     Q_OBJECT
@@ -49,6 +47,7 @@ public:
 
     void updateViewData();
     void NoRegistMarket();
+    QStringList registeredIds() const;
     // Shows or hides the favourite entries for the selected row; false
     // without a valid selected row (no menu then).
     bool updateCustomActions();
@@ -73,7 +72,6 @@ public:
     int pageSize = 10;
     int firstRow = 0;
     QString currentInstrumentId;
-    QStringList registeredIds;
     int selectedRow = -1;
     int category = 0;
 
@@ -87,9 +85,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void buildUi();
+    void connectTable();
+    // The two groups of category buttons under the group buttons.
+    void buildCategoryButtons();
     void setInstrumentList(const QList<InstrumentModel> &list);
     void scheduleUpdate();
-    void registrationFinished(int first, int size, quint64 generation);
     void updateRow(int row, const InstrumentQuoteModel &quote);
     void onSimpleQuoteChanged(InstrumentQuoteModel quote);
     void onCurrentItemChanged(QTableWidgetItem *current);
@@ -101,13 +102,8 @@ private:
     int rowHeight() const;
     QTableWidgetItem *cellAt(int row, int column);
 
-    std::shared_ptr<QuoteRegistrar> registrar;
     QuoteSnapshotFetcher::Fetch fetchSnapshots;
-    std::shared_ptr<QuoteListenerLink> link;
-    std::shared_ptr<QuoteTaskQueue> queue;
+    std::unique_ptr<VisibleQuoteRegistration> registration;
     // Tells a late snapshot answer that a newer sort or list replaced it.
     quint64 sortRequest = 0;
-    // Counts the lists installed, so that a registration answered after a
-    // new list does not end the update that list needs.
-    quint64 listGeneration = 0;
 };

@@ -8,6 +8,15 @@ const QColor QuoteCellFormat::green(0, 220, 0);
 const QColor QuoteCellFormat::grey(160, 160, 160);
 const QColor QuoteCellFormat::yellow(220, 220, 10);
 
+QString QuoteCellFormat::listStyleSheet()
+{
+    return QStringLiteral("QTableView { background-color: black; color: rgb(220, 220, 10);"
+                          " gridline-color: rgb(50, 50, 50); selection-background-color: rgb(40, 48, 72); }"
+                          "QTableView QHeaderView::section { background-color: rgb(30, 30, 30); color: white;"
+                          " border: 0; border-right: 1px solid rgb(50, 50, 50); border-bottom: 1px solid rgb(50, 50, 50); }"
+                          "QTableView QTableCornerButton::section { background-color: rgb(30, 30, 30); border: 0; }");
+}
+
 QuoteCellFormat::Cell QuoteCellFormat::absent()
 {
     return Cell{QStringLiteral("-"), grey};

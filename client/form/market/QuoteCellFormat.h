@@ -25,6 +25,11 @@ public:
     static const QColor grey;
     static const QColor yellow;
 
+    // The quote lists' look: the cell colours above are made for a black
+    // list, and a selected row keeps its own text colour over a dark
+    // highlight.
+    static QString listStyleSheet();
+
     static bool isAbsentPrice(float value) { return value == InstrumentQuoteModel::absentPrice; }
     // The decimals of the instrument's product; 2 when the instrument or its
     // product is not in the reference tables.

@@ -238,6 +238,7 @@ void QuoteForm::showInstrument(QString instrumentID, int kLineType, StackedWidge
         } else {
             stackedWidget->setCurrentIndex(0);
             chartWindow->NoRegistMarket();
+            refreshVisibleRows();
         }
         showType = type;
     }
@@ -281,8 +282,8 @@ int QuoteForm::backQuote(QString instrumentID)
                                        : instrument.exchange,
                                    instrumentID);
         }
-        refreshVisibleRows();
     }
+    refreshVisibleRows();
     previousShowType = showType;
     showType = market;
     return market;

@@ -2,6 +2,7 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteCellFormat.h"
+#include "form/market/QuoteListenerLink.h"
 #include "form/market/QuoteRowOrder.h"
 #include "form/market/QuoteTableModelPrivate.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -18,11 +19,11 @@ QuoteTableModel::QuoteTableModel(QObject *parent, std::shared_ptr<QuoteRegistrar
     , d(new QuoteTableModelPrivate)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
-    d->registrar = registrar ? std::move(registrar) : std::make_shared<MarketQuoteRegistrar>();
     d->fetchSnapshots = fetchSnapshots ? std::move(fetchSnapshots) : &QuoteSnapshotFetcher::fetchFromMarket;
-    d->link = std::make_shared<QuoteListenerLink>(
-        this, [this](const InstrumentQuoteModel &quote) { emit singnalSimpleQuoteChanged(quote); });
-    d->queue = QuoteTaskQueue::create();
+    d->registration = std::make_unique<VisibleQuoteRegistration>(
+        this, registrar ? std::move(registrar) : std::make_shared<MarketQuoteRegistrar>(),
+        [this](const InstrumentQuoteModel &quote) { emit singnalSimpleQuoteChanged(quote); });
+    d->registration->setFollowUps([this] { windowMovedWhileRegistering(); }, [this] { d->updatePending = false; });
 
     setHorizontalHeaderLabels({tr("合约名称"), tr("合约代码"), tr("最新"), tr("买价"), tr("卖价"), tr("买量"),
                                tr("卖量"), tr("涨跌"), tr("幅度%"), tr("今开"), tr("最高价"), tr("最低价"),
@@ -33,8 +34,8 @@ QuoteTableModel::QuoteTableModel(QObject *parent, std::shared_ptr<QuoteRegistrar
 
 QuoteTableModel::~QuoteTableModel()
 {
-    d->link->detach();
-    deregister(d->registeredIds);
+    // Before the model is torn down: no push reaches it afterwards.
+    d->registration.reset();
 }
 
 const QList<QuoteTableRow> &QuoteTableModel::rows() const
@@ -44,7 +45,7 @@ const QList<QuoteTableRow> &QuoteTableModel::rows() const
 
 QStringList QuoteTableModel::registeredIds() const
 {
-    return d->registeredIds;
+    return d->registration->registeredIds();
 }
 
 int QuoteTableModel::firstRow() const
@@ -74,8 +75,7 @@ void QuoteTableModel::setInstrumentList(const QList<InstrumentModel> &list, bool
         d->rows.append(QuoteTableRow{0, instrument, InstrumentQuoteModel()});
     removeRows(0, rowCount());
     setRowCount(list.size());
-    if (d->registrationInFlight)
-        d->registrationStale = true;
+    d->registration->markMoved();
     d->updatePending = true;
     QTimer::singleShot(updateDelayMs, this, [this, scrollToTop] {
         updateViewData();
@@ -88,10 +88,9 @@ void QuoteTableModel::setInstrumentList(const QList<InstrumentModel> &list, bool
 void QuoteTableModel::deferUpdate(int delayMs)
 {
     if (d->updatePending) {
-        // The timer outstanding uses the new state; a registration in flight
-        // is followed by one more update.
-        if (d->registrationInFlight)
-            d->registrationStale = true;
+        // The timer outstanding uses the new state; a registration out is
+        // followed by one more update.
+        d->registration->markMoved();
         return;
     }
     d->updatePending = true;
@@ -104,8 +103,7 @@ void QuoteTableModel::on_verscrollBar(int first)
         return;
     d->firstRow = first;
     if (d->updatePending) {
-        if (d->registrationInFlight)
-            d->registrationStale = true;
+        d->registration->markMoved();
         return;
     }
     d->updatePending = true;
@@ -127,6 +125,8 @@ void QuoteTableModel::ReceiverChange(int count)
 
 void QuoteTableModel::DoNeedupdateViewData()
 {
+    // The form asks for this when it shows the list again.
+    d->registration->show();
     updateViewData();
 }
 
@@ -149,77 +149,23 @@ void QuoteTableModel::updateViewData()
         visible.append(id);
     }
 
-    QStringList added = visible;
-    QStringList kept;
-    QStringList dropped;
-    for (const QString &id : qAsConst(d->registeredIds)) {
-        if (added.removeOne(id))
-            kept.append(id);
-        else
-            dropped.append(id);
-    }
-    // The stored quotes of the kept rows come back at once, on this thread.
-    if (!kept.isEmpty())
-        d->registrar->notifyQuoteSnapshot(kept);
-    if (added.isEmpty() && dropped.isEmpty()) {
-        if (!d->registrationInFlight)
-            d->updatePending = false;
-        return;
-    }
-    if (d->registrationInFlight) {
-        // One registration at a time: the window is registered once the one
-        // in flight has been answered.
-        d->registrationStale = true;
-        return;
-    }
-    d->registeredIds = visible;
-    startRegistration(added, dropped);
+    // Hidden or unchanged, nothing is out any more; a registration keeps the
+    // update pending until its answer.
+    if (d->registration->update(visible) != VisibleQuoteRegistration::Outcome::Registering)
+        d->updatePending = false;
 }
 
-void QuoteTableModel::startRegistration(const QStringList &added, const QStringList &dropped)
+void QuoteTableModel::windowMovedWhileRegistering()
 {
-    d->registrationInFlight = true;
-    d->registrationStale = false;
-    const std::shared_ptr<QuoteRegistrar> registrar = d->registrar;
-    const std::shared_ptr<QuoteListenerLink> link = d->link;
-    const int first = d->firstRow;
-    const int size = d->pageSize;
-    d->queue->submit([this, registrar, link, added, dropped, first, size] {
-        registrar->registQuoteDual(link.get(), QuoteRegistType_Simple, added, QuoteRegistType_DeregistSimple,
-                                   dropped, &QuoteRegistrar::logRegistResult);
-        // Refused or answered, the window is checked again on the GUI thread;
-        // `this` is only used there, and only while the model lives.
-        link->post([this, first, size] { registrationFinished(first, size); });
-    });
-}
-
-void QuoteTableModel::registrationFinished(int first, int size)
-{
-    d->registrationInFlight = false;
-    const bool changed = d->registrationStale || d->firstRow != first || d->pageSize != size;
-    d->registrationStale = false;
-    if (changed && d->firstRow >= 0) {
-        emit NeedupdateViewData();
-        return;
-    }
-    d->updatePending = false;
-}
-
-void QuoteTableModel::deregister(const QStringList &ids)
-{
-    if (ids.isEmpty())
-        return;
-    const std::shared_ptr<QuoteRegistrar> registrar = d->registrar;
-    const std::shared_ptr<QuoteListenerLink> link = d->link;
-    d->queue->submit([registrar, link, ids] {
-        registrar->registQuote(link.get(), QuoteRegistType_DeregistSimple, ids, &QuoteRegistrar::logRegistResult);
-    });
+    if (d->firstRow >= 0)
+        updateViewData();
+    else
+        d->updatePending = false;
 }
 
 void QuoteTableModel::NoRegistMarket()
 {
-    deregister(d->registeredIds);
-    d->registeredIds.clear();
+    d->registration->hide();
 }
 
 void QuoteTableModel::onSimpleQuoteChanged(InstrumentQuoteModel quote)
@@ -303,7 +249,7 @@ void QuoteTableModel::startSnapshotSort()
     const quint64 request = ++d->sortRequest;
     const quint64 generation = d->listGeneration;
     const QuoteSnapshotFetcher::Fetch fetch = d->fetchSnapshots;
-    const std::shared_ptr<QuoteListenerLink> link = d->link;
+    const std::shared_ptr<QuoteListenerLink> link = d->registration->ownerLink();
     QThreadPool::globalInstance()->start([this, fetch, link, outer, inner, request, generation] {
         const QuoteSnapshotFetcher::Pairs pairs = fetch(outer, inner);
         link->post([this, request, generation, pairs] { snapshotsArrived(request, generation, pairs); });

@@ -20,13 +20,11 @@ struct QuoteTableModelPrivate;
 // every change of it re-registers the difference; sorting by a quote column
 // orders the rows by a snapshot of every row.
 //
-// Threads: everything here runs on the GUI thread. The blocking registration
-// calls run one at a time on the global thread pool (QuoteTaskQueue) with
-// copies of the ids and a QuoteListenerLink that the manager calls in the
-// model's stead; their outcome comes back as a call posted to the GUI thread.
-// Snapshots for sorting are fetched on a pool thread and applied when they
-// arrive. Destruction deregisters without waiting: the queue does it after
-// the registration in flight, with the link, which outlives the model.
+// Threads: everything here runs on the GUI thread. The registrations run on
+// the global pool through VisibleQuoteRegistration, whose answers come back
+// to the GUI thread. Snapshots for sorting are fetched on a pool thread and
+// applied when they arrive. Destruction deregisters without waiting, after
+// the registration still out.
 class QuoteTableModel : public QStandardItemModel
 {
     Q_OBJECT
@@ -46,8 +44,9 @@ public:
     // A product code, or "main" for the main contracts first.
     void locateProduct(QString code);
     void locateInstrument(QString id);
-    // Deregisters every registered id; the next update registers the window
-    // again.
+    // Deregisters every registered id and holds the list hidden: neither a
+    // late timer nor a late answer registers rows again until the form asks
+    // for an update (DoNeedupdateViewData) when it shows the list again.
     void NoRegistMarket();
 
     // As last passed to setInstrumentList (not in display order).
@@ -81,12 +80,10 @@ private:
     // The deferred update of every request: one timer or registration at a
     // time; a request during a registration asks for one follow-up.
     void deferUpdate(int delayMs);
-    void startRegistration(const QStringList &added, const QStringList &dropped);
-    void registrationFinished(int first, int size);
+    void windowMovedWhileRegistering();
     void startSnapshotSort();
     void snapshotsArrived(quint64 request, quint64 listGeneration, const QuoteSnapshotFetcher::Pairs &pairs);
     void rowLocated(int row);
-    void deregister(const QStringList &ids);
 
     std::unique_ptr<QuoteTableModelPrivate> d;
 };

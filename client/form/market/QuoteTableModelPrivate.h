@@ -1,10 +1,8 @@
 #pragma once
 
-#include "form/market/QuoteListenerLink.h"
-#include "form/market/QuoteRegistrar.h"
 #include "form/market/QuoteSnapshotFetcher.h"
 #include "form/market/QuoteTableRow.h"
-#include "form/market/QuoteTaskQueue.h"
+#include "form/market/VisibleQuoteRegistration.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +10,7 @@
 #include <memory>
 
 // The state of a QuoteTableModel. GUI thread only; what the pool tasks need
-// they get as copies, plus the shared link, registrar and queue.
+// they get as copies.
 struct QuoteTableModelPrivate
 {
     int sortColumn = -1;
@@ -20,21 +18,14 @@ struct QuoteTableModelPrivate
     int firstRow = 0;
     // A deferred update or a registration is outstanding.
     bool updatePending = false;
-    // The one registration of this model handed to the queue and not yet
-    // answered, and whether the rows or the window changed meanwhile.
-    bool registrationInFlight = false;
-    bool registrationStale = false;
     bool listReady = false;
     int pageSize = 20;
     QList<QuoteTableRow> rows;
-    QStringList registeredIds;
     // Counters that tell a late snapshot answer that its request or its row
     // list has been replaced.
     quint64 sortRequest = 0;
     quint64 listGeneration = 0;
 
-    std::shared_ptr<QuoteRegistrar> registrar;
     QuoteSnapshotFetcher::Fetch fetchSnapshots;
-    std::shared_ptr<QuoteListenerLink> link;
-    std::shared_ptr<QuoteTaskQueue> queue;
+    std::unique_ptr<VisibleQuoteRegistration> registration;
 };

@@ -1,5 +1,6 @@
 #include "form/market/QuoteTableView.h"
 
+#include "form/market/QuoteCellFormat.h"
 #include "form/market/QuoteTableModel.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "util/StringUtil.h"
@@ -59,6 +60,7 @@ QuoteTableView::QuoteTableView(QWidget *parent, QuoteTableModel *quoteModel)
 
     setColumnWidth(0, 200);
     setColumnWidth(1, 150);
+    setStyleSheet(QuoteCellFormat::listStyleSheet());
 
     viewport()->stackUnder(frozenColumnView);
     connect(frozenColumnView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,

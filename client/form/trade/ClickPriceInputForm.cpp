@@ -39,6 +39,8 @@ QList<ClickPriceInputForm *> ClickPriceInputForm::openClickPriceWindows;
 namespace {
 
 constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
+// The row of the window's column under the instrument and volume rows.
+constexpr int kVolumePopupRow = 2;
 
 } // namespace
 
@@ -82,6 +84,11 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     volumePopup = new VolumeInputPopup(this);
     volumePopup->setFixedSize(120, 120);
     volumePopup->hide();
+    // The ladder fills the window below the volume box, and a pad over its
+    // rows would take a click meant for an order: the pad opens in the
+    // column, under the box, and the ladder makes room for it.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(kVolumePopupRow, volumePopup, 0, Qt::AlignRight);
+    volumePopup->setVolumeBox(spnVolumeInput);
     connect(volumePopup, &VolumeInputPopup::volumeSelected, spnVolumeInput, &QSpinBox::setValue);
     spnVolumeInput->findChild<QLineEdit *>()->installEventFilter(this);
     installEventFilter(this);
@@ -387,12 +394,8 @@ bool ClickPriceInputForm::eventFilter(QObject *watched, QEvent *event)
         volumePopup->hide();
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && qobject_cast<QSpinBox *>(edit->parentWidget())) {
-            const QRect box = spnVolumeInput->geometry();
-            volumePopup->move(spnVolumeInput->parentWidget()->mapTo(this, QPoint(box.x(), box.bottom())));
+        if (edit && qobject_cast<QSpinBox *>(edit->parentWidget()))
             volumePopup->show();
-            volumePopup->raise();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -553,8 +556,16 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
         showMessage(QMessageBox::Critical, tr("等待行情"), tr("尚未收到选定合约的行情，请稍等"));
         return;
     }
+    const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
+    if (const auto refusal = anyPrice ? std::nullopt
+                                      : OrderSubmissionPlanner::checkPrice(
+                                            currentInstrument.instrumentID, double(price),
+                                            currentInstrument.category == InstrumentModel::Combination)) {
+        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
+        return;
+    }
     TraderDataManager *traders = m_context.traders;
-    const double requestPrice = priceType == LOCTradeOrderPriceType_AnyPrice ? 0.0 : double(price);
+    const double requestPrice = anyPrice ? 0.0 : double(price);
     QList<OrderSubmissionPlanner::Candidate> candidates;
     QMap<QString, LOCTradeOffsetType> offsets;
     for (TraderData *account : traders->getSelectedTraderData()) {
@@ -589,22 +600,13 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
         request.price = requestPrice;
         request.priceType = priceType;
         request.hedge = useSpeculation == 1 ? LOCTradeHedgeType_Speculation : LOCTradeHedgeType_Hedge;
+        QList<OrderSubmissionPlanner::Candidate> accounts;
         for (const auto &account : selection.accounts) {
-            if (offsets.value(account.key) != offset)
-                continue;
-            AccountOrderItem item;
-            item.accountId = account.key;
-            item.accountName = account.name;
-            item.volume = OrderSubmissionPlanner::itemVolume(volume, account.ratio, ratioOrdering);
-            request.items.append(item);
-            if (offset == LOCTradeOffsetType_Close) {
-                const TraderData *data = traders->getAccount(account.key);
-                const auto position = data ? traders->getAccountPositionInfo(data->account.id, instrumentId)
-                                           : OrderEntryPlanner::PositionInfo();
-                request.closableVolumes.append(
-                    {account.key, OrderSubmissionPlanner::closableVolume(position, direction, false)});
-            }
+            if (offsets.value(account.key) == offset)
+                accounts.append(account);
         }
+        OrderSubmissionPlanner::addItems(request, accounts, volume, ratioOrdering,
+                                         OrderSubmissionDispatch::positionLookup(traders, instrumentId));
         if (request.items.isEmpty())
             continue;
         QList<AccountOrderItem> items = request.items;

@@ -173,8 +173,7 @@ double MiniInputWidget::sidePrice(bool buy) const
 
 QString MiniInputWidget::priceText(double price) const
 {
-    if (m_comboBox->currentIndex() == MiniOrderPlanner::kMarketPriceIndex
-        && !MiniOrderPlanner::isTypedPrice(m_comboBox->currentText()))
+    if (marketPriceChosen())
         return tr("市价");
     return QString::number(OrderSubmissionPlanner::sentPrice(price), 'g', 6);
 }
@@ -202,8 +201,15 @@ void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
         showCritical(refusal->title, refusal->text);
         return;
     }
-    if (volume <= 0 || price == MiniOrderPlanner::kNoPrice)
+    if (volume <= 0)
         return;
+    if (const auto noPrice = marketPriceChosen() ? std::nullopt
+                                                 : OrderSubmissionPlanner::checkPrice(
+                                                       currentInstrument.instrumentID, price,
+                                                       currentInstrument.category == InstrumentModel::Combination)) {
+        showCritical(noPrice->title, noPrice->text);
+        return;
+    }
     int counter = 1;
     for (TraderData *account : m_context.traders->getSelectedTraderData())
         sendOrder(account, {direction, LOCTradeOffsetType_Open, price, volume}, counter);
@@ -267,8 +273,7 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
     item.accountId = key;
     item.accountName = name;
     item.volume = order.volume;
-    const bool market = m_comboBox->currentIndex() == MiniOrderPlanner::kMarketPriceIndex
-                        && !MiniOrderPlanner::isTypedPrice(m_comboBox->currentText());
+    const bool market = marketPriceChosen();
     const double sent = market ? 0.0 : OrderSubmissionPlanner::sentPrice(order.price);
     const bool opening = order.offset == LOCTradeOffsetType_Open;
     for (const auto &step : OrderSubmissionDispatch::plan(traders, request, {item}, false)) {
@@ -291,6 +296,12 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
                            .arg(command->result));
             });
     }
+}
+
+bool MiniInputWidget::marketPriceChosen() const
+{
+    return m_comboBox->currentIndex() == MiniOrderPlanner::kMarketPriceIndex
+           && !MiniOrderPlanner::isTypedPrice(m_comboBox->currentText());
 }
 
 void MiniInputWidget::cancelAll()

@@ -94,6 +94,8 @@ private:
     void refreshOpenLabels();
     void openOrder(LOCTradeDirectionType direction);
     double sidePrice(bool buy) const;
+    // "市价" chosen, not a typed price: the order goes at any price.
+    bool marketPriceChosen() const;
     QString priceText(double price) const;
     // Asks, checks and sends one order of one account; advances counter
     // when the order went out.

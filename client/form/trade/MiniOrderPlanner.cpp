@@ -1,5 +1,7 @@
 #include "form/trade/MiniOrderPlanner.h"
 
+#include "model/OrderVolumeRule.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,8 +60,7 @@ bool MiniOrderPlanner::ready(const InstrumentModel &instrument, const Instrument
 
 std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkVolume(int volume, const InstrumentModel &instrument)
 {
-    // An instrument without a known maximum limits nothing.
-    if (instrument.maxLimitOrderVolume > 0 && volume > instrument.maxLimitOrderVolume)
+    if (OrderVolumeRule::exceedsMaximum(volume, instrument.maxLimitOrderVolume))
         return Refusal{QStringLiteral("委托手数错误"), QStringLiteral("委托数量%1\n超出单笔最大委托手数！").arg(volume)};
     return std::nullopt;
 }

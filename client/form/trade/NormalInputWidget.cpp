@@ -8,8 +8,10 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/QuoteJobChannel.h"
+#include "form/trade/RateRequestPlanner.h"
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
+#include "form/trade/VolumePopupPlacement.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
@@ -36,12 +38,20 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
 const QString kNoValue = QStringLiteral("—");
 const QString kNoMaximum = QStringLiteral("<=—");
 const char kHaveBackColor[] = "HaveBackColor";
+
+// A maximum's caption: "<=%1", "<=—" when no account can tell.
+QString caption(int volume)
+{
+    return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume);
+}
 const char kUserInstrumentStatus[] = "userinstrumentstatus";
 
 QLineEdit *editorOf(QAbstractSpinBox *box)
@@ -57,6 +67,11 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     , ui(std::make_unique<Ui::NormalInputWidgetClass>())
 {
     ui->setupUi(this);
+    // Each order panel shows three lines (price or rule, side, maxima) and
+    // keeps room for them in any font.
+    const int panelHeight = 3 * fontMetrics().lineSpacing() + 8;
+    for (QWidget *panel : {ui->frmBuyOuter, ui->frmSellOuter, ui->frmCloseOuter, ui->frmBackhandOuter})
+        panel->setMinimumHeight(std::max(panel->minimumHeight(), panelHeight));
     setMinimumWidth(50);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setMouseTracking(true);
@@ -67,6 +82,7 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     m_volumePopup = new VolumeInputPopup(this);
     m_volumePopup->setFixedSize(120, 120);
     m_volumePopup->hide();
+    m_volumePopup->setVolumeBox(ui->spnVolumeInput);
     connect(m_volumePopup, &VolumeInputPopup::volumeSelected, ui->spnVolumeInput, &QSpinBox::setValue);
     connect(this, &NormalInputWidget::signalsInstrumentSimpleQuoteReceived, this,
             &NormalInputWidget::slotInstrumentSimpleQuoteReceived, Qt::QueuedConnection);
@@ -439,7 +455,6 @@ void NormalInputWidget::updateCloseVolumeLabels()
             positions.append(traders->getAccountPositionInfo(account->account.id, id));
         closable = OrderEntryPlanner::closableVolumes(positions);
     }
-    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
     ui->lblLongCloseMax->setText(caption(closable.longVolume));
     ui->lblLongBackhandMax->setText(caption(closable.longVolume));
     ui->lblShortCloseMax->setText(caption(closable.shortVolume));
@@ -468,97 +483,78 @@ void NormalInputWidget::refreshRateRequests()
         ui->labelCurrencyID->clear();
         return;
     }
-    const QString productId = m_currentInstrument.productID;
-    const LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;
-    bool marginKnown = false;
-    bool commissionKnown = false;
-    QPointer<NormalInputWidget> self(this);
+    QList<RateRequestPlanner::Account> accounts;
     for (const QString &key : m_selectedAccounts) {
         const TraderData *account = m_context.traders->getAccount(key);
-        if (!account || account->status != TraderStatus_Normal)
+        if (!account)
             continue;
-        const QPair<QString, double> exchangeRate = account->getExchangeRate(id);
-        const bool haveMargin = std::any_of(m_marginRates.cbegin(), m_marginRates.cend(), [&](const auto &item) {
-            return item.accountKey == key && item.productId == productId && item.hedge == hedge;
-        });
-        if (haveMargin) {
-            marginKnown = true;
-        } else {
-            MarginRateCacheItem item;
-            item.accountKey = key;
-            item.instrumentId = id;
-            item.productId = productId;
-            item.hedge = hedge;
-            item.currencyId = exchangeRate.first;
-            item.exchangeRate = exchangeRate.second;
-            m_marginRates.append(item);
-            ui->labelMargin->clear();
-            ui->labelCurrencyID->clear();
-            m_context.engine->reqQryInstrumentMarginRate(key, id, hedge, [self, key, productId, hedge](LOCTradeCommandBase *command) {
-                if (!self)
-                    return;
-                for (MarginRateCacheItem &item : self->m_marginRates) {
-                    if (item.accountKey != key || item.productId != productId || item.hedge != hedge)
-                        continue;
-                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
-                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
-                        item.state = MarginRateCacheItem::Failed;
-                        return;
-                    }
-                    const LOCInstrumentMarginRateModel &rate = query->response->marginRate;
-                    item.rate.longMarginRatioByMoney = rate.longMarginRatioByMoney;
-                    item.rate.longMarginRatioByVolume = rate.longMarginRatioByVolume;
-                    item.rate.shortMarginRatioByMoney = rate.shortMarginRatioByMoney;
-                    item.rate.shortMarginRatioByVolume = rate.shortMarginRatioByVolume;
-                    item.state = MarginRateCacheItem::Loaded;
-                    self->refreshOpenMaxima();
-                    self->refreshMarginLabel();
-                    return;
-                }
-            });
+        RateRequestPlanner::Account entry;
+        entry.key = key;
+        entry.normal = account->status == TraderStatus_Normal;
+        if (entry.normal)
+            entry.exchangeRate = account->getExchangeRate(id);
+        accounts.append(entry);
+    }
+    const RateRequestPlanner::Plan plan =
+        RateRequestPlanner::plan(m_currentInstrument, accounts, m_marginRates, m_commissionRates);
+    if (!plan.margins.isEmpty()) {
+        ui->labelMargin->clear();
+        ui->labelCurrencyID->clear();
+    }
+    // Asked account by account, margin first, as the trade engine paces them.
+    for (const RateRequestPlanner::Account &account : accounts) {
+        for (const MarginRateCacheItem &item : plan.margins) {
+            if (item.accountKey == account.key)
+                requestMarginRate(item);
         }
-        const bool haveCommission =
-            std::any_of(m_commissionRates.cbegin(), m_commissionRates.cend(),
-                        [&](const auto &item) { return item.accountKey == key && item.instrumentId == id; });
-        if (haveCommission) {
-            commissionKnown = true;
-        } else {
-            CommissionRateCacheItem item;
-            item.accountKey = key;
-            item.instrumentId = id;
-            item.exchangeRate = exchangeRate.second;
-            m_commissionRates.append(item);
-            m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
-                if (!self)
-                    return;
-                for (CommissionRateCacheItem &item : self->m_commissionRates) {
-                    if (item.accountKey != key || item.instrumentId != id)
-                        continue;
-                    auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
-                    if (!query || query->result != 0 || !query->response || query->response->errorId != 0) {
-                        item.state = CommissionRateCacheItem::Failed;
-                        return;
-                    }
-                    const LOCInstrumentCommissionRateModel &rate = query->response->commissionRate;
-                    item.rate.openRatioByMoney = rate.openRatioByMoney;
-                    item.rate.openRatioByVolume = rate.openRatioByVolume;
-                    item.rate.closeRatioByMoney = rate.closeRatioByMoney;
-                    item.rate.closeRatioByVolume = rate.closeRatioByVolume;
-                    item.rate.closeTodayRatioByMoney = rate.closeTodayRatioByMoney;
-                    item.rate.closeTodayRatioByVolume = rate.closeTodayRatioByVolume;
-                    item.state = CommissionRateCacheItem::Loaded;
-                    self->refreshCommissionLabel();
-                    return;
-                }
-            });
+        for (const CommissionRateCacheItem &item : plan.commissions) {
+            if (item.accountKey == account.key)
+                requestCommissionRate(item);
         }
     }
-    if (marginKnown) {
+    if (plan.marginKnown) {
         refreshOpenMaxima();
         refreshMarginLabel();
     }
-    if (commissionKnown)
+    if (plan.commissionKnown)
         refreshCommissionLabel();
+}
+
+void NormalInputWidget::requestMarginRate(const MarginRateCacheItem &item)
+{
+    m_marginRates.append(item);
+    QPointer<NormalInputWidget> self(this);
+    const QString key = item.accountKey;
+    const QString productId = item.productId;
+    m_context.engine->reqQryInstrumentMarginRate(
+        key, item.instrumentId, item.hedge, [self, key, productId](LOCTradeCommandBase *command) {
+            if (!self)
+                return;
+            auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
+            const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
+            if (RateRequestPlanner::applyMargin(self->m_marginRates, key, productId,
+                                                answered ? &query->response->marginRate : nullptr)) {
+                self->refreshOpenMaxima();
+                self->refreshMarginLabel();
+            }
+        });
+}
+
+void NormalInputWidget::requestCommissionRate(const CommissionRateCacheItem &item)
+{
+    m_commissionRates.append(item);
+    QPointer<NormalInputWidget> self(this);
+    const QString key = item.accountKey;
+    const QString id = item.instrumentId;
+    m_context.engine->reqQryInstrumentCommissionRate(key, id, [self, key, id](LOCTradeCommandBase *command) {
+        if (!self)
+            return;
+        auto *query = dynamic_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
+        const bool answered = query && query->result == 0 && query->response && query->response->errorId == 0;
+        if (RateRequestPlanner::applyCommission(self->m_commissionRates, key, id,
+                                                answered ? &query->response->commissionRate : nullptr))
+            self->refreshCommissionLabel();
+    });
 }
 
 int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
@@ -589,7 +585,6 @@ int NormalInputWidget::triggerMaxVolumeUpdate(const QString &instrumentId, doubl
 void NormalInputWidget::refreshOpenMaxima()
 {
     const QString id = m_currentInstrument.instrumentID;
-    const auto caption = [](int volume) { return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume); };
     ui->lblBuyOpenMax->setText(caption(triggerMaxVolumeUpdate(id, ui->lblBuyPrice->text().toDouble(),
                                                               LOCTradeHedgeType_Speculation,
                                                               LOCTradeDirectionType_Buy)));
@@ -781,13 +776,23 @@ void NormalInputWidget::instrumentEditingFinished()
     showMessage(QMessageBox::Information, tr("合约输入错误"), tr("输入的合约: %1 不存在").arg(text));
 }
 
+void NormalInputWidget::showVolumePopup()
+{
+    const auto rectIn = [this](const QWidget *child) { return QRect(child->mapTo(this, QPoint(0, 0)), child->size()); };
+    const auto at = VolumePopupPlacement::place(
+        rectIn(ui->spnVolumeInput), m_volumePopup->size(), rect(),
+        {rectIn(ui->frmBuyOuter), rectIn(ui->frmSellOuter), rectIn(ui->frmCloseOuter), rectIn(ui->frmBackhandOuter)});
+    if (!at)
+        return;
+    m_volumePopup->move(*at);
+    m_volumePopup->show();
+    m_volumePopup->raise();
+}
+
 bool NormalInputWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == editorOf(ui->spnVolumeInput)) {
-        const QRect box = ui->spnVolumeInput->geometry();
-        m_volumePopup->move(ui->spnVolumeInput->parentWidget()->mapTo(this, box.bottomLeft()));
-        m_volumePopup->show();
-        m_volumePopup->raise();
+        showVolumePopup();
     } else if (event->type() == QEvent::MouseMove && watched == this) {
         m_volumePopup->hide();
     } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -928,6 +933,16 @@ int NormalInputWidget::enteredTotalVolume() const
                                           m_context.traders->ratioOrderEnabled.load());
 }
 
+std::optional<double> NormalInputWidget::orderSidePrice(LOCTradeDirectionType direction) const
+{
+    const bool buy = direction == LOCTradeDirectionType_Buy;
+    if (const auto prices = OrderEntryPlanner::orderPrices(m_priceType, m_lastQuote, m_currentProduct.tick))
+        return buy ? prices->buy : prices->sell;
+    bool number = false;
+    const double typed = (buy ? ui->lblBuyPrice : ui->lblSellPrice)->text().toDouble(&number);
+    return number ? std::optional<double>(typed) : std::nullopt;
+}
+
 bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard)
 {
     OrderSubmissionPlanner::Entry entry;
@@ -960,6 +975,14 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     request.backhand = backhand;
     request.instrument = m_currentInstrument;
     request.product = m_currentProduct;
+    // A close-and-reverse takes its prices from the book when it runs.
+    const auto priceRefusal =
+        backhand ? std::nullopt
+                 : OrderSubmissionPlanner::checkPrice(request.instrumentId, orderSidePrice(direction), isCombination());
+    if (priceRefusal) {
+        showMessage(QMessageBox::Critical, priceRefusal->title, priceRefusal->text);
+        return;
+    }
     request.price = OrderSubmissionPlanner::requestPrice(
         (direction == LOCTradeDirectionType_Buy ? ui->lblBuyPrice : ui->lblSellPrice)->text());
 
@@ -984,21 +1007,8 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
         return;
     }
 
-    const bool ratioOrdering = traders->ratioOrderEnabled.load();
-    for (const auto &account : selection.accounts) {
-        AccountOrderItem item;
-        item.accountId = account.key;
-        item.accountName = account.name;
-        item.volume = OrderSubmissionPlanner::itemVolume(entered, account.ratio, ratioOrdering);
-        request.items.append(item);
-        if (offset == LOCTradeOffsetType_Close) {
-            const TraderData *data = traders->getAccount(account.key);
-            const auto position = data ? traders->getAccountPositionInfo(data->account.id, request.instrumentId)
-                                       : OrderEntryPlanner::PositionInfo();
-            request.closableVolumes.append(
-                {account.key, OrderSubmissionPlanner::closableVolume(position, direction, backhand)});
-        }
-    }
+    OrderSubmissionPlanner::addItems(request, selection.accounts, entered, traders->ratioOrderEnabled.load(),
+                                     OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
 
     QList<AccountOrderItem> items = request.items;
     if (m_confirm == 1) {

@@ -160,7 +160,12 @@ private:
     void refreshDisplay();
     void setPriceLabel(QLabel *label, double price);
     void setPriceType(int type);
+    // Asks the brokers for the rates the estimates still lack, through the
+    // planner's step; on every quote.
     void refreshRateRequests();
+    // Caches the entry and asks its broker; the answer fills the entry.
+    void requestMarginRate(const MarginRateCacheItem &item);
+    void requestCommissionRate(const CommissionRateCacheItem &item);
     void refreshOpenMaxima();
     void refreshMarginLabel();
     void refreshCommissionLabel();
@@ -168,12 +173,18 @@ private:
     void showUserInstrumentMenu();
     void toggleUserInstrument();
     void refreshVolumeTotal();
+    // Opens the preset-volume pad beside the volume box, clear of the order
+    // panels.
+    void showVolumePopup();
     // The close or reverse panel: submits the only side with a position, or
     // offers both in the panel's menu.
     void closePanelClicked(bool backhand);
     // The first four entry checks shared by the submission and the dialogs.
     bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard);
     int enteredTotalVolume() const;
+    // The price an order of that side would carry: the quote's for a named
+    // price type, the typed one otherwise; none when the label holds none.
+    std::optional<double> orderSidePrice(LOCTradeDirectionType direction) const;
     void setupSubmission();
     // The entered order as the grid and conditional-order dialogs take it.
     OrderInputModel enteredOrder() const;

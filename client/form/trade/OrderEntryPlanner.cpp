@@ -1,5 +1,6 @@
 #include "form/trade/OrderEntryPlanner.h"
 
+#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 
 #include <algorithm>
@@ -67,11 +68,9 @@ QString OrderEntryPlanner::priceText(double price, int decimals, bool combinatio
 
 int OrderEntryPlanner::totalVolume(int volume, const QList<double> &ratios, bool ratioOrdering)
 {
-    if (!ratioOrdering)
-        return volume * ratios.size();
     int total = 0;
     for (double ratio : ratios)
-        total = int(total + volume * ratio);
+        total += OrderVolumeRule::accountVolume(volume, ratio, ratioOrdering);
     return total;
 }
 

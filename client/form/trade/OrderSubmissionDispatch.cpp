@@ -32,6 +32,16 @@ QList<Step> OrderSubmissionDispatch::plan(TraderDataManager *traders, const Orde
     return OrderSubmissionPlanner::dispatch(request, items, account, &connectionStateText, strategy);
 }
 
+std::function<OrderEntryPlanner::PositionInfo(const QString &key)>
+OrderSubmissionDispatch::positionLookup(TraderDataManager *traders, const QString &instrumentId)
+{
+    return [traders, instrumentId](const QString &key) {
+        const TraderData *data = traders->getAccount(key);
+        return data ? traders->getAccountPositionInfo(data->account.id, instrumentId)
+                    : OrderEntryPlanner::PositionInfo();
+    };
+}
+
 void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestModel &request,
                                   const StrategyModel &strategyTemplate, const Targets &targets)
 {

@@ -40,6 +40,11 @@ public:
     static QList<OrderSubmissionPlanner::Step> plan(TraderDataManager *traders, const OrderRequestModel &request,
                                                     const QList<AccountOrderItem> &items, bool strategy);
 
+    // An account's position in the instrument as the trader data reports it,
+    // by account key (not found for an unknown account).
+    static std::function<OrderEntryPlanner::PositionInfo(const QString &key)>
+    positionLookup(TraderDataManager *traders, const QString &instrumentId);
+
     // strategyTemplate: the chooser's model, only read for strategy steps.
     static void run(const QList<OrderSubmissionPlanner::Step> &steps, const OrderRequestModel &request,
                     const StrategyModel &strategyTemplate, const Targets &targets);

@@ -1,5 +1,7 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 
+#include "model/OrderVolumeRule.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,17 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
     return price > 0 ? price + kPriceNudge : price - kPriceNudge;
 }
 
+std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkPrice(const QString &instrumentId,
+                                                                                   std::optional<double> price,
+                                                                                   bool combination)
+{
+    const bool tradable = price && (combination ? !OrderEntryPlanner::isAbsentPrice(*price)
+                                                : OrderEntryPlanner::isPresentPrice(*price));
+    if (tradable)
+        return std::nullopt;
+    return Refusal{QStringLiteral("价格错误"), QStringLiteral("合约%1没有有效的委托价格，无法下单").arg(instrumentId)};
+}
+
 double OrderSubmissionPlanner::sentPrice(double requestPrice)
 {
     return std::round(requestPrice * 10000.0) / 10000.0;
@@ -83,11 +96,6 @@ OrderSubmissionPlanner::Selection OrderSubmissionPlanner::selectAccounts(
     return selection;
 }
 
-int OrderSubmissionPlanner::itemVolume(int volume, double ratio, bool ratioOrdering)
-{
-    return ratioOrdering ? static_cast<int>(volume * ratio) : volume;
-}
-
 int OrderSubmissionPlanner::closableVolume(const OrderEntryPlanner::PositionInfo &position,
                                            LOCTradeDirectionType direction, bool backhand)
 {
@@ -98,6 +106,23 @@ int OrderSubmissionPlanner::closableVolume(const OrderEntryPlanner::PositionInfo
     return buy == backhand ? longSide : shortSide;
 }
 
+void OrderSubmissionPlanner::addItems(
+    OrderRequestModel &request, const QList<Candidate> &accounts, int volume, bool ratioOrdering,
+    const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position)
+{
+    for (const Candidate &account : accounts) {
+        AccountOrderItem item;
+        item.accountId = account.key;
+        item.accountName = account.name;
+        item.volume = OrderVolumeRule::accountVolume(volume, account.ratio, ratioOrdering);
+        request.items.append(item);
+        if (request.offset == LOCTradeOffsetType_Close) {
+            request.closableVolumes.append(
+                {account.key, closableVolume(position(account.key), request.direction, request.backhand)});
+        }
+    }
+}
+
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrder(const QList<AccountOrderItem> &items,
                                                                                    const InstrumentModel *instrument,
                                                                                    double price, bool strategy)
@@ -105,10 +130,9 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrde
     if (instrument == nullptr) {
         return std::nullopt;
     }
-    // A limit of 0 is a table entry without one, not a ban on every order.
-    if (!strategy && instrument->maxLimitOrderVolume > 0) {
+    if (!strategy) {
         for (const AccountOrderItem &item : items) {
-            if (item.volume > instrument->maxLimitOrderVolume) {
+            if (OrderVolumeRule::exceedsMaximum(item.volume, instrument->maxLimitOrderVolume)) {
                 return Refusal{QStringLiteral("委托手数错误"),
                                QStringLiteral("账户%1委托数量\n超出单笔最大委托手数！").arg(item.accountName)};
             }

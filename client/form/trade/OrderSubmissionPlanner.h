@@ -56,6 +56,13 @@ public:
     // label without a number gives -0.00001.
     static double requestPrice(const QString &labelText);
 
+    // An order at a price the instrument cannot trade at is refused, naming
+    // the instrument: no price at all (an empty side of the book, an absent
+    // quote), an absent combination price, or a single instrument's price
+    // outside [0.0001, 1e8).
+    static std::optional<Refusal> checkPrice(const QString &instrumentId, std::optional<double> price,
+                                             bool combination);
+
     // The price an order carries: the request price with the nudge taken off
     // (rounded to 4 decimals), since a broker refuses a price off the tick.
     static double sentPrice(double requestPrice);
@@ -84,15 +91,18 @@ public:
     static Selection selectAccounts(const QList<Candidate> &candidates, bool instrumentOuter,
                                     const QString &instrumentId, const std::function<bool(const Candidate &)> &admitted);
 
-    // An account's volume: the entered one, or with ratio ordering the
-    // entered volume times the ratio truncated towards zero.
-    static int itemVolume(int volume, double ratio, bool ratioOrdering);
-
     // What an account can close for the request: a plain buy close takes the
     // short side, a sell close the long side (today plus yesterday); a
     // close-and-reverse of direction buy takes the long side, sell the short.
     static int closableVolume(const OrderEntryPlanner::PositionInfo &position, LOCTradeDirectionType direction,
                               bool backhand);
+
+    // The request's items, one per account in order with its share of the
+    // entered volume; for a close, each account's closable volume beside it
+    // from its position (looked up by account key).
+    static void addItems(OrderRequestModel &request, const QList<Candidate> &accounts, int volume,
+                         bool ratioOrdering,
+                         const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position);
 
     // Volume limit and tick multiple, only for an instrument of the table
     // (null: unknown, both skipped); the volume limit not with a strategy.

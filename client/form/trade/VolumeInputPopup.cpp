@@ -1,5 +1,6 @@
 #include "form/trade/VolumeInputPopup.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QPushButton>
 
@@ -40,4 +41,39 @@ void VolumeInputPopup::volumeButtonClickedSlot(bool checked)
     const int volume = button->property(kVolumeProperty).toInt();
     if (volume >= 1)
         emit volumeSelected(volume);
+}
+
+void VolumeInputPopup::setVolumeBox(QWidget *box)
+{
+    m_volumeBox = box;
+}
+
+// While open the pad watches the whole program, since the press that should
+// close it lands on another widget.
+void VolumeInputPopup::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void VolumeInputPopup::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool VolumeInputPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        hide();
+    } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const auto inside = [widget](QWidget *area) {
+            return area && (widget == area || area->isAncestorOf(widget));
+        };
+        if (widget && !inside(this) && !inside(m_volumeBox))
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }

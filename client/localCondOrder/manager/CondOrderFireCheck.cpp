@@ -1,58 +1,67 @@
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderCheck.h"
 #include "manager/trade/TraderDataManager.h"
 
 #include <easylogging++.h>
 
-bool CondOrderFireCheck::accountAllows(TraderDataManager &traders, const Order &order)
+namespace {
+
+bool allowedLogged(const std::optional<QString> &refusal)
+{
+    if (!refusal)
+        return true;
+    if (!refusal->isEmpty())
+        LOG(INFO) << *refusal;
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> CondOrderFireCheck::accountRefusal(TraderDataManager &traders, const Order &order)
 {
     const std::optional<TraderData> account = traders.findTraderDataByID(order.accountId);
-    if (!account) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(order.accountId);
-        return false;
-    }
+    if (!account)
+        return QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(order.accountId);
     if (account->status != TraderStatus_Normal) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
-                         .arg(order.accountId)
-                         .arg(int(account->status));
-        return false;
+        return QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
+            .arg(order.accountId)
+            .arg(int(account->status));
     }
-    if (account->settlementUnconfirmed) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(order.accountId);
-        return false;
-    }
-    if (traders.orderTest(order.accountId) != TraderDataManagerTypes::OrderTestProcessingResult_Allow) {
-        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(order.accountName);
-        return false;
-    }
+    if (account->settlementUnconfirmed)
+        return QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(order.accountId);
+    if (traders.orderTest(order.accountId) != TraderDataManagerTypes::OrderTestProcessingResult_Allow)
+        return QStringLiteral("条件单：交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(order.accountName);
     if (traders.checkOrderDuplication(order.accountId, order.instrumentId, order.direction, order.offset,
-                                      order.price, order.volume)) {
-        LOG(INFO) << QStringLiteral("条件单：交易账户ID为:%1 重复下单，无法执行报单").arg(order.accountName);
-        return false;
-    }
-    return true;
+                                      order.price, order.volume))
+        return QStringLiteral("条件单：交易账户ID为:%1 重复下单，无法执行报单").arg(order.accountName);
+    return std::nullopt;
+}
+
+bool CondOrderFireCheck::accountAllows(TraderDataManager &traders, const Order &order)
+{
+    return allowedLogged(accountRefusal(traders, order));
 }
 
 QString CondOrderFireCheck::productNameOf(const InstrumentModel &instrument)
 {
-    return instrument.category == InstrumentModel::Option ? instrument.underlyingProductID : instrument.productID;
+    return EngineOrderCheck::productNameOf(instrument);
 }
 
-bool CondOrderFireCheck::productAllows(const MarketProductManager &products, const InstrumentModel &instrument,
-                                       const QString &engineName)
+std::optional<QString> CondOrderFireCheck::productRefusal(const MarketProductManager &products,
+                                                          const InstrumentModel &instrument,
+                                                          const QString &engineName)
 {
     const QString name = productNameOf(instrument);
     bool found = false;
     const ProductModel product = products.getProductModel(instrument, &found);
-    if (!found) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的品种，无法执行%2触发的报单").arg(name, engineName);
-        return false;
-    }
+    if (!found)
+        return QStringLiteral("无法找到ID为:%1 的品种，无法执行%2触发的报单").arg(name, engineName);
     const char *phase = nullptr;
     switch (product.tradeStatus) {
     case 2:
-        return true;
+        return std::nullopt;
     case 0:
         phase = "尚未开始交易";
         break;
@@ -72,8 +81,13 @@ bool CondOrderFireCheck::productAllows(const MarketProductManager &products, con
         phase = "一天交易的盘后阶段";
         break;
     default:
-        return false;
+        return QString();
     }
-    LOG(INFO) << QStringLiteral("品种 %1 %2，无法执行%3触发的报单").arg(name, QString::fromUtf8(phase), engineName);
-    return false;
+    return QStringLiteral("品种 %1 %2，无法执行%3触发的报单").arg(name, QString::fromUtf8(phase), engineName);
+}
+
+bool CondOrderFireCheck::productAllows(const MarketProductManager &products, const InstrumentModel &instrument,
+                                       const QString &engineName)
+{
+    return allowedLogged(productRefusal(products, instrument, engineName));
 }

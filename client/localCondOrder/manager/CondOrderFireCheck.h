@@ -6,15 +6,17 @@
 
 #include <QString>
 
+#include <optional>
+
 class MarketProductManager;
 class TraderDataManager;
 
 // The checks an engine's order must pass before it is sent: the account (found,
 // status 5, settlement confirmed, order-count limits, duplicate guard) and
-// the product's trading phase. Shared by the price- and time-conditional
-// engines; each refusal is logged at INFO with the text the engine's users
-// know. The account checks read TraderDataManager only through its
-// thread-safe operations, so any engine thread may call them.
+// the product's trading phase, with the refusal texts the engines' users
+// know. Shared by the price- and time-conditional engines. The account
+// checks read TraderDataManager only through its thread-safe operations, so
+// any engine thread may call them.
 class CondOrderFireCheck
 {
 public:
@@ -28,13 +30,19 @@ public:
         int volume = 0;
     };
 
-    // True when the account may send the order. The count-limit and
-    // duplicate checks have the side effects of TraderDataManager's own
-    // operations (notifications, the duplicate record).
-    static bool accountAllows(TraderDataManager &traders, const Order &order);
+    // None when the account may send the order, else why not. The
+    // count-limit and duplicate checks have the side effects of
+    // TraderDataManager's own operations (notifications, the duplicate
+    // record), so they come last.
+    static std::optional<QString> accountRefusal(TraderDataManager &traders, const Order &order);
+    // None when the instrument's product is trading, else why not; an empty
+    // text for a trading phase without a text of its own. engineName
+    // ("价格条件单", "时间条件单") names the engine in the texts.
+    static std::optional<QString> productRefusal(const MarketProductManager &products,
+                                                 const InstrumentModel &instrument, const QString &engineName);
 
-    // True when the instrument's product is trading. engineName ("价格条件单",
-    // "时间条件单") names the engine in the refusal texts.
+    // The same, with each refusal that has a text logged at INFO.
+    static bool accountAllows(TraderDataManager &traders, const Order &order);
     static bool productAllows(const MarketProductManager &products, const InstrumentModel &instrument,
                               const QString &engineName);
 

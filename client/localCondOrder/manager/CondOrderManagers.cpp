@@ -24,3 +24,21 @@ MarketProductManager &CondOrderManagers::productManager() const
 {
     return products ? *products : *MarketProductManager::instance();
 }
+
+EngineOrderCheck::Lookups CondOrderManagers::referenceLookups() const
+{
+    const MarketInstrumentManager *instrumentTable = &instrumentManager();
+    const MarketProductManager *productTable = &productManager();
+    EngineOrderCheck::Lookups lookups;
+    lookups.instrument = [instrumentTable](const QString &id) -> std::optional<InstrumentModel> {
+        bool found = false;
+        const InstrumentModel instrument = instrumentTable->getInstrument(id, &found);
+        return found ? std::optional<InstrumentModel>(instrument) : std::nullopt;
+    };
+    lookups.product = [productTable](const InstrumentModel &instrument) -> std::optional<ProductModel> {
+        bool found = false;
+        const ProductModel product = productTable->getProductModel(instrument, &found);
+        return found ? std::optional<ProductModel>(product) : std::nullopt;
+    };
+    return lookups;
+}

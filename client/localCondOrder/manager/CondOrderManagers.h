@@ -1,5 +1,7 @@
 #pragma once
 
+#include "manager/trade/EngineOrderCheck.h"
+
 class LOCTradeProcessManager;
 class MarketInstrumentManager;
 class MarketProductManager;
@@ -21,4 +23,6 @@ public:
     LOCTradeProcessManager &tradeProcessManager() const;
     MarketInstrumentManager &instrumentManager() const;
     MarketProductManager &productManager() const;
+    // The instrument and product lookups of the engines' order check.
+    EngineOrderCheck::Lookups referenceLookups() const;
 };

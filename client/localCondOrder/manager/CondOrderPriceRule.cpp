@@ -2,6 +2,8 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<double> usable(double price)
@@ -11,13 +13,19 @@ std::optional<double> usable(double price)
     return price;
 }
 
-// The quote price plus a positive or negative amount; none when the quote
-// price is absent, whatever the amount.
-std::optional<double> shifted(float quotePrice, double amount)
+// The quote price plus a positive or negative amount, kept within the day's
+// limits (a price beyond them is one the broker refuses); none when the
+// quote price is absent, whatever the amount. An absent limit bounds nothing.
+std::optional<double> shifted(float quotePrice, double amount, const InstrumentQuoteModel &quote)
 {
     if (!CondOrderPriceRule::isUsable(quotePrice))
         return std::nullopt;
-    return usable(double(quotePrice) + amount);
+    double price = double(quotePrice) + amount;
+    if (CondOrderPriceRule::isUsable(quote.upperLimitPrice))
+        price = std::min(price, double(quote.upperLimitPrice));
+    if (CondOrderPriceRule::isUsable(quote.lowerLimitPrice))
+        price = std::max(price, double(quote.lowerLimitPrice));
+    return usable(price);
 }
 
 } // namespace
@@ -48,7 +56,8 @@ std::optional<double> CondOrderPriceRule::price(const Order &order, const Instru
         break;
     case '1':
         if (sideIsPriced(order))
-            return buy ? shifted(quote.askPrice1, order.counterExtra) : shifted(quote.bidPrice1, -order.counterExtra);
+            return buy ? shifted(quote.askPrice1, order.counterExtra, quote)
+                       : shifted(quote.bidPrice1, -order.counterExtra, quote);
         wrongSide = "在条件单触发使用对手价报单时，获取了错误的买卖类型...";
         break;
     case '2':
@@ -60,7 +69,7 @@ std::optional<double> CondOrderPriceRule::price(const Order &order, const Instru
         return usable(quote.lastPrice);
     case '4':
         if (sideIsPriced(order))
-            return buy ? shifted(quote.askPrice1, order.overTick) : shifted(quote.bidPrice1, -order.overTick);
+            return buy ? shifted(quote.askPrice1, order.overTick, quote) : shifted(quote.bidPrice1, -order.overTick, quote);
         wrongSide = "在条件单触发使用超价报单时，获取了错误的买卖类型...";
         break;
     default:

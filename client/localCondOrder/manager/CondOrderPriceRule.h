@@ -12,7 +12,8 @@
 // time-conditional engines; no state, any thread.
 //
 // A quote price that is absent (1e8) or at or below 0 never prices an
-// order: the rule then gives no price and the order is not sent.
+// order: the rule then gives no price and the order is not sent. The counter
+// and over prices stay within the quote's limit prices where it has them.
 class CondOrderPriceRule
 {
 public:

@@ -7,19 +7,37 @@
 EngineInbox::EngineInbox(QObject *engine)
     : QObject(engine)
 {
+    state->inbox = this;
+}
+
+EngineInbox::~EngineInbox()
+{
+    close();
+}
+
+bool EngineInbox::postTo(State &state, std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.closed)
+        return false;
+    const bool wake = state.tasks.empty();
+    state.tasks.push_back(std::move(task));
+    // One wake-up per batch: runTasks takes everything queued by then. Under
+    // the lock, so the inbox cannot be closing meanwhile.
+    if (wake)
+        QMetaObject::invokeMethod(state.inbox, "runTasks", Qt::QueuedConnection);
+    return true;
 }
 
 bool EngineInbox::post(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (closed)
-        return false;
-    const bool wake = tasks.empty();
-    tasks.push_back(std::move(task));
-    // One wake-up per batch: runTasks takes everything queued by then.
-    if (wake)
-        QMetaObject::invokeMethod(this, "runTasks", Qt::QueuedConnection);
-    return true;
+    return postTo(*state, std::move(task));
+}
+
+EngineInbox::Poster EngineInbox::poster() const
+{
+    const std::shared_ptr<State> shared = state;
+    return [shared](std::function<void()> task) { return postTo(*shared, std::move(task)); };
 }
 
 bool EngineInbox::postAndWait(std::function<void()> task)
@@ -47,19 +65,19 @@ bool EngineInbox::postAndWait(std::function<void()> task)
 void EngineInbox::close()
 {
     std::deque<std::function<void()>> dropped;
-    std::lock_guard<std::mutex> lock(mutex);
-    closed = true;
-    dropped.swap(tasks);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->closed = true;
+    dropped.swap(state->tasks);
 }
 
 void EngineInbox::runTasks()
 {
     std::deque<std::function<void()>> batch;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (closed)
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->closed)
             return;
-        batch.swap(tasks);
+        batch.swap(state->tasks);
     }
     for (const std::function<void()> &task : batch)
         task();

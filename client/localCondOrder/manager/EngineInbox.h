@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Hands tasks from any thread to the thread of one engine object, where they
@@ -12,18 +13,28 @@
 // mutex rather than inside Qt's event queue (whose wake-up carries nothing),
 // so a race detector sees the hand-over of everything a task carries.
 //
-// Threads: post and postAndWait from any thread; close from the engine's
-// owner before the engine goes: the tasks the engine's thread has not taken
-// yet are dropped then.
+// A connection that may still run on another thread while the engine goes
+// (a trading unit's signal, say) posts through a poster: it holds the
+// inbox's state rather than the inbox, and finds it closed once the engine
+// began to go.
+//
+// Threads: post, postAndWait and posters from any thread; close from the
+// engine's owner before the engine goes (the destructor closes too): the
+// tasks the engine's thread has not taken yet are dropped then.
 class EngineInbox : public QObject
 {
     Q_OBJECT
 
 public:
+    using Poster = std::function<bool(std::function<void()>)>;
+
     explicit EngineInbox(QObject *engine);
+    ~EngineInbox() override;
 
     // False when the inbox is closed (the task is dropped).
     bool post(std::function<void()> task);
+    // Posts like post; stays callable after the inbox is gone.
+    Poster poster() const;
     // Runs the task on the engine's thread and waits for it; at once when
     // called there. False when the task was dropped unrun. The caller must
     // not be a thread the engine's thread itself waits for.
@@ -32,10 +43,17 @@ public:
     void close();
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::deque<std::function<void()>> tasks;
+        bool closed = false;
+        // Woken for each batch; valid while the inbox is open.
+        EngineInbox *inbox = nullptr;
+    };
+
+    static bool postTo(State &state, std::function<void()> task);
     // The tasks handed over so far (engine's thread).
     Q_INVOKABLE void runTasks();
 
-    std::mutex mutex;
-    std::deque<std::function<void()>> tasks;
-    bool closed = false;
+    const std::shared_ptr<State> state = std::make_shared<State>();
 };

@@ -155,23 +155,63 @@ bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model)
     return saved;
 }
 
+void LocalAutoStopLossManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (data)
+        ledger.noteStatus(data->tradeId, status);
+}
+
 void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
                                                PositionChangeType type)
 {
-    if (!data || !isRunning())
+    if (!data)
         return;
+    if (type == PositionChangeType::PositionChangeType_Init) {
+        pendingChanges.insert(data->tradeId, ledger.positionChanges(data->tradeId, positions));
+        return;
+    }
     if (type != PositionChangeType::PositionChangeType_Add && type != PositionChangeType::PositionChangeType_Update
         && type != PositionChangeType::PositionChangeType_Delete)
         return;
-    emit signalPositionChanged(handedOver(*data), positions, type);
+    ledger.notePositions(data->tradeId, positions, type);
+    if (isRunning())
+        emit signalPositionChanged(handedOver(*data), positions, type);
+}
+
+void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &,
+                                            TraderDataManagerTypes::OrderChangeType type)
+{
+    if (!data || type != TraderDataManagerTypes::OrderChangeType_Init)
+        return;
+    const QList<AccountListLedger::PositionChange> changes = pendingChanges.take(data->tradeId);
+    if (changes.isEmpty() || !isRunning())
+        return;
+    // Handed over without waiting: the copy already holds the orders of this
+    // moment, and the GUI thread need not wait on a whole login's changes.
+    const TraderData copy = handedOver(*data);
+    inbox.post([this, copy, changes] {
+        const WorkingOrders working = workingByInstrument(copy.orders);
+        for (const AccountListLedger::PositionChange &change : changes)
+            changePosition(copy, working, change.position, change.type);
+    });
 }
 
 void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                             TradeChangeType type)
 {
-    if (!data || !isRunning() || type != TradeChangeType::TradeChangeType_Add || trades.isEmpty())
+    if (!data)
         return;
-    emit signalTradeChanged(handedOver(*data), trades, type);
+    if (type != TradeChangeType::TradeChangeType_Init) {
+        ledger.noteFills(data->tradeId, trades);
+        if (isRunning() && !trades.isEmpty())
+            emit signalTradeChanged(handedOver(*data), trades, type);
+        return;
+    }
+    const QList<LOCTradeModel> fills = ledger.newFills(data->tradeId, trades);
+    if (!isRunning() || fills.isEmpty())
+        return;
+    const TraderData copy = handedOver(*data);
+    inbox.post([this, copy, fills] { doTradeChanged(copy, fills, TradeChangeType::TradeChangeType_Add); });
 }
 
 TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
@@ -447,80 +487,124 @@ void LocalAutoStopLossManager::trim(const QString &tradeId, const QString &instr
 void LocalAutoStopLossManager::doPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions,
                                                  PositionChangeType type)
 {
-    for (const LOCInvestorPositionModel &position : qAsConst(positions)) {
-        const std::optional<Setting> setting = settingFor(position.instrumentId);
-        if (!setting)
-            continue;
-        const LOCTradeDirectionType closing = opposite(position.direction);
-        if (setting->detail.stopPriceType == 2) {
-            // Per fill: the fills make the orders; positions only bound them.
-            if (type == PositionChangeType::PositionChangeType_Delete)
-                trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
-            else if (type == PositionChangeType::PositionChangeType_Update)
-                trim(data.tradeId, position.instrumentId, position.position, position.hedge, closing);
-            continue;
-        }
-        if (type == PositionChangeType::PositionChangeType_Delete) {
-            trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
-            continue;
-        }
-        const QList<LocalPriceCondOrderModel> stops = positionStops(data, position, *setting);
-        if (!priceEngineReady())
-            continue;
-        for (const LocalPriceCondOrderModel &order : stops)
-            logOrder(order);
-        priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    const WorkingOrders working = workingByInstrument(data.orders);
+    for (const LOCInvestorPositionModel &position : qAsConst(positions))
+        changePosition(data, working, position, type);
+}
+
+LocalAutoStopLossManager::WorkingOrders LocalAutoStopLossManager::workingByInstrument(
+    const QList<LOCOrderModel> &orders)
+{
+    WorkingOrders working;
+    for (const LOCOrderModel &order : orders) {
+        if (isWorking(order.status))
+            working[order.instrumentId].append(order);
     }
+    return working;
+}
+
+void LocalAutoStopLossManager::changePosition(const TraderData &data, const WorkingOrders &working,
+                                              const LOCInvestorPositionModel &position, PositionChangeType type)
+{
+    const std::optional<Setting> setting = settingFor(position.instrumentId);
+    if (!setting)
+        return;
+    const LOCTradeDirectionType closing = opposite(position.direction);
+    if (setting->detail.stopPriceType == 2) {
+        // Per fill: the fills make the orders; positions only bound them.
+        if (type == PositionChangeType::PositionChangeType_Delete)
+            trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+        else if (type == PositionChangeType::PositionChangeType_Update)
+            trim(data.tradeId, position.instrumentId, position.position, position.hedge, closing);
+        return;
+    }
+    if (type == PositionChangeType::PositionChangeType_Delete) {
+        trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
+        return;
+    }
+    const QList<LocalPriceCondOrderModel> stops =
+        positionStops(data, position, *setting, working.value(position.instrumentId));
+    if (!priceEngineReady())
+        return;
+    for (const LocalPriceCondOrderModel &order : stops)
+        logOrder(order);
+    priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
 }
 
 QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const TraderData &data,
                                                                         const LOCInvestorPositionModel &position,
-                                                                        const Setting &setting) const
+                                                                        const Setting &setting,
+                                                                        const QList<LOCOrderModel> &working) const
 {
     QList<LocalPriceCondOrderModel> stops;
     if (position.position <= 0)
         return stops;
     const bool isLong = position.direction == LOCTradeDirectionType_Buy;
-    double base = 0.0;
-    if (setting.detail.stopPriceType == 1) {
-        base = position.openAveragePrice;
-    } else {
-        double cost = 0.0;
-        if (position.todayVolume > 0)
-            cost += position.todayVolume * position.todayAveragePrice;
-        if (position.yesterdayVolume > 0)
-            cost += position.yesterdayVolume * position.yesterdayAveragePrice;
-        base = cost / position.position;
-    }
+    const double base = averageBase(position, setting.detail.stopPriceType);
     if (!(base > 0.0) || !std::isfinite(base)) {
         LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的持仓均价无效，不生成条件单").arg(position.instrumentId);
         return stops;
     }
-
-    // The moving stop's watermark starts at the held last price; without a
-    // usable one the price engine starts it at the first quote.
-    double reference = LocalPriceCondOrderModel::unsetPrice;
-    const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
-    const double heldLast = quote.lastPrice;
-    if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
-        reference = roundToTick(heldLast, setting.tick);
-    else if (CondOrderPriceRule::isUsable(position.lastPrice))
-        reference = position.lastPrice;
-
+    const double reference = trailingReference(position, setting);
     const int multiple = setting.instrument.volumeMultiple;
     const double marginBase = multiple > 0 ? position.margin / multiple : 0.0;
     const double stopLoss = distance(setting.detail.stopLoss, setting, marginBase);
     const double takeProfit = distance(setting.detail.stopProfit, setting, marginBase);
     const double trailing = distance(setting.detail.moveStopLoss, setting, marginBase);
 
+    const LocalPriceCondOrderModel common =
+        stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
+    const QList<LocalPriceCondOrderModel> legs = legOrders(common, position, setting, working);
+    // The stop-losses of all legs before the take-profits.
+    if (stopLoss > 0.0 || trailing > 0.0) {
+        for (const LocalPriceCondOrderModel &order : legs)
+            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
+    }
+    if (takeProfit > 0.0) {
+        for (const LocalPriceCondOrderModel &order : legs)
+            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
+    }
+    return stops;
+}
+
+double LocalAutoStopLossManager::averageBase(const LOCInvestorPositionModel &position, int stopPriceType)
+{
+    if (stopPriceType == 1)
+        return position.openAveragePrice;
+    double cost = 0.0;
+    if (position.todayVolume > 0)
+        cost += position.todayVolume * position.todayAveragePrice;
+    if (position.yesterdayVolume > 0)
+        cost += position.yesterdayVolume * position.yesterdayAveragePrice;
+    return cost / position.position;
+}
+
+double LocalAutoStopLossManager::trailingReference(const LOCInvestorPositionModel &position,
+                                                   const Setting &setting) const
+{
+    // The moving stop's watermark starts at the held last price; without a
+    // usable one the price engine starts it at the first quote.
+    const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
+    const double heldLast = quote.lastPrice;
+    if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
+        return roundToTick(heldLast, setting.tick);
+    if (CondOrderPriceRule::isUsable(position.lastPrice))
+        return position.lastPrice;
+    return LocalPriceCondOrderModel::unsetPrice;
+}
+
+QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalPriceCondOrderModel &common,
+                                                                    const LOCInvestorPositionModel &position,
+                                                                    const Setting &setting,
+                                                                    const QList<LOCOrderModel> &working)
+{
     // Closing orders already working cover part of the position, unless the
     // stop cancels them when it fires.
     int yesterdayCovered = 0;
     int otherCovered = 0;
     if (!setting.detail.needCancelOrder) {
-        for (const LOCOrderModel &order : data.orders) {
-            if (!isWorking(order.status) || order.instrumentId != position.instrumentId
-                || order.direction == position.direction)
+        for (const LOCOrderModel &order : working) {
+            if (order.direction == position.direction)
                 continue;
             if (order.offset == LOCTradeOffsetType_CloseYesterday)
                 yesterdayCovered += order.volumeRemaining;
@@ -528,44 +612,30 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
                 otherCovered += order.volumeRemaining;
         }
     }
-
     struct Leg {
         LOCTradeOffsetType offset;
         int volume;
-        QUuid pair;
     };
     QList<Leg> legs;
     if (closeTodayExchange(setting.instrument.exchange)) {
-        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered, QUuid::createUuid()});
-        legs.append(
-            {LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered, QUuid::createUuid()});
+        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered});
+        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered});
     } else {
-        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered,
-                     QUuid::createUuid()});
+        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered});
     }
-
-    const LocalPriceCondOrderModel common =
-        stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
-    QList<LocalPriceCondOrderModel> legOrders;
+    QList<LocalPriceCondOrderModel> orders;
     for (const Leg &leg : qAsConst(legs)) {
+        // Each leg's stop-loss and take-profit share the identifier.
+        const QUuid pair = QUuid::createUuid();
         if (leg.volume <= 0)
             continue;
         LocalPriceCondOrderModel order = common;
         order.offset = leg.offset;
         order.orderCount = leg.volume;
-        order.stopLossProfitOrderId = leg.pair;
-        legOrders.append(order);
+        order.stopLossProfitOrderId = pair;
+        orders.append(order);
     }
-    // The stop-losses of all legs before the take-profits.
-    if (stopLoss > 0.0 || trailing > 0.0) {
-        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
-            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
-    }
-    if (takeProfit > 0.0) {
-        for (const LocalPriceCondOrderModel &order : qAsConst(legOrders))
-            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
-    }
-    return stops;
+    return orders;
 }
 
 void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type)

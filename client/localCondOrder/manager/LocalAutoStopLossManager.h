@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
@@ -10,6 +11,7 @@
 #include "util/ThreadedManager.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -39,6 +41,12 @@ class SingletonHolder;
 // so the chain cannot close into a cycle. The settings are guarded by
 // settingsMutex, which the dialog takes to copy them and no thread holds
 // while waiting.
+//
+// After an account logs in again, the positions and opening fills that
+// changed while its link was down are taken from the login's lists and
+// handled like the live changes they stand for, without holding the GUI
+// thread; the position changes wait for the order list, so that working
+// closes are deducted as they stand.
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -84,8 +92,11 @@ public:
     static AutoStopLossModel readAutoStopDetailJson(const QString &text);
     static QString writeAutoStopDetailJson(const AutoStopLossModel &settings);
 
+    void traderStatusChanged(TraderData *data, TraderStatus status) override;
     void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
                          PositionChangeType type) override;
+    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+                      TraderDataManagerTypes::OrderChangeType type) override;
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades, TradeChangeType type) override;
 
 signals:
@@ -144,13 +155,37 @@ private:
     bool priceEngineReady() const;
     void trim(const QString &tradeId, const QString &instrumentId, int volume, LOCTradeHedgeType hedge,
               LOCTradeDirectionType closing);
-    // The new stops of a position in an average-price mode.
+    // The account's working orders by instrument: each position looks only
+    // at its own.
+    using WorkingOrders = QHash<QString, QList<LOCOrderModel>>;
+    static WorkingOrders workingByInstrument(const QList<LOCOrderModel> &orders);
+    // One position added, changed or gone: its stops made, replaced or trimmed.
+    void changePosition(const TraderData &data, const WorkingOrders &working,
+                        const LOCInvestorPositionModel &position, PositionChangeType type);
+    // The new stops of a position in an average-price mode; working holds
+    // the account's working orders in the position's instrument.
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
-                                                  const Setting &setting) const;
+                                                  const Setting &setting,
+                                                  const QList<LOCOrderModel> &working) const;
+    // The base price of a position's stops: its open average price (type 1)
+    // or its average price.
+    static double averageBase(const LOCInvestorPositionModel &position, int stopPriceType);
+    // Where a moving stop's watermark starts.
+    double trailingReference(const LOCInvestorPositionModel &position, const Setting &setting) const;
+    // One order per leg (today's and yesterday's at SHFE and INE, else one),
+    // sized by what working closes do not cover yet; legs without lots make
+    // none.
+    static QList<LocalPriceCondOrderModel> legOrders(const LocalPriceCondOrderModel &common,
+                                                     const LOCInvestorPositionModel &position,
+                                                     const Setting &setting, const QList<LOCOrderModel> &working);
     void logOrder(const LocalPriceCondOrderModel &order) const;
 
     Services services;
     EngineInbox inbox{this};
+    // GUI thread only, like the notifications that feed them.
+    AccountListLedger ledger;
+    // Position changes found in a login's list, by account, until its orders come.
+    QHash<QString, QList<AccountListLedger::PositionChange>> pendingChanges;
     bool initialised = false;
     bool listening = false;
     std::atomic<bool> running{false};

@@ -1,12 +1,10 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "db/LocalDBManager.h"
-#include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
-#include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -226,40 +224,75 @@ bool LocalGridCondManager::markHandled(QSet<QString> &handled, const QString &ke
     return true;
 }
 
+void LocalGridCondManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (data)
+        m_ledger.noteStatus(data->tradeId, status);
+}
+
+void LocalGridCondManager::settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &,
+                                                        bool unconfirmed)
+{
+    if (!data || unconfirmed)
+        return;
+    answerFilledOrders(*data, m_pendingOrders.take(data->tradeId));
+    answerFills(*data, m_pendingFills.take(data->tradeId));
+}
+
 void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                         TraderDataManagerTypes::OrderChangeType type)
 {
-    if (!data || type == TraderDataManagerTypes::OrderChangeType_Init)
+    if (!data)
         return;
-    for (const LOCOrderModel &order : orders) {
-        if (order.status != LOCTradeOrderStatusType_AllTraded)
-            continue;
-        GridCondModel grid;
-        if (!findRunningGrid(data->tradeId, order.instrumentId, true, &grid))
-            continue;
-        if (markHandled(m_handledOrderKeys, accountKey(data->tradeId, order.orderKey)))
-            doOrder(grid, order, order.tradedAveragePrice, order.volume);
+    if (type == TraderDataManagerTypes::OrderChangeType_Init) {
+        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders));
+        return;
     }
+    m_ledger.noteOrders(data->tradeId, orders);
+    answerFilledOrders(*data, orders);
 }
 
 void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                         TraderDataManagerTypes::TradeChangeType type)
 {
-    if (!data || type == TraderDataManagerTypes::TradeChangeType_Init)
+    if (!data)
         return;
-    for (const LOCTradeModel &trade : trades) {
+    if (type == TraderDataManagerTypes::TradeChangeType_Init) {
+        m_pendingFills[data->tradeId].append(m_ledger.newFills(data->tradeId, trades));
+        return;
+    }
+    m_ledger.noteFills(data->tradeId, trades);
+    answerFills(*data, trades);
+}
+
+void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders)
+{
+    for (const LOCOrderModel &order : orders) {
+        if (order.status != LOCTradeOrderStatusType_AllTraded)
+            continue;
         GridCondModel grid;
-        if (!findRunningGrid(data->tradeId, trade.instrumentId, false, &grid))
+        if (!findRunningGrid(data.tradeId, order.instrumentId, true, &grid))
+            continue;
+        if (markHandled(m_handledOrderKeys, accountKey(data.tradeId, order.orderKey)))
+            doOrder(grid, order, order.tradedAveragePrice, order.volume);
+    }
+}
+
+void LocalGridCondManager::answerFills(const TraderData &data, const QList<LOCTradeModel> &fills)
+{
+    for (const LOCTradeModel &trade : fills) {
+        GridCondModel grid;
+        if (!findRunningGrid(data.tradeId, trade.instrumentId, false, &grid))
             continue;
         // The listener's record is read on the GUI thread, where it is written.
-        const int index = data->indexOfOrder(trade.orderKey);
+        const int index = data.indexOfOrder(trade.orderKey);
         if (index < 0 || trade.orderKey.isEmpty()) {
             LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 的成交%2找不到对应的报单，无法执行报单")
                              .arg(grid.accountName, trade.tradeIdOfFill);
             continue;
         }
-        const LOCOrderModel order = data->orders.at(index);
-        if (markHandled(m_handledTradeIds, accountKey(data->tradeId, trade.tradeIdOfFill)))
+        const LOCOrderModel order = data.orders.at(index);
+        if (markHandled(m_handledTradeIds, accountKey(data.tradeId, trade.tradeIdOfFill)))
             doOrder(grid, order, trade.price, trade.volume);
     }
 }
@@ -274,42 +307,36 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
         if (grid.cycleNum < chainPosition)
             return;
     }
-    bool known = false;
-    const InstrumentModel instrument = instruments().getInstrument(grid.instrumentid, &known);
-    if (!known) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行报单").arg(grid.instrumentid);
+    // The counter-order goes the other way; it closes what an opening fill
+    // opened (today's lots where the exchange tells them apart) and opens
+    // after any other fill.
+    const EngineOrderCheck::Lookups lookups = m_services.referenceLookups();
+    const bool boughtFill = order.direction == LOCTradeDirectionType_Buy;
+    EngineOrderCheck::Order counter;
+    counter.accountKey = grid.accountId;
+    counter.accountName = grid.accountName;
+    counter.instrumentId = grid.instrumentid;
+    counter.direction = boughtFill ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+    counter.volume = volume;
+    if (order.offset == LOCTradeOffsetType_Open) {
+        const std::optional<InstrumentModel> instrument = lookups.instrument(grid.instrumentid);
+        const bool closeTodayRule = instrument
+            && (instrument->exchange == QLatin1String("SHFE") || instrument->exchange == QLatin1String("INE"));
+        counter.offset = closeTodayRule ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_Close;
+    }
+    const double base = grid.triggerPriceType == 1 ? order.limitPrice : basePrice;
+    const EngineOrderCheck::Verdict verdict =
+        EngineOrderCheck::check(traderData(), lookups, counter, [&](const InstrumentModel &instrument) {
+            const double ticks = boughtFill ? grid.buyParam : -grid.sellParam;
+            return std::optional<double>(base + ticks * instrument.priceTick);
+        });
+    if (!verdict.allowed()) {
+        LOG(INFO) << EngineOrderCheck::refusalText(verdict, counter, grid.accountName, QStringLiteral("网格单:"));
         return;
     }
-    const std::optional<TraderData> account = traderData().findTraderDataByID(grid.accountId);
-    if (!account) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(grid.accountName);
-        return;
-    }
-    if (account->account.accountName != grid.accountName) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的账户内部ID不匹配，无法执行报单").arg(grid.accountName);
-        return;
-    }
-    if (account->status != TraderStatus_Normal) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
-                         .arg(grid.accountName)
-                         .arg(static_cast<int>(account->status));
-        return;
-    }
-    if (account->settlementUnconfirmed) {
-        LOG(INFO) << QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(grid.accountName);
-        return;
-    }
-    const QString productName = CondOrderFireCheck::productNameOf(instrument);
-    bool found = false;
-    const ProductModel product = products().getProductModel(instrument, &found);
-    if (!found) {
-        LOG(INFO) << QStringLiteral("无法找到ID为:%1 的品种，无法执行报单").arg(productName);
-        return;
-    }
-    if (product.tradeStatus != 2) {
-        LOG(INFO) << QStringLiteral("品种 %1 非交易时间，无法报单").arg(productName);
-        return;
-    }
+    const LOCTradeDirectionType direction = counter.direction;
+    const LOCTradeOffsetType offset = counter.offset;
+    const double price = verdict.price;
 
     const QDateTime now = m_services.clock();
     const int customNo = [&] {
@@ -322,25 +349,6 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
             m_cycleCounts.insert(accountKey(grid.accountId, QString::number(number)), chainPosition);
         return number;
     }();
-
-    const bool boughtFill = order.direction == LOCTradeDirectionType_Buy;
-    const LOCTradeDirectionType direction = boughtFill ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
-    LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
-    if (order.offset == LOCTradeOffsetType_Open) {
-        const bool closeTodayRule = instrument.exchange == QLatin1String("SHFE") || instrument.exchange == QLatin1String("INE");
-        offset = closeTodayRule ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_Close;
-    }
-    const double base = grid.triggerPriceType == 1 ? order.limitPrice : basePrice;
-    const double price = boughtFill ? base + grid.buyParam * instrument.priceTick : base - grid.sellParam * instrument.priceTick;
-
-    if (traderData().orderTest(grid.accountId) != TraderDataManager::OrderTestProcessingResult_Allow) {
-        LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(grid.accountName);
-        return;
-    }
-    if (traderData().checkOrderDuplication(grid.accountId, grid.instrumentid, direction, offset, price, volume)) {
-        LOG(INFO) << QStringLiteral("网格单:交易账户ID为:%1 重复下单，无法执行报单").arg(grid.accountName);
-        return;
-    }
     const QString text = QStringLiteral("网格单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8")
                              .arg(customNo)
                              .arg(grid.instrumentid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
@@ -31,7 +32,10 @@
 // A fill is answered only when its order is known: without it the counter
 // order's side and price cannot be derived. Answered orders and fills are
 // remembered per account, as order keys and trade ids are the broker's and
-// two accounts may well report the same ones.
+// two accounts may well report the same ones. Fills and filled orders that
+// appear only in the lists of a login after the link was lost are answered
+// as if they had come live, once, as soon as the account may order again
+// (its login has told whether the statement awaits confirmation).
 class LocalGridCondManager : public QObject, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -66,6 +70,9 @@ public:
     // A copy of every grid, in the order they were loaded or added.
     QList<GridCondModel> gridConds() const;
 
+    void traderStatusChanged(TraderData *data, TraderStatus status) override;
+    void settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &confirm,
+                                      bool unconfirmed) override;
     void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                       TraderDataManagerTypes::OrderChangeType type) override;
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
@@ -80,7 +87,6 @@ private:
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
-    MarketProductManager &products() const { return m_services.productManager(); }
 
     // The caller holds m_mutex.
     int indexOfGrid(qint64 id) const;
@@ -89,6 +95,8 @@ private:
                          GridCondModel *grid) const;
     // Whether the key was new (and is now remembered).
     bool markHandled(QSet<QString> &handled, const QString &key);
+    void answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders);
+    void answerFills(const TraderData &data, const QList<LOCTradeModel> &fills);
     void doOrder(const GridCondModel &grid, const LOCOrderModel &order, double basePrice, int volume);
 
     Services m_services;
@@ -101,4 +109,9 @@ private:
     QSet<QString> m_handledOrderKeys;
     // "account|trade id" of fills answered one by one.
     QSet<QString> m_handledTradeIds;
+    // GUI thread only, like the notifications that feed them.
+    AccountListLedger m_ledger;
+    // What a login's lists brought to answer, by account, until it may order.
+    QHash<QString, QList<LOCOrderModel>> m_pendingOrders;
+    QHash<QString, QList<LOCTradeModel>> m_pendingFills;
 };

@@ -1,13 +1,18 @@
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
-#include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/RollOverBasis.h"
+#include "localCondOrder/manager/RollOverClosePlanner.h"
+#include "localCondOrder/manager/RollOverReconciler.h"
+#include "localCondOrder/manager/RollOverReport.h"
+#include "localCondOrder/manager/RollOverStartCheck.h"
 #include "localCondOrder/manager/QuoteRegistReply.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
@@ -22,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -206,10 +210,28 @@ void LocalPositionStrategyManager::onSimpleQuotePushed(const InstrumentQuoteMode
     emit signalSimpleQuoteChanged(quote);
 }
 
+void LocalPositionStrategyManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    if (!data)
+        return;
+    const QString tradeId = data->tradeId;
+    inbox.post([this, tradeId, status] { noteStatus(tradeId, status); });
+}
+
+void LocalPositionStrategyManager::settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &,
+                                                                bool)
+{
+    if (!data)
+        return;
+    const QString tradeId = data->tradeId;
+    inbox.post([this, tradeId] { awaitingConfirm.remove(tradeId); });
+}
+
 void LocalPositionStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                                 TraderDataManagerTypes::OrderChangeType type)
 {
-    if (data && type != TraderDataManagerTypes::OrderChangeType_Init)
+    // Whole lists too: after a login they tell what became of the orders.
+    if (data)
         emit signalOrderChanged(data->tradeId, orders, int(type));
 }
 
@@ -251,14 +273,7 @@ void LocalPositionStrategyManager::announce(const PositionStrategyModel &model)
 
 void LocalPositionStrategyManager::reportStart(const PositionStrategyModel &model, bool timed)
 {
-    const QString text =
-        QStringLiteral("%1移仓单：平仓：账号 %2 合约 %3 ; 开仓：账号 %4 合约 %5 ; 数量：%6 方向：%7 移仓类型：%8")
-            .arg(timed ? QStringLiteral("时间启动") : QStringLiteral("启动"), model.closeAccountName,
-                 model.closeInstrumentId, model.openAccountName, model.openInstrumentId)
-            .arg(model.volume)
-            .arg(model.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多仓") : QStringLiteral("空仓"),
-                 model.rollType != 0 ? QStringLiteral("基差移仓") : QStringLiteral("直接移仓"));
-    logInfoShown(text);
+    logInfoShown(RollOverReport::startText(model, timed));
 }
 
 void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &model)
@@ -275,6 +290,11 @@ void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &
     }
     strategies.append(model);
     progress.insert(model.id, Progress());
+    if (model.rollType == 1) {
+        basisRollOvers[model.closeInstrumentId].append(strategies.size() - 1);
+        if (model.openInstrumentId != model.closeInstrumentId)
+            basisRollOvers[model.openInstrumentId].append(strategies.size() - 1);
+    }
     checkQuoteRegist();
     emit signalAddTableWidget(model);
 }
@@ -331,48 +351,12 @@ void LocalPositionStrategyManager::doDeletePositionStrategy(qlonglong id)
 
 bool LocalPositionStrategyManager::checkStrategyStartable(PositionStrategyModel &model)
 {
-    const auto fail = [&model](const QString &text) {
-        logError(text);
-        model.state = PositionStrategyState_Paused;
-        return false;
-    };
-    // A slice below one lot would never move anything (and a direct
-    // roll-over without interval would slice forever).
-    if (model.maxVolumePerOrder < 1)
-        return fail(QStringLiteral("单笔上限为:%1手，无法启动移仓").arg(model.maxVolumePerOrder));
-
-    const auto accountFails = [&](const QString &key, const QString &name, const char *statusText) {
-        const std::optional<TraderData> account = traderData().findTraderDataByID(key);
-        if (!account)
-            return fail(QStringLiteral("无法找到ID为:%1 的交易账户，无法启动移仓").arg(name)), true;
-        if (account->status != TraderStatus_Normal)
-            return fail(QString::fromUtf8(statusText).arg(name).arg(int(account->status))), true;
-        if (account->settlementUnconfirmed)
-            return fail(QStringLiteral("交易账户ID为:%1 未确认核算单，无法启动移仓").arg(name)), true;
-        if (traderData().orderTest(key) != TraderDataManagerTypes::OrderTestProcessingResult_Allow)
-            return fail(QStringLiteral("交易账户ID为:%1 的状态为禁止报单，无法启动移仓").arg(name)), true;
-        return false;
-    };
-
-    bool found = false;
-    instrumentTable().getInstrument(model.openInstrumentId, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的合约，无法启动移仓").arg(model.openInstrumentId));
-    if (accountFails(model.openTradeId, model.openAccountName, "交易账户ID为:%1 的状态为:%2，无法启动移仓"))
-        return false;
-    const InstrumentModel closeInstrument = instrumentTable().getInstrument(model.closeInstrumentId, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的合约，无法启动移仓").arg(model.closeInstrumentId));
-    if (accountFails(model.closeTradeId, model.closeAccountName, "无交易账户ID为:%1 的状态为:%2，无法启动移仓"))
-        return false;
-    const QString productId = CondOrderFireCheck::productNameOf(closeInstrument);
-    const ProductModel product = productTable().getProductModel(closeInstrument, &found);
-    if (!found)
-        return fail(QStringLiteral("无法找到ID为:%1 的品种，无法启动移仓").arg(productId));
-    if (product.tradeStatus != 2)
-        return fail(QStringLiteral("品种 %1 非交易时间，无法启动移仓").arg(productId));
-    model.tickDecimals = product.tickDecimals;
-    return true;
+    const QString refusal = RollOverStartCheck::refusal(m_services, model);
+    if (refusal.isEmpty())
+        return true;
+    logError(refusal);
+    model.state = PositionStrategyState_Paused;
+    return false;
 }
 
 void LocalPositionStrategyManager::checkQuoteRegist()
@@ -552,74 +536,46 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::doOrder(Po
                                                                               int volume, int chaseCount)
 {
     const bool open = offset == LOCTradeOffsetType_Open;
-    const QString accountKey = open ? model.openTradeId : model.closeTradeId;
-    const QString accountName = open ? model.openAccountName : model.closeAccountName;
     const QString instrumentId = open ? model.openInstrumentId : model.closeInstrumentId;
     if (model.state != PositionStrategyState_Running)
         return Placement::NotYet;
-    const auto refuse = [&](const QString &text) {
-        LOG(INFO) << text;
-        refused(model, open, volume, chaseCount, text);
-        return Placement::Refused;
-    };
-
     if (!quotes.contains(instrumentId) || !present(quotes.value(instrumentId).lastPrice)) {
         // Not a refusal: the registration's snapshot is still on its way.
         LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约的行情，无法执行报单").arg(instrumentId);
         return Placement::NotYet;
     }
-    bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(instrumentId, &found);
-    if (!found)
-        return refuse(QStringLiteral("无法找到ID为:%1 的合约，无法执行报单").arg(instrumentId));
-    const std::optional<TraderData> account = traderData().findTraderDataByID(accountKey);
-    if (!account)
-        return refuse(QStringLiteral("无法找到ID为:%1 的交易账户，无法执行报单").arg(accountName));
-    if (account->status != TraderStatus_Normal) {
-        return refuse(QStringLiteral("交易账户ID为:%1 的状态为:%2，无法执行报单")
-                          .arg(accountName)
-                          .arg(int(account->status)));
-    }
-    if (account->settlementUnconfirmed)
-        return refuse(QStringLiteral("交易账户ID为:%1 未确认核算单，无法执行报单").arg(accountName));
-    const QString productId = CondOrderFireCheck::productNameOf(instrument);
-    const ProductModel product = productTable().getProductModel(instrument, &found);
-    if (!found)
-        return refuse(QStringLiteral("无法找到ID为:%1 的品种，无法执行报单").arg(productId));
-    if (product.tradeStatus != 2)
-        return refuse(QStringLiteral("品种 %1 非交易时间，无法报单").arg(productId));
-
     const LOCTradeDirectionType positionSide =
         model.direction == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
     const LOCTradeDirectionType direction = open ? positionSide
         : positionSide == LOCTradeDirectionType_Buy ? LOCTradeDirectionType_Sell
                                                     : LOCTradeDirectionType_Buy;
-    if (open)
-        return placeOne(model, LOCTradeOffsetType_Open, direction, volume, chaseCount, false);
-    if (instrument.exchange != QLatin1String("SHFE") && instrument.exchange != QLatin1String("INE"))
-        return placeOne(model, LOCTradeOffsetType_Close, direction, volume, chaseCount, false);
-
-    int closable = 0;
-    for (const LOCInvestorPositionModel &position : account->positions) {
-        if (position.instrumentId == instrumentId && position.direction == positionSide) {
-            closable = model.closeTodayFirst ? position.todayVolume : position.yesterdayVolume;
-            break;
-        }
-    }
-    const int first = std::min(closable, volume);
-    const LOCTradeOffsetType firstOffset =
-        model.closeTodayFirst ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_CloseYesterday;
-    const LOCTradeOffsetType restOffset =
-        model.closeTodayFirst ? LOCTradeOffsetType_CloseYesterday : LOCTradeOffsetType_CloseToday;
-    if (first > 0) {
-        const Placement placed = placeOne(model, firstOffset, direction, first, chaseCount, true);
+    const QList<RollOverClosePlanner::Piece> pieces = open
+        ? QList<RollOverClosePlanner::Piece>{{LOCTradeOffsetType_Open, volume, false}}
+        : closePieces(model, volume);
+    for (const RollOverClosePlanner::Piece &piece : pieces) {
+        const Placement placed = placeOne(model, piece.offset, direction, piece.volume, chaseCount, piece.split);
         if (placed != Placement::Sent)
             return placed;
     }
-    const int rest = volume - std::max(first, 0);
-    if (rest <= 0)
-        return Placement::Sent;
-    return placeOne(model, restOffset, direction, rest, chaseCount, false);
+    return Placement::Sent;
+}
+
+QList<RollOverClosePlanner::Piece> LocalPositionStrategyManager::closePieces(const PositionStrategyModel &model,
+                                                                             int volume) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instrumentTable().getInstrument(model.closeInstrumentId, &known);
+    const std::optional<TraderData> account = traderData().findTraderDataByID(model.closeTradeId);
+    // Without either, one close: the order check refuses it and says why.
+    if (!known || !account)
+        return {{LOCTradeOffsetType_Close, volume, false}};
+    QList<RollOverClosePlanner::UnreportedClose> unreported;
+    for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
+        const SentOrder sent = sentOrders.value(it.key());
+        if (!sent.open && !sent.refused && it->orderKey.isEmpty())
+            unreported.append({it.key(), sent.offset, sent.volume});
+    }
+    return RollOverClosePlanner::pieces(model, instrument.exchange, *account, unreported, volume);
 }
 
 LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
@@ -631,70 +587,49 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     const QString accountName = open ? model.openAccountName : model.closeAccountName;
     const QString instrumentId = open ? model.openInstrumentId : model.closeInstrumentId;
     const LOCTradeHedgeType hedge = open ? model.openHedge : model.closeHedge;
-    const auto refuse = [&](const QString &text, bool shown) {
-        if (shown)
-            logInfoShown(text);
-        else
-            LOG(INFO) << text;
-        refused(model, open, volume, chaseCount, text);
-        return Placement::Refused;
-    };
 
     ++orderSequence;
     const QDateTime now = QDateTime::currentDateTime();
     const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now.time().hour(), now.time().minute(),
                                                    now.time().second(), qint8(now.date().dayOfWeek()),
                                                    qint8(orderSequence & 0xff), false);
+    EngineOrderCheck::Order request;
+    request.accountKey = accountKey;
+    request.instrumentId = instrumentId;
+    request.direction = direction;
+    request.offset = offset;
+    request.volume = volume;
+    request.confirmationPending = awaitingConfirm.contains(accountKey);
+    // The counter price, moved the chase's ticks beyond it.
     const InstrumentQuoteModel quote = quotes.value(instrumentId);
-    const float counter = direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
-    if (!present(counter))
-        return refuse(QStringLiteral("移仓换月:无法获取合约 %1 的有效对手价，无法报单").arg(instrumentId), true);
-    double price = counter;
-    if (chaseCount > 0) {
+    const EngineOrderCheck::Verdict verdict = EngineOrderCheck::check(
+        traderData(), m_services.referenceLookups(), request,
+        [&](const InstrumentModel &instrument) -> std::optional<double> {
+            const float counter = direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
+            if (!present(counter))
+                return std::nullopt;
+            const double step = chaseCount > 0 ? model.chaseOverTicks * instrument.priceTick : 0.0;
+            return double(counter) + (direction == LOCTradeDirectionType_Buy ? step : -step);
+        });
+    if (!verdict.allowed())
+        return refusedBy(model, verdict, request, accountName, chaseCount);
+    const double price = verdict.price;
+    if (chaseCount > 0)
         chaseCounts.insert(customNo, chaseCount);
-        const double step = model.chaseOverTicks * instrumentTable().getInstrument(instrumentId).priceTick;
-        price += direction == LOCTradeDirectionType_Buy ? step : -step;
-    }
-    if (traderData().orderTest(accountKey) != TraderDataManagerTypes::OrderTestProcessingResult_Allow) {
-        return refuse(QStringLiteral("移仓换月:交易账户ID为:%1 的状态为禁止报单，无法执行报单").arg(accountName),
-                      false);
-    }
-    if (traderData().checkOrderDuplication(accountKey, instrumentId, direction, offset, price, volume))
-        return refuse(QStringLiteral("移仓换月:交易账户ID为:%1 重复下单，无法执行报单").arg(accountName), false);
 
-    const QString side = direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖");
-    if (split) {
-        logInfoShown(QStringLiteral("移仓换月报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8 ")
-                         .arg(customNo)
-                         .arg(instrumentId)
-                         .arg(price)
-                         .arg(side,
-                              offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今")
-                                                                      : QStringLiteral("平昨"))
-                         .arg(volume)
-                         .arg(chaseCount)
-                         .arg(accountName));
-    } else {
-        const QString offsetText = open ? QStringLiteral("开仓")
-            : offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
-                                                          : QStringLiteral("平仓");
-        logInfoShown(QStringLiteral("移仓换月单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 ")
-                         .arg(customNo)
-                         .arg(instrumentId)
-                         .arg(price)
-                         .arg(side, offsetText)
-                         .arg(volume)
-                         .arg(chaseCount));
-    }
+    logInfoShown(RollOverReport::orderText(customNo, instrumentId, price, direction, offset, volume, chaseCount,
+                                           split ? accountName : QString()));
 
     // Booked before the request: a refusal may come back before it returns.
     SentOrder sent;
     sent.strategyId = model.id;
     sent.open = open;
+    sent.offset = offset;
     sent.volume = volume;
     sent.chaseCount = chaseCount;
     sent.sentMs = nowMs();
     sentOrders.insert(customNo, sent);
+    EngineOrderRegistry::instance().record(accountKey, customNo, EngineOrderRegistry::Owner_RollOver);
     model.orders.insert(customNo, LOCOrderModel());
     if (open) {
         model.workingOpenVolume += volume;
@@ -756,6 +691,28 @@ void LocalPositionStrategyManager::onInsertAnswered(int customNo, int result)
     refused(model, sent->open, sent->volume, sent->chaseCount, text);
 }
 
+LocalPositionStrategyManager::Placement LocalPositionStrategyManager::refusedBy(
+    PositionStrategyModel &model, const EngineOrderCheck::Verdict &verdict, const EngineOrderCheck::Order &request,
+    const QString &accountName, int chaseCount)
+{
+    const QString text = EngineOrderCheck::refusalText(verdict, request, accountName, QStringLiteral("移仓换月:"));
+    switch (verdict.refusal) {
+    case EngineOrderCheck::AccountOffline:
+    case EngineOrderCheck::SettlementUnconfirmed:
+        // Not refusals: the leg waits until the account is back and confirmed.
+        LOG(INFO) << text;
+        return Placement::NotYet;
+    case EngineOrderCheck::NoPrice:
+        logInfoShown(text);
+        break;
+    default:
+        LOG(INFO) << text;
+        break;
+    }
+    refused(model, request.offset == LOCTradeOffsetType_Open, request.volume, chaseCount, text);
+    return Placement::Refused;
+}
+
 // ---- quotes, orders, fills ------------------------------------------------------------
 
 void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quote)
@@ -765,41 +722,35 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
         return;
     stored->mergeQuote(quote);
 
-    for (int i = 0; i < strategies.size(); ++i) {
-        PositionStrategyModel &model = strategies[i];
-        if (model.state != PositionStrategyState_Running || model.rollType != 1)
+    // Only the roll-overs by basis on this contract weigh it, in the order
+    // they were added.
+    const auto watching = basisRollOvers.find(quote.instrumentID);
+    if (watching == basisRollOvers.end())
+        return;
+    QList<int> &indices = watching.value();
+    for (int k = 0; k < indices.size();) {
+        PositionStrategyModel &model = strategies[indices.at(k)];
+        // An ended roll-over never runs again.
+        if (hasEnded(model)) {
+            indices.removeAt(k);
             continue;
-        if (finishIfDone(model))
+        }
+        ++k;
+        if (model.state != PositionStrategyState_Running || finishIfDone(model))
             continue;
         const Progress &run = progress[model.id];
         const int lot = std::min(model.volume - model.workingCloseVolume, model.maxVolumePerOrder);
         // A roll-over whose close volume is all sent leaves the quote to the others.
         if (lot <= 0 || run.closeGivenUp || run.closeWaits)
             continue;
-        if (quote.instrumentID != model.closeInstrumentId && quote.instrumentID != model.openInstrumentId)
+        const auto closeQuote = quotes.constFind(model.closeInstrumentId);
+        const auto openQuote = quotes.constFind(model.openInstrumentId);
+        if (closeQuote == quotes.constEnd() || openQuote == quotes.constEnd())
             continue;
-        const auto closeFound = quotes.constFind(model.closeInstrumentId);
-        const auto openFound = quotes.constFind(model.openInstrumentId);
-        if (closeFound == quotes.constEnd() || openFound == quotes.constEnd())
+        const std::optional<bool> reached = RollOverBasis::reached(model, *closeQuote, *openQuote);
+        if (!reached)
             continue;
-        const InstrumentQuoteModel &closeQuote = closeFound.value();
-        const InstrumentQuoteModel &openQuote = openFound.value();
-        const bool longPosition = model.direction == LOCTradeDirectionType_Buy;
-        const float closePrice = longPosition ? closeQuote.bidPrice1 : closeQuote.askPrice1;
-        const float openPrice = longPosition ? openQuote.askPrice1 : openQuote.bidPrice1;
-        if (!present(closeQuote.lastPrice) || !present(openQuote.lastPrice) || !present(closePrice)
-            || !present(openPrice)) {
-            continue;
-        }
-        const bool farToNear = !model.nearToFar;
-        const double basis = farToNear ? double(openPrice) - double(closePrice) : double(closePrice) - double(openPrice);
-        const bool equal = std::fabs(basis - model.basisOrInterval) < basisTolerance;
-        bool trigger = false;
-        if (model.direction == LOCTradeDirectionType_Buy)
-            trigger = equal || (farToNear ? basis <= model.basisOrInterval : basis >= model.basisOrInterval);
-        else if (model.direction == LOCTradeDirectionType_Sell)
-            trigger = equal || (farToNear ? basis >= model.basisOrInterval : basis <= model.basisOrInterval);
-        if (trigger) {
+        if (*reached) {
             doOrder(model, LOCTradeOffsetType_Close, lot, 0);
             return;
         }
@@ -812,86 +763,164 @@ void LocalPositionStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quo
 
 void LocalPositionStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType)
 {
-    if (changeType == int(TraderDataManagerTypes::OrderChangeType_Init))
+    if (changeType == int(TraderDataManagerTypes::OrderChangeType_Init)) {
+        reconcile(tradeId, orders);
         return;
+    }
     for (const LOCOrderModel &order : qAsConst(orders)) {
         for (int i = 0; i < strategies.size(); ++i) {
             PositionStrategyModel &model = strategies[i];
-            // A paused roll-over still books its orders: the lots it closes
-            // while paused are opened when it resumes.
-            if (model.state != PositionStrategyState_Running && model.state != PositionStrategyState_Paused)
+            if (!booksOrders(model) || !model.orders.contains(order.orderRef)
+                || accountOf(model, order.orderRef) != tradeId)
                 continue;
-            const auto stored = model.orders.find(order.orderRef);
-            if (stored == model.orders.end())
-                continue;
-            const bool repeat = stored->status == order.status && isFinal(order.status);
-            if (repeat)
-                break;
-            *stored = order;
-            if (stored->tradeId.isEmpty())
-                stored->tradeId = tradeId;
-            const bool open = order.offset == LOCTradeOffsetType_Open;
-            Progress &run = progress[model.id];
-            switch (order.status) {
-            case LOCTradeOrderStatusType_Error: {
-                SentOrder &sent = sentOrders[order.orderRef];
-                if (sent.refused)
-                    break;
-                sent.refused = true;
-                const int lots = std::max(0, order.volume - order.volumeTraded);
-                releaseLots(model, open, lots);
-                if (!open && order.volumeTraded > 0)
-                    run.openDue += order.volumeTraded;
-                const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
-                LOG(INFO) << text;
-                announce(model);
-                refused(model, open, lots, sent.chaseCount, text);
-                sendDueOpen(model);
-                break;
-            }
-            case LOCTradeOrderStatusType_AllTraded:
-                if (open) {
-                    model.doneVolume += order.volume;
-                    announce(model);
-                    finishIfDone(model);
-                } else {
-                    run.openDue += order.volume;
-                    sendDueOpen(model);
-                }
-                break;
-            case LOCTradeOrderStatusType_Canceled:
-                if (open) {
-                    model.doneVolume += order.volumeTraded;
-                    const int next = chaseCounts.value(order.orderRef, 0) + 1;
-                    if (next > model.maxChaseCount) {
-                        LOG(INFO) << QStringLiteral("移仓超过最大追单次数，无法执行报单");
-                        run.givenUp += order.volumeRemaining;
-                        model.memo = chaseLimitText;
-                        announce(model);
-                        finishIfDone(model);
-                    } else if (order.volumeRemaining > 0) {
-                        run.openDue += order.volumeRemaining;
-                        run.openDueChase = std::max(run.openDueChase, next);
-                        announce(model);
-                        sendDueOpen(model);
-                    } else {
-                        announce(model);
-                        finishIfDone(model);
-                    }
-                } else {
-                    releaseLots(model, false, order.volumeRemaining);
-                    run.openDue += order.volumeTraded;
-                    announce(model);
-                    sendDueOpen(model);
-                    finishIfDone(model);
-                }
-                break;
-            default:
-                break;
-            }
+            applyOrderUpdate(model, order.orderRef, tradeId, order);
             break;
         }
     }
+}
+
+bool LocalPositionStrategyManager::booksOrders(const PositionStrategyModel &model)
+{
+    // A paused roll-over still books its orders: the lots it closes while
+    // paused are opened when it resumes.
+    return model.state == PositionStrategyState_Running || model.state == PositionStrategyState_Paused;
+}
+
+QString LocalPositionStrategyManager::accountOf(const PositionStrategyModel &model, int customNo) const
+{
+    return sentOrders.value(customNo).open ? model.openTradeId : model.closeTradeId;
+}
+
+void LocalPositionStrategyManager::applyOrderUpdate(PositionStrategyModel &model, int customNo,
+                                                    const QString &tradeId, const LOCOrderModel &order)
+{
+    LOCOrderModel &stored = model.orders[customNo];
+    if (stored.status == order.status && isFinal(order.status))
+        return; // a repeat
+    stored = order;
+    if (stored.tradeId.isEmpty())
+        stored.tradeId = tradeId;
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    switch (order.status) {
+    case LOCTradeOrderStatusType_Error:
+        onOrderError(model, customNo, order);
+        break;
+    case LOCTradeOrderStatusType_AllTraded:
+        if (open) {
+            model.doneVolume += order.volume;
+            announce(model);
+            finishIfDone(model);
+        } else {
+            progress[model.id].openDue += order.volume;
+            sendDueOpen(model);
+        }
+        break;
+    case LOCTradeOrderStatusType_Canceled:
+        if (open)
+            onOpenCancelled(model, customNo, order);
+        else
+            onCloseCancelled(model, order);
+        break;
+    default:
+        break;
+    }
+}
+
+void LocalPositionStrategyManager::onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order)
+{
+    SentOrder &sent = sentOrders[customNo];
+    if (sent.refused)
+        return;
+    sent.refused = true;
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    const int lots = std::max(0, order.volume - order.volumeTraded);
+    releaseLots(model, open, lots);
+    if (!open && order.volumeTraded > 0)
+        progress[model.id].openDue += order.volumeTraded;
+    const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
+    LOG(INFO) << text;
+    announce(model);
+    refused(model, open, lots, sent.chaseCount, text);
+    sendDueOpen(model);
+}
+
+void LocalPositionStrategyManager::onOpenCancelled(PositionStrategyModel &model, int customNo,
+                                                   const LOCOrderModel &order)
+{
+    Progress &run = progress[model.id];
+    model.doneVolume += order.volumeTraded;
+    const int next = chaseCounts.value(customNo, 0) + 1;
+    if (next > model.maxChaseCount) {
+        LOG(INFO) << QStringLiteral("移仓超过最大追单次数，无法执行报单");
+        run.givenUp += order.volumeRemaining;
+        model.memo = chaseLimitText;
+        announce(model);
+        finishIfDone(model);
+    } else if (order.volumeRemaining > 0) {
+        run.openDue += order.volumeRemaining;
+        run.openDueChase = std::max(run.openDueChase, next);
+        announce(model);
+        sendDueOpen(model);
+    } else {
+        announce(model);
+        finishIfDone(model);
+    }
+}
+
+void LocalPositionStrategyManager::onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order)
+{
+    releaseLots(model, false, order.volumeRemaining);
+    progress[model.id].openDue += order.volumeTraded;
+    announce(model);
+    sendDueOpen(model);
+    finishIfDone(model);
+}
+
+void LocalPositionStrategyManager::noteStatus(const QString &tradeId, TraderStatus status)
+{
+    if (status == TraderStatus_Normal)
+        return;
+    offlineSinceMs.insert(tradeId, nowMs());
+    awaitingConfirm.insert(tradeId);
+}
+
+void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed)
+{
+    const qint64 offlineSince = offlineSinceMs.value(tradeId, -1);
+    for (int i = 0; i < strategies.size(); ++i) {
+        PositionStrategyModel &model = strategies[i];
+        if (!booksOrders(model))
+            continue;
+        QList<RollOverReconciler::SentOrder> own;
+        for (auto it = model.orders.cbegin(); it != model.orders.cend(); ++it) {
+            const SentOrder sent = sentOrders.value(it.key());
+            if (accountOf(model, it.key()) == tradeId && !sent.refused) {
+                own.append({it.key(), it->orderKey, sent.open ? model.openInstrumentId : model.closeInstrumentId,
+                            sent.sentMs});
+            }
+        }
+        const RollOverReconciler::Outcome outcome = RollOverReconciler::match(own, listed, offlineSince);
+        for (const QPair<int, int> &found : outcome.found)
+            applyOrderUpdate(model, found.first, tradeId, listed.at(found.second));
+        for (const int customNo : outcome.lost)
+            orderLost(model, customNo);
+    }
+}
+
+void LocalPositionStrategyManager::orderLost(PositionStrategyModel &model, int customNo)
+{
+    SentOrder &sent = sentOrders[customNo];
+    sent.refused = true;
+    LOG(INFO) << QStringLiteral("移仓换月:报单%1未送达交易所，重新报单").arg(customNo);
+    model.orders.remove(customNo);
+    releaseLots(model, sent.open, sent.volume);
+    if (sent.open) {
+        Progress &run = progress[model.id];
+        run.openDue += sent.volume;
+        run.openDueChase = std::max(run.openDueChase, sent.chaseCount);
+    }
+    announce(model);
+    sendDueOpen(model);
 }
 
 void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int)
@@ -938,25 +967,5 @@ void LocalPositionStrategyManager::doOrderError(QString, int, QString errorMsg, 
 
 void LocalPositionStrategyManager::updateTradedBasis(PositionStrategyModel &model)
 {
-    double openVolume = 0.0;
-    double openAmount = 0.0;
-    double closeVolume = 0.0;
-    double closeAmount = 0.0;
-    for (const LOCTradeModel &trade : qAsConst(model.fills)) {
-        if (trade.offset == LOCTradeOffsetType_Open) {
-            openVolume += trade.volume;
-            openAmount += trade.volume * trade.price;
-        } else {
-            closeVolume += trade.volume;
-            closeAmount += trade.volume * trade.price;
-        }
-    }
-    if (openVolume < 1 || closeVolume < 1)
-        return;
-    const double openAverage = openAmount / openVolume;
-    const double closeAverage = closeAmount / closeVolume;
-    const bool farToNear = !model.nearToFar;
-    model.averagePrice = farToNear ? openAverage - closeAverage : closeAverage - openAverage;
-    if (model.rollType == 1)
-        model.slippage = farToNear ? model.basisOrInterval - model.averagePrice : model.averagePrice - model.basisOrInterval;
+    RollOverBasis::updateTraded(model);
 }

@@ -2,6 +2,7 @@
 
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/RollOverClosePlanner.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QTimerEvent;
 template <class T>
@@ -55,6 +57,12 @@ enum PositionStrategyState : int {
 // is tried again at the next tick, and once the refusals exceed the chase
 // limit the lots are given up: the roll-over then ends stopped with the
 // reason in its memo, never completed, and given-up lots never count as done.
+// An account whose link is down, or whose statement awaits confirmation,
+// refuses nothing: its legs wait for it, and the order list of its next
+// login tells what became of the orders sent before (the lots closed
+// meanwhile are opened as if their fills had come live). On SHFE and INE each
+// slice is sized from the lots still closable after the working closes, the
+// roll-over's own ones just sent included.
 //
 // Threads: instance() and init() on the GUI thread. Every handler, the tick
 // and every change of the roll-overs run on the engine's own thread, which
@@ -100,8 +108,6 @@ public:
     static constexpr int tickIntervalMs = 1000;
     // An open order working longer than this is chased.
     static constexpr qint64 chaseAfterMs = 3000;
-    // Real-time and entrusted basis closer than this count as equal.
-    static constexpr double basisTolerance = 1e-4;
 
     static LocalPositionStrategyManager *instance();
 
@@ -122,6 +128,9 @@ public:
     void runOnEngine(std::function<void()> work);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
+    void traderStatusChanged(TraderData *data, TraderStatus status) override;
+    void settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &confirm,
+                                      bool unconfirmed) override;
     void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                       TraderDataManagerTypes::OrderChangeType type) override;
     void orderError(TraderData *data, TradeOrderErrorSourceType source, int errorId, QString errorMsg,
@@ -164,6 +173,7 @@ private:
     {
         int strategyId = 0;
         bool open = false;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
         int volume = 0;
         int chaseCount = 0;
         qint64 sentMs = 0;
@@ -196,6 +206,22 @@ private:
     void startTick();
     void doSimpleQuoteChanged(InstrumentQuoteModel quote);
     void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
+    static bool booksOrders(const PositionStrategyModel &model);
+    // The account an order of the roll-over was sent for.
+    QString accountOf(const PositionStrategyModel &model, int customNo) const;
+    // One report of one of the roll-over's orders, live or from a login's list.
+    void applyOrderUpdate(PositionStrategyModel &model, int customNo, const QString &tradeId,
+                          const LOCOrderModel &order);
+    void onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
+    void onOpenCancelled(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
+    void onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order);
+    void noteStatus(const QString &tradeId, TraderStatus status);
+    // The whole order list of a login: each roll-over's orders of that account
+    // carry on from what the broker reports of them (filled, cancelled, still
+    // working); one sent before the link was lost that the broker never got
+    // is sent again (RollOverReconciler).
+    void reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed);
+    void orderLost(PositionStrategyModel &model, int customNo);
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doUpdatePositionStrategy(qlonglong id, bool pause);
@@ -206,8 +232,15 @@ private:
     void checkQuoteRegist();
     bool StopAllPositionStrategy();
     Placement doOrder(PositionStrategyModel &model, LOCTradeOffsetType offset, int volume, int chaseCount);
+    // The orders of a close slice (RollOverClosePlanner).
+    QList<RollOverClosePlanner::Piece> closePieces(const PositionStrategyModel &model, int volume) const;
+    // One order after the engines' order check.
     Placement placeOne(PositionStrategyModel &model, LOCTradeOffsetType offset, LOCTradeDirectionType direction,
                        int volume, int chaseCount, bool split);
+    // A leg the order check stopped: it waits for an account that is not
+    // back yet, else it is refused.
+    Placement refusedBy(PositionStrategyModel &model, const EngineOrderCheck::Verdict &verdict,
+                        const EngineOrderCheck::Order &request, const QString &accountName, int chaseCount);
     void updateTradedBasis(PositionStrategyModel &model);
 
     void reportStart(const PositionStrategyModel &model, bool timed);
@@ -227,7 +260,6 @@ private:
 
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
-    MarketProductManager &productTable() const { return m_services.productManager(); }
 
     Services m_services;
     EngineInbox inbox{this};
@@ -241,6 +273,15 @@ private:
     QMap<QString, InstrumentQuoteModel> quotes;
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
+    // Contract -> places in strategies of the roll-overs by basis on it, in
+    // order of addition: a quote weighs only these.
+    QHash<QString, QList<int>> basisRollOvers;
+    // Trade id -> when the account last left the normal status (monotonic ms).
+    QHash<QString, qint64> offlineSinceMs;
+    // Accounts that left the normal status and whose login has not yet said
+    // whether the statement awaits confirmation: until it has, the trader
+    // data's flag is the one of the earlier login.
+    QSet<QString> awaitingConfirm;
     bool initialised = false;
     // Written by the thread that stops the engine, read by the engine's.
     std::atomic<bool> listening{false};

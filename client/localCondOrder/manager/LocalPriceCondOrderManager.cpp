@@ -1,18 +1,22 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
-#include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/PriceCondFiringPlanner.h"
+#include "localCondOrder/manager/PriceCondTriggerRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
+#include "util/PopupManage.h"
 #include "util/SingletonHolder.h"
 
 #include <QDateTime>
@@ -24,29 +28,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 
 namespace {
 
-constexpr double tolerance = 1e-4;
-// A tick ratio a float price widened to double may fall short by.
-constexpr double tickRatioSlack = 1e-6;
 const QString engineName = QStringLiteral("价格条件单");
-
-bool isSet(double price)
-{
-    return price > LocalPriceCondOrderModel::unsetPrice / 2;
-}
-
-bool reachesUp(double price, double bound)
-{
-    return std::fabs(price - bound) < tolerance || price >= bound;
-}
-
-bool reachesDown(double price, double bound)
-{
-    return std::fabs(price - bound) < tolerance || price <= bound;
-}
 
 QString threadIdText()
 {
@@ -56,18 +41,6 @@ QString threadIdText()
 bool isWorking(LOCTradeOrderStatusType status)
 {
     return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
-}
-
-// The price at which an automatic stop order triggers first: the nearer of
-// its base and its moving stop.
-double effectiveStop(const LocalPriceCondOrderModel &order)
-{
-    if (!isSet(order.basePriceCond))
-        return order.moveStopLossPrice;
-    if (!isSet(order.moveStopLossPrice))
-        return order.basePriceCond;
-    return order.compareCond == 0 ? std::min(order.basePriceCond, order.moveStopLossPrice)
-                                  : std::max(order.basePriceCond, order.moveStopLossPrice);
 }
 
 } // namespace
@@ -96,23 +69,23 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
     qRegisterMetaType<OrderModelChangeType>("OrderModelChangeType");
     qRegisterMetaType<LOCRtnErrOrderType>("LOCRtnErrOrderType");
+    if (!this->services.ownedElsewhere) {
+        this->services.ownedElsewhere = [](const QString &tradeId, int orderRef) {
+            return EngineOrderRegistry::instance().ownerOf(tradeId, orderRef) != EngineOrderRegistry::Owner_None;
+        };
+    }
 }
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
-    {
-        std::lock_guard<std::mutex> lock(inbox->mutex);
-        inbox->closed = true;
-        inbox->tasks.clear();
-    }
+    inbox.close();
     // No slot may run while the members go.
     stopOwnThread();
     // A source that outlives this engine must not keep calling it. (The
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
-    if (deregisterAtEnd && services.registrar && !instruments.isEmpty()) {
-        QStringList ids = instruments;
-        ids.removeDuplicates();
+    if (deregisterAtEnd && services.registrar && !ordersOfInstrument.isEmpty()) {
+        const QStringList ids = ordersOfInstrument.keys();
         services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
     }
 }
@@ -140,6 +113,15 @@ void LocalPriceCondOrderManager::init()
     }
     LOG(DEBUG) << "LocalPriceCondOrderManager::init_ThreadID:" << threadIdText();
     initialized = true;
+    resolveServices();
+    connectRequests();
+    if (services.tradeEngine)
+        connectTradeEngine(services.tradeEngine);
+    moveToOwnThread();
+}
+
+void LocalPriceCondOrderManager::resolveServices()
+{
     // The process-wide engine's sources are the process-wide managers, all
     // created here on the GUI thread.
     if (!services.market && (!services.registrar || !services.tradingDay))
@@ -176,61 +158,73 @@ void LocalPriceCondOrderManager::init()
     }
     if (!services.loggedIn)
         services.loggedIn = &TradingLoginState::isLoggedIn;
+}
 
+void LocalPriceCondOrderManager::connectRequests()
+{
     // Every entry hands its arguments over through the inbox. The
-    // connections hold the inbox, not the engine: one still running on
+    // connections hold a poster, not the engine: one still running on
     // another thread while the engine goes finds it closed.
-    const std::shared_ptr<Inbox> box = inbox;
+    const EngineInbox::Poster post = inbox.poster();
     connect(this, &LocalPriceCondOrderManager::signalStartPriceCondOrder, this,
-            [this, box] { postTo(box, this, [this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
+            [this, post] { post([this] { slotStartPriceCondOrder(); }); }, Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalInstrumentSimpleQuoteReceived, this,
-            [this, box](InstrumentQuoteModel quote) { postTo(box, this, [this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
+            [this, post](InstrumentQuoteModel quote) { post([this, quote] { slotInstrumentSimpleQuoteReceived(quote); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
-            [this, box](LocalPriceCondOrderModel order) { postTo(box, this, [this, order] { addLocalPriceCondOrderModelSlot(order); }); },
+            [this, post](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
-            [this, box](LocalPriceCondOrderModel order) {
-                postTo(box, this, [this, order] { updateLocalPriceCondOrderModelSlot(order); });
+            [this, post](LocalPriceCondOrderModel order) {
+                post([this, order] { updateLocalPriceCondOrderModelSlot(order); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalDeleteLocalPriceCondOrderModel, this,
-            [this, box](int id) { postTo(box, this, [this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
+            [this, post](int id) { post([this, id] { deleteLocalPriceCondOrderModelSlot(id); }); }, Qt::DirectConnection);
     // The caller waits until the engine has trimmed; a call from the engine's
     // own thread (which would wait for itself) trims at once.
     connect(this, &LocalPriceCondOrderManager::signaldeleteLocalPriceCondOrderModelbyIns, this,
             [this](QString accountId, QString instrumentId, int volume, LOCTradeHedgeType hedge,
                    LOCTradeDirectionType direction) {
-                runAndWait([=] {
+                inbox.postAndWait([=] {
                     deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction);
                 });
             },
             Qt::DirectConnection);
     if (services.market)
         connect(services.market, &MarketManager::signalQuoteServerStatus, this,
-                [this, box](QuoteServerStatusModel status) {
-                    postTo(box, this, [this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
+                [this, post](QuoteServerStatusModel status) {
+                    post([this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
                 },
                 Qt::DirectConnection);
-    if (LOCTradeProcessManager *engine = services.tradeEngine) {
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-                [this, box](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
-                    postTo(box, this, [=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
-                },
-                Qt::DirectConnection);
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-                [this, box](QString tradeId, LOCOrderModel order) {
-                    postTo(box, this, [=] { slotLOCTraderOrderAction(tradeId, order); });
-                },
-                Qt::DirectConnection);
-        connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-                [this, box](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                            LOCOrderModel order) {
-                    postTo(box, this, [=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
-                },
-                Qt::DirectConnection);
-    }
-    moveToOwnThread();
+}
+
+void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engine)
+{
+    // The trading units report on their own threads, also while the engine
+    // goes: the poster then finds the inbox closed.
+    const EngineInbox::Poster post = inbox.poster();
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
+            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
+                post([=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
+            [this, post](QString tradeId, LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderAction(tradeId, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
+            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                         LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
+            [this, post](QString tradeId, QList<LOCOrderModel> list) {
+                post([=] { slotLOCTraderOrderInit(tradeId, list); });
+            },
+            Qt::DirectConnection);
 }
 
 void LocalPriceCondOrderManager::startPriceCondOrderThread()
@@ -255,54 +249,7 @@ void LocalPriceCondOrderManager::replaceAutoStopOrders(QString accountId, QStrin
                                                        LOCTradeDirectionType direction,
                                                        QList<LocalPriceCondOrderModel> wanted)
 {
-    runAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
-}
-
-void LocalPriceCondOrderManager::runAndWait(std::function<void()> task)
-{
-    if (QThread::currentThread() == thread()) {
-        task();
-        return;
-    }
-    // A task dropped unrun (the engine going) breaks the promise, which ends
-    // the wait too.
-    auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    post([task, ran] {
-        task();
-        ran->set_value();
-    });
-    done.wait();
-}
-
-void LocalPriceCondOrderManager::post(std::function<void()> task)
-{
-    postTo(inbox, this, std::move(task));
-}
-
-void LocalPriceCondOrderManager::postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
-                                        std::function<void()> task)
-{
-    std::lock_guard<std::mutex> lock(box->mutex);
-    if (box->closed)
-        return;
-    const bool wake = box->tasks.empty();
-    box->tasks.push_back(std::move(task));
-    // One wake-up per batch: runInbox takes everything queued by then. Under
-    // the lock, so the engine cannot be closing meanwhile.
-    if (wake)
-        QMetaObject::invokeMethod(engine, "runInbox", Qt::QueuedConnection);
-}
-
-void LocalPriceCondOrderManager::runInbox()
-{
-    std::deque<std::function<void()>> tasks;
-    {
-        std::lock_guard<std::mutex> lock(inbox->mutex);
-        tasks.swap(inbox->tasks);
-    }
-    for (const std::function<void()> &task : tasks)
-        task();
+    inbox.postAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -324,11 +271,28 @@ int LocalPriceCondOrderManager::indexOf(int id) const
     return -1;
 }
 
+void LocalPriceCondOrderManager::appendOrder(const LocalPriceCondOrderModel &order)
+{
+    orders.append(order);
+    ordersOfInstrument[order.instrumentId].append(orders.size() - 1);
+}
+
+void LocalPriceCondOrderManager::rebuildInstrumentIndex()
+{
+    ordersOfInstrument.clear();
+    for (int i = 0; i < orders.size(); ++i)
+        ordersOfInstrument[orders.at(i).instrumentId].append(i);
+}
+
 void LocalPriceCondOrderManager::takeOut(int index)
 {
     const QString instrument = orders.at(index).instrumentId;
+    refusalsSaid.remove(orders.at(index).id);
+    refusalShown.remove(orders.at(index).id);
     orders.removeAt(index);
-    instruments.removeOne(instrument);
+    // Orders leave rarely, quotes come all the time: the positions after
+    // the removed one are counted afresh.
+    rebuildInstrumentIndex();
     updateQuoteRegist(instrument, QString());
 }
 
@@ -354,15 +318,17 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
-    if (stored.isEmpty())
+    const QList<LocalPriceCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalPriceCond();
+    if (stored.isEmpty() && inFlight.isEmpty())
         return;
-    initSetPriceCondOrderList(stored);
+    initSetPriceCondOrderList(stored, inFlight);
 }
 
-void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored)
+void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
+                                                           const QList<LocalPriceCondOrderModel> &inFlight)
 {
     orders.clear();
-    instruments.clear();
+    ordersOfInstrument.clear();
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
@@ -382,13 +348,24 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
         }
-        orders.append(order);
-        instruments.append(order.instrumentId);
+        appendOrder(order);
     }
-    emit signalInitTableWidget(orders);
-    const QStringList toRegister = instruments;
-    for (const QString &instrument : toRegister)
-        updateQuoteRegist(QString(), instrument);
+    QSet<QString> accounts;
+    for (const LocalPriceCondOrderModel &order : inFlight) {
+        loadStoredFiring(order);
+        accounts.insert(order.accountId);
+    }
+    // The orders still on their way show as triggered until settled.
+    emit signalInitTableWidget(orders.toList() + inFlight);
+    const QVector<LocalPriceCondOrderModel> toRegister = orders;
+    for (const LocalPriceCondOrderModel &order : toRegister)
+        updateQuoteRegist(QString(), order.instrumentId);
+    // An account already logged in has its orders in its unit's book; the
+    // others settle with the list of their login.
+    for (const QString &account : qAsConst(accounts)) {
+        if (const std::optional<QList<LOCOrderModel>> list = accountOrders(account))
+            settleFromList(account, *list);
+    }
 }
 
 void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
@@ -401,8 +378,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
         return;
     }
     emit signalAddPriceCondOrder(order);
-    orders.append(order);
-    instruments.append(order.instrumentId);
+    appendOrder(order);
     updateQuoteRegist(QString(), order.instrumentId);
 }
 
@@ -410,7 +386,8 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 {
     if (order.instrumentId.isEmpty())
         return;
-    const int index = indexOf(order.id);
+    // An order on its way counts as fired until its fate is settled.
+    const int index = inFlight(order.id) ? -1 : indexOf(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
@@ -420,12 +397,12 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
+    brokerRefusals.remove(order.id);
     const QString previous = orders.at(index).instrumentId;
     orders[index] = order;
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
-        instruments.removeOne(previous);
-        instruments.append(order.instrumentId);
+        rebuildInstrumentIndex();
         updateQuoteRegist(QString(), order.instrumentId);
         updateQuoteRegist(previous, QString());
     }
@@ -433,7 +410,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    const int index = indexOf(id);
+    const int index = inFlight(id) ? -1 : indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         return;
@@ -455,7 +432,7 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
     QSet<int> expired;
     for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
         bool instrumentMissing = false;
-        if (hasExpired(order, day, &instrumentMissing))
+        if (!inFlight(order.id) && hasExpired(order, day, &instrumentMissing))
             expired.insert(order.id);
     }
     for (int i = orders.size() - 1; i >= 0; --i) {
@@ -485,7 +462,7 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
             LOG(ERROR) << "处理失败";
     };
     if (!dropInstrument.isEmpty()) {
-        if (instruments.contains(dropInstrument))
+        if (ordersOfInstrument.contains(dropInstrument))
             return;
         services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
         return;
@@ -495,108 +472,54 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
 
 // Trigger evaluation.
 
-void LocalPriceCondOrderManager::moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                          const InstrumentModel &instrument)
-{
-    const double last = quote.lastPrice;
-    if (!CondOrderPriceRule::isUsable(last))
-        return;
-    const double watermark = order.maxPrice;
-    const double tick = instrument.priceTick;
-    bool moved = false;
-    if (!isSet(watermark) || tick <= 0.0) {
-        // A watermark starts at the first price; without a tick the stop
-        // cannot move in whole ticks, only the watermark follows.
-        const bool further = !isSet(watermark)
-                             || (order.direction == LOCTradeDirectionType_Sell ? last - watermark >= tolerance
-                                                                                 : watermark - last >= tolerance);
-        if (further) {
-            order.maxPrice = last;
-            moved = true;
-        }
-    } else if (order.direction == LOCTradeDirectionType_Sell && last - watermark >= tolerance) {
-        order.moveStopLossPrice += std::trunc((last - watermark) / tick + tickRatioSlack) * tick;
-        order.maxPrice = last;
-        moved = true;
-    } else if (order.direction == LOCTradeDirectionType_Buy && watermark - last >= tolerance) {
-        order.moveStopLossPrice -= std::trunc((watermark - last) / tick + tickRatioSlack) * tick;
-        order.maxPrice = last;
-        moved = true;
-    }
-    if (!moved)
-        return;
-    if (!write(order))
-        LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
-    emit signalUpdatePriceCondOrder(order);
-}
-
 bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                                 const InstrumentModel &instrument)
 {
-    double price = 0.0;
-    switch (order.condOrderPriceType) {
-    case 0:
-        price = quote.lastPrice;
-        break;
-    case 1:
-        price = quote.bidPrice1;
-        break;
-    case 2:
-        price = quote.askPrice1;
-        break;
-    default:
-        break;
+    bool moved = false;
+    const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
+    if (moved) {
+        if (!write(order))
+            LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
+        emit signalUpdatePriceCondOrder(order);
     }
-    if (order.isStopLossProfit != 0 && isSet(order.moveStopLossPrice))
-        moveStop(order, quote, instrument);
-    if (order.compareCond != 0 && order.compareCond != 1)
-        return false;
-    // An unset base is no condition (it would hold for every price at
-    // "greater or equal"); an absent or non-positive price meets nothing.
-    const auto reaches = order.compareCond == 0 ? reachesUp : reachesDown;
-    const bool met = CondOrderPriceRule::isUsable(price)
-                     && ((isSet(order.basePriceCond) && reaches(price, order.basePriceCond))
-                         || (isSet(order.moveStopLossPrice) && reaches(price, order.moveStopLossPrice)));
-    if (!met) {
-        order.hitCount = 0;
-        return false;
-    }
-    ++order.hitCount;
-    return order.hitCount >= order.sumCond;
+    return holds;
 }
 
 std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
                                                               const InstrumentQuoteModel &quote,
                                                               const InstrumentModel &instrument) const
 {
-    CondOrderPriceRule::Order rule;
-    rule.rule = order.orderPriceType;
-    rule.direction = order.direction;
-    rule.offset = order.offset;
-    rule.storedPrice = order.orderPrice;
-    rule.counterExtra = order.priceTick * instrument.priceTick;
+    double productTick = 0.0;
     if (order.orderPriceType == '4') {
         if (instrument.category == InstrumentModel::OtherProductClass)
             LOG(ERROR) << "无法找到合约对应的品种信息";
         bool productFound = false;
         const ProductModel product = productTable().getProductModel(instrument, &productFound);
         if (productFound)
-            rule.overTick = product.tick;
+            productTick = product.tick;
         else
             LOG(ERROR) << "无法找到合约对应的品种信息";
     }
-    return CondOrderPriceRule::price(rule, quote);
+    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
 }
 
 bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
 {
-    return !order.stopLossProfitOrderId.isNull() && firingPairs.contains(order.stopLossProfitOrderId);
+    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
+        && firingPairs.contains(order.stopLossProfitOrderId);
 }
 
 void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
 {
-    if (!services.loggedIn() || orders.isEmpty() || !instruments.contains(quote.instrumentID))
+    if (!services.loggedIn())
         return;
+    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
+    if (ofInstrument == ordersOfInstrument.constEnd())
+        return;
+    // Only the quote's own orders, in the order of the working list. A copy
+    // of the positions (shared, not copied), as the index may change while
+    // an order fires.
+    const QVector<int> positions = *ofInstrument;
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
@@ -604,20 +527,35 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Every order evaluated here is of the quote's instrument: one lookup.
     std::optional<InstrumentModel> instrument;
     bool found = false;
-    for (int i = 0; i < orders.size(); ++i) {
+    for (int i : positions) {
         LocalPriceCondOrderModel &order = orders[i];
-        if (order.instrumentId != quote.instrumentID || order.condOrderState != LocalCondOrderState_Normal)
+        if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
-        if (firingIds.contains(order.id) || pairInFlight(order))
+        if (inFlight(order.id) || pairInFlight(order))
             continue;
         if (!instrument)
             instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
         if (!found) {
-            LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
+            noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
             continue;
         }
         if (!conditionHolds(order, quote, *instrument))
             continue;
+        // The account comes last: its duplicate guard records what it is
+        // asked about, so an order kept back by the product or its price
+        // must not be refused as its own repeat afterwards.
+        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), *instrument,
+                                                                                        engineName)) {
+            noteRefusal(order, *refusal);
+            continue;
+        }
+        const std::optional<double> price = firingPrice(order, quote, *instrument);
+        if (!price) {
+            noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
+                                   .arg(order.id)
+                                   .arg(order.instrumentId));
+            continue;
+        }
         CondOrderFireCheck::Order check;
         check.accountId = order.accountId;
         check.accountName = order.accountName;
@@ -626,14 +564,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         check.offset = order.offset;
         check.price = order.orderPrice;
         check.volume = order.orderCount;
-        if (!CondOrderFireCheck::accountAllows(traderData(), check)
-            || !CondOrderFireCheck::productAllows(productTable(), *instrument, engineName))
-            continue;
-        const std::optional<double> price = firingPrice(order, quote, *instrument);
-        if (!price) {
-            LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
-                             .arg(order.id)
-                             .arg(order.instrumentId);
+        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(traderData(), check)) {
+            noteRefusal(order, *refusal);
             continue;
         }
         if (!now)
@@ -658,6 +590,33 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     }
 }
 
+void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
+{
+    // A trading phase without a text of its own refuses silently.
+    if (text.isEmpty())
+        return;
+    QSet<QString> &said = refusalsSaid[order.id];
+    if (said.contains(text)) {
+        LOG(DEBUG) << text;
+    } else {
+        said.insert(text);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelError, text);
+    }
+    QString &shown = refusalShown[order.id];
+    if (shown != text) {
+        shown = text;
+        emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
+    }
+}
+
+void LocalPriceCondOrderManager::tell(const QString &text)
+{
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+    emit PopupManage::instance()->ShowInfomation(engineName, text);
+}
+
 // Firing.
 
 void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
@@ -666,7 +625,8 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 {
     Q_UNUSED(quote)
     Firing &firing = firings[customNo];
-    firing.order = order;
+    firing.order = orders.at(indexOf(order.id));
+    firing.limitPrice = order.orderPrice;
     firing.customNo = customNo;
     firingIds.insert(order.id);
     if (!order.stopLossProfitOrderId.isNull())
@@ -674,19 +634,15 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 
     if (order.isStopLossProfit != 0 && order.needCancelOrder) {
         const std::optional<TraderData> data = traderData().findTraderDataByID(account);
-        const QList<LOCOrderModel> working = data ? data->orders : QList<LOCOrderModel>();
-        for (const LOCOrderModel &other : working) {
-            if (!isWorking(other.status) || other.direction != order.direction
-                || other.instrumentId != order.instrumentId || other.offset != order.offset
-                || other.hedge != order.hedgeType)
-                continue;
+        const QSet<QString> keys = PriceCondFiringPlanner::ordersToCancel(
+            order, account, data ? data->orders : QList<LOCOrderModel>(), services.ownedElsewhere);
+        for (const QString &key : keys) {
             LOG(INFO) << QStringLiteral("价格条件单触发时，发现相同方向委托，需要撤单，合约：%1 自定义号：%2 订单号：%3")
                              .arg(order.instrumentId)
                              .arg(customNo)
-                             .arg(other.orderKey);
-            firing.cancelsOpen.insert(other.orderKey);
+                             .arg(key);
         }
-        const QSet<QString> keys = firing.cancelsOpen;
+        firing.cancelsOpen = keys;
         if (!keys.isEmpty()) {
             firing.cancelWait = new QTimer(this);
             firing.cancelWait->setSingleShot(true);
@@ -696,7 +652,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             });
             firing.cancelWait->start(services.cancelWaitMs);
             for (const QString &key : keys) {
-                services.cancel(account, key, [this, customNo, key](LOCTradeCommandBase *command) {
+                services.cancel(account, key, [this, post = inbox.poster(), customNo, key](LOCTradeCommandBase *command) {
                     const int result = command ? command->result : 0;
                     post([this, customNo, key, result] {
                         if (result != 0) {
@@ -717,7 +673,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &orderKey)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end() || it->sent)
+    if (it == firings.end() || it->stage != Firing::Cancelling)
         return;
     it->cancelsOpen.remove(orderKey);
     if (it->cancelsOpen.isEmpty())
@@ -728,7 +684,8 @@ void LocalPriceCondOrderManager::onCancelSettledForKey(const QString &tradeId, c
 {
     QList<int> settled;
     for (const Firing &firing : qAsConst(firings)) {
-        if (!firing.sent && firing.order.accountId == tradeId && firing.cancelsOpen.contains(orderKey))
+        if (firing.stage == Firing::Cancelling && firing.order.accountId == tradeId
+            && firing.cancelsOpen.contains(orderKey))
             settled.append(firing.customNo);
     }
     for (int customNo : settled)
@@ -741,47 +698,60 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOr
     Q_UNUSED(changeType)
     if (!isWorking(order.status))
         onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
 {
     onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
                                                          QString errorMsg, LOCOrderModel order)
 {
     Q_UNUSED(errorId)
-    Q_UNUSED(errorMsg)
     if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
         onCancelSettledForKey(tradeId, order.orderKey);
+    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+{
+    settleFromList(tradeId, orders);
 }
 
 void LocalPriceCondOrderManager::sendFiring(int customNo)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end() || it->sent)
+    if (it == firings.end() || it->stage != Firing::Cancelling)
         return;
-    it->sent = true;
+    it->stage = Firing::Sent;
     if (it->cancelWait) {
         it->cancelWait->deleteLater();
         it->cancelWait = nullptr;
     }
-    const LocalPriceCondOrderModel order = it->order;
-    const QString text = QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
-                             .arg(customNo)
-                             .arg(order.instrumentId)
-                             .arg(QString::number(order.orderPrice))
-                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
-                                                                               : QStringLiteral("卖"))
-                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
-                                                                          : QStringLiteral("平仓"))
-                             .arg(order.orderCount);
+    LocalPriceCondOrderModel order = it->order;
+    order.orderPrice = it->limitPrice;
+    // Stored before the request goes out: an exit while it is on its way
+    // leaves a triggered order the next start settles, never one that fires
+    // a second time.
+    LocalPriceCondOrderModel inFlight = order;
+    inFlight.condOrderState = LocalCondOrderState_Triggered;
+    inFlight.firingRef = customNo;
+    inFlight.firingDay = services.tradingDay().toInt();
+    it->order.firingDay = inFlight.firingDay;
+    tracker.track({order.accountId, customNo, order.direction, order.offset}, inFlight.firingDay, false);
+    if (!write(inFlight))
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
+    const QString text = PriceCondFiringPlanner::sentText(customNo, order);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
     services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
                     order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                    [this, customNo](LOCTradeCommandBase *command) {
+                    [this, post = inbox.poster(), customNo](LOCTradeCommandBase *command) {
                         const int result = command ? command->result : 0;
                         post([this, customNo, result] { onOrderAnswered(customNo, result); });
                     });
@@ -790,46 +760,201 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
 void LocalPriceCondOrderManager::onOrderAnswered(int customNo, int result)
 {
     auto it = firings.find(customNo);
-    if (it == firings.end())
+    if (it == firings.end() || it->stage != Firing::Sent)
         return;
-    const Firing firing = *it;
-    firings.erase(it);
-    firingIds.remove(firing.order.id);
-    if (!firing.order.stopLossProfitOrderId.isNull())
-        firingPairs.remove(firing.order.stopLossProfitOrderId);
     if (result != 0) {
         // Refused: the order keeps working, so a protection is never lost.
         const QString text =
             QStringLiteral("价格条件单被触发时，下单时返回了服务器端错误，%1").arg(tradeCommandResultText(result));
         LOG(ERROR) << text;
         LogManager::instance()->addLog(LogLevelError, text);
+        const int id = it->order.id;
+        settle(*it, LocalCondOrderState_Normal);
+        emit signalStatePriceCondOrder(id, LocalCondOrderState_Normal, text);
+        refusalShown[id] = text;
         return;
     }
-    markTriggered(firing);
+    it->stage = Firing::Accepted;
+    const Firing firing = *it;
+    const SentOrderOutcome early = tracker.accepted(customNo);
+    // Refused already: the order never shows triggered.
+    if (early.outcome != SentOrderOutcome::Rejected)
+        announceTriggered(firing);
+    applyOutcome(customNo, early);
 }
 
-void LocalPriceCondOrderManager::markTriggered(const Firing &firing)
+void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOrderModel &order,
+                                             const SentOrderOutcome &outcome)
+{
+    if (const auto settled = tracker.report(tradeId, order, outcome))
+        applyOutcome(settled->first, settled->second);
+}
+
+void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
+{
+    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, services.tradingDay().toInt());
+    for (const auto &entry : settled)
+        applyOutcome(entry.first, entry.second);
+}
+
+std::optional<QList<LOCOrderModel>> LocalPriceCondOrderManager::accountOrders(const QString &tradeId) const
+{
+    if (!services.tradeEngine)
+        return std::nullopt;
+    return SentOrderOutcome::bookOf(*services.tradeEngine, tradeId);
+}
+
+void LocalPriceCondOrderManager::applyOutcome(int customNo, const SentOrderOutcome &outcome)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end() || it->stage != Firing::Accepted)
+        return;
+    const Firing firing = *it;
+    switch (outcome.outcome) {
+    case SentOrderOutcome::Accepted:
+        settleTaken(firing);
+        break;
+    case SentOrderOutcome::Rejected:
+        returnToWorking(firing,
+                        QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：%2 原因：%3")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId, outcome.reason),
+                        QStringLiteral("报单被拒绝：%1").arg(outcome.reason));
+        break;
+    case SentOrderOutcome::Unknowable:
+        // The request may have gone out: the order is not sent again.
+        settle(firing, LocalCondOrderState_Triggered);
+        tell(QStringLiteral("价格条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1 合约：%2")
+                 .arg(firing.order.id)
+                 .arg(firing.order.instrumentId));
+        break;
+    case SentOrderOutcome::Missing:
+        // Today's orders of the account are all listed: an order of today
+        // that is not among them never reached the broker.
+        returnToWorking(firing,
+                        QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1 合约：%2")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId),
+                        QStringLiteral("报单未到达交易柜台"));
+        break;
+    case SentOrderOutcome::Pending:
+        break;
+    }
+}
+
+void LocalPriceCondOrderManager::announceTriggered(const Firing &firing)
+{
+    const int id = firing.order.id;
+    emit signalStatePriceCondOrder(id, LocalCondOrderState_Triggered, QString());
+    refusalShown.remove(id);
+    const int index = indexOf(id);
+    if (index >= 0)
+        takeOut(index);
+}
+
+void LocalPriceCondOrderManager::settle(Firing firing, LocalCondOrderState state)
 {
     LocalPriceCondOrderModel order = firing.order;
-    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Triggered, QString());
-    if (order.isStopLossProfit != 0 && !order.stopLossProfitOrderId.isNull()) {
-        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
-            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-                && other.compareCond != order.compareCond) {
-                emit signalDeleteLocalPriceCondOrderModel(other.id);
-                qDebug() << "删除关联的其他条件单:" << other.id;
-                break;
-            }
-        }
-    }
-    order.condOrderState = LocalCondOrderState_Triggered;
+    order.condOrderState = state;
+    if (state == LocalCondOrderState_Triggered)
+        order.orderPrice = firing.limitPrice;
+    order.firingRef = 0;
+    order.firingDay = 0;
     if (!write(order))
         LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
                           .arg(order.instrumentId)
                           .arg(order.id);
-    const int index = indexOf(order.id);
-    if (index >= 0)
-        takeOut(index);
+    releaseFiring(firing.customNo);
+}
+
+void LocalPriceCondOrderManager::settleTaken(const Firing &firing)
+{
+    const LocalPriceCondOrderModel &order = firing.order;
+    settle(firing, LocalCondOrderState_Triggered);
+    brokerRefusals.remove(order.id);
+    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
+        return;
+    for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
+        if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
+            && other.compareCond != order.compareCond) {
+            qDebug() << "删除关联的其他条件单:" << other.id;
+            // At once, before a quote may find the other half free.
+            deleteLocalPriceCondOrderModelSlot(other.id);
+            break;
+        }
+    }
+}
+
+void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QString &why, const QString &memo)
+{
+    const int id = firing.order.id;
+    const int refusals = ++brokerRefusals[id];
+    QString text = why;
+    LocalCondOrderState state = LocalCondOrderState_Normal;
+    if (refusals >= maxBrokerRefusals) {
+        // Sent again on every quote, a refused order would be refused again
+        // and again: the user decides when it may go out once more.
+        state = LocalCondOrderState_Paused;
+        brokerRefusals.remove(id);
+        text = QStringLiteral("价格条件单报单连续%1次被拒绝，条件单已暂停：ID:%2 合约：%3")
+                   .arg(refusals)
+                   .arg(id)
+                   .arg(firing.order.instrumentId);
+    }
+    settle(firing, state);
+    LocalPriceCondOrderModel order = firing.order;
+    order.condOrderState = state;
+    order.firingRef = 0;
+    order.firingDay = 0;
+    const int index = indexOf(id);
+    if (index < 0) {
+        appendOrder(order);
+        updateQuoteRegist(QString(), order.instrumentId);
+    } else {
+        orders[index].condOrderState = state;
+    }
+    emit signalStatePriceCondOrder(id, state, memo);
+    refusalShown[id] = memo;
+    tell(text);
+}
+
+void LocalPriceCondOrderManager::releaseFiring(int customNo)
+{
+    auto it = firings.find(customNo);
+    if (it == firings.end())
+        return;
+    if (it->cancelWait)
+        it->cancelWait->deleteLater();
+    firingIds.remove(it->order.id);
+    if (!it->order.stopLossProfitOrderId.isNull())
+        firingPairs.remove(it->order.stopLossProfitOrderId);
+    firings.erase(it);
+    tracker.forget(customNo);
+}
+
+bool LocalPriceCondOrderManager::inFlight(int id) const
+{
+    return !firingIds.isEmpty() && firingIds.contains(id);
+}
+
+void LocalPriceCondOrderManager::loadStoredFiring(const LocalPriceCondOrderModel &order)
+{
+    Firing firing;
+    firing.order = order;
+    firing.order.condOrderState = LocalCondOrderState_Normal;
+    firing.order.hitCount = 0;
+    firing.limitPrice = order.orderPrice;
+    firing.customNo = order.firingRef;
+    firing.stage = Firing::Accepted;
+    tracker.track({order.accountId, order.firingRef, order.direction, order.offset}, order.firingDay, true);
+    LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 上次退出时报单%3尚未确认，等待账户委托确认")
+                     .arg(order.id)
+                     .arg(order.instrumentId)
+                     .arg(order.firingRef);
+    firings.insert(firing.customNo, firing);
+    firingIds.insert(order.id);
+    if (!order.stopLossProfitOrderId.isNull())
+        firingPairs.insert(order.stopLossProfitOrderId);
 }
 
 // Trimming automatic stop orders to the position.
@@ -839,91 +964,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
                                                                          LOCTradeDirectionType direction)
 {
     Q_UNUSED(hedge)
-    QList<LocalPriceCondOrderModel> takeProfits;
-    QList<LocalPriceCondOrderModel> stopLosses;
-    int tpTotal = 0;
-    int slTotal = 0;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
-        if (order.isStopLossProfit != 1 || order.accountId != accountId || order.instrumentId != instrumentId
-            || order.direction != direction || order.offset == LOCTradeOffsetType_Open)
-            continue;
-        const bool takeProfit = (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
-                                || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
-        if (takeProfit) {
-            takeProfits.append(order);
-            tpTotal += order.orderCount;
-        } else {
-            stopLosses.append(order);
-            slTotal += order.orderCount;
-        }
-    }
-    if (volume > slTotal && volume > tpTotal)
-        return;
-
-    QMap<int, int> newVolumes;
-    const auto linkedOf = [this](const LocalPriceCondOrderModel &order) {
-        QList<LocalPriceCondOrderModel> linked;
-        if (order.stopLossProfitOrderId.isNull())
-            return linked;
-        for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
-            if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-                && other.compareCond != order.compareCond)
-                linked.append(other);
-        }
-        return linked;
-    };
-    // Cuts excess lots off the sorted list, the first orders first, and
-    // brings each cut order's other half down with it.
-    const auto cut = [&](const QList<LocalPriceCondOrderModel> &sorted, int excess, int *linkedTotal) {
-        for (const LocalPriceCondOrderModel &order : sorted) {
-            if (excess < 1)
-                break;
-            const bool last = order.orderCount >= excess;
-            const int kept = last ? order.orderCount - excess : 0;
-            newVolumes[order.id] = kept;
-            const int removed = order.orderCount - kept;
-            for (const LocalPriceCondOrderModel &linked : linkedOf(order)) {
-                const int linkedKept = last ? std::min(linked.orderCount, kept)
-                                            : std::max(linked.orderCount - removed, 0);
-                // A half that still fits the position keeps its lots.
-                if (linkedKept == linked.orderCount)
-                    continue;
-                newVolumes[linked.id] = linkedKept;
-                if (linkedTotal)
-                    *linkedTotal -= linked.orderCount - linkedKept;
-            }
-            if (last)
-                break;
-            excess -= order.orderCount;
-        }
-    };
-    const auto closeTodayFirst = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
-        return (a.offset == LOCTradeOffsetType_CloseToday) > (b.offset == LOCTradeOffsetType_CloseToday);
-    };
-    const auto closeTodayDiffers = [](const LocalPriceCondOrderModel &a, const LocalPriceCondOrderModel &b) {
-        return (a.offset == LOCTradeOffsetType_CloseToday) != (b.offset == LOCTradeOffsetType_CloseToday);
-    };
-
-    if (slTotal > volume) {
-        std::stable_sort(stopLosses.begin(), stopLosses.end(), [&](const auto &a, const auto &b) {
-            if (closeTodayDiffers(a, b))
-                return closeTodayFirst(a, b);
-            return a.compareCond == 0 ? effectiveStop(a) < effectiveStop(b) : effectiveStop(a) > effectiveStop(b);
-        });
-        cut(stopLosses, slTotal - volume, &tpTotal);
-    }
-    takeProfits.erase(std::remove_if(takeProfits.begin(), takeProfits.end(),
-                                     [&](const auto &order) { return newVolumes.contains(order.id); }),
-                      takeProfits.end());
-    if (tpTotal > volume) {
-        std::stable_sort(takeProfits.begin(), takeProfits.end(), [&](const auto &a, const auto &b) {
-            if (closeTodayDiffers(a, b))
-                return closeTodayFirst(a, b);
-            return a.compareCond == 0 ? a.basePriceCond < b.basePriceCond : a.basePriceCond > b.basePriceCond;
-        });
-        cut(takeProfits, tpTotal - volume, nullptr);
-    }
-
+    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(orders, accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() > 0) {
             const int index = indexOf(it.key());
@@ -940,43 +981,12 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
                                                           LOCTradeDirectionType direction,
                                                           QList<LocalPriceCondOrderModel> wanted)
 {
-    const auto takeProfit = [direction](const LocalPriceCondOrderModel &order) {
-        return (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
-               || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
-    };
-    QList<LocalPriceCondOrderModel> existing;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
-        if (order.isStopLossProfit == 1 && order.accountId == accountId && order.instrumentId == instrumentId
-            && order.direction == direction && order.offset != LOCTradeOffsetType_Open)
-            existing.append(order);
-    }
-    QList<LocalPriceCondOrderModel> rewrites;
-    QList<LocalPriceCondOrderModel> additions;
-    for (LocalPriceCondOrderModel order : wanted) {
-        const auto match = std::find_if(existing.begin(), existing.end(), [&](const LocalPriceCondOrderModel &old) {
-            return old.offset == order.offset && takeProfit(old) == takeProfit(order);
-        });
-        if (match == existing.end()) {
-            additions.append(order);
-            continue;
-        }
-        order.id = match->id;
-        // The moving stop has followed the market since it was made: it keeps
-        // its watermark and never moves back (a sell stop down, a buy stop up).
-        if (isSet(order.moveStopLossPrice) && isSet(match->moveStopLossPrice)) {
-            if (isSet(match->maxPrice))
-                order.maxPrice = match->maxPrice;
-            order.moveStopLossPrice = direction == LOCTradeDirectionType_Sell
-                                          ? std::max(order.moveStopLossPrice, match->moveStopLossPrice)
-                                          : std::min(order.moveStopLossPrice, match->moveStopLossPrice);
-        }
-        rewrites.append(order);
-        existing.erase(match);
-    }
-    for (const LocalPriceCondOrderModel &order : qAsConst(existing))
-        deleteLocalPriceCondOrderModelSlot(order.id);
-    for (const LocalPriceCondOrderModel &order : qAsConst(rewrites))
+    const AutoStopOrderPlanner::Replacement plan =
+        AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
+    for (int id : plan.deletions)
+        deleteLocalPriceCondOrderModelSlot(id);
+    for (const LocalPriceCondOrderModel &order : plan.rewrites)
         updateLocalPriceCondOrderModelSlot(order);
-    for (const LocalPriceCondOrderModel &order : qAsConst(additions))
+    for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);
 }

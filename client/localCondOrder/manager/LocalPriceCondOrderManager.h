@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -18,17 +20,16 @@
 #include "model/QuoteServerStatusModel.h"
 #include "util/ThreadedManager.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVector>
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 class LOCTradeProcessManager;
@@ -56,9 +57,17 @@ class SingletonHolder;
 // copying operations, reference data through the managers' locked getters,
 // and the database through the engine thread's own connection.
 //
-// An order is marked triggered only once the trade engine accepted its
-// request; a refused request leaves it working. While a request is in
-// flight the order and the other half of its stop pair are not evaluated.
+// A firing order is stored as triggered, with the reference of its request,
+// before the request goes out, so that an exit while it is on its way never
+// fires it again: the next start settles it from the account's orders. It is
+// shown triggered once the trade engine accepted the request (a refusal
+// there leaves it working) and stays followed until the broker took the
+// order (the other half of its stop pair is deleted then) or refused it: a
+// refused order returns to working with its pair, says why in the log view
+// and a notice, and is evaluated again; after repeated refusals in a row it
+// is paused. While a request is in flight neither the order nor the other
+// half of its pair is evaluated, changed or deleted. A refusal of the checks
+// before firing shows on the order's row and once per reason in the log view.
 class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
 {
     Q_OBJECT
@@ -91,10 +100,16 @@ public:
         OrderInsert insert;
         OrderAction cancel;
         std::function<bool()> loggedIn;
+        // Whether another engine (a strategy, a roll-over) sent that order
+        // of the account: the cancel-first rule leaves it alone.
+        std::function<bool(const QString &tradeId, int orderRef)> ownedElsewhere;
         // How long an order whose same-side working orders are cancelled
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
     };
+
+    // Broker refusals in a row after which a returned order is paused.
+    static constexpr int maxBrokerRefusals = 3;
 
     static LocalPriceCondOrderManager *instance();
 
@@ -150,53 +165,47 @@ public slots:
                                                  LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     void slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote);
 
-    // Reports of the trade engine that end a cancel-first order's wait.
+    // Reports of the trade engine: they end a cancel-first order's wait and
+    // settle the fate of the requests in flight; a login's order list
+    // settles what is still open.
     void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order, OrderModelChangeType changeType);
     void slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order);
     void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
+    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
 
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
-    // What other threads hand to the engine's thread. Shared with the
-    // connections, which may still be running on another thread while the
-    // engine goes: they then find it closed.
-    struct Inbox {
-        std::mutex mutex;
-        std::deque<std::function<void()>> tasks;
-        bool closed = false;
-    };
-
-    // Hands a task to the engine's thread from any thread; tasks run in the
-    // order handed, none once the engine is closing. The arguments cross
-    // under the inbox's mutex rather than inside Qt's event queue, so a race
-    // detector sees the hand-over.
-    void post(std::function<void()> task);
-    static void postTo(const std::shared_ptr<Inbox> &box, LocalPriceCondOrderManager *engine,
-                       std::function<void()> task);
-    // Runs the tasks handed over so far (engine's thread).
-    Q_INVOKABLE void runInbox();
-
-    // An order whose request is on its way: waiting for its cancels, or sent
-    // and waiting for the trade engine's answer.
+    // An order whose request is on its way: waiting for its cancels, sent
+    // and waiting for the trade engine's answer, or accepted there and
+    // waiting for the broker's.
     struct Firing {
+        enum Stage { Cancelling, Sent, Accepted };
+        // The working order as it fired (a stored one as loaded at start).
         LocalPriceCondOrderModel order;
+        double limitPrice = 0.0;
         int customNo = 0;
+        Stage stage = Cancelling;
         QSet<QString> cancelsOpen;
         QTimer *cancelWait = nullptr;
-        bool sent = false;
     };
 
     LocalPriceCondOrderManager();
 
-    // Runs the task on the engine's thread and waits for it; at once when
-    // called there.
-    void runAndWait(std::function<void()> task);
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
-    void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored);
+    // The process-wide managers for the services not given.
+    void resolveServices();
+    // Producers' requests and the market's reports, through the inbox.
+    void connectRequests();
+    // The trade engine's order reports, through the inbox.
+    void connectTradeEngine(LOCTradeProcessManager *engine);
+    // The stored working orders, and those whose request was on its way at
+    // the last exit (held until the account's orders settle them).
+    void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
+                                   const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Hands the priced order to the trade engine, cancels first when asked.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
@@ -205,19 +214,46 @@ private:
     void onOrderAnswered(int customNo, int result);
     void onCancelSettled(int customNo, const QString &orderKey);
     void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);
-    // The engine accepted the request: state 1 stored and shown, the other
-    // half of the pair deleted, the order out of the working list.
-    void markTriggered(const Firing &firing);
-    // Evaluation step of one working order; true when it is to fire.
+    // A report about an order of the account: settles the firing that sent
+    // it, or its word waits for the trade engine's answer.
+    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
+    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
+    // Settles the firings of the account from its orders as a login or the
+    // account's book lists them.
+    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
+    // The orders of the account as its running trading unit keeps them;
+    // none while it is not running.
+    std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;
+    // Shows the fired order triggered and takes it out of the working list.
+    void announceTriggered(const Firing &firing);
+    // Stores the order's settled state, its request forgotten (a copy: the
+    // firing goes meanwhile).
+    void settle(Firing firing, LocalCondOrderState state);
+    // The broker took the order: state 1 kept, the pair's other half deleted.
+    void settleTaken(const Firing &firing);
+    // The order will not work: the conditional order returns to working (or
+    // is paused after repeated refusals) and the user is told why.
+    void returnToWorking(const Firing &firing, const QString &why, const QString &memo);
+    // Forgets the firing; its order and pair may be evaluated again.
+    void releaseFiring(int customNo);
+    // An order stored with a request on its way at the last exit.
+    void loadStoredFiring(const LocalPriceCondOrderModel &order);
+    bool inFlight(int id) const;
+    // A refusal of the checks before firing: on the order's row while it
+    // lasts, in the log view once per reason.
+    void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
+    void tell(const QString &text);
+    // Evaluation step of one working order (a moved stop stored and
+    // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                         const InstrumentModel &instrument);
-    void moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                  const InstrumentModel &instrument);
     // The instrument is the order's, found in the reference data.
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                       const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     int indexOf(int id) const;
+    void appendOrder(const LocalPriceCondOrderModel &order);
+    void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // Whether the order has expired on trading day day.
@@ -233,15 +269,27 @@ private:
     // source the creator gave.
     const bool deregisterAtEnd;
     bool initialized = false;
-    QList<LocalPriceCondOrderModel> orders;
-    QStringList instruments;
+    // Contiguous: a quote reads its orders' figures from one block.
+    QVector<LocalPriceCondOrderModel> orders;
+    // Positions in orders by instrument, in list order: a quote evaluates
+    // its own instrument's orders only. An instrument is registered for
+    // quotes while it has an entry.
+    QHash<QString, QVector<int>> ordersOfInstrument;
     int orderSequence = 30000;
 
     Services services;
-    const std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    // What other threads hand to the engine's thread.
+    EngineInbox inbox{this};
     // Requests in flight by custom number; ids of their orders; stop pairs
     // one of whose halves is in flight.
     QMap<int, Firing> firings;
     QSet<int> firingIds;
     QSet<QUuid> firingPairs;
+    // The fate of the requests sent, until the broker's word.
+    SentOrderTracker tracker;
+    // Broker refusals in a row, by order id.
+    QHash<int, int> brokerRefusals;
+    // Refusal texts said in the log view, and the one on the row, by order id.
+    QHash<int, QSet<QString>> refusalsSaid;
+    QHash<int, QString> refusalShown;
 };

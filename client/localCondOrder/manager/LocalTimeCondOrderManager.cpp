@@ -19,6 +19,7 @@
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
+#include "util/PopupManage.h"
 #include "util/SingletonHolder.h"
 
 #include <QThread>
@@ -89,6 +90,11 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager()
 LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     : m_services(std::move(services))
 {
+    // What the queued signals carry.
+    qRegisterMetaType<LocalTimeCondOrderModel>("LocalTimeCondOrderModel");
+    qRegisterMetaType<QList<LocalTimeCondOrderModel>>("QList<LocalTimeCondOrderModel>");
+    qRegisterMetaType<LocalCondOrderState>("LocalCondOrderState");
+    qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTime(); };
     if (!m_services.tradingDay)
@@ -97,6 +103,15 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
         m_services.fetchSnapshot = &fetchSnapshotFromMarket;
     if (!m_services.loggedIn)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
+    if (!m_services.insert) {
+        m_services.insert = [this](const QString &tradeId, const QString &instrumentId,
+                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                   int volume, int orderRef, LOCTradeOrderPriceType priceType,
+                                   LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
+            tradeEngine().reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                         hedge, std::move(callback));
+        };
+    }
 }
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
@@ -132,6 +147,28 @@ void LocalTimeCondOrderManager::init()
                                                                 InstrumentQuoteModel)),
             this,
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
+    // The trading units report on their own threads, also while the engine
+    // goes: the poster then finds the inbox closed.
+    const EngineInbox::Poster post = inbox.poster();
+    LOCTradeProcessManager *engine = &tradeEngine();
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
+            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType) {
+                post([=] { slotLOCTraderOrderUpdate(tradeId, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
+            [this, post](QString tradeId, LOCOrderModel order) { post([=] { slotLOCTraderOrderUpdate(tradeId, order); }); },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
+            [this, post](QString tradeId, LOCRtnErrOrderType errType, int, QString errorMsg, LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderError(tradeId, errType, errorMsg, order); });
+            },
+            Qt::DirectConnection);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
+            [this, post](QString tradeId, QList<LOCOrderModel> list) {
+                post([=] { slotLOCTraderOrderInit(tradeId, list); });
+            },
+            Qt::DirectConnection);
     moveToOwnThread();
 }
 
@@ -146,8 +183,9 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
     const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond();
-    if (!stored.isEmpty())
-        initSetTimeCondOrderList(stored);
+    const QList<LocalTimeCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalTimeCond();
+    if (!stored.isEmpty() || !inFlight.isEmpty())
+        initSetTimeCondOrderList(stored, inFlight);
     startTimeCondOrderTimer();
 }
 
@@ -165,7 +203,8 @@ void LocalTimeCondOrderManager::startTimeCondOrderTimer()
     m_timerId = id;
 }
 
-void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored)
+void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored,
+                                                         const QList<LocalTimeCondOrderModel> &inFlight)
 {
     m_orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
@@ -189,7 +228,19 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
         }
         m_orders.append(order);
     }
-    emit signalInitTableWidget(m_orders);
+    QSet<QString> accounts;
+    for (const LocalTimeCondOrderModel &order : inFlight) {
+        loadStoredFiring(order);
+        accounts.insert(order.accountId);
+    }
+    // The orders still on their way show as triggered until settled.
+    emit signalInitTableWidget(m_orders + inFlight);
+    // An account already logged in has its orders in its unit's book; the
+    // others settle with the list of their login.
+    for (const QString &account : qAsConst(accounts)) {
+        if (const std::optional<QList<LOCOrderModel>> list = SentOrderOutcome::bookOf(tradeEngine(), account))
+            settleFromList(account, *list);
+    }
 }
 
 void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
@@ -211,6 +262,8 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = m_orders.at(i);
+        if (inFlight(order.id))
+            continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
             LOG(ERROR) << QStringLiteral("未能获取到合约：%1 ID:%2 时间条件单的有效时间...")
@@ -373,18 +426,52 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
                              .arg(order.orderCount);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
-    tradeEngine().reqOrderInsert(tradeId, order.instrumentId, order.direction, order.offset, price, order.orderCount,
-                                 customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                                 [](LOCTradeCommandBase *command) {
-                                     if (command && command->result != 0) {
-                                         LogManager::instance()->addLog(
-                                             LogLevelError,
-                                             QStringLiteral("时间条件单被触发时，下单时返回了服务器端错误，%1")
-                                                 .arg(tradeCommandResultText(command->result)));
-                                     }
-                                 });
-    finishOrder(order);
+    // Stored before the request goes out: an exit while it is on its way
+    // leaves a triggered order the next start settles, never one that fires
+    // a second time.
+    Firing firing;
+    firing.order = order;
+    firing.order.firingDay = m_services.tradingDay().toInt();
+    firing.customNo = customNo;
+    LocalTimeCondOrderModel triggered = firing.order;
+    triggered.condOrderState = LocalCondOrderState_Triggered;
+    triggered.firingRef = customNo;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(triggered)) {
+        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
+                          .arg(order.instrumentId)
+                          .arg(order.id);
+    }
+    m_firings.insert(customNo, firing);
+    m_tracker.track({tradeId, customNo, order.direction, order.offset}, firing.order.firingDay, false);
+    const EngineInbox::Poster post = inbox.poster();
+    m_services.insert(tradeId, order.instrumentId, order.direction, order.offset, price, order.orderCount, customNo,
+                      LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                      [this, post, customNo](LOCTradeCommandBase *command) {
+                          const int result = command ? command->result : 0;
+                          post([this, customNo, result] { onOrderAnswered(customNo, result); });
+                      });
     return true;
+}
+
+void LocalTimeCondOrderManager::onOrderAnswered(int customNo, int result)
+{
+    auto it = m_firings.find(customNo);
+    if (it == m_firings.end() || it->stage != Firing::Sent)
+        return;
+    if (result != 0) {
+        // Refused: the order keeps waiting and is tried at the next check.
+        LogManager::instance()->addLog(LogLevelError, QStringLiteral("时间条件单被触发时，下单时返回了服务器端错误，%1")
+                                                          .arg(tradeCommandResultText(result)));
+        settle(*it, LocalCondOrderState_Normal);
+        return;
+    }
+    it->stage = Firing::Accepted;
+    const LocalTimeCondOrderModel order = it->order;
+    const SentOrderOutcome early = m_tracker.accepted(customNo);
+    // Refused already: the order never shows triggered.
+    if (early.outcome != SentOrderOutcome::Rejected)
+        finishOrder(order);
+    applyOutcome(customNo, early);
 }
 
 void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order)
@@ -393,13 +480,130 @@ void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order
     if (index >= 0)
         m_orders.removeAt(index);
     emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered);
-    LocalTimeCondOrderModel triggered = order;
-    triggered.condOrderState = LocalCondOrderState_Triggered;
-    if (!LocalDBManager::instance()->updateLocalTimeCond(triggered)) {
+}
+
+void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)
+{
+    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
+}
+
+void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType,
+                                                        QString errorMsg, LOCOrderModel order)
+{
+    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
+}
+
+void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+{
+    settleFromList(tradeId, orders);
+}
+
+void LocalTimeCondOrderManager::followOrder(const QString &tradeId, const LOCOrderModel &order,
+                                            const SentOrderOutcome &outcome)
+{
+    if (const auto settled = m_tracker.report(tradeId, order, outcome))
+        applyOutcome(settled->first, settled->second);
+}
+
+void LocalTimeCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
+{
+    const QList<QPair<int, SentOrderOutcome>> settled =
+        m_tracker.settle(tradeId, list, m_services.tradingDay().toInt());
+    for (const auto &entry : settled)
+        applyOutcome(entry.first, entry.second);
+}
+
+void LocalTimeCondOrderManager::applyOutcome(int customNo, const SentOrderOutcome &outcome)
+{
+    auto it = m_firings.find(customNo);
+    if (it == m_firings.end() || it->stage != Firing::Accepted)
+        return;
+    const Firing firing = *it;
+    switch (outcome.outcome) {
+    case SentOrderOutcome::Accepted:
+        settle(firing, LocalCondOrderState_Triggered);
+        break;
+    case SentOrderOutcome::Rejected:
+        returnToWaiting(firing, QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:%1 合约：%2 原因：%3")
+                                    .arg(firing.order.id)
+                                    .arg(firing.order.instrumentId, outcome.reason));
+        break;
+    case SentOrderOutcome::Unknowable:
+        // The request may have gone out: the order is not sent again.
+        settle(firing, LocalCondOrderState_Triggered);
+        tell(QStringLiteral("时间条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1 合约：%2")
+                 .arg(firing.order.id)
+                 .arg(firing.order.instrumentId));
+        break;
+    case SentOrderOutcome::Missing:
+        // Today's orders of the account are all listed: an order of today
+        // that is not among them never reached the broker.
+        returnToWaiting(firing, QStringLiteral("时间条件单报单未到达交易柜台，条件单恢复为等待：ID:%1 合约：%2")
+                                    .arg(firing.order.id)
+                                    .arg(firing.order.instrumentId));
+        break;
+    case SentOrderOutcome::Pending:
+        break;
+    }
+}
+
+void LocalTimeCondOrderManager::settle(Firing firing, LocalCondOrderState state)
+{
+    LocalTimeCondOrderModel order = firing.order;
+    order.condOrderState = state;
+    order.firingRef = 0;
+    order.firingDay = 0;
+    if (!LocalDBManager::instance()->updateLocalTimeCond(order)) {
         LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
                           .arg(order.instrumentId)
                           .arg(order.id);
     }
+    m_firings.remove(firing.customNo);
+    m_tracker.forget(firing.customNo);
+}
+
+void LocalTimeCondOrderManager::returnToWaiting(const Firing &firing, const QString &why)
+{
+    settle(firing, LocalCondOrderState_Normal);
+    if (indexOfOrder(firing.order.id) < 0) {
+        LocalTimeCondOrderModel order = firing.order;
+        order.firingRef = 0;
+        order.firingDay = 0;
+        m_orders.append(order);
+    }
+    emit signalStateTimeCondOrder(firing.order.id, LocalCondOrderState_Normal);
+    tell(why);
+}
+
+void LocalTimeCondOrderManager::loadStoredFiring(const LocalTimeCondOrderModel &order)
+{
+    Firing firing;
+    firing.order = order;
+    firing.order.condOrderState = LocalCondOrderState_Normal;
+    firing.customNo = order.firingRef;
+    firing.stage = Firing::Accepted;
+    m_tracker.track({order.accountId, order.firingRef, order.direction, order.offset}, order.firingDay, true);
+    LOG(INFO) << QStringLiteral("时间条件单ID:%1 合约：%2 上次退出时报单%3尚未确认，等待账户委托确认")
+                     .arg(order.id)
+                     .arg(order.instrumentId)
+                     .arg(order.firingRef);
+    m_firings.insert(firing.customNo, firing);
+}
+
+bool LocalTimeCondOrderManager::inFlight(int id) const
+{
+    for (const Firing &firing : m_firings) {
+        if (firing.order.id == id)
+            return true;
+    }
+    return false;
+}
+
+void LocalTimeCondOrderManager::tell(const QString &text)
+{
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+    emit PopupManage::instance()->ShowInfomation(QStringLiteral("时间条件单"), text);
 }
 
 void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
@@ -407,7 +611,7 @@ void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTim
     if (tickTime.toString(QStringLiteral("hh:mm")) != QLatin1String("16:30"))
         return;
     for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (m_orders.at(i).validType != 0)
+        if (m_orders.at(i).validType != 0 || inFlight(m_orders.at(i).id))
             continue;
         LocalTimeCondOrderModel expired = m_orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired);
@@ -447,7 +651,8 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
 {
     if (order.instrumentId.isEmpty())
         return;
-    const int index = indexOfOrder(order.id);
+    // An order on its way counts as fired until its fate is settled.
+    const int index = inFlight(order.id) ? -1 : indexOfOrder(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
@@ -462,7 +667,7 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
 
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
 {
-    const int index = indexOfOrder(id);
+    const int index = inFlight(id) ? -1 : indexOfOrder(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         emit signalDeleteTimeCondOrder(id, false);

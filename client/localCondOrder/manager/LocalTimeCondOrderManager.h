@@ -2,13 +2,19 @@
 
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/SentOrderTracker.h"
+#include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCRtnErrOrderType.h"
+#include "model/LOCTradeOrderPriceType.h"
 #include "model/LocalCondOrderState.h"
 #include "model/LocalTimeCondOrderModel.h"
 #include "util/ThreadedManager.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QTime>
@@ -32,6 +38,13 @@ class QTimerEvent;
 // owners' thread-safe accessors (copies); the database through this thread's
 // own connection. An order that cannot be priced or sent stays waiting and is
 // tried again at the next check.
+//
+// A fired order is stored as triggered, with the reference of its request,
+// before the request goes out, so that an exit while it is on its way never
+// fires it again: the next start settles it from the account's orders. It is
+// shown triggered once the trade engine accepted the request (a refusal there
+// leaves it waiting) and followed until the broker took the order or refused
+// it: a refused order waits again, and the log view and a notice say why.
 class LocalTimeCondOrderManager : public ThreadedManager
 {
     Q_OBJECT
@@ -50,8 +63,15 @@ public:
     // the process-wide managers, the local clock, the market-data HTTP API,
     // the market server's trading day and, as the login gate, the trading
     // login the shell reports (TradingLoginState).
+    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
+                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
+                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
+                                           LOCTradeCommandCallback)>;
+
     struct Services : CondOrderManagers
     {
+        // The trade engine's order insertion unless given.
+        OrderInsert insert;
         std::function<QDateTime()> clock;
         std::function<bool()> loggedIn;
         std::function<QString()> tradingDay;
@@ -109,6 +129,12 @@ public slots:
     // Prices a fired order from the snapshot quote and sends it.
     void localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int position,
                                            LocalTimeCondOrderModel order, InstrumentQuoteModel quote);
+    // Reports of the trade engine that settle the fate of the requests in
+    // flight; a login's order list settles what is still open.
+    void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order);
+    void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, QString errorMsg,
+                                 LOCOrderModel order);
+    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -116,6 +142,15 @@ protected:
     void ownThreadFinishing() override;
 
 private:
+    // An order whose request is on its way: sent and waiting for the trade
+    // engine's answer, or accepted there and waiting for the broker's.
+    struct Firing {
+        enum Stage { Sent, Accepted };
+        LocalTimeCondOrderModel order;
+        int customNo = 0;
+        Stage stage = Sent;
+    };
+
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
@@ -124,7 +159,10 @@ private:
     bool loggedIn() const { return m_services.loggedIn(); }
 
     void startTimeCondOrderTimer();
-    void initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored);
+    // The stored waiting orders, and those whose request was on its way at
+    // the last exit (held until the account's orders settle them).
+    void initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored,
+                                  const QList<LocalTimeCondOrderModel> &inFlight);
     // The instrument and product checks before an order is fired; false
     // (logged) leaves it waiting. The account is checked when it is sent.
     bool mayFire(const LocalTimeCondOrderModel &order) const;
@@ -133,10 +171,23 @@ private:
                                           const LocalTimeCondOrderModel &order);
     void getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                const LocalTimeCondOrderModel &order);
-    // The account checks, the insertion request and the order's end as
-    // triggered; false when the account may not send it.
+    // The account checks and the insertion request; false when the account
+    // may not send it.
     bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double price);
+    void onOrderAnswered(int customNo, int result);
+    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
+    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
+    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
+    // Shows the order triggered and takes it out of the working list.
     void finishOrder(const LocalTimeCondOrderModel &order);
+    // Stores the order's settled state, its request forgotten (a copy: the
+    // firing goes meanwhile).
+    void settle(Firing firing, LocalCondOrderState state);
+    // The order will not work: it waits again and the user is told why.
+    void returnToWaiting(const Firing &firing, const QString &why);
+    void loadStoredFiring(const LocalTimeCondOrderModel &order);
+    bool inFlight(int id) const;
+    void tell(const QString &text);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
     // The product tick of the instrument for rule '4'; 0 when unknown (logged).
     float productTick(const QString &instrumentId) const;
@@ -148,6 +199,9 @@ private:
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
     int m_orderSequence = firstOrderSequence;
+    // Requests in flight by order reference.
+    QMap<int, Firing> m_firings;
+    SentOrderTracker m_tracker;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
 };

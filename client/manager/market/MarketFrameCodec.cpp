@@ -1,10 +1,9 @@
 #include "manager/market/MarketFrameCodec.h"
 
 #include "manager/market/ByteBufReadException.h"
-#include "message/market/MarketMessageBase.h"
+#include "util/JsonKeyCheck.h"
 
 #include <QIODevice>
-#include <QJsonDocument>
 #include <QtEndian>
 
 MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByteArray &payload,
@@ -35,12 +34,12 @@ MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &p
                                                              int &opCode)
 {
     QJsonDocument document;
-    switch (MarketMessageBase::readDocument(payload, document)) {
-    case MarketMessageBase::DocumentParsed:
+    switch (JsonKeyCheck::readDocument(payload, document)) {
+    case JsonKeyCheck::DocumentParsed:
         break;
-    case MarketMessageBase::DocumentMalformed:
+    case JsonKeyCheck::DocumentMalformed:
         return FrameNotJson;
-    case MarketMessageBase::DocumentRepeatedKey:
+    case JsonKeyCheck::DocumentRepeatedKey:
         return FrameRepeatedKey;
     }
     object = document.object();

@@ -3,6 +3,7 @@
 #include "message/market/QuoteFieldItem.h"
 #include "model/InstrumentQuoteModel.h"
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketPushQuoteMessageBase.h"
 #include "util/JsonKeyCheck.h"
 
 #include <QLocale>
@@ -556,13 +557,18 @@ bool QuotePushDecoder::finishPayload()
 // stream holding the payload object, which may be empty.
 bool QuotePushDecoder::decodeCompressed()
 {
-    m_inflated = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(utf8Of(m_dataText)));
+    m_inflated = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(utf8Of(m_dataText)),
+                                              MarketPushQuoteMessageBase::maxPushPayloadBytes);
     if (m_inflated.isEmpty())
         return fail("compressed payload inflates to nothing");
     m_id = m_exchange = m_date = m_time = Span();
     m_fieldCount = 0;
     m_p = m_inflated.constData();
     m_end = m_p + m_inflated.size();
+    // The payload is a JSON text of its own, read as the JSON library reads a
+    // document: a UTF-8 byte-order mark before it is skipped.
+    if (m_end - m_p > 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+        m_p += 3;
     skipSpace();
     if (m_p >= m_end || *m_p != '{')
         return fail("compressed payload is not an object");

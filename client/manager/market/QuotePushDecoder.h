@@ -17,8 +17,10 @@ class InstrumentQuoteModel;
 // frame, and is stricter where the JSON library guesses: an object with a
 // repeated key, a raw control character or an unknown escape in a string,
 // an unpaired surrogate escape, a number such as "1." or "-.5", a byte order
-// mark, nesting deeper than maxDepth, more than maxKeys keys or more than
-// maxQuoteFields quote codes are refused.
+// mark before the frame, nesting deeper than maxDepth, more than maxKeys keys
+// or more than maxQuoteFields quote codes are refused. A compressed payload
+// is read as the message classes read it, a byte order mark before it
+// included, and may inflate to no more than a push may carry.
 //
 // One decoder per connection, used on the thread that reads it.
 class QuotePushDecoder

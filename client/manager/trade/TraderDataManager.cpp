@@ -230,6 +230,9 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
         removed = std::move(*it);
         m_accounts.erase(it);
     }
+    // Views that keep the selected accounts' keys (the order entry) drop the
+    // key now, not on the next quote, which would ask for it again.
+    emit tradeRatioChanged();
     return true;
 }
 

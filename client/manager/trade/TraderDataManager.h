@@ -80,7 +80,8 @@ public:
     bool addSingleAccountListener(ITraderDataSingleAccountListener *listener);
     bool removeSingleAccountListener(ITraderDataSingleAccountListener *listener);
 
-    // Null when an account with that id exists.
+    // Null when an account with that id exists. Both change the account
+    // list, so both emit tradeRatioChanged.
     TraderData *addAccount(const AccountModel &account);
     // Refused (false) while the account's unit is connecting, logging in,
     // running or failed to log in. The unit itself stays with the engine,

@@ -6,6 +6,7 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/JsonKeyCheck.h"
 #include "util/EventWait.h"
 #include "util/MarketServerAddress.h"
 
@@ -55,8 +56,10 @@ QByteArray HttpCommUtil::gzipCompress(const QByteArray &data)
     return output;
 }
 
-QByteArray HttpCommUtil::gzipUncompress(const QByteArray &data)
+QByteArray HttpCommUtil::gzipUncompress(const QByteArray &data, qint64 maxSize, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QByteArray output;
     if (data.isEmpty())
         return output;
@@ -69,22 +72,25 @@ QByteArray HttpCommUtil::gzipUncompress(const QByteArray &data)
     // most one 40 MiB buffer. A fixed 40 MiB heap buffer per call would cost a
     // fresh mapping for every small compressed push; the first step is sized
     // from the input instead (JSON rarely inflates more than eightfold).
-    qint64 step
-        = qBound<qint64>(minimumUncompressStep, qint64(data.size()) * 8, uncompressBufferSize);
+    qint64 step = qMin<qint64>(
+        qBound<qint64>(minimumUncompressStep, qint64(data.size()) * 8, uncompressBufferSize),
+        maxSize + 1);
     qint64 written = 0;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     stream.avail_in = uInt(data.size());
     for (;;) {
         // One byte of room beyond the cap tells an oversized payload apart.
-        const qint64 room = qMin(step, maxUncompressedSize + 1 - written);
+        const qint64 room = qMin(step, maxSize + 1 - written);
         output.resize(int(written + room));
         stream.next_out = reinterpret_cast<Bytef *>(output.data()) + written;
         stream.avail_out = uInt(room);
         const int rc = inflate(&stream, Z_NO_FLUSH);
         written += room - qint64(stream.avail_out);
-        if (written > maxUncompressedSize) {
-            LOG(ERROR) << "解压数据超过上限" << maxUncompressedSize << "字节，已丢弃";
+        if (written > maxSize) {
+            LOG(ERROR) << "解压数据超过上限" << maxSize << "字节，已丢弃";
             inflateEnd(&stream);
+            if (tooLarge)
+                *tooLarge = true;
             return QByteArray();
         }
         if (rc != Z_OK || stream.avail_out != 0)
@@ -163,15 +169,15 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         return false;
     }
     QJsonDocument document;
-    switch (MarketMessageBase::readDocument(reply.body, document)) {
-    case MarketMessageBase::DocumentParsed:
+    switch (JsonKeyCheck::readDocument(reply.body, document)) {
+    case JsonKeyCheck::DocumentParsed:
         break;
-    case MarketMessageBase::DocumentRepeatedKey:
+    case JsonKeyCheck::DocumentRepeatedKey:
         LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());
         message.result = -1;
         message.message = QStringLiteral("服务器返回的数据含有重复的键");
         return false;
-    case MarketMessageBase::DocumentMalformed:
+    case JsonKeyCheck::DocumentMalformed:
         message.result = -1;
         message.message = QStringLiteral("无法解析服务器返回的数据");
         return false;

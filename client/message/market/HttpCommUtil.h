@@ -56,14 +56,18 @@ public:
     static QByteArray gzipCompress(const QByteArray &data);
     // Decodes the first gzip member of the input. A stream cut short yields its
     // decoded beginning; a zlib-wrapped or raw stream yields nothing. Output
-    // beyond maxUncompressedSize is refused (empty result, logged).
-    static QByteArray gzipUncompress(const QByteArray &data);
+    // beyond maxSize is refused while it inflates (empty result, logged, and
+    // *tooLarge set when given).
+    static QByteArray gzipUncompress(const QByteArray &data, qint64 maxSize = maxUncompressedSize,
+                                     bool *tooLarge = nullptr);
 
     static constexpr int compressBufferSize = 65536;
     // Decompression grows its output from minimumUncompressStep by doubling
     // steps of at most uncompressBufferSize.
     static constexpr int minimumUncompressStep = 65536;
     static constexpr int uncompressBufferSize = 41943040;
+    // The most any payload may inflate to: the answers that carry every
+    // instrument with its trading segments.
     static constexpr qint64 maxUncompressedSize = 256LL * 1024 * 1024;
 
     // "http://IP:HttpPort" + Url of the domestic server; endpoint paths follow

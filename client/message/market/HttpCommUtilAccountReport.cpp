@@ -2,9 +2,9 @@
 #include "message/market/HttpCommUtil.h"
 
 #include "util/DataDirectory.h"
+#include "util/JsonKeyCheck.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QMutex>
 #include <QSettings>
 #include <QUrlQuery>
@@ -78,9 +78,11 @@ QString HttpCommUtil::getAccountReportUrl(const QString &account)
     }
     if (reply.status != 200 || reply.body.isEmpty())
         return QString();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull() || !document.isObject())
+    QJsonDocument document;
+    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(reply.body, document);
+    if (read == JsonKeyCheck::DocumentRepeatedKey)
+        LOG(ERROR) << QStringLiteral("账户分析报告服务返回的数据含有重复的键，已拒绝");
+    if (read != JsonKeyCheck::DocumentParsed || !document.isObject())
         return QString();
     const QJsonObject answer = document.object();
     if (answer.value(QLatin1String("status")).toVariant().toInt() != 1)

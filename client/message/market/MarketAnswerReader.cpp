@@ -18,7 +18,9 @@ MarketAnswerReader::Payload MarketAnswerReader::decode(const MarketMessageBase &
     // decodings pay for the second decompression.
     const QByteArray packed = QByteArray::fromBase64(
         MarketMessageBase::readText(answer.value(QLatin1String("data"))).toUtf8());
-    return HttpCommUtil::gzipUncompress(packed).isEmpty() ? EmptyPayload : NoPayload;
+    bool tooLarge = false;
+    const bool empty = HttpCommUtil::gzipUncompress(packed, message.maxPayloadBytes(), &tooLarge).isEmpty();
+    return empty && !tooLarge ? EmptyPayload : NoPayload;
 }
 
 bool MarketAnswerReader::parse(const MarketMessageBase &message, const QJsonObject &answer,

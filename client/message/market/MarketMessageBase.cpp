@@ -30,24 +30,9 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     return parseResult;
 }
 
-MarketMessageBase::DocumentRead MarketMessageBase::readDocument(const QByteArray &text,
-                                                                QJsonDocument &document)
+qint64 MarketMessageBase::maxPayloadBytes() const
 {
-    // One checker per thread keeps its scratch space from text to text.
-    thread_local JsonKeyCheck checker;
-    switch (checker.check(text)) {
-    case JsonKeyCheck::UniqueKeys:
-        break;
-    case JsonKeyCheck::RepeatedKey:
-        return DocumentRepeatedKey;
-    case JsonKeyCheck::Malformed:
-        return DocumentMalformed;
-    }
-    QJsonParseError error;
-    document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
-        return DocumentMalformed;
-    return DocumentParsed;
+    return HttpCommUtil::maxUncompressedSize;
 }
 
 int MarketMessageBase::readInt(const QJsonValue &value)
@@ -74,14 +59,14 @@ QJsonValue MarketMessageBase::payloadValue(const QJsonObject &answer) const
     if (!data.isString())
         return QJsonValue();
     const QByteArray packed = QByteArray::fromBase64(data.toString().toUtf8());
-    const QByteArray plain = HttpCommUtil::gzipUncompress(packed);
+    const QByteArray plain = HttpCommUtil::gzipUncompress(packed, maxPayloadBytes());
     if (plain.isEmpty())
         return QJsonValue();
     QJsonDocument doc;
-    const DocumentRead read = readDocument(plain, doc);
-    if (read == DocumentRepeatedKey)
+    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(plain, doc);
+    if (read == JsonKeyCheck::DocumentRepeatedKey)
         LOG(ERROR) << QStringLiteral("压缩数据含有重复的键，已丢弃。opCode:%1").arg(opCode);
-    if (read != DocumentParsed)
+    if (read != JsonKeyCheck::DocumentParsed)
         return QJsonValue();
     if (doc.isObject())
         return doc.object();

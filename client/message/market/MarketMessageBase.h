@@ -26,18 +26,6 @@ public:
 
     virtual QString toString() = 0;
 
-    enum DocumentRead {
-        DocumentParsed,
-        // Not JSON, or JSON that is neither an object nor an array.
-        DocumentMalformed,
-        // Some object repeats a key; refused before Qt's parser sees it,
-        // which leaks on such texts.
-        DocumentRepeatedKey,
-    };
-    // The one way a text of the market-data servers (an HTTP answer, a
-    // compressed payload, a TCP frame) becomes a document. Any thread.
-    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document);
-
     // Strict JSON readers shared by the message classes: a whole number within
     // 32 bits, otherwise 0; a string, otherwise empty.
     static int readInt(const QJsonValue &value);
@@ -50,6 +38,14 @@ public:
     // included.
     bool payloadObject(const QJsonObject &answer, QJsonObject &payload) const;
     bool payloadArray(const QJsonObject &answer, QJsonArray &payload) const;
+
+    // What a compressed payload of this kind may inflate to, checked while it
+    // inflates. An answer may carry every instrument with its trading
+    // segments; a push carries one instrument's quote, bars, deal or state, or
+    // the products' trading states, and a server that sends more is refused
+    // before it costs the market-data thread its time and memory.
+    static constexpr qint64 maxPushPayloadBytes = 1024 * 1024;
+    virtual qint64 maxPayloadBytes() const;
 
     qint16 command = 0;
     qint8 version = 1;

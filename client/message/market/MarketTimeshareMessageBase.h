@@ -20,6 +20,11 @@ public:
     QString toString() override;
     void innerParseImpl(const QJsonObject &data);
 
+    // One instrument's minutes of one trading day come to a few hundred
+    // kilobytes.
+    static constexpr qint64 maxTimesharePayloadBytes = 16 * 1024 * 1024;
+    qint64 maxPayloadBytes() const override { return maxTimesharePayloadBytes; }
+
     // Every key optional and read leniently; a non-object gives an all-zero
     // point.
     static TimeshareItem readPoint(const QJsonValue &point);

@@ -5,14 +5,18 @@
 #include "MarketReferenceData.h"
 #include "QuoteTestData.h"
 #include "RecordingRegistrar.h"
+#include "form/market/QuoteCellFormat.h"
+#include "support/Contrast.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -65,7 +69,7 @@ TEST_F(MainQuoteFormTest, StartsOnTheMarketMainContracts)
               instrumentIds(MarketInstrumentManager::instance()->mainInstruments().values()));
     EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qfCL2601.NYMEX"));
     settle();
-    EXPECT_EQ(form->registeredIds, instrumentIds(form->instrumentList).mid(0, form->pageSize));
+    EXPECT_EQ(form->registeredIds(), instrumentIds(form->instrumentList).mid(0, form->pageSize));
     EXPECT_TRUE(registrar->watchedIds().contains("qf2601"));
 }
 
@@ -101,7 +105,7 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
     EXPECT_EQ(form->category, 0);
     EXPECT_EQ(instrumentIds(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
     settle();
-    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(form->registeredIds(), (QStringList{"qf2601", "qf2605"}));
     EXPECT_EQ(cell(1, 0), "名qf2605");
     EXPECT_EQ(form->dataTable->item(0, 0)->foreground().color(), QColor(255, 60, 60));
     EXPECT_EQ(form->dataTable->item(1, 0)->foreground().color(), QColor(220, 220, 10));
@@ -109,17 +113,42 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
     form->editSerch->setText("zz");
     EXPECT_TRUE(form->instrumentList.isEmpty());
     settle();
-    EXPECT_TRUE(form->registeredIds.isEmpty());
+    EXPECT_TRUE(form->registeredIds().isEmpty());
     EXPECT_FALSE(registrar->watchedIds().contains("qf2605"));
 
     form->editSerch->setText("qf26");
     settle();
     form->hide();
-    EXPECT_TRUE(form->registeredIds.isEmpty());
+    EXPECT_TRUE(form->registeredIds().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !registrar->watchedIds().contains("qf2601"); }));
     form->show();
     settle();
-    EXPECT_EQ(form->registeredIds, (QStringList{"qf2601", "qf2605"}));
+    EXPECT_EQ(form->registeredIds(), (QStringList{"qf2601", "qf2605"}));
+}
+
+TEST_F(MainQuoteFormTest, CellColoursReadOnTheListAndOnTheSelection)
+{
+    // Red, green, yellow and grey cells on the list and on a selected row;
+    // a long name is shown whole at the list's usual width.
+    form->editSerch->setText("qf26");
+    settle();
+    form->dataTable->selectRow(0);
+    QApplication::processEvents();
+    const QImage image = form->dataTable->viewport()->grab().toImage();
+    const QRect selected = form->dataTable->visualItemRect(form->dataTable->item(0, 1));
+    const QRect plain = form->dataTable->visualItemRect(form->dataTable->item(1, 1));
+    const QColor selection = image.pixelColor(selected.topLeft() + QPoint(3, 3));
+    const QColor base = image.pixelColor(plain.topLeft() + QPoint(3, 3));
+    for (const QColor &text : {QuoteCellFormat::red, QuoteCellFormat::green, QuoteCellFormat::yellow,
+                               QuoteCellFormat::grey}) {
+        EXPECT_GE(contrastRatio(text, base), 3.0) << text.name().toStdString() << " on " << base.name().toStdString();
+        EXPECT_GE(contrastRatio(text, selection), 3.0)
+            << text.name().toStdString() << " on " << selection.name().toStdString();
+    }
+    const QString longest = QStringLiteral("富时中国A502402");
+    // The delegate keeps a margin on each side of a cell's text.
+    const int margin = form->dataTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form->dataTable) + 1;
+    EXPECT_GE(form->dataTable->columnWidth(0), form->dataTable->fontMetrics().horizontalAdvance(longest) + 2 * margin);
 }
 
 TEST_F(MainQuoteFormTest, PriceAndChangeCells)

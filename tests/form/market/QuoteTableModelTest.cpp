@@ -137,6 +137,37 @@ TEST_F(QuoteTableModelTest, HidingAndDestroyingDeregisterEverything)
     EXPECT_TRUE(registrar->watchedIds().isEmpty());
 }
 
+TEST_F(QuoteTableModelTest, HiddenListRegistersNothingFromALateUpdateOrAnswer)
+{
+    // The form swaps the list for the chart right after a scroll: while the
+    // scroll's update is still waiting, or while its registration is out.
+    for (const bool answerOut : {false, true}) {
+        SCOPED_TRACE(answerOut ? "registration out" : "update waiting");
+        SetUp();
+        showList();
+        if (answerOut) {
+            registrar->closeGate();
+            model->on_verscrollBar(5);
+            ASSERT_TRUE(waitFor([&] { return registrar->runningCount() == 1; }));
+            model->on_verscrollBar(6);
+        } else {
+            model->on_verscrollBar(3);
+        }
+        model->NoRegistMarket();
+        registrar->openGate();
+        ASSERT_TRUE(waitFor([&] { return !model->updatePending() && registrar->runningCount() == 0; }));
+        QTest::qWait(2 * QuoteTableModel::updateDelayMs);
+        EXPECT_EQ(registrar->callCount(), answerOut ? 3 : 2);
+        EXPECT_TRUE(registrar->watchedIds().isEmpty());
+        EXPECT_TRUE(model->registeredIds().isEmpty());
+
+        // Shown again, the list registers its window.
+        model->DoNeedupdateViewData();
+        ASSERT_TRUE(waitFor([&] { return !model->updatePending() && registrar->watchedIds().size() == 30; }));
+        EXPECT_EQ(model->registeredIds(), idsOf(list, answerOut ? 6 : 3, 30));
+    }
+}
+
 TEST_F(QuoteTableModelTest, DestroyingTheModelWhileARegistrationIsBlockedIsClean)
 {
     registrar->closeGate();

@@ -1,4 +1,5 @@
 #include "form/trade/ClickPriceInputForm.h"
+#include "form/trade/VolumeInputPopup.h"
 
 #include "NormalInputWidgetTestSupport.h"
 #include "custom/orderview/ClickPriceOrderListMainView.h"
@@ -11,6 +12,8 @@
 #include "support/WaitFor.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -307,4 +310,26 @@ TEST_F(ClickPriceInputFormTest, CancelsMatchDecimalPricesAndCaptionsCountEveryAc
     window->findChild<QPushButton *>("removeSellButton")->click();
     ASSERT_EQ(cancels.size(), 1);
     EXPECT_EQ(cancels.at(0).direction, LOCTradeDirectionType_Sell);
+}
+
+// The pad opens in the window's column under the volume box and the ladder
+// makes room: it never lies over a ladder row or a cancel button, and a
+// choice or a key closes it.
+TEST_F(ClickPriceInputFormTest, VolumePadMakesRoomInsteadOfCoveringTheLadder)
+{
+    auto window = makeWindow();
+    window->show();
+    auto *box = window->findChild<QSpinBox *>("spnVolumeInput");
+    auto *pad = window->findChild<VolumeInputPopup *>();
+    const auto area = [&](QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+    const int ladderHeight = window->ladder->height();
+    QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
+    ASSERT_TRUE(pad->isVisible());
+    ASSERT_TRUE(waitFor([&] { return window->ladder->height() < ladderHeight; }));
+    for (QWidget *covered : {static_cast<QWidget *>(window->ladder), window->findChild<QWidget *>("removeBuyButton"),
+                             window->findChild<QWidget *>("removeAllButton"),
+                             window->findChild<QWidget *>("removeSellButton")})
+        EXPECT_FALSE(area(pad).intersects(area(covered))) << covered->objectName().toStdString();
+    QTest::keyClick(box->findChild<QLineEdit *>(), Qt::Key_5);
+    EXPECT_FALSE(pad->isVisible());
 }

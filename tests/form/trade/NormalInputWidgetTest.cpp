@@ -6,6 +6,7 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
@@ -381,4 +382,23 @@ TEST_F(NormalInputWidgetTest, SubmissionBuildsTheRequestAndGuardsRepeats)
     now += 1000;
     widget->findChild<FrameEx *>("frmCloseOuter")->mouseClicked(nullptr);
     EXPECT_EQ(messages.last(), "平仓错误|选定合约没有可平仓位");
+}
+
+// A logout removes the accounts; the entry drops their keys at once and the
+// quotes that keep coming never ask the trader data for them again.
+TEST_F(NormalInputWidgetTest, AnAccountThatLeftIsNeverAskedForAgain)
+{
+    addAccount(-1, 1);
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    AccountModel gone;
+    gone.id = -1;
+    ASSERT_TRUE(traders.deleteAccount(gone));
+
+    LogCapture log;
+    for (float last : {3502.0f, 3503.0f, 3504.0f})
+        widget->slotInstrumentSimpleQuoteReceived(testQuote("rb2410", last - 2, last - 1, last));
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3503");
+    EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
+    EXPECT_EQ(text(*widget, "lblVolumeTotal"), "共0手");
 }

@@ -33,6 +33,22 @@ protected:
         }
     }
 
+    // The demo account of id 1 logged in with its statement confirmed and
+    // its positions in (it holds 3 rebar long from yesterday).
+    void logInDemoAccount(const QList<double> &ratios = {})
+    {
+        accounts = {demoAccount(1, 1)};
+        setUpAccounts(ratios);
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(accounts.front());
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<TraderData> data = traderData->findTraderDataByID("1");
+            return data && data->status == TraderStatus_Normal && !data->settlementUnconfirmed
+                && !data->positions.isEmpty();
+        }, 15000));
+    }
+
     void TearDown() override
     {
         widget.reset();

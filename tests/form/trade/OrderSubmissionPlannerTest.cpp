@@ -91,20 +91,6 @@ TEST(OrderSubmissionPlanner, AccountFilterSkipsOtherMarketThenRefusedAccounts)
     EXPECT_EQ(none.warnings.size(), 3);
 }
 
-TEST(OrderSubmissionPlanner, RatioVolumesTruncate)
-{
-    const struct
-    {
-        int volume;
-        double ratio;
-        bool ordering;
-        int expected;
-    } cases[] = {{3, 0.5, true, 1}, {3, 0.2, true, 0}, {3, 2, true, 6}, {5, 1.5, true, 7}, {3, 0.5, false, 3}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(Planner::itemVolume(c.volume, c.ratio, c.ordering), c.expected) << c.volume << " x " << c.ratio;
-    }
-}
-
 TEST(OrderSubmissionPlanner, ClosableSideOfPlainCloseAndReverse)
 {
     TraderDataManagerTypes::AccountPositionDataDetail detail;
@@ -347,4 +333,27 @@ TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
     EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3000.00001), 3000.0);
     EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3500.20001), 3500.2);
     EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(-12.50001), -12.5);
+}
+
+TEST(OrderSubmissionPlanner, NoOrderAtAPriceTheInstrumentCannotTradeAt)
+{
+    const float absent = InstrumentQuoteModel::absentPrice;
+    const struct
+    {
+        std::optional<double> price;
+        bool combination;
+        bool refused;
+    } cases[] = {
+        {3500, false, false}, {std::nullopt, false, true}, {absent, false, true}, {0, false, true},
+        {-5, false, true},    {0.0001, false, false},      {-5, true, false},    {0, true, false},
+        {absent, true, true}, {std::nullopt, true, true},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = Planner::checkPrice("rb2405", c.price, c.combination);
+        EXPECT_EQ(bool(refusal), c.refused) << c.price.value_or(-1) << " " << c.combination;
+        if (refusal) {
+            EXPECT_EQ(refusal->title, "价格错误");
+            EXPECT_EQ(refusal->text, "合约rb2405没有有效的委托价格，无法下单");
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "form/trade/InstrumentIDValidator.h"
 #include "form/trade/VolumeInputPopup.h"
+#include "form/trade/VolumePopupPlacement.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +53,65 @@ TEST(VolumeInputPopupTest, WithoutASenderButtonOnlyHides)
     QObject::connect(stray, &QPushButton::clicked, popup, &VolumeInputPopup::volumeButtonClickedSlot);
     stray->click();
     EXPECT_EQ(selected.count(), 0);
+}
+
+// Open, the pad closes on a key and on a press anywhere but on itself and on
+// its volume box, and the press still reaches what it was aimed at.
+TEST(VolumeInputPopupTest, ClosesOnTypingAndOnAPressElsewhere)
+{
+    QWidget owner;
+    owner.resize(300, 300);
+    auto *box = new QLineEdit(&owner);
+    box->setGeometry(10, 10, 80, 20);
+    auto *elsewhere = new QPushButton("x", &owner);
+    elsewhere->setGeometry(200, 200, 60, 30);
+    auto *popup = new VolumeInputPopup(&owner);
+    popup->setVolumeBox(box);
+    popup->setGeometry(10, 40, 120, 120);
+    owner.show();
+    QSignalSpy selected(popup, &VolumeInputPopup::volumeSelected);
+    QSignalSpy clicked(elsewhere, &QPushButton::clicked);
+
+    popup->show();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(popup->isVisible());
+    QTest::keyClick(box, Qt::Key_7);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(box->text(), "7");
+
+    popup->show();
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(selected.count(), 0);
+
+    // Closed, it watches nothing.
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST(VolumePopupPlacementTest, BesideTheBoxClearOfTheOrderButtons)
+{
+    const QRect owner(0, 0, 420, 360);
+    const QRect box(10, 150, 100, 20);
+    const QSize pad(120, 120);
+    const QRect buttons(0, 280, 420, 60);
+    struct Case
+    {
+        const char *name;
+        QRect box;
+        QList<QRect> keepClear;
+        std::optional<QPoint> at;
+    } cases[] = {
+        {"below when clear", QRect(10, 40, 100, 20), {buttons}, QPoint(10, 60)},
+        {"above when below covers a button", box, {buttons}, QPoint(10, 30)},
+        {"right when above leaves the owner", QRect(10, 20, 100, 20), {QRect(0, 41, 110, 10)}, QPoint(110, 20)},
+        {"left as the last side", QRect(290, 20, 100, 20), {QRect(290, 41, 100, 10)}, QPoint(170, 20)},
+        {"closed when no side fits", QRect(10, 20, 400, 20), {QRect(0, 41, 420, 10)}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(VolumePopupPlacement::place(c.box, pad, owner, c.keepClear), c.at) << c.name;
+    }
 }
 
 TEST(InstrumentIDValidatorTest, OnlyAnExactIdIsAcceptable)

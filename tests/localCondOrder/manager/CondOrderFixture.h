@@ -114,7 +114,7 @@ protected:
     {
         QProcess process;
         process.start(QStringLiteral("sqlite3"), {QDir(dir.path()).filePath(QStringLiteral("client.sqlite")), sql});
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(60000))
             return {QStringLiteral("sqlite3 did not finish")};
         return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }

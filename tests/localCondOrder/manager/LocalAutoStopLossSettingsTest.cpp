@@ -1,5 +1,7 @@
 #include "AutoStopLossEngineFixture.h"
 
+#include "support/PythonSimulatorProcess.h"
+
 #include <QProcess>
 
 namespace {
@@ -26,10 +28,11 @@ QString pythonJson(const QString &text, bool sortKeys)
     QStringList arguments{"-m", "json.tool", "--compact"};
     if (sortKeys)
         arguments << "--sort-keys";
-    process.start("python3", arguments);
+    process.start(PythonSimulatorProcess::program(), arguments);
     process.write(text.toUtf8());
     process.closeWriteChannel();
-    process.waitForFinished(10000);
+    // Only a guard against a hang.
+    EXPECT_TRUE(process.waitForFinished(60000));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

@@ -1,9 +1,11 @@
 #include "PriceCondEngineFixture.h"
 
+#include "manager/trade/EngineOrderRegistry.h"
 #include "support/LogCapture.h"
 
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 
 using FiringTest = PriceCondEngineTest;
@@ -33,6 +35,9 @@ TEST_F(FiringTest, PriceRules)
     const auto close = LOCTradeOffsetType_Close;
     InstrumentQuoteModel noUpperLimit = quote(3400, 3399, 3401, "IF2501");
     noUpperLimit.upperLimitPrice = absent;
+    InstrumentQuoteModel noLimits = quote(3400, 3799.8f, 3800, "IF2501");
+    noLimits.upperLimitPrice = absent;
+    noLimits.lowerLimitPrice = absent;
     const std::vector<Case> cases{
         {"counter price two ticks below the bid", '1', sell, close, 2, quote(3400, 3500, 3501, "IF2501"), 3499.6},
         {"counter price two ticks above the ask", '1', buy, LOCTradeOffsetType_Open, 2,
@@ -52,6 +57,14 @@ TEST_F(FiringTest, PriceRules)
         {"market buy without an upper limit", '2', buy, close, 0, noUpperLimit, noOrder},
         {"counter sell without a bid", '1', sell, close, 0, quote(3400, absent, 3401, "IF2501"), noOrder},
         {"counter sell with a zero bid", '1', sell, close, 0, quote(3400, 0, 3401, "IF2501"), noOrder},
+        // Beyond the day's limits the broker refuses the order: the price
+        // stops at the limit, unless the quote has none.
+        {"counter buy held at the upper limit", '1', buy, close, 3, quote(3400, 3799.8f, 3800, "IF2501"), 3800},
+        {"counter sell held at the lower limit", '1', sell, close, 3, quote(3400, 3200, 3200.2f, "IF2501"), 3200},
+        {"over price buy held at the upper limit", '4', buy, close, 0, quote(3400, 3799.8f, 3800, "IF2501"), 3800},
+        {"over price sell held at the lower limit", '4', sell, close, 0, quote(3400, 3200, 3200.2f, "IF2501"),
+         3200},
+        {"counter buy without limits", '1', buy, close, 3, noLimits, 3800.6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +169,7 @@ TEST_F(FiringTest, FiredHalfOfAPairDeletesTheOther)
 
     port.answer(engine.get(), 0, 0);
     drain();
+    brokerTakes(port.inserts().front());
     EXPECT_EQ(snapshot(triggered), std::vector<int>{tp});
     EXPECT_EQ(snapshot(deleted), std::vector<int>{sl});
     EXPECT_EQ(sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID from LocalPriceCond order by id")),
@@ -246,4 +260,40 @@ TEST_F(FiringTest, CancelsComeFirst)
         engine.reset();
         port.clear();
     }
+}
+
+// The cancel-first rule cancels the user's own working orders of the side,
+// never one a strategy or a roll-over sent: that would stop the strategy.
+TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
+{
+    const auto working = [](const char *key, int orderRef) {
+        LOCOrderModel order;
+        order.orderKey = key;
+        order.orderRef = orderRef;
+        order.instrumentId = "rb2405";
+        order.direction = LOCTradeDirectionType_Sell;
+        order.offset = LOCTradeOffsetType_Close;
+        order.hedge = LOCTradeHedgeType_Speculation;
+        order.status = LOCTradeOrderStatusType_NoTrade;
+        return order;
+    };
+    EngineOrderRegistry::instance().record("1", 9001, EngineOrderRegistry::Owner_Strategy);
+    EngineOrderRegistry::instance().record("1", 9002, EngineOrderRegistry::Owner_RollOver);
+    // The same reference of another account is that account's own order.
+    EngineOrderRegistry::instance().record("2", 9003, EngineOrderRegistry::Owner_Strategy);
+    traders.slotLOCTraderOrderInit(
+        "1", {working("1|1|21", 9001), working("1|1|22", 9002), working("1|1|23", 9003), working("1|1|24", 0)});
+    startEngine(500);
+    LocalPriceCondOrderModel order = baseOrder();
+    order.isStopLossProfit = 1;
+    order.needCancelOrder = true;
+    add(order);
+    push(quote(3300));
+    std::vector<QString> cancelled;
+    for (const FakeOrderPort::Request &request : port.snapshot()) {
+        if (request.cancel)
+            cancelled.push_back(request.target);
+    }
+    std::sort(cancelled.begin(), cancelled.end());
+    EXPECT_EQ(cancelled, (std::vector<QString>{"1|1|23", "1|1|24"}));
 }

@@ -1,8 +1,10 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "CondOrderFixture.h"
+#include "localctp/localunit/LOCTradeCommandBase.h"
 #include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
+#include "support/UserTextCapture.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -52,8 +54,9 @@ private:
     QList<LocalTimeCondOrderModel> shownList;
 };
 
-// The engine on its own thread with a clock, a login gate, a trading day and
-// snapshot answers of the test's own. 2024-01-03 is a Wednesday.
+// The engine on its own thread with a clock, a login gate, a trading day,
+// snapshot answers and a trade engine of the test's own, which takes every
+// order request unless told otherwise. 2024-01-03 is a Wednesday.
 class LocalTimeCondOrderManagerTest : public CondOrderFixture
 {
 protected:
@@ -64,10 +67,26 @@ protected:
         bool backup;
     };
 
+    // An order request the engine made.
+    struct Insert
+    {
+        QString tradeId;
+        LOCTradeDirectionType direction;
+        LOCTradeOffsetType offset;
+        int orderRef;
+    };
+    static constexpr int noAnswer = 1;
+
     void SetUp() override
     {
         CondOrderFixture::SetUp();
         setNow("2024-01-03T09:00:00");
+        startManager();
+    }
+
+    // A manager over the fixture's world, started as the trading window does.
+    void startManager()
+    {
         LocalTimeCondOrderManager::Services services;
         static_cast<CondOrderManagers &>(services) = managers();
         services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
@@ -88,13 +107,26 @@ protected:
                 return answer;
             };
         }
+        services.insert = [this](const QString &tradeId, const QString &, LOCTradeDirectionType direction,
+                                 LOCTradeOffsetType offset, double, int, int orderRef, LOCTradeOrderPriceType,
+                                 LOCTradeHedgeType, LOCTradeCommandCallback callback) {
+            {
+                std::lock_guard<std::mutex> lock(snapshotMutex);
+                inserts.push_back({tradeId, direction, offset, orderRef});
+            }
+            LOCTradeCommandBase command;
+            command.result = insertAnswer.load();
+            if (callback && command.result != noAnswer)
+                callback(&command);
+        };
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
-        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), &reports,
+        reports = std::make_unique<EngineReports>();
+        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), reports.get(),
                          SLOT(onState(int, LocalCondOrderState)), Qt::DirectConnection);
-        QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), &reports,
+        QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), reports.get(),
                          SLOT(onInitTable(QList<LocalTimeCondOrderModel>)), Qt::DirectConnection);
         manager->init();
-        reports.moveToThread(manager->thread());
+        reports->moveToThread(manager->thread());
         emit manager->signalStartTimeCondOrder();
         sync();
     }
@@ -116,12 +148,32 @@ protected:
     }
 
     // Waits until the engine's thread has handled everything sent to it.
-    void sync() { QMetaObject::invokeMethod(&reports, "noop", Qt::BlockingQueuedConnection); }
+    void sync() { QMetaObject::invokeMethod(reports.get(), "noop", Qt::BlockingQueuedConnection); }
 
+    // One check at that time, and the trade engine's answers it brought.
     void tick(const char *isoTime)
     {
         setNow(isoTime);
         QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection);
+        sync();
+    }
+
+    std::vector<Insert> sent()
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        return inserts;
+    }
+
+    // The order the engine sent, as the trade engine reports it.
+    static LOCOrderModel reported(const Insert &insert)
+    {
+        LOCOrderModel order;
+        order.orderKey = QStringLiteral("1|1|%1").arg(insert.orderRef);
+        order.orderRef = insert.orderRef;
+        order.direction = insert.direction;
+        order.offset = insert.offset;
+        order.status = LOCTradeOrderStatusType_NoTrade;
+        return order;
     }
 
     static LocalTimeCondOrderModel order(const char *instrument, const char *time, int rule = '5', double price = 3500.0)
@@ -188,7 +240,7 @@ protected:
         return snapshotCalls;
     }
 
-    QStringList stateChanges() { return reports.states(); }
+    QStringList stateChanges() { return reports->states(); }
 
     static LocalTimeCondOrderManager::SnapshotReply failure(int result)
     {
@@ -199,14 +251,17 @@ protected:
 
     // Runs on the engine's thread while a snapshot is awaited.
     std::function<void()> duringSnapshot;
+    std::atomic<int> insertAnswer{0};
+    std::vector<Insert> inserts;
     std::atomic<qint64> nowMs{0};
     std::atomic<bool> loggedIn{true};
     std::mutex snapshotMutex;
     std::vector<SnapshotCall> snapshotCalls;
     LocalTimeCondOrderManager::SnapshotReply primaryReply;
     LocalTimeCondOrderManager::SnapshotReply backupReply;
-    EngineReports reports;
     std::unique_ptr<LocalTimeCondOrderManager> manager;
+    // Lives on the manager's thread; one per manager.
+    std::unique_ptr<EngineReports> reports;
 };
 
 TEST_F(LocalTimeCondOrderManagerTest, OrderMadeInTheEveningFiresTheNextMorning)
@@ -408,7 +463,7 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingExpiresStaleOrders)
         ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
     emit manager->signalStartTimeCondOrder();
     sync();
-    const QList<LocalTimeCondOrderModel> shown = reports.shown();
+    const QList<LocalTimeCondOrderModel> shown = reports->shown();
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|2|1", "3|0|1"}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].id, 3);
@@ -437,6 +492,92 @@ TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
     EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));
     tick("2024-01-03T12:00:00");
     EXPECT_EQ(sentCount(), 1);
+}
+
+// A request the trade engine refuses (a unit reconnecting) leaves the order
+// waiting; the next check sends it again.
+TEST_F(LocalTimeCondOrderManagerTest, RefusedRequestLeavesTheOrderWaiting)
+{
+    insertAnswer = -3;
+    add(order("rb2405", "09:05:00"));
+    tick("2024-01-03T09:05:00");
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    EXPECT_TRUE(stateChanges().isEmpty());
+
+    insertAnswer = 0;
+    tick("2024-01-03T09:05:15");
+    EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(rows(), QStringList{"1|1|1"});
+    EXPECT_EQ(stateChanges(), QStringList{"1:1"});
+}
+
+// An order the broker refuses after the trade engine took it waits again and
+// is sent at the next check; one the broker took stays triggered.
+TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
+{
+    UserTextCapture user;
+    add(order("rb2405", "09:05:00"));
+    tick("2024-01-03T09:05:00");
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(stateChanges(), QStringList{"1:1"});
+    LOCOrderModel refused = reported(sent()[0]);
+    refused.status = LOCTradeOrderStatusType_Error;
+    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 31, QStringLiteral("资金不足"),
+                                          refused);
+    sync();
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0"}));
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：资金不足"), 1), 1);
+
+    tick("2024-01-03T09:05:15");
+    ASSERT_EQ(sent().size(), 2u);
+    LOCOrderModel taken = reported(sent()[1]);
+    taken.orderSysId = QStringLiteral("  77");
+    emit engine.signalLOCTraderOrderUpdate("1", taken, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    sync();
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")), QStringList{"1|0"});
+    tick("2024-01-03T09:05:30");
+    EXPECT_EQ(sent().size(), 2u);
+}
+
+// An exit while the request is on its way: the next start holds the order
+// back until a login lists the account's orders, and sends it again only
+// when the broker never got it.
+TEST_F(LocalTimeCondOrderManagerTest, ExitDuringAFiringIsSettledAtTheNextStart)
+{
+    for (const bool brokerHasIt : {true, false}) {
+        SCOPED_TRACE(brokerHasIt ? "the broker has it" : "it never reached the broker");
+        insertAnswer = noAnswer;
+        add(order("rb2405", "09:05:00"));
+        tick("2024-01-03T09:05:00");
+        ASSERT_EQ(sent().size(), 1u);
+        const Insert request = sent()[0];
+        manager.reset();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")),
+                  QStringList{QStringLiteral("1|%1").arg(request.orderRef)});
+
+        insertAnswer = 0;
+        startManager();
+        EXPECT_EQ(reports->shown().size(), 1);
+        tick("2024-01-03T09:05:15");
+        EXPECT_EQ(sent().size(), 1u);
+        emit engine.signalLOCTraderOrderInit("1", brokerHasIt ? QList<LOCOrderModel>{reported(request)}
+                                                              : QList<LOCOrderModel>{});
+        sync();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")),
+                  QStringList{brokerHasIt ? "1|0" : "0|0"});
+        tick("2024-01-03T09:05:30");
+        EXPECT_EQ(sent().size(), brokerHasIt ? 1u : 2u);
+
+        manager.reset();
+        sqlite(QStringLiteral("delete from LocalTimeCond"));
+        {
+            std::lock_guard<std::mutex> lock(snapshotMutex);
+            inserts.clear();
+        }
+        startManager();
+    }
 }
 
 // The snapshots of the market-data HTTP API, from the simulated servers: the

@@ -289,8 +289,13 @@ public:
                          },
                          Qt::DirectConnection);
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
-                         [this](int id, LocalCondOrderState state, QString) {
-                             record(state == LocalCondOrderState_Triggered ? triggered : expired, id);
+                         [this](int id, LocalCondOrderState state, QString memo) {
+                             if (state == LocalCondOrderState_Triggered)
+                                 record(triggered, id);
+                             else if (state == LocalCondOrderState_Expired)
+                                 record(expired, id);
+                             std::lock_guard<std::mutex> lock(signalMutex);
+                             states.push_back({id, state, memo});
                          },
                          Qt::DirectConnection);
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalInitTableWidget, engine.get(),
@@ -322,6 +327,38 @@ public:
             QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
     }
 
+    // What the broker answers about an order the engine sent, as the trade
+    // engine reports it: taken (numbered by the exchange) or refused.
+    LOCOrderModel brokerOrder(const FakeOrderPort::Request &request)
+    {
+        LOCOrderModel order;
+        order.orderKey = QStringLiteral("1|1|%1").arg(request.orderRef);
+        order.instrumentId = request.target;
+        order.direction = request.direction;
+        order.offset = request.offset;
+        order.volume = request.volume;
+        order.orderRef = request.orderRef;
+        order.status = LOCTradeOrderStatusType_NoTrade;
+        return order;
+    }
+
+    void brokerTakes(const FakeOrderPort::Request &request)
+    {
+        LOCOrderModel order = brokerOrder(request);
+        order.orderSysId = QStringLiteral("  %1").arg(request.orderRef);
+        emit tradeEngine.signalLOCTraderOrderUpdate(request.tradeId, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        drain();
+    }
+
+    void brokerRefuses(const FakeOrderPort::Request &request, const QString &reason)
+    {
+        LOCOrderModel order = brokerOrder(request);
+        order.status = LOCTradeOrderStatusType_Error;
+        emit tradeEngine.signalLOCTraderOrderError(request.tradeId, LOCRtnErrOrderType_ErrRtnOrderInsert, 30, reason,
+                                                   order);
+        drain();
+    }
+
     // The market-data manager reports a trading day.
     void reportTradingDay(const QString &day)
     {
@@ -345,7 +382,7 @@ public:
     {
         QProcess process;
         process.start("sqlite3", {databasePath(), sql});
-        process.waitForFinished(10000);
+        process.waitForFinished(60000);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
@@ -380,5 +417,11 @@ public:
     std::vector<int> triggered;
     std::vector<int> expired;
     std::vector<LocalPriceCondOrderModel> updates;
+    struct StateReport {
+        int id;
+        LocalCondOrderState state;
+        QString memo;
+    };
+    std::vector<StateReport> states;
     std::vector<std::vector<int>> initialLists;
 };

@@ -85,6 +85,19 @@ TEST(TimeCondFiringPriceTest, OverPriceIsFormedInSinglePrecision)
     EXPECT_NE(*sell, double(3456.6f) - double(0.2f));
 }
 
+// A counter or over price beyond the day's limits is refused by the broker:
+// it stops at the limit; a quote without that limit bounds nothing.
+TEST(TimeCondFiringPriceTest, OverPriceStaysWithinTheLimits)
+{
+    InstrumentQuoteModel q = quote();
+    q.askPrice1 = q.upperLimitPrice;
+    q.bidPrice1 = q.lowerLimitPrice;
+    EXPECT_EQ(*LocalTimeCondOrderManager::firingPrice(order('4', '0', '0'), q, 0.2f), double(q.upperLimitPrice));
+    EXPECT_EQ(*LocalTimeCondOrderManager::firingPrice(order('4', '1', '1'), q, 0.2f), double(q.lowerLimitPrice));
+    q.upperLimitPrice = InstrumentQuoteModel::absentPrice;
+    EXPECT_EQ(*LocalTimeCondOrderManager::firingPrice(order('4', '0', '0'), q, 0.2f), float32Sum(q.askPrice1, 0.2f));
+}
+
 TEST(TimeCondFiringPriceTest, AbsentPricesNeverPrice)
 {
     for (float absent : {InstrumentQuoteModel::absentPrice, 0.0f, -5.0f}) {

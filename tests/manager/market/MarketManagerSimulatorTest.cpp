@@ -68,6 +68,13 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
     ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("超过上限")) == 1; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return ready() && manager.getSessionId() != firstSession; }, kLimitMs));
 
+    // A K-line push whose payload would inflate to 255 MiB is cut off at what
+    // a push carries; the connection goes on.
+    const qint32 secondSession = manager.getSessionId();
+    EXPECT_TRUE(sim.control(QStringLiteral("kline-bomb rb2510")).startsWith(QLatin1String("OK sent 1")));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("解压数据超过上限")) == 1; }, kLimitMs));
+    EXPECT_EQ(manager.getSessionId(), secondSession);
+
     EXPECT_EQ(sim.control(QStringLiteral("refuse-logins on")), QStringLiteral("OK"));
     EXPECT_TRUE(sim.control(QStringLiteral("drop")).startsWith(QLatin1String("OK")));
     ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("登录错误。错误代码:1")) >= 1; }, kLimitMs));

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr int controlLimitMs = 5000;
+constexpr int controlLimitMs = 30000;
 }
 
 bool MarketTcpSimulatorProcess::start(const QStringList &extraArguments)
@@ -17,8 +17,18 @@ bool MarketTcpSimulatorProcess::start(const QStringList &extraArguments)
 
 QString MarketTcpSimulatorProcess::control(const QString &command)
 {
+    return controlAt(controlPort(), command);
+}
+
+QString MarketTcpSimulatorProcess::brokerControl(const QString &command)
+{
+    return controlAt(PythonSimulatorProcess::port(QStringLiteral("broker_control")), command);
+}
+
+QString MarketTcpSimulatorProcess::controlAt(quint16 port, const QString &command)
+{
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, controlPort());
+    socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(controlLimitMs))
         return QString();
     socket.write(command.toUtf8() + '\n');

@@ -14,4 +14,9 @@ public:
 
     // One control command; the simulator's answer line, empty when none came.
     QString control(const QString &command);
+    // The same on the broker front's control port (with --broker-control-port).
+    QString brokerControl(const QString &command);
+
+private:
+    static QString controlAt(quint16 port, const QString &command);
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "MetaTypeRegistration.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 
-#include <QMetaType>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -120,20 +120,9 @@ class TraderDataManagerFixture : public ::testing::Test
 protected:
     TraderDataManagerFixture()
     {
-        qRegisterMetaType<AccountModel>("AccountModel");
-        qRegisterMetaType<LOCTradeDirectionType>("LOCTradeDirectionType");
-        qRegisterMetaType<LOCTradeOffsetType>("LOCTradeOffsetType");
-        qRegisterMetaType<TraderDataManagerTypes::OrderTestThresholdResult>("TraderDataManagerTypes::OrderTestThresholdResult");
-        qRegisterMetaType<TraderDataManagerTypes::OrderTestProcessingResult>("TraderDataManagerTypes::OrderTestProcessingResult");
-        qRegisterMetaType<OrderModelChangeType>("OrderModelChangeType");
-        qRegisterMetaType<PositionModelChangeType>("PositionModelChangeType");
-        qRegisterMetaType<LOCRtnErrOrderType>("LOCRtnErrOrderType");
-        qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
-        qRegisterMetaType<LOCTradeModel>("LOCTradeModel");
-        qRegisterMetaType<LOCSettlementInfo>("LOCSettlementInfo");
-        qRegisterMetaType<LOCSettlementInfoConfirm>("LOCSettlementInfoConfirm");
-        qRegisterMetaType<QList<LOCInvestor>>("QList<LOCInvestor>");
-        qRegisterMetaType<QList<LOCInstrumentExchangeRate>>("QList<LOCInstrumentExchangeRate>");
+        // The program's own registration, so a type it leaves out fails here
+        // as it would in the program.
+        registerMetaTypes();
         manager.setClock([this] { return now.load(); });
         manager.setUnitStateLookup([this](const QString &tradeId) {
             return tradeId == unitTradeId ? unitState : TraderDataManager::noUnit;

@@ -73,6 +73,8 @@ TEST_F(AccountReportTest, AnswersGiveTheAddressOnlyForStatusOne)
         {200, R"({"status":1,"pcurl":"file:///etc/passwd"})", ""},
         {200, R"x({"status":1,"pcurl":"javascript:alert(1)"})x", ""},
         {200, R"({"status":1,"pcurl":"C:/Windows/system32/calc.exe"})", ""},
+        {200, R"({"status":1,"pcurl":"https://report.example/k","pcurl":"https://other.example/"})", ""},
+        {200, R"({"status":0,"status":1,"pcurl":"https://report.example/l"})", ""},
         {200, R"([{"status":1,"pcurl":"https://report.example/h"}])", ""},
         {200, "not json", ""},
         {200, "", ""},

@@ -84,6 +84,12 @@ double QdBarMerger::nextAverage(double turnover, double previousTurnover, double
     return turnover / volume;
 }
 
+QDateTime QdBarMerger::pushStart(const sinalKlineData &bar)
+{
+    return QuoteDisplay::QdExchangeTime::dateTime(QDate(bar.year, bar.month, bar.day),
+                                                  QTime(bar.hour, bar.minute, 0));
+}
+
 bool QdBarMerger::stepTo(QdBarList &bars, int step, const QDateTime &time, bool inclusive,
                          const char *fillerText, QdBarType &newBar)
 {
@@ -124,8 +130,7 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
 {
     if (k.instrumentID != shownId || shownId.isEmpty())
         return NothingChanged;
-    const QDateTime start =
-        QuoteDisplay::QdExchangeTime::dateTime(QDate(k.year, k.month, k.day), QTime(k.hour, k.minute, 0));
+    const QDateTime start = pushStart(k);
     const QDateTime end = wholeMinute(compactDateTime(k.endDate, k.endTime));
     if (start == end)
         return NothingChanged;
@@ -136,13 +141,16 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
     MinuteVolume &entry = volumes[start];
     if (entry.minute.isNull()) {
         QdBarType bar;
-        if (kLineBars->getCount() > 0 && start >= kLineBars->getLastBar().endTime &&
-            stepTo(*kLineBars, period, end, true, "新增K线2：", bar)) {
-            takePushedPrices(k, bar);
-            bar.turnover = 0;
-            bar.average = k.close;
-            kLineBars->UpdateBar(bar);
-            changed |= KLineChanged;
+        if (kLineBars->getCount() > 0 && start >= kLineBars->getLastBar().endTime) {
+            if (stepTo(*kLineBars, period, end, true, "新增K线2：", bar)) {
+                takePushedPrices(k, bar);
+                bar.turnover = 0;
+                bar.average = k.close;
+                kLineBars->UpdateBar(bar);
+                changed |= KLineChanged;
+            } else {
+                changed |= OutsideSessions;
+            }
         }
         if (trendBars->getCount() > 0 && start >= trendBars->getLastBar().endTime) {
             const QdBarType last = trendBars->getLastBar();
@@ -152,6 +160,8 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
                 bar.average = nextAverage(bar.turnover, last.turnover, last.average, k.volume);
                 trendBars->UpdateBar(bar);
                 changed |= TrendChanged;
+            } else {
+                changed |= OutsideSessions;
             }
         }
         return changed;
@@ -246,11 +256,13 @@ int QdBarMerger::mergeQuote(const QString &shownId, const InstrumentQuoteModel &
                 bars.UpdateBar(last);
             return dirty;
         }
-        if (time < last.endTime || !timeScale->contains(time))
+        if (time < last.endTime)
             return false;
         QdBarType bar;
-        if (!stepTo(bars, step, time, true, fillerText, bar))
+        if (!timeScale->contains(time) || !stepTo(bars, step, time, true, fillerText, bar)) {
+            changed |= OutsideSessions;
             return false;
+        }
         bar.open = bar.high = bar.low = bar.close = price;
         bar.volume = 0;
         bar.openInterest = std::max(quote.openInterest, 0);

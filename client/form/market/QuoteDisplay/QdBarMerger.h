@@ -26,7 +26,9 @@ class QdBarMerger
 {
 public:
     // What a merge changed, so the caller redraws only those charts.
-    enum Changed { NothingChanged = 0, KLineChanged = 1, TrendChanged = 2 };
+    // OutsideSessions: the push or quote lies past the last bar but no
+    // trading session holds a bar for it, so the last bar stays as it is.
+    enum Changed { NothingChanged = 0, KLineChanged = 1, TrendChanged = 2, OutsideSessions = 4 };
 
     // The bar still forming when history was read, as the history reply gives it.
     struct PartialBar
@@ -64,6 +66,8 @@ public:
     // The quote's date and its update time HHMMSS written without leading
     // zeros, exchange time.
     static QDateTime quoteTime(const InstrumentQuoteModel &quote);
+    // Start of the minute a K-line push stands for, exchange time.
+    static QDateTime pushStart(const sinalKlineData &bar);
     // The time truncated to its minute, exchange time.
     static QDateTime wholeMinute(const QDateTime &time);
     // Running average after adding volume at a price: keeps previous when the

@@ -55,14 +55,16 @@ public:
     // sessionOf(outer) gives the session id sent with each request; by
     // default the market-data manager's.
     explicit QdChartDataSource(std::function<int(bool outer)> sessionOf = {});
+    // Tests stand in for single reads (a slow or failing server).
+    virtual ~QdChartDataSource() = default;
 
     // period in minutes: up to 120 asks for minute bars before the minute
     // position (yyyyMMddhhmm), 1440 and 10080 for day and week bars before the
     // position in epoch milliseconds (-1: the latest).
-    KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const;
-    SegmentReply segments(const QString &id, bool outer, int tradingDay) const;
-    SnapshotReply snapshot(const QString &id, bool outer, bool backup) const;
-    TimeshareReply timeshare(const QString &id, bool outer) const;
+    virtual KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const;
+    virtual SegmentReply segments(const QString &id, bool outer, int tradingDay) const;
+    virtual SnapshotReply snapshot(const QString &id, bool outer, bool backup) const;
+    virtual TimeshareReply timeshare(const QString &id, bool outer) const;
 
 private:
     int session(bool outer) const;

@@ -3,7 +3,9 @@
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartListenerLink.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteSnapshotWidget.h"
@@ -25,30 +27,31 @@
 
 #include <QCursor>
 #include <QDebug>
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace QuoteDisplay;
 
 namespace {
 
-QdGraphParam paneParam(const QString &type)
+// The time-share chart centres on the previous settlement; without one it
+// spans its own prices.
+double trendBaseOf(const InstrumentQuoteModel &quote)
 {
-    QdGraphParam param;
-    param.type = type;
-    return param;
+    const float settlement = quote.preSettlementPrice;
+    if (settlement == InstrumentQuoteModel::absentPrice || settlement <= 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return settlement;
 }
 
 QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
@@ -77,71 +80,19 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
         QMessageBox::critical(parent, title, text);
     };
-    buildUi();
-
-    kLineControl = new QdBarWidgetControl(this);
-    auto *kLineLayout = new QGridLayout(stackedWidget->widget(0));
-    kLineLayout->setContentsMargins(0, 0, 0, 0);
-    kLineLayout->addWidget(kLineControl->getWidget());
-    kLineControl->setBars(kLineBars);
-    kLineControl->setTimeScale(timeScale);
-    kLineControl->setOnNeedData([this](QdNeedDataArgs &request) { needBars(request); });
-    kLineControl->setGraphParam(0, paneParam(QStringLiteral("BAR-PRICE-MA")));
-    kLineControl->setGraphParam(1, paneParam(QStringLiteral("BAR-VO")));
-    kLineControl->setGraphParam(2, paneParam(QStringLiteral("BAR-MACD")));
-
-    trendControl = new QdBarWidgetControl(this);
-    auto *trendLayout = new QGridLayout(stackedWidget->widget(1));
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->addWidget(trendControl->getWidget());
-    trendControl->setShowSubScale(true);
-    trendControl->setBars(trendBars);
-    trendControl->setTimeScale(timeScale);
-    trendControl->setGraphParam(0, paneParam(QStringLiteral("TREND-PRICE")));
-    trendControl->setGraphParam(1, paneParam(QStringLiteral("TREND-VO")));
-
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->getWidget()->installEventFilter(this);
-        connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
-                &QdDisplayManagerWidget::drawToolChanged);
-        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
-                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
-    }
-    containerWdget->installEventFilter(this);
-    connect(stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
-    connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
-    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
-    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
-        if (which != 2)
-            kLineControl->updateData();
-        if (which != 1)
-            trendControl->updateData();
-    });
-    connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
-        if (!instrument.instrumentID.isEmpty())
-            refreshWidget();
-    });
-    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
-            &QdDisplayManagerWidget::buildPositionLines);
-    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
-    connect(btnTest, &QPushButton::clicked, this, [this] {
-        if (QdBarWidgetControl *control = currentControl()) {
-            control->getWidget()->setDrawOrder(btnTest->isChecked());
-            control->updateData();
-        }
-    });
-    connect(btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
-    connect(showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
+    ui.setupUi(this);
+    buildCharts();
+    connectSignals();
     services.traders->addSingleAccountListener(this);
 
-    btnTest->hide();
-    btnConnect->raise();
+    ui.btnTest->hide();
+    ui.btnConnect->raise();
     rightPanelShown = true;
-    rightPanelWidth = widget->width();
-    miniOrderWidget->hide();
+    rightPanelWidth = ui.widget->width();
+    ui.miniOrderWidget->hide();
 
-    traderDetailView = new QuoteTraderDetailListView(traderDetailWidget);
-    auto *detailLayout = new QGridLayout(traderDetailWidget);
+    traderDetailView = new QuoteTraderDetailListView(ui.traderDetailWidget);
+    auto *detailLayout = new QGridLayout(ui.traderDetailWidget);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->addWidget(traderDetailView);
     connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, traderDetailView,
@@ -164,6 +115,67 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     buildMenu();
 }
 
+void QdDisplayManagerWidget::buildCharts()
+{
+    kLineControl = new QdBarWidgetControl(this);
+    auto *kLineLayout = new QGridLayout(ui.stackedWidget->widget(0));
+    kLineLayout->setContentsMargins(0, 0, 0, 0);
+    kLineLayout->addWidget(kLineControl->getWidget());
+    kLineControl->setBars(kLineBars);
+    kLineControl->setTimeScale(timeScale);
+    kLineControl->setOnNeedData([this](QdNeedDataArgs &request) { needBars(request); });
+    kLineControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("BAR-PRICE-MA")));
+    kLineControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("BAR-VO")));
+    kLineControl->setGraphParam(2, QdPaneParams::ofType(QStringLiteral("BAR-MACD")));
+
+    trendControl = new QdBarWidgetControl(this);
+    auto *trendLayout = new QGridLayout(ui.stackedWidget->widget(1));
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->addWidget(trendControl->getWidget());
+    trendControl->setShowSubScale(true);
+    trendControl->setBars(trendBars);
+    trendControl->setTimeScale(timeScale);
+    trendControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("TREND-PRICE")));
+    trendControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("TREND-VO")));
+
+    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+        control->getWidget()->installEventFilter(this);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
+                &QdDisplayManagerWidget::drawToolChanged);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
+                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
+    }
+    ui.containerWdget->installEventFilter(this);
+}
+
+void QdDisplayManagerWidget::connectSignals()
+{
+    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
+    connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
+    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
+    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
+        if (which != 2)
+            kLineControl->updateData();
+        if (which != 1)
+            trendControl->updateData();
+    });
+    connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
+        if (!instrument.instrumentID.isEmpty())
+            refreshWidget();
+    });
+    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
+            &QdDisplayManagerWidget::buildPositionLines);
+    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
+    connect(ui.btnTest, &QPushButton::clicked, this, [this] {
+        if (QdBarWidgetControl *control = currentControl()) {
+            control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
+            control->updateData();
+        }
+    });
+    connect(ui.btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
+    connect(ui.showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
+}
+
 QdDisplayManagerWidget::~QdDisplayManagerWidget()
 {
     NoRegistMarket();
@@ -182,112 +194,9 @@ void QdDisplayManagerWidget::drainHandoff()
     QdThreadHandoff::drain(this);
 }
 
-void QdDisplayManagerWidget::buildUi()
-{
-    setWindowTitle(QStringLiteral("QdDisplayManagerWidget"));
-    resize(1047, 747);
-    setMinimumWidth(280);
-    auto *layout = new QHBoxLayout(this);
-    layout->setSpacing(3);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    stackedWidget = new QStackedWidget(this);
-    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    auto *kLinePage = new QWidget;
-    kLinePage->setObjectName(QStringLiteral("kLinePage"));
-    auto *mLinePage = new QWidget;
-    mLinePage->setObjectName(QStringLiteral("mLinePage"));
-    stackedWidget->addWidget(kLinePage);
-    stackedWidget->addWidget(mLinePage);
-    layout->addWidget(stackedWidget, 1);
-
-    containerWdget = new QWidget(this);
-    containerWdget->setObjectName(QStringLiteral("containerWdget"));
-    containerWdget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto *containerLayout = new QHBoxLayout(containerWdget);
-    containerLayout->setSpacing(0);
-    containerLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(containerWdget);
-
-    btnWidget = new QWidget(containerWdget);
-    btnWidget->setObjectName(QStringLiteral("btnWidget"));
-    btnWidget->setFixedWidth(20);
-    btnWidget->setAttribute(Qt::WA_StyledBackground);
-    btnWidget->setStyleSheet(QStringLiteral("QWidget{\n\tbackground-color: rgb(0, 0, 0);\n}\n"));
-    auto *buttons = new QVBoxLayout(btnWidget);
-    buttons->setSpacing(3);
-    buttons->setContentsMargins(0, 3, 0, 0);
-    btnConnect = new QPushButton(QStringLiteral("Φ"), btnWidget);
-    btnConnect->setObjectName(QStringLiteral("btnConnect"));
-    btnConnect->setFixedSize(20, 25);
-    btnConnect->setCheckable(true);
-    btnConnect->setToolTip(QStringLiteral("未联动"));
-    btnConnect->setStyleSheet(QStringLiteral(
-        "QPushButton#btnConnect{\n    background: transparent;\n\tcolor:white;\n\tborder:none;\n} \n"
-        "QPushButton#btnConnect:checked{\n   color:yellow;\n} "));
-    btnTest = new QPushButton(QStringLiteral("T"), btnWidget);
-    btnTest->setObjectName(QStringLiteral("btnTest"));
-    btnTest->setCheckable(true);
-    btnTest->setStyleSheet(QStringLiteral(
-        "QPushButton#btnTest{\n    background: transparent;\n\tcolor:white;\n\tborder:none;\n} \n"
-        "QPushButton#btnTest:checked{\n   color:yellow;\n} "));
-    showOrHideBtn = new QPushButton(QStringLiteral(">"), btnWidget);
-    showOrHideBtn->setObjectName(QStringLiteral("showOrHideBtn"));
-    showOrHideBtn->setFixedSize(20, 70);
-    QFont bold = showOrHideBtn->font();
-    bold.setBold(true);
-    bold.setPointSize(10);
-    showOrHideBtn->setFont(bold);
-    showOrHideBtn->setStyleSheet(QStringLiteral(
-        "QPushButton#showOrHideBtn{\n    border: 2px solid rgb(160,160,160);\n    border-right: 0px;\n"
-        "    background: transparent;\n    border-top-left-radius:8px;\n"
-        "    border-top-right-radius:0px;\n    border-bottom-right-radius:0px;\n"
-        "    border-bottom-left-radius:8px;\n\tcolor:rgb(160,160,160);\n} "));
-    buttons->addWidget(btnConnect);
-    buttons->addWidget(btnTest);
-    buttons->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    buttons->addWidget(showOrHideBtn);
-    buttons->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    containerLayout->addWidget(btnWidget);
-
-    widget = new QWidget(containerWdget);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFixedWidth(260);
-    auto *panel = new QHBoxLayout(widget);
-    panel->setSpacing(3);
-    panel->setContentsMargins(2, 2, 2, 2);
-    auto *inner = new QHBoxLayout;
-    inner->setSpacing(6);
-    auto *line = new QFrame(widget);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setMaximumWidth(1);
-    line->setStyleSheet(QStringLiteral("color: rgb(160, 160, 160);"));
-    inner->addWidget(line);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    quoteSnapshot = new QuoteSnapshotWidget(widget);
-    quoteSnapshot->setObjectName(QStringLiteral("quoteSnapshot"));
-    quoteSnapshot->setFixedWidth(245);
-    quoteSnapshot->setMinimumHeight(520);
-    column->addWidget(quoteSnapshot);
-    miniOrderPanel = QdMiniOrderPanel::create(widget);
-    miniOrderWidget = miniOrderPanel ? miniOrderPanel->widget() : new QWidget(widget);
-    miniOrderWidget->setObjectName(QStringLiteral("miniOrderWidget"));
-    miniOrderWidget->setMaximumHeight(150);
-    column->addWidget(miniOrderWidget);
-    traderDetailWidget = new QWidget(widget);
-    traderDetailWidget->setObjectName(QStringLiteral("traderDetailWidget"));
-    column->addWidget(traderDetailWidget);
-    inner->addLayout(column);
-    panel->addLayout(inner);
-    containerLayout->addWidget(widget);
-}
-
 QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
 {
-    switch (stackedWidget->currentIndex()) {
+    switch (ui.stackedWidget->currentIndex()) {
     case 0:
         return kLineControl;
     case 1:
@@ -312,7 +221,7 @@ QString QdDisplayManagerWidget::drawObjectsKey() const
 {
     if (instrument.instrumentID.isEmpty())
         return QString();
-    if (stackedWidget->currentIndex() == 0)
+    if (ui.stackedWidget->currentIndex() == 0)
         return QStringLiteral("%1|%2|%3").arg(instrument.instrumentID, QStringLiteral("KLine")).arg(kLineType);
     return QStringLiteral("%1|%2").arg(instrument.instrumentID, QStringLiteral("MLine"));
 }
@@ -366,11 +275,12 @@ void QdDisplayManagerWidget::clearLines()
 void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
                                            bool fromNavigation)
 {
-    cancelHistory();
+    // A running history task is cancelled by the reload below; choosing the
+    // chart on show again keeps it, as nothing would ask for its bars again.
     if (showType == 3)
-        stackedWidget->setCurrentIndex(1);
+        ui.stackedWidget->setCurrentIndex(1);
     else if (showType == 2)
-        stackedWidget->setCurrentIndex(0);
+        ui.stackedWidget->setCurrentIndex(0);
     const InstrumentModel previous = instrument;
     instrument = shown;
     if (!fromNavigation)
@@ -391,6 +301,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
         if (period != kLineType && period > 0)
             kLineType = period;
         if (previous.instrumentID != newId) {
+            forgetQuote();
             const QString oldId = previous.instrumentID;
             registInBackground([registrar, listener, newId, oldId] {
                 registrar->registQuoteDual(listener.get(), QuoteRegistType_Full, {newId},
@@ -401,6 +312,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     } else {
         if (period != kLineType && period > 0)
             kLineType = period;
+        forgetQuote();
         registInBackground([registrar, listener, newId] {
             registrar->registQuote(listener.get(), QuoteRegistType_Full, {newId},
                                    &QuoteRegistrar::logRegistResult);
@@ -412,6 +324,16 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
+}
+
+void QdDisplayManagerWidget::forgetQuote()
+{
+    // The panel names the new instrument at once and shows "-" until its
+    // own quote arrives; nothing of the previous one is left to mix in.
+    lastQuote = InstrumentQuoteModel();
+    InstrumentQuoteModel blank;
+    blank.instrumentID = instrument.instrumentID;
+    ui.quoteSnapshot->showQuote(instrument.instrumentID, blank, priceDecimals());
 }
 
 void QdDisplayManagerWidget::NoRegistMarket()
@@ -427,8 +349,8 @@ void QdDisplayManagerWidget::NoRegistMarket()
         registrar->registQuote(listener.get(), QuoteRegistType_DeregistFull, {id},
                                &QuoteRegistrar::logRegistResult);
     });
-    if (stackedWidget->currentIndex() == 1)
-        stackedWidget->setCurrentIndex(0);
+    if (ui.stackedWidget->currentIndex() == 1)
+        ui.stackedWidget->setCurrentIndex(0);
     kLineControl->getWidget()->setDrawObjects(nullptr);
     instrument = InstrumentModel();
     timeScale->clear();
@@ -443,6 +365,10 @@ void QdDisplayManagerWidget::NoRegistMarket()
 
 void QdDisplayManagerWidget::refreshWidget()
 {
+    // The bars of a task still out belong to the load being replaced; the
+    // chart's next request is asked again once that task has ended.
+    cancelHistory();
+    outsideSessionsReported = false;
     const quint64 generation = ++dayGeneration;
     if (timeScale->getSegmentCount() > 0) {
         timeScale->clear();
@@ -454,12 +380,12 @@ void QdDisplayManagerWidget::refreshWidget()
         kLineControl->updateData();
         trendControl->updateData();
     }
-    if (miniOrderPanel) {
-        miniOrderPanel->setCurrentInstrument(instrument);
-        miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
-        if (!miniOrderWidget->isHidden()) {
-            miniOrderPanel->updateCloseVolumeLabels();
-            miniOrderPanel->updateOpenVolumeLabels();
+    if (ui.miniOrderPanel) {
+        ui.miniOrderPanel->setCurrentInstrument(instrument);
+        ui.miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
+        if (!ui.miniOrderWidget->isHidden()) {
+            ui.miniOrderPanel->updateCloseVolumeLabels();
+            ui.miniOrderPanel->updateOpenVolumeLabels();
         }
     }
     // The replies of a load that the window has moved past are dropped.
@@ -469,62 +395,21 @@ void QdDisplayManagerWidget::refreshWidget()
     const InstrumentModel shown = instrument;
     const int period = kLineType;
     QdThreadHandoff::startOnPool([answers, source, shown, period, generation] {
-        const DayData data = loadDay(*source, shown, period);
+        const QdDayLoader::Day data = QdDayLoader::load(*source, shown, period);
         std::lock_guard<std::mutex> locker(answers->lock);
         if (QdDisplayManagerWidget *owner = answers->owner)
             QdThreadHandoff::post(owner, [owner, data, generation] { owner->onDayLoaded(data, generation); });
     });
 }
 
-void QdDisplayManagerWidget::onDayLoaded(const DayData &data, quint64 generation)
+void QdDisplayManagerWidget::onDayLoaded(const QdDayLoader::Day &data, quint64 generation)
 {
     --dayLoadsOut;
     if (generation == dayGeneration)
         applyDay(data);
 }
 
-QdDisplayManagerWidget::DayData QdDisplayManagerWidget::loadDay(const QdChartDataSource &source,
-                                                                const InstrumentModel &shown,
-                                                                int period)
-{
-    DayData data;
-    const QString &id = shown.instrumentID;
-    const bool outer = shown.outer;
-    int tradingDay = -1;
-    for (int request = 0; request < (period < 121 ? 1 : 2); ++request) {
-        const QdChartDataSource::SegmentReply reply = source.segments(id, outer, tradingDay);
-        if (reply.result != 0) {
-            LOG(INFO) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
-                             .arg(shown.instrumentName, reply.message);
-            continue;
-        }
-        if (!reply.segments.empty())
-            tradingDay = reply.segments.front().tradingDay;
-        data.segments.insert(data.segments.end(), reply.segments.begin(), reply.segments.end());
-    }
-
-    QdChartDataSource::SnapshotReply snapshot = source.snapshot(id, outer, false);
-    if (snapshot.result != 0)
-        LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(snapshot.result);
-    if (!snapshot.usable) {
-        snapshot = source.snapshot(id, outer, true);
-        if (!snapshot.usable)
-            LOG(ERROR) << QStringLiteral("获取行情backup快照操作失败");
-    }
-    data.hasQuote = snapshot.usable;
-    data.quote = snapshot.quote;
-
-    if (!data.segments.empty()) {
-        const QdChartDataSource::TimeshareReply timeshare = source.timeshare(id, outer);
-        if (timeshare.result != 0 || !timeshare.hasEntry)
-            LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(shown.instrumentName);
-        else
-            data.timeshare = timeshare.items;
-    }
-    return data;
-}
-
-void QdDisplayManagerWidget::applyDay(const DayData &data)
+void QdDisplayManagerWidget::applyDay(const QdDayLoader::Day &data)
 {
     if (!data.segments.empty()) {
         try {
@@ -536,69 +421,36 @@ void QdDisplayManagerWidget::applyDay(const DayData &data)
     }
     if (data.hasQuote) {
         lastQuote = data.quote;
-        quoteSnapshot->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
-        if (miniOrderPanel)
-            miniOrderPanel->setCurrentQuote(lastQuote);
+        ui.quoteSnapshot->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
+        if (ui.miniOrderPanel)
+            ui.miniOrderPanel->setCurrentQuote(lastQuote);
     }
     if (timeScale->getSegmentCount() == 0)
         return;
 
-    trendControl->setBaseValue(lastQuote.preSettlementPrice);
-    for (const TimeshareItem &item : data.timeshare) {
-        const QDateTime start = QdBarMerger::compactDateTime(item.date, item.time);
-        if (!timeScale->contains(start))
-            continue;
-        const QDateTime end = timeScale->addTradingSecs(start, 60);
-        if (!timeScale->contains(end))
-            continue;
-        QdBarType bar;
-        bar.startTime = start;
-        bar.endTime = end;
-        bar.open = bar.high = bar.low = bar.close = item.lastPrice;
-        bar.volume = item.volume;
-        bar.openInterest = item.oi;
-        trendBars->UpdateBar(bar);
-    }
-    qint64 volumeSum = 0;
-    double amount = 0.0;
-    QDateTime dayMarker;
-    for (QdBarType &bar : *trendBars) {
-        if (!timeScale->isSameTradingDay(dayMarker, bar.endTime)) {
-            volumeSum = 0;
-            amount = 0.0;
-            dayMarker = bar.endTime;
-        }
-        amount += bar.volume * bar.open;
-        volumeSum += qint64(bar.volume);
-        bar.average = volumeSum > 0 ? amount / volumeSum : bar.close;
-        bar.turnover = amount;
-    }
+    trendControl->setBaseValue(trendBaseOf(lastQuote));
+    QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
     if (trendBars->getCount() > 0)
         timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
-
     kLineControl->getWidget()->resetView();
     trendControl->getWidget()->resetView();
-    const QString caption = QStringLiteral("%1 %2").arg(instrument.instrumentID, instrument.instrumentName);
+    applyPaneParams();
+    applyViewRanges();
+}
+
+void QdDisplayManagerWidget::applyPaneParams()
+{
     QdGraphParam current;
     kLineControl->getGraphParam(0, current);
-    QdGraphParam price = paneParam(current.type.isEmpty() ? QStringLiteral("BAR-PRICE-MA") : current.type);
-    if (kLineType == 1440)
-        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("日线"));
-    else if (kLineType == 10080)
-        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("周线"));
-    else if (kLineType <= 120)
-        price.params.insert(QStringLiteral("cliptext"), QStringLiteral("%1分钟线").arg(kLineType));
-    price.params.insert(QStringLiteral("ins"), caption);
-    price.precision = priceDecimals();
-    kLineControl->setGraphParam(0, price);
+    kLineControl->setGraphParam(0, QdPaneParams::kLinePrice(current.type, kLineType, instrument, priceDecimals()));
     reloadDrawObjects();
-    QdGraphParam trend = paneParam(QStringLiteral("TREND-PRICE"));
-    trend.params.insert(QStringLiteral("ins"), caption);
-    trend.precision = priceDecimals();
-    trendControl->setGraphParam(0, trend);
+    trendControl->setGraphParam(0, QdPaneParams::trendPrice(instrument, priceDecimals()));
     reloadDrawObjects();
     trendControl->getWidget()->setCanMove(false);
+}
 
+void QdDisplayManagerWidget::applyViewRanges()
+{
     if (trendBars->getCount() > 0) {
         const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
         trendControl->setTimeRange(day.beginTime, day.endTime);
@@ -629,9 +481,22 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
         if (historyState && historyRunning)
             historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
     }
-    if (instrument.instrumentID.isEmpty() || historyRunning)
+    if (instrument.instrumentID.isEmpty())
         return;
+    if (historyRunning) {
+        // A running task of the chart on show absorbs the request (it reads
+        // the new begin itself). A cancelled one ends without bars, and the
+        // chart counts the range as asked for: the request is asked again
+        // once that task has ended.
+        if (historyState->cancelled)
+            deferredHistory = DeferredHistory{instrument.instrumentID, kLineType, request};
+        return;
+    }
+    startHistory(request);
+}
 
+void QdDisplayManagerWidget::startHistory(const QdNeedDataArgs &request)
+{
     QdHistoryLoader::Request copy;
     copy.instrumentId = instrument.instrumentID;
     copy.outer = instrument.outer;
@@ -654,15 +519,19 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
         const QdHistoryLoader::Result result = QdHistoryLoader::run(*source, copy, *state);
         std::lock_guard<std::mutex> locker(answers->lock);
         if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, [owner, result, state] { owner->onHistoryFinished(result, state); });
+            QdThreadHandoff::post(owner, [owner, result, state, id = copy.instrumentId, period = copy.period] {
+                owner->onHistoryFinished(result, state, id, period);
+            });
     });
 }
 
 void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &result,
-                                               const std::shared_ptr<QdHistoryLoader::State> &state)
+                                               const std::shared_ptr<QdHistoryLoader::State> &state,
+                                               const QString &instrumentId, int period)
 {
     historyRunning = false;
-    if (!state->cancelled && result.complete) {
+    const bool current = instrumentId == instrument.instrumentID && period == kLineType;
+    if (current && !state->cancelled && result.complete) {
         for (size_t i = 0; i <= result.bars.size(); ++i) {
             if (result.hasPartial && i == result.partialAfter)
                 merger.applyPartialBar(result.partial);
@@ -671,6 +540,12 @@ void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &re
         }
     }
     kLineControl->updateData();
+    if (!deferredHistory || historyRunning)
+        return;
+    const DeferredHistory deferred = *deferredHistory;
+    deferredHistory.reset();
+    if (deferred.instrumentId == instrument.instrumentID && deferred.period == kLineType)
+        startHistory(deferred.request);
 }
 
 void QdDisplayManagerWidget::redraw(int changed)
@@ -683,7 +558,20 @@ void QdDisplayManagerWidget::redraw(int changed)
 
 void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
 {
-    redraw(merger.mergeKLine(instrument.instrumentID, bar));
+    const int changed = merger.mergeKLine(instrument.instrumentID, bar);
+    redraw(changed);
+    if (changed & QdBarMerger::OutsideSessions)
+        reportOutsideSessions(QdBarMerger::pushStart(bar));
+}
+
+void QdDisplayManagerWidget::reportOutsideSessions(const QDateTime &time)
+{
+    // Once per instrument and load: the pushes keep coming every second.
+    if (outsideSessionsReported)
+        return;
+    outsideSessionsReported = true;
+    LOG(WARNING) << QStringLiteral("合约：%1 的行情时间 %2 不在交易时段内，K线停在最后一根")
+                        .arg(instrument.instrumentID, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
@@ -692,10 +580,13 @@ void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
         return;
     const InstrumentQuoteModel previous = lastQuote;
     lastQuote = quote;
-    quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
-    if (miniOrderPanel)
-        miniOrderPanel->setCurrentQuote(quote);
-    redraw(merger.mergeQuote(instrument.instrumentID, quote, previous));
+    ui.quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
+    if (ui.miniOrderPanel)
+        ui.miniOrderPanel->setCurrentQuote(quote);
+    const int changed = merger.mergeQuote(instrument.instrumentID, quote, previous);
+    redraw(changed);
+    if (changed & QdBarMerger::OutsideSessions)
+        reportOutsideSessions(QdBarMerger::quoteTime(quote));
 }
 
 void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
@@ -722,14 +613,14 @@ void QdDisplayManagerWidget::onPageChanged(int page)
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
 {
     if (rightPanelShown) {
-        widget->hide();
-        showOrHideBtn->setText(QStringLiteral("<"));
-        containerWdget->setFixedWidth(btnWidget->width());
+        ui.widget->hide();
+        ui.showOrHideBtn->setText(QStringLiteral("<"));
+        ui.containerWdget->setFixedWidth(ui.btnWidget->width());
         rightPanelShown = false;
     } else {
-        widget->show();
-        showOrHideBtn->setText(QStringLiteral(">"));
-        containerWdget->setFixedWidth(rightPanelWidth + btnWidget->width());
+        ui.widget->show();
+        ui.showOrHideBtn->setText(QStringLiteral(">"));
+        ui.containerWdget->setFixedWidth(rightPanelWidth + ui.btnWidget->width());
         rightPanelShown = true;
     }
 }
@@ -743,21 +634,26 @@ void QdDisplayManagerWidget::onLinkClicked()
 void QdDisplayManagerWidget::setLinkState(bool linked)
 {
     isConnect = linked;
-    QFont font = btnConnect->font();
+    QFont font = ui.btnConnect->font();
     font.setStrikeOut(!linked);
-    btnConnect->setFont(font);
-    btnConnect->setText(QStringLiteral("Φ"));
-    btnConnect->setChecked(linked);
-    btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
+    ui.btnConnect->setFont(font);
+    ui.btnConnect->setText(QStringLiteral("Φ"));
+    ui.btnConnect->setChecked(linked);
+    ui.btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
 }
 
 void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
 {
-    miniOrderWidget->setHidden(hidden);
-    if (hidden || !miniOrderPanel)
+    ui.miniOrderWidget->setHidden(hidden);
+    if (hidden || !ui.miniOrderPanel)
         return;
-    miniOrderPanel->updateCloseVolumeLabels();
-    miniOrderPanel->updateOpenVolumeLabels();
+    ui.miniOrderPanel->updateCloseVolumeLabels();
+    ui.miniOrderPanel->updateOpenVolumeLabels();
+}
+
+bool QdDisplayManagerWidget::miniOrderHidden() const
+{
+    return ui.miniOrderWidget->isHidden();
 }
 
 void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
@@ -815,7 +711,7 @@ void QdDisplayManagerWidget::updateMenuState()
     actionDeleteDrawing->setEnabled(selected && !locked);
     actionAddCustom->setVisible(actionAddCustom->isVisible() && !selected);
     actionRemoveCustom->setVisible(actionRemoveCustom->isVisible() && !selected);
-    actionSwitchView->setVisible(!selected && stackedWidget->currentIndex() == 0);
+    actionSwitchView->setVisible(!selected && ui.stackedWidget->currentIndex() == 0);
     for (QAction *action : {separator2, actionTopBottom, actionLeftRight, actionClose})
         action->setVisible(!selected);
 }
@@ -834,7 +730,7 @@ void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
 {
     control->getWidget()->setDrawOrder(false);
     control->updateData();
-    btnTest->setChecked(false);
+    ui.btnTest->setChecked(false);
 }
 
 bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
@@ -846,13 +742,13 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
     }
     lastKeyMsecs = now;
     QdBarWidgetControl *control = currentControl();
-    const int page = stackedWidget->currentIndex();
+    const int page = ui.stackedWidget->currentIndex();
     switch (event->key()) {
     case Qt::Key_F5:
         if (control && control->getWidget()->getDrawOrder())
             endOrderMode(control);
-        btnTest->setChecked(false);
-        stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
+        ui.btnTest->setChecked(false);
+        ui.stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
         break;
     case Qt::Key_Escape:
         if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
@@ -892,7 +788,7 @@ void QdDisplayManagerWidget::stepInstrument(int step)
     if (index < 0)
         return;
     const int next = (index + step + navigationList.size()) % navigationList.size();
-    const int showType = stackedWidget->currentIndex() == 1 ? 3 : 2;
+    const int showType = ui.stackedWidget->currentIndex() == 1 ? 3 : 2;
     SetInstrument(navigationList[next], kLineType, showType, true);
 }
 
@@ -926,7 +822,7 @@ bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *eve
         shown && MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
     actionAddCustom->setVisible(shown && !custom);
     actionRemoveCustom->setVisible(shown && custom);
-    actionSwitchView->setVisible(stackedWidget->currentIndex() == 0);
+    actionSwitchView->setVisible(ui.stackedWidget->currentIndex() == 0);
     updateMenuState();
     if (onDrawing) {
         for (QAction *action : {actionAddCustom, actionRemoveCustom, actionSwitchView, separator2,
@@ -952,16 +848,10 @@ void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane,
     menu->setObjectName(QStringLiteral("paneMenu"));
     menu->setStyleSheet(QStringLiteral(
         "QMenu {background-color: white;}QMenu::item:selected{background:rgb(204, 232, 255);color:black;}"));
-    const QList<QPair<QString, QString>> choices =
-        pane > 1 ? QList<QPair<QString, QString>>{{"KDJ", "BAR-KDJ"}, {"MACD", "BAR-MACD"}, {"RSI", "BAR-RSI"}}
-                 : QList<QPair<QString, QString>>{{"MA", "BAR-PRICE-MA"},
-                                                  {"BOLL", "BAR-PRICE-BOLL"},
-                                                  {"EXPMA", "BAR-PRICE-EXPMA"},
-                                                  {"ENE", "BAR-PRICE-ENE"}};
-    for (const auto &choice : choices) {
-        const QString type = choice.second;
-        menu->addAction(choice.first, this, [control, pane, type] {
-            control->setGraphParam(pane, paneParam(type));
+    for (const QdPaneParams::Choice &choice : QdPaneParams::paneChoices(pane)) {
+        const QString type = choice.type;
+        menu->addAction(choice.caption, this, [control, pane, type] {
+            control->setGraphParam(pane, QdPaneParams::ofType(type));
             control->updateData();
         });
     }
@@ -970,21 +860,13 @@ void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane,
 
 void QdDisplayManagerWidget::setPaneCount(int count)
 {
-    QdBarWidgetControl *control = stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
+    QdBarWidgetControl *control = ui.stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
     const int panes = control->getAxisCount();
     if (count < panes) {
         control->setAxisCount(count);
     } else {
-        for (int pane = panes; pane < count; ++pane) {
-            QString type;
-            if (pane == 1)
-                type = control == kLineControl ? QStringLiteral("BAR-VO") : QStringLiteral("TREND-VO");
-            else if (pane == 2)
-                type = QStringLiteral("BAR-MACD");
-            else
-                type = QStringLiteral("BAR-KDJ");
-            control->setGraphParam(pane, paneParam(type));
-        }
+        for (int pane = panes; pane < count; ++pane)
+            control->setGraphParam(pane, QdPaneParams::ofType(QdPaneParams::addedPaneType(pane, control == kLineControl)));
     }
     control->updateData();
 }
@@ -1046,8 +928,8 @@ void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool pla
 {
     if (placed)
         qDebug() << "order:" << price;
-    btnTest->setChecked(!btnTest->isChecked());
-    control->getWidget()->setDrawOrder(btnTest->isChecked());
+    ui.btnTest->setChecked(!ui.btnTest->isChecked());
+    control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
     control->updateData();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdDayLoader.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
-#include "message/market/TimeshareItem.h"
 #include "model/InstrumentDealDetailModel.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -23,19 +24,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
 class QMouseEvent;
-class QFrame;
 class QMenu;
-class QPushButton;
-class QStackedWidget;
 class QdChartDataSource;
 class QdChartListenerLink;
-class QdMiniOrderPanel;
 class QuoteRegistrar;
-class QuoteSnapshotWidget;
 class QuoteTaskQueue;
 class QuoteTraderDetailListView;
 class TraderDataManager;
@@ -109,7 +106,7 @@ public:
     bool linked() const { return isConnect; }
     // Showing the compact order panel refreshes its volume captions.
     void setMiniOrderHidden(bool hidden);
-    bool miniOrderHidden() const { return miniOrderWidget->isHidden(); }
+    bool miniOrderHidden() const;
     void deleteDrawing();
     void deleteAllDrawings();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -156,27 +153,23 @@ private:
         QdDisplayManagerWidget *owner = nullptr;
     };
 
-    // Everything a day load brings back, read on a pool thread.
-    struct DayData
-    {
-        std::vector<QuoteDisplay::QdTimeSegment> segments;
-        bool hasQuote = false;
-        InstrumentQuoteModel quote;
-        QList<TimeshareItem> timeshare;
-    };
-
-    static DayData loadDay(const QdChartDataSource &source, const InstrumentModel &instrument,
-                           int kLineType);
-    void buildUi();
+    void buildCharts();
+    void connectSignals();
     void onKLinePushed(const sinalKlineData &bar);
     void onQuotePushed(const InstrumentQuoteModel &quote);
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void onLinkClicked();
+    void startHistory(const QuoteDisplay::QdNeedDataArgs &request);
     void onHistoryFinished(const QdHistoryLoader::Result &result,
-                           const std::shared_ptr<QdHistoryLoader::State> &state);
-    void onDayLoaded(const DayData &data, quint64 generation);
-    void applyDay(const DayData &data);
+                           const std::shared_ptr<QdHistoryLoader::State> &state, const QString &instrumentId,
+                           int period);
+    void forgetQuote();
+    void reportOutsideSessions(const QDateTime &time);
+    void onDayLoaded(const QdDayLoader::Day &data, quint64 generation);
+    void applyDay(const QdDayLoader::Day &data);
+    void applyPaneParams();
+    void applyViewRanges();
     void cancelHistory();
     void clearLines();
     void redraw(int changed);
@@ -197,6 +190,7 @@ private:
     char priceDecimals() const;
     QString drawObjectsKey() const;
 
+    QdDisplayManagerWidgetClass ui;
     Services services;
     bool isConnect = false;
     InstrumentModel instrument;
@@ -205,7 +199,17 @@ private:
     QDateTime needBegin;
     QDateTime needEnd;
     bool historyRunning = false;
+    bool outsideSessionsReported = false;
     std::shared_ptr<QdHistoryLoader::State> historyState;
+    // A request of the chart on show that came while a cancelled task was
+    // still ending.
+    struct DeferredHistory
+    {
+        QString instrumentId;
+        int period = 0;
+        QuoteDisplay::QdNeedDataArgs request;
+    };
+    std::optional<DeferredHistory> deferredHistory;
     std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
@@ -238,16 +242,4 @@ private:
     int dayLoadsOut = 0;
     std::shared_ptr<QdChartListenerLink> link;
     std::shared_ptr<QuoteTaskQueue> registrations;
-
-    QStackedWidget *stackedWidget = nullptr;
-    QWidget *containerWdget = nullptr;
-    QWidget *btnWidget = nullptr;
-    QPushButton *btnConnect = nullptr;
-    QPushButton *btnTest = nullptr;
-    QPushButton *showOrHideBtn = nullptr;
-    QWidget *widget = nullptr;
-    QuoteSnapshotWidget *quoteSnapshot = nullptr;
-    QWidget *miniOrderWidget = nullptr;
-    QdMiniOrderPanel *miniOrderPanel = nullptr;
-    QWidget *traderDetailWidget = nullptr;
 };

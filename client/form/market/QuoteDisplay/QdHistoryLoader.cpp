@@ -20,6 +20,27 @@ qint64 QdHistoryLoader::minutePosition(const QDateTime &time)
            t.minute();
 }
 
+bool QdHistoryLoader::barOf(const KLineModel &record, QuoteDisplay::QdTimeScale &timeScale, int period,
+                            QdBarType &bar)
+{
+    const QDateTime start = QdBarMerger::compactDateTime(record.startDate, record.startTime);
+    if (!timeScale.contains(start))
+        return false;
+    const QDateTime end = record.fin ? QdBarMerger::compactDateTime(record.endDate, record.endTime)
+                                     : QdBarMerger::nextBarEnd(timeScale, start, period);
+    if (!timeScale.contains(end))
+        return false;
+    bar.startTime = start;
+    bar.endTime = end;
+    bar.open = record.open;
+    bar.high = record.high;
+    bar.low = record.low;
+    bar.close = record.close;
+    bar.volume = record.volume;
+    bar.openInterest = record.oi;
+    return true;
+}
+
 QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, const Request &request,
                                              State &state)
 {
@@ -68,25 +89,11 @@ QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, co
         }
         remaining -= batch.bars.size();
         for (const KLineModel &record : batch.bars) {
-            const QDateTime start = QdBarMerger::compactDateTime(record.startDate, record.startTime);
-            if (!timeScale.contains(start))
-                continue;
-            const QDateTime end = record.fin
-                                      ? QdBarMerger::compactDateTime(record.endDate, record.endTime)
-                                      : QdBarMerger::nextBarEnd(timeScale, start, period);
-            if (!timeScale.contains(end))
-                continue;
             QdBarType bar;
-            bar.startTime = start;
-            bar.endTime = end;
-            bar.open = record.open;
-            bar.high = record.high;
-            bar.low = record.low;
-            bar.close = record.close;
-            bar.volume = record.volume;
-            bar.openInterest = record.oi;
+            if (!barOf(record, timeScale, period, bar))
+                continue;
             result.bars.push_back(bar);
-            earliest = std::min(earliest, start);
+            earliest = std::min(earliest, bar.startTime);
             if (period > 120) {
                 if (record.ts > 0)
                     position = record.ts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "model/KLineModel.h"
 #include "quotedisplay/QdBarType.h"
 
 #include <QDateTime>
@@ -64,4 +65,10 @@ public:
     static qint64 minutePosition(const QDateTime &time);
 
     static Result run(const QdChartDataSource &source, const Request &request, State &state);
+
+private:
+    // The bar a history record stands for; false when its start or its end
+    // lies outside the trading sessions (the record is skipped).
+    static bool barOf(const KLineModel &record, QuoteDisplay::QdTimeScale &timeScale, int period,
+                      QuoteDisplay::QdBarType &bar);
 };

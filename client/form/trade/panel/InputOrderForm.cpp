@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <easylogging++.h>
 
 namespace {
@@ -43,11 +45,16 @@ QHBoxLayout *pageLayout(QWidget *page)
     return layout;
 }
 
+constexpr int kSplitterMinimumHeight = 300;
+
 QPushButton *titleButton(const QString &name, const QString &caption, int width, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setMaximumSize(width, 25);
+    // Wide enough for its caption whatever the font, so neighbouring
+    // captions never run together.
+    button->setMinimumWidth(std::max(width, button->fontMetrics().horizontalAdvance(caption) + 16));
+    button->setMaximumHeight(25);
     return button;
 }
 
@@ -131,7 +138,7 @@ void InputOrderForm::buildForm()
     titleWidget->setObjectName("titleWidget");
     titleWidget->setMaximumHeight(25);
     auto *titleLayout = new QHBoxLayout(titleWidget);
-    titleLayout->setSpacing(1);
+    titleLayout->setSpacing(6);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->addWidget(new QLabel(titleWidget));
     m_labelTotal = new QLabel(tr("选中合计："), titleWidget);
@@ -174,7 +181,7 @@ void InputOrderForm::buildForm()
 
     m_splitter = new QSplitter(Qt::Horizontal, body);
     m_splitter->setObjectName("splitter");
-    m_splitter->setMinimumHeight(300);
+    m_splitter->setMinimumHeight(kSplitterMinimumHeight);
     m_splitter->setOpaqueResize(true);
     m_splitter->setChildrenCollapsible(false);
     bodyLayout->addWidget(m_splitter);
@@ -275,7 +282,7 @@ QWidget *InputOrderForm::buildCornerButtons()
     add(tr("网格下单"), 60, [this] { m_normalInput->showGridOrderDialog(); });
     add(tr("点价下单"), 60, [this] {
         if (m_services.openClickPriceWindow)
-            m_services.openClickPriceWindow(this);
+            m_services.openClickPriceWindow(this, m_normalInput->currentInstrument().instrumentID);
         else
             LOG(ERROR) << "点价下单窗口未安装";
     });
@@ -316,6 +323,15 @@ int InputOrderForm::hitTest(QPoint p, QSize size, bool compact)
             return z.result;
     }
     return FramelessDrag::HitNone;
+}
+
+// The account table gives way before the order entry does: squeezed below
+// its own minimum, the entry would draw its lines over each other. The
+// minimum is known once the style has polished the entry.
+void InputOrderForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_splitter->setMinimumHeight(std::max(kSplitterMinimumHeight, m_entrySide->minimumSizeHint().height()));
 }
 
 void InputOrderForm::mousePressEvent(QMouseEvent *event)

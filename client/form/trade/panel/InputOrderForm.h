@@ -104,6 +104,7 @@ signals:
 protected:
     // Moving and resizing without a system frame: a press on the caption or
     // a border hands the drag to the window system.
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

@@ -38,7 +38,9 @@ struct InputOrderFormServices
 
     std::function<QWidget *(QWidget *parent)> createLogView;
     std::function<QWidget *(QWidget *parent)> createCondOrderList;
-    std::function<void(QWidget *parent)> openClickPriceWindow;
+    // A new click-price window on the instrument of the order entry (none
+    // when the id is empty).
+    std::function<void(QWidget *parent, const QString &instrumentId)> openClickPriceWindow;
     std::function<void(const QString &instrumentId)> setClickPriceInstrument;
     std::function<void()> closeClickPriceWindows;
     std::function<void(QWidget *parent)> openRollOverDialog;

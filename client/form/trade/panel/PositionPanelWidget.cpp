@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegExpValidator>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QTimer>
@@ -305,11 +306,16 @@ void PositionPanelWidget::refreshRows(bool rebuild)
         if (m_sortColumn != -1)
             PositionColumnOrder::keepShownOrder(rows, m_rows);
         m_rows = std::move(rows);
+        // A shrinking table moves its current cell by itself; that is no
+        // choice of the user's.
+        const QSignalBlocker dataBlocker(m_dataTable);
+        const QSignalBlocker frozenBlocker(m_frozenTable);
         m_dataTable->setRowCount(m_rows.size());
         m_frozenTable->setRowCount(m_rows.size());
     }
     if (m_sortColumn != -1)
         PositionColumnOrder::sort(m_rows, m_sortColumn, m_sortOrder);
+    followSelection();
     const int visible = m_visibleRowCount;
     const int first = m_firstVisibleRow;
     for (int r = first; r < first + visible && r < m_rows.size(); ++r)
@@ -427,11 +433,27 @@ void PositionPanelWidget::scrollValueChanged(int value)
     }
 }
 
+void PositionPanelWidget::followSelection()
+{
+    if (!m_selection)
+        return;
+    const int row = m_selection->indexIn(m_rows);
+    if (row == m_dataTable->currentRow())
+        return;
+    const QSignalBlocker dataBlocker(m_dataTable);
+    const QSignalBlocker frozenBlocker(m_frozenTable);
+    // A position that left the book leaves no row marked for a close.
+    m_dataTable->setCurrentCell(row, row < 0 ? -1 : std::max(0, m_dataTable->currentColumn()));
+    m_frozenTable->setCurrentCell(row, row < 0 ? -1 : 0);
+}
+
 void PositionPanelWidget::currentCellChanged(int row, int column)
 {
     Q_UNUSED(column);
     if (row < 0)
         return;
+    if (row < m_rows.size())
+        m_selection = PositionSelectionKey::of(m_rows.at(row));
     m_frozenTable->setCurrentCell(row, 0);
     if (m_highlightCurrent) {
         m_highlightCurrent = false;
@@ -453,18 +475,17 @@ void PositionPanelWidget::cellDoubleClicked(int row, int column)
 
 void PositionPanelWidget::closePositionPercent(int percent)
 {
-    const int row = m_dataTable->currentRow();
-    if (row < 0) {
+    const std::optional<PositionTableData> selected =
+        m_dataTable->currentRow() < 0 || !m_selection ? std::nullopt : m_selection->rowIn(m_rows);
+    if (!selected) {
         m_services.message(this, QMessageBox::Critical, tr("无法平仓"), tr("当前未选中持仓"));
         return;
     }
-    if (row >= m_rows.size())
-        return;
     if (m_actionRunning) {
         m_services.addLog(2, tr("上一次平仓操作还未结束，本次平仓未执行"));
         return;
     }
-    const PositionTableData copy = m_rows.at(row);
+    const PositionTableData copy = *selected;
     const InstrumentQuoteModel quote = m_services.quote(copy.position.instrumentId);
     if (quote.instrumentID.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/trade/panel/PositionCloseStep.h"
+#include "form/trade/panel/PositionSelectionKey.h"
 #include "form/trade/panel/PositionTableData.h"
 #include "form/trade/panel/TradePanelServices.h"
 #include "model/LOCInvestorPositionModel.h"
@@ -82,6 +83,9 @@ private:
     void setDisplayMode(PositionDisplayMode mode);
     void sortIndicatorChanged(bool frozenHeader, int section, Qt::SortOrder order);
     void currentCellChanged(int row, int column);
+    // Moves the current row of both tables to the selected position after
+    // the rows moved, without raising a new selection.
+    void followSelection();
     void cellDoubleClicked(int row, int column);
     void scrollValueChanged(int value);
     // A copy of the stored position shown on the first selected row, if any.
@@ -111,6 +115,10 @@ private:
     bool m_highlightCurrent = false;
     bool m_actionRunning = false;
     QList<PositionTableData> m_rows;
+    // What the user selected; the current row follows it through rebuilds
+    // and sorts, and a close takes it rather than whatever row now stands at
+    // the current index.
+    std::optional<PositionSelectionKey> m_selection;
     QList<LOCInvestorPositionModel> m_positions;
     PositionDisplayMode m_displayMode = PositionDisplayDetail;
     int m_visibleRowCount = 10;

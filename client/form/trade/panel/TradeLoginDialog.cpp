@@ -112,6 +112,8 @@ void TradeLoginDialog::buildForm()
     lEditAppid = addEdit("lEditAppid", 4);
     label_2 = addLabel("label_2", QStringLiteral("authCode"), 5);
     lEditAuthCode = addEdit("lEditAuthCode", 5);
+    // The auth code is a secret like the password.
+    lEditAuthCode->setEchoMode(QLineEdit::Password);
     label = addLabel("label", QStringLiteral("productInfo"), 6);
     lEditProductInfo = addEdit("lEditProductInfo", 6);
     authenticationRows = {label_15, lEditAppid, label_2, lEditAuthCode, label, lEditProductInfo};

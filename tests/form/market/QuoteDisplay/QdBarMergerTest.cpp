@@ -162,6 +162,31 @@ TEST_F(QdBarMergerTest, QuoteInsideLastBarUpdatesIt)
     EXPECT_DOUBLE_EQ(t.average, 3500);
 }
 
+TEST_F(QdBarMergerTest, PushesPastTheSessionsSayTheLastBarStays)
+{
+    // The last bars end the morning; a quote or a push after 11:30 has no
+    // session to go into, one before it folds into its bar.
+    kLine->UpdateBar(bar(at(11, 25), at(11, 30), 3500, 10));
+    trend->UpdateBar(bar(at(11, 29), at(11, 30), 3500, 10, 3500, 35000));
+    merger.setKLineType(5);
+    const InstrumentQuoteModel previous = quote(id, 112900, 3500, 100);
+    struct Case
+    {
+        const char *what;
+        int changed;
+    };
+    const Case cases[] = {
+        {"quote after the close", merger.mergeQuote(id, quote(id, 140510, 3530, 110), previous)},
+        {"push after the close", merger.mergeKLine(id, push(id, at(14, 7), at(14, 8), 3530, 10))},
+        {"quote of the last minute", merger.mergeQuote(id, quote(id, 112930, 3520, 104), previous)},
+    };
+    EXPECT_EQ(cases[0].changed, QdBarMerger::OutsideSessions) << cases[0].what;
+    EXPECT_EQ(cases[1].changed, QdBarMerger::OutsideSessions) << cases[1].what;
+    EXPECT_EQ(cases[2].changed, QdBarMerger::KLineChanged | QdBarMerger::TrendChanged) << cases[2].what;
+    EXPECT_EQ(spans(*kLine), QStringList{"11:25-11:30"});
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().close, 3520);
+}
+
 TEST_F(QdBarMergerTest, QuoteOfAnotherInstrumentIgnored)
 {
     kLine->UpdateBar(bar(at(10, 30), at(10, 35), 3500, 10));

@@ -12,6 +12,7 @@
 
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
+#include "support/Contrast.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
@@ -27,7 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -42,6 +47,63 @@ InstrumentModel instrumentOf(const QString &id)
     instrument.exchange = QStringLiteral("SHFE");
     return instrument;
 }
+
+// The simulator's data source, with the K-line history of one instrument
+// held until released and the snapshots of another refused.
+class GatedChartSource : public QdChartDataSource
+{
+public:
+    GatedChartSource()
+        : QdChartDataSource([](bool) { return 1; })
+    {
+    }
+
+    KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const override
+    {
+        {
+            std::unique_lock<std::mutex> locker(lock);
+            if (id == heldId) {
+                ++heldBatches;
+                released.wait(locker, [this] { return heldId.isEmpty(); });
+            }
+        }
+        return QdChartDataSource::kLines(id, outer, period, position, count);
+    }
+
+    SnapshotReply snapshot(const QString &id, bool outer, bool backup) const override
+    {
+        if (id == refusedId)
+            return SnapshotReply{};
+        return QdChartDataSource::snapshot(id, outer, backup);
+    }
+
+    void hold(const QString &id)
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        heldId = id;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> locker(lock);
+            heldId.clear();
+        }
+        released.notify_all();
+    }
+    int held() const
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return heldBatches;
+    }
+
+    QString refusedId;
+
+private:
+    mutable std::mutex lock;
+    mutable std::condition_variable released;
+    mutable int heldBatches = 0;
+    QString heldId;
+};
 
 class QdDisplayManagerWidgetTest : public ChartSimulatorFixture
 {
@@ -258,6 +320,75 @@ TEST_F(QdDisplayManagerWidgetTest, RequestWhileATaskRunsIsDropped)
     for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
         batchesOfSeven += body.value("count").toInt() == 7;
     EXPECT_EQ(batchesOfSeven, 1);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, QuotePanelTextReadsOnItsBackground)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    const QImage image = window->grab().toImage();
+    auto *panel = window->findChild<QWidget *>("widget");
+    ASSERT_NE(panel, nullptr);
+    const QColor background = image.pixelColor(panel->mapTo(window.get(), QPoint(1, 1)));
+    int checked = 0;
+    for (QLabel *label : window->findChild<QWidget *>("quoteSnapshot")->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window.get()) || label->text().isEmpty())
+            continue;
+        label->ensurePolished();
+        const QColor text = label->palette().color(label->foregroundRole());
+        EXPECT_GE(contrastRatio(text, background), 3.0)
+            << label->objectName().toStdString() << " " << text.name().toStdString() << " on "
+            << background.name().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST_F(QdDisplayManagerWidgetTest, SwitchWithoutASnapshotShowsNothingOfThePreviousInstrument)
+{
+    auto source = std::make_shared<GatedChartSource>();
+    source->refusedId = "rb2409";
+    window = std::make_unique<QdDisplayManagerWidget>(
+        nullptr, QdDisplayManagerWidget::Services{registrar, source, &traders});
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(window->currentQuote().instrumentID, "rb2405");
+    EXPECT_FALSE(std::isnan(window->trendChart()->getBaseValue()));
+
+    window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading() && window->trendList()->getCount() > 0; }, 20000));
+    EXPECT_TRUE(window->currentQuote().instrumentID.isEmpty());
+    // The time-share spans its own prices instead of centring on another
+    // instrument's settlement.
+    EXPECT_TRUE(std::isnan(window->trendChart()->getBaseValue()));
+    auto *panel = window->findChild<QWidget *>("quoteSnapshot");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->findChild<QLabel *>("instrumentID")->text().contains("rb2409"));
+    for (const char *name : {"lastprice", "preSettlementPrice", "buy1Price", "sell1Price", "highPrice"})
+        EXPECT_EQ(panel->findChild<QLabel *>(name)->text(), "-") << name;
+}
+
+TEST_F(QdDisplayManagerWidgetTest, HistoryIsAskedAgainAfterTheSwitchCancelledALoad)
+{
+    // The first instrument's history is still being read when the chart
+    // switches; the new chart's request comes while that task ends.
+    auto source = std::make_shared<GatedChartSource>();
+    source->hold("rb2405");
+    window = std::make_unique<QdDisplayManagerWidget>(
+        nullptr, QdDisplayManagerWidget::Services{registrar, source, &traders});
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return source->held() > 0; }, 20000));
+    window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
+    ASSERT_TRUE(waitFor([&] { return window->trendList()->getCount() > 0; }, 20000));
+    EXPECT_EQ(window->kLineList()->getCount(), 0);
+    source->release();
+    ASSERT_TRUE(loaded());
+    bool asked = false;
+    for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
+        asked = asked || QJsonDocument(body).toJson().contains("rb2409");
+    EXPECT_TRUE(asked);
+    for (const auto &bar : *window->kLineList())
+        EXPECT_TRUE(window->sharedTimeScale()->contains(bar.startTime));
 }
 
 TEST_F(QdDisplayManagerWidgetTest, QuotesOfAnotherInstrumentAreIgnored)

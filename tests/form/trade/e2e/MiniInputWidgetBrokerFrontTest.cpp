@@ -17,16 +17,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         instruments.setInstruments(frontInstruments());
-        accounts = {demoAccount(1, 1)};
-        setUpAccounts();
-        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(accounts.front());
-        ASSERT_TRUE(unit);
-        confirmSettlement(unit);
-        ASSERT_TRUE(waitFor([&] {
-            const std::optional<TraderData> data = traderData->findTraderDataByID("1");
-            return data && data->status == TraderStatus_Normal && !data->settlementUnconfirmed
-                && !data->positions.isEmpty();
-        }, 15000));
+        logInDemoAccount();
+        if (HasFatalFailure())
+            return;
         mini = std::make_unique<MiniInputWidget>(
             nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(), manager.get()});
         mini->askYesNo = [this](const QString &text) {

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -92,12 +93,15 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     };
     const int registBefore = requests("quote/regist").size();
     auto widget = std::make_unique<NormalInputWidget>(nullptr, context);
+    const QSignalSpy jobs(widget.get(), &NormalInputWidget::quoteJobFinished);
     widget->show();
     ASSERT_TRUE(widget->setCurrentInstrument(ids.at(0), -1));
     // One registration, one failed snapshot and one backup snapshot, which
-    // the widget applies.
-    ASSERT_TRUE(waitFor([&] { return !widget->waitingForQuote(); }, kLimitMs));
-    ASSERT_TRUE(waitFor([&] { return widget->quoteRegistered(); }, kLimitMs));
+    // the widget applies. A push may end the wait for a quote before the
+    // snapshot job ran, so the test waits for both jobs to report back.
+    ASSERT_TRUE(waitFor([&] { return jobs.count() >= 2; }, kLimitMs));
+    EXPECT_FALSE(widget->waitingForQuote());
+    EXPECT_TRUE(widget->quoteRegistered());
     EXPECT_EQ(requests("instrument/snapshot").size(), 1);
     EXPECT_EQ(requests("instrument/backupsnapshot").size(), 1);
     // The backup snapshot carries no bid; the simulator's pushes do.

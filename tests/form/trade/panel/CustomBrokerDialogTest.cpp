@@ -1,6 +1,7 @@
 #include "form/trade/panel/CustomBrokerDialog.h"
 
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/PythonSimulatorProcess.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ protected:
         sqlite.start(QStringLiteral("sqlite3"),
                      {databasePath(), QStringLiteral("SELECT broker_cd, broker_name, server_type, trade_address, "
                                                      "custom_flag, broker_tab FROM CustomBroker ORDER BY id;")});
-        if (!sqlite.waitForFinished(10000))
+        if (!sqlite.waitForFinished(60000))
             return QStringLiteral("sqlite3 did not finish");
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
     }
@@ -91,7 +92,7 @@ const AddressCase kAddressCases[] = {
 // accepts and a decimal port 0-65535 without leading zeros.
 QList<bool> pythonVerdicts(const QStringList &addresses)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString python = PythonSimulatorProcess::program();
     if (python.isEmpty())
         return {};
     const char *script =
@@ -108,7 +109,8 @@ QList<bool> pythonVerdicts(const QStringList &addresses)
     process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
     process.write(addresses.join(QLatin1Char('\n')).toUtf8() + '\n');
     process.closeWriteChannel();
-    if (!process.waitForFinished(10000))
+    // Only a guard against a hang.
+    if (!process.waitForFinished(60000))
         return {};
     QList<bool> verdicts;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {

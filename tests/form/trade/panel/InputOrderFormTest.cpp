@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ protected:
                 onApply(id);
         };
         services.closeClickPriceWindows = [this] { ++clickPriceClosed; };
+        services.openClickPriceWindow = [this](QWidget *, const QString &id) { clickPriceOpened << id; };
         return std::make_unique<InputOrderForm>(nullptr, services);
     }
 
@@ -92,6 +94,7 @@ protected:
     std::function<void(const QString &)> onApply;
     int engineStarts = 0;
     int clickPriceClosed = 0;
+    QStringList clickPriceOpened;
 };
 
 TEST_F(InputOrderFormTest, BuildsEveryTabAndReportsAMissingStyleSheet)
@@ -165,6 +168,26 @@ TEST_F(InputOrderFormTest, ABurstOfInstrumentsAppliesOnlyTheLastWithTheFirstVolu
     form->setCurrentInstrument("unknown", 1);
     ASSERT_TRUE(waitFor([&] { return !form->instrumentApplyPending(); }));
     EXPECT_TRUE(applied.isEmpty());
+}
+
+// "点价下单" opens the new window on the instrument the order entry holds.
+TEST_F(InputOrderFormTest, ClickPriceWindowOpensOnTheEntrysInstrument)
+{
+    fillReferenceData(instruments, products);
+    addKnown("rb2410");
+    auto form = makeForm();
+    form->resize(1200, 700);
+    form->show();
+    QPushButton *open = nullptr;
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("点价下单"))
+            open = button;
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    form->setCurrentInstrument("rb2410", 1);
+    ASSERT_TRUE(waitFor([&] { return form->normalInput()->currentInstrument().instrumentID == "rb2410"; }));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(clickPriceOpened, (QStringList{QString(), "rb2410"}));
 }
 
 TEST_F(InputOrderFormTest, ARequestDuringAnApplyFollowsIt)

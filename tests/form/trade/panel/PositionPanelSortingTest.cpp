@@ -237,4 +237,36 @@ TEST_F(PositionPanelSortingTest, PercentButtonsCloseEachAccountsShare)
     EXPECT_TRUE(t.logs.filter("开始平").isEmpty());
 }
 
+// Rows that move between the selection and the click (a sort, a rebuild)
+// leave the close on the position the trader selected, not on the one now at
+// the selected index, and the current row follows it.
+TEST_F(PositionPanelSortingTest, PercentCloseTakesTheSelectedPositionAfterTheRowsMove)
+{
+    load({held("1", "rb2405", 3), held("2", "m2405", 5)}, 2);
+    ASSERT_EQ(shown(), (QStringList{"rb2405/acc1", "m2405/acc2"}));
+    QTableWidget *table = panel->dataTable();
+    const QRect cell = table->visualItemRect(table->item(1, 4));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_EQ(table->currentRow(), 1);
+
+    // "持仓" ascending, then descending: the larger position moves up.
+    clickHeader(table, 4);
+    clickHeader(table, 4);
+    ASSERT_EQ(shown(), (QStringList{"m2405/acc2", "rb2405/acc1"}));
+    EXPECT_EQ(table->currentRow(), 0);
+
+    panel->findChild<QPushButton *>("btnClose50")->click();
+    EXPECT_EQ(t.logs.filter("开始平"), QStringList{"1 账号acc2开始平仓单。m2405 卖 平仓 3900 3"});
+
+    // Gone from the book: nothing is closed in its place.
+    t.logs.clear();
+    t.messages.clear();
+    panel->removeAccountRows("2");
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && !panel->refreshPending(); }));
+    EXPECT_EQ(table->currentRow(), -1);
+    panel->findChild<QPushButton *>("btnClose50")->click();
+    EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
+    EXPECT_TRUE(t.logs.filter("开始平").isEmpty());
+}
+
 } // namespace

@@ -169,6 +169,8 @@ TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)
     EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("555"));
     EXPECT_EQ(child<QLineEdit>(dialog, "lEditAppid")->text(), QStringLiteral("oldapp"));
     EXPECT_TRUE(authenticationShown(dialog));
+    // The code is a secret like the password.
+    EXPECT_EQ(child<QLineEdit>(dialog, "lEditAuthCode")->echoMode(), QLineEdit::Password);
     pickBroker(dialog, QStringLiteral("模拟"), QStringLiteral("模拟二"));
     EXPECT_FALSE(authenticationShown(dialog));
     type(dialog, QStringLiteral("556"), QStringLiteral("new"));

@@ -88,14 +88,16 @@ protected:
         ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
     }
 
-    // The price engine on the fixture's trader data, trade engine and market.
-    void startEngine()
+    // The price engine on the fixture's trader data, trade engine and market;
+    // with insert, its order requests go there instead.
+    void startEngine(LocalPriceCondOrderManager::OrderInsert insert = {})
     {
         LocalPriceCondOrderManager::Services services;
         services.traders = traders.get();
         services.tradeEngine = manager.get();
         services.market = market.get();
         services.loggedIn = [] { return true; };
+        services.insert = std::move(insert);
         engine = std::make_unique<LocalPriceCondOrderManager>(services);
         engine->init();
     }
@@ -117,6 +119,18 @@ protected:
                 lots += position.position;
         }
         return lots;
+    }
+
+    // The account's orders of rb2405 of that side and volume.
+    QList<LOCOrderModel> ordersOf(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume)
+    {
+        QList<LOCOrderModel> found;
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.instrumentId == "rb2405" && order.direction == direction && order.offset == offset
+                && order.volume == volume)
+                found.append(order);
+        }
+        return found;
     }
 
     // Whether the account has a filled order of these.
@@ -152,12 +166,22 @@ protected:
         return stop;
     }
 
+    // The other half of a stop: a take-profit far above every price of the
+    // walk.
+    static LocalPriceCondOrderModel takeProfitOf(const LocalPriceCondOrderModel &stop)
+    {
+        LocalPriceCondOrderModel half = stop;
+        half.compareCond = 0;
+        half.basePriceCond = stop.basePriceCond + 10000;
+        return half;
+    }
+
     // One row of client.sqlite as the sqlite3 program reads it.
     QString sqlite(const QString &sql) const
     {
         QProcess process;
         process.start(QStringLiteral("sqlite3"), {QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(60000))
             return QStringLiteral("sqlite3 did not finish");
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }

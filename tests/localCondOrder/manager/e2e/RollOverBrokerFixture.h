@@ -1,88 +1,31 @@
 #pragma once
 
+#include "DemoAccountBrokerFixture.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
-
 #include "localCondOrder/manager/MarketThreadQuote.h"
-
-#include "db/LocalDBManager.h"
-#include "localctp/localunit/TradeEngineFixture.h"
-#include "manager/market/MarketInstrumentManager.h"
-#include "manager/market/MarketProductManager.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TraderDataManager.h"
-#include "util/DataDirectory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <memory>
 
-// The roll-over world at the simulated broker front: the demo account (which
-// holds 3 long rb2405 from earlier days) logged in through the trade engine
-// and the trader data as in the client, rb2405 and rb2409 as reference data,
-// the roll-over engine on its own thread, and the quotes handed in by the
-// test in place of the market-data manager, at the prices the front matches
-// against.
-class RollOverBrokerFixture : public TradeEngineFixture
+// The roll-over world at the simulated broker front: the demo account and its
+// rb2405 and rb2409, the roll-over engine on its own thread, and the quotes
+// handed in by the test in place of the market-data manager, at the prices
+// the front matches against.
+class RollOverBrokerFixture : public DemoAccountBrokerFixture
 {
 protected:
-    void SetUp() override
-    {
-        TradeEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dir.isValid());
-        DataDirectory::setPath(dir.path());
-        LocalDBManager::instance()->init();
-        QList<InstrumentModel> listed;
-        for (const char *id : {"rb2405", "rb2409"}) {
-            InstrumentModel rb;
-            rb.instrumentID = QString::fromLatin1(id);
-            rb.productID = QStringLiteral("rb");
-            rb.exchange = QStringLiteral("SHFE");
-            rb.priceTick = 1.0;
-            rb.productClass = QStringLiteral("1");
-            listed.append(rb);
-        }
-        instruments.setInstruments(listed);
-        ProductModel product;
-        product.productID = QStringLiteral("rb");
-        product.tick = 1.0f;
-        product.valid = true;
-        products.setProducts({product});
-        products.setProductTradeStatus(QStringLiteral("rb"), 2);
-        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-        traderData->init();
-    }
-
     void TearDown() override
     {
         engine.reset();
-        if (traderData) {
-            manager->stopTrading(manager->unitsSnapshot().isEmpty() ? QList<AccountModel>() : accounts, {});
-            traderData.reset();
-        }
-        DataDirectory::setPath(QString());
-        TradeEngineFixture::TearDown();
+        DemoAccountBrokerFixture::TearDown();
     }
 
-    // Logs the demo account in (offered to the dialogs) and confirms its
-    // statement; prices the two contracts at the front.
+    // The demo account logged in, the two contracts priced at the front.
     void loginDemo()
     {
-        AccountModel account = demoAccount(1, 1);
-        account.selected = true;
-        accounts = {account};
-        ASSERT_TRUE(traderData->addAccount(account));
-        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        ASSERT_TRUE(unit);
-        confirmSettlement(unit);
-        ASSERT_TRUE(waitFor([&] {
-            const std::optional<TraderData> data = traderData->findTraderDataByID(QStringLiteral("1"));
-            return data && data->status == TraderStatus_Normal && !data->settlementUnconfirmed
-                && !data->positions.isEmpty();
-        }));
+        DemoAccountBrokerFixture::loginDemo();
         ASSERT_EQ(heldAtFront("rb2405"), 3);
         ASSERT_EQ(heldAtFront("rb2409"), 0);
         ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
@@ -102,6 +45,39 @@ protected:
         engine = std::make_unique<LocalPositionStrategyManager>(services);
         engine->init();
         emit engine->signalStartPositionStrategyThread();
+    }
+
+    // The demo account's long rb2405 rolled into rb2409, near to far, in
+    // slices without interval, chased two ticks up to three times.
+    PositionStrategyModel demoRollOver(int volume, int slice) const
+    {
+        PositionStrategyModel model;
+        model.closeTradeId = QStringLiteral("1");
+        model.closeAccountName = account.accountName;
+        model.closeInstrumentId = QStringLiteral("rb2405");
+        model.openTradeId = QStringLiteral("1");
+        model.openAccountName = account.accountName;
+        model.openInstrumentId = QStringLiteral("rb2409");
+        model.direction = LOCTradeDirectionType_Buy;
+        model.volume = volume;
+        model.nearToFar = true;
+        model.maxVolumePerOrder = slice;
+        model.chaseOverTicks = 2;
+        model.maxChaseCount = 3;
+        return model;
+    }
+
+    // Lots the front was asked for, by instrument and offset code.
+    int requestedLots(const QString &instrument, const QString &offset) const
+    {
+        int lots = 0;
+        for (const QJsonObject &request : front.received(QStringLiteral("ReqOrderInsert"))) {
+            const QJsonObject record = request.value(QStringLiteral("record")).toObject();
+            if (record.value(QStringLiteral("InstrumentID")).toString() == instrument
+                && record.value(QStringLiteral("CombOffsetFlag")).toString() == offset)
+                lots += record.value(QStringLiteral("VolumeTotalOriginal")).toInt();
+        }
+        return lots;
     }
 
     // Quotes of both contracts at the front's prices.
@@ -144,11 +120,5 @@ protected:
         return lots;
     }
 
-    QTemporaryDir dir;
-    MarketInstrumentManager instruments;
-    MarketProductManager products;
-    RiskSettingManager risk;
-    std::unique_ptr<TraderDataManager> traderData;
     std::unique_ptr<LocalPositionStrategyManager> engine;
-    QList<AccountModel> accounts;
 };

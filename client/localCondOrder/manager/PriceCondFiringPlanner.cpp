@@ -1,0 +1,53 @@
+#include "localCondOrder/manager/PriceCondFiringPlanner.h"
+
+#include "localCondOrder/manager/CondOrderPriceRule.h"
+
+namespace {
+
+bool isWorking(LOCTradeOrderStatusType status)
+{
+    return status == LOCTradeOrderStatusType_NoTrade || status == LOCTradeOrderStatusType_PartTraded;
+}
+
+} // namespace
+
+std::optional<double> PriceCondFiringPlanner::limitPrice(const LocalPriceCondOrderModel &order,
+                                                         const InstrumentQuoteModel &quote, double instrumentTick,
+                                                         double productTick)
+{
+    CondOrderPriceRule::Order rule;
+    rule.rule = order.orderPriceType;
+    rule.direction = order.direction;
+    rule.offset = order.offset;
+    rule.storedPrice = order.orderPrice;
+    rule.counterExtra = order.priceTick * instrumentTick;
+    rule.overTick = productTick;
+    return CondOrderPriceRule::price(rule, quote);
+}
+
+QSet<QString> PriceCondFiringPlanner::ordersToCancel(const LocalPriceCondOrderModel &order, const QString &tradeId,
+                                                     const QList<LOCOrderModel> &accountOrders,
+                                                     const OwnedElsewhere &ownedElsewhere)
+{
+    QSet<QString> keys;
+    for (const LOCOrderModel &other : accountOrders) {
+        if (!isWorking(other.status) || other.direction != order.direction || other.instrumentId != order.instrumentId
+            || other.offset != order.offset || other.hedge != order.hedgeType)
+            continue;
+        if (ownedElsewhere && ownedElsewhere(tradeId, other.orderRef))
+            continue;
+        keys.insert(other.orderKey);
+    }
+    return keys;
+}
+
+QString PriceCondFiringPlanner::sentText(int customNo, const LocalPriceCondOrderModel &order)
+{
+    return QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
+        .arg(customNo)
+        .arg(order.instrumentId)
+        .arg(QString::number(order.orderPrice))
+        .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
+        .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓") : QStringLiteral("平仓"))
+        .arg(order.orderCount);
+}

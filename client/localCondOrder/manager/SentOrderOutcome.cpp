@@ -1,0 +1,63 @@
+#include "localCondOrder/manager/SentOrderOutcome.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+namespace {
+
+SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString())
+{
+    SentOrderOutcome result;
+    result.outcome = outcome;
+    result.reason = reason;
+    return result;
+}
+
+} // namespace
+
+bool SentOrderOutcome::isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order)
+{
+    return tradeId == sent.tradeId && order.orderRef == sent.orderRef && order.direction == sent.direction
+        && order.offset == sent.offset;
+}
+
+SentOrderOutcome SentOrderOutcome::ofReturn(const LOCOrderModel &order)
+{
+    if (order.status == LOCTradeOrderStatusType_Error)
+        return outcomeOf(Rejected, order.statusMessage);
+    // An order the exchange has not numbered yet may still be refused there.
+    const bool taken = !order.orderSysId.isEmpty() || order.volumeTraded > 0
+        || order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded
+        || order.status == LOCTradeOrderStatusType_Canceled;
+    return outcomeOf(taken ? Accepted : Pending);
+}
+
+SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, const QString &errorMsg,
+                                           const LOCOrderModel &order)
+{
+    if (type != LOCRtnErrOrderType_RtnOrder && type != LOCRtnErrOrderType_RspOrderInsert
+        && type != LOCRtnErrOrderType_ErrRtnOrderInsert)
+        return outcomeOf(Pending);
+    return outcomeOf(Rejected, errorMsg.isEmpty() ? order.statusMessage : errorMsg);
+}
+
+SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &tradeId,
+                                          const QList<LOCOrderModel> &orders)
+{
+    for (const LOCOrderModel &order : orders) {
+        if (!isTheOrder(sent, tradeId, order))
+            continue;
+        if (order.status == LOCTradeOrderStatusType_Error)
+            return outcomeOf(Rejected, order.statusMessage);
+        return outcomeOf(Accepted);
+    }
+    return outcomeOf(Missing);
+}
+
+std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessManager &engine, const QString &tradeId)
+{
+    const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
+    if (!unit || unit->unitState.load() != LOCTradeProcessUnit::UnitState_Running)
+        return std::nullopt;
+    return unit->ordersCopy();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/LOCOrderModel.h"
+#include "model/LOCRtnErrOrderType.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LOCTradeProcessManager;
+
+// What the broker's reports say of an order a conditional-order engine sent,
+// known by its account and order reference: still open to a refusal, taken
+// (the exchange numbered it, it traded or it was cancelled), refused by the
+// broker or the exchange, absent from the account's orders of the day it was
+// sent on, or absent from those of a later day (then nothing tells what became
+// of it). The engines
+// keep a fired order's fate open until one of these settles it, so that a
+// refusal after the trade engine's acceptance never leaves a position
+// without the stop it had. Plain values, any thread.
+class SentOrderOutcome
+{
+public:
+    enum Outcome {
+        Pending = 0,
+        Accepted = 1,
+        Rejected = 2,
+        Missing = 3,
+        Unknowable = 4,
+    };
+
+    struct Sent {
+        QString tradeId;
+        int orderRef = 0;
+        LOCTradeDirectionType direction = LOCTradeDirectionType_Buy;
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
+    };
+
+    Outcome outcome = Pending;
+    // The broker's or the exchange's text of a refusal.
+    QString reason;
+
+    // Whether the account's order is the one sent.
+    static bool isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order);
+    // From a live return or update of the order.
+    static SentOrderOutcome ofReturn(const LOCOrderModel &order);
+    // From an error report about the order; only insert refusals settle.
+    static SentOrderOutcome ofError(LOCRtnErrOrderType type, const QString &errorMsg, const LOCOrderModel &order);
+    // From a whole list of the account's orders (a login's list or the
+    // account's book): an order the list holds was taken unless refused.
+    static SentOrderOutcome inList(const Sent &sent, const QString &tradeId, const QList<LOCOrderModel> &orders);
+    // The account's orders as its running trading unit keeps them (the
+    // whole list its login fetched and every return since); none while the
+    // unit is not running.
+    static std::optional<QList<LOCOrderModel>> bookOf(LOCTradeProcessManager &engine, const QString &tradeId);
+};

@@ -1,0 +1,250 @@
+#include "PriceCondEngineFixture.h"
+
+#include "support/LogCapture.h"
+#include "support/UserTextCapture.h"
+
+#include <QUuid>
+
+#include <functional>
+
+// What becomes of a fired order once the trade engine took its request: the
+// broker's answer settles it, a refusal gives the position its stop back.
+class BrokerAnswerTest : public PriceCondEngineTest
+{
+public:
+    // A stop pair on the long rb2405 lots: the stop-loss at 3400, the
+    // take-profit at 3600.
+    std::pair<int, int> addPair()
+    {
+        const QUuid pair = QUuid::createUuid();
+        LocalPriceCondOrderModel stopLoss = baseOrder();
+        stopLoss.isStopLossProfit = 2;
+        stopLoss.stopLossProfitOrderId = pair;
+        LocalPriceCondOrderModel takeProfit = stopLoss;
+        takeProfit.compareCond = 0;
+        takeProfit.basePriceCond = 3600;
+        const int sl = add(stopLoss);
+        const int tp = add(takeProfit);
+        return {sl, tp};
+    }
+
+    // "id|state|isValid|firingRef" of the two orders.
+    QString rows(int first, int second)
+    {
+        return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond "
+                                     "where id in (%1, %2) order by id")
+                          .arg(first)
+                          .arg(second));
+    }
+
+    UserTextCapture user;
+};
+
+// However the refusal comes (the broker's answer, the exchange's return, or
+// before the trade engine's own answer), the stop works again with its pair,
+// the user reads why, and the next quote below the stop sends it again.
+TEST_F(BrokerAnswerTest, RefusedStopWorksAgainWithItsPair)
+{
+    struct Case {
+        const char *name;
+        bool refusalFirst;
+        std::function<void(BrokerAnswerTest &, const FakeOrderPort::Request &)> refuse;
+    };
+    const std::vector<Case> cases{
+        {"broker's error return", false,
+         [](BrokerAnswerTest &t, const FakeOrderPort::Request &r) { t.brokerRefuses(r, "平仓量超过持仓量"); }},
+        {"exchange's return", false,
+         [](BrokerAnswerTest &t, const FakeOrderPort::Request &r) {
+             LOCOrderModel order = t.brokerOrder(r);
+             order.status = LOCTradeOrderStatusType_Error;
+             order.statusMessage = "平仓量超过持仓量";
+             emit t.tradeEngine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage,
+                                                          order);
+             t.drain();
+         }},
+        {"before the trade engine's answer", true,
+         [](BrokerAnswerTest &t, const FakeOrderPort::Request &r) { t.brokerRefuses(r, "平仓量超过持仓量"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockMs += 3600 * 1000;
+        startEngine();
+        const auto [sl, tp] = addPair();
+        port.insertAnswer = FakeOrderPort::holdAnswer;
+        push(quote(3300));
+        const std::vector<FakeOrderPort::Request> sent = port.inserts();
+        ASSERT_EQ(sent.size(), 1u);
+        // On its way, the order is stored triggered with its reference.
+        EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|1|1|%3\n%2|0|1|0").arg(sl).arg(tp).arg(sent[0].orderRef));
+        if (c.refusalFirst) {
+            c.refuse(*this, sent[0]);
+            port.answer(engine.get(), 0, 0);
+            drain();
+            EXPECT_TRUE(snapshot(triggered).empty());
+        } else {
+            port.answer(engine.get(), 0, 0);
+            drain();
+            EXPECT_EQ(snapshot(triggered), std::vector<int>{sl});
+            c.refuse(*this, sent[0]);
+        }
+        EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|0|1|0\n%2|0|1|0").arg(sl).arg(tp));
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.back().id, sl);
+            EXPECT_EQ(states.back().state, LocalCondOrderState_Normal);
+            EXPECT_TRUE(states.back().memo.contains("平仓量超过持仓量"));
+        }
+        EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1").arg(sl), 1), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("ID:%1 合约：rb2405 原因：平仓量超过持仓量").arg(sl), 1), 1);
+
+        port.insertAnswer = 0;
+        push(quote(3300));
+        const std::vector<FakeOrderPort::Request> again = port.inserts();
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_NE(again[1].orderRef, again[0].orderRef);
+        brokerTakes(again[1]);
+        EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp));
+
+        engine.reset();
+        port.clear();
+        user.clear();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        triggered.clear();
+        states.clear();
+    }
+}
+
+// A stop the broker refuses again and again is paused after the third
+// refusal rather than sent on every quote.
+TEST_F(BrokerAnswerTest, RepeatedRefusalsPauseTheOrder)
+{
+    startEngine();
+    const int id = add(baseOrder());
+    for (int refusal = 1; refusal <= LocalPriceCondOrderManager::maxBrokerRefusals; ++refusal) {
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), size_t(refusal));
+        brokerRefuses(port.inserts().back(), "资金不足");
+    }
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "3");
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
+    push(quote(3300));
+    EXPECT_EQ(port.inserts().size(), size_t(LocalPriceCondOrderManager::maxBrokerRefusals));
+}
+
+// A login's list of the account's orders settles the requests in flight:
+// one the broker holds is triggered for good, one it never got works again.
+TEST_F(BrokerAnswerTest, LoginListSettlesTheRequestsInFlight)
+{
+    startEngine();
+    const int held = add(baseOrder());
+    LocalPriceCondOrderModel other = baseOrder();
+    other.orderCount = 2;
+    const int lost = add(other);
+    push(quote(3300));
+    const std::vector<FakeOrderPort::Request> sent = port.inserts();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(snapshot(triggered), (std::vector<int>{held, lost}));
+
+    emit tradeEngine.signalLOCTraderOrderInit("1", {brokerOrder(sent[0])});
+    drain();
+    EXPECT_EQ(sqlite("select id, CONDORDERSTATE, firingRef from LocalPriceCond order by id"),
+              QStringLiteral("%1|1|0\n%2|0|0").arg(held).arg(lost));
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1").arg(lost), 1), 1);
+    push(quote(3300));
+    ASSERT_EQ(port.inserts().size(), 3u);
+    EXPECT_EQ(port.inserts().back().volume, 2);
+}
+
+// An exit while a request is on its way: the next start holds the order
+// back until the account's orders say what became of the request, and never
+// sends it a second time when the broker has it.
+TEST_F(BrokerAnswerTest, ExitDuringAFiringIsSettledAtTheNextStart)
+{
+    struct Case {
+        const char *name;
+        bool brokerHasIt;
+        const char *storedDay;
+        const char *row;
+        size_t sentAfterwards;
+    };
+    const std::vector<Case> cases{
+        {"the broker has it", true, tradingDay, "1|0", 1},
+        {"it never reached the broker", false, tradingDay, "0|0", 2},
+        {"of an earlier day, absent today", false, "20261211", "1|0", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockMs += 3600 * 1000;
+        startEngine();
+        const int id = add(baseOrder());
+        port.insertAnswer = FakeOrderPort::holdAnswer;
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        const FakeOrderPort::Request request = port.inserts().front();
+        engine.reset();
+        sqlite(QStringLiteral("update LocalPriceCond set firingDay = %1 where id = %2").arg(c.storedDay).arg(id));
+
+        port.insertAnswer = 0;
+        startEngine();
+        std::vector<std::vector<int>> lists;
+        engine->startPriceCondOrderThread();
+        drain();
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            lists = initialLists;
+        }
+        ASSERT_FALSE(lists.empty());
+        EXPECT_EQ(lists.back(), std::vector<int>{id});
+        // Not evaluated while its fate is open.
+        push(quote(3300));
+        EXPECT_EQ(port.inserts().size(), 1u);
+
+        const QList<LOCOrderModel> list =
+            c.brokerHasIt ? QList<LOCOrderModel>{brokerOrder(request)} : QList<LOCOrderModel>{};
+        emit tradeEngine.signalLOCTraderOrderInit("1", list);
+        drain();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id)),
+                  c.row);
+        push(quote(3300));
+        EXPECT_EQ(port.inserts().size(), c.sentAfterwards);
+
+        engine.reset();
+        port.clear();
+        sqlite("delete from LocalPriceCond");
+        std::lock_guard<std::mutex> lock(signalMutex);
+        initialLists.clear();
+    }
+}
+
+// A refusal before firing shows on the order's row and once in the log view
+// however many quotes repeat it; a refusal of the product's trading phase no
+// longer makes the order its own repeat for the duplicate guard.
+TEST_F(BrokerAnswerTest, RefusalShowsOnTheRowOnceInTheLogView)
+{
+    LogCapture log;
+    risk.openRepeatInterval = 60000;
+    risk.closeRepeatInterval = 60000;
+    products.setProductTradeStatus("rb", 0);
+    startEngine();
+    const int id = add(baseOrder());
+    for (int n = 0; n < 4; ++n)
+        push(quote(3300));
+    const QString text = "品种 rb 尚未开始交易，无法执行价格条件单触发的报单";
+    EXPECT_EQ(user.shown(text, 1), 1);
+    EXPECT_EQ(log.countAt(text, LogCapture::Info), 1);
+    EXPECT_EQ(log.countAt(text, LogCapture::Debug), 3);
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].id, id);
+        EXPECT_EQ(states[0].state, LocalCondOrderState_Normal);
+        EXPECT_EQ(states[0].memo, text);
+    }
+    EXPECT_TRUE(port.inserts().empty());
+
+    products.setProductTradeStatus("rb", 2);
+    push(quote(3300));
+    EXPECT_EQ(port.inserts().size(), 1u);
+    EXPECT_EQ(log.count("重复下单"), 0);
+}

@@ -1,0 +1,71 @@
+#include "localCondOrder/manager/PriceCondFiringPlanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+LocalPriceCondOrderModel sellClose()
+{
+    LocalPriceCondOrderModel order;
+    order.instrumentId = "rb2405";
+    order.direction = LOCTradeDirectionType_Sell;
+    order.offset = LOCTradeOffsetType_Close;
+    order.hedgeType = LOCTradeHedgeType_Speculation;
+    order.orderCount = 3;
+    order.orderPrice = 3500;
+    return order;
+}
+
+LOCOrderModel working(const char *key, int orderRef, LOCTradeOrderStatusType status = LOCTradeOrderStatusType_NoTrade)
+{
+    LOCOrderModel order;
+    order.orderKey = key;
+    order.orderRef = orderRef;
+    order.instrumentId = "rb2405";
+    order.direction = LOCTradeDirectionType_Sell;
+    order.offset = LOCTradeOffsetType_Close;
+    order.hedge = LOCTradeHedgeType_Speculation;
+    order.status = status;
+    return order;
+}
+
+} // namespace
+
+// The working orders a cancel-first stop cancels: the account's own of its
+// instrument, side, offset and hedge flag, still working.
+TEST(PriceCondFiringPlannerTest, OrdersToCancel)
+{
+    LOCOrderModel otherSide = working("1|1|13", 13);
+    otherSide.direction = LOCTradeDirectionType_Buy;
+    LOCOrderModel otherOffset = working("1|1|14", 14);
+    otherOffset.offset = LOCTradeOffsetType_CloseToday;
+    const QList<LOCOrderModel> orders{working("1|1|11", 11), working("1|1|12", 12, LOCTradeOrderStatusType_PartTraded),
+                                      working("1|1|15", 15, LOCTradeOrderStatusType_AllTraded), otherSide,
+                                      otherOffset, working("1|1|16", 16), working("1|1|17", 17)};
+    // 16 is a strategy's, 17 a roll-over's.
+    const auto ownedElsewhere = [](const QString &tradeId, int orderRef) {
+        return tradeId == "1" && (orderRef == 16 || orderRef == 17);
+    };
+    QList<QString> keys = PriceCondFiringPlanner::ordersToCancel(sellClose(), "1", orders, ownedElsewhere).values();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QList<QString>{"1|1|11", "1|1|12"}));
+}
+
+TEST(PriceCondFiringPlannerTest, LimitPriceAndSentText)
+{
+    InstrumentQuoteModel quote;
+    quote.bidPrice1 = 3500;
+    quote.askPrice1 = 3501;
+    quote.upperLimitPrice = 3800;
+    quote.lowerLimitPrice = 3200;
+    LocalPriceCondOrderModel order = sellClose();
+    order.orderPriceType = '1';
+    order.priceTick = 2;
+    EXPECT_NEAR(*PriceCondFiringPlanner::limitPrice(order, quote, 0.2, 1.0), 3499.6, 1e-6);
+    order.orderPriceType = '4';
+    EXPECT_NEAR(*PriceCondFiringPlanner::limitPrice(order, quote, 0.2, 1.0), 3499, 1e-6);
+    order.orderPrice = 3499.6;
+    EXPECT_EQ(PriceCondFiringPlanner::sentText(123, order), "价格条件单报单：123 ; rb2405 3499.6 卖 平仓 3 手");
+}

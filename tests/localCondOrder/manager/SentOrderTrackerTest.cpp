@@ -1,0 +1,100 @@
+#include "localCondOrder/manager/SentOrderTracker.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const SentOrderOutcome::Sent sell{"1", 77, LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close};
+
+LOCOrderModel orderOf(const SentOrderOutcome::Sent &sent, LOCTradeOrderStatusType status, const char *sysId = "")
+{
+    LOCOrderModel order;
+    order.orderRef = sent.orderRef;
+    order.direction = sent.direction;
+    order.offset = sent.offset;
+    order.status = status;
+    order.orderSysId = sysId;
+    order.statusMessage = "资金不足";
+    return order;
+}
+
+} // namespace
+
+// What a live report about the order says, before and after the trade
+// engine took the request.
+TEST(SentOrderTrackerTest, LiveReports)
+{
+    struct Case {
+        const char *name;
+        QString tradeId;
+        LOCOrderModel order;
+        SentOrderOutcome::Outcome outcome;
+    };
+    LOCOrderModel otherSide = orderOf(sell, LOCTradeOrderStatusType_Error);
+    otherSide.direction = LOCTradeDirectionType_Buy;
+    const Case cases[] = {
+        {"numbered by the exchange", "1", orderOf(sell, LOCTradeOrderStatusType_NoTrade, "1001"),
+         SentOrderOutcome::Accepted},
+        {"traded", "1", orderOf(sell, LOCTradeOrderStatusType_AllTraded), SentOrderOutcome::Accepted},
+        {"cancelled by someone", "1", orderOf(sell, LOCTradeOrderStatusType_Canceled), SentOrderOutcome::Accepted},
+        {"refused", "1", orderOf(sell, LOCTradeOrderStatusType_Error), SentOrderOutcome::Rejected},
+        {"not yet numbered", "1", orderOf(sell, LOCTradeOrderStatusType_NoTrade), SentOrderOutcome::Pending},
+        {"another account's", "2", orderOf(sell, LOCTradeOrderStatusType_Error), SentOrderOutcome::Pending},
+        {"another side", "1", otherSide, SentOrderOutcome::Pending},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool answeredFirst : {true, false}) {
+            SentOrderTracker tracker;
+            tracker.track(sell, 20240103, false);
+            if (answeredFirst)
+                EXPECT_EQ(tracker.accepted(77).outcome, SentOrderOutcome::Pending);
+            const auto now = tracker.report(c.tradeId, c.order, SentOrderOutcome::ofReturn(c.order));
+            if (answeredFirst) {
+                EXPECT_EQ(now ? now->second.outcome : SentOrderOutcome::Pending, c.outcome);
+            } else {
+                // The broker's word waits for the trade engine's answer.
+                EXPECT_FALSE(now);
+                EXPECT_EQ(tracker.accepted(77).outcome, c.outcome);
+            }
+        }
+    }
+}
+
+// A whole list of the account's orders settles the accepted requests; the
+// absence of one of an earlier trading day says nothing about it.
+TEST(SentOrderTrackerTest, Lists)
+{
+    struct Case {
+        const char *name;
+        QList<LOCOrderModel> list;
+        bool stored;
+        int firingDay;
+        SentOrderOutcome::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"held", {orderOf(sell, LOCTradeOrderStatusType_NoTrade)}, false, 20240103, SentOrderOutcome::Accepted},
+        {"refused", {orderOf(sell, LOCTradeOrderStatusType_Error)}, true, 20240103, SentOrderOutcome::Rejected},
+        {"absent today", {}, false, 20240103, SentOrderOutcome::Missing},
+        {"absent, stored today", {}, true, 20240103, SentOrderOutcome::Missing},
+        {"absent, stored on an earlier day", {}, true, 20240102, SentOrderOutcome::Unknowable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SentOrderTracker tracker;
+        tracker.track(sell, c.firingDay, c.stored);
+        tracker.accepted(77);
+        const auto settled = tracker.settle("1", c.list, 20240103);
+        ASSERT_EQ(settled.size(), 1);
+        EXPECT_EQ(settled[0].first, 77);
+        EXPECT_EQ(settled[0].second.outcome, c.outcome);
+        EXPECT_TRUE(tracker.settle("2", c.list, 20240103).isEmpty());
+    }
+    // Not answered yet: a list without it says nothing, one with it waits
+    // for the answer.
+    SentOrderTracker tracker;
+    tracker.track(sell, 20240103, false);
+    EXPECT_TRUE(tracker.settle("1", {}, 20240103).isEmpty());
+    EXPECT_TRUE(tracker.settle("1", {orderOf(sell, LOCTradeOrderStatusType_Error)}, 20240103).isEmpty());
+    EXPECT_EQ(tracker.accepted(77).outcome, SentOrderOutcome::Rejected);
+}

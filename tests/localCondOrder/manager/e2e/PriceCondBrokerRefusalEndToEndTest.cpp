@@ -1,0 +1,114 @@
+#include "CondOrderBrokerFixture.h"
+
+#include "support/UserTextCapture.h"
+
+#include <QUuid>
+
+#include <memory>
+#include <mutex>
+
+// A stop-loss pair on the demo account's long rb2405 lots whose first order
+// the simulated front refuses: the stop works again with its pair, the log
+// view and a notice say why, and a later quote sends it again, which closes
+// the lots at the front.
+class PriceCondBrokerRefusalEndToEndTest : public CondOrderBrokerFixture
+{
+protected:
+    // What the engine reports, taken on its thread.
+    struct Reports {
+        struct State {
+            int id;
+            LocalCondOrderState state;
+            QString memo;
+        };
+        std::mutex mutex;
+        std::vector<State> states;
+        QList<int> deleted;
+        QList<int> added;
+    };
+
+    void refusedStopWorksAgain(const QString &control, const QString &reason)
+    {
+        startMarketAndAccount();
+        if (HasFatalFailure())
+            return;
+        startEngine();
+        UserTextCapture user;
+        const auto reports = std::make_shared<Reports>();
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
+                         [reports](int id, LocalCondOrderState state, QString memo) {
+                             std::lock_guard<std::mutex> lock(reports->mutex);
+                             reports->states.push_back({id, state, memo});
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalDeletePriceCondOrder, engine.get(),
+                         [reports](int id) {
+                             std::lock_guard<std::mutex> lock(reports->mutex);
+                             reports->deleted << id;
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [reports](LocalPriceCondOrderModel order) {
+                             std::lock_guard<std::mutex> lock(reports->mutex);
+                             reports->added << order.id;
+                         },
+                         Qt::DirectConnection);
+        const auto added = [reports] {
+            std::lock_guard<std::mutex> lock(reports->mutex);
+            return reports->added;
+        };
+        const auto deleted = [reports] {
+            std::lock_guard<std::mutex> lock(reports->mutex);
+            return reports->deleted;
+        };
+
+        ASSERT_TRUE(sim.brokerControl(control).startsWith(QLatin1String("OK")));
+        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+        ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(now);
+        stop.stopLossProfitOrderId = QUuid::createUuid();
+        emit engine->signalAddLocalPriceCondOrderModel(takeProfitOf(stop));
+        ASSERT_TRUE(waitFor([&] { return added().size() == 1; }, kLimitMs));
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        ASSERT_TRUE(waitFor([&] { return added().size() == 2; }, kLimitMs));
+        const int takeProfit = added()[0];
+        const int stopLoss = added()[1];
+
+        // Refused, the stop works again and says why; its pair is kept.
+        const auto backAtWork = [&] {
+            std::lock_guard<std::mutex> lock(reports->mutex);
+            for (const Reports::State &report : reports->states) {
+                if (report.id == stopLoss && report.state == LocalCondOrderState_Normal && report.memo.contains(reason))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor(backAtWork, kLimitMs));
+        EXPECT_TRUE(deleted().isEmpty());
+        const QString told = QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：rb2405 原因：%2")
+                                 .arg(stopLoss)
+                                 .arg(reason);
+        EXPECT_EQ(user.shown(told, 1), 1);
+        EXPECT_EQ(user.notices(told, 1), 1);
+
+        // A later quote sends it again; filled, it takes its pair along.
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+        ASSERT_TRUE(waitFor([&] { return deleted() == QList<int>{takeProfit}; }, kLimitMs));
+        // Sent twice, filled once.
+        EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单："), 2), 2);
+        EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
+        EXPECT_EQ(sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond order by id")),
+                  QStringLiteral("%1|0|0|0\n%2|1|1|0").arg(takeProfit).arg(stopLoss));
+        stopAccount();
+    }
+};
+
+TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheBrokerWorksAgainAndFillsLater)
+{
+    refusedStopWorksAgain(QStringLiteral("reject-order 31 平仓量超过持仓量"), QStringLiteral("平仓量超过持仓量"));
+}
+
+TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheExchangeWorksAgainAndFillsLater)
+{
+    refusedStopWorksAgain(QStringLiteral("exchange-reject 合约已停牌"), QStringLiteral("合约已停牌"));
+}

@@ -1,0 +1,109 @@
+#include "CondOrderBrokerFixture.h"
+
+#include "message/market/MarketMessageBase.h"
+
+#include <atomic>
+
+namespace {
+
+// Counts the quotes of the walk the market-data manager hands out.
+class QuoteCounter : public IQuoteDataListener
+{
+public:
+    void onSimpleQuotePushed(const InstrumentQuoteModel &) override { ++count; }
+
+    std::atomic<int> count{0};
+};
+
+} // namespace
+
+// The client exits while a stop's order request is on its way and starts
+// again with the demo account still logged in at the simulated front: the
+// stop is settled from the account's orders instead of being fired again.
+class PriceCondRestartEndToEndTest : public CondOrderBrokerFixture
+{
+protected:
+    // Fires the stop on an engine whose requests go where sendTo says, and
+    // exits once its request is stored as on its way; then starts a fresh
+    // engine over the same client.sqlite.
+    int exitDuringTheFiring(const LocalPriceCondOrderManager::OrderInsert &sendTo,
+                            const std::function<bool()> &requestOut)
+    {
+        startEngine(sendTo);
+        // Taken on the engine's thread, which ends before this returns.
+        std::atomic<int> added{0};
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        emit engine->signalAddLocalPriceCondOrderModel(
+            stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405")));
+        EXPECT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+        const int id = added.load();
+        EXPECT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
+        EXPECT_TRUE(waitFor(requestOut, kLimitMs));
+        engine.reset();
+
+        startEngine();
+        engine->startPriceCondOrderThread();
+        return id;
+    }
+
+    QString firingRef(int id) const
+    {
+        return sqlite(QStringLiteral("select firingRef from LocalPriceCond where id = %1").arg(id));
+    }
+
+    // Waits for n further quotes of the walk: enough for a stop that meets
+    // its condition on every quote to fire again, were it working.
+    void letQuotesPass(int n)
+    {
+        QuoteCounter counter;
+        market->registQuote(&counter, QuoteRegistType_Simple, false, {QStringLiteral("rb2405")},
+                            [](MarketMessageBase *) {});
+        EXPECT_TRUE(waitFor([&] { return counter.count.load() >= n; }, kLimitMs));
+        market->registQuote(&counter, QuoteRegistType_DeregistSimple, false, {QStringLiteral("rb2405")},
+                            [](MarketMessageBase *) {});
+        // The engine has had every quote handed to it before these.
+        QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
+    }
+};
+
+// The request reached the front but its answer never reached the engine:
+// after the restart the stop is triggered for good and sends nothing more.
+TEST_F(PriceCondRestartEndToEndTest, StopKilledMidRequestDoesNotFireTwice)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    LOCTradeProcessManager *trading = manager.get();
+    const int id = exitDuringTheFiring([trading](const QString &tradeId, const QString &instrumentId,
+                                                 LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                                                 double price, int volume, int orderRef,
+                                                 LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                                                 LOCTradeCommandCallback) {
+        trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
+                                {});
+    }, [&] { return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1; });
+    ASSERT_TRUE(waitFor([&] { return firingRef(id) == "0"; }, kLimitMs));
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
+    letQuotesPass(8);
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    stopAccount();
+}
+
+// The request never left the client: after the restart the stop works again
+// and closes the lots once.
+TEST_F(PriceCondRestartEndToEndTest, StopKilledBeforeItsRequestLeftFiresOnce)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const int id = exitDuringTheFiring([](const QString &, const QString &, LOCTradeDirectionType,
+                                          LOCTradeOffsetType, double, int, int, LOCTradeOrderPriceType,
+                                          LOCTradeHedgeType, LOCTradeCommandCallback) {},
+                                     [] { return true; });
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
+    stopAccount();
+}

@@ -1,0 +1,137 @@
+#include "CondOrderBrokerFixture.h"
+
+#include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "support/LogCapture.h"
+#include "support/UserTextCapture.h"
+
+// A time order that sells the demo account's three long rb2405 lots at the
+// lower limit, through a real trading unit at the simulated front: a request
+// the trade engine or the broker refuses leaves it waiting, and the next
+// check closes the lots.
+class TimeCondBrokerTest : public CondOrderBrokerFixture
+{
+protected:
+    void TearDown() override
+    {
+        timeEngine.reset();
+        CondOrderBrokerFixture::TearDown();
+    }
+
+    void startTimeEngine()
+    {
+        LocalTimeCondOrderManager::Services services;
+        services.traderData = traders.get();
+        services.tradeEngine = manager.get();
+        services.clock = [] { return QDateTime::fromString(QStringLiteral("2024-01-03T09:05:00"), Qt::ISODate); };
+        services.loggedIn = [] { return true; };
+        MarketManager *quotes = market.get();
+        services.tradingDay = [quotes] { return quotes->getTradingDay(); };
+        timeEngine = std::make_unique<LocalTimeCondOrderManager>(services);
+        QObject::connect(timeEngine.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, timeEngine.get(),
+                         [this](int id, LocalCondOrderState state) {
+                             std::lock_guard<std::mutex> lock(stateMutex);
+                             stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
+                         },
+                         Qt::DirectConnection);
+        timeEngine->init();
+        emit timeEngine->signalStartTimeCondOrder();
+    }
+
+    void addSellOfTheLots()
+    {
+        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+        ASSERT_LT(now.lowerLimitPrice, InstrumentQuoteModel::absentPriceBound);
+        LocalTimeCondOrderModel order;
+        order.accountId = "1";
+        order.accountName = account.accountName;
+        order.instrumentId = "rb2405";
+        order.validType = 1;
+        order.tradingDay = market->getTradingDay().toInt();
+        order.direction = LOCTradeDirectionType_Sell;
+        order.offset = LOCTradeOffsetType_Close;
+        order.hedgeType = LOCTradeHedgeType_Speculation;
+        order.orderCount = 3;
+        order.orderPriceType = '5';
+        order.orderPrice = now.lowerLimitPrice;
+        order.time = "09:00:00";
+        order.creationTime = "20240103 08:59:00";
+        emit timeEngine->signalAddLocalTimeCondOrderModel(order);
+        ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    }
+
+    // One check of the engine, on its thread.
+    void check() { QMetaObject::invokeMethod(timeEngine.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection); }
+
+    QString row() const { return sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")); }
+
+    // The engine's state reports, taken on its thread.
+    QStringList states()
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        return stateList;
+    }
+
+    std::unique_ptr<LocalTimeCondOrderManager> timeEngine;
+    std::mutex stateMutex;
+    QStringList stateList;
+};
+
+// The unit is gone (reconnecting) while the account still shows logged in:
+// the trade engine refuses, the order keeps waiting, and once the account is
+// back the next check closes the lots.
+TEST_F(TimeCondBrokerTest, OrderRefusedByTheTradeEngineStillWaits)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    startTimeEngine();
+    addSellOfTheLots();
+    manager->stopTrading({account}, {});
+    ASSERT_TRUE(waitFor([&] { return view().status != TraderStatus_Normal; }, kLimitMs));
+    traders->slotLOCTraderStatusChanged("1", TraderStatus_Normal);
+
+    check();
+    ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    EXPECT_TRUE(states().isEmpty());
+
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3 && !view().settlementUnconfirmed; }, kLimitMs));
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
+    EXPECT_EQ(states(), QStringList{"1:1"});
+    stopAccount();
+}
+
+// The broker refuses the request the trade engine took: the order waits
+// again, the user is told why, and the next check closes the lots.
+TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    LogCapture log;
+    UserTextCapture user;
+    startTimeEngine();
+    addSellOfTheLots();
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("reject-order 31 平仓量超过持仓量")).startsWith(QLatin1String("OK")));
+
+    check();
+    // Refused before or after the trade engine's answer came.
+    const QString told = QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：平仓量超过持仓量");
+    ASSERT_TRUE(waitFor([&] { return states().contains("1:0"); }, kLimitMs));
+    EXPECT_EQ(row(), "0|0");
+    EXPECT_EQ(user.notices(told, 1), 1);
+    EXPECT_EQ(heldLots("rb2405"), 3);
+
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
+    EXPECT_EQ(states().last(), "1:1");
+    // Sent twice, filled once.
+    EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 2);
+    EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
+    stopAccount();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "localStrategy/LocalStrategyManager.h"
+#include "localctp/localunit/BrokerLinkDrop.h"
+#include "localctp/localunit/TradeEngineFixture.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+// Strategies against the simulated broker front through a real trading unit:
+// the demo account logged in with its statement confirmed, rb2405 traded at
+// 3600 by the front, at most 3 lots per fill, and the strategy manager on its
+// own thread with rb2405 quoted by the test (ask 3501, bid 3499).
+class StrategyBrokerFixture : public TradeEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        const AccountModel account = demoAccount(1, 1);
+        ASSERT_TRUE(traderData->addAccount(account));
+        unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        ASSERT_TRUE(waitFor([&] { return traderData->findTraderDataByID("1")->status == TraderStatus_Normal; }));
+        ASSERT_TRUE(waitFor([&] { return !traderData->findTraderDataByID("1")->settlementUnconfirmed; }));
+        ASSERT_TRUE(front.control("fill-limit 3").startsWith("OK"));
+        ASSERT_TRUE(front.control("set-price rb2405 3600").startsWith("OK"));
+
+        LocalStrategyManager::Services services;
+        services.traderData = traderData.get();
+        services.engine = manager.get();
+        services.findInstrument = [](const QString &id) -> std::optional<InstrumentModel> {
+            InstrumentModel instrument;
+            instrument.instrumentID = id;
+            instrument.priceTick = 1;
+            instrument.maxLimitOrderVolume = 100;
+            return instrument;
+        };
+        services.findProduct = [](const InstrumentModel &) -> std::optional<ProductModel> {
+            ProductModel product;
+            product.productID = QStringLiteral("rb");
+            product.tradeStatus = 2;
+            return product;
+        };
+        services.registerQuotes = [](IQuoteDataListener *, const QStringList &, const QStringList &,
+                                     const QStringList &) {};
+        strategies = std::make_unique<LocalStrategyManager>(services);
+        strategies->init();
+    }
+
+    void TearDown() override
+    {
+        strategies.reset();
+        if (unit)
+            manager->stopTrading({demoAccount(1, 1)}, {});
+        traderData.reset();
+        TradeEngineFixture::TearDown();
+    }
+
+    // A split-by-time buy at the counter price in one slice, chased every
+    // second.
+    void startSplitTime(int total)
+    {
+        startBuy(QStringLiteral("定时拆单"), QStringLiteral("1;%1;对;0;追;50").arg(total), total);
+    }
+
+    // A buy of the total through a strategy of that type and parameters.
+    void startBuy(const QString &type, const QString &param, int total)
+    {
+        StrategyModel model;
+        model.strategyType = type;
+        model.param = param;
+        model.order.instrumentId = QStringLiteral("rb2405");
+        model.order.accountKey = QStringLiteral("1");
+        model.order.accountName = QStringLiteral("880001");
+        model.order.volume = total;
+        strategies->addStrategy(model);
+        ASSERT_TRUE(waitFor([&] { return strategies->heldQuoteIds() == QStringList{"rb2405"}; }));
+        InstrumentQuoteModel quote;
+        quote.instrumentID = QStringLiteral("rb2405");
+        quote.askPrice1 = 3501;
+        quote.bidPrice1 = 3499;
+        quote.lastPrice = 3500;
+        strategies->onSimpleQuotePushed(quote);
+    }
+
+    StrategyModel strategy() { return strategies->strategyModels().value(0); }
+
+    int brokerTraded()
+    {
+        int sum = 0;
+        const std::optional<TraderData> account = traderData->findTraderDataByID("1");
+        for (const LOCTradeModel &trade : account->trades)
+            sum += trade.volume;
+        return sum;
+    }
+
+    // Whether the account lists one order, accepted by the exchange.
+    bool oneOrderResting()
+    {
+        const std::optional<TraderData> account = traderData->findTraderDataByID("1");
+        return account->orders.size() == 1 && !account->orders.first().orderSysId.isEmpty();
+    }
+
+    void reconnectAfter(const std::function<void()> &whileDown)
+    {
+        const AccountModel account = demoAccount(1, 1);
+        ASSERT_TRUE(reconnectAccount(front, *manager, *traderData, account, whileDown,
+                                     [&] { return unit = loggedIn(account); }));
+    }
+
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    std::shared_ptr<LOCTradeProcessUnit> unit;
+    std::unique_ptr<LocalStrategyManager> strategies;
+};
+
