@@ -373,7 +373,6 @@ void LOCTradeProcessUnit::run()
     if (loginAnswered) {
         notifyUnitStatus(unitState);
         if (loginResult == 1) {
-            threadPhase = ThreadPhase_LoggedIn;
             LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
             loggedIn = true;
             mainLoop();

@@ -108,10 +108,12 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         brokerTradingParams[1] = info.brokerTradingParams.algorithm;
         brokerTradingParams[2] = info.brokerTradingParams.availIncludeCloseProfit;
         brokerTradingParams[3] = info.brokerTradingParams.optionRoyaltyPriceType;
-        // Before the running state: from then on the manager queues orders,
-        // and an order must not slip past an unconfirmed statement.
+        // Before the running state, which others watch: from then on the
+        // manager queues orders, and an order must not slip past an
+        // unconfirmed statement.
         settlementConfirmRequired = settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent,
                                                                  MarketManager::instance()->getTradingDay());
+        threadPhase = ThreadPhase_LoggedIn;
         unitState = UnitState_Running;
         if (signalsAllowed())
             emit manager->signalLOCLoginErrorId(tradeID, 0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <deque>
 #include <functional>
 
@@ -176,9 +177,28 @@ TEST_F(LOCTradeProcessManagerTest, NoSignalOnceDisabled)
     EXPECT_EQ(emitted, 0);
 }
 
-// Places orders from its own thread (which runs an event loop, as a
-// requester must) until told to stop, then waits for every completion.
-class OrderThread : public QThread
+// A requester's thread (which runs an event loop, as a requester must),
+// joined the way the race detector sees it: Qt's own join is hidden from it,
+// so the thread's last act is to say that it has ended.
+class RequesterThread : public QThread
+{
+public:
+    bool join(unsigned long ms = ULONG_MAX) { return wait(ms) && ended.load(std::memory_order_acquire); }
+
+protected:
+    void run() final
+    {
+        requests();
+        ended.store(true, std::memory_order_release);
+    }
+    virtual void requests() = 0;
+
+private:
+    std::atomic<bool> ended{false};
+};
+
+// Places orders until told to stop, then waits for every completion.
+class OrderThread : public RequesterThread
 {
 public:
     OrderThread(LOCTradeProcessManager *manager, QStringList tradeIDs)
@@ -186,7 +206,7 @@ public:
     {
     }
 
-    void run() override
+    void requests() override
     {
         int next = 0;
         while (!stop) {
@@ -239,9 +259,9 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
         thread->stop = true;
     int accepted = 0;
     for (auto &thread : threads) {
-        EXPECT_TRUE(thread->wait(30000));
+        EXPECT_TRUE(thread->join(30000));
         thread->giveUp = true;
-        thread->wait();
+        thread->join();
         EXPECT_GT(thread->issued, 0);
         EXPECT_EQ(thread->completed, thread->issued) << "a completion was lost";
         accepted += thread->accepted;
@@ -249,10 +269,9 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
     EXPECT_GT(accepted, 0) << "no order reached a running unit";
 }
 
-// Sends orders to one account from its own thread (which runs an event
-// loop, as a requester must) until told to stop, then runs its events until
-// every order it sent has completed. Counts each order's completions.
-class RequestStream : public QThread
+// Sends orders to one account until told to stop, then runs its events
+// until every order it sent has completed. Counts each order's completions.
+class RequestStream : public RequesterThread
 {
 public:
     RequestStream(LOCTradeProcessManager *manager, QString tradeID, int firstRef)
@@ -260,7 +279,7 @@ public:
     {
     }
 
-    void run() override
+    void requests() override
     {
         while (!stop) {
             const std::size_t index = completions.size();
@@ -328,7 +347,7 @@ TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
         for (auto &stream : streams)
             stream->stop = true;
         for (auto &stream : streams) {
-            ASSERT_TRUE(stream->wait(90000));
+            ASSERT_TRUE(stream->join(90000));
             EXPECT_GT(stream->issued, 0);
             EXPECT_TRUE(std::all_of(stream->completions.begin(), stream->completions.end(), [](int n) { return n == 1; }))
                 << "an order completed never or twice";
