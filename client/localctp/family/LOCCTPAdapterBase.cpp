@@ -188,9 +188,3 @@ QString LOCCTPAdapterBase::prepareFlowDirectory(const char *flowFolder, const ch
     }
     return flow;
 }
-
-bool LOCCTPAdapterBase::debugLogging()
-{
-    el::Logger *const logger = el::Loggers::getLogger("default", false);
-    return logger != nullptr && logger->enabled(el::Level::Debug);
-}

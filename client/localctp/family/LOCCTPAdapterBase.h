@@ -119,9 +119,6 @@ protected:
     void endLoginThread(bool release);
     std::mutex mutex;
 
-    // Whether routine request lines are written at all (debug level enabled).
-    static bool debugLogging();
-
 private:
     const int orderInsertInterval;
     const int queryInterval;

@@ -27,15 +27,38 @@ bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::milliseco
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const quint64 wakeAtStart = m_wakeCount;
+    m_executing = false;
     // wait_until keeps the deadline across spurious wake-ups.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    m_changed.wait_until(lock, deadline,
-                         [&] { return !m_commands.empty() || m_wakeCount != wakeAtStart; });
+    m_changed.wait_until(lock, deadline, [&] {
+        return (!m_commands.empty() || m_wakeCount != wakeAtStart) && !m_executing;
+    });
+    // A borrower's request is short: its end is waited for past the deadline.
+    m_changed.wait(lock, [&] { return !m_executing; });
+    m_executing = true;
     if (m_commands.empty())
         return false;
     out = m_commands.front();
     m_commands.pop_front();
     return true;
+}
+
+bool LOCTradeCommandQueue::lend()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed || m_executing || !m_commands.empty())
+        return false;
+    m_executing = true;
+    return true;
+}
+
+void LOCTradeCommandQueue::giveBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_executing = false;
+    }
+    m_changed.notify_all();
 }
 
 void LOCTradeCommandQueue::wake()

@@ -39,7 +39,10 @@ class MarketSnapshotMessageBase;
 //
 // Threads: created, given its account, started, stopped and deleted on the
 // GUI thread; run(), the main loop and every execution operation on its own
-// thread. The shared single words are atomics. The adapter is held by shared
+// thread, but for an order or a cancel that finds the thread idle (nothing
+// queued, the spacing passed): its requester's thread carries it out at
+// once, holding the queue's turn, instead of waking the unit's thread for
+// it. The shared single words are atomics. The adapter is held by shared
 // pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
 // holds a reference, so a release on one thread never frees it under the
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
@@ -209,7 +212,7 @@ public:
     int refreshTimerId = -1;
 
     // Steady-clock milliseconds of the last request sent; -1 before the
-    // first. A wall-clock step must not stall the account's orders.
+    // first. Like the slots below, used by whoever holds the queue's turn. A wall-clock step must not stall the account's orders.
     qint64 lastRequestTime = -1;
     // The query waiting for its answer, and the settlement confirmation
     // waiting for the broker's; owned.
@@ -265,6 +268,8 @@ private:
     bool beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
     bool processReqOrderInsert(LOCTradeCommandBase *command);
+    // Counts the booked orders into an info line.
+    void logOrderStatistics();
     bool processReqOrderAction(LOCTradeCommandBase *command);
     bool processReqSettlementInfoConfirm(LOCTradeCommandBase *command);
     bool processReqQryTradingAccount(LOCTradeCommandBase *command);
@@ -326,6 +331,10 @@ private:
     // Queues a request of the manager's thread; refused (and completed with
     // -1, logged with the state text) when the login cycle has ended.
     bool queueRequest(LOCTradeCommandBase *command, const char *stateText);
+    // An order or a cancel that finds the unit's thread idle, nothing queued
+    // and its spacing passed goes to the adapter from the requester's thread
+    // at once; true when it went that way.
+    bool executedAtOnce(LOCTradeCommandBase *command);
     // A margin or commission rate answer: no book changes, it only
     // completes the waiting request.
     template <class Request, class Answer>

@@ -3,6 +3,7 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectBase.h"
+#include "localctp/localunit/LOCLogLevels.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
@@ -71,11 +72,31 @@ bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
 
 bool LOCTradeProcessUnit::queueRequest(LOCTradeCommandBase *command, const char *stateText)
 {
+    if (executedAtOnce(command))
+        return true;
     // Accepted as the unit ran, but its loop has ended since.
     if (pushCommand(command, false))
         return true;
     LOG(ERROR) << QString(stateText).arg(unitState.load());
     return false;
+}
+
+bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
+{
+    const int type = command->commandType;
+    if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
+        return false;
+    if (!commandQueue.lend())
+        return false;
+    const bool spaced = lastRequestTime <= 0 || steadyNowMs() - lastRequestTime >= getOrderInsertInterval();
+    if (spaced) {
+        // Completed as from the unit's thread: after this call has returned.
+        if (command->callbackWrapper)
+            command->callbackWrapper->postsAlways = true;
+        dispatchCommand(command);
+    }
+    commandQueue.giveBack();
+    return spaced;
 }
 
 bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
@@ -215,7 +236,7 @@ void LOCTradeProcessUnit::mainLoop()
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
             continue;
-        LOG(DEBUG) << QString("开始处理命令，comandType为:%1").arg(command->commandType);
+        LOG(DEBUG) << "开始处理命令，comandType为:" << command->commandType;
         if (command->commandType == LOCTradeCommandType_Exit) {
             delete command;
             exitRequested = true;
@@ -355,6 +376,14 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
+    if (LOCLogLevels::enabled(el::Level::Info))
+        logOrderStatistics();
+    completeCommand(command, LOCTradeCommandResult_Success);
+    return true;
+}
+
+void LOCTradeProcessUnit::logOrderStatistics()
+{
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
         std::lock_guard<std::mutex> lock(booksMutex);
@@ -373,8 +402,6 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
                      .arg(open)
                      .arg(close)
                      .arg(cancelled);
-    completeCommand(command, LOCTradeCommandResult_Success);
-    return true;
 }
 
 bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)

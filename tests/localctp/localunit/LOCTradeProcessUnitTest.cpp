@@ -111,6 +111,42 @@ TEST(LOCTradeCommandQueueTest, AClosedQueueTakesNothingMore)
     EXPECT_EQ(queue.size(), 0);
 }
 
+TEST(LOCTradeCommandQueueTest, ARequesterBorrowsTheTurnOnlyFromAnIdleUnit)
+{
+    LOCTradeCommandQueue queue;
+    EXPECT_FALSE(queue.lend()) << "the unit's thread has not waited yet";
+    // The unit's thread: takes commands, each held until the test lets go.
+    std::atomic<int> taken{0};
+    std::atomic<int> released{0};
+    std::atomic<bool> stop{false};
+    std::thread unit([&] {
+        while (!stop) {
+            LOCTradeCommandBase *command = nullptr;
+            if (!queue.pop(command, std::chrono::milliseconds(20)))
+                continue;
+            delete command;
+            const int mine = ++taken;
+            while (released < mine && !stop)
+                std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
+    EXPECT_FALSE(queue.lend()) << "one turn at a time";
+    // Queued while lent: the unit's thread takes it once the turn is back.
+    ASSERT_TRUE(queue.push(new LOCTradeCommandBase, false));
+    EXPECT_EQ(taken, 0);
+    queue.giveBack();
+    ASSERT_TRUE(waitFor([&] { return taken == 1; }));
+    EXPECT_FALSE(queue.lend()) << "the unit's thread is executing";
+    released = 1;
+    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
+    queue.giveBack();
+    EXPECT_TRUE(queue.close().isEmpty());
+    EXPECT_FALSE(queue.lend()) << "closed";
+    stop = true;
+    unit.join();
+}
+
 class LOCTradeProcessUnitTest : public TradeEngineFixture
 {
 };
