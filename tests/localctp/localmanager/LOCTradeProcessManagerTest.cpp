@@ -281,13 +281,21 @@ public:
 
     void requests() override
     {
+        // A bounded number in flight: the unit sends one order per spacing,
+        // and an unbounded stream would bury the others' first orders.
         while (!stop) {
+            if (outstanding >= kInFlight) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                continue;
+            }
             const std::size_t index = completions.size();
             completions.push_back(0);
+            ++outstanding;
             manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1,
                                     nextRef++, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                     [this, index](LOCTradeCommandBase *command) {
                                         ++completions[index];
+                                        --outstanding;
                                         if (command->result == 0)
                                             ++accepted;
                                     });
@@ -306,6 +314,7 @@ public:
         return std::all_of(completions.begin(), completions.end(), [](int n) { return n > 0; });
     }
 
+    static constexpr int kInFlight = 20;
     LOCTradeProcessManager *const manager;
     const QString tradeID;
     int nextRef;
@@ -315,6 +324,7 @@ public:
     // Written by this thread only (its callbacks run on it); read once it
     // has ended.
     std::deque<int> completions;
+    int outstanding = 0;
 };
 
 TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
