@@ -1,9 +1,11 @@
 // The trade engine's side of an order: from LOCTradeProcessManager's
-// reqOrderInsert through the unit's queue and main loop to the adapter's
-// reqOrderInsert, which calls the simulated trader library (loaded from
-// localctplib/ as the client loads it) and writes to a sink front. Each
-// order is placed only after the unit's order spacing has passed, so the
-// latency excludes pacing. Also the command queue's throughput on its own.
+// reqOrderInsert through the unit (at once when it is idle, otherwise its
+// queue and main loop) to the adapter's
+// reqOrderInsert (p50_us, p99_us), and on until the adapter's call of the
+// simulated trader library (loaded from localctplib/ as the client loads it)
+// has written to a sink front (sent_p50_us, sent_p99_us). Each order is
+// placed only after the unit's order spacing has passed, so the latency
+// excludes pacing. Also the command queue's throughput on its own.
 #include "SinkAdapter.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
@@ -33,8 +35,9 @@ qint64 nowNs()
 }
 
 std::atomic<qint64> g_adapterCalledNs{0};
+std::atomic<qint64> g_adapterSentNs{0};
 
-// Notes when the order reached the adapter.
+// Notes when the order reached the adapter, and when the adapter had sent it.
 class TimedSinkAdapter : public SinkAdapter
 {
 public:
@@ -44,9 +47,10 @@ public:
                         LOCTradeOffsetType offset, double price, int volume,
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
+        g_adapterCalledNs = nowNs();
         const bool sent = SinkAdapter::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
                                                       volume, priceType, hedge);
-        g_adapterCalledNs = nowNs();
+        g_adapterSentNs = nowNs();
         return sent;
     }
 };
@@ -64,28 +68,39 @@ void orderPathLatency(benchmark::State &state)
         return;
     }
     const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_CYD)) * 1000000;
-    std::vector<double> latenciesUs;
+    std::vector<double> calledUs;
+    std::vector<double> sentUs;
     int ref = 0;
     qint64 lastCallNs = 0;
     for (auto _ : state) {
-        // Outside the measured time: the unit's spacing passes.
+        // Outside the measured time: the unit's spacing passes, the thread
+        // idling between its events as a GUI thread does between clicks.
         state.PauseTiming();
-        while (nowNs() - lastCallNs < spacingNs + 1000000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (nowNs() - lastCallNs < spacingNs + 1000000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         g_adapterCalledNs = 0;
+        g_adapterSentNs = 0;
         state.ResumeTiming();
         const qint64 asked = nowNs();
         manager.reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0, 1,
                                ++ref, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-        while (g_adapterCalledNs.load() == 0)
+        while (g_adapterSentNs.load() == 0)
             std::this_thread::yield();
         lastCallNs = g_adapterCalledNs.load();
-        latenciesUs.push_back(double(lastCallNs - asked) / 1000.0);
+        calledUs.push_back(double(lastCallNs - asked) / 1000.0);
+        sentUs.push_back(double(g_adapterSentNs.load() - asked) / 1000.0);
     }
-    std::sort(latenciesUs.begin(), latenciesUs.end());
-    if (!latenciesUs.empty()) {
-        state.counters["p50_us"] = latenciesUs[latenciesUs.size() / 2];
-        state.counters["p99_us"] = latenciesUs[std::min(latenciesUs.size() - 1, latenciesUs.size() * 99 / 100)];
+    const auto percentile = [](std::vector<double> &values, std::size_t percent) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, values.size() * percent / 100)];
+    };
+    if (!calledUs.empty()) {
+        state.counters["p50_us"] = percentile(calledUs, 50);
+        state.counters["p99_us"] = percentile(calledUs, 99);
+        state.counters["sent_p50_us"] = percentile(sentUs, 50);
+        state.counters["sent_p99_us"] = percentile(sentUs, 99);
     }
     state.SetItemsProcessed(state.iterations());
     manager.stopAllUnits();

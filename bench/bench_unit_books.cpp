@@ -1,8 +1,10 @@
 // A trading unit's books on a busy day: the cost of one broker return (an
 // order update or a fill) with 20,000 orders and 20,000 fills already booked,
 // against an empty book (the two figures should match: the books are found
-// through hash indexes); and the cost of one quote valued against 50
-// positions (cache, valuation, funds).
+// through hash indexes); the cost of one quote valued against 50 positions
+// (cache, valuation, funds); and the unit's memory over 100,000 fills, each
+// of which makes the unit ask for the funds and the position (commands it
+// makes and frees itself), which must stay flat.
 #include "SinkAdapter.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
@@ -14,7 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <easylogging++.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -47,18 +52,44 @@ LOCTradeModel fillNumber(int n)
     return trade;
 }
 
+// A running unit of account 1 on a sink front, and how many order updates
+// and fills it has signalled.
+class SinkUnit
+{
+public:
+    SinkUnit()
+    {
+        SinkAdapter::install(front, [](LOCTraderCallbackBase *callback) { return std::make_unique<SinkAdapter>(callback); });
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, &manager,
+                         [this] { ++handled; }, Qt::DirectConnection);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderTrade, &manager, [this] { ++handled; },
+                         Qt::DirectConnection);
+        unit = SinkAdapter::startUnit(manager);
+    }
+
+    ~SinkUnit()
+    {
+        manager.stopAllUnits();
+        SinkAdapter::uninstall();
+    }
+
+    void waitHandled(int count) const
+    {
+        while (handled.load() < count)
+            std::this_thread::yield();
+    }
+
+    SinkFront front;
+    LOCTradeProcessManager manager;
+    std::atomic<int> handled{0};
+    std::shared_ptr<LOCTradeProcessUnit> unit;
+};
+
 void unitReturns(benchmark::State &state)
 {
     const int booked = int(state.range(0));
-    SinkFront front;
-    SinkAdapter::install(front, [](LOCTraderCallbackBase *callback) { return std::make_unique<SinkAdapter>(callback); });
-    LOCTradeProcessManager manager;
-    std::atomic<int> handled{0};
-    QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, &manager,
-                     [&handled] { ++handled; }, Qt::DirectConnection);
-    QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderTrade, &manager, [&handled] { ++handled; },
-                     Qt::DirectConnection);
-    std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startUnit(manager);
+    SinkUnit sink;
+    const std::shared_ptr<LOCTradeProcessUnit> &unit = sink.unit;
     if (!unit) {
         state.SkipWithError("the unit did not start");
         return;
@@ -67,32 +98,26 @@ void unitReturns(benchmark::State &state)
     // query spacing; out of the running state the unit books it and stops
     // there, so the figure is the booking's.
     unit->unitState = LOCTradeProcessUnit::UnitState_Disconnecting;
-    const auto waitHandled = [&](int count) {
-        while (handled.load() < count)
-            std::this_thread::yield();
-    };
     for (int n = 0; n < booked; ++n) {
         unit->onRtnOrder(nullptr, orderNumber(n, 0), LOCOrderModelChangeType_New);
         unit->onRtnTrade(nullptr, fillNumber(n));
     }
-    waitHandled(2 * booked);
+    sink.waitHandled(2 * booked);
 
     constexpr int batch = 1000;
     const int updated = std::max(booked, batch);
     int nextFill = booked;
-    int expected = handled.load();
+    int expected = sink.handled.load();
     for (auto _ : state) {
         for (int i = 0; i < batch / 2; ++i) {
             unit->onRtnOrder(nullptr, orderNumber((nextFill * 7919) % updated, 1), LOCOrderModelChangeType_Update);
             unit->onRtnTrade(nullptr, fillNumber(nextFill++));
         }
         expected += batch;
-        waitHandled(expected);
+        sink.waitHandled(expected);
     }
     state.SetItemsProcessed(state.iterations() * batch);
     state.counters["booked"] = booked;
-    manager.stopAllUnits();
-    SinkAdapter::uninstall();
 }
 
 void quoteValuation(benchmark::State &state)
@@ -135,8 +160,57 @@ void quoteValuation(benchmark::State &state)
     unit.quoteRegistrations.clear();
 }
 
+// Resident memory of the process, in KiB.
+long residentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+void memoryOverFills(benchmark::State &state)
+{
+    constexpr int fills = 100000;
+    SinkUnit sink;
+    const std::shared_ptr<LOCTradeProcessUnit> &unit = sink.unit;
+    if (!unit) {
+        state.SkipWithError("the unit did not start");
+        return;
+    }
+    // Unpaced, each fill's funds query and each position's query go out
+    // at once (the sink answers none; the next one replaces it).
+    unit->orderInsertIntervalMs = 0;
+    unit->queryIntervalMs = 0;
+    LOCInvestorPositionModel held;
+    held.instrumentId = "rb2405";
+    held.position = 1;
+    held.todayVolume = 1;
+    unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_New);
+    // One trade id: the trade book keeps one entry, so what grows is
+    // what the unit leaves behind.
+    const LOCTradeModel fill = fillNumber(0);
+    const int framesBefore = sink.front.frames;
+    long growthKb = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        const int start = sink.handled.load();
+        for (int n = 1; n <= fills; ++n) {
+            unit->onRtnTrade(nullptr, fill);
+            unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_Update);
+            sink.waitHandled(start + n);
+        }
+        growthKb = residentKb() - before;
+    }
+    state.counters["fills"] = fills;
+    state.counters["queries_sent"] = sink.front.frames - framesBefore;
+    state.counters["rss_growth_kb"] = double(growthKb);
+    state.counters["bytes_per_fill"] = double(growthKb) * 1024.0 / fills;
+}
+
 BENCHMARK(unitReturns)->Arg(0)->Arg(5000)->Arg(20000)->Arg(40000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(quoteValuation);
+BENCHMARK(memoryOverFills)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -61,7 +61,10 @@ function(vk_test name)
   # listing at discovery time as well as the tests themselves.
   set(sanitizer_env "")
   if(VK_SANITIZE MATCHES "thread")
-    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    # With TZ unset the C library reads the zone again at every tzset(),
+    # which Qt calls at each local time, freeing and copying the zone's name
+    # under a lock the sanitizer cannot see; named, it is read once.
+    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp" "TZ=:/etc/localtime")
   endif()
   if(VK_SANITIZE MATCHES "address")
     list(APPEND sanitizer_env

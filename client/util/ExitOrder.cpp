@@ -1,9 +1,7 @@
 #include "util/ExitOrder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -13,9 +11,11 @@ struct Entry
     std::function<void()> stopThread;
 };
 
-QMutex &teardownMutex()
+// A standard lock, so that a race detector sees the singletons that threads
+// create at once register in turn.
+std::mutex &teardownMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -29,7 +29,7 @@ std::map<int, Entry> &teardowns()
 // last so that the others' final lines reach it. Empty when none is left.
 std::function<void()> takeNextThreadStop()
 {
-    QMutexLocker lock(&teardownMutex());
+    std::lock_guard<std::mutex> lock(teardownMutex());
     std::map<int, Entry> &map = teardowns();
     for (auto it = map.rbegin(); it != map.rend(); ++it) {
         if (it->first != ExitOrder::LogManagerPlace && it->second.stopThread)
@@ -45,7 +45,7 @@ std::function<void()> takeNextThreadStop()
 void ExitOrder::registerTeardown(Place place, std::function<void()> teardown,
                                  std::function<void()> stopThread)
 {
-    QMutexLocker lock(&teardownMutex());
+    std::lock_guard<std::mutex> lock(teardownMutex());
     teardowns()[int(place)] = Entry{std::move(teardown), std::move(stopThread)};
 }
 
@@ -65,7 +65,7 @@ void ExitOrder::run()
         {
             // One at a time, so that a teardown may register or look up others
             // without deadlocking on the list.
-            QMutexLocker lock(&teardownMutex());
+            std::lock_guard<std::mutex> lock(teardownMutex());
             if (teardowns().empty())
                 return;
             auto last = std::prev(teardowns().end());

@@ -525,6 +525,33 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual([m["name"] for m in client.wait_private(7)[3:]],
                          ["OnRtnOrder", "OnRtnOrder", "OnRtnOrder", "OnRtnTrade"])
 
+    def test_fill_on_a_chosen_request(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=3900.0, volume=2))
+        sys_id = client.wait_private(2)[1]["record"]["OrderSysID"]
+        self.assertIn("ERR", control(self.service.control_port, "fill-on ReqQryTrade 999"))
+        self.assertIn("ERR", control(self.service.control_port, f"fill-on ReqQryTrade {sys_id} later"))
+        self.control(f"fill-on ReqQryTrade {sys_id}")
+        self.assertEqual(json.loads(self.control("status")[3:])["fillOn"], ["ReqQryTrade", sys_id, "after"])
+        # Another request leaves the order resting.
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3"])
+        client.ask("ReqQryOrder", {})
+        # After the answer: the answer holds no fill, the returns follow it.
+        self.assertIsNone(client.ask("ReqQryTrade", {})[0]["record"])
+        returns = client.wait_private(4)[2:]
+        self.assertEqual([m["name"] for m in returns], ["OnRtnOrder", "OnRtnTrade"])
+        self.assertEqual((returns[0]["record"]["OrderStatus"], returns[0]["record"]["VolumeTraded"]), ("0", 2))
+        self.assertEqual((returns[1]["record"]["Price"], returns[1]["record"]["Volume"]), (3900.0, 2))
+        self.assertIsNone(json.loads(self.control("status")[3:])["fillOn"])
+        # Before the answer: the answer holds the fill.
+        client.send("ReqOrderInsert", order(2, price=3900.0))
+        sys_id = client.wait_private(6)[5]["record"]["OrderSysID"]
+        self.control(f"fill-on ReqQryInvestorPosition {sys_id} before")
+        client.ask("ReqQryInvestorPosition", {})
+        self.assertEqual([m["name"] for m in client.private[6:]], ["OnRtnOrder", "OnRtnTrade"])
+        self.assertEqual(len(client.ask("ReqQryTrade", {})), 2)
+        self.assertEqual(self.control("fill-on off"), "OK off")
+
     def test_fill_and_kill_leftover_is_cancelled(self):
         client = self.logged_in()
         self.control("fill-limit 1")

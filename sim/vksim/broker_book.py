@@ -198,6 +198,9 @@ class BrokerBook:
         self.reject_next = None
         self.exchange_reject_next = None
         self.fill_limit = 0
+        # (request name, OrderSysID, "before" or "after"): the order fills
+        # whole, at its limit, when that request next arrives.
+        self.fill_on = None
         self.require_confirm = False
         self.requests = 0
 
@@ -255,29 +258,41 @@ class BrokerBook:
     # -- requests -----------------------------------------------------------
 
     def request(self, session, name, request_id, record, private_topic=None):
-        """Answers one request of the wire; record is the request's fields."""
+        """Answers one request of the wire; record is the request's fields.
+        An armed fill-on of that request fills its order before or after the
+        answer."""
         if not isinstance(record, dict):
             record = {}
         with self.lock:
             self.requests += 1
-            if name in self.silenced:
-                return
-            if name in self.refused_requests and name.startswith("Req"):
-                self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(self.refused_requests[name]))
-                return
-            handler = getattr(self, "_" + name, None) if name.startswith("Req") else None
-            if handler is None:
-                self._rsp(session, "OnRsp" + name[3:] if name.startswith("Req") else name,
-                          request_id, None, rsp_info(ERR_UNSUPPORTED))
-                return
-            if name in ("ReqAuthenticate", "ReqUserLogin"):
-                handler(session, request_id, record, private_topic)
-                return
-            acct = self.accounts.get(session.user) if session.user else None
-            if acct is None:
-                self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(ERR_NOT_LOGGED_IN))
-                return
-            handler(session, acct, request_id, record)
+            armed = None
+            if self.fill_on is not None and self.fill_on[0] == name:
+                armed, self.fill_on = self.fill_on, None
+            if armed and armed[2] == "before":
+                self._fill_chosen(armed[1])
+            self._answer(session, name, request_id, record, private_topic)
+            if armed and armed[2] == "after":
+                self._fill_chosen(armed[1])
+
+    def _answer(self, session, name, request_id, record, private_topic):
+        if name in self.silenced:
+            return
+        if name in self.refused_requests and name.startswith("Req"):
+            self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(self.refused_requests[name]))
+            return
+        handler = getattr(self, "_" + name, None) if name.startswith("Req") else None
+        if handler is None:
+            self._rsp(session, "OnRsp" + name[3:] if name.startswith("Req") else name,
+                      request_id, None, rsp_info(ERR_UNSUPPORTED))
+            return
+        if name in ("ReqAuthenticate", "ReqUserLogin"):
+            handler(session, request_id, record, private_topic)
+            return
+        acct = self.accounts.get(session.user) if session.user else None
+        if acct is None:
+            self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(ERR_NOT_LOGGED_IN))
+            return
+        handler(session, acct, request_id, record)
 
     def _ReqAuthenticate(self, session, request_id, record, _topic):
         key = (_text(record, "BrokerID"), _text(record, "UserID"))
@@ -886,6 +901,20 @@ class BrokerBook:
             self._publish(acct, "Rtn", "OnRtnOrder", dict(record))
             self._publish(acct, "Rtn", "OnRtnTrade", dict(trade))
 
+    def active_order(self, sys_id):
+        """The working order of any account with that OrderSysID, or None."""
+        with self.lock:
+            for acct in self.accounts.values():
+                for order in acct.orders:
+                    if order.sys_id == sys_id and order.record["OrderSysID"] and order.active:
+                        return order
+            return None
+
+    def _fill_chosen(self, sys_id):
+        order = self.active_order(sys_id)
+        if order is not None:
+            self._fill(order, order.record["LimitPrice"], order.remaining)
+
     def _cancel(self, order, text="已撤单"):
         record = order.record
         record.update({"OrderStatus": CANCELED, "OrderSubmitStatus": ACCEPTED, "StatusMsg": text,
@@ -963,6 +992,7 @@ class BrokerBook:
                 "currencies": self.currencies, "fullReplay": self.full_replay,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
+                "fillOn": list(self.fill_on) if self.fill_on else None,
                 "accounts": [{"broker": a.key[0], "user": a.key[1], "orders": len(a.orders),
                               "trades": len(a.trades), "topic": len(a.topic),
                               "available": self.funds(a)["Available"]}

@@ -218,6 +218,21 @@ def build_commands(front, book, prices, log=None):
         with book.lock:
             book.fill_limit = parse_int(args[0], 0, what="volume")
 
+    def fill_on(args):
+        with book.lock:
+            if args == ["off"]:
+                book.fill_on = None
+                return "off"
+            if len(args) not in (2, 3) or not args[0].startswith("Req"):
+                raise CommandError("REQNAME ORDERSYSID [before|after] expected")
+            when = args[2] if len(args) == 3 else "after"
+            if when not in ("before", "after"):
+                raise CommandError(f"before or after expected, got '{when}'")
+            if book.active_order(args[1]) is None:
+                raise CommandError(f"no working order {args[1]}")
+            book.fill_on = (args[0], args[1], when)
+            return " ".join(book.fill_on)
+
     def require_confirm(args):
         with book.lock:
             book.require_confirm = parse_switch(args[0])
@@ -262,6 +277,9 @@ def build_commands(front, book, prices, log=None):
     registry.register("set-price", "INSTRUMENT PRICE", "price of an instrument (matches at once)", set_price)
     registry.register("fill-limit", "N", "at most N contracts per fill of a limit order (0 = whole)",
                       fill_limit)
+    registry.register("fill-on", "REQNAME|off [ORDERSYSID] [before|after]",
+                      "fill that working order whole, at its limit, when the request next arrives, "
+                      "before or after (default) its answer", fill_on)
     registry.register("require-confirm", "on|off", "refuse orders before the statement is confirmed",
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())

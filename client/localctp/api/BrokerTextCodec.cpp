@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -66,18 +69,59 @@ private:
     iconv_t cd;
 };
 
+// The converters of one direction, each lent to one caller at a time. Not
+// one per thread: threads come and go (a login makes several), and a
+// thread's own converter would be closed in the C library's teardown of the
+// thread-local storage of a loaded module, which a race detector cannot
+// follow.
+class ConverterPool
+{
+public:
+    ConverterPool(const char* to, const char* from) : to(to), from(from) {}
+
+    std::string convert(std::string_view in)
+    {
+        if (in.empty())
+            return std::string();
+        std::unique_ptr<Converter> lent = take();
+        std::string out = lent->convert(in);
+        std::lock_guard<std::mutex> lock(mutex);
+        idle.push_back(std::move(lent));
+        return out;
+    }
+
+private:
+    std::unique_ptr<Converter> take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!idle.empty()) {
+                std::unique_ptr<Converter> converter = std::move(idle.back());
+                idle.pop_back();
+                return converter;
+            }
+        }
+        return std::make_unique<Converter>(to, from);
+    }
+
+    const char* const to;
+    const char* const from;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Converter>> idle;
+};
+
 } // namespace
 
 std::string BrokerTextCodec::toGb18030(std::string_view utf8)
 {
-    thread_local Converter converter("GB18030", "UTF-8");
-    return converter.convert(utf8);
+    static ConverterPool pool("GB18030", "UTF-8");
+    return pool.convert(utf8);
 }
 
 std::string BrokerTextCodec::toUtf8(std::string_view gb18030)
 {
-    thread_local Converter converter("UTF-8", "GB18030");
-    return converter.convert(gb18030);
+    static ConverterPool pool("UTF-8", "GB18030");
+    return pool.convert(gb18030);
 }
 
 std::size_t BrokerTextCodec::completePrefixLength(std::string_view gb18030, std::size_t maxBytes)

@@ -9,7 +9,7 @@
 // inside fixed-width char fields; the client and the simulated front speak
 // UTF-8. Plain C++ over glibc's iconv, so the simulated broker library (no Qt)
 // and the adapters (which wrap QString around it) share it. Safe to call from
-// any thread: every thread keeps its own converters.
+// any thread: a converter serves one call at a time.
 //
 // Bytes that cannot be converted become '?', so a bad broker text never stops
 // the caller and never carries broken sequences on.

@@ -3,6 +3,7 @@
 #include "localctp/family/CTPLibraryLoader.h"
 #include "localctp/family/CopyToCharArray.h"
 #include "localctp/family/LOCCTPAdapterBase.h"
+#include "localctp/localunit/LOCLogLevels.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "util/StringUtil.h"
 
@@ -481,7 +482,7 @@ private:
             LOG(ERROR) << QString(failedText).arg(code);
             return false;
         }
-        if (debugLogging()) {
+        if (LOCLogLevels::enabled(el::Level::Debug)) {
             if (name != nullptr && (Traits::logsRequestValues || sentText == nullptr))
                 LOG(DEBUG) << QString(name) + QLatin1Char('|') + values().join(QLatin1Char('|'));
             else

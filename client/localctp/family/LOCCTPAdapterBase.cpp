@@ -1,5 +1,6 @@
 #include "localctp/family/LOCCTPAdapterBase.h"
 
+#include "localctp/localunit/LOCRequestIds.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,9 @@ bool LOCCTPAdapterBase::checkState(std::initializer_list<int> allowed) const
 
 int LOCCTPAdapterBase::takeRequestId()
 {
-    return requestId.fetch_add(1);
+    const int id = requestId.fetch_add(1);
+    LOCRequestIds::noteSent(id);
+    return id;
 }
 
 void LOCCTPAdapterBase::storeLoginData(const QString &broker, const QString &user, const QString &pass,
@@ -184,10 +187,4 @@ QString LOCCTPAdapterBase::prepareFlowDirectory(const char *flowFolder, const ch
         return QString();
     }
     return flow;
-}
-
-bool LOCCTPAdapterBase::debugLogging()
-{
-    el::Logger *const logger = el::Loggers::getLogger("default", false);
-    return logger != nullptr && logger->enabled(el::Level::Debug);
 }

@@ -100,7 +100,8 @@ protected:
     // Logs "状态错误。当前状态为:%1" and returns false unless the state is
     // one of allowed (an empty list allows every state).
     bool checkState(std::initializer_list<int> allowed) const;
-    // The id of the next request.
+    // The id of the next request, noted for the trading unit on the
+    // sending thread.
     int takeRequestId();
     // Takes the arguments of reqConnect that are kept as they are given.
     void storeLoginData(const QString &broker, const QString &user, const QString &pass,
@@ -117,9 +118,6 @@ protected:
     // lock), then joins it; with release the thread object goes too.
     void endLoginThread(bool release);
     std::mutex mutex;
-
-    // Whether routine request lines are written at all (debug level enabled).
-    static bool debugLogging();
 
 private:
     const int orderInsertInterval;

@@ -4,6 +4,7 @@
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
+#include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/LOCBrokerTradingParams.h"
@@ -294,10 +295,11 @@ public:
     }
 
     void OnRspSettlementInfoConfirm(typename Traits::SettlementInfoConfirmField *record, RspInfo *info,
-                                    int, bool) override
+                                    int requestId, bool) override
     {
         if (!ctpObject)
             return;
+        const LOCRequestIds::Answer answering(requestId);
         const int state = ctpObject->state.load();
         const bool error = isErrorRspInfo(info);
         const bool failed = error || (Traits::confirmNeedsRecord && record == nullptr);
@@ -370,6 +372,9 @@ public:
         positionsDone = false;
         ordersDone = false;
         tradesDone = false;
+        std::lock_guard<std::mutex> returns(returnsMutex);
+        heldReturns.clear();
+        listsAnswered = NoLists;
     }
 
     // The post-login query sequence; runs on the post-login thread.
@@ -427,11 +432,21 @@ public:
             return;
         if constexpr (Traits::postLoginEndLines)
             LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
-        // The hand-over is taken before the state turns ready: from then on
-        // the answers and returns change the kept lists.
+        deliverLoginResult(enterReadyState(), -1);
+    }
+
+    // The end of a login: the lists as answered are taken for the unit, the
+    // state turns ready (from then on answers and returns change the kept
+    // lists), and the returns kept while the lists came are applied, in the
+    // order they came and before any later one, reaching the unit as returns
+    // of the ready state.
+    LOCLoginAccountInfo enterReadyState()
+    {
+        std::lock_guard<std::mutex> returns(returnsMutex);
         LOCLoginAccountInfo info = loginAccountInfo();
         ctpObject->state = Adapter::StateReady;
-        deliverLoginResult(info, -1);
+        replayHeldReturns();
+        return info;
     }
 
     // Ends a login attempt with a failure or stop code: the unit hears the
@@ -467,11 +482,12 @@ public:
     // post-login queries and lower waitingForAnswer; when ready they hand it
     // to the trading unit.
 
-    void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int,
-                                bool) override
+    void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int requestId,
+                                bool isLast) override
     {
         if (!ctpObject)
             return;
+        const LOCRequestIds::Answer answering(requestId);
         const bool error = isErrorRspInfo(info);
         const int state = ctpObject->state.load();
         if (record == nullptr || error) {
@@ -498,7 +514,9 @@ public:
             tradingAccount = funds;
         }
         LOG(DEBUG) << QString("接收到了查询资金账户应答");
-        if (state == Adapter::StateLoggingIn)
+        // While logging in, a record in another currency does not end the
+        // wait for the account's own one (unless nothing more comes).
+        if (state == Adapter::StateLoggingIn && (counted || isLast))
             waitingForAnswer = false;
         else if (state == Adapter::StateReady) {
             if (counted)
@@ -508,10 +526,11 @@ public:
     }
 
     void OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record, RspInfo *info,
-                                      int, bool) override
+                                      int requestId, bool) override
     {
         if (!ctpObject)
             return;
+        const LOCRequestIds::Answer answering(requestId);
         const bool error = isErrorRspInfo(info);
         const int state = ctpObject->state.load();
         if (record == nullptr || error) {
@@ -546,10 +565,11 @@ public:
     }
 
     void OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record,
-                                          RspInfo *info, int, bool) override
+                                          RspInfo *info, int requestId, bool) override
     {
         if (!ctpObject)
             return;
+        const LOCRequestIds::Answer answering(requestId);
         const bool error = isErrorRspInfo(info);
         const int state = ctpObject->state.load();
         if (record == nullptr || error) {
@@ -609,6 +629,8 @@ public:
         const QList<LOCOrderModel> kept = orders;
         ordersDone = true;
         lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            listsAnswered |= OrdersList;
         endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
     }
 
@@ -643,14 +665,17 @@ public:
         const QList<LOCTradeModel> kept = trades;
         tradesDone = true;
         lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            listsAnswered |= TradesList;
         endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
     }
 
-    void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int,
+    void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int requestId,
                                   bool isLast) override
     {
         if (!ctpObject)
             return;
+        const LOCRequestIds::Answer answering(requestId);
         const int state = ctpObject->state.load();
         if (isErrorRspInfo(info)) {
             positionsDone = false;
@@ -678,6 +703,8 @@ public:
         }
         positionsDone = true;
         lock.unlock();
+        if (state == Adapter::StateLoggingIn)
+            listsAnswered |= PositionsList;
         endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
                       "OnRspQryInvestorPosition");
     }
@@ -714,123 +741,17 @@ public:
             LOG(ERROR) << QString("收到的OrderField为nullptr或者对应的合约ID为空");
             return;
         }
+        std::lock_guard<std::mutex> returns(returnsMutex);
         const int state = ctpObject->state.load();
         if (state == Adapter::StateLoggingIn) {
-            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+            holdDuringLogin(record, nullptr);
             return;
         }
         if (state != Adapter::StateReady) {
             LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
             return;
         }
-        const QString orderRef = idText(record->OrderRef);
-        const QString key = QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(orderRef);
-        LOG(INFO) << QString("%1收到onRtnOrder，状态: %2, 状态文字:%3, 方向:%4, 开平:%5, 价格:%6, 数量:%7, 未成交数量:%8, "
-                             "ID:%9, 合约:%10, sysID:%11 ,报单提交状态:%12 ")
-                         .arg(QString(Traits::spiClassName), QString(QChar(record->OrderStatus)),
-                              brokerText(record->StatusMsg), QString(QChar(record->Direction)),
-                              idText(record->CombOffsetFlag), QString::number(record->LimitPrice, 'g', 6),
-                              QString::number(record->VolumeTotalOriginal), QString::number(record->VolumeTotal), key)
-                         .arg(idText(record->InstrumentID), idText(record->OrderSysID),
-                              QString(QChar(record->OrderSubmitStatus)));
-        LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
-        const QString sysId = idText(record->OrderSysID);
-        std::vector<typename Traits::TradeField> parked;
-        LOCOrderModel order;
-        enum { Changed, Cancelled, Rejected, Added } outcome = Changed;
-        {
-            std::lock_guard<std::mutex> lock(dataMutex);
-            const int index = indexOfOrder(key);
-            if (index >= 0) {
-                order = orders.at(index);
-                order.insertTime = idText(record->InsertTime);
-                if (order.insertTime.isEmpty())
-                    order.insertTime = currentTime();
-                if (!sysId.isEmpty())
-                    order.orderSysId = sysId;
-                order.volumeTraded = record->VolumeTraded;
-                order.volumeRemaining = record->VolumeTotal;
-                order.statusMessage = brokerText(record->StatusMsg);
-                // The return is the broker's view of the volumes: the status
-                // follows it, not the order in which fills came.
-                order.status = returnStatus(*record);
-                if (record->OrderStatus == '5') {
-                    order.updateTime = idText(record->CancelTime);
-                    if (order.updateTime.isEmpty())
-                        order.updateTime = currentTime();
-                    outcome = record->OrderSubmitStatus == '4' ? Rejected : Cancelled;
-                }
-                orders[index] = order;
-            } else {
-                order.orderKey = key;
-                order.instrumentId = instrumentIdOf(*record);
-                order.direction = LOCCTPAnswerRules::direction(record->Direction);
-                order.offset = LOCCTPAnswerRules::offset(record->CombOffsetFlag[0]);
-                order.hedge = flowHedge(record->CombHedgeFlag[0]);
-                order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
-                order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
-                order.limitPrice = record->LimitPrice;
-                order.stopPrice = record->StopPrice;
-                order.volume = record->VolumeTotalOriginal;
-                order.volumeRemaining = record->VolumeTotal;
-                order.volumeNotFilled = record->VolumeTotalOriginal;
-                order.volumeTraded = record->VolumeTraded;
-                order.insertDate = idText(record->InsertDate);
-                if (order.insertDate.isEmpty())
-                    order.insertDate = QDate::currentDate().toString("yyyyMMdd");
-                order.insertTime = idText(record->InsertTime);
-                if (order.insertTime.isEmpty())
-                    order.insertTime = currentTime();
-                order.status = returnStatus(*record);
-                order.statusMessage = brokerText(record->StatusMsg);
-                order.isOwnSession = record->SessionID == loginSessionId;
-                order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
-                order.orderSysId = sysId;
-                order.sequence = orders.size() + 1;
-                appendOrder(order);
-                outcome = Added;
-            }
-            if (!sysId.isEmpty()) {
-                if (dicSysidSfrId.contains(sysId)) {
-                    LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
-                } else {
-                    // A fill carries no session: its order reference names
-                    // an order of this session only, as every session
-                    // numbers its references afresh.
-                    const bool ownSession = record->SessionID == loginSessionId && record->FrontID == loginFrontId;
-                    if (ownSession)
-                        dicOrderRefSfrId.insert(orderRef, key);
-                    dicSysidSfrId.insert(sysId, key);
-                    auto waiting = dicOrderRefTrades.find(orderRef);
-                    if (waiting != dicOrderRefTrades.end())
-                        takeParkedFills(waiting.value(), sysId, ownSession, parked);
-                }
-            }
-        }
-        if (callback) {
-            switch (outcome) {
-            case Changed:
-                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
-                break;
-            case Cancelled:
-                callback->onRtnOrderCancel(ctpObject, order);
-                break;
-            case Rejected:
-                callback->onRtnErrOrder(ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
-                break;
-            case Added:
-                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_New);
-                break;
-            }
-        } else if (outcome == Added) {
-            LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(state);
-        }
-        // Fills that came before their order, in the order they came.
-        for (typename Traits::TradeField &trade : parked) {
-            if constexpr (Traits::heldFillLine != nullptr)
-                LOG(ERROR) << QString(Traits::heldFillLine);
-            OnRtnTrade(&trade);
-        }
+        orderReturn(*record, AllLists);
     }
 
     void OnRtnTrade(typename Traits::TradeField *record) override
@@ -841,10 +762,11 @@ public:
                          .arg(QString(Traits::tradeRecordName), idText(record->InstrumentID),
                               QString(QChar(record->Direction)), QString::number(record->Volume),
                               idText(record->OrderRef), idText(record->OrderSysID), QString(QChar(record->OffsetFlag)));
+        std::lock_guard<std::mutex> returns(returnsMutex);
         const int state = ctpObject->state.load();
         if (state == Adapter::StateLoggingIn) {
-            lastRtnTime = LOCCTPLoginPacing::monotonicMs();
             LOG(INFO) << QString("收到的%1，账户尚在登录中").arg(QString(Traits::loggingInTradeRecordName));
+            holdDuringLogin(nullptr, record);
             return;
         }
         if (record->InstrumentID[0] == 0) {
@@ -855,98 +777,95 @@ public:
             LOG(ERROR) << QString("在未登录状态时进入了OnRtnTrade处理，当前状态为:%1").arg(state);
             return;
         }
-        const QString sysId = idText(record->OrderSysID);
-        const QString orderRef = idText(record->OrderRef);
-        LOCInvestorPositionModel position;
-        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
-        LOCOrderModel order;
-        LOCTradeModel trade;
-        bool positionMoved = false;
-        {
-            std::lock_guard<std::mutex> lock(dataMutex);
-            QString key;
-            if (!sysId.isEmpty() && dicSysidSfrId.contains(sysId))
-                key = dicSysidSfrId.value(sysId);
-            else if (!orderRef.isEmpty() && dicOrderRefSfrId.contains(orderRef))
-                key = dicOrderRefSfrId.value(orderRef);
-            else
-                LOG(INFO) << QString("先来成交再来报单!!!!!!");
-            if (key.isEmpty()) {
-                LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
-                                 .arg(QString(Traits::heldTradeRecordName), sysId, orderRef);
-                dicOrderRefTrades[orderRef].push_back(*record);
-                return;
-            }
-            const int orderIndex = indexOfOrder(key);
-            if (orderIndex >= 0)
-                order = orders.at(orderIndex);
-            else
-                LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
-            // The order is known from the maps: no search by exchange id.
-            trade = fillOf(*record);
-            trade.sequence = -1;
-            const QString fillKey = fillKeyOf(*record);
-            if (fillKeys.contains(fillKey)) {
-                LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
-                return;
-            }
-            if constexpr (Traits::logsFillValid)
-                LOG(INFO) << QString("currentTM数据有效");
-            fillKeys.insert(fillKey);
-            if constexpr (Traits::fillsPrepended)
-                trades.prepend(trade);
-            else
-                trades.append(trade);
-            trade.sequence = trades.size();
-            bool found = false;
-            const int multiple =
-                MarketInstrumentManager::instance()->getInstrument(trade.instrumentId, &found).volumeMultiple;
-            // Without the instrument's reference data the position step is
-            // skipped, but the fill still reaches the order and the books.
-            if (!found)
-                LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record->InstrumentID));
-            if (orderIndex < 0) {
-                // The order is not known: the fill moves the position but
-                // reports no made-up order.
-                order = LOCOrderModel();
-            } else {
-                applyFillToOrder(order, *record);
-                orders[orderIndex] = order;
-                // Only an order list that holds a key twice (as a broker
-                // may list it) needs the other entries of the key too.
-                if (this->orderIndex.size() != orders.size()) {
-                    for (int i = orderIndex + 1; i < orders.size(); ++i) {
-                        if (orders.at(i).orderKey == order.orderKey)
-                            orders[i] = order;
-                    }
-                }
-            }
-            trade.orderKey = order.orderKey;
-            positionMoved = found && movePositionBook(trade, multiple, position, change);
-        }
-        if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load()) {
-            if (positionMoved)
-                callback->onRtnPosition(ctpObject, position, change);
-            if (!order.orderKey.isEmpty())
-                callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
-            callback->onRtnTrade(ctpObject, trade);
-        }
+        fillReturn(*record, AllLists);
     }
+
+    // The login's lists, as bits. The lists answered before a return of the
+    // login came do not hold it (the broker answered them before its
+    // event): once the lists are in it is applied to those, and only those.
+    // A return of the ready state is applied to all.
+    enum LoginLists { NoLists = 0, PositionsList = 1, OrdersList = 2, TradesList = 4, AllLists = 7 };
+
+    // A fill that came before its order, parked under its order reference,
+    // with the lists it is to be applied to.
+    struct ParkedFill
+    {
+        typename Traits::TradeField record;
+        int lists;
+    };
+
+    // An order or trade return of the login, with the lists it is to be
+    // applied to.
+    struct HeldReturn
+    {
+        bool isFill;
+        typename Traits::OrderField order;
+        typename Traits::TradeField fill;
+        int lists;
+    };
 
     // The fills parked under an order's reference that are that order's:
     // those with its exchange order id, and those without one when the
     // order is of this session. The others stay parked. The caller holds
     // dataMutex.
-    static void takeParkedFills(std::vector<typename Traits::TradeField> &waiting, const QString &sysId,
-                                bool ownSession, std::vector<typename Traits::TradeField> &taken)
+    static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &sysId, bool ownSession,
+                                std::vector<ParkedFill> &taken)
     {
-        auto mine = [&](const typename Traits::TradeField &fill) {
-            const QString fillSysId = idText(fill.OrderSysID);
+        auto mine = [&](const ParkedFill &fill) {
+            const QString fillSysId = idText(fill.record.OrderSysID);
             return fillSysId == sysId || (fillSysId.isEmpty() && ownSession);
         };
         const auto kept = std::stable_partition(waiting.begin(), waiting.end(), [&](const auto &fill) { return !mine(fill); });
         taken.assign(kept, waiting.end());
         waiting.erase(kept, waiting.end());
+    }
+
+    // An order return of the ready state, or one kept from the login (lists:
+    // the login lists answered before it came; only the order list is
+    // looked at). The caller holds returnsMutex.
+    void orderReturn(const typename Traits::OrderField &record, int lists)
+    {
+        const QString orderRef = idText(record.OrderRef);
+        const QString key = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
+        logOrderReturn(record, key);
+        LOCOrderModel order;
+        OrderOutcome outcome = OrderUnchanged;
+        std::vector<ParkedFill> released;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            if (lists & OrdersList)
+                outcome = bookOrderReturn(record, key, order);
+            registerExchangeOrderId(record, key, released);
+        }
+        reportOrderReturn(outcome, order);
+        // Fills that came before their order, in the order they came.
+        for (const ParkedFill &fill : released) {
+            if constexpr (Traits::heldFillLine != nullptr)
+                LOG(ERROR) << QString(Traits::heldFillLine);
+            fillReturn(fill.record, fill.lists);
+        }
+    }
+
+    // A fill of the ready state, or one kept from the login (lists: the login
+    // lists answered before it came, which do not hold it). The caller holds
+    // returnsMutex.
+    void fillReturn(const typename Traits::TradeField &record, int lists)
+    {
+        BookedFill booked;
+        {
+            std::lock_guard<std::mutex> lock(dataMutex);
+            const QString key = orderKeyOfFill(record);
+            if (key.isEmpty()) {
+                LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
+                                 .arg(QString(Traits::heldTradeRecordName), idText(record.OrderSysID),
+                                      idText(record.OrderRef));
+                dicOrderRefTrades[idText(record.OrderRef)].push_back(ParkedFill{record, lists});
+                return;
+            }
+            if (!bookFill(record, key, lists, booked))
+                return;
+        }
+        reportFill(booked);
     }
 
     // One instrument's records of one position direction, in arrival order.
@@ -1002,7 +921,7 @@ public:
             if (!found) {
                 // A real open position must not vanish from the client: it
                 // is kept, without the averages that need the multiple.
-                LOG(ERROR) << QString("无法获取合约%1的乘数，跳过此次持仓计算").arg(group.instrumentId);
+                LOG(ERROR) << QString("无法获取合约%1的乘数，持仓照常保留，不计算均价").arg(group.instrumentId);
             }
             for (const typename Traits::InvestorPositionField &record : records) {
                 if (record.Position - record.TodayPosition > 0 && instrumentIdOf(record) == group.instrumentId) {
@@ -1087,12 +1006,7 @@ public:
         order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
         order.hedge = LOCCTPAnswerRules::orderHedge(record.CombHedgeFlag[0]);
         order.limitPrice = record.LimitPrice;
-        order.insertDate = idText(record.InsertDate);
-        if (order.insertDate.isEmpty())
-            order.insertDate = QDate::currentDate().toString("yyyyMMdd");
-        order.insertTime = idText(record.InsertTime);
-        if (order.insertTime.isEmpty())
-            order.insertTime = QTime::currentTime().toString("hh:mm:ss");
+        takeInsertTime(order, record);
         order.volume = record.VolumeTotalOriginal;
         // A listed order carries what it filled: a finished order listed
         // after a reconnect must not read as filled with nothing.
@@ -1198,13 +1112,22 @@ public:
     // reference, in arrival order.
     QMap<QString, QString> dicSysidSfrId;
     QMap<QString, QString> dicOrderRefSfrId;
-    QMap<QString, std::vector<typename Traits::TradeField>> dicOrderRefTrades;
+    QMap<QString, std::vector<ParkedFill>> dicOrderRefTrades;
     // Order key -> index of its first entry in orders.
     QHash<QString, int> orderIndex;
     // Exchange, trade id and direction of every fill kept in trades.
     QSet<QString> fillKeys;
     // Set by the first result of a login attempt (one Spi per attempt).
     std::atomic<bool> loginResultDelivered{false};
+    // Every order and trade return runs under returnsMutex from start to
+    // end, and so does the hand-over to the ready state: a return of the
+    // login is either kept in heldReturns and applied by the hand-over, or
+    // comes after it. listsAnswered (LoginLists) tells which login lists
+    // were answered before a return came; written by the answers, on the
+    // API's thread like the returns.
+    std::mutex returnsMutex;
+    std::vector<HeldReturn> heldReturns;
+    std::atomic<int> listsAnswered{NoLists};
 
 protected:
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.
@@ -1227,6 +1150,271 @@ protected:
     }
 
 private:
+    enum OrderOutcome { OrderUnchanged, OrderChanged, OrderCancelled, OrderRejected, OrderAdded };
+
+    // What one fill changed, for its reports.
+    struct BookedFill
+    {
+        LOCTradeModel trade;
+        bool tradeBooked = false;
+        LOCOrderModel order;
+        bool orderMoved = false;
+        LOCInvestorPositionModel position;
+        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
+        bool positionMoved = false;
+    };
+
+    // A return during the login moves the quiet wait on; once a login list
+    // has been answered it is kept for the hand-over to the ready state,
+    // with the lists that will then lack it. The caller holds returnsMutex.
+    void holdDuringLogin(const typename Traits::OrderField *order, const typename Traits::TradeField *fill)
+    {
+        lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+        const int lists = listsAnswered.load();
+        if (lists == NoLists || (fill && fill->InstrumentID[0] == 0))
+            return;
+        HeldReturn held{};
+        held.isFill = fill != nullptr;
+        if (fill)
+            held.fill = *fill;
+        else
+            held.order = *order;
+        held.lists = lists;
+        heldReturns.push_back(held);
+    }
+
+    // The returns kept during the login, applied in the order they came
+    // once the lists are in. The caller holds returnsMutex.
+    void replayHeldReturns()
+    {
+        std::vector<HeldReturn> held;
+        held.swap(heldReturns);
+        for (const HeldReturn &r : held) {
+            if (r.isFill)
+                fillReturn(r.fill, r.lists);
+            else
+                orderReturn(r.order, r.lists);
+        }
+    }
+
+    void logOrderReturn(const typename Traits::OrderField &record, const QString &key) const
+    {
+        LOG(INFO) << QString("%1收到onRtnOrder，状态: %2, 状态文字:%3, 方向:%4, 开平:%5, 价格:%6, 数量:%7, 未成交数量:%8, "
+                             "ID:%9, 合约:%10, sysID:%11 ,报单提交状态:%12 ")
+                         .arg(QString(Traits::spiClassName), QString(QChar(record.OrderStatus)),
+                              brokerText(record.StatusMsg), QString(QChar(record.Direction)),
+                              idText(record.CombOffsetFlag), QString::number(record.LimitPrice, 'g', 6),
+                              QString::number(record.VolumeTotalOriginal), QString::number(record.VolumeTotal), key)
+                         .arg(idText(record.InstrumentID), idText(record.OrderSysID),
+                              QString(QChar(record.OrderSubmitStatus)));
+    }
+
+    // Updates the kept order of the key, or adds it. The caller holds
+    // dataMutex.
+    OrderOutcome bookOrderReturn(const typename Traits::OrderField &record, const QString &key, LOCOrderModel &order)
+    {
+        const QString sysId = idText(record.OrderSysID);
+        const int index = indexOfOrder(key);
+        if (index < 0) {
+            order = newOrderOf(record, key);
+            order.sequence = orders.size() + 1;
+            appendOrder(order);
+            return OrderAdded;
+        }
+        order = orders.at(index);
+        order.insertTime = idText(record.InsertTime);
+        if (order.insertTime.isEmpty())
+            order.insertTime = currentTime();
+        if (!sysId.isEmpty())
+            order.orderSysId = sysId;
+        // The return is the broker's count of the volumes, but a fill may
+        // have come before the return that counts it: what the fills
+        // counted stands.
+        order.volumeTraded = std::max(record.VolumeTraded, order.volume - order.volumeNotFilled);
+        order.volumeRemaining = std::max(0, std::min(record.VolumeTotal, order.volumeNotFilled));
+        order.statusMessage = brokerText(record.StatusMsg);
+        order.status = returnStatus(record, order.volumeTraded, order.volumeRemaining);
+        OrderOutcome outcome = OrderChanged;
+        if (record.OrderStatus == '5') {
+            order.updateTime = idText(record.CancelTime);
+            if (order.updateTime.isEmpty())
+                order.updateTime = currentTime();
+            outcome = record.OrderSubmitStatus == '4' ? OrderRejected : OrderCancelled;
+        }
+        orders[index] = order;
+        return outcome;
+    }
+
+    // The order a first return makes known.
+    LOCOrderModel newOrderOf(const typename Traits::OrderField &record, const QString &key) const
+    {
+        LOCOrderModel order;
+        order.orderKey = key;
+        order.instrumentId = instrumentIdOf(record);
+        order.direction = LOCCTPAnswerRules::direction(record.Direction);
+        order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
+        order.hedge = flowHedge(record.CombHedgeFlag[0]);
+        order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record.ContingentCondition);
+        order.priceType = LOCCTPAnswerRules::priceType(record.OrderPriceType);
+        order.limitPrice = record.LimitPrice;
+        order.stopPrice = record.StopPrice;
+        order.volume = record.VolumeTotalOriginal;
+        order.volumeRemaining = record.VolumeTotal;
+        order.volumeNotFilled = record.VolumeTotalOriginal;
+        order.volumeTraded = record.VolumeTraded;
+        takeInsertTime(order, record);
+        order.status = returnStatus(record, record.VolumeTraded, record.VolumeTotal);
+        order.statusMessage = brokerText(record.StatusMsg);
+        order.isOwnSession = record.SessionID == loginSessionId;
+        order.orderRef = LOCCTPAnswerRules::orderRefNumber(idText(record.OrderRef));
+        order.orderSysId = idText(record.OrderSysID);
+        return order;
+    }
+
+    // The first return with an exchange order id names the order for its
+    // fills, and releases the fills parked for it. The caller holds
+    // dataMutex.
+    void registerExchangeOrderId(const typename Traits::OrderField &record, const QString &key,
+                                 std::vector<ParkedFill> &released)
+    {
+        const QString sysId = idText(record.OrderSysID);
+        if (sysId.isEmpty())
+            return;
+        if (dicSysidSfrId.contains(sysId)) {
+            LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
+            return;
+        }
+        // A fill carries no session: its order reference names an order of
+        // this session only, as every session numbers its references afresh.
+        const QString orderRef = idText(record.OrderRef);
+        const bool ownSession = record.SessionID == loginSessionId && record.FrontID == loginFrontId;
+        if (ownSession)
+            dicOrderRefSfrId.insert(orderRef, key);
+        dicSysidSfrId.insert(sysId, key);
+        auto waiting = dicOrderRefTrades.find(orderRef);
+        if (waiting != dicOrderRefTrades.end())
+            takeParkedFills(waiting.value(), sysId, ownSession, released);
+    }
+
+    void reportOrderReturn(OrderOutcome outcome, const LOCOrderModel &order)
+    {
+        LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
+        if (!callback) {
+            if (outcome == OrderAdded)
+                LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(ctpObject->state.load());
+            return;
+        }
+        switch (outcome) {
+        case OrderUnchanged:
+            break;
+        case OrderChanged:
+            callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
+            break;
+        case OrderCancelled:
+            callback->onRtnOrderCancel(ctpObject, order);
+            break;
+        case OrderRejected:
+            callback->onRtnErrOrder(ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
+            break;
+        case OrderAdded:
+            callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_New);
+            break;
+        }
+    }
+
+    // The key of the order a fill belongs to, by its exchange order id, else
+    // by its order reference; empty while the order is not known. The
+    // caller holds dataMutex.
+    QString orderKeyOfFill(const typename Traits::TradeField &record) const
+    {
+        const QString sysId = idText(record.OrderSysID);
+        const QString orderRef = idText(record.OrderRef);
+        if (!sysId.isEmpty() && dicSysidSfrId.contains(sysId))
+            return dicSysidSfrId.value(sysId);
+        if (!orderRef.isEmpty() && dicOrderRefSfrId.contains(orderRef))
+            return dicOrderRefSfrId.value(orderRef);
+        LOG(INFO) << QString("先来成交再来报单!!!!!!");
+        return QString();
+    }
+
+    // Books one fill of a known order: in the trade list unless the list
+    // holds it already, in the order and position book where lists says
+    // they lack it. False for a fill seen before (nothing changes). The
+    // caller holds dataMutex.
+    bool bookFill(const typename Traits::TradeField &record, const QString &key, int lists, BookedFill &booked)
+    {
+        const int index = indexOfOrder(key);
+        if (index < 0)
+            LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
+        // The order is known from the maps: no search by exchange id.
+        booked.trade = fillOf(record);
+        booked.trade.sequence = -1;
+        const QString fillKey = fillKeyOf(record);
+        const bool listed = fillKeys.contains(fillKey);
+        if (listed && (lists & TradesList)) {
+            LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
+            return false;
+        }
+        if (!listed) {
+            if constexpr (Traits::logsFillValid)
+                LOG(INFO) << QString("currentTM数据有效");
+            fillKeys.insert(fillKey);
+            if constexpr (Traits::fillsPrepended)
+                trades.prepend(booked.trade);
+            else
+                trades.append(booked.trade);
+            booked.trade.sequence = trades.size();
+            booked.tradeBooked = true;
+        }
+        bool found = false;
+        const int multiple =
+            MarketInstrumentManager::instance()->getInstrument(booked.trade.instrumentId, &found).volumeMultiple;
+        // Without the instrument's reference data the position step is
+        // skipped, but the fill still reaches the order and the books.
+        if (!found)
+            LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record.InstrumentID));
+        // An order that is not known gets no made-up update.
+        if (index >= 0) {
+            booked.trade.orderKey = key;
+            if (lists & OrdersList) {
+                booked.order = orders.at(index);
+                applyFillToOrder(booked.order, record);
+                writeOrderOfKey(index, booked.order);
+                booked.orderMoved = true;
+            }
+        }
+        booked.positionMoved =
+            found && (lists & PositionsList) && movePositionBook(booked.trade, multiple, booked.position, booked.change);
+        return true;
+    }
+
+    // Puts the order in place of its first entry, and of the others of its
+    // key (a broker may list a key twice). The caller holds dataMutex.
+    void writeOrderOfKey(int index, const LOCOrderModel &order)
+    {
+        orders[index] = order;
+        if (orderIndex.size() == orders.size())
+            return;
+        for (int i = index + 1; i < orders.size(); ++i) {
+            if (orders.at(i).orderKey == order.orderKey)
+                orders[i] = order;
+        }
+    }
+
+    // A fill is reported as the position, then the order, then the trade.
+    void reportFill(const BookedFill &booked)
+    {
+        LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
+        if (!callback)
+            return;
+        if (booked.positionMoved)
+            callback->onRtnPosition(ctpObject, booked.position, booked.change);
+        if (booked.orderMoved)
+            callback->onRtnOrder(ctpObject, booked.order, LOCOrderModelChangeType_Update);
+        if (booked.tradeBooked)
+            callback->onRtnTrade(ctpObject, booked.trade);
+    }
+
     // Calls the trading unit's callback operation, if a callback is set,
     // with the adapter, the result, the code and the text.
     template <class Result>
@@ -1292,6 +1480,18 @@ private:
 
     static QString currentTime() { return QTime::currentTime().toString("hh:mm:ss"); }
 
+    // The insert date and time a record carries; today and now where it
+    // carries none.
+    static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record)
+    {
+        order.insertDate = idText(record.InsertDate);
+        if (order.insertDate.isEmpty())
+            order.insertDate = QDate::currentDate().toString("yyyyMMdd");
+        order.insertTime = idText(record.InsertTime);
+        if (order.insertTime.isEmpty())
+            order.insertTime = currentTime();
+    }
+
     // Hedge of an order of the order flow: '1', '2', '3' kept, '5' else.
     static LOCTradeHedgeType flowHedge(char code)
     {
@@ -1299,8 +1499,8 @@ private:
     }
 
     // An order's status by one order return: refusal, cancellation and
-    // trigger by their codes, otherwise by the volumes the return carries.
-    static LOCTradeOrderStatusType returnStatus(const typename Traits::OrderField &record)
+    // trigger by their codes, otherwise by its traded and remaining volumes.
+    static LOCTradeOrderStatusType returnStatus(const typename Traits::OrderField &record, int traded, int remaining)
     {
         if (record.OrderSubmitStatus == '4')
             return LOCTradeOrderStatusType_Error;
@@ -1308,8 +1508,8 @@ private:
             return LOCTradeOrderStatusType_Canceled;
         if (record.OrderStatus == 'c')
             return LOCTradeOrderStatusType_Touched;
-        if (record.VolumeTraded > 0)
-            return record.VolumeTotal == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
+        if (traded > 0)
+            return remaining == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
         return LOCTradeOrderStatusType_NoTrade;
     }
 
@@ -1411,6 +1611,10 @@ private:
             order.tradedAveragePrice =
                 (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + record.Volume);
         order.volumeNotFilled -= record.Volume;
+        // Counted from the fills: the order return that counts this fill
+        // may come after it.
+        order.volumeTraded = std::max(order.volumeTraded, order.volume - order.volumeNotFilled);
+        order.volumeRemaining = std::max(0, std::min(order.volumeRemaining, order.volumeNotFilled));
         if (order.status != LOCTradeOrderStatusType_Canceled && order.status != LOCTradeOrderStatusType_Error) {
             if (order.volumeRemaining != 0) {
                 order.status = LOCTradeOrderStatusType_PartTraded;
@@ -1488,16 +1692,18 @@ private:
         return true;
     }
 
-    // A refreshed position updates its kept entry; a position the client
-    // does not keep yet is only reported. The caller holds dataMutex.
+    // A refreshed position updates its kept entry; one the book lacks is
+    // taken in, as the broker's list is the truth. The caller holds
+    // dataMutex.
     void mergeIntoPositions(const LOCInvestorPositionModel &position)
     {
         const int index = indexOfPosition(position.direction, position.instrumentId);
         if (index < 0) {
-            LOG(ERROR) << QString("查询到了原来没有的持仓：%1 %2 %3")
+            LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
                               .arg(position.instrumentId)
                               .arg(static_cast<int>(position.direction))
                               .arg(position.position);
+            positions.append(position);
             return;
         }
         LOCInvestorPositionModel &kept = positions[index];

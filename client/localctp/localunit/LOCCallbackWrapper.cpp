@@ -21,7 +21,7 @@ void LOCCallbackWrapper::attach(LOCTradeCommandBase *command, LOCTradeCommandCal
 
 void LOCCallbackWrapper::complete()
 {
-    if (QThread::currentThread() == thread()) {
+    if (!postsAlways && QThread::currentThread() == thread()) {
         completed.store(true, std::memory_order_release);
         slotCallback();
         return;

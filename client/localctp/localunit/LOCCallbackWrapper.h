@@ -44,6 +44,9 @@ public:
     // only through Qt's event queue, which a race detector cannot see into.
     void complete();
 
+    // Posted even when completed on the requester's own thread, so the
+    // requester learns the outcome after its request call has returned.
+    bool postsAlways = false;
     // Not owned until slotCallback runs.
     LOCTradeCommandBase *command = nullptr;
     LOCTradeCommandCallback callback;

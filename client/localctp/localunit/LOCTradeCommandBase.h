@@ -27,4 +27,7 @@ public:
     int commandType = LOCTradeCommandType_Exit;
     int result = LOCTradeCommandResult_Success;
     LOCCallbackWrapper *callbackWrapper = nullptr;
+    // The broker API's request id a request went out with, or an answer came
+    // with; 0 when the adapter did not tell.
+    int requestId = 0;
 };

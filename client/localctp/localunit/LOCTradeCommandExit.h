@@ -6,5 +6,5 @@
 class LOCTradeCommandExit : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandExit();
+    LOCTradeCommandExit() = default;
 };

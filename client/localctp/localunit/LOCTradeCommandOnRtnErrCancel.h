@@ -6,5 +6,5 @@
 class LOCTradeCommandOnRtnErrCancel : public LOCTradeCommandRtnErrBase
 {
 public:
-    LOCTradeCommandOnRtnErrCancel();
+    LOCTradeCommandOnRtnErrCancel() : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrCancel) {}
 };

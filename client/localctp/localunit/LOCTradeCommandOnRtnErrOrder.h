@@ -6,5 +6,5 @@
 class LOCTradeCommandOnRtnErrOrder : public LOCTradeCommandRtnErrBase
 {
 public:
-    LOCTradeCommandOnRtnErrOrder();
+    LOCTradeCommandOnRtnErrOrder() : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrOrder) {}
 };

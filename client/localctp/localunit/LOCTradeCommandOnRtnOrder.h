@@ -8,7 +8,7 @@
 class LOCTradeCommandOnRtnOrder : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandOnRtnOrder();
+    LOCTradeCommandOnRtnOrder() { commandType = LOCTradeCommandType_OnRtnOrder; }
 
     LOCOrderModel order;
     LOCOrderModelChangeType changeType = LOCOrderModelChangeType_Update;

@@ -7,7 +7,7 @@
 class LOCTradeCommandOnRtnOrderCancel : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandOnRtnOrderCancel();
+    LOCTradeCommandOnRtnOrderCancel() { commandType = LOCTradeCommandType_OnRtnOrderCancel; }
 
     LOCOrderModel order;
 };

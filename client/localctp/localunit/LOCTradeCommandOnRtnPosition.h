@@ -8,7 +8,7 @@
 class LOCTradeCommandOnRtnPosition : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandOnRtnPosition();
+    LOCTradeCommandOnRtnPosition() { commandType = LOCTradeCommandType_OnRtnPosition; }
 
     LOCInvestorPositionModel position;
     LOCPositionModelChangeType changeType = LOCPositionModelChangeType_Update;

@@ -7,7 +7,7 @@
 class LOCTradeCommandOnRtnTrade : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandOnRtnTrade();
+    LOCTradeCommandOnRtnTrade() { commandType = LOCTradeCommandType_OnRtnTrade; }
 
     LOCTradeModel trade;
 };

@@ -8,31 +8,57 @@ LOCTradeCommandQueue::~LOCTradeCommandQueue()
         delete command;
 }
 
-void LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
+bool LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return false;
         if (front)
             m_commands.push_front(command);
         else
             m_commands.push_back(command);
     }
     m_changed.notify_one();
+    return true;
 }
 
 bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const quint64 wakeAtStart = m_wakeCount;
+    m_executing = false;
     // wait_until keeps the deadline across spurious wake-ups.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    m_changed.wait_until(lock, deadline,
-                         [&] { return !m_commands.empty() || m_wakeCount != wakeAtStart; });
+    m_changed.wait_until(lock, deadline, [&] {
+        return (!m_commands.empty() || m_wakeCount != wakeAtStart) && !m_executing;
+    });
+    // A borrower's request is short: its end is waited for past the deadline.
+    m_changed.wait(lock, [&] { return !m_executing; });
+    m_executing = true;
     if (m_commands.empty())
         return false;
     out = m_commands.front();
     m_commands.pop_front();
     return true;
+}
+
+bool LOCTradeCommandQueue::lend()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed || m_executing || !m_commands.empty())
+        return false;
+    m_executing = true;
+    return true;
+}
+
+void LOCTradeCommandQueue::giveBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_executing = false;
+    }
+    m_changed.notify_all();
 }
 
 void LOCTradeCommandQueue::wake()
@@ -54,9 +80,10 @@ QList<LOCTradeCommandBase *> LOCTradeCommandQueue::snapshot() const
     return copy;
 }
 
-QList<LOCTradeCommandBase *> LOCTradeCommandQueue::takeAll()
+QList<LOCTradeCommandBase *> LOCTradeCommandQueue::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
     QList<LOCTradeCommandBase *> all;
     all.reserve(int(m_commands.size()));
     for (LOCTradeCommandBase *command : m_commands)

@@ -12,6 +12,16 @@ class LOCTradeCommandBase;
 // A trading unit's command queue: answers to queries jump to the front,
 // everything else joins the back. Any thread pushes; the unit's thread pops.
 // The lock is held only for the queue operation itself. Owns what it holds.
+// Once closed (the unit's login cycle ended) it takes nothing more: a push
+// that comes too late is refused under the same lock that emptied it, so a
+// command is either taken out by the close or never queued.
+//
+// One thread at a time executes commands: the unit's thread, except while
+// it waits in pop() on an empty queue; then a requester may borrow the turn
+// (lend()) and execute its own request at once, sparing the wake-up of the
+// unit's thread. The unit's thread takes the turn back on leaving pop(), so
+// whatever it does outside pop() (its teardown included) never overlaps a
+// borrower.
 class LOCTradeCommandQueue
 {
 public:
@@ -22,17 +32,25 @@ public:
     // (completing every request) before it goes.
     ~LOCTradeCommandQueue();
 
-    void push(LOCTradeCommandBase *command, bool front);
+    // False, leaving the command with the caller, when the queue is closed.
+    bool push(LOCTradeCommandBase *command, bool front);
     // Waits (steady clock) until a command is queued, the timeout passes or
-    // wake() is called; true with the front command in out.
+    // wake() is called, and the turn is back from any borrower; true with
+    // the front command in out.
     bool pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout);
+    // True when the turn was free and the queue empty: the caller executes
+    // until giveBack(). False while the unit's thread works, a command waits
+    // (it must go first), another requester holds the turn, or once closed.
+    bool lend();
+    void giveBack();
     // Ends the waits of pop() in progress early (they return false when the
     // queue is still empty); used to stop the unit's thread promptly.
     void wake();
     // The queued pointers, front to back.
     QList<LOCTradeCommandBase *> snapshot() const;
-    // Takes every command out, front first.
-    QList<LOCTradeCommandBase *> takeAll();
+    // Takes every command out, front first, and closes the queue for good
+    // (a unit runs one login cycle).
+    QList<LOCTradeCommandBase *> close();
     int size() const;
 
 private:
@@ -40,4 +58,8 @@ private:
     std::condition_variable m_changed;
     std::deque<LOCTradeCommandBase *> m_commands;
     quint64 m_wakeCount = 0;
+    bool m_closed = false;
+    // Someone executes: the unit's thread outside pop(), or a borrower. Set
+    // until the unit's thread first waits in pop().
+    bool m_executing = true;
 };

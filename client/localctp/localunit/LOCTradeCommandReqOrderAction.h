@@ -6,7 +6,7 @@
 class LOCTradeCommandReqOrderAction : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandReqOrderAction();
+    LOCTradeCommandReqOrderAction() { commandType = LOCTradeCommandType_ReqOrderAction; }
 
     // "SessionID|FrontID|OrderRef" of the order to cancel.
     QString orderKey;

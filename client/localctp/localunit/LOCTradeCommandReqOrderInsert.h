@@ -10,7 +10,7 @@
 class LOCTradeCommandReqOrderInsert : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandReqOrderInsert();
+    LOCTradeCommandReqOrderInsert() { commandType = LOCTradeCommandType_ReqOrderInsert; }
 
     // May carry an exchange suffix after "."; the unit cuts it off.
     QString instrumentId;

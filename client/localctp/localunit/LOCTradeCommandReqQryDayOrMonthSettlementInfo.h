@@ -6,7 +6,10 @@
 class LOCTradeCommandReqQryDayOrMonthSettlementInfo : public LOCTradeCommandBase
 {
 public:
-    LOCTradeCommandReqQryDayOrMonthSettlementInfo();
+    LOCTradeCommandReqQryDayOrMonthSettlementInfo()
+    {
+        commandType = LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo;
+    }
 
     // A day "yyyyMMdd" or a month "yyyyMM".
     QString tradingDay;

@@ -7,7 +7,10 @@
 class LOCTradeCommandReqQryInstrumentCommissionRate : public LOCTradeCommandQueryBase<LOCTradeCommandRspQryInstrumentCommissionRate>
 {
 public:
-    LOCTradeCommandReqQryInstrumentCommissionRate();
+    LOCTradeCommandReqQryInstrumentCommissionRate()
+    {
+        commandType = LOCTradeCommandType_ReqQryInstrumentCommissionRate;
+    }
 
     QString instrumentId;
 };

@@ -8,7 +8,10 @@
 class LOCTradeCommandReqQryInstrumentMarginRate : public LOCTradeCommandQueryBase<LOCTradeCommandRspQryInstrumentMarginRate>
 {
 public:
-    LOCTradeCommandReqQryInstrumentMarginRate();
+    LOCTradeCommandReqQryInstrumentMarginRate()
+    {
+        commandType = LOCTradeCommandType_ReqQryInstrumentMarginRate;
+    }
 
     QString instrumentId;
     LOCTradeHedgeType hedge = LOCTradeHedgeType_Speculation;

@@ -7,7 +7,7 @@
 class LOCTradeCommandReqQryInvestorPosition : public LOCTradeCommandQueryBase<LOCTradeCommandRspQryInvestorPosition>
 {
 public:
-    LOCTradeCommandReqQryInvestorPosition();
+    LOCTradeCommandReqQryInvestorPosition() { commandType = LOCTradeCommandType_ReqQryInvestorPosition; }
 
     QString instrumentId;
 };

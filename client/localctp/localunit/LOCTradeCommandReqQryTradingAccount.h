@@ -7,5 +7,5 @@
 class LOCTradeCommandReqQryTradingAccount : public LOCTradeCommandQueryBase<LOCTradeCommandRspQryTradingAccount>
 {
 public:
-    LOCTradeCommandReqQryTradingAccount();
+    LOCTradeCommandReqQryTradingAccount() { commandType = LOCTradeCommandType_ReqQryTradingAccount; }
 };

@@ -7,5 +7,5 @@
 class LOCTradeCommandReqSettlementInfoConfirm : public LOCTradeCommandQueryBase<LOCTradeCommandRspSettlementInfoConfirm>
 {
 public:
-    LOCTradeCommandReqSettlementInfoConfirm();
+    LOCTradeCommandReqSettlementInfoConfirm() { commandType = LOCTradeCommandType_ReqSettlementInfoConfirm; }
 };

@@ -7,7 +7,10 @@
 class LOCTradeCommandRspQryInstrumentCommissionRate : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspQryInstrumentCommissionRate();
+    LOCTradeCommandRspQryInstrumentCommissionRate()
+    {
+        commandType = LOCTradeCommandType_RspQryInstrumentCommissionRate;
+    }
 
     LOCInstrumentCommissionRateModel commissionRate;
 };

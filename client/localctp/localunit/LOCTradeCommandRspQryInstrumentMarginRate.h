@@ -7,7 +7,10 @@
 class LOCTradeCommandRspQryInstrumentMarginRate : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspQryInstrumentMarginRate();
+    LOCTradeCommandRspQryInstrumentMarginRate()
+    {
+        commandType = LOCTradeCommandType_RspQryInstrumentMarginRate;
+    }
 
     LOCInstrumentMarginRateModel marginRate;
 };

@@ -9,7 +9,7 @@
 class LOCTradeCommandRspQryInvestorPosition : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspQryInvestorPosition();
+    LOCTradeCommandRspQryInvestorPosition() { commandType = LOCTradeCommandType_RspQryInvestorPosition; }
 
     QList<LOCInvestorPositionModel> positions;
 };

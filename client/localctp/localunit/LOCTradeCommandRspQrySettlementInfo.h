@@ -7,7 +7,7 @@
 class LOCTradeCommandRspQrySettlementInfo : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspQrySettlementInfo();
+    LOCTradeCommandRspQrySettlementInfo() { commandType = LOCTradeCommandType_RspQrySettlementInfo; }
 
     LOCSettlementInfo settlementInfo;
 };

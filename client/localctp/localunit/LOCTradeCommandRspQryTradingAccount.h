@@ -7,7 +7,7 @@
 class LOCTradeCommandRspQryTradingAccount : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspQryTradingAccount();
+    LOCTradeCommandRspQryTradingAccount() { commandType = LOCTradeCommandType_RspQryTradingAccount; }
 
     LOCTradingAccountModel tradingAccount;
 };

@@ -7,7 +7,7 @@
 class LOCTradeCommandRspSettlementInfoConfirm : public LOCTradeCommandRspBase
 {
 public:
-    LOCTradeCommandRspSettlementInfoConfirm();
+    LOCTradeCommandRspSettlementInfoConfirm() { commandType = LOCTradeCommandType_RspSettlementInfoConfirm; }
 
     LOCSettlementInfoConfirm settlementInfoConfirm;
 };

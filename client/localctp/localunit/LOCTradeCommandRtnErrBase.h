@@ -10,7 +10,7 @@
 class LOCTradeCommandRtnErrBase : public LOCTradeCommandBase
 {
 protected:
-    explicit LOCTradeCommandRtnErrBase(int type);
+    explicit LOCTradeCommandRtnErrBase(int type) { commandType = type; }
 
 public:
     LOCOrderModel order;

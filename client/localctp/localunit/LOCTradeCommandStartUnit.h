@@ -6,5 +6,5 @@
 class LOCTradeCommandStartUnit : public LOCTradeCommandUnitBase
 {
 public:
-    LOCTradeCommandStartUnit();
+    LOCTradeCommandStartUnit() : LOCTradeCommandUnitBase(LOCTradeCommandType_StartUnit) {}
 };

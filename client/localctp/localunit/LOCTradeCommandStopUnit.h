@@ -6,5 +6,5 @@
 class LOCTradeCommandStopUnit : public LOCTradeCommandUnitBase
 {
 public:
-    LOCTradeCommandStopUnit();
+    LOCTradeCommandStopUnit() : LOCTradeCommandUnitBase(LOCTradeCommandType_StopUnit) {}
 };

@@ -9,7 +9,7 @@
 class LOCTradeCommandUnitBase : public LOCTradeCommandBase
 {
 protected:
-    explicit LOCTradeCommandUnitBase(int type);
+    explicit LOCTradeCommandUnitBase(int type) { commandType = type; }
 
 public:
     QList<AccountModel> accounts;

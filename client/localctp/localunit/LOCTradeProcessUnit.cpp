@@ -6,7 +6,6 @@
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "manager/market/MarketManager.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -151,6 +150,8 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     }
     ctpObjectType = kind;
     loginWaitMs = loginWaitMsOf(kind);
+    orderInsertIntervalMs = orderInsertIntervalOf(kind);
+    queryIntervalMs = queryIntervalOf(kind);
     userId = account.accountName;
     password = account.password;
     appId = account.appId;
@@ -319,7 +320,7 @@ int LOCTradeProcessUnit::getQueryInterval()
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
         return -1;
     }
-    return queryIntervalOf(kind);
+    return queryIntervalMs;
 }
 
 int LOCTradeProcessUnit::getOrderInsertInterval()
@@ -329,7 +330,7 @@ int LOCTradeProcessUnit::getOrderInsertInterval()
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
         return -1;
     }
-    return orderInsertIntervalOf(kind);
+    return orderInsertIntervalMs;
 }
 
 bool LOCTradeProcessUnit::signalsAllowed() const
@@ -372,12 +373,8 @@ void LOCTradeProcessUnit::run()
     if (loginAnswered) {
         notifyUnitStatus(unitState);
         if (loginResult == 1) {
-            threadPhase = ThreadPhase_LoggedIn;
             LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
             loggedIn = true;
-            settlementConfirmRequired = settlementConfirmRequiredFor(
-                ctpObjectType, settlementInfoConfirm, settlementContent,
-                MarketManager::instance()->getTradingDay());
             mainLoop();
             resetUnit(false);
         } else {
@@ -425,13 +422,15 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loggedIn = false;
     connectRequested = false;
 
-    if (LOCTradeCommandBase *pending = m_currentProcessQueryCommand) {
-        m_currentProcessQueryCommand = nullptr;
-        completeCommand(pending, LOCTradeCommandResult_UnitNotRunning);
+    for (LOCTradeCommandBase **slot : {&m_currentProcessQueryCommand, &m_pendingConfirmCommand}) {
+        if (LOCTradeCommandBase *pending = *slot) {
+            *slot = nullptr;
+            completeCommand(pending, LOCTradeCommandResult_UnitNotRunning);
+        }
     }
     // Requests left behind complete with -1, so no requester waits forever;
     // answers and returns are simply freed.
-    for (LOCTradeCommandBase *command : commandQueue.takeAll())
+    for (LOCTradeCommandBase *command : commandQueue.close())
         completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
@@ -641,5 +640,9 @@ LOCTradeOrderStatusType LOCTradeProcessUnit::derivedOrderStatus(const LOCOrderMo
         return LOCTradeOrderStatusType_AllTraded;
     if (order.volumeTraded > 0)
         return LOCTradeOrderStatusType_PartTraded;
+    // No traded volume counted, yet traded by its fills (a fill that came
+    // before the return carrying the volume): that stands.
+    if (order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded)
+        return order.status;
     return LOCTradeOrderStatusType_NoTrade;
 }

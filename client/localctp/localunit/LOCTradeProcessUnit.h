@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCPositionValuation.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
+#include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "model/AccountModel.h"
@@ -38,7 +39,10 @@ class MarketSnapshotMessageBase;
 //
 // Threads: created, given its account, started, stopped and deleted on the
 // GUI thread; run(), the main loop and every execution operation on its own
-// thread. The shared single words are atomics. The adapter is held by shared
+// thread, but for an order or a cancel that finds the thread idle (nothing
+// queued, the spacing passed): its requester's thread carries it out at
+// once, holding the queue's turn, instead of waking the unit's thread for
+// it. The shared single words are atomics. The adapter is held by shared
 // pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
 // holds a reference, so a release on one thread never frees it under the
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
@@ -98,8 +102,10 @@ public:
     int getQueryInterval();
     int getOrderInsertInterval();
 
-    // Command queue (any thread pushes; the unit's thread pops).
-    void pushCommand(LOCTradeCommandBase *command, bool front);
+    // Command queue (any thread pushes; the unit's thread pops). Once the
+    // login cycle has ended the queue takes nothing more: a request pushed
+    // then completes with -1 at once, anything else is freed; false then.
+    bool pushCommand(LOCTradeCommandBase *command, bool front);
     bool popCommand(LOCTradeCommandBase *&out);
     QList<LOCTradeCommandBase *> pendingCommands() const;
 
@@ -196,17 +202,22 @@ public:
     std::atomic<bool> settlementConfirmRequired{false};
     std::atomic<int> threadPhase{ThreadPhase_NotStarted};
     std::atomic<int> loginResult{0};
-    // How long run() waits for the login: the kind's wait, set with the
-    // account; tests shorten it before the start.
+    // How long run() waits for the login, and how far apart requests reach
+    // the adapter: the kind's values, set with the account; tests and
+    // benchmarks shorten them before the start.
     std::atomic<int> loginWaitMs{0};
+    std::atomic<int> orderInsertIntervalMs{0};
+    std::atomic<int> queryIntervalMs{0};
     // GUI thread only.
     int refreshTimerId = -1;
 
     // Steady-clock milliseconds of the last request sent; -1 before the
-    // first. A wall-clock step must not stall the account's orders.
+    // first. Like the slots below, used by whoever holds the queue's turn. A wall-clock step must not stall the account's orders.
     qint64 lastRequestTime = -1;
-    // The query waiting for its answer; owned.
+    // The query waiting for its answer, and the settlement confirmation
+    // waiting for the broker's; owned.
     LOCTradeCommandBase *m_currentProcessQueryCommand = nullptr;
+    LOCTradeCommandBase *m_pendingConfirmCommand = nullptr;
 
     // Books: written by onRspUserLogin while the unit's thread waits for the
     // login, then by the unit's thread.
@@ -257,6 +268,8 @@ private:
     bool beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
     bool processReqOrderInsert(LOCTradeCommandBase *command);
+    // Counts the booked orders into an info line.
+    void logOrderStatistics();
     bool processReqOrderAction(LOCTradeCommandBase *command);
     bool processReqSettlementInfoConfirm(LOCTradeCommandBase *command);
     bool processReqQryTradingAccount(LOCTradeCommandBase *command);
@@ -301,17 +314,27 @@ private:
     // Completes a request with the code (0 leaves the result) through its
     // wrapper; a command the unit built itself is freed instead.
     static void completeCommand(LOCTradeCommandBase *command, int result);
-    // Makes the query the pending one; a query it replaces completes with -1.
-    void setPendingQuery(LOCTradeCommandBase *command);
-    // Takes the pending query out when an answer of that request type (and,
-    // when given, of that instrument) answers it; null otherwise. Margin and
-    // commission answers name their instrument, so two queries of one type
-    // never complete each other's requesters.
-    LOCTradeCommandBase *takePendingQuery(int requestType, const QString &instrumentId);
-    // Attaches the answer to its query and completes it; frees the answer
-    // when no query waits for it.
+    // Makes the request the one waiting in that slot; a request it replaces
+    // completes with -1.
+    static void setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command);
+    // Takes the request out of its slot when the answer is its own: the same
+    // broker request id, or, where either id is unknown, the same request
+    // type (and, when the answer names one, the same instrument); null
+    // otherwise. So a late answer never completes a newer request.
+    static LOCTradeCommandBase *takePending(LOCTradeCommandBase *&slot, int requestType,
+                                            const LOCTradeCommandBase &answer, const QString &instrumentId);
+    // Attaches the answer to its request and completes it with the result;
+    // frees the answer when no request waits for it.
     template <class Request, class Answer>
-    void handOverAnswer(Answer *answer, int requestType, const QString &instrumentId);
+    void handOverAnswer(LOCTradeCommandBase *&slot, Answer *answer, int requestType, const QString &instrumentId,
+                        int result = LOCTradeCommandResult_Success);
+    // Queues a request of the manager's thread; refused (and completed with
+    // -1, logged with the state text) when the login cycle has ended.
+    bool queueRequest(LOCTradeCommandBase *command, const char *stateText);
+    // An order or a cancel that finds the unit's thread idle, nothing queued
+    // and its spacing passed goes to the adapter from the requester's thread
+    // at once; true when it went that way.
+    bool executedAtOnce(LOCTradeCommandBase *command);
     // A margin or commission rate answer: no book changes, it only
     // completes the waiting request.
     template <class Request, class Answer>

@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeCommandExit.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnErrCancel.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnErrOrder.h"
@@ -21,6 +22,7 @@
 #include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
+#include "manager/market/MarketManager.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -106,6 +108,12 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         brokerTradingParams[1] = info.brokerTradingParams.algorithm;
         brokerTradingParams[2] = info.brokerTradingParams.availIncludeCloseProfit;
         brokerTradingParams[3] = info.brokerTradingParams.optionRoyaltyPriceType;
+        // Before the running state, which others watch: from then on the
+        // manager queues orders, and an order must not slip past an
+        // unconfirmed statement.
+        settlementConfirmRequired = settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent,
+                                                                 MarketManager::instance()->getTradingDay());
+        threadPhase = ThreadPhase_LoggedIn;
         unitState = UnitState_Running;
         if (signalsAllowed())
             emit manager->signalLOCLoginErrorId(tradeID, 0);
@@ -137,6 +145,7 @@ void LOCTradeProcessUnit::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSett
     }
     auto *command = new LOCTradeCommandRspSettlementInfoConfirm;
     command->settlementInfoConfirm = confirm;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -165,6 +174,7 @@ void LOCTradeProcessUnit::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingA
     }
     auto *command = new LOCTradeCommandRspQryTradingAccount;
     command->tradingAccount = tradingAccount;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -175,6 +185,7 @@ void LOCTradeProcessUnit::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOC
 {
     auto *command = new LOCTradeCommandRspQryInvestorPosition;
     command->positions = positions;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -189,6 +200,7 @@ void LOCTradeProcessUnit::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCIn
     }
     auto *command = new LOCTradeCommandRspQryInstrumentMarginRate;
     command->marginRate = marginRate;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -204,6 +216,7 @@ void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
     }
     auto *command = new LOCTradeCommandRspQryInstrumentCommissionRate;
     command->commissionRate = commissionRate;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -336,8 +349,10 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     auto *answer = static_cast<LOCTradeCommandRspSettlementInfoConfirm *>(command);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
-        handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
-            answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
+        // The broker refused: its requester must not take it for done.
+        handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(m_pendingConfirmCommand, answer,
+                                                                LOCTradeCommandType_ReqSettlementInfoConfirm,
+                                                                QString(), LOCTradeCommandResult_SendFailed);
         return false;
     }
     if (unitState != UnitState_Running) {
@@ -347,8 +362,8 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     }
     settlementConfirmRequired = false;
     manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, false);
-    handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(answer, LOCTradeCommandType_ReqSettlementInfoConfirm,
-                                                            QString());
+    handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(m_pendingConfirmCommand, answer,
+                                                            LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
     return true;
 }
 
@@ -357,8 +372,8 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
-        handOverAnswer<LOCTradeCommandReqQryTradingAccount>(answer, LOCTradeCommandType_ReqQryTradingAccount,
-                                                            QString());
+        handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
+                                                            LOCTradeCommandType_ReqQryTradingAccount, QString());
         return false;
     }
     if (unitState != UnitState_Running) {
@@ -373,7 +388,8 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         tradingAccount.optionMarketValue = optionMarketValue;
     }
     recalculateTradingAccount();
-    handOverAnswer<LOCTradeCommandReqQryTradingAccount>(answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+    handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
+                                                        LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
 }
 
@@ -406,7 +422,7 @@ bool LOCTradeProcessUnit::processRateAnswer(Answer *answer, int requestType, con
     const bool ok = answer->errorId == 0;
     if (!ok)
         LOG(ERROR) << QString(errorText);
-    handOverAnswer<Request>(answer, requestType, instrumentId);
+    handOverAnswer<Request>(m_currentProcessQueryCommand, answer, requestType, instrumentId);
     return ok;
 }
 
@@ -431,8 +447,8 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
-        handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(answer, LOCTradeCommandType_ReqQryInvestorPosition,
-                                                              QString());
+        handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
+                                                              LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return false;
     }
     if (unitState != UnitState_Running) {
@@ -441,12 +457,21 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         return true;
     }
     QList<LOCInvestorPositionModel> updated;
+    QList<LOCInvestorPositionModel> added;
     for (const LOCInvestorPositionModel &position : answer->positions) {
         const int index = findPositionIndex(position.instrumentId, position.direction);
-        if (index < 0)
-            continue;
-        mergePositionAt(position, index);
-        {
+        if (index < 0) {
+            // The broker's list is the truth: a position the book lacks (a
+            // fill it never heard of) is taken in.
+            LOG(INFO) << QString("持仓查询应答中有账户尚未记录的持仓，加入持仓:%1 %2 %3")
+                             .arg(position.instrumentId)
+                             .arg(int(position.direction))
+                             .arg(position.position);
+            bookPosition(position);
+            added.append(position);
+            recalculateTradingAccount();
+        } else {
+            mergePositionAt(position, index);
             std::lock_guard<std::mutex> lock(booksMutex);
             updated.append(positions.at(index));
         }
@@ -456,10 +481,13 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         }
     }
     updateQuoteRegist();
-    if (signalsAllowed())
+    if (signalsAllowed()) {
+        for (const LOCInvestorPositionModel &position : added)
+            emit manager->signalLOCTraderPositionChanged(tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
         emit manager->signalLOCTraderPositionChanged(tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
-    handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(answer, LOCTradeCommandType_ReqQryInvestorPosition,
-                                                          QString());
+    }
+    handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
+                                                          LOCTradeCommandType_ReqQryInvestorPosition, QString());
     return true;
 }
 
@@ -669,23 +697,30 @@ bool LOCTradeProcessUnit::processOnRtnErrCancel(LOCTradeCommandBase *command)
     return true;
 }
 
-LOCTradeCommandBase *LOCTradeProcessUnit::takePendingQuery(int requestType, const QString &instrumentId)
+LOCTradeCommandBase *LOCTradeProcessUnit::takePending(LOCTradeCommandBase *&slot, int requestType,
+                                                      const LOCTradeCommandBase &answer, const QString &instrumentId)
 {
-    LOCTradeCommandBase *pending = m_currentProcessQueryCommand;
+    LOCTradeCommandBase *pending = slot;
     if (!pending || pending->commandType != requestType)
         return nullptr;
-    // An answer without an instrument (an error answer) goes to the query of
-    // its type; one with an instrument only to the query of that instrument.
-    if (!instrumentId.isEmpty() && bareInstrument(instrumentId) != bareInstrument(pendingInstrumentOf(pending)))
+    if (pending->requestId != 0 && answer.requestId != 0) {
+        if (pending->requestId != answer.requestId)
+            return nullptr;
+    } else if (!instrumentId.isEmpty() && bareInstrument(instrumentId) != bareInstrument(pendingInstrumentOf(pending))) {
+        // Without ids: an answer without an instrument (an error answer)
+        // goes to the request of its type; one with an instrument only to
+        // the request of that instrument.
         return nullptr;
-    m_currentProcessQueryCommand = nullptr;
+    }
+    slot = nullptr;
     return pending;
 }
 
 template <class Request, class Answer>
-void LOCTradeProcessUnit::handOverAnswer(Answer *answer, int requestType, const QString &instrumentId)
+void LOCTradeProcessUnit::handOverAnswer(LOCTradeCommandBase *&slot, Answer *answer, int requestType,
+                                         const QString &instrumentId, int result)
 {
-    LOCTradeCommandBase *request = takePendingQuery(requestType, instrumentId);
+    LOCTradeCommandBase *request = takePending(slot, requestType, *answer, instrumentId);
     if (!request) {
         delete answer;
         return;
@@ -694,5 +729,5 @@ void LOCTradeProcessUnit::handOverAnswer(Answer *answer, int requestType, const 
         static_cast<Request *>(request)->response.reset(answer);
     else
         delete answer;
-    completeCommand(request, LOCTradeCommandResult_Success);
+    completeCommand(request, result);
 }

@@ -3,6 +3,8 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectBase.h"
+#include "localctp/localunit/LOCLogLevels.h"
+#include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
 #include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
@@ -60,9 +62,41 @@ bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCall
 
 } // namespace
 
-void LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
+bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
 {
-    commandQueue.push(command, front);
+    if (commandQueue.push(command, front))
+        return true;
+    completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+    return false;
+}
+
+bool LOCTradeProcessUnit::queueRequest(LOCTradeCommandBase *command, const char *stateText)
+{
+    if (executedAtOnce(command))
+        return true;
+    // Accepted as the unit ran, but its loop has ended since.
+    if (pushCommand(command, false))
+        return true;
+    LOG(ERROR) << QString(stateText).arg(unitState.load());
+    return false;
+}
+
+bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
+{
+    const int type = command->commandType;
+    if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
+        return false;
+    if (!commandQueue.lend())
+        return false;
+    const bool spaced = lastRequestTime <= 0 || steadyNowMs() - lastRequestTime >= getOrderInsertInterval();
+    if (spaced) {
+        // Completed as from the unit's thread: after this call has returned.
+        if (command->callbackWrapper)
+            command->callbackWrapper->postsAlways = true;
+        dispatchCommand(command);
+    }
+    commandQueue.giveBack();
+    return spaced;
 }
 
 bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
@@ -77,49 +111,49 @@ QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
 
 bool LOCTradeProcessUnit::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unitState, "无法确认核算单，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法确认核算单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unitState, stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 bool LOCTradeProcessUnit::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
                                                      LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unitState, stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
     command->instrumentId = instrumentId;
     command->hedge = hedge;
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 bool LOCTradeProcessUnit::reqQryInstrumentCommissionRate(const QString &instrumentId,
                                                          LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unitState, "无法下单，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unitState, stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
     command->instrumentId = instrumentId;
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 bool LOCTradeProcessUnit::reqQryDayOrMonthSettlementInfo(const QString &tradingDay,
                                                          LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unitState, "无法确认结算单信息，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法确认结算单信息，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unitState, stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
     command->tradingDay = tradingDay;
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
@@ -127,7 +161,8 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
                                          int orderRef, LOCTradeOrderPriceType priceType,
                                          LOCTradeHedgeType hedge, LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unitState, "无法下单，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unitState, stateText, callback))
         return false;
     if (settlementConfirmRequired) {
         std::unique_lock<std::mutex> lock(loginDataMutex);
@@ -146,13 +181,13 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
     command->priceType = priceType;
     command->hedge = hedge;
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
 {
-    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unitState, "无法撤单，当前unit的状态为:%1", callback))
+    const char *const stateText = "无法撤单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unitState, stateText, callback))
         return false;
     if (settlementConfirmRequired) {
         std::unique_lock<std::mutex> lock(loginDataMutex);
@@ -173,8 +208,7 @@ bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeComman
         }
     }
     LOCCallbackWrapper::attach(command, std::move(callback));
-    pushCommand(command, false);
-    return true;
+    return queueRequest(command, stateText);
 }
 
 void LOCTradeProcessUnit::mainLoop()
@@ -202,7 +236,7 @@ void LOCTradeProcessUnit::mainLoop()
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
             continue;
-        LOG(DEBUG) << QString("开始处理命令，comandType为:%1").arg(command->commandType);
+        LOG(DEBUG) << "开始处理命令，comandType为:" << command->commandType;
         if (command->commandType == LOCTradeCommandType_Exit) {
             delete command;
             exitRequested = true;
@@ -301,10 +335,13 @@ void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int resu
 {
     if (result != LOCTradeCommandResult_Success)
         command->result = result;
+    // A command the unit made for itself (a funds query per fill, a position
+    // query per position return) is freed at once: the unit's thread runs no
+    // event loop, so a deferred delete would wait for the thread's end.
     if (command->callbackWrapper)
         command->callbackWrapper->complete();
     else
-        command->deleteLater();
+        delete command;
 }
 
 bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
@@ -339,6 +376,14 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
+    if (LOCLogLevels::enabled(el::Level::Info))
+        logOrderStatistics();
+    completeCommand(command, LOCTradeCommandResult_Success);
+    return true;
+}
+
+void LOCTradeProcessUnit::logOrderStatistics()
+{
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
         std::lock_guard<std::mutex> lock(booksMutex);
@@ -357,8 +402,6 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
                      .arg(open)
                      .arg(close)
                      .arg(cancelled);
-    completeCommand(command, LOCTradeCommandResult_Success);
-    return true;
 }
 
 bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
@@ -381,12 +424,16 @@ bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *c
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认核算单，当前状态为:%1", getQueryInterval(), adapter))
         return false;
+    LOCRequestIds::noteSent(0);
     if (!adapter->reqSettlementInfoConfirm()) {
         LOG(ERROR) << QString("确认核算单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
-    completeCommand(command, LOCTradeCommandResult_Success);
+    // Done once the broker has answered: a refused confirmation must not
+    // reach its requester as a success.
+    command->requestId = LOCRequestIds::lastSent();
+    setPending(m_pendingConfirmCommand, command);
     return true;
 }
 
@@ -419,15 +466,17 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
     if (!beginRequest(command, stateText, interval, adapter))
         return false;
     LOG(DEBUG) << QString(startText);
+    LOCRequestIds::noteSent(0);
     if (!send(*adapter)) {
         LOG(ERROR) << QString(refusalText);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
+    command->requestId = LOCRequestIds::lastSent();
     if (logPending)
         LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
                           .arg(m_currentProcessQueryCommand ? "not null" : "null");
-    setPendingQuery(command);
+    setPending(m_currentProcessQueryCommand, command);
     waitRequestInterval(getQueryInterval());
     return true;
 }
@@ -465,11 +514,11 @@ bool LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOCTradeCommandB
                      });
 }
 
-void LOCTradeProcessUnit::setPendingQuery(LOCTradeCommandBase *command)
+void LOCTradeProcessUnit::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
 {
-    // A replaced query will never be matched: its requester learns that now
-    // instead of never.
-    if (LOCTradeCommandBase *replaced = m_currentProcessQueryCommand)
+    // A replaced request will never be matched: its requester learns that
+    // now instead of never.
+    if (LOCTradeCommandBase *replaced = slot)
         completeCommand(replaced, LOCTradeCommandResult_UnitNotRunning);
-    m_currentProcessQueryCommand = command;
+    slot = command;
 }

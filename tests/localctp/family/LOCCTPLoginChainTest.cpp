@@ -1,3 +1,4 @@
+#include "localctp/family/FastLoginPacing.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -108,12 +109,7 @@ protected:
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
         noIpLookup.use();
         // The whole chain in milliseconds.
-        LOCCTPLoginPacing::Values fast;
-        fast.quietMs = 20;
-        fast.pollMs = 10;
-        fast.polls = 30;
-        fast.pauseMs = 1;
-        LOCCTPLoginPacing::set(fast);
+        useFastLoginPacing(30);
         QList<InstrumentModel> instruments;
         for (const auto &[id, multiple] : {std::pair{"rb2405", 10}, {"m2405", 10}, {"IF2402", 300}, {"GC2404.COMEX", 100}}) {
             InstrumentModel instrument;
@@ -289,22 +285,24 @@ TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
 
 TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
 {
-    if (TypeParam::Traits::instrumentIdWithExchange)
-        GTEST_SKIP() << "the overseas demo broker trades no domestic contract";
+    // Each kind on a contract its broker trades.
+    constexpr bool overseas = TypeParam::Traits::instrumentIdWithExchange;
+    const QString broker = overseas ? "7777" : "A,9999";
+    const QString contract = overseas ? "GC2404" : "rb2405";
+    const double price = overseas ? 2050.0 : 3950.0;
     // An account no other test uses, without the resume point of an earlier
     // run's front: this front numbers its private topic from 1 again.
-    const QString user = "880002";
-    QDir(QCoreApplication::applicationDirPath() + "/KIVDIR/" + user).removeRecursively();
+    const QString user = overseas ? "990002" : "880002";
+    QDir(QCoreApplication::applicationDirPath() + "/" + TypeParam::Traits::flowFolder + "/" + user).removeRecursively();
     auto adapter = std::make_unique<TypeParam>(&this->callback);
-    ASSERT_TRUE(adapter->reqConnect("A,9999", user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
+    ASSERT_TRUE(adapter->reqConnect(broker, user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
                                     {this->front.frontAddress()}));
     ASSERT_TRUE(adapter->waitLoginResult(15000));
     ASSERT_EQ(this->callback.loginResults(), QList<int>{1});
-    this->control("set-price rb2405 3900");
+    this->control(QString("set-price %1 %2").arg(contract).arg(price - 50));
     this->control("fill-first");
-    ASSERT_TRUE(adapter->reqOrderInsert("rb2405", "000000000077", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                                        3950.0, 2, LOCTradeOrderPriceType_LimitPrice,
-                                        LOCTradeHedgeType_Speculation));
+    ASSERT_TRUE(adapter->reqOrderInsert(contract, "000000000077", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                        price, 2, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation));
     ASSERT_TRUE(waitFor([&] { return this->callback.flow().contains("trade"); }))
         << qPrintable(this->callback.flow().join(", "));
     const QStringList flow = this->callback.flow();

@@ -233,10 +233,18 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
         records[i].CashIn = 1.0;
         records[i].CurrMargin = 537.5;
     }
-    // While logging in the first record already ends the wait.
+    // While logging in the account's own record ends the wait; where only
+    // the record without a currency counts, one in another currency does
+    // not, unless it is the last.
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
     this->spi.waitingForAnswer = true;
     this->spi.OnRspQryTradingAccount(&records[0], nullptr, 1, false);
+    EXPECT_EQ(this->spi.waitingForAnswer.load(), TestFixture::overseas);
+    this->spi.OnRspQryTradingAccount(&records[1], nullptr, 1, false);
+    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
+    this->spi.waitingForAnswer = true;
+    this->spi.OnRspQryTradingAccount(&records[2], nullptr, 1, true);
     EXPECT_FALSE(this->spi.waitingForAnswer.load());
 
     this->setState(LOCCTPAdapterBase::StateReady);
@@ -614,8 +622,10 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
     record.VolumeTotalOriginal = 5;
     record.VolumeTotal = 5;
     this->spi.OnRtnOrder(&record);
+    // The order counts its fills: once all five are filled it is all
+    // traded, though no return has said so yet.
     EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 1 0", "position 1 2", "rtnOrder 0 1", "trade T1", "position 2 5",
-                                          "rtnOrder 0 1", "trade T2"}));
+                                          "rtnOrder 0 2", "trade T2"}));
     const LOCInvestorPositionModel p = this->callback.flowPositions.last();
     EXPECT_DOUBLE_EQ(p.openAveragePrice, 106.0);
     EXPECT_DOUBLE_EQ(p.todayAveragePrice, 106.0);
@@ -623,14 +633,15 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
     EXPECT_EQ(p.todayVolume, 5);
     EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 106.0);
 
-    // A second return of the order replays nothing; a fill seen before is
+    // A second return of the order replays nothing, nor does its count
+    // from before the fills turn the order back; a fill seen before is
     // dropped, the same trade id on the other side is another fill.
     this->forget();
     this->spi.OnRtnOrder(&record);
     this->spi.OnRtnTrade(&second);
     auto otherSide = this->fill("T2", "S1", '1', '0', 1, 110.0);
     this->spi.OnRtnTrade(&otherSide);
-    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 0 0", "position 1 1", "rtnOrder 0 1", "trade T2"}));
+    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 0 2", "position 1 1", "rtnOrder 0 2", "trade T2"}));
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)
@@ -668,6 +679,71 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
     std::lock_guard<std::mutex> lock(this->spi.dataMutex);
     EXPECT_TRUE(this->spi.positions.isEmpty());
     EXPECT_EQ(this->spi.trades.size(), 2);
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
+{
+    // A buy of 2 resting from an earlier session fills while the account
+    // logs in (long 3 before). The broker's lists hold the fill when they
+    // were answered after it; the hand-over applies it where they do not.
+    struct Case
+    {
+        const char *name;
+        int listsBefore; // of positions, orders, trades, answered before the fill
+        QStringList reported;
+    };
+    const Case cases[] = {
+        {"before the position list", 0, {}},
+        {"after the position list", 1, {"position 2 5"}},
+        {"after the order list", 2, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2"}},
+        {"after the trade list", 3, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2", "trade T1"}},
+    };
+    auto orderRecord = [this](bool filled) {
+        auto record = this->order("S1", "20240105", "21:00:00", 7);
+        record.VolumeTotalOriginal = 2;
+        record.VolumeTraded = filled ? 2 : 0;
+        record.VolumeTotal = filled ? 0 : 2;
+        record.OrderStatus = filled ? '0' : '3';
+        return record;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCallback callback;
+        TypeParam adapter(&callback);
+        typename TypeParam::Spi spi(&adapter);
+        adapter.state = LOCCTPAdapterBase::StateLoggingIn;
+        spi.loginSessionId = 5;
+        spi.loginFrontId = 1;
+        auto filledReturn = orderRecord(true);
+        auto fill = this->fill("T1", "S1", '0', '0', 2, 100.0);
+        auto fillArrives = [&](int answered) {
+            if (answered == c.listsBefore) {
+                spi.OnRtnOrder(&filledReturn);
+                spi.OnRtnTrade(&fill);
+            }
+        };
+        fillArrives(0);
+        const bool inPositions = c.listsBefore < 1;
+        auto held = this->position("rb2405", '2', inPositions ? 5 : 3, inPositions ? 2 : 0, 150000, 3000.0);
+        spi.OnRspQryInvestorPosition(&held, nullptr, 1, true);
+        fillArrives(1);
+        auto listed = orderRecord(c.listsBefore < 2);
+        spi.OnRspQryOrder(&listed, nullptr, 1, true);
+        fillArrives(2);
+        spi.OnRspQryTrade(c.listsBefore < 3 ? &fill : nullptr, nullptr, 1, true);
+        fillArrives(3);
+
+        spi.enterReadyState();
+        EXPECT_EQ(callback.calls, c.reported);
+        std::lock_guard<std::mutex> lock(spi.dataMutex);
+        ASSERT_EQ(spi.positions.size(), 1);
+        EXPECT_EQ(spi.positions.first().position, 5);
+        EXPECT_EQ(spi.positions.first().todayVolume, 2);
+        ASSERT_EQ(spi.orders.size(), 1);
+        EXPECT_EQ(spi.orders.first().status, LOCTradeOrderStatusType_AllTraded);
+        EXPECT_EQ(spi.orders.first().volumeTraded, 2);
+        EXPECT_EQ(spi.trades.size(), 1);
+    }
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)

@@ -2,12 +2,17 @@
 
 #include "support/LogCapture.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -172,9 +177,28 @@ TEST_F(LOCTradeProcessManagerTest, NoSignalOnceDisabled)
     EXPECT_EQ(emitted, 0);
 }
 
-// Places orders from its own thread (which runs an event loop, as a
-// requester must) until told to stop, then waits for every completion.
-class OrderThread : public QThread
+// A requester's thread (which runs an event loop, as a requester must),
+// joined the way the race detector sees it: Qt's own join is hidden from it,
+// so the thread's last act is to say that it has ended.
+class RequesterThread : public QThread
+{
+public:
+    bool join(unsigned long ms = ULONG_MAX) { return wait(ms) && ended.load(std::memory_order_acquire); }
+
+protected:
+    void run() final
+    {
+        requests();
+        ended.store(true, std::memory_order_release);
+    }
+    virtual void requests() = 0;
+
+private:
+    std::atomic<bool> ended{false};
+};
+
+// Places orders until told to stop, then waits for every completion.
+class OrderThread : public RequesterThread
 {
 public:
     OrderThread(LOCTradeProcessManager *manager, QStringList tradeIDs)
@@ -182,7 +206,7 @@ public:
     {
     }
 
-    void run() override
+    void requests() override
     {
         int next = 0;
         while (!stop) {
@@ -235,14 +259,111 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
         thread->stop = true;
     int accepted = 0;
     for (auto &thread : threads) {
-        EXPECT_TRUE(thread->wait(30000));
+        EXPECT_TRUE(thread->join(30000));
         thread->giveUp = true;
-        thread->wait();
+        thread->join();
         EXPECT_GT(thread->issued, 0);
         EXPECT_EQ(thread->completed, thread->issued) << "a completion was lost";
         accepted += thread->accepted;
     }
     EXPECT_GT(accepted, 0) << "no order reached a running unit";
+}
+
+// Sends orders to one account until told to stop, then runs its events
+// until every order it sent has completed. Counts each order's completions.
+class RequestStream : public RequesterThread
+{
+public:
+    RequestStream(LOCTradeProcessManager *manager, QString tradeID, int firstRef)
+        : manager(manager), tradeID(std::move(tradeID)), nextRef(firstRef)
+    {
+    }
+
+    void requests() override
+    {
+        // A bounded number in flight: the unit sends one order per spacing,
+        // and an unbounded stream would bury the others' first orders.
+        while (!stop) {
+            if (outstanding >= kInFlight) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                continue;
+            }
+            const std::size_t index = completions.size();
+            completions.push_back(0);
+            ++outstanding;
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1,
+                                    nextRef++, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                    [this, index](LOCTradeCommandBase *command) {
+                                        ++completions[index];
+                                        --outstanding;
+                                        if (command->result == 0)
+                                            ++accepted;
+                                    });
+            issued = int(completions.size());
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!allCompleted() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    bool allCompleted() const
+    {
+        return std::all_of(completions.begin(), completions.end(), [](int n) { return n > 0; });
+    }
+
+    static constexpr int kInFlight = 20;
+    LOCTradeProcessManager *const manager;
+    const QString tradeID;
+    int nextRef;
+    std::atomic<bool> stop{false};
+    std::atomic<int> issued{0};
+    std::atomic<int> accepted{0};
+    // Written by this thread only (its callbacks run on it); read once it
+    // has ended.
+    std::deque<int> completions;
+    int outstanding = 0;
+};
+
+TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
+{
+    // The loop ends by an Exit (the front drops the link) and by a stop of
+    // the account, each while three threads keep sending orders.
+    const AccountModel account = demoAccount(1, 1);
+    const std::function<void()> ends[] = {
+        [&] { ASSERT_TRUE(front.control("drop 880001").startsWith("OK")); },
+        [&] { manager->stopTrading({account}, {}); },
+    };
+    int round = 0;
+    for (const auto &end : ends) {
+        SCOPED_TRACE(round);
+        auto unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        std::vector<std::unique_ptr<RequestStream>> streams;
+        for (int i = 0; i < 3; ++i) {
+            streams.push_back(std::make_unique<RequestStream>(manager.get(), "1", 100000 * (round * 3 + i + 1)));
+            streams.back()->start();
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(streams.begin(), streams.end(), [](const auto &s) { return s->accepted > 0; });
+        }));
+        end();
+        EXPECT_TRUE(waitFor([&] { return unit->threadPhase >= Unit::ThreadPhase_RunFinished; }));
+        // Orders go on meeting the unit as it ends.
+        waitFor([] { return false; }, 100);
+        for (auto &stream : streams)
+            stream->stop = true;
+        for (auto &stream : streams) {
+            ASSERT_TRUE(stream->join(90000));
+            EXPECT_GT(stream->issued, 0);
+            EXPECT_TRUE(std::all_of(stream->completions.begin(), stream->completions.end(), [](int n) { return n == 1; }))
+                << "an order completed never or twice";
+        }
+        ++round;
+    }
 }
 
 } // namespace

@@ -172,7 +172,10 @@ TEST_F(LOCTradeProcessUnitBooksTest, DerivedOrderStatusTable)
         LOCTradeOrderStatusType reported, expected;
     };
     const Case cases[] = {
-        {5, 0, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_NoTrade},
+        // Traded by a fill that came before the return carrying its volume.
+        {5, 0, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_PartTraded},
+        {5, 0, LOCTradeOrderStatusType_AllTraded, LOCTradeOrderStatusType_AllTraded},
+        {5, 0, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_NoTrade},
         {5, 2, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_PartTraded},
         {5, 5, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_AllTraded},
         {5, 2, LOCTradeOrderStatusType_Canceled, LOCTradeOrderStatusType_Canceled},
@@ -260,7 +263,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionReturnsKeepOneEntryPerKey)
     }));
 }
 
-TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerUpdatesKnownPositionsOnly)
+TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
 {
     unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
     ASSERT_TRUE(waitFor([&] {
@@ -269,9 +272,19 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerUpdatesKnownPositionsOnly)
             return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.isEmpty();
         });
     }));
+    const auto changes = signalLog->copy(signalLog->positionChanges);
+    EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
+                            [](const SignalLog::PositionChange &c) {
+                                return c.type == POSITION_MODEL_CHANGE_TYPE_ADD && c.positions.size() == 1
+                                       && c.positions.first().instrumentId == "zz999";
+                            }),
+              1);
     const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
-    EXPECT_FALSE(std::any_of(positions.begin(), positions.end(),
-                             [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz999"; }));
+    EXPECT_EQ(std::count_if(positions.begin(), positions.end(),
+                            [](const LOCInvestorPositionModel &p) {
+                                return p.instrumentId == "zz999" && p.position == 4;
+                            }),
+              1);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
@@ -361,6 +374,34 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
     EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
                             [](const SignalLog::OrderUpdate &u) { return u.order.instrumentId == "rb2405"; }));
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+}
+
+TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledBeforeItsReturnNeverShowsUntraded)
+{
+    confirmSettlement(unit);
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const QString key = placeBuy(unit, "rb2405", 3800, 2, 93).orderKey;
+    ASSERT_FALSE(key.isEmpty());
+    const std::size_t resting = signalLog->copy(signalLog->orderUpdates).size();
+    // The price comes down to the order: its fill goes out before the
+    // order's return that counts it.
+    ASSERT_TRUE(front.control("fill-first").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto updates = signalLog->copy(signalLog->orderUpdates);
+        return std::any_of(updates.begin() + resting, updates.end(), [&](const SignalLog::OrderUpdate &u) {
+            return u.order.orderKey == key && u.order.status == LOCTradeOrderStatusType_AllTraded;
+        });
+    }));
+    ASSERT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
+    QString statuses;
+    const auto updates = signalLog->copy(signalLog->orderUpdates);
+    for (auto u = updates.begin() + resting; u != updates.end(); ++u) {
+        if (u->order.orderKey == key)
+            statuses += QChar(u->order.status);
+    }
+    EXPECT_FALSE(statuses.contains('0')) << qPrintable(statuses);
+    EXPECT_TRUE(statuses.endsWith('2')) << qPrintable(statuses);
 }
 
 // No test gives m2405 reference data.

@@ -1,7 +1,10 @@
 #include "localctp/localunit/TradeEngineFixture.h"
 
+#include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
 #include "manager/market/MarketManager.h"
 #include "support/LogCapture.h"
 
@@ -93,6 +96,55 @@ TEST(LOCTradeCommandQueueTest, AnswersJumpAheadAndAWakeEndsTheWait)
     EXPECT_FALSE(queue.pop(none, std::chrono::hours(1)));
     returned = true;
     waker.join();
+}
+
+TEST(LOCTradeCommandQueueTest, AClosedQueueTakesNothingMore)
+{
+    LOCTradeCommandQueue queue;
+    auto *queued = new LOCTradeCommandBase;
+    ASSERT_TRUE(queue.push(queued, false));
+    EXPECT_EQ(queue.close(), QList<LOCTradeCommandBase *>{queued});
+    delete queued;
+    // Refused, a command stays its pusher's.
+    LOCTradeCommandBase late;
+    EXPECT_FALSE(queue.push(&late, true));
+    EXPECT_EQ(queue.size(), 0);
+}
+
+TEST(LOCTradeCommandQueueTest, ARequesterBorrowsTheTurnOnlyFromAnIdleUnit)
+{
+    LOCTradeCommandQueue queue;
+    EXPECT_FALSE(queue.lend()) << "the unit's thread has not waited yet";
+    // The unit's thread: takes commands, each held until the test lets go.
+    std::atomic<int> taken{0};
+    std::atomic<int> released{0};
+    std::atomic<bool> stop{false};
+    std::thread unit([&] {
+        while (!stop) {
+            LOCTradeCommandBase *command = nullptr;
+            if (!queue.pop(command, std::chrono::milliseconds(20)))
+                continue;
+            delete command;
+            const int mine = ++taken;
+            while (released < mine && !stop)
+                std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
+    EXPECT_FALSE(queue.lend()) << "one turn at a time";
+    // Queued while lent: the unit's thread takes it once the turn is back.
+    ASSERT_TRUE(queue.push(new LOCTradeCommandBase, false));
+    EXPECT_EQ(taken, 0);
+    queue.giveBack();
+    ASSERT_TRUE(waitFor([&] { return taken == 1; }));
+    EXPECT_FALSE(queue.lend()) << "the unit's thread is executing";
+    released = 1;
+    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
+    queue.giveBack();
+    EXPECT_TRUE(queue.close().isEmpty());
+    EXPECT_FALSE(queue.lend()) << "closed";
+    stop = true;
+    unit.join();
 }
 
 class LOCTradeProcessUnitTest : public TradeEngineFixture
@@ -281,6 +333,102 @@ TEST_F(LOCTradeProcessUnitTest, OrdersWaitForTheConfirmedStatement)
     EXPECT_EQ(log.count(QString::fromUtf8("Order Statistics： [ORDER:")), 1);
 }
 
+TEST_F(LOCTradeProcessUnitTest, TheStatementHoldsOrdersFromTheMomentTheUnitRuns)
+{
+    // The login's signal is raised as the unit turns running, on the
+    // adapter's thread, before the unit's own thread goes on.
+    std::atomic<bool> seen{false};
+    std::atomic<bool> required{false};
+    std::atomic<int> result{1};
+    QObject::connect(
+        manager.get(), &LOCTradeProcessManager::signalLOCLoginErrorId, manager.get(),
+        [&](QString tradeID, int errorId) {
+            std::shared_ptr<Unit> unit = manager->findUnit(tradeID);
+            if (errorId != 0 || !unit || unit->unitState != Unit::UnitState_Running)
+                return;
+            required = unit->settlementConfirmRequired.load();
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 1,
+                                    58, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                    [&](LOCTradeCommandBase *c) { result = c->result; });
+            seen = true;
+        },
+        Qt::DirectConnection);
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(required);
+    EXPECT_EQ(result, -5);
+    EXPECT_TRUE(front.received("ReqOrderInsert").isEmpty());
+}
+
+TEST_F(LOCTradeProcessUnitTest, AConfirmationCompletesWithTheBrokersAnswer)
+{
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    ASSERT_EQ(front.control(QString::fromUtf8("refuse-request ReqSettlementInfoConfirm 42 结算单确认失败")).left(2), "OK");
+    struct Outcome
+    {
+        int result = 1;
+        int errorId = 0;
+    };
+    const auto confirm = [&] {
+        Outcome outcome;
+        bool done = false;
+        manager->settlementInfoConfirm("1", [&](LOCTradeCommandBase *c) {
+            outcome.result = c->result;
+            if (const auto &answer = static_cast<LOCTradeCommandReqSettlementInfoConfirm *>(c)->response)
+                outcome.errorId = answer->errorId;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return outcome;
+    };
+    const Outcome refused = confirm();
+    EXPECT_EQ(refused.result, LOCTradeCommandResult_SendFailed);
+    EXPECT_EQ(refused.errorId, 42);
+    EXPECT_TRUE(unit->settlementConfirmRequired);
+
+    ASSERT_EQ(front.control("refuse-request ReqSettlementInfoConfirm off").left(2), "OK");
+    const Outcome accepted = confirm();
+    EXPECT_EQ(accepted.result, 0);
+    EXPECT_EQ(accepted.errorId, 0);
+    EXPECT_FALSE(unit->settlementConfirmRequired);
+}
+
+TEST_F(LOCTradeProcessUnitTest, ALateAnswerNeverCompletesANewerQuery)
+{
+    // The front leaves the query unanswered; the answers are the test's.
+    ASSERT_EQ(front.control("silence ReqQryInstrumentMarginRate on").left(2), "OK");
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    int completions = 0;
+    double ratio = 0.0;
+    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, [&](LOCTradeCommandBase *c) {
+        ++completions;
+        if (const auto &answer = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(c)->response)
+            ratio = answer->marginRate.longMarginRatioByMoney;
+    });
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInstrumentMarginRate").size() == 1; }));
+    const int sent = front.received("ReqQryInstrumentMarginRate").first().value("requestId").toInt();
+    LOCInstrumentMarginRateModel rate;
+    rate.instrumentId = "rb2405";
+    {
+        // The answer of an earlier query of the same instrument, late.
+        const LOCRequestIds::Answer late(sent - 1);
+        rate.longMarginRatioByMoney = 0.5;
+        unit->onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
+    }
+    // Answers jump the queue: the late one is taken first.
+    ASSERT_TRUE(waitFor([&] { return unit->pendingCommands().isEmpty(); }));
+    {
+        const LOCRequestIds::Answer own(sent);
+        rate.longMarginRatioByMoney = 0.07;
+        unit->onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
+    }
+    EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_DOUBLE_EQ(ratio, 0.07);
+}
+
 TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
 {
     // Kind 5 stands for the kinds whose own adapters come later.
@@ -360,6 +508,24 @@ TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
     EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
     EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
     EXPECT_EQ(adapterCalls().snapshot().size(), 1u) << "an order reached the broker";
+}
+
+TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)
+{
+    auto unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    unit->onFrontDisconnected(nullptr, 0);
+    ASSERT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
+    // The request read the running state just before the loop ended.
+    unit->unitState = Unit::UnitState_Running;
+    int result = 1;
+    EXPECT_FALSE(unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, 59,
+                                      LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                      [&](LOCTradeCommandBase *c) { result = c->result; }));
+    EXPECT_TRUE(waitFor([&] { return result != 1; }));
+    EXPECT_EQ(result, LOCTradeCommandResult_UnitNotRunning);
+    EXPECT_TRUE(unit->pendingCommands().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitTest, LoopEndsSoonAfterAnExitRequest)

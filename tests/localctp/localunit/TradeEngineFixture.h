@@ -308,6 +308,27 @@ protected:
         return instruments;
     }
 
+    // A buy placed through the manager, as the unit holds it once the broker
+    // has given it its exchange id; a default order if that never happens.
+    LOCOrderModel placeBuy(const std::shared_ptr<LOCTradeProcessUnit> &unit, const QString &instrument, double price,
+                           int volume, int orderRef)
+    {
+        int result = 1;
+        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
+                                volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        EXPECT_TRUE(waitFor([&] { return result == 0; }));
+        LOCOrderModel placed;
+        EXPECT_TRUE(waitFor([&] {
+            for (const LOCOrderModel &o : unit->ordersCopy()) {
+                if (o.orderRef == orderRef && !o.orderSysId.isEmpty())
+                    placed = o;
+            }
+            return !placed.orderSysId.isEmpty();
+        }));
+        return placed;
+    }
+
     // Confirms the statement so that orders go through.
     void confirmSettlement(const std::shared_ptr<LOCTradeProcessUnit> &unit)
     {

@@ -1,11 +1,8 @@
-#include "localctp/localunit/TradeEngineFixture.h"
+#include "localctp/family/BrokerKindsFixture.h"
 
-#include "localctp/chuangyida/CYDJYSCTPObjects.h"
 #include "localctp/chuangyida/LOCCYDCTPObject.h"
-#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/jieyisi/LOCJieYiSiCTPObject.h"
 #include "localctp/quanshang/LOCQuanShangCTPObject.h"
-#include "localctp/quanshang/QSRHCTPObjects.h"
 #include "localctp/ronghang/LOCRongHangCTPObject.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "support/LogCapture.h"
@@ -81,33 +78,19 @@ QSet<QString> positionLines(const QList<LOCInvestorPositionModel> &positions)
 // simulated front, places and cancels an order, has another filled, and
 // then holds what a fresh login at the front finds.
 template <class K>
-class AdapterKindsEndToEndTest : public TradeEngineFixture
+class AdapterKindsEndToEndTest : public BrokerKindsFixture
 {
 protected:
     void SetUp() override
     {
-        TradeEngineFixture::SetUp();
+        BrokerKindsFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        installCYDJYSCTPObjects();
-        installQSRHCTPObjects();
-        LOCCTPLoginPacing::Values fast;
-        fast.quietMs = 20;
-        fast.pollMs = 10;
-        fast.polls = 100;
-        fast.pauseMs = 1;
-        LOCCTPLoginPacing::set(fast);
         InstrumentModel rb;
         rb.instrumentID = "rb2405";
         rb.exchange = "SHFE";
         rb.volumeMultiple = 10;
         MarketInstrumentManager::instance()->setInstruments({rb});
-    }
-
-    void TearDown() override
-    {
-        TradeEngineFixture::TearDown();
-        LOCCTPLoginPacing::reset();
     }
 
     LOCOrderModel orderWithRef(const std::shared_ptr<LOCTradeProcessUnit> &unit, int ref) const

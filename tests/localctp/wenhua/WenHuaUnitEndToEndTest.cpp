@@ -1,8 +1,6 @@
-#include "localctp/localunit/TradeEngineFixture.h"
+#include "localctp/family/BrokerKindsFixture.h"
 
-#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
-#include "localctp/wenhua/WenHuaCTPObjects.h"
 #include "WenHuaInstruments.h"
 
 #include <algorithm>
@@ -31,28 +29,15 @@ private:
     LOCLoginAccountInfo result;
 };
 
-class WenHuaUnitEndToEndTest : public TradeEngineFixture
+class WenHuaUnitEndToEndTest : public BrokerKindsFixture
 {
 protected:
     void SetUp() override
     {
-        TradeEngineFixture::SetUp();
+        BrokerKindsFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        installWenHuaCTPObjects();
-        LOCCTPLoginPacing::Values fast;
-        fast.quietMs = 20;
-        fast.pollMs = 10;
-        fast.polls = 100;
-        fast.pauseMs = 1;
-        LOCCTPLoginPacing::set(fast);
         useWenHuaInstruments({{"rb2405", "SHFE"}, {"m2405", "DCE"}});
-    }
-
-    void TearDown() override
-    {
-        TradeEngineFixture::TearDown();
-        LOCCTPLoginPacing::reset();
     }
 
     // The unit's order of that reference; a default order until it has one.

@@ -1,0 +1,32 @@
+#include "localctp/localunit/LOCRequestIds.h"
+
+namespace {
+thread_local int t_lastSent = 0;
+thread_local int t_answering = 0;
+} // namespace
+
+int LOCRequestIds::lastSent()
+{
+    return t_lastSent;
+}
+
+void LOCRequestIds::noteSent(int requestId)
+{
+    t_lastSent = requestId;
+}
+
+int LOCRequestIds::answering()
+{
+    return t_answering;
+}
+
+LOCRequestIds::Answer::Answer(int requestId)
+    : outer(t_answering)
+{
+    t_answering = requestId;
+}
+
+LOCRequestIds::Answer::~Answer()
+{
+    t_answering = outer;
+}

@@ -1,3 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandExit.h"
-
-LOCTradeCommandExit::LOCTradeCommandExit() = default;

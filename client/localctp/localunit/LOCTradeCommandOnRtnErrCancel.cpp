@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnErrCancel.h"
-
-LOCTradeCommandOnRtnErrCancel::LOCTradeCommandOnRtnErrCancel()
-    : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrCancel)
-{
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnErrOrder.h"
-
-LOCTradeCommandOnRtnErrOrder::LOCTradeCommandOnRtnErrOrder()
-    : LOCTradeCommandRtnErrBase(LOCTradeCommandType_OnRtnErrOrder)
-{
-}

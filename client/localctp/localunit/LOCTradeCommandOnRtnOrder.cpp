@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnOrder.h"
-
-LOCTradeCommandOnRtnOrder::LOCTradeCommandOnRtnOrder()
-{
-    commandType = LOCTradeCommandType_OnRtnOrder;
-}

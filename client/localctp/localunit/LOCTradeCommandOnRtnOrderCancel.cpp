@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnOrderCancel.h"
-
-LOCTradeCommandOnRtnOrderCancel::LOCTradeCommandOnRtnOrderCancel()
-{
-    commandType = LOCTradeCommandType_OnRtnOrderCancel;
-}

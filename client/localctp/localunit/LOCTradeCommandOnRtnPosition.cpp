@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnPosition.h"
-
-LOCTradeCommandOnRtnPosition::LOCTradeCommandOnRtnPosition()
-{
-    commandType = LOCTradeCommandType_OnRtnPosition;
-}

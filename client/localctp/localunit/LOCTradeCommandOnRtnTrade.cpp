@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandOnRtnTrade.h"
-
-LOCTradeCommandOnRtnTrade::LOCTradeCommandOnRtnTrade()
-{
-    commandType = LOCTradeCommandType_OnRtnTrade;
-}

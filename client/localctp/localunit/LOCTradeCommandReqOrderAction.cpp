@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
-
-LOCTradeCommandReqOrderAction::LOCTradeCommandReqOrderAction()
-{
-    commandType = LOCTradeCommandType_ReqOrderAction;
-}

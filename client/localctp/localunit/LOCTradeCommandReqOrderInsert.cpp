@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
-
-LOCTradeCommandReqOrderInsert::LOCTradeCommandReqOrderInsert()
-{
-    commandType = LOCTradeCommandType_ReqOrderInsert;
-}

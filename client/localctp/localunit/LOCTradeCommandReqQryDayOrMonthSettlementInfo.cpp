@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
-
-LOCTradeCommandReqQryDayOrMonthSettlementInfo::LOCTradeCommandReqQryDayOrMonthSettlementInfo()
-{
-    commandType = LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo;
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
-
-LOCTradeCommandReqQryInstrumentCommissionRate::LOCTradeCommandReqQryInstrumentCommissionRate()
-{
-    commandType = LOCTradeCommandType_ReqQryInstrumentCommissionRate;
-}

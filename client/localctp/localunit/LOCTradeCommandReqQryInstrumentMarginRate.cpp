@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
-
-LOCTradeCommandReqQryInstrumentMarginRate::LOCTradeCommandReqQryInstrumentMarginRate()
-{
-    commandType = LOCTradeCommandType_ReqQryInstrumentMarginRate;
-}

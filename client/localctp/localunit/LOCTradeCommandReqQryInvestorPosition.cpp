@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
-
-LOCTradeCommandReqQryInvestorPosition::LOCTradeCommandReqQryInvestorPosition()
-{
-    commandType = LOCTradeCommandType_ReqQryInvestorPosition;
-}

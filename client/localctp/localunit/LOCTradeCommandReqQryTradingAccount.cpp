@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
-
-LOCTradeCommandReqQryTradingAccount::LOCTradeCommandReqQryTradingAccount()
-{
-    commandType = LOCTradeCommandType_ReqQryTradingAccount;
-}

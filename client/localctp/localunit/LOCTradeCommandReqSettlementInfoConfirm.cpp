@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
-
-LOCTradeCommandReqSettlementInfoConfirm::LOCTradeCommandReqSettlementInfoConfirm()
-{
-    commandType = LOCTradeCommandType_ReqSettlementInfoConfirm;
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspQryInstrumentCommissionRate.h"
-
-LOCTradeCommandRspQryInstrumentCommissionRate::LOCTradeCommandRspQryInstrumentCommissionRate()
-{
-    commandType = LOCTradeCommandType_RspQryInstrumentCommissionRate;
-}

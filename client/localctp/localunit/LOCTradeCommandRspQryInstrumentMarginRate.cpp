@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspQryInstrumentMarginRate.h"
-
-LOCTradeCommandRspQryInstrumentMarginRate::LOCTradeCommandRspQryInstrumentMarginRate()
-{
-    commandType = LOCTradeCommandType_RspQryInstrumentMarginRate;
-}

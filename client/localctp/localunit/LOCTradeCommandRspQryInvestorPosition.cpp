@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspQryInvestorPosition.h"
-
-LOCTradeCommandRspQryInvestorPosition::LOCTradeCommandRspQryInvestorPosition()
-{
-    commandType = LOCTradeCommandType_RspQryInvestorPosition;
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
-
-LOCTradeCommandRspQrySettlementInfo::LOCTradeCommandRspQrySettlementInfo()
-{
-    commandType = LOCTradeCommandType_RspQrySettlementInfo;
-}

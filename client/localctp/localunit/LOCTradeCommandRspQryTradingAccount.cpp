@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
-
-LOCTradeCommandRspQryTradingAccount::LOCTradeCommandRspQryTradingAccount()
-{
-    commandType = LOCTradeCommandType_RspQryTradingAccount;
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
-
-LOCTradeCommandRspSettlementInfoConfirm::LOCTradeCommandRspSettlementInfoConfirm()
-{
-    commandType = LOCTradeCommandType_RspSettlementInfoConfirm;
-}

@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandRtnErrBase.h"
-
-LOCTradeCommandRtnErrBase::LOCTradeCommandRtnErrBase(int type)
-{
-    commandType = type;
-}

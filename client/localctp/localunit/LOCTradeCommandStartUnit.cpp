@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandStartUnit.h"
-
-LOCTradeCommandStartUnit::LOCTradeCommandStartUnit()
-    : LOCTradeCommandUnitBase(LOCTradeCommandType_StartUnit)
-{
-}

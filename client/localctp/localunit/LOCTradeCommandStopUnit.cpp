@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandStopUnit.h"
-
-LOCTradeCommandStopUnit::LOCTradeCommandStopUnit()
-    : LOCTradeCommandUnitBase(LOCTradeCommandType_StopUnit)
-{
-}

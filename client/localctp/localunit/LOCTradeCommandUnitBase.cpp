@@ -1,6 +1,0 @@
-#include "localctp/localunit/LOCTradeCommandUnitBase.h"
-
-LOCTradeCommandUnitBase::LOCTradeCommandUnitBase(int type)
-{
-    commandType = type;
-}
