@@ -4,11 +4,13 @@
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -42,26 +44,40 @@ TEST(EventWaitTest, IdleWaitWithoutAnEventDispatcherSleeps)
 
 TEST(EventWaitTest, TimersAndSlotsQueuedFromAnotherThreadRunDuringTheWait)
 {
-    int timerShots = 0;
+    // This thread runs events nowhere but inside the waits below, so what the
+    // timer and the worker's call do happened during a wait. The waits are
+    // short and repeated until both have shown, bounded only against a hang:
+    // a loaded machine may keep the worker from running for a while.
+    std::atomic<int> timerShots{0};
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&timerShots] { ++timerShots; });
     timer.start(10);
 
     // The worker only names a slot; Qt carries the call, so nothing of ours
-    // crosses the threads.
+    // crosses the threads. It queues the call once the timer has shown that
+    // this thread is inside a wait.
     bool queuedFromWorker = false;
     QTimer fromWorker;
     fromWorker.setSingleShot(true);
     QObject::connect(&fromWorker, &QTimer::timeout, [&queuedFromWorker] { queuedFromWorker = true; });
-    std::thread worker([&fromWorker] {
-        QThread::msleep(20);
+    std::atomic<bool> waitsOver{false};
+    std::thread worker([&fromWorker, &timerShots, &waitsOver] {
+        while (timerShots.load() == 0) {
+            if (waitsOver.load())
+                return;
+            std::this_thread::yield();
+        }
         QMetaObject::invokeMethod(&fromWorker, "start", Qt::QueuedConnection, Q_ARG(int, 0));
     });
-    EventWait::waitWithEvents(150);
+    QElapsedTimer spent;
+    spent.start();
+    while ((!queuedFromWorker || timerShots.load() < 2) && spent.elapsed() < 30000)
+        EventWait::waitWithEvents(50);
+    waitsOver = true;
     worker.join();
 
     EXPECT_TRUE(queuedFromWorker);
-    EXPECT_GE(timerShots, 2);
+    EXPECT_GE(timerShots.load(), 2);
 }
 
 } // namespace
