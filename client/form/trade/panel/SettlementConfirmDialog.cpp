@@ -218,10 +218,19 @@ void SettlementConfirmDialog::settlementConfirmed(LOCTradeCommandBase *command, 
                                                           .arg(command->result));
         return;
     }
-    if (checkBox->isChecked())
-        exemptionRequested.insert(entry.tradeId);
-    else
+    if (!checkBox->isChecked()) {
         exemptionRequested.remove(entry.tradeId);
+        return;
+    }
+    // The completion and the account's change to confirmed come in either
+    // order: the month is stored by whichever of the two comes second.
+    for (const TraderData &pending : pendingAccounts) {
+        if (pending.tradeId == entry.tradeId && !pending.settlementUnconfirmed) {
+            storeExemptMonth(entry.tradeId);
+            return;
+        }
+    }
+    exemptionRequested.insert(entry.tradeId);
 }
 
 void SettlementConfirmDialog::storeExemptMonth(const QString &tradeId)
