@@ -1,5 +1,8 @@
 #include "localctp/chuangyida/LOCCYDCTPObject.h"
 
+template class LOCCTPSpi<LOCCYDTraits>;
+template class LOCCTPAdapter<LOCCYDTraits>;
+
 LOCCYDCTPObject::LOCCYDCTPObject(LOCTraderCallbackBase *callback)
     : LOCCTPAdapter(callback)
 {

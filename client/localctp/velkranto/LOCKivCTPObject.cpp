@@ -1,5 +1,8 @@
 #include "localctp/velkranto/LOCKivCTPObject.h"
 
+template class LOCCTPSpi<LOCKivTraits>;
+template class LOCCTPAdapter<LOCKivTraits>;
+
 LOCKivCTPObject::LOCKivCTPObject(LOCTraderCallbackBase *callback)
     : LOCCTPAdapter(callback)
 {

@@ -4,6 +4,10 @@
 #include "localctp/velkranto/LOCKivSpiObject.h"
 #include "localctp/velkranto/LOCKivTraits.h"
 
+// Compiled once, in this kind's source; every other source that holds this
+// kind uses that copy.
+extern template class LOCCTPAdapter<LOCKivTraits>;
+
 // Broker adapter for the maker's domestic trader API (earlier header
 // generation, records with the suffix VKT); kind 1, server categories "VKT"
 // and "VKTSIM". Logs each request that was sent with its name and values.

@@ -1,5 +1,8 @@
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 
+template class LOCCTPSpi<LOCWenHuaTraits>;
+template class LOCCTPAdapter<LOCWenHuaTraits>;
+
 LOCWenHuaCTPObject::LOCWenHuaCTPObject(LOCTraderCallbackBase *callback)
     : LOCCTPAdapter(callback)
 {
