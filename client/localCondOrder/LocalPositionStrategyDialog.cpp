@@ -39,6 +39,13 @@ double rounded(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
+template <class Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 const LOCTradeHedgeType hedgeByIndex[] = {LOCTradeHedgeType_Speculation, LOCTradeHedgeType_Arbitrage,
                                           LOCTradeHedgeType_Hedge, LOCTradeHedgeType_MarketMaker};
 
@@ -143,57 +150,68 @@ void LocalPositionStrategyDialog::buildForm()
     tabs->addTab(page, tr("移仓换月"));
     outer->addWidget(tabs);
     auto *grid = new QGridLayout(page);
-    const auto named = [](QWidget *widget, const char *name) {
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    };
-    const auto caption = [page](const QString &text) { return new QLabel(text, page); };
+    addPositionEditors(page);
+    addOrderingEditors(page);
+    label_8 = named(new QLabel(tr("说明：“移仓换月”需保持本软件登录状态，关闭、断开软件将导致下单失败。不支持套利合约"), this),
+                    "label_8");
+    layOutPage(page, grid);
+    outer->addWidget(label_8);
+}
 
-    comboBox = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox"));
-    comboBox_4 = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox_4"));
-    spinBox = static_cast<QSpinBox *>(named(new QSpinBox(page), "spinBox"));
+void LocalPositionStrategyDialog::addPositionEditors(QWidget *page)
+{
+    comboBox = named(new QComboBox(page), "comboBox");
+    comboBox_4 = named(new QComboBox(page), "comboBox_4");
+    spinBox = named(new QSpinBox(page), "spinBox");
     spinBox->setRange(0, 9999999);
     spinBox->setValue(1);
-    pushButton = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("0"), page), "pushButton"));
+    pushButton = named(new QPushButton(QStringLiteral("0"), page), "pushButton");
     pushButton->setFlat(true);
     pushButton->setStyleSheet(QStringLiteral("border:none"));
-    comboBox_2 = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox_2"));
-    comboBox_7 = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox_7"));
-    comboBox_5 = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox_5"));
+    comboBox_2 = named(new QComboBox(page), "comboBox_2");
+    comboBox_7 = named(new QComboBox(page), "comboBox_7");
+    comboBox_5 = named(new QComboBox(page), "comboBox_5");
     comboBox_5->addItems({tr("投机"), tr("套利"), tr("套保"), tr("做市商")});
-    label_7 = static_cast<QLabel *>(named(caption(QStringLiteral("-")), "label_7"));
-    label_11 = static_cast<QLabel *>(named(caption(QStringLiteral("-")), "label_11"));
-    label_9 = static_cast<QLabel *>(named(caption(tr("实时基差   近月-远月对手价")), "label_9"));
-    label_2 = static_cast<QLabel *>(named(caption(QString()), "label_2"));
+    label_7 = named(new QLabel(QStringLiteral("-"), page), "label_7");
+    label_11 = named(new QLabel(QStringLiteral("-"), page), "label_11");
+    label_9 = named(new QLabel(tr("实时基差   近月-远月对手价"), page), "label_9");
+    label_2 = named(new QLabel(QString(), page), "label_2");
     for (QLabel *grey : {label_9, label_2})
         grey->setStyleSheet(QStringLiteral("background-color:rgb(225, 225, 225);"));
-    checkBox_2 = static_cast<QCheckBox *>(named(new QCheckBox(tr("新仓不展示期权合约"), page), "checkBox_2"));
-    checkBox = static_cast<QCheckBox *>(named(new QCheckBox(tr("上期能源优先平今"), page), "checkBox"));
+}
+
+void LocalPositionStrategyDialog::addOrderingEditors(QWidget *page)
+{
+    checkBox_2 = named(new QCheckBox(tr("新仓不展示期权合约"), page), "checkBox_2");
+    checkBox = named(new QCheckBox(tr("上期能源优先平今"), page), "checkBox");
     checkBox->setChecked(true);
-    checkBox_4 = static_cast<QCheckBox *>(named(new QCheckBox(tr("全部持仓迁移"), page), "checkBox_4"));
-    comboBox_6 = static_cast<QComboBox *>(named(new QComboBox(page), "comboBox_6"));
+    checkBox_4 = named(new QCheckBox(tr("全部持仓迁移"), page), "checkBox_4");
+    comboBox_6 = named(new QComboBox(page), "comboBox_6");
     comboBox_6->addItems({tr("直接移仓"), tr("基差移仓")});
-    label_13 = static_cast<QLabel *>(named(caption(tr("间隔(秒)")), "label_13"));
-    doubleSpinBox_2 = static_cast<QDoubleSpinBox *>(named(new QDoubleSpinBox(page), "doubleSpinBox_2"));
+    label_13 = named(new QLabel(tr("间隔(秒)"), page), "label_13");
+    doubleSpinBox_2 = named(new QDoubleSpinBox(page), "doubleSpinBox_2");
     doubleSpinBox_2->setDecimals(2);
     doubleSpinBox_2->setRange(0, 1e10);
     doubleSpinBox_2->setValue(5);
-    spinBox_2 = static_cast<QSpinBox *>(named(new QSpinBox(page), "spinBox_2"));
-    spinBox_2->setRange(0, 999999);
-    spinBox_2->setValue(1);
-    spinBox_3 = static_cast<QSpinBox *>(named(new QSpinBox(page), "spinBox_3"));
-    spinBox_3->setRange(0, 9999);
-    spinBox_3->setValue(1);
-    spinBox_4 = static_cast<QSpinBox *>(named(new QSpinBox(page), "spinBox_4"));
-    spinBox_4->setRange(0, 99);
-    spinBox_4->setValue(10);
-    checkBox_3 = static_cast<QCheckBox *>(named(new QCheckBox(tr("开始时间"), page), "checkBox_3"));
-    timeEdit = static_cast<QTimeEdit *>(named(new QTimeEdit(page), "timeEdit"));
-    btnOrder = static_cast<QPushButton *>(named(new QPushButton(tr("下单"), page), "btnOrder"));
-    label = static_cast<QLabel *>(named(caption(QString()), "label"));
+    const auto spin = [page](const char *name, int maximum, int value) {
+        auto *box = named(new QSpinBox(page), name);
+        box->setRange(0, maximum);
+        box->setValue(value);
+        return box;
+    };
+    spinBox_2 = spin("spinBox_2", 999999, 1);
+    spinBox_3 = spin("spinBox_3", 9999, 1);
+    spinBox_4 = spin("spinBox_4", 99, 10);
+    checkBox_3 = named(new QCheckBox(tr("开始时间"), page), "checkBox_3");
+    timeEdit = named(new QTimeEdit(page), "timeEdit");
+    btnOrder = named(new QPushButton(tr("下单"), page), "btnOrder");
+    label = named(new QLabel(QString(), page), "label");
     label->setAlignment(Qt::AlignCenter);
-    label_8 = static_cast<QLabel *>(named(new QLabel(tr("说明：“移仓换月”需保持本软件登录状态，关闭、断开软件将导致下单失败。不支持套利合约"), this), "label_8"));
+}
 
+void LocalPositionStrategyDialog::layOutPage(QWidget *page, QGridLayout *grid)
+{
+    const auto caption = [page](const QString &text) { return new QLabel(text, page); };
     grid->addWidget(caption(tr("移仓合约")), 0, 0);
     grid->addWidget(comboBox, 1, 0);
     grid->addWidget(comboBox_4, 2, 0);
@@ -226,7 +244,6 @@ void LocalPositionStrategyDialog::buildForm()
     grid->addWidget(timeEdit, 9, 2);
     grid->addWidget(btnOrder, 10, 2);
     grid->addWidget(label, 11, 0, 1, 3);
-    outer->addWidget(label_8);
 }
 
 QString LocalPositionStrategyDialog::currentAccountId() const

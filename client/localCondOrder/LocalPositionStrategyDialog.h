@@ -20,6 +20,7 @@ class LocalPositionStrategyManager;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -72,6 +73,13 @@ public slots:
 
 private:
     void buildForm();
+    // The position to roll, its volume and the new contract, with the basis
+    // line under them.
+    void addPositionEditors(QWidget *page);
+    // The options and the ordering parameters down to the order button.
+    void addOrderingEditors(QWidget *page);
+    // Every editor in its place on the page, each with its caption.
+    void layOutPage(QWidget *page, QGridLayout *grid);
     void loadPositions(const PositionKey &key);
     void refreshSelectedPosition();
     void onNewInstrumentChanged(int index);

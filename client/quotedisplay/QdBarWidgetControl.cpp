@@ -29,6 +29,52 @@ std::shared_ptr<QdGraphObject> indicator(const std::shared_ptr<QdBarList> &bars,
     return graph;
 }
 
+// The time-share price pane: its title and, on the second scale, each
+// price's distance from the base value in percent, in the rise colour above
+// it and the fall colour below.
+void showTrendScale(QdAxis *axis, const std::shared_ptr<QdTrendGraph> &trend)
+{
+    axis->setTitle(QStringLiteral("分时图"));
+    axis->setSubScaleFunction([trend](QdPaintContext &context, double y) {
+        const double v = context.yToValue(y);
+        const double b = trend->getBaseValue();
+        QdSubScaleResult result;
+        result.text = QStringLiteral("%1%").arg(QString::number(std::fabs(v - b) * 100 / b, 'f', 2));
+        if (const QdPalette *palette = context.getPalette())
+            result.color = v > b ? palette->rise : palette->fall;
+        return result;
+    });
+}
+
+// "BAR-PRICE-<overlay>" draws that overlay over the candles, in white; a
+// type without the third part keeps the overlay shown before.
+void showCandleOverlay(QdAxis *axis, QdBarGraph &candles, const QString &type)
+{
+    const QStringList parts = type.split(QLatin1Char('-'));
+    if (parts.size() <= 2)
+        return;
+    const QString overlay = parts[2];
+    candles.setShowMA(overlay == QLatin1String("MA"));
+    candles.setShowBOLL(overlay == QLatin1String("BOLL"));
+    candles.setShowEXPMA(overlay == QLatin1String("EXPMA"));
+    candles.setShowENE(overlay == QLatin1String("ENE"));
+    axis->setColor(QColor(Qt::white));
+    axis->setLabel(overlay);
+}
+
+// The instrument and, on a K-line pane, the title the parameters name.
+void showPriceTexts(QdAxis *axis, const QdGraphParam &param, bool candles)
+{
+    const QString ins = param.params.value(QStringLiteral("ins"));
+    if (!ins.isEmpty())
+        axis->setInstrumentText(ins);
+    if (!candles)
+        return;
+    const QString clip = param.params.value(QStringLiteral("cliptext"));
+    if (!clip.isEmpty())
+        axis->setTitle(clip);
+}
+
 } // namespace
 
 QdBarWidgetControl::QdBarWidgetControl(QWidget *parent)
@@ -165,43 +211,16 @@ void QdBarWidgetControl::setGraphParam(int axisIndex, const QdGraphParam &param)
 
     if (trendPrice) {
         trend->setBaseValue(baseValue);
-        axis->setTitle(QStringLiteral("分时图"));
-        axis->setSubScaleFunction([trend](QdPaintContext &context, double y) {
-            const double v = context.yToValue(y);
-            const double b = trend->getBaseValue();
-            QdSubScaleResult result;
-            result.text = QStringLiteral("%1%").arg(QString::number(std::fabs(v - b) * 100 / b, 'f', 2));
-            if (const QdPalette *palette = context.getPalette())
-                result.color = v > b ? palette->rise : palette->fall;
-            return result;
-        });
+        showTrendScale(axis, trend);
     } else if (barPrice) {
-        const QStringList parts = type.split(QLatin1Char('-'));
-        if (parts.size() > 2) {
-            const QString overlay = parts[2];
-            candles->setShowMA(overlay == QLatin1String("MA"));
-            candles->setShowBOLL(overlay == QLatin1String("BOLL"));
-            candles->setShowEXPMA(overlay == QLatin1String("EXPMA"));
-            candles->setShowENE(overlay == QLatin1String("ENE"));
-            axis->setColor(QColor(Qt::white));
-            axis->setLabel(overlay);
-        }
+        showCandleOverlay(axis, *candles, type);
     } else if (trendVolume || barVolume) {
         axis->setLabel(kVolumeLabel);
     } else {
         axis->setLabel(label);
     }
-
-    if (trendPrice || barPrice) {
-        const QString ins = param.params.value(QStringLiteral("ins"));
-        if (!ins.isEmpty())
-            axis->setInstrumentText(ins);
-    }
-    if (barPrice) {
-        const QString clip = param.params.value(QStringLiteral("cliptext"));
-        if (!clip.isEmpty())
-            axis->setTitle(clip);
-    }
+    if (trendPrice || barPrice)
+        showPriceTexts(axis, param, barPrice);
 }
 
 } // namespace QuoteDisplay

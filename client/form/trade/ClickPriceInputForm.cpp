@@ -183,8 +183,23 @@ void ClickPriceInputForm::buildForm()
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(6);
     layout->setContentsMargins(11, 11, 11, 11);
+    addInstrumentRow(layout);
+    addVolumeRow(layout);
+    addOptionRow(layout);
 
-    auto *first = new QHBoxLayout;
+    auto *holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("widget"));
+    auto *grid = new QGridLayout(holder);
+    grid->setContentsMargins(3, 3, 3, 3);
+    ladder = new ClickPriceOrderListView(holder);
+    grid->addWidget(ladder);
+    layout->addWidget(holder, 1);
+    addCancelButtons(layout);
+}
+
+void ClickPriceInputForm::addInstrumentRow(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
     auto *label = new QLabel(tr("合约："), this);
     label->setObjectName(QStringLiteral("label"));
     btnLock = new QPushButton(this);
@@ -199,17 +214,21 @@ void ClickPriceInputForm::buildForm()
     QFont eleven = edtInstrumentID->font();
     eleven.setPointSize(11);
     edtInstrumentID->setFont(eleven);
-    first->addWidget(label);
-    first->addWidget(btnLock);
-    first->addWidget(edtInstrumentID, 2);
-    layout->addLayout(first);
+    row->addWidget(label);
+    row->addWidget(btnLock);
+    row->addWidget(edtInstrumentID, 2);
+    layout->addLayout(row);
+}
 
-    auto *second = new QHBoxLayout;
-    auto *label2 = new QLabel(tr("数量："), this);
-    label2->setObjectName(QStringLiteral("label_2"));
+void ClickPriceInputForm::addVolumeRow(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(tr("数量："), this);
+    label->setObjectName(QStringLiteral("label_2"));
     spnVolumeInput = new QSpinBox(this);
     spnVolumeInput->setObjectName(QStringLiteral("spnVolumeInput"));
-    spnVolumeInput->setFont(eleven);
+    // The instrument box's 11 points.
+    spnVolumeInput->setFont(edtInstrumentID->font());
     spnVolumeInput->setFocusPolicy(Qt::ClickFocus);
     spnVolumeInput->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spnVolumeInput->setAccelerated(true);
@@ -217,11 +236,14 @@ void ClickPriceInputForm::buildForm()
     // popup's 100 is taken whole.
     spnVolumeInput->setRange(1, 100000);
     spnVolumeInput->setValue(1);
-    second->addWidget(label2);
-    second->addWidget(spnVolumeInput, 1);
-    layout->addLayout(second);
+    row->addWidget(label);
+    row->addWidget(spnVolumeInput, 1);
+    layout->addLayout(row);
+}
 
-    auto *third = new QHBoxLayout;
+void ClickPriceInputForm::addOptionRow(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
     auto *keepOpening = new QCheckBox(tr("连续开仓"), this);
     keepOpening->setObjectName(QStringLiteral("checkBox"));
     checkBoxHedge = new QCheckBox(tr("套保"), this);
@@ -231,17 +253,12 @@ void ClickPriceInputForm::buildForm()
     checkBoxQuickOrder = new QCheckBox(tr("快捷下单"), this);
     checkBoxQuickOrder->setObjectName(QStringLiteral("checkBox_quickOrder"));
     for (QCheckBox *box : {keepOpening, checkBoxHedge, checkBoxRightCancel, checkBoxQuickOrder})
-        third->addWidget(box);
-    layout->addLayout(third);
+        row->addWidget(box);
+    layout->addLayout(row);
+}
 
-    auto *holder = new QWidget(this);
-    holder->setObjectName(QStringLiteral("widget"));
-    auto *grid = new QGridLayout(holder);
-    grid->setContentsMargins(3, 3, 3, 3);
-    ladder = new ClickPriceOrderListView(holder);
-    grid->addWidget(ladder);
-    layout->addWidget(holder, 1);
-
+void ClickPriceInputForm::addCancelButtons(QVBoxLayout *layout)
+{
     auto *buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("widget_3"));
     buttons->setMaximumHeight(50);
@@ -537,30 +554,38 @@ void ClickPriceInputForm::placeOrder(float price, LOCTradeDirectionType directio
     sendOrder(price, direction, priceType, [offset](TraderData *) { return offset; });
 }
 
-void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction, LOCTradeOrderPriceType priceType,
-                                    const std::function<LOCTradeOffsetType(TraderData *account)> &offsetOf)
+bool ClickPriceInputForm::orderInputAccepted(float price, LOCTradeOrderPriceType priceType)
 {
     if (currentInstrument.instrumentID.isEmpty()) {
         showMessage(QMessageBox::Critical, tr("合约错误"), tr("尚未选定合约"));
-        return;
+        return false;
     }
-    const int volume = spnVolumeInput->value();
-    if (volume == 0) {
+    if (spnVolumeInput->value() == 0) {
         showMessage(QMessageBox::Critical, tr("手数错误"), tr("尚未选定下单手数"));
-        return;
+        return false;
     }
     if (waitingForQuote) {
         showMessage(QMessageBox::Critical, tr("等待行情"), tr("尚未收到选定合约的行情，请稍等"));
-        return;
+        return false;
     }
-    const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
-    if (const auto refusal = anyPrice ? std::nullopt
-                                      : OrderSubmissionPlanner::checkPrice(
-                                            currentInstrument.instrumentID, double(price),
-                                            currentInstrument.category == InstrumentModel::Combination)) {
+    if (const auto refusal = priceType == LOCTradeOrderPriceType_AnyPrice
+                                 ? std::nullopt
+                                 : OrderSubmissionPlanner::checkPrice(
+                                       currentInstrument.instrumentID, double(price),
+                                       currentInstrument.category == InstrumentModel::Combination)) {
         showMessage(QMessageBox::Critical, refusal->title, refusal->text);
-        return;
+        return false;
     }
+    return true;
+}
+
+void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction, LOCTradeOrderPriceType priceType,
+                                    const std::function<LOCTradeOffsetType(TraderData *account)> &offsetOf)
+{
+    if (!orderInputAccepted(price, priceType))
+        return;
+    const int volume = spnVolumeInput->value();
+    const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
     TraderDataManager *traders = m_context.traders;
     const double requestPrice = anyPrice ? 0.0 : double(price);
     QList<OrderSubmissionPlanner::Candidate> candidates;
@@ -601,22 +626,30 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
             if (offsets.value(account.key) == offset)
                 accounts.append(account);
         }
-        OrderSubmissionPlanner::addItems(request, accounts, volume, ratioOrdering,
-                                         OrderSubmissionDispatch::positionLookup(traders, instrumentId));
-        if (request.items.isEmpty())
-            continue;
-        QList<AccountOrderItem> items = request.items;
-        if (confirmBeforeSend == 1) {
-            const auto confirmed = confirmOrder(request);
-            if (!confirmed)
-                continue;
-            items = *confirmed;
-        }
-        if (items.isEmpty())
-            continue;
-        const auto steps = OrderSubmissionDispatch::plan(traders, request, items, false);
-        OrderSubmissionDispatch::run(steps, request, StrategyModel(), dispatchTargets);
+        sendRequest(request, accounts, volume, ratioOrdering);
     }
+}
+
+void ClickPriceInputForm::sendRequest(OrderRequestModel &request,
+                                      const QList<OrderSubmissionPlanner::Candidate> &accounts, int volume,
+                                      bool ratioOrdering)
+{
+    TraderDataManager *traders = m_context.traders;
+    OrderSubmissionPlanner::addItems(request, accounts, volume, ratioOrdering,
+                                     OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
+    if (request.items.isEmpty())
+        return;
+    QList<AccountOrderItem> items = request.items;
+    if (confirmBeforeSend == 1) {
+        const auto confirmed = confirmOrder(request);
+        if (!confirmed)
+            return;
+        items = *confirmed;
+    }
+    if (items.isEmpty())
+        return;
+    const auto steps = OrderSubmissionDispatch::plan(traders, request, items, false);
+    OrderSubmissionDispatch::run(steps, request, StrategyModel(), dispatchTargets);
 }
 
 void ClickPriceInputForm::cancelOrders(QList<LOCOrderModel> orders)

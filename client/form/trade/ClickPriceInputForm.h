@@ -7,6 +7,7 @@
 #include "form/trade/OrderEntryContext.h"
 #include "form/trade/OrderRequestModel.h"
 #include "form/trade/OrderSubmissionDispatch.h"
+#include "form/trade/OrderSubmissionPlanner.h"
 #include "manager/market/MarketManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentModel.h"
@@ -27,6 +28,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 class QuoteJobChannel;
 class QuoteListenerLink;
 class QuoteTaskQueue;
@@ -127,6 +129,14 @@ protected:
 
 private:
     void buildForm();
+    // "合约：" with the lock and the instrument box.
+    void addInstrumentRow(QVBoxLayout *layout);
+    // "数量：" with the volume box.
+    void addVolumeRow(QVBoxLayout *layout);
+    // The four option boxes.
+    void addOptionRow(QVBoxLayout *layout);
+    // "撤买", "撤全部" and "撤卖".
+    void addCancelButtons(QVBoxLayout *layout);
     // The preset-volume pad, in the column under the volume box.
     void setUpVolumePopup();
     // The instrument box with its completer and validator.
@@ -140,9 +150,16 @@ private:
     void updateWindowTitle(const QString &id);
     bool clickAllowed();
     void cancelWorkingOrders(std::optional<LOCTradeDirectionType> side);
+    // Shows the first refusal of an order at price before any account is
+    // asked; true when there is none.
+    bool orderInputAccepted(float price, LOCTradeOrderPriceType priceType);
     // The order of placeOrder with each admitted account's offset.
     void sendOrder(float price, LOCTradeDirectionType direction, LOCTradeOrderPriceType priceType,
                    const std::function<LOCTradeOffsetType(TraderData *account)> &offsetOf);
+    // The request of the accounts that share its offset, confirmed unless
+    // fast ordering is on, then dispatched.
+    void sendRequest(OrderRequestModel &request, const QList<OrderSubmissionPlanner::Candidate> &accounts,
+                     int volume, bool ratioOrdering);
     AccountOrderHolder *findOrderHolder(qint64 id) const;
     AccountPositionHolder *findPositionHolder(qint64 id) const;
     void refreshHolders(TraderData *account);

@@ -79,6 +79,13 @@ void MiniInputWidget::buildForm()
     outer->addWidget(line);
 
     auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->addLayout(addVolumeAndPrice(panel));
+    panelLayout->addLayout(addSideRows(panel));
+    panelLayout->addLayout(addOrderButtons(panel));
+}
+
+QHBoxLayout *MiniInputWidget::addVolumeAndPrice(QWidget *panel)
+{
     auto *top = new QHBoxLayout;
     m_spinBox = new QSpinBox(panel);
     m_spinBox->setObjectName("spinBox");
@@ -91,8 +98,11 @@ void MiniInputWidget::buildForm()
     m_comboBox->setValidator(new QRegExpValidator(QRegExp("^(-?\\d+)(\\.\\d+)?$"), m_comboBox));
     top->addWidget(m_spinBox);
     top->addWidget(m_comboBox);
-    panelLayout->addLayout(top);
+    return top;
+}
 
+QGridLayout *MiniInputWidget::addSideRows(QWidget *panel)
+{
     auto *grid = new QGridLayout;
     // One row per side: caption, openable, closable and its small button.
     const auto sideRow = [&](int row, const QString &caption, const char *colour, const char *openName,
@@ -115,8 +125,17 @@ void MiniInputWidget::buildForm()
     std::tie(m_label5, m_label3, btnSelect) = sideRow(0, tr("买"), "red", "label_5", "label_3", "btnSelect", tr("查询"));
     std::tie(m_label6, m_label4, btnReset) =
         sideRow(1, tr("卖"), "rgb(0,220,0)", "label_6", "label_4", "btnReset", tr("复位"));
-    panelLayout->addLayout(grid);
 
+    connect(btnSelect, &QPushButton::clicked, this, &MiniInputWidget::refreshLabels);
+    connect(btnReset, &QPushButton::clicked, this, [this] {
+        m_spinBox->setValue(1);
+        m_comboBox->setCurrentIndex(0);
+    });
+    return grid;
+}
+
+QGridLayout *MiniInputWidget::addOrderButtons(QWidget *panel)
+{
     auto *actions = new QGridLayout;
     m_btnCloseAll = new QPushButton(tr("全平: 0"), panel);
     m_btnCloseAll->setObjectName("btnCloseAll");
@@ -124,27 +143,22 @@ void MiniInputWidget::buildForm()
     auto *btnCancelAll = new QPushButton(tr("全撤"), panel);
     btnCancelAll->setObjectName("btnCancelAll");
     actions->addWidget(btnCancelAll, 1, 0);
-    auto *btnBuy = new QPushButton(tr("买"), panel);
-    btnBuy->setObjectName("btnOrderBuy");
-    btnBuy->setMinimumSize(60, 60);
-    btnBuy->setStyleSheet("font-size:30px;color:white;background-color:red;");
-    actions->addWidget(btnBuy, 0, 1, 2, 1);
-    auto *btnSell = new QPushButton(tr("卖"), panel);
-    btnSell->setObjectName("btnOrderSell");
-    btnSell->setMinimumSize(60, 60);
-    btnSell->setStyleSheet("font-size:30px;color:white;background-color:rgb(0,220,0);");
-    actions->addWidget(btnSell, 0, 2, 2, 1);
-    panelLayout->addLayout(actions);
+    const auto sideButton = [&](const QString &text, const char *name, const char *colour, int column) {
+        auto *button = new QPushButton(text, panel);
+        button->setObjectName(name);
+        button->setMinimumSize(60, 60);
+        button->setStyleSheet(QStringLiteral("font-size:30px;color:white;background-color:%1;").arg(colour));
+        actions->addWidget(button, 0, column, 2, 1);
+        return button;
+    };
+    auto *btnBuy = sideButton(tr("买"), "btnOrderBuy", "red", 1);
+    auto *btnSell = sideButton(tr("卖"), "btnOrderSell", "rgb(0,220,0)", 2);
 
-    connect(btnSelect, &QPushButton::clicked, this, &MiniInputWidget::refreshLabels);
-    connect(btnReset, &QPushButton::clicked, this, [this] {
-        m_spinBox->setValue(1);
-        m_comboBox->setCurrentIndex(0);
-    });
     connect(m_btnCloseAll, &QPushButton::clicked, this, &MiniInputWidget::closeAll);
     connect(btnCancelAll, &QPushButton::clicked, this, &MiniInputWidget::cancelAll);
     connect(btnBuy, &QPushButton::clicked, this, &MiniInputWidget::buyOpen);
     connect(btnSell, &QPushButton::clicked, this, &MiniInputWidget::sellOpen);
+    return actions;
 }
 
 void MiniInputWidget::setCurrentInstrument(const InstrumentModel &instrument)

@@ -16,6 +16,8 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -90,6 +92,12 @@ private:
     };
 
     void buildForm();
+    // The volume box and the price choice (a type or a typed price).
+    QHBoxLayout *addVolumeAndPrice(QWidget *panel);
+    // Per side: what can be opened and closed, with "查询" and "复位".
+    QGridLayout *addSideRows(QWidget *panel);
+    // "全平", "全撤" and the large buy and sell buttons.
+    QGridLayout *addOrderButtons(QWidget *panel);
     void refreshLabels();
     void refreshOpenLabels();
     void openOrder(LOCTradeDirectionType direction);

@@ -23,6 +23,65 @@ QString offsetText(LOCTradeOffsetType offset)
     return offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今") : QStringLiteral("平仓");
 }
 
+using Step = OrderSubmissionPlanner::Step;
+using StepKind = OrderSubmissionPlanner::StepKind;
+using AccountState = OrderSubmissionPlanner::AccountState;
+
+Step logStep(int level, const QString &text)
+{
+    Step step;
+    step.level = level;
+    step.text = text;
+    return step;
+}
+
+// The log line of an account that cannot take an order now; empty when it
+// can.
+QString accountRefusal(const QString &accountName, const AccountState &state,
+                       const std::function<QString(TraderStatus)> &statusText)
+{
+    if (!state.found) {
+        return QStringLiteral("账户%1无法确定登录类型，无法下单").arg(accountName);
+    }
+    if (state.status != TraderStatus_Normal) {
+        return QStringLiteral("账户%1当前状态为%2，无法下单").arg(accountName, statusText(state.status));
+    }
+    if (state.settlementUnconfirmed) {
+        return QStringLiteral("账户%1还未确认核算单，无法下单").arg(accountName);
+    }
+    return QString();
+}
+
+// A close-and-reverse goes whole, now (after its log line) or delayed.
+void appendBackhand(QList<Step> &steps, const OrderRequestModel &request, const AccountOrderItem &item, Step step)
+{
+    step.volume = item.volume;
+    if (item.isDelayed()) {
+        step.kind = StepKind::DelayedBackhand;
+    } else {
+        steps.append(logStep(1, QStringLiteral("账号%1开始平%2仓反手下单。%3 %4")
+                                    .arg(item.accountName,
+                                         request.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多")
+                                                                                        : QStringLiteral("空"),
+                                         request.instrumentId, QStringLiteral("反手"))));
+        step.kind = StepKind::Backhand;
+    }
+    steps.append(step);
+}
+
+// The lots of a close that go as close-today: on an exchange of the
+// close-today rule, as many as the closed side holds today.
+int closeTodayPart(const OrderRequestModel &request, const AccountState &state, int volume)
+{
+    if (request.offset != LOCTradeOffsetType_Close || !CloseTodayRule::appliesTo(request.instrument.exchange)) {
+        return 0;
+    }
+    const auto &detail = state.position.first;
+    const int today =
+        request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume : detail.longTodayVolume;
+    return std::max(0, std::min(volume, today));
+}
+
 } // namespace
 
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntry(const Entry &entry, qint64 nowMs,
@@ -147,28 +206,15 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
     const std::function<QString(TraderStatus)> &statusText, bool strategy)
 {
     QList<Step> steps;
-    const auto log = [&steps](int level, const QString &text) {
-        Step step;
-        step.level = level;
-        step.text = text;
-        steps.append(step);
-    };
     for (int j = 0; j < items.size(); ++j) {
         const AccountOrderItem &item = items.at(j);
         if (item.volume < 1) {
             continue;
         }
         const AccountState state = account(item.accountId);
-        if (!state.found) {
-            log(3, QStringLiteral("账户%1无法确定登录类型，无法下单").arg(item.accountName));
-            continue;
-        }
-        if (state.status != TraderStatus_Normal) {
-            log(3, QStringLiteral("账户%1当前状态为%2，无法下单").arg(item.accountName, statusText(state.status)));
-            continue;
-        }
-        if (state.settlementUnconfirmed) {
-            log(3, QStringLiteral("账户%1还未确认核算单，无法下单").arg(item.accountName));
+        const QString refusal = accountRefusal(item.accountName, state, statusText);
+        if (!refusal.isEmpty()) {
+            steps.append(logStep(3, refusal));
             continue;
         }
         Step base;
@@ -179,18 +225,7 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
         base.delayType = item.delayType;
         base.delayValue = item.delayValue;
         if (request.backhand) {
-            base.volume = item.volume;
-            if (item.isDelayed()) {
-                base.kind = StepKind::DelayedBackhand;
-            } else {
-                log(1, QStringLiteral("账号%1开始平%2仓反手下单。%3 %4")
-                           .arg(item.accountName,
-                                request.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多")
-                                                                               : QStringLiteral("空"),
-                                request.instrumentId, QStringLiteral("反手")));
-                base.kind = StepKind::Backhand;
-            }
-            steps.append(base);
+            appendBackhand(steps, request, item, base);
             continue;
         }
         const auto send = [&](LOCTradeOffsetType offset, int volume, bool legFlag) {
@@ -203,25 +238,18 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
             } else if (strategy) {
                 step.kind = StepKind::Strategy;
             } else {
-                log(1, orderLogText(item.accountName, request.instrumentId, request.direction, offset, request.price,
-                                    volume));
+                steps.append(logStep(1, orderLogText(item.accountName, request.instrumentId, request.direction,
+                                                     offset, request.price, volume)));
                 step.kind = StepKind::Insert;
             }
             steps.append(step);
         };
-        int volume = item.volume;
-        if (request.offset == LOCTradeOffsetType_Close && CloseTodayRule::appliesTo(request.instrument.exchange)) {
-            const auto &detail = state.position.first;
-            const int today = request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume
-                                                                             : detail.longTodayVolume;
-            const int closeToday = std::max(0, std::min(volume, today));
-            volume -= closeToday;
-            if (closeToday >= 1) {
-                send(LOCTradeOffsetType_CloseToday, closeToday, true);
-            }
+        const int closeToday = closeTodayPart(request, state, item.volume);
+        if (closeToday >= 1) {
+            send(LOCTradeOffsetType_CloseToday, closeToday, true);
         }
-        if (volume > 0) {
-            send(request.offset, volume, false);
+        if (item.volume - closeToday > 0) {
+            send(request.offset, item.volume - closeToday, false);
         }
     }
     return steps;

@@ -24,6 +24,33 @@ void setPointSize(QWidget *widget, int points)
     font.setPointSize(points);
     widget->setFont(font);
 }
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &placeholder)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    setPointSize(edit, 15);
+    return edit;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    setPointSize(box, 15);
+    return box;
+}
+
+QPushButton *pushButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *push = new QPushButton(text, parent);
+    push->setObjectName(QLatin1String(name));
+    setPointSize(push, 17);
+    push->setMinimumWidth(80);
+    push->setAutoDefault(false);
+    return push;
+}
 } // namespace
 
 CustomBrokerDialog::CustomBrokerDialog(QWidget *parent)
@@ -56,54 +83,40 @@ void CustomBrokerDialog::buildForm()
 
     auto *outer = new QGridLayout(this);
     outer->setObjectName(QStringLiteral("gridLayout_2"));
+    outer->addLayout(addBrokerRows(), 0, 0);
+    outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
+    outer->setRowStretch(1, 1);
+    outer->addLayout(addSaveButtons(), 2, 0);
+}
+
+QGridLayout *CustomBrokerDialog::addBrokerRows()
+{
     auto *grid = new QGridLayout;
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(15);
-
     const auto label = [this, grid](const char *name, const QString &text, int row) {
         auto *widget = new QLabel(text, this);
         widget->setObjectName(QLatin1String(name));
         setPointSize(widget, 15);
         grid->addWidget(widget, row, 0);
     };
-    const auto lineEdit = [this](const char *name, const QString &placeholder) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(placeholder);
-        setPointSize(edit, 15);
-        return edit;
-    };
-    const auto combo = [this](const char *name) {
-        auto *box = new QComboBox(this);
-        box->setObjectName(QLatin1String(name));
-        setPointSize(box, 15);
-        return box;
-    };
-    const auto button = [this](const char *name, const QString &text) {
-        auto *push = new QPushButton(text, this);
-        push->setObjectName(QLatin1String(name));
-        setPointSize(push, 17);
-        push->setMinimumWidth(80);
-        push->setAutoDefault(false);
-        return push;
-    };
 
     label("label_2", tr("服务器名称"), 0);
-    edtBrokerServerName = lineEdit("edtBrokerServerName", tr("输入自定义服务器名称"));
+    edtBrokerServerName = lineEdit(this, "edtBrokerServerName", tr("输入自定义服务器名称"));
     grid->addWidget(edtBrokerServerName, 0, 1);
     label("label_3", tr("经纪商号"), 1);
-    edtBrokerID = lineEdit("edtBrokerID", tr("输入brokerID，只允许输入数字与字母"));
+    edtBrokerID = lineEdit(this, "edtBrokerID", tr("输入brokerID，只允许输入数字与字母"));
     grid->addWidget(edtBrokerID, 1, 1);
     label("label_4", tr("接口类型"), 2);
-    cboBrokerType = combo("cboBrokerType");
+    cboBrokerType = comboBox(this, "cboBrokerType");
     grid->addWidget(cboBrokerType, 2, 1);
     label("label_5", tr("交易前置"), 3);
     auto *addressRow = new QHBoxLayout;
     addressRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     addressRow->setSpacing(12);
-    cboTradeServer = combo("cboTradeServer");
-    edtTradeServer = lineEdit("edtTradeServer", QStringLiteral("ip:port"));
+    cboTradeServer = comboBox(this, "cboTradeServer");
+    edtTradeServer = lineEdit(this, "edtTradeServer", QStringLiteral("ip:port"));
     addressRow->addWidget(cboTradeServer, 1);
     addressRow->addWidget(edtTradeServer, 1);
     grid->addLayout(addressRow, 3, 1);
@@ -111,25 +124,26 @@ void CustomBrokerDialog::buildForm()
     addressButtons->setObjectName(QStringLiteral("horizontalLayout"));
     addressButtons->setSpacing(6);
     addressButtons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    btnTradeServerAdd = button("btnTradeServerAdd", tr("添加"));
-    btnTradeServerDelete = button("btnTradeServerDelete", tr("删除"));
+    btnTradeServerAdd = pushButton(this, "btnTradeServerAdd", tr("添加"));
+    btnTradeServerDelete = pushButton(this, "btnTradeServerDelete", tr("删除"));
     addressButtons->addWidget(btnTradeServerAdd);
     addressButtons->addWidget(btnTradeServerDelete);
     grid->addLayout(addressButtons, 4, 1);
+    return grid;
+}
 
-    outer->addLayout(grid, 0, 0);
-    outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
-    outer->setRowStretch(1, 1);
+QHBoxLayout *CustomBrokerDialog::addSaveButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("hboxLayout"));
     buttons->setSpacing(6);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addItem(new QSpacerItem(131, 31, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    okButton = button("okButton", tr("保存"));
-    cancelButton = button("cancelButton", tr("取消"));
+    okButton = pushButton(this, "okButton", tr("保存"));
+    cancelButton = pushButton(this, "cancelButton", tr("取消"));
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
-    outer->addLayout(buttons, 2, 0);
+    return buttons;
 }
 
 bool CustomBrokerDialog::isValidTradeAddress(const QString &address)

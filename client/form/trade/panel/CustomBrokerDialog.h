@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -39,6 +41,11 @@ public slots:
 
 private:
     void buildForm();
+    // Name, broker id, interface type and the front addresses with their
+    // add and delete buttons.
+    QGridLayout *addBrokerRows();
+    // "保存" and "取消", at the right of the bottom row.
+    QHBoxLayout *addSaveButtons();
     void critical(const QString &title, const QString &text);
 
     QLineEdit *edtBrokerServerName = nullptr;

@@ -22,8 +22,8 @@ TradeLoginDialog::TradeLoginDialog(QWidget *parent)
 {
     buildForm();
     setWindowTitle(tr("新增账户"));
-    label->hide();
-    lEditProductInfo->hide();
+    inputs.productInfoLabel->hide();
+    inputs.productInfo->hide();
     const BrokerModel remembered = AccountLoginInputs::listedBroker(
         TradeDialogServices::userSettingManager().loginValue(UserSettingManager::kLoginBrokerId).toString());
     if (remembered.id > 0)
@@ -36,19 +36,19 @@ TradeLoginDialog::TradeLoginDialog(TraderData *account, QWidget *parent)
     buildForm();
     const BrokerModel listed = AccountLoginInputs::listedBroker(account->account.brokerId);
     if (listed.id > 0) {
-        AccountLoginInputs::showBroker(listed, brokerButton, authenticationRows);
+        AccountLoginInputs::showBroker(listed, inputs.brokerButton, inputs.authenticationRows);
         if (AccountLoginInputs::typesAuthentication(listed)) {
-            lEditAppid->setText(account->account.appId);
-            lEditAuthCode->setText(account->account.authCode);
-            lEditProductInfo->setText(account->account.productInfo);
+            inputs.appId->setText(account->account.appId);
+            inputs.authCode->setText(account->account.authCode);
+            inputs.productInfo->setText(account->account.productInfo);
         }
     }
     setWindowTitle(tr("修改账户"));
     traderData = account;
-    userName->setText(account->account.accountName);
-    Password->setText(account->account.password);
+    inputs.userName->setText(account->account.accountName);
+    inputs.password->setText(account->account.password);
     broker = TradeDialogServices::brokerManager().getBrokerInfo(account->account.brokerId);
-    brokerButton->setText(broker.brokerName);
+    inputs.brokerButton->setText(broker.brokerName);
 }
 
 TradeLoginDialog::~TradeLoginDialog() = default;
@@ -75,54 +75,28 @@ void TradeLoginDialog::buildForm()
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1, 1, 2);
 
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSize(11);
-    const auto addLabel = [this, grid](const char *name, const QString &text, int row) {
-        auto *widget = new QLabel(text, this);
-        widget->setObjectName(QLatin1String(name));
-        widget->setMinimumHeight(40);
-        grid->addWidget(widget, row, 0);
-        return widget;
-    };
-    const auto addEdit = [this, grid](const char *name, int row) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setMinimumHeight(30);
-        grid->addWidget(edit, row, 1, 1, 2);
-        return edit;
-    };
-    QLabel *gateway = addLabel("label_13", tr("交易网关"), 1);
-    gateway->setMaximumWidth(90);
-    brokerButton = new QPushButton(this);
-    brokerButton->setObjectName(QStringLiteral("brokerButton"));
-    brokerButton->setMinimumHeight(30);
-    brokerButton->setAutoDefault(false);
-    grid->addWidget(brokerButton, 1, 1, 1, 2);
-    QLabel *account = addLabel("label_12", tr("资金账号"), 2);
-    userName = addEdit("userName", 2);
-    QLabel *password = addLabel("label_14", tr("交易密码"), 3);
-    Password = addEdit("Password", 3);
-    Password->setEchoMode(QLineEdit::Password);
-    Password->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
-    for (QWidget *widget : {static_cast<QWidget *>(gateway), static_cast<QWidget *>(account),
-                            static_cast<QWidget *>(password), static_cast<QWidget *>(userName),
-                            static_cast<QWidget *>(Password)})
-        widget->setFont(arial);
-    label_15 = addLabel("label_15", QStringLiteral("appid"), 4);
-    lEditAppid = addEdit("lEditAppid", 4);
-    label_2 = addLabel("label_2", QStringLiteral("authCode"), 5);
-    lEditAuthCode = addEdit("lEditAuthCode", 5);
-    // The auth code is a secret like the password.
-    lEditAuthCode->setEchoMode(QLineEdit::Password);
-    label = addLabel("label", QStringLiteral("productInfo"), 6);
-    lEditProductInfo = addEdit("lEditProductInfo", 6);
-    authenticationRows = {label_15, lEditAppid, label_2, lEditAuthCode, label, lEditProductInfo};
+    inputs = AccountLoginInputs::addRows(this, grid,
+                                         {"label_15", "lEditAppid", "label_2", "lEditAuthCode", "label",
+                                          "lEditProductInfo"},
+                                         {40, 40, 40, 40, 40, 40});
+    inputs.gatewayLabel->setMaximumWidth(90);
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
     labelMsg = new QLabel(this);
     labelMsg->setObjectName(QStringLiteral("labelMsg"));
     labelMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(labelMsg, 7, 1, 1, 2);
+    addConfirmRow(column);
 
+    connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &TradeLoginDialog::singleAccountLoginButtonClicked);
+    connect(inputs.brokerButton, &QPushButton::clicked, this, [this] {
+        BrokerModel chosen;
+        if (AccountLoginInputs::chooseBroker(this, chosen))
+            chooseBroker(chosen);
+    });
+}
+
+void TradeLoginDialog::addConfirmRow(QVBoxLayout *column)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout_3"));
     buttons->setContentsMargins(-1, 0, -1, -1);
@@ -137,24 +111,17 @@ void TradeLoginDialog::buildForm()
     BtnSingleAccountLogin->setFont(agency);
     buttons->addWidget(BtnSingleAccountLogin);
     column->addLayout(buttons);
-
-    connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &TradeLoginDialog::singleAccountLoginButtonClicked);
-    connect(brokerButton, &QPushButton::clicked, this, [this] {
-        BrokerModel chosen;
-        if (AccountLoginInputs::chooseBroker(this, chosen))
-            chooseBroker(chosen);
-    });
 }
 
 void TradeLoginDialog::chooseBroker(const BrokerModel &chosen)
 {
     broker = chosen;
-    AccountLoginInputs::showBroker(broker, brokerButton, authenticationRows);
+    AccountLoginInputs::showBroker(broker, inputs.brokerButton, inputs.authenticationRows);
 }
 
 void TradeLoginDialog::singleAccountLoginButtonClicked()
 {
-    const QString missing = AccountLoginInputs::missingInput(userName->text(), Password->text(), broker);
+    const QString missing = AccountLoginInputs::missingInput(inputs.userName->text(), inputs.password->text(), broker);
     if (!missing.isEmpty()) {
         labelMsg->setText(missing);
         return;
@@ -169,10 +136,10 @@ void TradeLoginDialog::singleAccountLoginButtonClicked()
 bool TradeLoginDialog::modifyAccount()
 {
     AccountModel changed = traderData->account;
-    changed.accountName = userName->text().trimmed();
-    changed.password = Password->text().trimmed();
-    AccountLoginInputs::setAuthentication(changed, broker, lEditAppid->text(), lEditAuthCode->text(),
-                                          lEditProductInfo->text());
+    changed.accountName = inputs.userName->text().trimmed();
+    changed.password = inputs.password->text().trimmed();
+    AccountLoginInputs::setAuthentication(changed, broker, inputs.appId->text(), inputs.authCode->text(),
+                                          inputs.productInfo->text());
     changed.brokerId = broker.id;
     if (!TradeDialogServices::accountManager().updateAccountInfo(changed)) {
         labelMsg->setText(tr("修改账号失败") + changed.accountName);
@@ -186,7 +153,7 @@ bool TradeLoginDialog::modifyAccount()
 
 bool TradeLoginDialog::addAccount()
 {
-    const QString name = userName->text().trimmed();
+    const QString name = inputs.userName->text().trimmed();
     const QString mainAccountName = TradingLoginState::loginUserName();
     TradeAccountInfoManager &accounts = TradeDialogServices::accountManager();
     for (const AccountModel &stored : accounts.getAccountInfoList(mainAccountName)) {
@@ -199,9 +166,9 @@ bool TradeLoginDialog::addAccount()
     account.mainAccountName = mainAccountName;
     account.brokerId = broker.id;
     account.accountName = name;
-    account.password = Password->text().trimmed();
-    AccountLoginInputs::setAuthentication(account, broker, lEditAppid->text(), lEditAuthCode->text(),
-                                          lEditProductInfo->text());
+    account.password = inputs.password->text().trimmed();
+    AccountLoginInputs::setAuthentication(account, broker, inputs.appId->text(), inputs.authCode->text(),
+                                          inputs.productInfo->text());
     account.ratio = 1.0;
     if (!accounts.addAccountInfo(&account)) {
         labelMsg->setText(tr("添加账号失败") + name);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "form/trade/panel/AccountLoginInputs.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/BrokerModel.h"
 
 #include <QDialog>
-#include <QList>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class TraderData;
 
 // Adds a broker account to the stored accounts (add mode) or changes the
@@ -36,24 +36,15 @@ protected:
 
 private:
     void buildForm();
+    // The confirm button, alone at the right below the rows.
+    void addConfirmRow(QVBoxLayout *column);
     void chooseBroker(const BrokerModel &broker);
     bool modifyAccount();
     bool addAccount();
 
     BrokerModel broker;
 
-    QPushButton *brokerButton = nullptr;
-    QLineEdit *userName = nullptr;
-    QLineEdit *Password = nullptr;
-    QLabel *label_15 = nullptr;
-    QLineEdit *lEditAppid = nullptr;
-    QLabel *label_2 = nullptr;
-    QLineEdit *lEditAuthCode = nullptr;
-    QLabel *label = nullptr;
-    QLineEdit *lEditProductInfo = nullptr;
-    // The six widgets of the authentication rows, shown only for a
-    // user-defined broker.
-    QList<QWidget *> authenticationRows;
+    AccountLoginInputs::Rows inputs;
     QLabel *labelMsg = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
 };

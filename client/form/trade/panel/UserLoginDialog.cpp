@@ -47,7 +47,7 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
     confirmMonthMarker = settings.loginValue(QLatin1String(kLoginPhone)).toString();
     connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::singleAccountLoginButtonClicked);
-    connect(brokerButton, &QPushButton::clicked, this, [this] {
+    connect(inputs.brokerButton, &QPushButton::clicked, this, [this] {
         BrokerModel chosen;
         if (AccountLoginInputs::chooseBroker(this, chosen))
             chooseBroker(chosen);
@@ -59,15 +59,15 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
     // Off unless the trader asked for it at an earlier login.
     if (settings.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 0).toInt() != 0) {
         chkRememberAccount->setChecked(true);
-        userName->setText(settings.loginValue(UserSettingManager::kLoginAccount).toString());
-        Password->setText(settings.loginValue(UserSettingManager::kLoginPassword).toString());
-        lineEditAppid->setText(settings.loginValue(UserSettingManager::kLoginAppId).toString());
-        lineEditAuthCode->setText(settings.loginValue(UserSettingManager::kLoginAuthCode).toString());
-        lineEditProductInfo->setText(settings.loginValue(UserSettingManager::kLoginProductInfo).toString());
+        inputs.userName->setText(settings.loginValue(UserSettingManager::kLoginAccount).toString());
+        inputs.password->setText(settings.loginValue(UserSettingManager::kLoginPassword).toString());
+        inputs.appId->setText(settings.loginValue(UserSettingManager::kLoginAppId).toString());
+        inputs.authCode->setText(settings.loginValue(UserSettingManager::kLoginAuthCode).toString());
+        inputs.productInfo->setText(settings.loginValue(UserSettingManager::kLoginProductInfo).toString());
     } else {
         chkRememberAccount->setChecked(false);
-        userName->clear();
-        Password->clear();
+        inputs.userName->clear();
+        inputs.password->clear();
     }
     confirmAnswerTimer = new QTimer(this);
     confirmAnswerTimer->setSingleShot(true);
@@ -104,6 +104,20 @@ void UserLoginDialog::buildForm()
     setMaximumSize(635, 333);
     setSizeGripEnabled(false);
 
+    QGridLayout *grid = addLoginPage();
+    QWidget *page = grid->parentWidget();
+    inputs = AccountLoginInputs::addRows(page, grid,
+                                         {"labelAppid", "lineEditAppid", "labelAuthCode", "lineEditAuthCode",
+                                          "labelProductInfo", "lineEditProductInfo"},
+                                         {32, 32, 30, 32, 32, 32});
+    inputs.brokerButton->setMaximumWidth(1600);
+    for (QLabel *label : {inputs.appIdLabel, inputs.authCodeLabel, inputs.productInfoLabel})
+        label->setMinimumWidth(70);
+    addLoginButton(page, grid);
+}
+
+QGridLayout *UserLoginDialog::addLoginPage()
+{
     auto *outer = new QHBoxLayout(this);
     outer->setObjectName(QStringLiteral("horizontalLayout_2"));
     auto *logoWidget = new QWidget(this);
@@ -130,49 +144,11 @@ void UserLoginDialog::buildForm()
     grid->setVerticalSpacing(0);
     pageLayout->addLayout(grid);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+    return grid;
+}
 
-    const QFont arial = familyFont(QStringLiteral("Arial"), 11);
-    const auto addLabel = [page, grid](const char *name, const QString &text, int row, int minimumHeight) {
-        auto *widget = new QLabel(text, page);
-        widget->setObjectName(QLatin1String(name));
-        widget->setMinimumHeight(minimumHeight);
-        grid->addWidget(widget, row, 0);
-        return widget;
-    };
-    const auto addEdit = [page, grid](const char *name, int row) {
-        auto *edit = new QLineEdit(page);
-        edit->setObjectName(QLatin1String(name));
-        edit->setMinimumHeight(30);
-        grid->addWidget(edit, row, 1, 1, 2);
-        return edit;
-    };
-    addLabel("label_13", tr("交易网关"), 1, 32)->setFont(arial);
-    brokerButton = new QPushButton(page);
-    brokerButton->setObjectName(QStringLiteral("brokerButton"));
-    brokerButton->setMinimumHeight(30);
-    brokerButton->setMaximumWidth(1600);
-    brokerButton->setAutoDefault(false);
-    grid->addWidget(brokerButton, 1, 1, 1, 2);
-    addLabel("label_12", tr("资金账号"), 2, 32)->setFont(arial);
-    userName = addEdit("userName", 2);
-    userName->setFont(arial);
-    addLabel("label_14", tr("交易密码"), 3, 30)->setFont(arial);
-    Password = addEdit("Password", 3);
-    Password->setFont(arial);
-    Password->setEchoMode(QLineEdit::Password);
-    Password->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
-    labelAppid = addLabel("labelAppid", QStringLiteral("appid"), 4, 32);
-    lineEditAppid = addEdit("lineEditAppid", 4);
-    labelAuthCode = addLabel("labelAuthCode", QStringLiteral("authCode"), 5, 32);
-    lineEditAuthCode = addEdit("lineEditAuthCode", 5);
-    // The auth code is a secret like the password.
-    lineEditAuthCode->setEchoMode(QLineEdit::Password);
-    labelProductInfo = addLabel("labelProductInfo", QStringLiteral("productInfo"), 6, 32);
-    lineEditProductInfo = addEdit("lineEditProductInfo", 6);
-    for (QLabel *label : {labelAppid, labelAuthCode, labelProductInfo})
-        label->setMinimumWidth(70);
-    authenticationRows = {labelAppid, lineEditAppid, labelAuthCode, lineEditAuthCode, labelProductInfo,
-                          lineEditProductInfo};
+void UserLoginDialog::addLoginButton(QWidget *page, QGridLayout *grid)
+{
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
     labelMsg = new QLabel(page);
@@ -195,7 +171,7 @@ void UserLoginDialog::buildForm()
 void UserLoginDialog::chooseBroker(const BrokerModel &chosen)
 {
     broker = chosen;
-    AccountLoginInputs::showBroker(broker, brokerButton, authenticationRows);
+    AccountLoginInputs::showBroker(broker, inputs.brokerButton, inputs.authenticationRows);
 }
 
 AccountModel UserLoginDialog::loginRecord() const
@@ -203,10 +179,10 @@ AccountModel UserLoginDialog::loginRecord() const
     AccountModel account;
     account.id = TradeAccountInfoManager::singleLoginAccountId;
     account.brokerId = broker.id;
-    account.accountName = userName->text().trimmed();
-    account.password = Password->text().trimmed();
-    AccountLoginInputs::setAuthentication(account, broker, lineEditAppid->text(), lineEditAuthCode->text(),
-                                          lineEditProductInfo->text());
+    account.accountName = inputs.userName->text().trimmed();
+    account.password = inputs.password->text().trimmed();
+    AccountLoginInputs::setAuthentication(account, broker, inputs.appId->text(), inputs.authCode->text(),
+                                          inputs.productInfo->text());
     account.memo = exemptMonth(confirmMonthMarker, account.accountName);
     account.ratio = 1.0;
     return account;
@@ -214,7 +190,7 @@ AccountModel UserLoginDialog::loginRecord() const
 
 void UserLoginDialog::singleAccountLoginButtonClicked()
 {
-    const QString missing = AccountLoginInputs::missingInput(userName->text(), Password->text(), broker);
+    const QString missing = AccountLoginInputs::missingInput(inputs.userName->text(), inputs.password->text(), broker);
     if (!missing.isEmpty()) {
         labelMsg->setText(missing);
         return;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "form/trade/panel/AccountLoginInputs.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/AccountModel.h"
 #include "model/BrokerModel.h"
 
 #include <QDialog>
-#include <QList>
 
 class LOCTradeCommandBase;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -58,6 +58,10 @@ protected:
 
 private:
     void buildForm();
+    // The tab "单账户登录" beside the logo; the grid its rows go into.
+    QGridLayout *addLoginPage();
+    // The message line, "记住用户名和密码" and the login button below the rows.
+    void addLoginButton(QWidget *page, QGridLayout *grid);
     void chooseBroker(const BrokerModel &broker);
     AccountModel loginRecord() const;
     void started(LOCTradeCommandBase *command);
@@ -75,18 +79,7 @@ private:
     QTimer *confirmAnswerTimer = nullptr;
     bool confirmAnswerNoConfirmThisMonth = false;
 
-    QPushButton *brokerButton = nullptr;
-    QLineEdit *userName = nullptr;
-    QLineEdit *Password = nullptr;
-    QLabel *labelAppid = nullptr;
-    QLineEdit *lineEditAppid = nullptr;
-    QLabel *labelAuthCode = nullptr;
-    QLineEdit *lineEditAuthCode = nullptr;
-    QLabel *labelProductInfo = nullptr;
-    QLineEdit *lineEditProductInfo = nullptr;
-    // The six widgets of the authentication rows, shown only for a
-    // user-defined broker.
-    QList<QWidget *> authenticationRows;
+    AccountLoginInputs::Rows inputs;
     QLabel *labelMsg = nullptr;
     QCheckBox *chkRememberAccount = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
