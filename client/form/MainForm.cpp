@@ -45,6 +45,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <easylogging++.h>
 
 MainForm *g_mainForm = nullptr;
@@ -496,7 +498,7 @@ void MainForm::connectTradingWindow()
     connect(m_inputOrderForm, &InputOrderForm::NeedSelectedInstrament, m_workspaces, &Workspaces::selectInstrument);
     connect(m_inputOrderForm, &InputOrderForm::TradeLogout, this, &MainForm::logout);
     connect(m_inputOrderForm, &InputOrderForm::needAccDetail, this, [this] {
-        const int pane = m_inputOrderForm->accountButton()->isChecked() ? accountPanelPaneHeight : orderPaneHeight;
+        const int pane = lowerPaneHeight();
         m_mainSplitter->setSizes({height() - pane, pane});
     });
     connect(m_inputOrderForm, &InputOrderForm::needFloating, this, &MainForm::dockOrFloatTradingWindow);
@@ -534,10 +536,10 @@ void MainForm::logout()
         if (grid.isStart)
             grids->StopGridCond(grid.id);
     }
-    if (m_inputOrderForm->docked)
-        closeLowerPane();
     if (!m_inputOrderForm->isHidden())
         m_inputOrderForm->hide();
+    if (m_inputOrderForm->docked)
+        closeLowerPane();
 }
 
 void MainForm::closeLowerPane()
@@ -546,9 +548,16 @@ void MainForm::closeLowerPane()
     m_mainSplitter->handle(1)->setEnabled(false);
 }
 
-void MainForm::openLowerPane()
+// Never lower than the trading window needs for its texts.
+int MainForm::lowerPaneHeight() const
 {
     const int pane = m_inputOrderForm->accountButton()->isChecked() ? accountPanelPaneHeight : orderPaneHeight;
+    return std::max(pane, m_inputOrderForm->minimumHeight());
+}
+
+void MainForm::openLowerPane()
+{
+    const int pane = lowerPaneHeight();
     m_mainSplitter->setSizes({height() - pane, pane});
     m_mainSplitter->handle(1)->setEnabled(true);
 }
@@ -556,15 +565,16 @@ void MainForm::openLowerPane()
 void MainForm::toggleTradingWindow()
 {
     const bool shown = !m_inputOrderForm->isHidden();
+    // The workspaces' compact order panels stand in while the trading window
+    // is hidden. The pane closes after the window has gone, which holds it
+    // open to its own height while shown.
+    m_inputOrderForm->setVisible(!shown);
     if (m_inputOrderForm->docked) {
         if (shown)
             closeLowerPane();
         else
             openLowerPane();
     }
-    // The workspaces' compact order panels stand in while the trading window
-    // is hidden.
-    m_inputOrderForm->setVisible(!shown);
     for (MarketDockForm *page : qAsConst(m_workspaces->workspaceMap))
         page->setMiniInputHidden(!shown);
 }

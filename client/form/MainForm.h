@@ -113,6 +113,7 @@ private:
     void dockOrFloatTradingWindow();
     void closeLowerPane();
     void openLowerPane();
+    int lowerPaneHeight() const;
     void setMaximizeIcon();
     void saveLayout();
     static void polish(QLabel *label, const QString &fontColor);

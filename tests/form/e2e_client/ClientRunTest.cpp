@@ -381,6 +381,9 @@ protected:
             return;
         QDir().mkpath(folder);
         const auto shoot = [&](const QString &name) {
+            // Layouts settle through posted requests, each of which may post
+            // the next.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
         };
