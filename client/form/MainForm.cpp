@@ -3,6 +3,7 @@
 #include "coreWidgets/FramelessDrag.h"
 #include "form/ClientCloseSequence.h"
 #include "form/DragTabWidget.h"
+#include "form/FloatingWindowPlacement.h"
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -565,6 +567,8 @@ void MainForm::openLowerPane()
 void MainForm::toggleTradingWindow()
 {
     const bool shown = !m_inputOrderForm->isHidden();
+    if (!m_inputOrderForm->docked && !shown)
+        placeFloatingTradingWindowOnce();
     // The workspaces' compact order panels stand in while the trading window
     // is hidden. The pane closes after the window has gone, which holds it
     // open to its own height while shown.
@@ -588,6 +592,7 @@ void MainForm::dockOrFloatTradingWindow()
         closeLowerPane();
         form->docked = false;
         form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        placeFloatingTradingWindowOnce();
         QSize size = form->floatSize();
         if (!form->accountButton()->isChecked())
             size.setHeight(form->splitter()->height() + floatingHeightWithoutAccounts);
@@ -600,6 +605,23 @@ void MainForm::dockOrFloatTradingWindow()
         openLowerPane();
         form->docked = true;
     }
+}
+
+// Centred on the desktop, the trading window would lie over the quote list's
+// right-hand columns and the status bar of a main window at its default size.
+// Where no band beside this window holds it, it keeps the centred place.
+void MainForm::placeFloatingTradingWindowOnce()
+{
+    if (m_floatingPlaced)
+        return;
+    m_floatingPlaced = true;
+    InputOrderForm *form = m_inputOrderForm;
+    form->fitMinimumToPanels();
+    const QSize minimum = form->minimumSizeHint().expandedTo(form->minimumSize());
+    const std::optional<QRect> place = FloatingWindowPlacement::place(form->floatSize().expandedTo(minimum), minimum,
+                                                                      frameGeometry(), screen()->availableGeometry());
+    if (place)
+        form->setFloatGeometry(*place);
 }
 
 void MainForm::slotMarketStatusChanged(MarketManager::MarketManagerStatus status)

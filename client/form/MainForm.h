@@ -111,6 +111,8 @@ private:
     void logout();
     void toggleTradingWindow();
     void dockOrFloatTradingWindow();
+    // Before the trading window first floats: its place beside this window.
+    void placeFloatingTradingWindowOnce();
     void closeLowerPane();
     void openLowerPane();
     int lowerPaneHeight() const;
@@ -148,6 +150,7 @@ private:
     QPointer<QWindow> m_framedWindow;
     int m_logLabelCountdown = 0;
     bool m_isClosing = false;
+    bool m_floatingPlaced = false;
 
     // Children: the open notices end with the window, before the application
     // object does.

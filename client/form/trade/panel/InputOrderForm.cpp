@@ -523,6 +523,14 @@ void InputOrderForm::setSimpleMode(bool on)
     move(m_floatPosition);
 }
 
+void InputOrderForm::setFloatGeometry(const QRect &geometry)
+{
+    m_floatPosition = geometry.topLeft();
+    m_floatSize = geometry.size();
+    if (!docked)
+        setGeometry(geometry);
+}
+
 void InputOrderForm::setCurrentInstrument(QString instrumentId, int volume)
 {
     m_currentInstrument = instrumentId;

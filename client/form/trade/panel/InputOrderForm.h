@@ -64,6 +64,8 @@ public:
     // texts whole; narrower, they scroll sideways. Known once the style has
     // polished the window; kept up to date from the first show on.
     void fitMinimumToPanels();
+    // The place the window takes when it floats, from now on.
+    void setFloatGeometry(const QRect &geometry);
     QLabel *labelTotal() const { return m_labelTotal; }
     QTabWidget *tradeInfoTabs() const { return m_tabTradeInfoWidget; }
     QTabWidget *functionTabs() const { return m_tabFunctionWidget; }
