@@ -3,6 +3,7 @@
 #include "coreWidgets/FramelessDrag.h"
 #include "form/ClientCloseSequence.h"
 #include "form/DragTabWidget.h"
+#include "form/FloatingWindowPlacement.h"
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
 #include "form/SoundEffectPlayer.h"
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -44,6 +46,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 #include <easylogging++.h>
 
@@ -496,7 +500,7 @@ void MainForm::connectTradingWindow()
     connect(m_inputOrderForm, &InputOrderForm::NeedSelectedInstrament, m_workspaces, &Workspaces::selectInstrument);
     connect(m_inputOrderForm, &InputOrderForm::TradeLogout, this, &MainForm::logout);
     connect(m_inputOrderForm, &InputOrderForm::needAccDetail, this, [this] {
-        const int pane = m_inputOrderForm->accountButton()->isChecked() ? accountPanelPaneHeight : orderPaneHeight;
+        const int pane = lowerPaneHeight();
         m_mainSplitter->setSizes({height() - pane, pane});
     });
     connect(m_inputOrderForm, &InputOrderForm::needFloating, this, &MainForm::dockOrFloatTradingWindow);
@@ -534,10 +538,10 @@ void MainForm::logout()
         if (grid.isStart)
             grids->StopGridCond(grid.id);
     }
-    if (m_inputOrderForm->docked)
-        closeLowerPane();
     if (!m_inputOrderForm->isHidden())
         m_inputOrderForm->hide();
+    if (m_inputOrderForm->docked)
+        closeLowerPane();
 }
 
 void MainForm::closeLowerPane()
@@ -546,9 +550,16 @@ void MainForm::closeLowerPane()
     m_mainSplitter->handle(1)->setEnabled(false);
 }
 
-void MainForm::openLowerPane()
+// Never lower than the trading window needs for its texts.
+int MainForm::lowerPaneHeight() const
 {
     const int pane = m_inputOrderForm->accountButton()->isChecked() ? accountPanelPaneHeight : orderPaneHeight;
+    return std::max(pane, m_inputOrderForm->minimumHeight());
+}
+
+void MainForm::openLowerPane()
+{
+    const int pane = lowerPaneHeight();
     m_mainSplitter->setSizes({height() - pane, pane});
     m_mainSplitter->handle(1)->setEnabled(true);
 }
@@ -556,15 +567,18 @@ void MainForm::openLowerPane()
 void MainForm::toggleTradingWindow()
 {
     const bool shown = !m_inputOrderForm->isHidden();
+    if (!m_inputOrderForm->docked && !shown)
+        placeFloatingTradingWindowOnce();
+    // The workspaces' compact order panels stand in while the trading window
+    // is hidden. The pane closes after the window has gone, which holds it
+    // open to its own height while shown.
+    m_inputOrderForm->setVisible(!shown);
     if (m_inputOrderForm->docked) {
         if (shown)
             closeLowerPane();
         else
             openLowerPane();
     }
-    // The workspaces' compact order panels stand in while the trading window
-    // is hidden.
-    m_inputOrderForm->setVisible(!shown);
     for (MarketDockForm *page : qAsConst(m_workspaces->workspaceMap))
         page->setMiniInputHidden(!shown);
 }
@@ -578,6 +592,7 @@ void MainForm::dockOrFloatTradingWindow()
         closeLowerPane();
         form->docked = false;
         form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        placeFloatingTradingWindowOnce();
         QSize size = form->floatSize();
         if (!form->accountButton()->isChecked())
             size.setHeight(form->splitter()->height() + floatingHeightWithoutAccounts);
@@ -590,6 +605,23 @@ void MainForm::dockOrFloatTradingWindow()
         openLowerPane();
         form->docked = true;
     }
+}
+
+// Centred on the desktop, the trading window would lie over the quote list's
+// right-hand columns and the status bar of a main window at its default size.
+// Where no band beside this window holds it, it keeps the centred place.
+void MainForm::placeFloatingTradingWindowOnce()
+{
+    if (m_floatingPlaced)
+        return;
+    m_floatingPlaced = true;
+    InputOrderForm *form = m_inputOrderForm;
+    form->fitMinimumToPanels();
+    const QSize minimum = form->minimumSizeHint().expandedTo(form->minimumSize());
+    const std::optional<QRect> place = FloatingWindowPlacement::place(form->floatSize().expandedTo(minimum), minimum,
+                                                                      frameGeometry(), screen()->availableGeometry());
+    if (place)
+        form->setFloatGeometry(*place);
 }
 
 void MainForm::slotMarketStatusChanged(MarketManager::MarketManagerStatus status)

@@ -111,8 +111,11 @@ private:
     void logout();
     void toggleTradingWindow();
     void dockOrFloatTradingWindow();
+    // Before the trading window first floats: its place beside this window.
+    void placeFloatingTradingWindowOnce();
     void closeLowerPane();
     void openLowerPane();
+    int lowerPaneHeight() const;
     void setMaximizeIcon();
     void saveLayout();
     static void polish(QLabel *label, const QString &fontColor);
@@ -147,6 +150,7 @@ private:
     QPointer<QWindow> m_framedWindow;
     int m_logLabelCountdown = 0;
     bool m_isClosing = false;
+    bool m_floatingPlaced = false;
 
     // Children: the open notices end with the window, before the application
     // object does.

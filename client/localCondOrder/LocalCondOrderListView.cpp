@@ -173,7 +173,7 @@ void LocalCondOrderListView::setUpPriceTab()
                                      {"有效期", 90, false},
                                      {"名称", 90, false},
                                      {"创建时间", 130, false},
-                                     {"备注", 460, false}},
+                                     {"备注", 90, false}},
                                     {QStringLiteral("启动"), QStringLiteral("暂停"), QStringLiteral("修改"),
                                      QStringLiteral("删除")},
                                     "priceCondOrderMenu");
@@ -182,6 +182,10 @@ void LocalCondOrderListView::setUpPriceTab()
     PausePriceCondOrderAction = actions.at(1);
     updatePriceCondOrderAction = actions.at(2);
     deletePriceCondOrderAction = actions.at(3);
+    // The reason an order is held back is read beside its state: at the
+    // end of the row it would lie beyond the trading window's width. Only
+    // the view moves it; the cells keep their columns.
+    ui->tableWidget->horizontalHeader()->moveSection(priceMemoColumn, 1);
     connect(StartPriceCondOrderAction, &QAction::triggered, this,
             &LocalCondOrderListView::StartPriceCondOrderActionTriggeredSlot);
     connect(PausePriceCondOrderAction, &QAction::triggered, this,
@@ -352,6 +356,13 @@ void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState
     // whole in the tooltip where the column cuts it.
     Rows::rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
     ui->tableWidget->item(index, priceMemoColumn)->setToolTip(memo);
+    // Widened to a reason it cannot show whole, never narrowed below what
+    // the trader chose.
+    QTableWidget *table = ui->tableWidget;
+    const int needed = table->sizeHintForIndex(table->model()->index(index, priceMemoColumn)).width()
+                       + (table->showGrid() ? 1 : 0);
+    if (needed > table->columnWidth(priceMemoColumn))
+        table->setColumnWidth(priceMemoColumn, needed);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)

@@ -40,6 +40,21 @@ class MarketTcpTest(unittest.TestCase):
             self.assertTrue(self.control("refresh").startswith("OK sent 1"))
             support.read_frame_where(sock, is_op(200))
 
+    def test_a_deal_carries_the_open_interest_its_trade_changed(self):
+        with support.connect(self.server.port) as sock:
+            self.login(sock)
+            open_interest = []
+            changes = []
+            while len(changes) < 3:
+                frame = support.read_frame_where(sock, lambda f: f.get("opCode") in (50, 52))
+                if frame["opCode"] == 50:
+                    open_interest.append(frame["data"]["quote"]["13"])
+                elif len(open_interest) >= 2:
+                    changes.append((frame["data"]["dealDetail"]["oi"], open_interest[-1] - open_interest[-2]))
+            for deal, quotes in changes:
+                self.assertEqual(deal, quotes)
+                self.assertLessEqual(abs(deal), 3)
+
     def test_refused_login(self):
         self.assertEqual(self.control("refuse-logins on"), "OK")
         with support.connect(self.server.port) as sock:

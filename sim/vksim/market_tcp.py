@@ -186,6 +186,9 @@ class PriceWalk:
         self.volume = today["volume"]
         self.turnover = today["turnover"]
         self.open_interest = today["openInterest"]
+        # What the last step added to the open interest: a deal carries the
+        # change its own trade made, not the running total.
+        self.open_interest_change = 0
         # The one-minute bar being traded: its start, prices, volume and
         # turnover.
         self.minute = None
@@ -221,7 +224,8 @@ class PriceWalk:
         traded = 1 + self._next_random() % 20
         self.volume += traded
         self.turnover += traded * self.last * self.multiple
-        self.open_interest += self._next_random() % 7 - 3
+        self.open_interest_change = self._next_random() % 7 - 3
+        self.open_interest += self.open_interest_change
         self.high = max(self.high, self.last)
         self.low = min(self.low, self.last)
         minute = (now or datetime.datetime.now()).replace(second=0, microsecond=0)
@@ -411,7 +415,7 @@ class Connection(FramedConnection):
                    "data": {"instrumentID": code, "type": "1",
                             "dealDetail": {"instrumentID": code, "natureDate": int(now.strftime("%Y%m%d")),
                                            "tradingTime": now.hour * 10000 + now.minute * 100 + now.second,
-                                           "oi": walk.open_interest, "property": traded % 5,
+                                           "oi": walk.open_interest_change, "property": traded % 5,
                                            "tradingPrice": walk.last, "volume": traded}}})
 
     def owns(self, instrument_id):

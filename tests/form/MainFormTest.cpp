@@ -9,6 +9,8 @@
 #include "form/Workspaces.h"
 #include "form/market/LayoutSettings.h"
 #include "form/market/MarketDockForm.h"
+#include "form/trade/NormalInputWidget.h"
+#include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -24,13 +26,19 @@
 #include "util/LogManager.h"
 
 #include <QAudioDeviceInfo>
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -452,6 +460,66 @@ TEST_F(MainFormTest, DockedTradingWindowOpensTheLowerPaneAndFloatsBack)
     EXPECT_TRUE(trading->isHidden());
     EXPECT_EQ(splitter->sizes().value(1), 0);
     EXPECT_FALSE(splitter->handle(1)->isEnabled());
+}
+
+// Every caption of the tab widget within its bar, none under the corner
+// widget.
+void expectWholeTabs(QTabWidget *tabs)
+{
+    QTabBar *bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << tabs->objectName().toStdString() << " " << i;
+        if (QWidget *corner = tabs->cornerWidget())
+            EXPECT_FALSE(tab.translated(bar->pos()).intersects(corner->geometry()))
+                << bar->tabText(i).toStdString() << " " << tab.x() << "+" << tab.width() << " corner "
+                << corner->x() << " bar " << bar->x();
+    }
+}
+
+// Docked in the main window at its default size, the trading window keeps
+// every text whole: what does not fit beside the quote list scrolls
+// sideways, and the pane is as high as the panels need.
+TEST_F(MainFormTest, DockedTradingWindowShowsEveryTextWholeAtTheDefaultSize)
+{
+    storeKey("mainWindow/inputIsInDock", true);
+    loginAccepted = true;
+    MainForm &window = open();
+    ASSERT_EQ(window.size(), QSize(1017, 800));
+    InputOrderForm *trading = window.inputOrderForm();
+    child<QPushButton>("btnInput")->click();
+    trading->refreshSelectedTotals();
+    ASSERT_TRUE(waitFor([&] { return trading->isVisible() && trading->height() >= trading->minimumHeight(); }));
+    auto *body = trading->findChild<QScrollArea *>(QStringLiteral("bodyScroll"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(waitFor([&] { return body->height() >= body->minimumHeight(); }));
+    // The layouts settle through posted requests.
+    QCoreApplication::sendPostedEvents();
+
+    QLabel *total = trading->labelTotal();
+    EXPECT_EQ(total->text().simplified(),
+              QStringLiteral("选中合计：动态权益：0.00 盯市浮盈：0.00 保证金：0.00 盯市平盈：0.00 手续费：0.00 可用资金：0.00"));
+    for (const QString &line : total->text().split(QLatin1Char('\n')))
+        EXPECT_LE(total->fontMetrics().horizontalAdvance(line), total->contentsRect().width()) << line.toStdString();
+    EXPECT_GE(total->height(), total->sizeHint().height())
+        << trading->height() << " min " << trading->minimumHeight() << " title "
+        << total->parentWidget()->height() << " body " << body->height() << " " << body->minimumHeight();
+
+    QTableWidget *accounts = trading->accountPanel()->dataTable();
+    EXPECT_GE(accounts->viewport()->height(), accounts->verticalHeader()->defaultSectionSize());
+
+    expectWholeTabs(trading->findChild<QTabWidget *>(QStringLiteral("tabInputWidget")));
+    expectWholeTabs(trading->tradeInfoTabs());
+
+    auto *fast = trading->normalInput()->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox"));
+    ASSERT_NE(fast, nullptr);
+    EXPECT_GE(fast->width(), fast->sizeHint().width());
+    for (const char *name : {"frmBuyOuter", "frmSellOuter", "frmCloseOuter", "frmBackhandOuter"}) {
+        auto *button = trading->normalInput()->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        const QRect shown(button->mapTo(body->viewport(), QPoint()), button->size());
+        EXPECT_TRUE(body->viewport()->rect().contains(shown)) << name;
+    }
 }
 
 TEST_F(MainFormTest, GridLabelCountsRunningGridsAndLogoutStopsThem)

@@ -9,6 +9,7 @@
 #include "util/UiScale.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -278,6 +279,25 @@ TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)
     emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Triggered);
     emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Normal);
     EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
+}
+
+// In the trading window at the main window's default size the list is
+// little more than 550 pixels wide: the reason stands in view, whole.
+TEST_F(LocalCondOrderListViewTest, PriceMemoIsReadWithoutScrollingInANarrowList)
+{
+    child<QTabWidget>(*view, "tabWidget")->setCurrentIndex(0);
+    view->resize(560, 300);
+    view->show();
+    QTableWidget *prices = table("tableWidget");
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal)});
+    const QString refusal = QStringLiteral("品种 rb 尚未开始交易，无法执行价格条件单触发的报单");
+    emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Normal, refusal);
+
+    const QRect cell = prices->visualItemRect(prices->item(0, 10));
+    EXPECT_TRUE(prices->viewport()->rect().contains(cell)) << cell.x() << "+" << cell.width();
+    EXPECT_GE(cell.width(), prices->fontMetrics().horizontalAdvance(refusal));
+    EXPECT_EQ(prices->horizontalHeader()->visualIndex(0), 0);
+    EXPECT_EQ(text(prices, 0, 1), QStringLiteral("IF2406 最新价 连续2笔 >= 350.2"));
 }
 
 TEST_F(LocalCondOrderListViewTest, PriceActionsFollowTheState)

@@ -240,6 +240,9 @@ protected:
         clickCentre(form.findChild<QPushButton *>(QStringLiteral("btnInput")));
         ASSERT_EQ(TradingLoginState::loginType(), TradingLoginState::LoginType_SingleAccount);
         ASSERT_TRUE(waitFor([&] { return form.inputOrderForm()->isVisible(); }, kLimitMs));
+        // Floating, it first opens beside the main window, not over its
+        // quote list and status bar.
+        EXPECT_FALSE(form.inputOrderForm()->frameGeometry().intersects(form.frameGeometry()));
         const int confirmations = sim.received(QStringLiteral("ReqSettlementInfoConfirm")).size();
         EXPECT_EQ(confirmations, 1);
     }
@@ -381,6 +384,9 @@ protected:
             return;
         QDir().mkpath(folder);
         const auto shoot = [&](const QString &name) {
+            // Layouts settle through posted requests, each of which may post
+            // the next.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
         };

@@ -1,14 +1,8 @@
 #include "form/market/QuoteTableModel.h"
 
 #include "form/market/MarketQuoteRegistrar.h"
-#include "manager/market/MarketManager.h"
-#include "MarketReferenceDataRoutes.h"
-#include "MarketTcpSimulatorProcess.h"
+#include "LiveMarket.h"
 #include "QuoteTestData.h"
-#include "support/LocalHttpServer.h"
-#include "support/WaitFor.h"
-#include "util/MarketServerAddress.h"
-
 
 #include <gtest/gtest.h>
 
@@ -16,8 +10,7 @@
 
 namespace {
 
-constexpr int kLimitMs = 20000;
-const char kHost[] = "127.0.0.1";
+constexpr int kLimitMs = LiveMarket::limitMs;
 
 int requestsTo(const LocalHttpServer &http, const QString &path)
 {
@@ -32,23 +25,10 @@ int requestsTo(const LocalHttpServer &http, const QString &path)
 TEST(QuoteTableModelSimulatorTest, WindowGetsLivePushesAndDestructionDeregisters)
 {
     const QStringList ids = {QStringLiteral("rb2510"), QStringLiteral("rb2601"), QStringLiteral("rb2605")};
-    MarketTcpSimulatorProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--instruments"), ids.join(','), QStringLiteral("--push-interval"),
-                           QStringLiteral("0.1")}))
-        << sim.errorText().toStdString();
-    LocalHttpServer http;
-    ASSERT_TRUE(http.start());
-    MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
-    MarketReferenceDataRoutes::serveInner(http, ids);
-    const MarketServerAddress savedInner = currentInnerMarketServer;
-    currentInnerMarketServer.IP = kHost;
-    currentInnerMarketServer.HttpPort = http.port();
-    currentInnerMarketServer.Url = MarketReferenceDataRoutes::innerPrefix();
-
-    MarketManager manager(150);
-    manager.outerMarketEnabled = false;
-    manager.slotStartQuote(kHost, sim.port());
-    ASSERT_TRUE(waitFor([&] { return manager.getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
+    LiveMarket market;
+    ASSERT_TRUE(market.start(ids, QStringLiteral("0.1")));
+    MarketManager &manager = market.manager;
+    const LocalHttpServer &http = market.http;
 
     const QString regist = MarketReferenceDataRoutes::innerPrefix() + "quote/regist";
     auto model = std::make_unique<QuoteTableModel>(nullptr, std::make_shared<MarketQuoteRegistrar>(&manager));
@@ -66,8 +46,6 @@ TEST(QuoteTableModelSimulatorTest, WindowGetsLivePushesAndDestructionDeregisters
 
     model.reset();
     ASSERT_TRUE(waitFor([&] { return requestsTo(http, regist) == 2; }, kLimitMs));
-    manager.slotStopQuote();
-    currentInnerMarketServer = savedInner;
 }
 
 } // namespace

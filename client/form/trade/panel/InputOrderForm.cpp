@@ -21,13 +21,17 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,6 +50,57 @@ QHBoxLayout *pageLayout(QWidget *page)
 }
 
 constexpr int kSplitterMinimumHeight = 300;
+
+// Every caption of the tab bar whole: the bar and its corner widget ask for
+// the room instead of scrolling their tabs out of sight.
+void wholeTabs(QTabWidget *tabs)
+{
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
+}
+
+// The tab bar gets what the corner widget leaves, and the corner widget
+// takes the width it would like: the tab widget's own minimum counts only the
+// least the corner could do with, and the last tabs would lie under it.
+void keepTabsBesideCorner(QTabWidget *tabs)
+{
+    int needed = tabs->tabBar()->sizeHint().width();
+    for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        if (QWidget *widget = tabs->cornerWidget(corner))
+            needed += widget->sizeHint().width();
+    }
+    tabs->setMinimumWidth(std::max(tabs->minimumSizeHint().width(), needed));
+}
+
+// The height of a table that shows its header, one row and its sideways
+// scroll bar.
+int oneRowHeight(QTableWidget *table)
+{
+    return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->defaultSectionSize()
+           + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth();
+}
+
+// The text broken into lines at its blanks, each line as long as fits the
+// width; the text itself where it fits on one line.
+QString brokenAtBlanks(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 
 QPushButton *titleButton(const QString &name, const QString &caption, int width, QWidget *parent)
 {
@@ -136,12 +191,20 @@ void InputOrderForm::buildForm()
 
     verticalLayout->addWidget(buildTitleBar());
 
-    auto *body = new QWidget(this);
+    // Where the window is narrower or lower than the panels need (docked in
+    // a main window at its default size), they scroll rather than squeeze
+    // their texts over each other.
+    m_bodyScroll = new QScrollArea(this);
+    m_bodyScroll->setObjectName("bodyScroll");
+    m_bodyScroll->setFrameShape(QFrame::NoFrame);
+    m_bodyScroll->setWidgetResizable(true);
+    auto *body = new QWidget;
     body->setObjectName("widget");
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setSpacing(0);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->addWidget(body);
+    m_bodyScroll->setWidget(body);
+    verticalLayout->addWidget(m_bodyScroll);
 
     m_fundWidget = new QWidget(body);
     m_fundWidget->setObjectName("fundWidget");
@@ -174,15 +237,18 @@ QWidget *InputOrderForm::buildTitleBar()
 {
     auto *titleWidget = new QWidget(this);
     titleWidget->setObjectName("titleWidget");
-    titleWidget->setMaximumHeight(25);
     auto *titleLayout = new QHBoxLayout(titleWidget);
     titleLayout->setSpacing(6);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->addWidget(new QLabel(titleWidget));
-    m_labelTotal = new QLabel(tr("选中合计："), titleWidget);
+    // The totals take what the buttons leave and break into lines at their
+    // blanks where one line does not fit, so that no figure is cut.
+    m_totalsText = tr("选中合计：");
+    m_labelTotal = new QLabel(m_totalsText, titleWidget);
     m_labelTotal->setObjectName("labelTotal");
-    titleLayout->addWidget(m_labelTotal);
-    titleLayout->addSpacerItem(new QSpacerItem(498, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_labelTotal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_labelTotal->installEventFilter(this);
+    titleLayout->addWidget(m_labelTotal, 1);
     m_btnConfigMenu = titleButton("btnConfigMenu", tr("退出交易"), 70, titleWidget);
     m_btnSimple = titleButton("btnSimple", tr("精简"), 40, titleWidget);
     m_btnSimple->setCheckable(true);
@@ -194,7 +260,7 @@ QWidget *InputOrderForm::buildTitleBar()
     m_btnHide = titleButton("btnHide", tr("关闭"), 40, titleWidget);
     m_btnHide->setToolTip(tr("关闭"));
     for (QPushButton *button : {m_btnConfigMenu, m_btnSimple, m_btnAccount, m_btnFloat, m_btnHide})
-        titleLayout->addWidget(button);
+        titleLayout->addWidget(button, 0, Qt::AlignTop);
     return titleWidget;
 }
 
@@ -208,11 +274,13 @@ void InputOrderForm::buildEntrySide()
     m_tabFunctionWidget = new QTabWidget(m_entrySide);
     m_tabFunctionWidget->setObjectName("tabFunctionWidget");
     m_tabFunctionWidget->setTabPosition(QTabWidget::West);
+    wholeTabs(m_tabFunctionWidget);
     entryLayout->addWidget(m_tabFunctionWidget);
     auto *orderTab = new QWidget;
     orderTab->setObjectName("tab_2");
     m_tabInputWidget = new QTabWidget(orderTab);
     m_tabInputWidget->setObjectName("tabInputWidget");
+    wholeTabs(m_tabInputWidget);
     pageLayout(orderTab)->addWidget(m_tabInputWidget);
     m_tabFunctionWidget->addTab(orderTab, tr("下单"));
     auto *normalTab = new QWidget;
@@ -233,6 +301,7 @@ void InputOrderForm::buildDataSide()
     m_tabTradeInfoWidget = new QTabWidget(m_dataSide);
     m_tabTradeInfoWidget->setObjectName("tabTradeInfoWidget");
     m_tabTradeInfoWidget->setMinimumSize(0, 0);
+    wholeTabs(m_tabTradeInfoWidget);
     dataLayout->addWidget(m_tabTradeInfoWidget);
     m_splitter->addWidget(m_dataSide);
 
@@ -339,13 +408,63 @@ int InputOrderForm::hitTest(QPoint p, QSize size, bool compact)
     return FramelessDrag::HitNone;
 }
 
-// The account table gives way before the order entry does: squeezed below
-// its own minimum, the entry would draw its lines over each other. The
-// minimum is known once the style has polished the entry.
 void InputOrderForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitMinimumToPanels();
+}
+
+// Squeezed below their own minimum, the entry would draw its lines over each
+// other and the account table would hide its one row.
+void InputOrderForm::fitMinimumToPanels()
+{
+    ensurePolished();
+    // The entry keeps the width its lines need, whatever minimum it was
+    // given for a window of its own.
+    m_normalInput->setMinimumWidth(m_normalInput->layout()->minimumSize().width());
     m_splitter->setMinimumHeight(std::max(kSplitterMinimumHeight, m_entrySide->minimumSizeHint().height()));
+    m_fundWidget->setMinimumHeight(std::max(m_fundWidget->minimumHeight(), oneRowHeight(m_accDetailPanel->dataTable())));
+    for (QTabWidget *tabs : {m_tabInputWidget, m_tabTradeInfoWidget})
+        keepTabsBesideCorner(tabs);
+    showTotalsText();
+    updateBodyMinimum();
+}
+
+// The panels scroll sideways but never up and down: the window (and the
+// main window's pane holding it) keeps the height they need, with room for
+// the sideways scroll bar.
+void InputOrderForm::updateBodyMinimum()
+{
+    QWidget *body = m_bodyScroll->widget();
+    const int height = body->minimumSizeHint().height() + m_bodyScroll->horizontalScrollBar()->sizeHint().height();
+    m_bodyScroll->setMinimumHeight(height);
+    // Asked of the title itself: the lines of the totals may have changed
+    // just now, which this window's layout learns only from a posted request.
+    setMinimumHeight(m_labelTotal->parentWidget()->minimumSizeHint().height() + height);
+}
+
+bool InputOrderForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_labelTotal && event->type() == QEvent::Resize)
+        showTotalsText();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InputOrderForm::showTotalsText()
+{
+    // Until the window is laid out for showing, the label's width says
+    // nothing.
+    const QString text = m_labelTotal->isVisible()
+                             ? brokenAtBlanks(m_totalsText, m_labelTotal->fontMetrics(), m_labelTotal->width())
+                             : m_totalsText;
+    if (text == m_labelTotal->text())
+        return;
+    const bool linesChanged = text.count(QLatin1Char('\n')) != m_labelTotal->text().count(QLatin1Char('\n'));
+    m_labelTotal->setText(text);
+    // A label asks for the height of one line as its least.
+    m_labelTotal->setMinimumHeight(m_labelTotal->sizeHint().height());
+    if (linesChanged && isVisible())
+        updateBodyMinimum();
 }
 
 void InputOrderForm::mousePressEvent(QMouseEvent *event)
@@ -358,6 +477,7 @@ void InputOrderForm::mousePressEvent(QMouseEvent *event)
 void InputOrderForm::accountButtonToggled(bool checked)
 {
     m_fundWidget->setVisible(checked);
+    updateBodyMinimum();
     resize(width(), m_splitter->height() + (checked ? 170 : 25));
     if (docked)
         emit needAccDetail();
@@ -385,6 +505,7 @@ void InputOrderForm::setSimpleMode(bool on)
         m_splitter->resize(435, m_splitter->height());
         m_splitter->setSizes({435, 0});
         resize(m_entrySide->width(), height());
+        m_totalsText.clear();
         m_labelTotal->clear();
     } else {
         m_btnAccount->setChecked(true);
@@ -398,7 +519,16 @@ void InputOrderForm::setSimpleMode(bool on)
         resize(m_entrySide->width() + 792, height());
         refreshSelectedTotals();
     }
+    updateBodyMinimum();
     move(m_floatPosition);
+}
+
+void InputOrderForm::setFloatGeometry(const QRect &geometry)
+{
+    m_floatPosition = geometry.topLeft();
+    m_floatSize = geometry.size();
+    if (!docked)
+        setGeometry(geometry);
 }
 
 void InputOrderForm::setCurrentInstrument(QString instrumentId, int volume)
@@ -504,10 +634,10 @@ void InputOrderForm::refreshSelectedTotals()
         closeProfit += funds.closeProfit;
     }
     const auto text = [](double value) { return QString::number(value, 'f', 2); };
-    m_labelTotal->setText(
-        tr("选中合计：动态权益：%1 盯市浮盈：%2 保证金：%3 盯市平盈：%6 手续费：%4 可用资金：%5 ")
-            .arg(text(equity), text(positionProfit), text(margin), text(commission), text(available),
-                 text(closeProfit)));
+    m_totalsText = tr("选中合计：动态权益：%1 盯市浮盈：%2 保证金：%3 盯市平盈：%6 手续费：%4 可用资金：%5 ")
+                       .arg(text(equity), text(positionProfit), text(margin), text(commission), text(available),
+                            text(closeProfit));
+    showTotalsText();
 }
 
 void InputOrderForm::removeAccountRows(TraderData *account)

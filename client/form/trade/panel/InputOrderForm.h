@@ -17,6 +17,7 @@ class NormalInputWidget;
 class PositionPanelWidget;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class TradePanelWidget;
@@ -59,6 +60,12 @@ public:
     const QList<TraderData *> &accounts() const { return m_accounts; }
     QPoint floatPosition() const { return m_floatPosition; }
     QSize floatSize() const { return m_floatSize; }
+    // The window's minimum height is what its panels need to show their
+    // texts whole; narrower, they scroll sideways. Known once the style has
+    // polished the window; kept up to date from the first show on.
+    void fitMinimumToPanels();
+    // The place the window takes when it floats, from now on.
+    void setFloatGeometry(const QRect &geometry);
     QLabel *labelTotal() const { return m_labelTotal; }
     QTabWidget *tradeInfoTabs() const { return m_tabTradeInfoWidget; }
     QTabWidget *functionTabs() const { return m_tabFunctionWidget; }
@@ -105,6 +112,7 @@ protected:
     // Moving and resizing without a system frame: a press on the caption or
     // a border hands the drag to the window system.
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
@@ -119,6 +127,8 @@ private:
     QWidget *buildCornerButtons();
     void applyCurrentInstrument(QString instrumentId, int volume);
     void accountButtonToggled(bool checked);
+    void updateBodyMinimum();
+    void showTotalsText();
     void floatButtonClicked();
     void removeAccountRows(TraderData *account);
     QList<LOCInvestorPositionModel> withExchangeRates(TraderData *account,
@@ -131,6 +141,8 @@ private:
     bool m_styleSheetLoaded = false;
     bool m_instrumentApplyPending = false;
     QString m_currentInstrument;
+    // The totals line whole; the label may show it broken into lines.
+    QString m_totalsText;
     QPoint m_floatPosition;
     QSize m_floatSize;
     CustomTabStyle *m_tabStyle = nullptr;
@@ -143,6 +155,7 @@ private:
     QPushButton *m_btnFloat = nullptr;
     QPushButton *m_btnHide = nullptr;
     QWidget *m_fundWidget = nullptr;
+    QScrollArea *m_bodyScroll = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_entrySide = nullptr;
     QWidget *m_dataSide = nullptr;

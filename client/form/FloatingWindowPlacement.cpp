@@ -1,0 +1,66 @@
+#include "form/FloatingWindowPlacement.h"
+
+#include <QtGlobal>
+
+namespace {
+
+struct Band
+{
+    QRect free;
+    // The window's corner in the band, nearest to the main window, for a
+    // window of the given size.
+    QPoint (*corner)(const QRect &band, const QRect &main, const QSize &size);
+};
+
+int clampedStart(int wanted, int first, int last, int length)
+{
+    return qMax(first, qMin(wanted, last - length + 1));
+}
+
+QPoint below(const QRect &band, const QRect &main, const QSize &size)
+{
+    return QPoint(clampedStart(main.left(), band.left(), band.right(), size.width()), band.top());
+}
+
+QPoint rightOf(const QRect &band, const QRect &main, const QSize &size)
+{
+    return QPoint(band.left(), clampedStart(main.top(), band.top(), band.bottom(), size.height()));
+}
+
+QPoint above(const QRect &band, const QRect &main, const QSize &size)
+{
+    return QPoint(clampedStart(main.left(), band.left(), band.right(), size.width()), band.bottom() - size.height() + 1);
+}
+
+QPoint leftOf(const QRect &band, const QRect &main, const QSize &size)
+{
+    return QPoint(band.right() - size.width() + 1, clampedStart(main.top(), band.top(), band.bottom(), size.height()));
+}
+
+} // namespace
+
+std::optional<QRect> FloatingWindowPlacement::place(const QSize &wanted, const QSize &minimum, const QRect &mainWindow,
+                                                    const QRect &available)
+{
+    const QRect &a = available;
+    const QRect &m = mainWindow;
+    const Band bands[] = {
+        {QRect(QPoint(a.left(), m.bottom() + 1), a.bottomRight()), below},
+        {QRect(QPoint(m.right() + 1, a.top()), a.bottomRight()), rightOf},
+        {QRect(a.topLeft(), QPoint(a.right(), m.top() - 1)), above},
+        {QRect(a.topLeft(), QPoint(m.left() - 1, a.bottom())), leftOf},
+    };
+    for (const Band &band : bands) {
+        if (band.free.width() >= wanted.width() && band.free.height() >= wanted.height())
+            return QRect(band.corner(band.free, m, wanted), wanted);
+    }
+    std::optional<QRect> largest;
+    for (const Band &band : bands) {
+        const QSize size = wanted.boundedTo(band.free.size());
+        if (size.isEmpty() || size.width() < minimum.width() || size.height() < minimum.height())
+            continue;
+        if (!largest || size.width() * size.height() > largest->width() * largest->height())
+            largest = QRect(band.corner(band.free, m, size), size);
+    }
+    return largest;
+}

@@ -1,0 +1,45 @@
+#include "form/FloatingWindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FloatingWindowPlacementTest, BesideTheMainWindowWhereItFitsElseCutToTheLargestBand)
+{
+    const QSize wanted(1401, 468);
+    const QSize minimum(700, 380);
+    const QRect screen(0, 0, 1920, 1080);
+    struct Case
+    {
+        const char *name;
+        QRect main;
+        QRect available;
+        std::optional<QRect> place;
+    };
+    const Case cases[] = {
+        {"below, at the main window's left edge", QRect(100, 0, 1017, 560), screen, QRect(100, 560, 1401, 468)},
+        {"below, pulled back inside the screen", QRect(800, 20, 1017, 500), screen, QRect(519, 520, 1401, 468)},
+        {"right of it, at its top", QRect(0, 100, 500, 800), screen, QRect(500, 100, 1401, 468)},
+        {"above it", QRect(0, 600, 1017, 480), screen, QRect(0, 132, 1401, 468)},
+        {"left of it", QRect(1420, 300, 500, 780), screen, QRect(19, 300, 1401, 468)},
+        // The default main window at the top left of a 1920x1080 screen:
+        // 280 rows below it are too few, 903 columns beside it do.
+        {"cut to the band beside it", QRect(0, 0, 1017, 800), screen, QRect(1017, 0, 903, 468)},
+        {"the larger of two bands", QRect(0, 0, 1017, 800), QRect(0, 0, 1920, 1200), QRect(0, 800, 1401, 400)},
+        {"no band holds the minimum", QRect(451, 140, 1017, 800), screen, std::nullopt},
+        {"inside a screen that does not start at 0", QRect(1920, 0, 1017, 500), QRect(1920, 0, 1920, 1080),
+         QRect(1920, 500, 1401, 468)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, c.main, c.available);
+        ASSERT_EQ(place.has_value(), c.place.has_value());
+        if (!place)
+            continue;
+        EXPECT_EQ(*place, *c.place);
+        EXPECT_FALSE(place->intersects(c.main));
+        EXPECT_TRUE(c.available.contains(*place));
+    }
+}
+
+} // namespace
