@@ -1,5 +1,6 @@
 #include "quotedisplay/QdBarGraph.h"
 
+#include "quotedisplay/QdBarColumns.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdColumnSpans.h"
@@ -10,6 +11,7 @@
 #include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
 #include "quotedisplay/QdSeries.h"
+#include "quotedisplay/QdSlotEdges.h"
 #include "quotedisplay/QdTimeSpanSearch.h"
 
 #include <QLineF>
@@ -32,59 +34,6 @@ namespace {
 
 // Bars narrower than this are drawn as single lines.
 constexpr double kNarrowBar = 1.5;
-
-// The x of a bar's start and end for one paint. In the bar window a bar
-// fills its slot: its edges follow from its index, without two time lookups
-// per bar.
-class SlotEdges
-{
-public:
-    SlotEdges(QdPaintContextClass &paintContext, const QdBarList *bars,
-              const std::vector<QdBarDisplayItem> &displayItems)
-        : context(paintContext)
-        , items(displayItems)
-    {
-        inWindow = context.barWindowActive() && context.barWindowList == bars;
-        if (inWindow && !items.empty()) {
-            first = context.barWindowFirst;
-            last = context.barWindowLast;
-            width = context.barSlotWidth();
-            left = context.getPlotRect().x();
-            firstBar = items.front().barIndex;
-        }
-    }
-
-    // The edges of the slot of item i; items follow their bars one to one.
-    void get(size_t i, double &x0, double &x1) const
-    {
-        const int barIndex = firstBar + int(i);
-        if (inWindow && width > 0.0 && barIndex >= first && barIndex <= last) {
-            x0 = (barIndex - first) * width + left;
-            x1 = x0 + width;
-            return;
-        }
-        x0 = context.timeToX(items[i].bar.startTime);
-        x1 = context.timeToX(items[i].bar.endTime);
-    }
-
-    double centre(size_t i) const
-    {
-        double x0 = 0.0;
-        double x1 = 0.0;
-        get(i, x0, x1);
-        return (x0 + x1) / 2.0;
-    }
-
-private:
-    QdPaintContextClass &context;
-    const std::vector<QdBarDisplayItem> &items;
-    bool inWindow = false;
-    int first = 0;
-    int last = -1;
-    int firstBar = 0;
-    double width = 0.0;
-    double left = 0.0;
-};
 
 // The candles of one paint, one batch per colour and kind: rectangles and
 // lines drawn in one call each cost far less than one path of thousands of
@@ -110,8 +59,7 @@ public:
         const bool up = bar.close > bar.open;
         const bool down = bar.open > bar.close;
         if (w <= kNarrowBar) {
-            if (yH != yL)
-                (up ? risingColumns : down ? fallingColumns : flatColumns).addLine(c, yH, yL);
+            addNarrow(QdBarColumns::kindOf(bar.open, bar.close), c, yH, yL);
             return;
         }
         const double yO = toY(bar.open);
@@ -134,6 +82,15 @@ public:
                 flatLines.append(QLineF(c, yH, c, yL));
             flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
         }
+    }
+
+    // A bar too narrow for a body, or the bars of one pixel column of a
+    // kind: one upright line.
+    void addNarrow(int kind, double c, double yH, double yL)
+    {
+        if (yH != yL)
+            (kind == QdBarColumns::Rising ? risingColumns : kind == QdBarColumns::Falling ? fallingColumns : flatColumns)
+                .addLine(c, yH, yL);
     }
 
     // Rising hollow, falling filled, flat last.
@@ -166,6 +123,18 @@ private:
     QdColumnSpans flatColumns;
 };
 
+// What the columns keep of a curve, led by a point a pixel left of the
+// first as QdGraphStyle::addCurvePoint leads a curve.
+template<typename YOf>
+void addKeptSamples(QdCurvePoints &curve, const QdColumnSamples &samples, const QdSlotEdges &edges, const YOf &yOf)
+{
+    if (samples.isEmpty())
+        return;
+    const QdColumnSamples::Sample lead = samples.front();
+    curve.add(QPointF(edges.centre(size_t(lead.item)) - 1.0, yOf(lead.value)));
+    samples.forEachKept(yOf, [&](int item, double y) { curve.add(QPointF(edges.centre(size_t(item)), y)); });
+}
+
 // The overlay curves of one paint: the five averages, BOLL, EXPMA and ENE,
 // each a line through the centres of its bars.
 class OverlayCurves
@@ -189,6 +158,16 @@ public:
         }
     }
 
+    // The samples the columns keep of each curve shown.
+    void addColumns(const QdBarColumns &columns, const QdSlotEdges &edges, const QdPaintContextClass::ValueToY &toY)
+    {
+        for (int k = 0; k < QdBarPaintData::overlayCount; ++k) {
+            if (!shown[k])
+                continue;
+            addKeptSamples(curves[k], columns.overlay(k), edges, toY);
+        }
+    }
+
     // MA in its five colours, each other overlay in the first two or three.
     void draw(QPainter &painter, double ratio)
     {
@@ -202,6 +181,76 @@ public:
 private:
     QdCurvePoints curves[QdBarPaintData::overlayCount];
     bool shown[QdBarPaintData::overlayCount];
+};
+
+// The volume bars of one paint, one batch per kind: rising hollow, falling
+// and flat filled. Bars narrower than kNarrowBar are lines from the volume
+// to the bottom, gathered by pixel column; a flat one keeps a pixel's width.
+class VolumeBatches
+{
+public:
+    VolumeBatches(double pixelRatio, double bottomY)
+        : ratio(pixelRatio)
+        , bottom(bottomY)
+        , risingColumns(pixelRatio)
+        , fallingColumns(pixelRatio)
+        , flatColumns(pixelRatio)
+    {
+    }
+
+    void add(int8_t direction, double x0, double x1, double yV)
+    {
+        const double w = x1 - x0;
+        if (direction > 0) {
+            if (w > kNarrowBar)
+                risingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+            else
+                risingColumns.addLine(x0, yV, bottom);
+        } else if (direction < 0) {
+            if (w > kNarrowBar)
+                fallingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+            else
+                fallingColumns.addLine(x0, yV, bottom);
+        } else if (0.8 * w < 1.0) {
+            flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
+        } else {
+            flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+        }
+    }
+
+    // A line of the kind at x from yV to the bottom.
+    void addColumn(int kind, double x, double yV)
+    {
+        (kind == QdBarColumns::Rising ? risingColumns : kind == QdBarColumns::Falling ? fallingColumns : flatColumns)
+            .addLine(x, yV, bottom);
+    }
+
+    void draw(QPainter &painter, const QdPalette &palette)
+    {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
+        painter.drawRects(risingBodies);
+        risingColumns.fill(painter, palette.rise);
+        fallingColumns.fill(painter, palette.fall);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.fall);
+        painter.drawRects(fallingBodies);
+        painter.setBrush(palette.flat);
+        painter.drawRects(flatBodies);
+        flatColumns.fill(painter, palette.flat);
+        painter.restore();
+    }
+
+private:
+    double ratio;
+    double bottom;
+    QVector<QRectF> risingBodies;
+    QVector<QRectF> fallingBodies;
+    QVector<QRectF> flatBodies;
+    QdColumnSpans risingColumns;
+    QdColumnSpans fallingColumns;
+    QdColumnSpans flatColumns;
 };
 
 } // namespace
@@ -511,24 +560,34 @@ void QdBarGraph::OnPaint(QdPaintContext &paintContext)
 }
 
 // Candles and overlay curves in one pass over the bars: the items are large
-// and a dense chart has thousands, so each pass costs memory traffic.
-void QdBarGraph::paintPrice(QdPaintContextClass &context) const
+// and a dense chart has thousands, so each pass costs memory traffic. A
+// chart denser than the screen draws what falls into each pixel column.
+void QdBarGraph::paintPrice(QdPaintContextClass &context)
 {
     const double ratio = context.getPixelRatio();
     CandleBatches candles(ratio);
     OverlayCurves curves(*this);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get(), displayBars);
-    const std::vector<QdBarPaintData::Price> &prices = paintData.prices();
-    for (size_t i = 0; i < prices.size(); ++i) {
-        const QdBarPaintData::Price &price = prices[i];
-        if (!std::isfinite(price.open + price.high + price.low + price.close))
-            continue;
-        double x0 = 0.0;
-        double x1 = 0.0;
-        edges.get(i, x0, x1);
-        candles.add(price, x0, x1, toY);
-        curves.add(price, (x0 + x1) / 2.0, toY);
+    const QdSlotEdges edges(context, bars.get(), displayBars);
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, ratio);
+        for (int kind : {QdBarColumns::Rising, QdBarColumns::Falling, QdBarColumns::Flat}) {
+            columns.candles().forEach(
+                kind, [&](double x, float low, float high) { candles.addNarrow(kind, x, toY(high), toY(low)); });
+        }
+        curves.addColumns(columns, edges, toY);
+    } else {
+        const std::vector<QdBarPaintData::Price> &prices = paintData.prices();
+        for (size_t i = 0; i < prices.size(); ++i) {
+            const QdBarPaintData::Price &price = prices[i];
+            if (!std::isfinite(price.open + price.high + price.low + price.close))
+                continue;
+            double x0 = 0.0;
+            double x1 = 0.0;
+            edges.get(i, x0, x1);
+            candles.add(price, x0, x1, toY);
+            curves.add(price, (x0 + x1) / 2.0, toY);
+        }
     }
     QPainter &painter = *context.getPainter();
     painter.save();
@@ -537,79 +596,62 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     painter.restore();
 }
 
-void QdBarGraph::paintVolume(QdPaintContextClass &context) const
+void QdBarGraph::paintVolume(QdPaintContextClass &context)
 {
-    QPainter *painter = context.getPainter();
-    const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
     const double bottom = context.getPlotRect().top() + context.getPlotRect().height();
-    QVector<QRectF> risingBodies;
-    QVector<QRectF> fallingBodies;
-    QVector<QRectF> flatBodies;
-    QdColumnSpans risingColumns(ratio);
-    QdColumnSpans fallingColumns(ratio);
-    QdColumnSpans flatColumns(ratio);
+    VolumeBatches volumeBars(ratio, bottom);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get(), displayBars);
-    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const QdBarPaintData::Volume &bar = volumes[i];
-        if (!std::isfinite(bar.volume))
-            continue;
-        double x0 = 0.0;
-        double x1 = 0.0;
-        edges.get(i, x0, x1);
-        const double w = x1 - x0;
-        const double yV = toY(bar.volume);
-        if (bar.direction > 0) {
-            if (w > kNarrowBar)
-                risingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
-            else
-                risingColumns.addLine(x0, yV, bottom);
-        } else if (bar.direction < 0) {
-            if (w > kNarrowBar)
-                fallingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
-            else
-                fallingColumns.addLine(x0, yV, bottom);
-        } else if (0.8 * w < 1.0) {
-            // A flat bar is filled however narrow: one pixel wide at least.
-            flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
-        } else {
-            flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+    const QdSlotEdges edges(context, bars.get(), displayBars);
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, ratio);
+        // Every line of a column reaches the bottom: the least and the
+        // greatest volume decide what the column shows.
+        auto addRange = [&](int kind) {
+            return [&volumeBars, &toY, kind](double x, float low, float high) {
+                volumeBars.addColumn(kind, x, toY(low));
+                volumeBars.addColumn(kind, x, toY(high));
+            };
+        };
+        columns.volumes().forEach(QdBarColumns::Rising, addRange(QdBarColumns::Rising));
+        columns.volumes().forEach(QdBarColumns::Falling, addRange(QdBarColumns::Falling));
+        columns.flatVolumes().forEach(QdBarColumns::Flat, addRange(QdBarColumns::Flat));
+    } else {
+        const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!std::isfinite(volumes[i].volume))
+                continue;
+            double x0 = 0.0;
+            double x1 = 0.0;
+            edges.get(i, x0, x1);
+            volumeBars.add(volumes[i].direction, x0, x1, toY(volumes[i].volume));
         }
     }
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
-    painter->drawRects(risingBodies);
-    risingColumns.fill(*painter, palette.rise);
-    fallingColumns.fill(*painter, palette.fall);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(palette.fall);
-    painter->drawRects(fallingBodies);
-    painter->setBrush(palette.flat);
-    painter->drawRects(flatBodies);
-    flatColumns.fill(*painter, palette.flat);
-    painter->restore();
+    volumeBars.draw(*context.getPainter(), *context.getPalette());
 }
 
-void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
+void QdBarGraph::paintOpenInterest(QdPaintContextClass &context)
 {
     QdCurvePoints line;
-    const SlotEdges edges(context, bars.get(), displayBars);
+    const QdSlotEdges edges(context, bars.get(), displayBars);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
     const double top = context.getMaxValue();
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const float interest = volumes[i].interest;
-        if (!std::isfinite(interest))
-            continue;
-        const double c = edges.centre(i);
-        // A line on the top edge would be half clipped away.
-        const double y = toY(interest) + (float(top) == interest ? 1.0 : 0.0);
-        if (line.isEmpty())
-            line.add(QPointF(c - 1.0, y));
-        line.add(QPointF(c, y));
+    // A line on the top edge would be half clipped away.
+    auto yOf = [&](float interest) { return toY(interest) + (float(top) == interest ? 1.0 : 0.0); };
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, context.getPixelRatio());
+        addKeptSamples(line, columns.interest(), edges, yOf);
+    } else {
+        const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!std::isfinite(volumes[i].interest))
+                continue;
+            const double c = edges.centre(i);
+            const double y = yOf(volumes[i].interest);
+            if (line.isEmpty())
+                line.add(QPointF(c - 1.0, y));
+            line.add(QPointF(c, y));
+        }
     }
     QdGraphStyle::drawOutlinedPolyline(*context.getPainter(), line.finish(), context.getPalette()->background,
                                        2.6, context.getPalette()->openInterest, 1, context.getPixelRatio());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quotedisplay/QdBarColumns.h"
 #include "quotedisplay/QdBarDisplayItem.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdGraphObject.h"
@@ -125,9 +126,9 @@ private:
 
     const SeriesRanges &seriesRanges(int first, int last);
     void addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last);
-    void paintPrice(QdPaintContextClass &context) const;
-    void paintVolume(QdPaintContextClass &context) const;
-    void paintOpenInterest(QdPaintContextClass &context) const;
+    void paintPrice(QdPaintContextClass &context);
+    void paintVolume(QdPaintContextClass &context);
+    void paintOpenInterest(QdPaintContextClass &context);
     void paintPriceLegend(QdLegendContext &context, const QdBarType &bar, double previousClose) const;
 
     CacheKey cacheKey;
@@ -139,6 +140,8 @@ private:
     SeriesRanges ranges;
     // What the paint passes read of the items.
     QdBarPaintData paintData;
+    // What the paint passes draw of a chart denser than the screen.
+    QdBarColumns columns;
     // Set by OnDataUpdated: the next layout call refreshes the items and
     // adds the overlay values.
     bool layoutPending = true;
