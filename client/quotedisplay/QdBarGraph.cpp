@@ -131,8 +131,8 @@ void addKeptSamples(QdCurvePoints &curve, const QdColumnSamples &samples, const 
     if (samples.isEmpty())
         return;
     const QdColumnSamples::Sample lead = samples.front();
-    curve.add(QPointF(edges.centre(size_t(lead.item)) - 1.0, yOf(lead.value)));
-    samples.forEachKept(yOf, [&](int item, double y) { curve.add(QPointF(edges.centre(size_t(item)), y)); });
+    curve.addKept(QPointF(edges.centre(size_t(lead.item)) - 1.0, yOf(lead.value)));
+    samples.forEachKept(yOf, [&](int item, double y) { curve.addKept(QPointF(edges.centre(size_t(item)), y)); });
 }
 
 // The overlay curves of one paint: the five averages, BOLL, EXPMA and ENE,
