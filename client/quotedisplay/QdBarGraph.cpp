@@ -225,6 +225,31 @@ public:
             .addLine(x, yV, bottom);
     }
 
+    // The rising and falling bars of one pixel column, from the least and
+    // greatest volume of each kind. Every line reaches the bottom and the
+    // falling one is drawn over the rising one, so the rising line stops
+    // where the falling one begins: a dense chart would fill most of its
+    // volume pane twice otherwise.
+    void addColumns(double x, const QdColumnRanges::Extent *extents, const QdPaintContextClass::ValueToY &toY)
+    {
+        const QdColumnRanges::Extent &rising = extents[QdBarColumns::Rising];
+        const QdColumnRanges::Extent &falling = extents[QdBarColumns::Falling];
+        const double risingTop = rising.has ? std::min(toY(rising.low), toY(rising.high)) : 0.0;
+        const double fallingTop = falling.has ? std::min(toY(falling.low), toY(falling.high)) : 0.0;
+        if (rising.has && falling.has && risingTop <= bottom && fallingTop <= bottom) {
+            if (risingTop < fallingTop)
+                risingColumns.addLine(x, risingTop, fallingTop);
+            fallingColumns.addLine(x, fallingTop, bottom);
+            return;
+        }
+        for (int kind : {QdBarColumns::Rising, QdBarColumns::Falling}) {
+            if (extents[kind].has) {
+                addColumn(kind, x, toY(extents[kind].low));
+                addColumn(kind, x, toY(extents[kind].high));
+            }
+        }
+    }
+
     void draw(QPainter &painter, const QdPalette &palette)
     {
         painter.save();
@@ -605,17 +630,13 @@ void QdBarGraph::paintVolume(QdPaintContextClass &context)
     const QdSlotEdges edges(context, bars.get(), displayBars);
     if (edges.denserThanPixels()) {
         columns.update(paintData, edges, ratio);
-        // Every line of a column reaches the bottom: the least and the
-        // greatest volume decide what the column shows.
-        auto addRange = [&](int kind) {
-            return [&volumeBars, &toY, kind](double x, float low, float high) {
-                volumeBars.addColumn(kind, x, toY(low));
-                volumeBars.addColumn(kind, x, toY(high));
-            };
-        };
-        columns.volumes().forEach(QdBarColumns::Rising, addRange(QdBarColumns::Rising));
-        columns.volumes().forEach(QdBarColumns::Falling, addRange(QdBarColumns::Falling));
-        columns.flatVolumes().forEach(QdBarColumns::Flat, addRange(QdBarColumns::Flat));
+        columns.volumes().forEachColumn([&](double x, const QdColumnRanges::Extent *extents) {
+            volumeBars.addColumns(x, extents, toY);
+        });
+        columns.flatVolumes().forEach(QdBarColumns::Flat, [&](double x, float low, float high) {
+            volumeBars.addColumn(QdBarColumns::Flat, x, toY(low));
+            volumeBars.addColumn(QdBarColumns::Flat, x, toY(high));
+        });
     } else {
         const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
         for (size_t i = 0; i < volumes.size(); ++i) {

@@ -22,15 +22,14 @@ public:
     void add(int column, double x, int item, int kind, float low, float high)
     {
         if (columns.empty() || columns.back().column != column)
-            columns.push_back({column, x, item, item, {}, {}, {}});
+            columns.push_back({column, x, item, item, {}});
         Column &c = columns.back();
-        if (c.has[kind]) {
-            c.low[kind] = std::min(c.low[kind], low);
-            c.high[kind] = std::max(c.high[kind], high);
+        Extent &e = c.extents[kind];
+        if (e.has) {
+            e.low = std::min(e.low, low);
+            e.high = std::max(e.high, high);
         } else {
-            c.has[kind] = true;
-            c.low[kind] = low;
-            c.high[kind] = high;
+            e = {true, low, high};
         }
         c.lastItem = item;
     }
@@ -42,9 +41,24 @@ public:
     void forEach(int kind, Emit &&emit) const
     {
         for (const Column &c : columns) {
-            if (c.has[kind])
-                emit(c.x, c.low[kind], c.high[kind]);
+            if (c.extents[kind].has)
+                emit(c.x, c.extents[kind].low, c.extents[kind].high);
         }
+    }
+
+    struct Extent
+    {
+        bool has;
+        float low;
+        float high;
+    };
+
+    // Calls emit(x, extents) for each column with its extent of every kind.
+    template<typename Emit>
+    void forEachColumn(Emit &&emit) const
+    {
+        for (const Column &c : columns)
+            emit(c.x, c.extents);
     }
 
 private:
@@ -54,9 +68,7 @@ private:
         double x;
         int firstItem;
         int lastItem;
-        bool has[kindCount];
-        float low[kindCount];
-        float high[kindCount];
+        Extent extents[kindCount];
     };
 
     std::vector<Column> columns;
