@@ -4,6 +4,7 @@
 #include "ChartPaintRig.h"
 
 #include "quotedisplay/QdBarGraph.h"
+#include "quotedisplay/QdBarMACDGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ QdBarType randomBar(int minute, double open, std::mt19937 &random)
     return bar;
 }
 
-// Candles with MA and BOLL over volume and open interest, 400 pixels wide.
+// Candles with MA and BOLL over volume and open interest and MACD, 400
+// pixels wide.
 struct DenseChart
 {
     explicit DenseChart(const std::shared_ptr<QdBarList> &list)
@@ -49,6 +51,8 @@ struct DenseChart
         volume->getMainSeries()->addGraph(graph);
         volume->addSeries()->setName(QStringLiteral("OPENINTEREST"));
         volume->getSeriesAt(1)->addGraph(graph);
+        macd->bars = list;
+        rig.document.addAxis()->getMainSeries()->addGraph(macd);
     }
 
     const QImage &frame(int first, int last)
@@ -61,6 +65,7 @@ struct DenseChart
 
     ChartPaintRig rig;
     std::shared_ptr<QdBarGraph> graph = std::make_shared<QdBarGraph>();
+    std::shared_ptr<QdBarMACDGraph> macd = std::make_shared<QdBarMACDGraph>(12, 26, 8);
 };
 
 TEST(QdDenseChart, KeptColumnsDrawWhatAFreshChartDrawsAfterEveryChange)
