@@ -10,6 +10,7 @@
 #include "quotedisplay/QdIndicatorMath.h"
 #include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
+#include "quotedisplay/QdRunningRange.h"
 #include "quotedisplay/QdSeries.h"
 #include "quotedisplay/QdSlotEdges.h"
 #include "quotedisplay/QdTimeSpanSearch.h"
@@ -454,17 +455,21 @@ void QdBarGraph::computeENE(size_t from)
     }
 }
 
-void QdBarGraph::updateOverlayRange()
+// The range of every overlay value of the items from the given one on;
+// the items before it kept their values.
+void QdBarGraph::updateOverlayRange(size_t from)
 {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    auto take = [&](double v) {
-        if (std::isnan(v))
-            return;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    };
-    for (const QdBarDisplayItem &item : displayBars) {
+    overlayRange.truncate(from);
+    for (size_t i = overlayRange.size(); i < displayBars.size(); ++i) {
+        const QdBarDisplayItem &item = displayBars[i];
+        double low = QdRunningRange::none;
+        double high = -QdRunningRange::none;
+        auto take = [&](double v) {
+            if (std::isnan(v))
+                return;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        };
         if (maDone) {
             for (double v : item.ma)
                 take(v);
@@ -483,10 +488,8 @@ void QdBarGraph::updateOverlayRange()
             take(item.eneUpper);
             take(item.eneLower);
         }
+        overlayRange.push(low, high);
     }
-    overlayHasRange = low <= high;
-    overlayMin = low;
-    overlayMax = high;
 }
 
 void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
@@ -500,50 +503,55 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
         displayBars.clear();
         paintData.clear();
         cacheKey = CacheKey();
-        overlayHasRange = false;
+        overlayRange.truncate(0);
         return;
     }
     if (layoutPending) {
         if (refreshDisplayBars(first, last))
-            updateOverlayRange();
+            updateOverlayRange(paintData.changedFrom());
         layoutPending = false;
-        if (overlayHasRange) {
-            context->addValue(overlayMin);
-            context->addValue(overlayMax);
+        if (overlayRange.hasRange()) {
+            context->addValue(overlayRange.low());
+            context->addValue(overlayRange.high());
         }
     }
     const QdSeries *series = context->getSeries();
     addSeriesRange(*context, series ? series->getName() : QString(), first, last);
 }
 
-// The ranges of the three series over the bars first..last, found in one
-// pass and kept until the bars or the range change.
+// The ranges of the three series over the bars first..last, kept until the
+// bars or the range change and then redone from the first bar changed.
 const QdBarGraph::SeriesRanges &QdBarGraph::seriesRanges(int first, int last)
 {
     const QdBarList &list = *bars;
     SeriesRanges &r = ranges;
-    if (r.valid && r.list == bars.get() && r.revision == list.getRevision() && r.first == first && r.last == last)
-        return r;
-    r = SeriesRanges();
+    size_t keep = 0;
+    if (r.valid && r.list == bars.get() && r.first == first) {
+        if (r.revision == list.getRevision() && r.last == last)
+            return r;
+        keep = size_t(std::max(0, std::min({list.firstChangeSince(r.revision), r.last + 1, last + 1}) - first));
+    }
     r.valid = true;
     r.list = bars.get();
     r.revision = list.getRevision();
     r.first = first;
     r.last = last;
-    auto widen = [](double v, double &low, double &high) {
-        if (std::isfinite(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    for (QdRunningRange *range : {&r.price, &r.volume, &r.interest})
+        range->truncate(keep);
+    auto widen = [](QdRunningRange &range, double v) {
+        if (std::isfinite(v))
+            range.push(v, v);
+        else
+            range.push(QdRunningRange::none, -QdRunningRange::none);
     };
-    for (int i = first; i <= last; ++i) {
+    for (int i = first + int(keep); i <= last; ++i) {
         const QdBarType &bar = list[i];
-        if (QdGraphStyle::finitePrices(bar)) {
-            r.priceLow = std::min(r.priceLow, bar.low);
-            r.priceHigh = std::max(r.priceHigh, bar.high);
-        }
-        widen(bar.volume, r.volumeLow, r.volumeHigh);
-        widen(bar.openInterest, r.interestLow, r.interestHigh);
+        if (QdGraphStyle::finitePrices(bar))
+            r.price.push(bar.low, bar.high);
+        else
+            r.price.push(QdRunningRange::none, -QdRunningRange::none);
+        widen(r.volume, bar.volume);
+        widen(r.interest, bar.openInterest);
     }
     return r;
 }
@@ -553,18 +561,18 @@ void QdBarGraph::addSeriesRange(QdLayoutContext &context, const QString &type, i
 {
     const SeriesRanges &r = seriesRanges(first, last);
     if (type == QLatin1String("PRICE")) {
-        if (r.priceLow <= r.priceHigh)
-            context.addValueRange(r.priceLow, r.priceHigh);
+        if (r.price.hasRange())
+            context.addValueRange(r.price.low(), r.price.high());
     } else if (type == QLatin1String("VOLUME")) {
-        if (r.volumeLow <= r.volumeHigh) {
-            context.addValue(r.volumeLow);
-            context.addValue(r.volumeHigh);
+        if (r.volume.hasRange()) {
+            context.addValue(r.volume.low());
+            context.addValue(r.volume.high());
         }
         context.addValue(0.0);
     } else if (type == QLatin1String("OPENINTEREST")) {
-        if (r.interestLow <= r.interestHigh) {
-            context.addValue(r.interestLow);
-            context.addValue(r.interestHigh);
+        if (r.interest.hasRange()) {
+            context.addValue(r.interest.low());
+            context.addValue(r.interest.high());
         }
     }
 }

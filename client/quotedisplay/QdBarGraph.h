@@ -4,6 +4,7 @@
 #include "quotedisplay/QdBarDisplayItem.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdGraphObject.h"
+#include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
 
@@ -106,9 +107,9 @@ private:
     void computeBOLL(size_t from);
     void computeEXPMA(size_t from);
     void computeENE(size_t from);
-    void updateOverlayRange();
+    void updateOverlayRange(size_t from);
     // The least and greatest price, volume and open interest of a range of
-    // bars, NaN-free.
+    // bars, NaN-free, running from its first bar.
     struct SeriesRanges
     {
         bool valid = false;
@@ -116,12 +117,9 @@ private:
         uint64_t revision = 0;
         int first = -1;
         int last = -1;
-        double priceLow = std::numeric_limits<double>::infinity();
-        double priceHigh = -std::numeric_limits<double>::infinity();
-        double volumeLow = std::numeric_limits<double>::infinity();
-        double volumeHigh = -std::numeric_limits<double>::infinity();
-        double interestLow = std::numeric_limits<double>::infinity();
-        double interestHigh = -std::numeric_limits<double>::infinity();
+        QdRunningRange price;
+        QdRunningRange volume;
+        QdRunningRange interest;
     };
 
     const SeriesRanges &seriesRanges(int first, int last);
@@ -133,10 +131,8 @@ private:
 
     CacheKey cacheKey;
     uint64_t cachedRevision = 0;
-    // The range of every overlay value of the items.
-    double overlayMin = 0.0;
-    double overlayMax = 0.0;
-    bool overlayHasRange = false;
+    // The range of every overlay value of the items, running from the first.
+    QdRunningRange overlayRange;
     SeriesRanges ranges;
     // What the paint passes read of the items.
     QdBarPaintData paintData;

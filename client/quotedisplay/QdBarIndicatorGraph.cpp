@@ -67,13 +67,13 @@ void QdBarIndicatorGraph::OnLayout(QdLayoutContext &context)
         ++itemsRevision;
         itemsChangedFrom = 0;
         cacheKey = CacheKey();
-        itemsHaveRange = false;
+        itemsRange.truncate(0);
         return;
     }
     if (refreshItems(span))
-        updateItemsRange();
-    if (itemsHaveRange)
-        context.addValueRange(itemsMin, itemsMax);
+        updateItemsRange(itemsChangedFrom);
+    if (itemsRange.hasRange())
+        context.addValueRange(itemsRange.low(), itemsRange.high());
 }
 
 bool QdBarIndicatorGraph::refreshItems(const Span &span)
@@ -107,19 +107,21 @@ bool QdBarIndicatorGraph::refreshItems(const Span &span)
     return true;
 }
 
-void QdBarIndicatorGraph::updateItemsRange()
+void QdBarIndicatorGraph::updateItemsRange(size_t from)
 {
-    itemsMin = std::numeric_limits<double>::max();
-    itemsMax = std::numeric_limits<double>::lowest();
-    for (const QdIndicatorItem &item : indicatorItems) {
+    itemsRange.truncate(from);
+    for (size_t i = itemsRange.size(); i < indicatorItems.size(); ++i) {
+        const QdIndicatorItem &item = indicatorItems[i];
+        double low = QdRunningRange::none;
+        double high = -QdRunningRange::none;
         for (double v : {item.value1, item.value2, item.value3}) {
             if (std::isnan(v))
                 continue;
-            itemsMin = std::min(itemsMin, v);
-            itemsMax = std::max(itemsMax, v);
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
+        itemsRange.push(low, high);
     }
-    itemsHaveRange = itemsMin <= itemsMax;
 }
 
 // The bar after the item's own starts where it ends or later, and the one

@@ -2,6 +2,7 @@
 
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdIndicatorItem.h"
+#include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
 
@@ -92,7 +93,9 @@ private:
     // Brings the items to the span, keeping what is still valid; returns
     // whether any item changed.
     bool refreshItems(const Span &span);
-    void updateItemsRange();
+    // The range of the items' values from the given item on; the items
+    // before it kept theirs.
+    void updateItemsRange(size_t from);
     bool endsRegularly(size_t i) const;
     // The x of the end of item i: the right edge of its bar's slot.
     double itemEndX(QdPaintContextClass &context, size_t i) const;
@@ -140,9 +143,7 @@ private:
     bool drawnKept = false;
     uint64_t drawnItemsRevision = 0;
     uint64_t drawnBarsRevision = 0;
-    double itemsMin = 0.0;
-    double itemsMax = 0.0;
-    bool itemsHaveRange = false;
+    QdRunningRange itemsRange;
 };
 
 } // namespace QuoteDisplay
