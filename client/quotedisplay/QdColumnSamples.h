@@ -8,7 +8,7 @@ namespace QuoteDisplay {
 
 // The values of a curve denser than the screen, reduced per pixel column to
 // the few that decide what QdCurvePoints keeps of the column under any
-// value mapping: the first two, the greatest and the least (each where it
+// value mapping: the first, the greatest and the least (each where it
 // first occurs), the greatest below the greatest (a value on the top edge
 // is drawn a pixel lower) and the last. Gathered in value space, so the
 // reduction outlives a new value range and a frame maps a few samples per
@@ -31,12 +31,10 @@ public:
             return;
         if (columns.empty() || columns.back().column != column) {
             const Sample sample{item, value};
-            columns.push_back({column, 1, sample, Sample(), sample, Sample(), sample, sample});
+            columns.push_back({column, 1, sample, sample, Sample(), sample, sample});
             return;
         }
         Column &c = columns.back();
-        if (c.count == 1)
-            c.second = {item, value};
         if (value > c.high.value) {
             c.belowHigh = c.high;
             c.high = {item, value};
@@ -66,45 +64,47 @@ public:
             if (c.count <= 2) {
                 emit(c.first.item, yOf(c.first.value));
                 if (c.count == 2)
-                    emit(c.second.item, yOf(c.second.value));
+                    emit(c.last.item, yOf(c.last.value));
                 continue;
             }
-            Point top{c.high.item, yOf(c.high.value)};
-            Point bottom = top;
-            const Point candidates[2] = {{c.belowHigh.item, c.belowHigh.item < 0 ? 0.0 : yOf(c.belowHigh.value)},
-                                         {c.low.item, yOf(c.low.value)}};
-            for (const Point &p : candidates) {
-                if (p.item < 0)
-                    continue;
-                if (p.y < top.y || (p.y == top.y && p.item < top.item))
-                    top = p;
-                if (p.y > bottom.y || (p.y == bottom.y && p.item < bottom.item))
-                    bottom = p;
-            }
-            if (bottom.y - top.y < 1.0) {
+            // Plain numbers rather than small records: copies of those
+            // through the stack cost the loop more than its arithmetic.
+            int topItem = c.high.item;
+            double topY = yOf(c.high.value);
+            int bottomItem = topItem;
+            double bottomY = topY;
+            auto consider = [&](const Sample &sample) {
+                const double y = yOf(sample.value);
+                if (y < topY || (y == topY && sample.item < topItem)) {
+                    topY = y;
+                    topItem = sample.item;
+                }
+                if (y > bottomY || (y == bottomY && sample.item < bottomItem)) {
+                    bottomY = y;
+                    bottomItem = sample.item;
+                }
+            };
+            if (c.belowHigh.item >= 0)
+                consider(c.belowHigh);
+            consider(c.low);
+            if (bottomY - topY < 1.0) {
                 emit(c.last.item, yOf(c.last.value));
+            } else if (topItem < bottomItem) {
+                emit(topItem, topY);
+                emit(bottomItem, bottomY);
             } else {
-                const Point &earlier = top.item < bottom.item ? top : bottom;
-                const Point &later = top.item < bottom.item ? bottom : top;
-                emit(earlier.item, earlier.y);
-                emit(later.item, later.y);
+                emit(bottomItem, bottomY);
+                emit(topItem, topY);
             }
         }
     }
 
 private:
-    struct Point
-    {
-        int item;
-        double y;
-    };
-
     struct Column
     {
         int column;
         int count;
         Sample first;
-        Sample second;
         Sample high;
         Sample belowHigh;
         Sample low;
