@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace QuoteDisplay {
@@ -213,6 +212,7 @@ public:
             else
                 fallingColumns.addLine(x0, yV, bottom);
         } else if (0.8 * w < 1.0) {
+            // A flat bar is filled however narrow: one pixel wide at least.
             flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
         } else {
             flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));

@@ -9,7 +9,6 @@
 #include <QColor>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,8 +26,10 @@ class QdPaintContextClass;
 // the bars that changed or came into view (the bar list says from where it
 // changed), so a live update of the last bar costs one bar per overlay. EXPMA
 // starts at the first visible bar, so a new first bar redoes it whole. A
-// change of the parameters or of the list redoes everything. GUI thread
-// only.
+// change of the parameters or of the list redoes everything. The value
+// ranges run from the first visible bar and are redone from the first bar
+// changed. A chart with more bars than pixel columns draws its columns
+// (QdBarColumns), kept from one paint to the next. GUI thread only.
 class QdBarGraph : public QdGraphObject
 {
 public:
