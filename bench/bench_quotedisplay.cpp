@@ -4,8 +4,8 @@
 // by one over a trading day, and whole chart frames (layout and paint of
 // candles with MA and BOLL, volume and a MACD pane) in frames per second:
 // the document's passes alone, and the chart widget's whole frame with its
-// time axis, price scales and crosshair, after a view change and after a
-// mouse move.
+// time axis, price scales and crosshair, after a view change, after the view
+// moved by a bar and after a mouse move.
 //
 // The frame benchmarks also time a reference frame between their own, so
 // that each reports a ratio taken under the same load: a live update against
@@ -344,6 +344,16 @@ struct BenchWidget
         paint();
     }
 
+    // A frame after the view moved by bars: the slots move, so whatever a
+    // paint keeps per pixel column is gathered again.
+    void scrolledFrame(int bars)
+    {
+        QdChartView &view = widget->getView();
+        view.setBarWindow(view.context.barWindowFirst + bars, view.context.barWindowLast + bars);
+        view.relayout();
+        paint();
+    }
+
     int visibleBars() { return widget->getView().context.barWindowLast - widget->getView().context.barWindowFirst + 1; }
 
     QWidget parent;
@@ -364,6 +374,27 @@ void BM_ChartWidgetFrame(benchmark::State &state)
     for (auto _ : state) {
         own.time([&] { chart.frame(); });
         timeReference(state, reference, [&] { twoThousand.frame(); });
+    }
+    state.counters["visible"] = chart.visibleBars();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["vs2000"] = own.mean() / reference.mean();
+}
+
+// A frame after the view moved by one bar, back and forth: nothing drawn
+// before lies where it did. Beside them, the same frames of a chart showing
+// 2,000 bars; "vs2000" is the time of a frame here against one there.
+void BM_ChartWidgetScrollFrame(benchmark::State &state)
+{
+    BenchWidget chart(int(state.range(0)));
+    BenchWidget twoThousand(2000);
+    Stopwatch own;
+    Stopwatch reference;
+    int bars = -1;
+    for (auto _ : state) {
+        own.time([&] { chart.scrolledFrame(bars); });
+        timeReference(state, reference, [&] { twoThousand.scrolledFrame(bars); });
+        bars = -bars;
     }
     state.counters["visible"] = chart.visibleBars();
     state.SetItemsProcessed(state.iterations());
@@ -404,6 +435,7 @@ void BM_ChartWidgetMouseMoveFrame(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ChartWidgetFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWidgetScrollFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartWidgetMouseMoveFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrame)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameAfterLiveUpdate)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);

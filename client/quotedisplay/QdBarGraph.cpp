@@ -1,5 +1,6 @@
 #include "quotedisplay/QdBarGraph.h"
 
+#include "quotedisplay/QdBarColumns.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdColumnSpans.h"
@@ -9,7 +10,9 @@
 #include "quotedisplay/QdIndicatorMath.h"
 #include "quotedisplay/QdPaintContextClass.h"
 #include "quotedisplay/QdPalette.h"
+#include "quotedisplay/QdRunningRange.h"
 #include "quotedisplay/QdSeries.h"
+#include "quotedisplay/QdSlotEdges.h"
 #include "quotedisplay/QdTimeSpanSearch.h"
 
 #include <QLineF>
@@ -19,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace QuoteDisplay {
@@ -32,59 +34,6 @@ namespace {
 
 // Bars narrower than this are drawn as single lines.
 constexpr double kNarrowBar = 1.5;
-
-// The x of a bar's start and end for one paint. In the bar window a bar
-// fills its slot: its edges follow from its index, without two time lookups
-// per bar.
-class SlotEdges
-{
-public:
-    SlotEdges(QdPaintContextClass &paintContext, const QdBarList *bars,
-              const std::vector<QdBarDisplayItem> &displayItems)
-        : context(paintContext)
-        , items(displayItems)
-    {
-        inWindow = context.barWindowActive() && context.barWindowList == bars;
-        if (inWindow && !items.empty()) {
-            first = context.barWindowFirst;
-            last = context.barWindowLast;
-            width = context.barSlotWidth();
-            left = context.getPlotRect().x();
-            firstBar = items.front().barIndex;
-        }
-    }
-
-    // The edges of the slot of item i; items follow their bars one to one.
-    void get(size_t i, double &x0, double &x1) const
-    {
-        const int barIndex = firstBar + int(i);
-        if (inWindow && width > 0.0 && barIndex >= first && barIndex <= last) {
-            x0 = (barIndex - first) * width + left;
-            x1 = x0 + width;
-            return;
-        }
-        x0 = context.timeToX(items[i].bar.startTime);
-        x1 = context.timeToX(items[i].bar.endTime);
-    }
-
-    double centre(size_t i) const
-    {
-        double x0 = 0.0;
-        double x1 = 0.0;
-        get(i, x0, x1);
-        return (x0 + x1) / 2.0;
-    }
-
-private:
-    QdPaintContextClass &context;
-    const std::vector<QdBarDisplayItem> &items;
-    bool inWindow = false;
-    int first = 0;
-    int last = -1;
-    int firstBar = 0;
-    double width = 0.0;
-    double left = 0.0;
-};
 
 // The candles of one paint, one batch per colour and kind: rectangles and
 // lines drawn in one call each cost far less than one path of thousands of
@@ -110,8 +59,7 @@ public:
         const bool up = bar.close > bar.open;
         const bool down = bar.open > bar.close;
         if (w <= kNarrowBar) {
-            if (yH != yL)
-                (up ? risingColumns : down ? fallingColumns : flatColumns).addLine(c, yH, yL);
+            addNarrow(QdBarColumns::kindOf(bar.open, bar.close), c, yH, yL);
             return;
         }
         const double yO = toY(bar.open);
@@ -134,6 +82,15 @@ public:
                 flatLines.append(QLineF(c, yH, c, yL));
             flatLines.append(QLineF(left, yO, x1 - 0.1 * w, yO));
         }
+    }
+
+    // A bar too narrow for a body, or the bars of one pixel column of a
+    // kind: one upright line.
+    void addNarrow(int kind, double c, double yH, double yL)
+    {
+        if (yH != yL)
+            (kind == QdBarColumns::Rising ? risingColumns : kind == QdBarColumns::Falling ? fallingColumns : flatColumns)
+                .addLine(c, yH, yL);
     }
 
     // Rising hollow, falling filled, flat last.
@@ -166,6 +123,18 @@ private:
     QdColumnSpans flatColumns;
 };
 
+// What the columns keep of a curve, led by a point a pixel left of the
+// first as QdGraphStyle::addCurvePoint leads a curve.
+template<typename YOf>
+void addKeptSamples(QdCurvePoints &curve, const QdColumnSamples &samples, const QdSlotEdges &edges, const YOf &yOf)
+{
+    if (samples.isEmpty())
+        return;
+    const QdColumnSamples::Sample lead = samples.front();
+    curve.addKept(QPointF(edges.centre(size_t(lead.item)) - 1.0, yOf(lead.value)));
+    samples.forEachKept(yOf, [&](int item, double y) { curve.addKept(QPointF(edges.centre(size_t(item)), y)); });
+}
+
 // The overlay curves of one paint: the five averages, BOLL, EXPMA and ENE,
 // each a line through the centres of its bars.
 class OverlayCurves
@@ -189,6 +158,16 @@ public:
         }
     }
 
+    // The samples the columns keep of each curve shown.
+    void addColumns(const QdBarColumns &columns, const QdSlotEdges &edges, const QdPaintContextClass::ValueToY &toY)
+    {
+        for (int k = 0; k < QdBarPaintData::overlayCount; ++k) {
+            if (!shown[k])
+                continue;
+            addKeptSamples(curves[k], columns.overlay(k), edges, toY);
+        }
+    }
+
     // MA in its five colours, each other overlay in the first two or three.
     void draw(QPainter &painter, double ratio)
     {
@@ -202,6 +181,102 @@ public:
 private:
     QdCurvePoints curves[QdBarPaintData::overlayCount];
     bool shown[QdBarPaintData::overlayCount];
+};
+
+// The volume bars of one paint, one batch per kind: rising hollow, falling
+// and flat filled. Bars narrower than kNarrowBar are lines from the volume
+// to the bottom, gathered by pixel column; a flat one keeps a pixel's width.
+class VolumeBatches
+{
+public:
+    VolumeBatches(double pixelRatio, double bottomY)
+        : ratio(pixelRatio)
+        , bottom(bottomY)
+        , risingColumns(pixelRatio)
+        , fallingColumns(pixelRatio)
+        , flatColumns(pixelRatio)
+    {
+    }
+
+    void add(int8_t direction, double x0, double x1, double yV)
+    {
+        const double w = x1 - x0;
+        if (direction > 0) {
+            if (w > kNarrowBar)
+                risingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+            else
+                risingColumns.addLine(x0, yV, bottom);
+        } else if (direction < 0) {
+            if (w > kNarrowBar)
+                fallingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+            else
+                fallingColumns.addLine(x0, yV, bottom);
+        } else if (0.8 * w < 1.0) {
+            // A flat bar is filled however narrow: one pixel wide at least.
+            flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
+        } else {
+            flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+        }
+    }
+
+    // A line of the kind at x from yV to the bottom.
+    void addColumn(int kind, double x, double yV)
+    {
+        (kind == QdBarColumns::Rising ? risingColumns : kind == QdBarColumns::Falling ? fallingColumns : flatColumns)
+            .addLine(x, yV, bottom);
+    }
+
+    // The rising and falling bars of one pixel column, from the least and
+    // greatest volume of each kind. Every line reaches the bottom and the
+    // falling one is drawn over the rising one, so the rising line stops
+    // where the falling one begins: a dense chart would fill most of its
+    // volume pane twice otherwise.
+    void addColumns(double x, const QdColumnRanges::Extent *extents, const QdPaintContextClass::ValueToY &toY)
+    {
+        const QdColumnRanges::Extent &rising = extents[QdBarColumns::Rising];
+        const QdColumnRanges::Extent &falling = extents[QdBarColumns::Falling];
+        const double risingTop = rising.has ? std::min(toY(rising.low), toY(rising.high)) : 0.0;
+        const double fallingTop = falling.has ? std::min(toY(falling.low), toY(falling.high)) : 0.0;
+        if (rising.has && falling.has && risingTop <= bottom && fallingTop <= bottom) {
+            if (risingTop < fallingTop)
+                risingColumns.addLine(x, risingTop, fallingTop);
+            fallingColumns.addLine(x, fallingTop, bottom);
+            return;
+        }
+        for (int kind : {QdBarColumns::Rising, QdBarColumns::Falling}) {
+            if (extents[kind].has) {
+                addColumn(kind, x, toY(extents[kind].low));
+                addColumn(kind, x, toY(extents[kind].high));
+            }
+        }
+    }
+
+    void draw(QPainter &painter, const QdPalette &palette)
+    {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
+        painter.drawRects(risingBodies);
+        risingColumns.fill(painter, palette.rise);
+        fallingColumns.fill(painter, palette.fall);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.fall);
+        painter.drawRects(fallingBodies);
+        painter.setBrush(palette.flat);
+        painter.drawRects(flatBodies);
+        flatColumns.fill(painter, palette.flat);
+        painter.restore();
+    }
+
+private:
+    double ratio;
+    double bottom;
+    QVector<QRectF> risingBodies;
+    QVector<QRectF> fallingBodies;
+    QVector<QRectF> flatBodies;
+    QdColumnSpans risingColumns;
+    QdColumnSpans fallingColumns;
+    QdColumnSpans flatColumns;
 };
 
 } // namespace
@@ -380,17 +455,21 @@ void QdBarGraph::computeENE(size_t from)
     }
 }
 
-void QdBarGraph::updateOverlayRange()
+// The range of every overlay value of the items from the given one on;
+// the items before it kept their values.
+void QdBarGraph::updateOverlayRange(size_t from)
 {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    auto take = [&](double v) {
-        if (std::isnan(v))
-            return;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    };
-    for (const QdBarDisplayItem &item : displayBars) {
+    overlayRange.truncate(from);
+    for (size_t i = overlayRange.size(); i < displayBars.size(); ++i) {
+        const QdBarDisplayItem &item = displayBars[i];
+        double low = QdRunningRange::none;
+        double high = -QdRunningRange::none;
+        auto take = [&](double v) {
+            if (std::isnan(v))
+                return;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        };
         if (maDone) {
             for (double v : item.ma)
                 take(v);
@@ -409,10 +488,8 @@ void QdBarGraph::updateOverlayRange()
             take(item.eneUpper);
             take(item.eneLower);
         }
+        overlayRange.push(low, high);
     }
-    overlayHasRange = low <= high;
-    overlayMin = low;
-    overlayMax = high;
 }
 
 void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
@@ -426,50 +503,55 @@ void QdBarGraph::OnLayout(QdLayoutContext &layoutContext)
         displayBars.clear();
         paintData.clear();
         cacheKey = CacheKey();
-        overlayHasRange = false;
+        overlayRange.truncate(0);
         return;
     }
     if (layoutPending) {
         if (refreshDisplayBars(first, last))
-            updateOverlayRange();
+            updateOverlayRange(paintData.changedFrom());
         layoutPending = false;
-        if (overlayHasRange) {
-            context->addValue(overlayMin);
-            context->addValue(overlayMax);
+        if (overlayRange.hasRange()) {
+            context->addValue(overlayRange.low());
+            context->addValue(overlayRange.high());
         }
     }
     const QdSeries *series = context->getSeries();
     addSeriesRange(*context, series ? series->getName() : QString(), first, last);
 }
 
-// The ranges of the three series over the bars first..last, found in one
-// pass and kept until the bars or the range change.
+// The ranges of the three series over the bars first..last, kept until the
+// bars or the range change and then redone from the first bar changed.
 const QdBarGraph::SeriesRanges &QdBarGraph::seriesRanges(int first, int last)
 {
     const QdBarList &list = *bars;
     SeriesRanges &r = ranges;
-    if (r.valid && r.list == bars.get() && r.revision == list.getRevision() && r.first == first && r.last == last)
-        return r;
-    r = SeriesRanges();
+    size_t keep = 0;
+    if (r.valid && r.list == bars.get() && r.first == first) {
+        if (r.revision == list.getRevision() && r.last == last)
+            return r;
+        keep = size_t(std::max(0, std::min({list.firstChangeSince(r.revision), r.last + 1, last + 1}) - first));
+    }
     r.valid = true;
     r.list = bars.get();
     r.revision = list.getRevision();
     r.first = first;
     r.last = last;
-    auto widen = [](double v, double &low, double &high) {
-        if (std::isfinite(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    for (QdRunningRange *range : {&r.price, &r.volume, &r.interest})
+        range->truncate(keep);
+    auto widen = [](QdRunningRange &range, double v) {
+        if (std::isfinite(v))
+            range.push(v, v);
+        else
+            range.push(QdRunningRange::none, -QdRunningRange::none);
     };
-    for (int i = first; i <= last; ++i) {
+    for (int i = first + int(keep); i <= last; ++i) {
         const QdBarType &bar = list[i];
-        if (QdGraphStyle::finitePrices(bar)) {
-            r.priceLow = std::min(r.priceLow, bar.low);
-            r.priceHigh = std::max(r.priceHigh, bar.high);
-        }
-        widen(bar.volume, r.volumeLow, r.volumeHigh);
-        widen(bar.openInterest, r.interestLow, r.interestHigh);
+        if (QdGraphStyle::finitePrices(bar))
+            r.price.push(bar.low, bar.high);
+        else
+            r.price.push(QdRunningRange::none, -QdRunningRange::none);
+        widen(r.volume, bar.volume);
+        widen(r.interest, bar.openInterest);
     }
     return r;
 }
@@ -479,18 +561,18 @@ void QdBarGraph::addSeriesRange(QdLayoutContext &context, const QString &type, i
 {
     const SeriesRanges &r = seriesRanges(first, last);
     if (type == QLatin1String("PRICE")) {
-        if (r.priceLow <= r.priceHigh)
-            context.addValueRange(r.priceLow, r.priceHigh);
+        if (r.price.hasRange())
+            context.addValueRange(r.price.low(), r.price.high());
     } else if (type == QLatin1String("VOLUME")) {
-        if (r.volumeLow <= r.volumeHigh) {
-            context.addValue(r.volumeLow);
-            context.addValue(r.volumeHigh);
+        if (r.volume.hasRange()) {
+            context.addValue(r.volume.low());
+            context.addValue(r.volume.high());
         }
         context.addValue(0.0);
     } else if (type == QLatin1String("OPENINTEREST")) {
-        if (r.interestLow <= r.interestHigh) {
-            context.addValue(r.interestLow);
-            context.addValue(r.interestHigh);
+        if (r.interest.hasRange()) {
+            context.addValue(r.interest.low());
+            context.addValue(r.interest.high());
         }
     }
 }
@@ -511,24 +593,34 @@ void QdBarGraph::OnPaint(QdPaintContext &paintContext)
 }
 
 // Candles and overlay curves in one pass over the bars: the items are large
-// and a dense chart has thousands, so each pass costs memory traffic.
-void QdBarGraph::paintPrice(QdPaintContextClass &context) const
+// and a dense chart has thousands, so each pass costs memory traffic. A
+// chart denser than the screen draws what falls into each pixel column.
+void QdBarGraph::paintPrice(QdPaintContextClass &context)
 {
     const double ratio = context.getPixelRatio();
     CandleBatches candles(ratio);
     OverlayCurves curves(*this);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get(), displayBars);
-    const std::vector<QdBarPaintData::Price> &prices = paintData.prices();
-    for (size_t i = 0; i < prices.size(); ++i) {
-        const QdBarPaintData::Price &price = prices[i];
-        if (!std::isfinite(price.open + price.high + price.low + price.close))
-            continue;
-        double x0 = 0.0;
-        double x1 = 0.0;
-        edges.get(i, x0, x1);
-        candles.add(price, x0, x1, toY);
-        curves.add(price, (x0 + x1) / 2.0, toY);
+    const QdSlotEdges edges(context, bars.get(), displayBars);
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, ratio);
+        for (int kind : {QdBarColumns::Rising, QdBarColumns::Falling, QdBarColumns::Flat}) {
+            columns.candles().forEach(
+                kind, [&](double x, float low, float high) { candles.addNarrow(kind, x, toY(high), toY(low)); });
+        }
+        curves.addColumns(columns, edges, toY);
+    } else {
+        const std::vector<QdBarPaintData::Price> &prices = paintData.prices();
+        for (size_t i = 0; i < prices.size(); ++i) {
+            const QdBarPaintData::Price &price = prices[i];
+            if (!std::isfinite(price.open + price.high + price.low + price.close))
+                continue;
+            double x0 = 0.0;
+            double x1 = 0.0;
+            edges.get(i, x0, x1);
+            candles.add(price, x0, x1, toY);
+            curves.add(price, (x0 + x1) / 2.0, toY);
+        }
     }
     QPainter &painter = *context.getPainter();
     painter.save();
@@ -537,79 +629,58 @@ void QdBarGraph::paintPrice(QdPaintContextClass &context) const
     painter.restore();
 }
 
-void QdBarGraph::paintVolume(QdPaintContextClass &context) const
+void QdBarGraph::paintVolume(QdPaintContextClass &context)
 {
-    QPainter *painter = context.getPainter();
-    const QdPalette &palette = *context.getPalette();
     const double ratio = context.getPixelRatio();
     const double bottom = context.getPlotRect().top() + context.getPlotRect().height();
-    QVector<QRectF> risingBodies;
-    QVector<QRectF> fallingBodies;
-    QVector<QRectF> flatBodies;
-    QdColumnSpans risingColumns(ratio);
-    QdColumnSpans fallingColumns(ratio);
-    QdColumnSpans flatColumns(ratio);
+    VolumeBatches volumeBars(ratio, bottom);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const SlotEdges edges(context, bars.get(), displayBars);
-    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const QdBarPaintData::Volume &bar = volumes[i];
-        if (!std::isfinite(bar.volume))
-            continue;
-        double x0 = 0.0;
-        double x1 = 0.0;
-        edges.get(i, x0, x1);
-        const double w = x1 - x0;
-        const double yV = toY(bar.volume);
-        if (bar.direction > 0) {
-            if (w > kNarrowBar)
-                risingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
-            else
-                risingColumns.addLine(x0, yV, bottom);
-        } else if (bar.direction < 0) {
-            if (w > kNarrowBar)
-                fallingBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
-            else
-                fallingColumns.addLine(x0, yV, bottom);
-        } else if (0.8 * w < 1.0) {
-            // A flat bar is filled however narrow: one pixel wide at least.
-            flatColumns.addLine(x0 + 0.1 * w + 0.5, yV, bottom);
-        } else {
-            flatBodies.append(QRectF(x0 + 0.1 * w, yV, 0.8 * w, bottom - yV));
+    const QdSlotEdges edges(context, bars.get(), displayBars);
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, ratio);
+        columns.volumes().forEachColumn([&](double x, const QdColumnRanges::Extent *extents) {
+            volumeBars.addColumns(x, extents, toY);
+        });
+        columns.flatVolumes().forEach(QdBarColumns::Flat, [&](double x, float low, float high) {
+            volumeBars.addColumn(QdBarColumns::Flat, x, toY(low));
+            volumeBars.addColumn(QdBarColumns::Flat, x, toY(high));
+        });
+    } else {
+        const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!std::isfinite(volumes[i].volume))
+                continue;
+            double x0 = 0.0;
+            double x1 = 0.0;
+            edges.get(i, x0, x1);
+            volumeBars.add(volumes[i].direction, x0, x1, toY(volumes[i].volume));
         }
     }
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QdGraphStyle::pen(palette.rise, 1, ratio));
-    painter->drawRects(risingBodies);
-    risingColumns.fill(*painter, palette.rise);
-    fallingColumns.fill(*painter, palette.fall);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(palette.fall);
-    painter->drawRects(fallingBodies);
-    painter->setBrush(palette.flat);
-    painter->drawRects(flatBodies);
-    flatColumns.fill(*painter, palette.flat);
-    painter->restore();
+    volumeBars.draw(*context.getPainter(), *context.getPalette());
 }
 
-void QdBarGraph::paintOpenInterest(QdPaintContextClass &context) const
+void QdBarGraph::paintOpenInterest(QdPaintContextClass &context)
 {
     QdCurvePoints line;
-    const SlotEdges edges(context, bars.get(), displayBars);
+    const QdSlotEdges edges(context, bars.get(), displayBars);
     const QdPaintContextClass::ValueToY toY = context.valueMapping();
-    const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
     const double top = context.getMaxValue();
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const float interest = volumes[i].interest;
-        if (!std::isfinite(interest))
-            continue;
-        const double c = edges.centre(i);
-        // A line on the top edge would be half clipped away.
-        const double y = toY(interest) + (float(top) == interest ? 1.0 : 0.0);
-        if (line.isEmpty())
-            line.add(QPointF(c - 1.0, y));
-        line.add(QPointF(c, y));
+    // A line on the top edge would be half clipped away.
+    auto yOf = [&](float interest) { return toY(interest) + (float(top) == interest ? 1.0 : 0.0); };
+    if (edges.denserThanPixels()) {
+        columns.update(paintData, edges, context.getPixelRatio());
+        addKeptSamples(line, columns.interest(), edges, yOf);
+    } else {
+        const std::vector<QdBarPaintData::Volume> &volumes = paintData.volumes();
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            if (!std::isfinite(volumes[i].interest))
+                continue;
+            const double c = edges.centre(i);
+            const double y = yOf(volumes[i].interest);
+            if (line.isEmpty())
+                line.add(QPointF(c - 1.0, y));
+            line.add(QPointF(c, y));
+        }
     }
     QdGraphStyle::drawOutlinedPolyline(*context.getPainter(), line.finish(), context.getPalette()->background,
                                        2.6, context.getPalette()->openInterest, 1, context.getPixelRatio());

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "quotedisplay/QdBarColumns.h"
 #include "quotedisplay/QdBarDisplayItem.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdGraphObject.h"
+#include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,10 @@ class QdPaintContextClass;
 // the bars that changed or came into view (the bar list says from where it
 // changed), so a live update of the last bar costs one bar per overlay. EXPMA
 // starts at the first visible bar, so a new first bar redoes it whole. A
-// change of the parameters or of the list redoes everything. GUI thread
-// only.
+// change of the parameters or of the list redoes everything. The value
+// ranges run from the first visible bar and are redone from the first bar
+// changed. A chart with more bars than pixel columns draws its columns
+// (QdBarColumns), kept from one paint to the next. GUI thread only.
 class QdBarGraph : public QdGraphObject
 {
 public:
@@ -105,9 +108,9 @@ private:
     void computeBOLL(size_t from);
     void computeEXPMA(size_t from);
     void computeENE(size_t from);
-    void updateOverlayRange();
+    void updateOverlayRange(size_t from);
     // The least and greatest price, volume and open interest of a range of
-    // bars, NaN-free.
+    // bars, NaN-free, running from its first bar.
     struct SeriesRanges
     {
         bool valid = false;
@@ -115,30 +118,27 @@ private:
         uint64_t revision = 0;
         int first = -1;
         int last = -1;
-        double priceLow = std::numeric_limits<double>::infinity();
-        double priceHigh = -std::numeric_limits<double>::infinity();
-        double volumeLow = std::numeric_limits<double>::infinity();
-        double volumeHigh = -std::numeric_limits<double>::infinity();
-        double interestLow = std::numeric_limits<double>::infinity();
-        double interestHigh = -std::numeric_limits<double>::infinity();
+        QdRunningRange price;
+        QdRunningRange volume;
+        QdRunningRange interest;
     };
 
     const SeriesRanges &seriesRanges(int first, int last);
     void addSeriesRange(QdLayoutContext &context, const QString &type, int first, int last);
-    void paintPrice(QdPaintContextClass &context) const;
-    void paintVolume(QdPaintContextClass &context) const;
-    void paintOpenInterest(QdPaintContextClass &context) const;
+    void paintPrice(QdPaintContextClass &context);
+    void paintVolume(QdPaintContextClass &context);
+    void paintOpenInterest(QdPaintContextClass &context);
     void paintPriceLegend(QdLegendContext &context, const QdBarType &bar, double previousClose) const;
 
     CacheKey cacheKey;
     uint64_t cachedRevision = 0;
-    // The range of every overlay value of the items.
-    double overlayMin = 0.0;
-    double overlayMax = 0.0;
-    bool overlayHasRange = false;
+    // The range of every overlay value of the items, running from the first.
+    QdRunningRange overlayRange;
     SeriesRanges ranges;
     // What the paint passes read of the items.
     QdBarPaintData paintData;
+    // What the paint passes draw of a chart denser than the screen.
+    QdBarColumns columns;
     // Set by OnDataUpdated: the next layout call refreshes the items and
     // adds the overlay values.
     bool layoutPending = true;

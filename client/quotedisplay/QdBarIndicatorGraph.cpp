@@ -34,6 +34,12 @@ bool QdBarIndicatorGraph::CacheKey::operator==(const CacheKey &other) const
     return list == other.list && parameters == other.parameters && seed == other.seed;
 }
 
+bool QdBarIndicatorGraph::DrawnKey::operator==(const DrawnKey &other) const
+{
+    return windowFirst == other.windowFirst && windowLast == other.windowLast && slotWidth == other.slotWidth
+           && left == other.left && itemsFirstBar == other.itemsFirstBar;
+}
+
 void QdBarIndicatorGraph::OnTimeLayout(QdTimeLayoutContext &context)
 {
     if (bars && bars->getCount() > 0)
@@ -58,14 +64,16 @@ void QdBarIndicatorGraph::OnLayout(QdLayoutContext &context)
         indicatorItems.clear();
         states.clear();
         regularEnds.clear();
+        ++itemsRevision;
+        itemsChangedFrom = 0;
         cacheKey = CacheKey();
-        itemsHaveRange = false;
+        itemsRange.truncate(0);
         return;
     }
     if (refreshItems(span))
-        updateItemsRange();
-    if (itemsHaveRange)
-        context.addValueRange(itemsMin, itemsMax);
+        updateItemsRange(itemsChangedFrom);
+    if (itemsRange.hasRange())
+        context.addValueRange(itemsRange.low(), itemsRange.high());
 }
 
 bool QdBarIndicatorGraph::refreshItems(const Span &span)
@@ -94,22 +102,26 @@ bool QdBarIndicatorGraph::refreshItems(const Span &span)
     regularEnds.resize(from);
     for (size_t i = from; i < indicatorItems.size(); ++i)
         regularEnds.push_back(endsRegularly(i));
+    ++itemsRevision;
+    itemsChangedFrom = from;
     return true;
 }
 
-void QdBarIndicatorGraph::updateItemsRange()
+void QdBarIndicatorGraph::updateItemsRange(size_t from)
 {
-    itemsMin = std::numeric_limits<double>::max();
-    itemsMax = std::numeric_limits<double>::lowest();
-    for (const QdIndicatorItem &item : indicatorItems) {
+    itemsRange.truncate(from);
+    for (size_t i = itemsRange.size(); i < indicatorItems.size(); ++i) {
+        const QdIndicatorItem &item = indicatorItems[i];
+        double low = QdRunningRange::none;
+        double high = -QdRunningRange::none;
         for (double v : {item.value1, item.value2, item.value3}) {
             if (std::isnan(v))
                 continue;
-            itemsMin = std::min(itemsMin, v);
-            itemsMax = std::max(itemsMax, v);
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
+        itemsRange.push(low, high);
     }
-    itemsHaveRange = itemsMin <= itemsMax;
 }
 
 // The bar after the item's own starts where it ends or later, and the one
@@ -141,7 +153,45 @@ double QdBarIndicatorGraph::itemEndX(QdPaintContextClass &context, size_t i) con
     return (slot - context.barWindowFirst) * w + context.plotRect.x();
 }
 
-void QdBarIndicatorGraph::paintCurves(QdPaintContext &paintContext, bool histogram) const
+size_t QdBarIndicatorGraph::firstMovedItem(const DrawnKey &key) const
+{
+    const uint64_t barsRevision = bars->getRevision();
+    if (!drawnKept || !(key == drawnKey))
+        return 0;
+    if (drawnItemsRevision == itemsRevision && drawnBarsRevision == barsRevision)
+        return indicatorItems.size();
+    // Only the last change of the items says where it began.
+    size_t from = drawnItemsRevision == itemsRevision       ? indicatorItems.size()
+                  : drawnItemsRevision + 1 == itemsRevision ? itemsChangedFrom
+                                                            : 0;
+    // The ends of the last two items look at the bars after them.
+    return std::min(from, indicatorItems.size() < 2 ? size_t(0) : indicatorItems.size() - 2);
+}
+
+const std::vector<QdBarIndicatorGraph::DrawnItem> &QdBarIndicatorGraph::drawnItems(QdPaintContextClass &context)
+{
+    const bool inWindow = context.barWindowActive() && context.barWindowList == bars.get();
+    const DrawnKey key{context.barWindowFirst, context.barWindowLast, inWindow ? context.barSlotWidth() : 0.0,
+                       context.plotRect.x(), itemsFirstBar};
+    const size_t from = inWindow ? firstMovedItem(key) : 0;
+    while (!drawn.empty() && drawn.back().item >= from)
+        drawn.pop_back();
+    drawnKept = inWindow;
+    drawnKey = key;
+    drawnItemsRevision = itemsRevision;
+    drawnBarsRevision = bars->getRevision();
+    double lastX = drawn.empty() ? std::numeric_limits<double>::min() : drawn.back().x;
+    for (size_t i = drawn.empty() ? 0 : drawn.back().item + 1; i < indicatorItems.size(); ++i) {
+        const double x = itemEndX(context, i);
+        if (!(x - lastX > kMinStep))
+            continue;
+        lastX = x;
+        drawn.push_back({i, x});
+    }
+    return drawn;
+}
+
+void QdBarIndicatorGraph::paintCurves(QdPaintContext &paintContext, bool histogram)
 {
     auto *context = dynamic_cast<QdPaintContextClass *>(&paintContext);
     QPainter *painter = paintContext.getPainter();
@@ -154,13 +204,9 @@ void QdBarIndicatorGraph::paintCurves(QdPaintContext &paintContext, bool histogr
     QdColumnSpans rising(ratio);
     QdColumnSpans falling(ratio);
     const double zeroY = toY(0.0);
-    double lastX = std::numeric_limits<double>::min();
-    for (size_t i = 0; i < indicatorItems.size(); ++i) {
-        const QdIndicatorItem &item = indicatorItems[i];
-        const double x = itemEndX(*context, i);
-        if (!(x - lastX > kMinStep))
-            continue;
-        lastX = x;
+    for (const DrawnItem &drawnItem : drawnItems(*context)) {
+        const QdIndicatorItem &item = indicatorItems[drawnItem.item];
+        const double x = drawnItem.x;
         QdGraphStyle::addCurvePoint(curves[0], x, item.value1, toY);
         QdGraphStyle::addCurvePoint(curves[1], x, item.value2, toY);
         if (!histogram) {

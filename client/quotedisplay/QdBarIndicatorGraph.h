@@ -2,6 +2,7 @@
 
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdIndicatorItem.h"
+#include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
 
@@ -78,7 +79,7 @@ protected:
                                             const QDateTime &viewEnd) const;
     // The three curves at one point per pixel at most, or, for MACD, the
     // curves of value1 and value2 and the histogram of value3.
-    void paintCurves(QdPaintContext &context, bool histogram) const;
+    void paintCurves(QdPaintContext &context, bool histogram);
 
 private:
     struct CacheKey
@@ -92,11 +93,39 @@ private:
     // Brings the items to the span, keeping what is still valid; returns
     // whether any item changed.
     bool refreshItems(const Span &span);
-    void updateItemsRange();
+    // The range of the items' values from the given item on; the items
+    // before it kept theirs.
+    void updateItemsRange(size_t from);
     bool endsRegularly(size_t i) const;
     // The x of the end of item i: the right edge of its bar's slot.
     double itemEndX(QdPaintContextClass &context, size_t i) const;
     const QdIndicatorItem *findItem(const QDateTime &time) const;
+
+    // An item a paint draws, at the end of its bar.
+    struct DrawnItem
+    {
+        size_t item;
+        double x;
+    };
+    // What the drawn items were chosen for in the bar window.
+    struct DrawnKey
+    {
+        int windowFirst = 0;
+        int windowLast = -1;
+        double slotWidth = 0.0;
+        double left = 0.0;
+        int itemsFirstBar = 0;
+        bool operator==(const DrawnKey &other) const;
+    };
+
+    // The items a paint draws, each more than a minimum step right of the
+    // one before: at most about one a pixel column. In the bar window they
+    // are kept while the window stays, and a change of the items or the
+    // bars chooses again from where it began, so a dense chart's frame
+    // costs its columns, not its bars.
+    const std::vector<DrawnItem> &drawnItems(QdPaintContextClass &context);
+    // The first item whose end may have moved since the items were drawn.
+    size_t firstMovedItem(const DrawnKey &key) const;
 
     std::vector<State> states;
     // Whether each item ends regularly (endsRegularly), for itemEndX.
@@ -105,9 +134,16 @@ private:
     uint64_t cachedRevision = 0;
     // The bar of the first item.
     int itemsFirstBar = 0;
-    double itemsMin = 0.0;
-    double itemsMax = 0.0;
-    bool itemsHaveRange = false;
+    // Counts the changes of the items; the last one changed them from
+    // itemsChangedFrom on.
+    uint64_t itemsRevision = 0;
+    size_t itemsChangedFrom = 0;
+    std::vector<DrawnItem> drawn;
+    DrawnKey drawnKey;
+    bool drawnKept = false;
+    uint64_t drawnItemsRevision = 0;
+    uint64_t drawnBarsRevision = 0;
+    QdRunningRange itemsRange;
 };
 
 } // namespace QuoteDisplay

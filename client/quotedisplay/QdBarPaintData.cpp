@@ -25,10 +25,12 @@ QdBarPaintData::Volume QdBarPaintData::volumeOf(const QdBarDisplayItem &item)
 void QdBarPaintData::sync(const std::vector<QdBarDisplayItem> &items, size_t dropped, size_t kept,
                           size_t expmaFrom)
 {
+    ++revisionCount;
     dropped = std::min(dropped, priceEntries.size());
     priceEntries.erase(priceEntries.begin(), priceEntries.begin() + std::ptrdiff_t(dropped));
     volumeEntries.erase(volumeEntries.begin(), volumeEntries.begin() + std::ptrdiff_t(dropped));
     kept = std::min({kept, priceEntries.size(), items.size()});
+    lastChangedFrom = dropped > 0 ? 0 : std::min(kept, expmaFrom);
     priceEntries.resize(kept);
     volumeEntries.resize(kept);
     for (size_t i = expmaFrom; i < kept; ++i) {
@@ -45,6 +47,8 @@ void QdBarPaintData::sync(const std::vector<QdBarDisplayItem> &items, size_t dro
 
 void QdBarPaintData::clear()
 {
+    ++revisionCount;
+    lastChangedFrom = 0;
     priceEntries.clear();
     volumeEntries.clear();
 }
@@ -57,6 +61,16 @@ const std::vector<QdBarPaintData::Price> &QdBarPaintData::prices() const
 const std::vector<QdBarPaintData::Volume> &QdBarPaintData::volumes() const
 {
     return volumeEntries;
+}
+
+uint64_t QdBarPaintData::revision() const
+{
+    return revisionCount;
+}
+
+size_t QdBarPaintData::changedFrom() const
+{
+    return lastChangedFrom;
 }
 
 } // namespace QuoteDisplay

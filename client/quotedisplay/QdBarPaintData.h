@@ -11,7 +11,8 @@ namespace QuoteDisplay {
 // display item, in single precision and split by pass: a chart denser than
 // the screen paints ten thousand bars a frame, and a pass over these reads a
 // fraction of the items' bytes. Kept in step with the items, so that a live
-// update rewrites the entries of the bars it changed. GUI thread only.
+// update rewrites the entries of the bars it changed; each change counts a
+// revision and says from which entry on it changed. GUI thread only.
 class QdBarPaintData
 {
 public:
@@ -44,6 +45,9 @@ public:
     void clear();
     const std::vector<Price> &prices() const;
     const std::vector<Volume> &volumes() const;
+    uint64_t revision() const;
+    // The first entry the last sync or clear changed.
+    size_t changedFrom() const;
 
 private:
     static Price priceOf(const QdBarDisplayItem &item);
@@ -51,6 +55,8 @@ private:
 
     std::vector<Price> priceEntries;
     std::vector<Volume> volumeEntries;
+    uint64_t revisionCount = 0;
+    size_t lastChangedFrom = 0;
 };
 
 } // namespace QuoteDisplay

@@ -38,6 +38,14 @@ public:
         last = point;
         ++count;
     }
+    // A point that is already all its pixel column keeps (QdColumnSamples):
+    // taken as it is.
+    void addKept(const QPointF &point)
+    {
+        if (count > 0)
+            flushColumn();
+        kept.append(point);
+    }
     bool isEmpty() const { return count == 0 && kept.isEmpty(); }
     // The pixel column of x: its floor, without a library call (positions
     // are far inside the int range).
