@@ -23,6 +23,89 @@ QString offsetText(LOCTradeOffsetType offset)
     return offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今") : QStringLiteral("平仓");
 }
 
+using Step = OrderSubmissionPlanner::Step;
+using StepKind = OrderSubmissionPlanner::StepKind;
+
+Step logStep(int level, const QString &text)
+{
+    Step step;
+    step.level = level;
+    step.text = text;
+    return step;
+}
+
+// Why an account takes no order now; empty when it does.
+QString accountRefusal(const QString &accountName, const OrderSubmissionPlanner::AccountState &state,
+                       const std::function<QString(TraderStatus)> &statusText)
+{
+    if (!state.found) {
+        return QStringLiteral("账户%1无法确定登录类型，无法下单").arg(accountName);
+    }
+    if (state.status != TraderStatus_Normal) {
+        return QStringLiteral("账户%1当前状态为%2，无法下单").arg(accountName, statusText(state.status));
+    }
+    if (state.settlementUnconfirmed) {
+        return QStringLiteral("账户%1还未确认核算单，无法下单").arg(accountName);
+    }
+    return QString();
+}
+
+void appendBackhandSteps(QList<Step> &steps, Step base, const AccountOrderItem &item, const OrderRequestModel &request)
+{
+    base.volume = item.volume;
+    if (item.isDelayed()) {
+        base.kind = StepKind::DelayedBackhand;
+    } else {
+        steps.append(logStep(1, QStringLiteral("账号%1开始平%2仓反手下单。%3 %4")
+                                    .arg(item.accountName,
+                                         request.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多")
+                                                                                        : QStringLiteral("空"),
+                                         request.instrumentId, QStringLiteral("反手"))));
+        base.kind = StepKind::Backhand;
+    }
+    steps.append(base);
+}
+
+void appendOrderStep(QList<Step> &steps, Step step, const AccountOrderItem &item, const OrderRequestModel &request,
+                     LOCTradeOffsetType offset, int volume, bool legFlag, bool strategy)
+{
+    step.offset = offset;
+    step.volume = volume;
+    step.legFlag = legFlag;
+    if (item.isDelayed()) {
+        step.kind = StepKind::DelayedInsert;
+    } else if (strategy) {
+        step.kind = StepKind::Strategy;
+    } else {
+        steps.append(logStep(1, OrderSubmissionPlanner::orderLogText(item.accountName, request.instrumentId,
+                                                                     request.direction, offset, request.price,
+                                                                     volume)));
+        step.kind = StepKind::Insert;
+    }
+    steps.append(step);
+}
+
+// An SHFE/INE close goes as a close-today part of the account's today lots
+// and a plain close of the rest.
+void appendOrderSteps(QList<Step> &steps, const Step &base, const AccountOrderItem &item,
+                      const OrderRequestModel &request, const OrderEntryPlanner::PositionInfo &position, bool strategy)
+{
+    int volume = item.volume;
+    if (request.offset == LOCTradeOffsetType_Close && CloseTodayRule::appliesTo(request.instrument.exchange)) {
+        const auto &detail = position.first;
+        const int today =
+            request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume : detail.longTodayVolume;
+        const int closeToday = std::max(0, std::min(volume, today));
+        volume -= closeToday;
+        if (closeToday >= 1) {
+            appendOrderStep(steps, base, item, request, LOCTradeOffsetType_CloseToday, closeToday, true, strategy);
+        }
+    }
+    if (volume > 0) {
+        appendOrderStep(steps, base, item, request, request.offset, volume, false, strategy);
+    }
+}
+
 } // namespace
 
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntry(const Entry &entry, qint64 nowMs,
@@ -147,28 +230,15 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
     const std::function<QString(TraderStatus)> &statusText, bool strategy)
 {
     QList<Step> steps;
-    const auto log = [&steps](int level, const QString &text) {
-        Step step;
-        step.level = level;
-        step.text = text;
-        steps.append(step);
-    };
     for (int j = 0; j < items.size(); ++j) {
         const AccountOrderItem &item = items.at(j);
         if (item.volume < 1) {
             continue;
         }
         const AccountState state = account(item.accountId);
-        if (!state.found) {
-            log(3, QStringLiteral("账户%1无法确定登录类型，无法下单").arg(item.accountName));
-            continue;
-        }
-        if (state.status != TraderStatus_Normal) {
-            log(3, QStringLiteral("账户%1当前状态为%2，无法下单").arg(item.accountName, statusText(state.status)));
-            continue;
-        }
-        if (state.settlementUnconfirmed) {
-            log(3, QStringLiteral("账户%1还未确认核算单，无法下单").arg(item.accountName));
+        const QString refusal = accountRefusal(item.accountName, state, statusText);
+        if (!refusal.isEmpty()) {
+            steps.append(logStep(3, refusal));
             continue;
         }
         Step base;
@@ -179,49 +249,9 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
         base.delayType = item.delayType;
         base.delayValue = item.delayValue;
         if (request.backhand) {
-            base.volume = item.volume;
-            if (item.isDelayed()) {
-                base.kind = StepKind::DelayedBackhand;
-            } else {
-                log(1, QStringLiteral("账号%1开始平%2仓反手下单。%3 %4")
-                           .arg(item.accountName,
-                                request.direction == LOCTradeDirectionType_Buy ? QStringLiteral("多")
-                                                                               : QStringLiteral("空"),
-                                request.instrumentId, QStringLiteral("反手")));
-                base.kind = StepKind::Backhand;
-            }
-            steps.append(base);
-            continue;
-        }
-        const auto send = [&](LOCTradeOffsetType offset, int volume, bool legFlag) {
-            Step step = base;
-            step.offset = offset;
-            step.volume = volume;
-            step.legFlag = legFlag;
-            if (item.isDelayed()) {
-                step.kind = StepKind::DelayedInsert;
-            } else if (strategy) {
-                step.kind = StepKind::Strategy;
-            } else {
-                log(1, orderLogText(item.accountName, request.instrumentId, request.direction, offset, request.price,
-                                    volume));
-                step.kind = StepKind::Insert;
-            }
-            steps.append(step);
-        };
-        int volume = item.volume;
-        if (request.offset == LOCTradeOffsetType_Close && CloseTodayRule::appliesTo(request.instrument.exchange)) {
-            const auto &detail = state.position.first;
-            const int today = request.direction == LOCTradeDirectionType_Buy ? detail.shortTodayVolume
-                                                                             : detail.longTodayVolume;
-            const int closeToday = std::max(0, std::min(volume, today));
-            volume -= closeToday;
-            if (closeToday >= 1) {
-                send(LOCTradeOffsetType_CloseToday, closeToday, true);
-            }
-        }
-        if (volume > 0) {
-            send(request.offset, volume, false);
+            appendBackhandSteps(steps, base, item, request);
+        } else {
+            appendOrderSteps(steps, base, item, request, state.position, strategy);
         }
     }
     return steps;
