@@ -142,7 +142,13 @@ void LocalPositionStrategyDialog::buildForm()
     auto *page = new QWidget(tabs);
     tabs->addTab(page, tr("移仓换月"));
     outer->addWidget(tabs);
-    auto *grid = new QGridLayout(page);
+    createFields(page);
+    layOutFields(new QGridLayout(page), page);
+    outer->addWidget(label_8);
+}
+
+void LocalPositionStrategyDialog::createFields(QWidget *page)
+{
     const auto named = [](QWidget *widget, const char *name) {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
@@ -193,7 +199,11 @@ void LocalPositionStrategyDialog::buildForm()
     label = static_cast<QLabel *>(named(caption(QString()), "label"));
     label->setAlignment(Qt::AlignCenter);
     label_8 = static_cast<QLabel *>(named(new QLabel(tr("说明：“移仓换月”需保持本软件登录状态，关闭、断开软件将导致下单失败。不支持套利合约"), this), "label_8"));
+}
 
+void LocalPositionStrategyDialog::layOutFields(QGridLayout *grid, QWidget *page)
+{
+    const auto caption = [page](const QString &text) { return new QLabel(text, page); };
     grid->addWidget(caption(tr("移仓合约")), 0, 0);
     grid->addWidget(comboBox, 1, 0);
     grid->addWidget(comboBox_4, 2, 0);
@@ -226,7 +236,6 @@ void LocalPositionStrategyDialog::buildForm()
     grid->addWidget(timeEdit, 9, 2);
     grid->addWidget(btnOrder, 10, 2);
     grid->addWidget(label, 11, 0, 1, 3);
-    outer->addWidget(label_8);
 }
 
 QString LocalPositionStrategyDialog::currentAccountId() const

@@ -20,6 +20,7 @@ class LocalPositionStrategyManager;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -72,6 +73,8 @@ public slots:
 
 private:
     void buildForm();
+    void createFields(QWidget *page);
+    void layOutFields(QGridLayout *grid, QWidget *page);
     void loadPositions(const PositionKey &key);
     void refreshSelectedPosition();
     void onNewInstrumentChanged(int index);
