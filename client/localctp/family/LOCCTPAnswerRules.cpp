@@ -86,8 +86,7 @@ qint32 LOCCTPAnswerRules::contingentCondition(char code)
     return oneOf(code, "123456789ABCDEFH") ? code : '1';
 }
 
-LOCTradeOrderStatusType LOCCTPAnswerRules::orderStatus(char submitStatus, char orderStatus, int volumeTotal,
-                                                       int volumeTotalOriginal)
+std::optional<LOCTradeOrderStatusType> LOCCTPAnswerRules::statusByCode(char submitStatus, char orderStatus)
 {
     if (submitStatus == '4')
         return LOCTradeOrderStatusType_Error;
@@ -95,6 +94,14 @@ LOCTradeOrderStatusType LOCCTPAnswerRules::orderStatus(char submitStatus, char o
         return LOCTradeOrderStatusType_Canceled;
     if (orderStatus == 'c')
         return LOCTradeOrderStatusType_Touched;
+    return std::nullopt;
+}
+
+LOCTradeOrderStatusType LOCCTPAnswerRules::orderStatus(char submitStatus, char orderStatus, int volumeTotal,
+                                                       int volumeTotalOriginal)
+{
+    if (const std::optional<LOCTradeOrderStatusType> byCode = statusByCode(submitStatus, orderStatus))
+        return *byCode;
     if (volumeTotal == 0)
         return LOCTradeOrderStatusType_AllTraded;
     if (volumeTotal != volumeTotalOriginal)

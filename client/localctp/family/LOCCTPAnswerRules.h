@@ -30,6 +30,9 @@ public:
     static qint32 investorRange(char code);
     static LOCTradeOrderPriceType priceType(char code);
     static qint32 contingentCondition(char code);
+    // The status the broker's codes alone decide: refused, cancelled,
+    // touched; none when the volumes decide.
+    static std::optional<LOCTradeOrderStatusType> statusByCode(char submitStatus, char orderStatus);
     static LOCTradeOrderStatusType orderStatus(char submitStatus, char orderStatus, int volumeTotal,
                                                int volumeTotalOriginal);
     // The position's hedge from its group's first record.

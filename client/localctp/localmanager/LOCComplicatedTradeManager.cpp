@@ -12,6 +12,7 @@
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
+#include "model/CloseTodayRule.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -59,6 +60,69 @@ const LOCInvestorPositionModel *findPosition(const TraderData &account, const QS
             return &position;
     }
     return nullptr;
+}
+
+// The lots a close-and-reverse closes and reverses.
+struct HeldLots
+{
+    int yesterday = 0;
+    int today = 0;
+    int position = 0;
+};
+
+// An instrument's position in the direction, or as many lots of a
+// combination as both legs hold (counted as yesterday's); none when there is
+// nothing to close.
+std::optional<HeldLots> heldLots(const TraderData &account, const QString &instrumentId,
+                                 LOCTradeDirectionType direction, bool isCombination)
+{
+    HeldLots lots;
+    if (!isCombination) {
+        const LOCInvestorPositionModel *held = findPosition(account, instrumentId, direction);
+        if (!held || held->position == 0)
+            return std::nullopt;
+        lots.yesterday = held->yesterdayVolume;
+        lots.today = held->todayVolume;
+        lots.position = held->position;
+        return lots;
+    }
+    bool found = false;
+    const CombinationInstrumentModel combination =
+        MarketCombinationManager::instance()->getCombinationInstrumentModel(instrumentId, &found);
+    if (!found) {
+        LOG(ERROR) << QStringLiteral("未能获取到组合合约为%1的对应合约基本信息").arg(instrumentId);
+        return std::nullopt;
+    }
+    const LOCInvestorPositionModel *leg1 = findPosition(account, combination.leg1.instrumentID, direction);
+    const LOCInvestorPositionModel *leg2 = findPosition(account, combination.leg2.instrumentID, direction);
+    if (!leg1 || !leg2 || leg1->position == 0 || leg2->position == 0)
+        return std::nullopt;
+    lots.position = std::min(leg1->position, leg2->position);
+    lots.yesterday = lots.position;
+    return lots;
+}
+
+// A new operation's record, its closing lots split by the exchange's rule.
+std::unique_ptr<BackhandManageData> newBackhandRecord(const QString &accountId, const QString &accountName,
+                                                      const QString &instrumentId, LOCTradeDirectionType direction,
+                                                      const HeldLots &lots)
+{
+    auto record = std::make_unique<BackhandManageData>();
+    record->accountId = accountId;
+    record->accountName = accountName;
+    record->instrumentId = instrumentId;
+    record->direction = direction;
+    record->closeVolume = lots.yesterday;
+    record->closeTodayVolume = lots.today;
+    record->reverseVolume = lots.position;
+    // An instrument not known keeps its lots apart: the safer reading.
+    bool found = false;
+    const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(instrumentId, &found);
+    if (found && !CloseTodayRule::appliesTo(instrument.exchange)) {
+        record->closeVolume = lots.yesterday + lots.today;
+        record->closeTodayVolume = 0;
+    }
+    return record;
 }
 
 // Sets a leg's flags from an order status: cancelled and rejected orders
@@ -152,52 +216,17 @@ CloseAndBackhandReturnType LOCComplicatedTradeManager::closeAndBackhand(QString 
         return CloseAndBackhandReturnType_NotLoggedIn;
 
     const bool isCombination = StringUtil::isCombinationInstrumentID(instrumentId);
-    int yesterdayVolume = 0;
-    int todayVolume = 0;
-    int position = 0;
-    if (!isCombination) {
-        const LOCInvestorPositionModel *held = findPosition(*account, instrumentId, direction);
-        if (!held || held->position == 0)
-            return CloseAndBackhandReturnType_NoPosition;
-        yesterdayVolume = held->yesterdayVolume;
-        todayVolume = held->todayVolume;
-        position = held->position;
-    } else {
-        bool found = false;
-        const CombinationInstrumentModel combination =
-            MarketCombinationManager::instance()->getCombinationInstrumentModel(instrumentId, &found);
-        if (!found) {
-            LOG(ERROR) << QStringLiteral("未能获取到组合合约为%1的对应合约基本信息").arg(instrumentId);
-            return CloseAndBackhandReturnType_NoPosition;
-        }
-        const LOCInvestorPositionModel *leg1 = findPosition(*account, combination.leg1.instrumentID, direction);
-        const LOCInvestorPositionModel *leg2 = findPosition(*account, combination.leg2.instrumentID, direction);
-        if (!leg1 || !leg2 || leg1->position == 0 || leg2->position == 0)
-            return CloseAndBackhandReturnType_NoPosition;
-        position = std::min(leg1->position, leg2->position);
-        yesterdayVolume = position;
-    }
+    const std::optional<HeldLots> lots = heldLots(*account, instrumentId, direction, isCombination);
+    if (!lots)
+        return CloseAndBackhandReturnType_NoPosition;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (hasActiveDuplicate(accountId, instrumentId, direction))
             return CloseAndBackhandReturnType_Duplicate;
     }
 
-    auto record = std::make_unique<BackhandManageData>();
-    record->accountId = accountId;
-    record->accountName = account->account.accountName;
-    record->instrumentId = instrumentId;
-    record->direction = direction;
-    record->closeVolume = yesterdayVolume;
-    record->closeTodayVolume = todayVolume;
-    record->reverseVolume = position;
-    // Only these two exchanges keep today's lots apart when closing.
-    const QMap<QString, InstrumentModel> instruments = MarketInstrumentManager::instance()->instruments();
-    const auto instrument = instruments.constFind(instrumentId);
-    if (instrument != instruments.constEnd() && instrument->exchange != "SHFE" && instrument->exchange != "INE") {
-        record->closeVolume = yesterdayVolume + todayVolume;
-        record->closeTodayVolume = 0;
-    }
+    std::unique_ptr<BackhandManageData> record =
+        newBackhandRecord(accountId, account->account.accountName, instrumentId, direction, *lots);
     if (record->closeVolume > 0)
         record->closeLeg.customNo =
             CustomNoUtil::getCustomNo(CustomNoBackhandClose, hour, minute, second, dayOfWeek, source, false);

@@ -164,94 +164,82 @@ void LOCTradeProcessManager::removeUnit(const std::shared_ptr<LOCTradeProcessUni
     units.removeAll(unit);
 }
 
-void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback)
+bool LOCTradeProcessManager::startAccount(const AccountModel &account)
 {
-    struct StartWaitEntry
-    {
-        QString tradeID;
-        bool awaiting = true;
-        bool settled = false;
+    const auto keep = [this](const std::shared_ptr<LOCTradeProcessUnit> &started) {
+        if (!started)
+            return false;
+        std::lock_guard<std::mutex> lock(unitsMutex);
+        units.append(started);
+        return true;
     };
-    QList<StartWaitEntry> waitList;
-    QList<AccountModel> failed;
+    std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(QString::number(account.id));
+    if (!unit) {
+        LOG(INFO) << QString("正式启动账号，登录信息为:%1").arg(account.toString());
+        return keep(createAndStartUnit(account));
+    }
+    LOG(INFO) << QString("在Manager中已经存在Trader:%1").arg(account.toString());
+    const int state = unit->unitState;
+    if (state == LOCTradeProcessUnit::UnitState_Idle) {
+        unit->setCTPLoginInfo(account);
+        return unit->startProcessUnit();
+    }
+    if (state < LOCTradeProcessUnit::UnitState_Disconnecting)
+        return true;
+    LOG(INFO) << QString("stopProcessUnit start Trader:%1").arg(account.toString());
+    stopUnit(*unit);
+    const bool wasReconnecting = unit->reconnecting;
+    removeUnit(unit);
+    unit.reset();
+    LOG(INFO) << QString("stopProcessUnit finish Trader:%1").arg(account.toString());
+    LOG(INFO) << QString("startProcessUnit start Trader:%1").arg(account.toString());
+    const bool started = keep(createAndStartUnit(account, wasReconnecting));
+    LOG(INFO) << QString("startProcessUnit finish Trader:%1").arg(account.toString());
+    return started;
+}
 
-    for (const AccountModel &account : accounts) {
-        const QString tradeID = QString::number(account.id);
-        StartWaitEntry entry;
-        entry.tradeID = tradeID;
-        bool accountFailed = false;
-        std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(tradeID);
-        if (!unit) {
-            LOG(INFO) << QString("正式启动账号，登录信息为:%1").arg(account.toString());
-            if (std::shared_ptr<LOCTradeProcessUnit> started = createAndStartUnit(account)) {
-                std::lock_guard<std::mutex> lock(unitsMutex);
-                units.append(started);
-            } else {
-                accountFailed = true;
-            }
-        } else {
-            LOG(INFO) << QString("在Manager中已经存在Trader:%1").arg(account.toString());
-            const int state = unit->unitState;
-            if (state == LOCTradeProcessUnit::UnitState_Idle) {
-                unit->setCTPLoginInfo(account);
-                accountFailed = !unit->startProcessUnit();
-            } else if (state >= LOCTradeProcessUnit::UnitState_Disconnecting) {
-                LOG(INFO) << QString("stopProcessUnit start Trader:%1").arg(account.toString());
-                stopUnit(*unit);
-                const bool wasReconnecting = unit->reconnecting;
-                removeUnit(unit);
-                unit.reset();
-                LOG(INFO) << QString("stopProcessUnit finish Trader:%1").arg(account.toString());
-                LOG(INFO) << QString("startProcessUnit start Trader:%1").arg(account.toString());
-                std::shared_ptr<LOCTradeProcessUnit> replacement = adopt(new LOCTradeProcessUnit(this));
-                replacement->reconnecting = wasReconnecting;
-                replacement->setCTPLoginInfo(account);
-                if (replacement->startProcessUnit()) {
-                    std::lock_guard<std::mutex> lock(unitsMutex);
-                    units.append(replacement);
-                } else {
-                    stopUnit(*replacement);
-                    accountFailed = true;
+void LOCTradeProcessManager::waitForStarts(QStringList awaited)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    forever {
+        bool pending = false;
+        {
+            std::lock_guard<std::mutex> lock(unitsMutex);
+            for (auto id = awaited.begin(); id != awaited.end();) {
+                bool settled = false;
+                for (const auto &unit : units) {
+                    if (unit->tradeID != *id)
+                        continue;
+                    const int state = unit->unitState;
+                    if (state == LOCTradeProcessUnit::UnitState_Connecting
+                        || state == LOCTradeProcessUnit::UnitState_LoggingIn
+                        || state == LOCTradeProcessUnit::UnitState_Disconnecting)
+                        pending = true;
+                    else
+                        settled = true;
                 }
-                LOG(INFO) << QString("startProcessUnit finish Trader:%1").arg(account.toString());
+                id = settled ? awaited.erase(id) : id + 1;
             }
         }
-        if (accountFailed) {
-            failed.append(account);
-            entry.awaiting = false;
-        }
-        waitList.append(entry);
+        if (!pending || elapsed.elapsed() > startSettleLimitMs)
+            break;
         waitWithEvents(startSpacingMs);
     }
+}
 
-    if (!waitList.isEmpty()) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        forever {
-            bool pending = false;
-            {
-                std::lock_guard<std::mutex> lock(unitsMutex);
-                for (StartWaitEntry &entry : waitList) {
-                    if (!entry.awaiting || entry.settled)
-                        continue;
-                    for (const auto &unit : units) {
-                        if (unit->tradeID != entry.tradeID)
-                            continue;
-                        const int state = unit->unitState;
-                        if (state == LOCTradeProcessUnit::UnitState_Connecting
-                            || state == LOCTradeProcessUnit::UnitState_LoggingIn
-                            || state == LOCTradeProcessUnit::UnitState_Disconnecting)
-                            pending = true;
-                        else
-                            entry.settled = true;
-                    }
-                }
-            }
-            if (!pending || elapsed.elapsed() > startSettleLimitMs)
-                break;
-            waitWithEvents(startSpacingMs);
-        }
+void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback)
+{
+    QStringList awaited;
+    QList<AccountModel> failed;
+    for (const AccountModel &account : accounts) {
+        if (startAccount(account))
+            awaited.append(QString::number(account.id));
+        else
+            failed.append(account);
+        waitWithEvents(startSpacingMs);
     }
+    waitForStarts(awaited);
     reportOutcome<LOCTradeCommandStartUnit>(accounts, failed, callback);
 }
 

@@ -21,6 +21,7 @@
 #include "model/TraderStatus.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -158,6 +159,13 @@ private:
     std::shared_ptr<LOCTradeProcessUnit> createAndStartUnit(const AccountModel &account,
                                                             bool wasReconnecting = false);
     void removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit);
+    // Starts the account's unit: a new one, the idle one again, or a fresh
+    // one in place of one that is stopping or stopped (a unit still
+    // connecting or logged in is left as it is). False when it did not start.
+    bool startAccount(const AccountModel &account);
+    // Waits, running events, until no unit of the trade ids is connecting,
+    // logging in or disconnecting, at most startSettleLimitMs.
+    void waitForStarts(QStringList awaited);
     // The market server's clock now, as hhmmss: the wall clock moved by the
     // offset seen at the last server status.
     int serverTimeNow();

@@ -302,6 +302,14 @@ private:
     // A fill the book holds already (same broker trade id) is replaced.
     void bookTrade(const LOCTradeModel &trade);
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
+    // The steps of a position return: a key new to the book (queried again
+    // for its margin), one the book holds (queried unless a query waits
+    // already), one the book loses.
+    void addReturnedPosition(const LOCInvestorPositionModel &position);
+    void mergeReturnedPosition(const LOCInvestorPositionModel &position, int index);
+    void removePositionAt(int index);
+    void revalueOptionPosition(const QString &instrumentId);
+    void queryPositionOf(const QString &instrumentId);
     void rebuildBookIndexes();
     // Funds from the positions; marks them for the next report.
     void recalculateTradingAccount();

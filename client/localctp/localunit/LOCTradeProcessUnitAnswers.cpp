@@ -491,36 +491,74 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     return true;
 }
 
+void LOCTradeProcessUnit::revalueOptionPosition(const QString &instrumentId)
+{
+    if (revaluePosition(instrumentId, true)) {
+        positionsDirty = true;
+        recalculateTradingAccount();
+    }
+}
+
+void LOCTradeProcessUnit::queryPositionOf(const QString &instrumentId)
+{
+    auto *query = new LOCTradeCommandReqQryInvestorPosition;
+    query->instrumentId = instrumentId;
+    pushCommand(query, false);
+}
+
+void LOCTradeProcessUnit::addReturnedPosition(const LOCInvestorPositionModel &position)
+{
+    bookPosition(position);
+    recalculateTradingAccount();
+    revalueOptionPosition(position.instrumentId);
+    updateQuoteRegist();
+    if (signalsAllowed())
+        emit manager->signalLOCTraderPositionChanged(tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    queryPositionOf(position.instrumentId);
+}
+
+void LOCTradeProcessUnit::mergeReturnedPosition(const LOCInvestorPositionModel &position, int index)
+{
+    mergePositionAt(position, index);
+    revalueOptionPosition(position.instrumentId);
+    updateQuoteRegist();
+    for (const LOCTradeCommandBase *pending : pendingCommands()) {
+        if (pending->commandType == LOCTradeCommandType_ReqQryInvestorPosition &&
+            static_cast<const LOCTradeCommandReqQryInvestorPosition *>(pending)->instrumentId ==
+                position.instrumentId) {
+            LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(position.instrumentId);
+            return;
+        }
+    }
+    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
+    queryPositionOf(position.instrumentId);
+}
+
+void LOCTradeProcessUnit::removePositionAt(int index)
+{
+    LOCInvestorPositionModel removed;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        removed = positions.takeAt(index);
+        rebuildBookIndexes();
+    }
+    positionsDirty = true;
+    recalculateTradingAccount();
+    updateQuoteRegist();
+    if (signalsAllowed())
+        emit manager->signalLOCTraderPositionChanged(tradeID, {removed}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+}
+
 bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnPosition *>(command);
     const LOCInvestorPositionModel &position = rtn->position;
-    auto positionQuery = [&position] {
-        auto *query = new LOCTradeCommandReqQryInvestorPosition;
-        query->instrumentId = position.instrumentId;
-        return query;
-    };
-    auto revalueOption = [&] {
-        if (revaluePosition(position.instrumentId, true)) {
-            positionsDirty = true;
-            recalculateTradingAccount();
-        }
-    };
-    auto addPosition = [&] {
-        bookPosition(position);
-        recalculateTradingAccount();
-        revalueOption();
-        updateQuoteRegist();
-        if (signalsAllowed())
-            emit manager->signalLOCTraderPositionChanged(tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
-        pushCommand(positionQuery(), false);
-    };
     const int index = findPositionIndex(position.instrumentId, position.direction);
     switch (rtn->changeType) {
     case LOCPositionModelChangeType_New:
         // A key the book holds already is merged instead: one entry per key.
         if (index < 0) {
-            addPosition();
+            addReturnedPosition(position);
             return true;
         }
         break;
@@ -530,46 +568,23 @@ bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
             LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，更新变为追加")
                               .arg(position.instrumentId)
                               .arg(int(position.direction));
-            addPosition();
+            addReturnedPosition(position);
             return true;
         }
         break;
-    case LOCPositionModelChangeType_Remove: {
+    case LOCPositionModelChangeType_Remove:
         if (index < 0) {
             LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，无法移除持仓")
                               .arg(position.instrumentId)
                               .arg(int(position.direction));
             return false;
         }
-        LOCInvestorPositionModel removed;
-        {
-            std::lock_guard<std::mutex> lock(booksMutex);
-            removed = positions.takeAt(index);
-            rebuildBookIndexes();
-        }
-        positionsDirty = true;
-        recalculateTradingAccount();
-        updateQuoteRegist();
-        if (signalsAllowed())
-            emit manager->signalLOCTraderPositionChanged(tradeID, {removed}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+        removePositionAt(index);
         return true;
-    }
     default:
         return true;
     }
-    mergePositionAt(position, index);
-    revalueOption();
-    updateQuoteRegist();
-    for (const LOCTradeCommandBase *pending : pendingCommands()) {
-        if (pending->commandType == LOCTradeCommandType_ReqQryInvestorPosition &&
-            static_cast<const LOCTradeCommandReqQryInvestorPosition *>(pending)->instrumentId ==
-                position.instrumentId) {
-            LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(position.instrumentId);
-            return true;
-        }
-    }
-    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
-    pushCommand(positionQuery(), false);
+    mergeReturnedPosition(position, index);
     return true;
 }
 

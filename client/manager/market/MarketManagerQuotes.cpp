@@ -29,10 +29,15 @@ bool isOuterId(const QString &id)
     return id.contains(QLatin1Char('.'));
 }
 
-void splitBySide(const QStringList &ids, QStringList &inner, QStringList &outer)
+// The ids of one side, in their order.
+QStringList onSide(const QStringList &ids, bool outer)
 {
-    for (const QString &id : ids)
-        (isOuterId(id) ? outer : inner).append(id);
+    QStringList side;
+    for (const QString &id : ids) {
+        if (isOuterId(id) == outer)
+            side.append(id);
+    }
+    return side;
 }
 
 int pushTypeOf(QuoteRegistType type)
@@ -75,12 +80,170 @@ public:
             callback(reply);
     }
 
-    bool wasCalled() const { return called; }
+    // A call that sent no request still hears a reply.
+    void finish(int session)
+    {
+        if (called)
+            return;
+        MarketRegistNoImplMessage noRequest(session);
+        deliver(&noRequest);
+    }
 
 private:
     const MarketManager::RegistCallback &callback;
     bool called = false;
 };
+
+// The registration endpoint of one side: the inner and the overseas server
+// take the same requests, each at its own endpoint and with its own session.
+class RegistEndpoint
+{
+public:
+    RegistEndpoint(bool outer, int session)
+        : outer(outer)
+        , session(session)
+    {
+    }
+
+    std::unique_ptr<MarketMessageBase> send(int pushType, bool snapshot, const QStringList &ids) const
+    {
+        if (outer)
+            return HttpCommUtil::registOuterQuote(session, pushType, snapshot, ids);
+        return HttpCommUtil::registQuote(session, pushType, snapshot, ids);
+    }
+
+    // Two lists at two push types in one request.
+    std::unique_ptr<MarketMessageBase> send(int pushType1, bool snapshot1, const QStringList &ids1, int pushType2,
+                                            bool snapshot2, const QStringList &ids2) const
+    {
+        if (outer)
+            return HttpCommUtil::registOuterQuote(session, pushType1, snapshot1, ids1, pushType2, snapshot2, ids2);
+        return HttpCommUtil::registQuote(session, pushType1, snapshot1, ids1, pushType2, snapshot2, ids2);
+    }
+
+private:
+    bool outer;
+    int session;
+};
+
+bool readyForRegist(int status)
+{
+    if (status == MarketManager::MarketManagerStatus_Ready)
+        return true;
+    LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(status);
+    return false;
+}
+
+void logMissingSlot(const QString &id, QuoteRegistType type)
+{
+    LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(type));
+}
+
+// Moves the listener in one slot's lists by a registration type. The id
+// joins changed (A) when its request goes out with the call's push type, and
+// simpleOnly (B) when its last full listener left while simple ones stay.
+// False for a deregistration of a listener not registered there. The caller
+// holds the slot's listener lock; removed is for waitForCalls after it.
+bool registLocked(QuoteRegistSlot &slot, const QString &id, IQuoteDataListener *listener, QuoteRegistType type,
+                  QStringList &changed, QStringList &simpleOnly,
+                  std::shared_ptr<QuoteRegistSlot::Registration> &removed)
+{
+    const QuoteRegistSlot::Listeners &lists = slot.listenersLocked();
+    const bool inFull = QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener);
+    const bool inSimple = QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener);
+    if ((type == QuoteRegistType_DeregistFull && !inFull) || (type == QuoteRegistType_DeregistSimple && !inSimple)) {
+        LOG(ERROR) << QStringLiteral("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:%1 registType:%2")
+                          .arg(id)
+                          .arg(int(type));
+        return false;
+    }
+    switch (type) {
+    case QuoteRegistType_Simple:
+        if (!inSimple) {
+            if (lists.fullListeners.empty())
+                changed.append(id);
+            slot.addLocked(listener, false);
+        }
+        break;
+    case QuoteRegistType_Full:
+        if (!inFull) {
+            slot.addLocked(listener, true);
+            changed.append(id);
+        }
+        break;
+    case QuoteRegistType_DeregistFull: {
+        removed = slot.removeLocked(listener, true);
+        const QuoteRegistSlot::Listeners &left = slot.listenersLocked();
+        if (left.fullListeners.empty() && !left.simpleListeners.empty())
+            simpleOnly.append(id);
+        else if (left.isEmpty())
+            changed.append(id);
+        break;
+    }
+    case QuoteRegistType_DeregistSimple:
+        removed = slot.removeLocked(listener, false);
+        if (slot.listenersLocked().isEmpty())
+            changed.append(id);
+        break;
+    }
+    return true;
+}
+
+// One side's request of registQuote. A side whose B list stands alone still
+// tells its server to stop the full pushes: those ids keep only quote
+// listeners.
+void sendRegist(CallbackOnce &once, const RegistEndpoint &endpoint, int pushType, bool snapshot,
+                const QStringList &changed, const QStringList &simpleOnly)
+{
+    if (!changed.isEmpty() && !simpleOnly.isEmpty())
+        once.deliver(endpoint.send(pushType, snapshot, changed, pushTypeSimple, snapshot, simpleOnly).get());
+    else if (!changed.isEmpty())
+        once.deliver(endpoint.send(pushType, snapshot, changed).get());
+    else if (!simpleOnly.isEmpty())
+        once.deliver(endpoint.send(pushTypeSimple, snapshot, simpleOnly).get());
+}
+
+// Adds the listener to one slot's lists; the id joins added (A) when its
+// request changes.
+void addDualLocked(QuoteRegistSlot &slot, const QString &id, IQuoteDataListener *listener, QuoteRegistType type,
+                   QStringList &added)
+{
+    const QuoteRegistSlot::Listeners &lists = slot.listenersLocked();
+    if (type == QuoteRegistType_Simple && !QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener)) {
+        if (lists.fullListeners.empty())
+            added.append(id);
+        slot.addLocked(listener, false);
+    } else if (type == QuoteRegistType_Full && !QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener)) {
+        slot.addLocked(listener, true);
+        added.append(id);
+    }
+}
+
+// Removes the listener from one slot's lists; the id joins simpleOnly (B)
+// when only simple listeners are left, unwatched (C) when none is.
+std::shared_ptr<QuoteRegistSlot::Registration> removeDualLocked(QuoteRegistSlot &slot, const QString &id,
+                                                                IQuoteDataListener *listener, bool full,
+                                                                QStringList &simpleOnly, QStringList &unwatched)
+{
+    std::shared_ptr<QuoteRegistSlot::Registration> removed = slot.removeLocked(listener, full);
+    const QuoteRegistSlot::Listeners &left = slot.listenersLocked();
+    if (full && left.fullListeners.empty() && !left.simpleListeners.empty())
+        simpleOnly.append(id);
+    if (left.isEmpty())
+        unwatched.append(id);
+    return removed;
+}
+
+// One side's requests of registQuoteDual: the added and the unwatched ids in
+// one request, the ids left with simple listeners in another.
+void sendRegistDual(CallbackOnce &once, const RegistEndpoint &endpoint, int pushType, const QStringList &added,
+                    const QStringList &simpleOnly, const QStringList &unwatched)
+{
+    if (!added.isEmpty() || !unwatched.isEmpty())
+        once.deliver(endpoint.send(pushType, true, added, pushTypeStop, true, unwatched).get());
+    if (!simpleOnly.isEmpty())
+        once.deliver(endpoint.send(pushTypeSimple, true, simpleOnly).get());
+}
 
 } // namespace
 
@@ -126,50 +289,14 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
     for (const QString &id : ids) {
         QuoteRegistSlot *slot = quoteSlots.find(id);
         if (!slot) {
-            LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(type));
+            logMissingSlot(id, type);
             continue;
         }
         std::shared_ptr<QuoteRegistSlot::Registration> removed;
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-            const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
-            const bool inFull = QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener);
-            const bool inSimple = QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener);
-            if ((type == QuoteRegistType_DeregistFull && !inFull) || (type == QuoteRegistType_DeregistSimple && !inSimple)) {
-                LOG(ERROR) << QStringLiteral("在没有注册信息的情况下收到了交易界面的取消注册命令。icode:%1 registType:%2")
-                                  .arg(id)
-                                  .arg(int(type));
+            if (!registLocked(*slot, id, listener, type, changed, simpleOnly, removed))
                 continue;
-            }
-            switch (type) {
-            case QuoteRegistType_Simple:
-                if (!inSimple) {
-                    if (lists.fullListeners.empty())
-                        changed.append(id);
-                    slot->addLocked(listener, false);
-                }
-                break;
-            case QuoteRegistType_Full:
-                if (!inFull) {
-                    slot->addLocked(listener, true);
-                    changed.append(id);
-                }
-                break;
-            case QuoteRegistType_DeregistFull: {
-                removed = slot->removeLocked(listener, true);
-                const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
-                if (left.fullListeners.empty() && !left.simpleListeners.empty())
-                    simpleOnly.append(id);
-                else if (left.isEmpty())
-                    changed.append(id);
-                break;
-            }
-            case QuoteRegistType_DeregistSimple:
-                removed = slot->removeLocked(listener, false);
-                if (slot->listenersLocked().isEmpty())
-                    changed.append(id);
-                break;
-            }
         }
         // The listener may be destroyed once this call returns.
         if (removed)
@@ -178,47 +305,16 @@ bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType ty
         if (pushSnapshotNow)
             pushSnapshot(slot->quoteCopy(), *slot->currentListeners());
     }
-
-    const int current = getStatus();
-    if (current != MarketManagerStatus_Ready) {
-        LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
+    if (!readyForRegist(getStatus()))
         return false;
-    }
 
     const int pushType = pushTypeOf(type);
-    QStringList innerChanged, outerChanged, innerSimpleOnly, outerSimpleOnly;
-    splitBySide(changed, innerChanged, outerChanged);
-    splitBySide(simpleOnly, innerSimpleOnly, outerSimpleOnly);
-
     CallbackOnce once(callback);
-    // A side whose B list stands alone still tells its server to stop the
-    // full pushes: those ids keep only quote listeners.
-    if (!innerChanged.isEmpty() && !innerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged,
-                                               pushTypeSimple, pushSnapshotNow, innerSimpleOnly)
-                         .get());
-    } else if (!innerChanged.isEmpty()) {
-        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, pushSnapshotNow, innerChanged).get());
-    } else if (!innerSimpleOnly.isEmpty()) {
-        once.deliver(
-            HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, pushSnapshotNow, innerSimpleOnly).get());
-    }
-    if (!outerChanged.isEmpty() && !outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged,
-                                                    pushTypeSimple, pushSnapshotNow, outerSimpleOnly)
-                         .get());
-    } else if (!outerChanged.isEmpty()) {
-        once.deliver(
-            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, pushSnapshotNow, outerChanged).get());
-    } else if (!outerSimpleOnly.isEmpty()) {
-        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, pushSnapshotNow,
-                                                    outerSimpleOnly)
-                         .get());
-    }
-    if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(getSessionId());
-        once.deliver(&noRequest);
-    }
+    sendRegist(once, RegistEndpoint(false, getSessionId()), pushType, pushSnapshotNow, onSide(changed, false),
+               onSide(simpleOnly, false));
+    sendRegist(once, RegistEndpoint(true, getOuterSessionId()), pushType, pushSnapshotNow, onSide(changed, true),
+               onSide(simpleOnly, true));
+    once.finish(getSessionId());
     return true;
 }
 
@@ -234,27 +330,19 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
     for (const QString &id : addIds) {
         QuoteRegistSlot *slot = quoteSlots.find(id);
         if (!slot) {
-            LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(addType));
+            logMissingSlot(id, addType);
             continue;
         }
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-            const QuoteRegistSlot::Listeners &lists = slot->listenersLocked();
-            if (addType == QuoteRegistType_Simple && !QuoteRegistSlot::Listeners::contains(lists.simpleListeners, listener)) {
-                if (lists.fullListeners.empty())
-                    added.append(id);
-                slot->addLocked(listener, false);
-            } else if (addType == QuoteRegistType_Full && !QuoteRegistSlot::Listeners::contains(lists.fullListeners, listener)) {
-                slot->addLocked(listener, true);
-                added.append(id);
-            }
+            addDualLocked(*slot, id, listener, addType, added);
         }
         pushSnapshot(slot->quoteCopy(), *slot->currentListeners());
     }
     for (const QString &id : removeIds) {
         QuoteRegistSlot *slot = quoteSlots.find(id);
         if (!slot) {
-            LOG(ERROR) << QStringLiteral("未能找到合约的注册管理数据。icode:%1 registType:%2").arg(id).arg(int(removeType));
+            logMissingSlot(id, removeType);
             continue;
         }
         if (removeType != QuoteRegistType_DeregistFull && removeType != QuoteRegistType_DeregistSimple)
@@ -262,48 +350,22 @@ bool MarketManager::registQuoteDual(IQuoteDataListener *listener, QuoteRegistTyp
         std::shared_ptr<QuoteRegistSlot::Registration> removed;
         {
             std::lock_guard<ByteSpinLock> lock(slot->listenerLock);
-            const bool full = removeType == QuoteRegistType_DeregistFull;
-            removed = slot->removeLocked(listener, full);
-            const QuoteRegistSlot::Listeners &left = slot->listenersLocked();
-            if (full && left.fullListeners.empty() && !left.simpleListeners.empty())
-                simpleOnly.append(id);
-            if (left.isEmpty())
-                unwatched.append(id);
+            removed = removeDualLocked(*slot, id, listener, removeType == QuoteRegistType_DeregistFull, simpleOnly,
+                                       unwatched);
         }
         if (removed)
             QuoteRegistSlot::waitForCalls(*removed);
     }
-
-    const int current = getStatus();
-    if (current != MarketManagerStatus_Ready) {
-        LOG(ERROR) << QStringLiteral("当前MarketManager的状态为%1,无法进行行情预约操作").arg(current);
+    if (!readyForRegist(getStatus()))
         return false;
-    }
 
     const int pushType = addType == QuoteRegistType_Full ? pushTypeFull : pushTypeSimple;
-    QStringList innerAdded, outerAdded, innerSimpleOnly, outerSimpleOnly, innerUnwatched, outerUnwatched;
-    splitBySide(added, innerAdded, outerAdded);
-    splitBySide(simpleOnly, innerSimpleOnly, outerSimpleOnly);
-    splitBySide(unwatched, innerUnwatched, outerUnwatched);
-
     CallbackOnce once(callback);
-    if (!innerAdded.isEmpty() || !innerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushType, true, innerAdded, pushTypeStop, true,
-                                               innerUnwatched)
-                         .get());
-    if (!innerSimpleOnly.isEmpty())
-        once.deliver(HttpCommUtil::registQuote(getSessionId(), pushTypeSimple, true, innerSimpleOnly).get());
-    if (!outerAdded.isEmpty() || !outerUnwatched.isEmpty())
-        once.deliver(HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, outerAdded, pushTypeStop,
-                                                    true, outerUnwatched)
-                         .get());
-    if (!outerSimpleOnly.isEmpty())
-        once.deliver(
-            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushTypeSimple, true, outerSimpleOnly).get());
-    if (!once.wasCalled()) {
-        MarketRegistNoImplMessage noRequest(getSessionId());
-        once.deliver(&noRequest);
-    }
+    sendRegistDual(once, RegistEndpoint(false, getSessionId()), pushType, onSide(added, false),
+                   onSide(simpleOnly, false), onSide(unwatched, false));
+    sendRegistDual(once, RegistEndpoint(true, getOuterSessionId()), pushType, onSide(added, true),
+                   onSide(simpleOnly, true), onSide(unwatched, true));
+    once.finish(getSessionId());
     return true;
 }
 
@@ -405,20 +467,13 @@ void MarketManager::reregisterQuotes(bool outer)
 
     QString kind;
     std::unique_ptr<MarketMessageBase> reply;
+    const RegistEndpoint endpoint(outer, outer ? getOuterSessionId() : getSessionId());
     if (!withFull.isEmpty() && !simpleOnly.isEmpty()) {
-        reply = outer ? std::unique_ptr<MarketMessageBase>(HttpCommUtil::registOuterQuote(
-                            getOuterSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly))
-                      : std::unique_ptr<MarketMessageBase>(HttpCommUtil::registQuote(
-                            getSessionId(), pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly));
+        reply = endpoint.send(pushTypeFull, true, withFull, pushTypeSimple, true, simpleOnly);
     } else {
         const bool full = !withFull.isEmpty();
         kind = full ? QStringLiteral("full") : QStringLiteral("sim");
-        const int pushType = full ? pushTypeFull : pushTypeSimple;
-        const QStringList &ids = full ? withFull : simpleOnly;
-        reply = outer ? std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registOuterQuote(getOuterSessionId(), pushType, true, ids))
-                      : std::unique_ptr<MarketMessageBase>(
-                            HttpCommUtil::registQuote(getSessionId(), pushType, true, ids));
+        reply = endpoint.send(full ? pushTypeFull : pushTypeSimple, true, full ? withFull : simpleOnly);
     }
     const QString prefix = outer ? QStringLiteral("OUTER") : QString();
     if (reply->result == 0)

@@ -78,6 +78,56 @@ QList<InstrumentModel> instrumentsOfMarket(const QList<InstrumentModel> &instrum
     return market;
 }
 
+// The inner market's lists after its instruments, in order; false at the
+// first that fails.
+bool loadInnerLists(MarketManager *manager, MarketInstrumentManager *instrumentManager)
+{
+    MarketProductManager *productManager = MarketProductManager::instance();
+    return runStep(manager,
+                   {QStringLiteral("正在获取品种一览"), QStringLiteral("获取合约品种一览完毕"),
+                    QStringLiteral("获取品种一览失败"), QStringLiteral("获取合约品种一览失败")},
+                   [manager] { return HttpCommUtil::getProductList(manager->getSessionId()); },
+                   [productManager](const MarketGetProductMessage &reply) {
+                       productManager->setProducts(reply.productList);
+                   })
+        && runStep(manager,
+                   {QStringLiteral("正在获取期权品种一览"), QStringLiteral("获取期权合约品种一览完毕"),
+                    QStringLiteral("获取期权品种一览失败"), QStringLiteral("获取期权合约品种一览失败")},
+                   [manager] { return HttpCommUtil::getOptionProductList(manager->getSessionId()); },
+                   [productManager](const MarketGetOptionProductMessage &reply) {
+                       productManager->setProducts(reply.optionProductList);
+                   })
+        && runStep(manager,
+                   {QStringLiteral("正在获取交易所一览"), QStringLiteral("获取交易所一览完毕"),
+                    QStringLiteral("获取交易所一览失败"), QStringLiteral("获取交易所一览失败")},
+                   [manager] { return HttpCommUtil::getExchangeList(manager->getSessionId()); },
+                   [](const MarketGetExchangeMessage &reply) {
+                       MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
+                   })
+        && runStep(manager,
+                   {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
+                    QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
+                   [manager] { return HttpCommUtil::getMainInstrumentList(manager->getSessionId()); },
+                   [instrumentManager](const MarketGetMainInstrumentMessage &reply) {
+                       instrumentManager->setMainInstruments(reply.mainInstrument, false);
+                       instrumentManager->setSubMainInstruments(reply.submainInstrument, false);
+                   })
+        && runStep(manager,
+                   {QStringLiteral("正在获取夜盘一览"), QStringLiteral("获取夜盘一览完毕"),
+                    QStringLiteral("获取夜盘合约一览失败"), QStringLiteral("获取夜盘合约一览失败")},
+                   [manager] { return HttpCommUtil::getNightInstrumentList(manager->getSessionId()); },
+                   [instrumentManager](const MarketGetNightInstrumentMessage &reply) {
+                       instrumentManager->setNightInstruments(reply.nightInstrument);
+                   })
+        && runStep(manager,
+                   {QStringLiteral("正在获取主连一览"), QStringLiteral("获取主连一览完毕"),
+                    QStringLiteral("获取主连合约一览失败"), QStringLiteral("获取主连合约一览失败")},
+                   [manager] { return HttpCommUtil::getContinuousMainInstrumentList(manager->getSessionId()); },
+                   [instrumentManager](const MarketGetContinuousMainInstrumentMessage &reply) {
+                       instrumentManager->setContinuousMainInstruments(reply.continuousMainInstrument);
+                   });
+}
+
 } // namespace
 
 void MarketManager::loadReferenceDataAfterLogin(bool outer)
@@ -213,52 +263,7 @@ int MarketManager::prepareAllDataAfterLogin()
     }
     emit signalMarketManagerInit(QStringLiteral("获取合约一览完毕"));
 
-    MarketProductManager *productManager = MarketProductManager::instance();
-    const bool loaded =
-        runStep(this,
-                {QStringLiteral("正在获取品种一览"), QStringLiteral("获取合约品种一览完毕"),
-                 QStringLiteral("获取品种一览失败"), QStringLiteral("获取合约品种一览失败")},
-                [this] { return HttpCommUtil::getProductList(getSessionId()); },
-                [productManager](const MarketGetProductMessage &reply) {
-                    productManager->setProducts(reply.productList);
-                })
-        && runStep(this,
-                   {QStringLiteral("正在获取期权品种一览"), QStringLiteral("获取期权合约品种一览完毕"),
-                    QStringLiteral("获取期权品种一览失败"), QStringLiteral("获取期权合约品种一览失败")},
-                   [this] { return HttpCommUtil::getOptionProductList(getSessionId()); },
-                   [productManager](const MarketGetOptionProductMessage &reply) {
-                       productManager->setProducts(reply.optionProductList);
-                   })
-        && runStep(this,
-                   {QStringLiteral("正在获取交易所一览"), QStringLiteral("获取交易所一览完毕"),
-                    QStringLiteral("获取交易所一览失败"), QStringLiteral("获取交易所一览失败")},
-                   [this] { return HttpCommUtil::getExchangeList(getSessionId()); },
-                   [](const MarketGetExchangeMessage &reply) {
-                       MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
-                   })
-        && runStep(this,
-                   {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
-                    QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
-                   [this] { return HttpCommUtil::getMainInstrumentList(getSessionId()); },
-                   [instrumentManager](const MarketGetMainInstrumentMessage &reply) {
-                       instrumentManager->setMainInstruments(reply.mainInstrument, false);
-                       instrumentManager->setSubMainInstruments(reply.submainInstrument, false);
-                   })
-        && runStep(this,
-                   {QStringLiteral("正在获取夜盘一览"), QStringLiteral("获取夜盘一览完毕"),
-                    QStringLiteral("获取夜盘合约一览失败"), QStringLiteral("获取夜盘合约一览失败")},
-                   [this] { return HttpCommUtil::getNightInstrumentList(getSessionId()); },
-                   [instrumentManager](const MarketGetNightInstrumentMessage &reply) {
-                       instrumentManager->setNightInstruments(reply.nightInstrument);
-                   })
-        && runStep(this,
-                   {QStringLiteral("正在获取主连一览"), QStringLiteral("获取主连一览完毕"),
-                    QStringLiteral("获取主连合约一览失败"), QStringLiteral("获取主连合约一览失败")},
-                   [this] { return HttpCommUtil::getContinuousMainInstrumentList(getSessionId()); },
-                   [instrumentManager](const MarketGetContinuousMainInstrumentMessage &reply) {
-                       instrumentManager->setContinuousMainInstruments(reply.continuousMainInstrument);
-                   });
-    if (!loaded)
+    if (!loadInnerLists(this, instrumentManager))
         return -1;
 
     if (innerDataLoaded) {

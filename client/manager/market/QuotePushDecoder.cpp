@@ -55,6 +55,79 @@ private:
     std::vector<char16_t> heap;
 };
 
+constexpr const char *kUnterminatedString = "unterminated string";
+
+// Moves p past the escape it points at; null, or the reason the string is
+// refused.
+const char *skipEscape(const char *&p, const char *end)
+{
+    if (end - p < 2)
+        return kUnterminatedString;
+    const char e = p[1];
+    if (e != 'u') {
+        if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
+            return "unknown escape";
+        p += 2;
+        return nullptr;
+    }
+    if (end - p < 6)
+        return kUnterminatedString;
+    const int unit = JsonKeyCheck::hexQuad(p + 2);
+    if (unit < 0)
+        return "bad \\u escape";
+    p += 6;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return "unpaired surrogate escape";
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+            return "unpaired surrogate escape";
+        const int low = JsonKeyCheck::hexQuad(p + 2);
+        if (low < 0xDC00 || low > 0xDFFF)
+            return "unpaired surrogate escape";
+        p += 6;
+    }
+    return nullptr;
+}
+
+// Moves p past the multi-byte UTF-8 character whose lead byte it points at;
+// null, or the reason the string is refused (overlong forms and surrogates
+// included).
+const char *skipUtf8Sequence(const char *&p, const char *end)
+{
+    const unsigned char c = static_cast<unsigned char>(*p);
+    int extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return "invalid UTF-8";
+    }
+    if (end - p <= extra)
+        return kUnterminatedString;
+    const unsigned char first = static_cast<unsigned char>(p[1]);
+    if (first < low || first > high)
+        return "invalid UTF-8";
+    for (int i = 2; i <= extra; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+            return "invalid UTF-8";
+    }
+    p += 1 + extra;
+    return nullptr;
+}
+
 } // namespace
 
 QuotePushDecoder::QuotePushDecoder(bool outer)
@@ -104,69 +177,18 @@ bool QuotePushDecoder::parseString(Span &span)
             return fail("control character in a string");
         if (c == '\\') {
             span.escaped = true;
-            if (m_end - m_p < 2)
-                break;
-            const char e = m_p[1];
-            if (e == 'u') {
-                if (m_end - m_p < 6)
-                    break;
-                const int unit = JsonKeyCheck::hexQuad(m_p + 2);
-                if (unit < 0)
-                    return fail("bad \\u escape");
-                m_p += 6;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    return fail("unpaired surrogate escape");
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
-                        return fail("unpaired surrogate escape");
-                    const int low = JsonKeyCheck::hexQuad(m_p + 2);
-                    if (low < 0xDC00 || low > 0xDFFF)
-                        return fail("unpaired surrogate escape");
-                    m_p += 6;
-                }
-                continue;
-            }
-            if (!std::strchr("\"\\/bfnrt", e) || e == '\0')
-                return fail("unknown escape");
-            m_p += 2;
+            if (const char *refusal = skipEscape(m_p, m_end))
+                return fail(refusal);
             continue;
         }
         if (c < 0x80) {
             ++m_p;
             continue;
         }
-        int extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return fail("invalid UTF-8");
-        }
-        if (m_end - m_p <= extra)
-            break;
-        const unsigned char first = static_cast<unsigned char>(m_p[1]);
-        if (first < low || first > high)
-            return fail("invalid UTF-8");
-        for (int i = 2; i <= extra; ++i) {
-            if ((static_cast<unsigned char>(m_p[i]) & 0xC0) != 0x80)
-                return fail("invalid UTF-8");
-        }
-        m_p += 1 + extra;
+        if (const char *refusal = skipUtf8Sequence(m_p, m_end))
+            return fail(refusal);
     }
-    return fail("unterminated string");
+    return fail(kUnterminatedString);
 }
 
 // RFC 8259 numbers, with the values the JSON library gives them.

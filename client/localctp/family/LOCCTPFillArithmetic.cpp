@@ -1,0 +1,92 @@
+#include "localctp/family/LOCCTPFillArithmetic.h"
+
+#include "localctp/family/LOCCTPAnswerRules.h"
+#include "model/LOCTradeOffsetType.h"
+
+#include <algorithm>
+
+void LOCCTPFillArithmetic::takeReturnVolumes(LOCOrderModel &order, int returnTraded, int returnRemaining)
+{
+    order.volumeTraded = std::max(returnTraded, order.volume - order.volumeNotFilled);
+    order.volumeRemaining = std::max(0, std::min(returnRemaining, order.volumeNotFilled));
+}
+
+LOCTradeOrderStatusType LOCCTPFillArithmetic::returnStatus(char submitStatus, char orderStatus, int traded,
+                                                           int remaining)
+{
+    if (const std::optional<LOCTradeOrderStatusType> byCode = LOCCTPAnswerRules::statusByCode(submitStatus, orderStatus))
+        return *byCode;
+    if (traded > 0)
+        return remaining == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
+    return LOCTradeOrderStatusType_NoTrade;
+}
+
+void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill)
+{
+    order.updateTime = fill.tradeTime;
+    const int filledBefore = order.volume - order.volumeNotFilled;
+    const double amount = static_cast<double>(fill.volume) * fill.price;
+    if (filledBefore + fill.volume != 0)
+        order.tradedAveragePrice = (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + fill.volume);
+    order.volumeNotFilled -= fill.volume;
+    // Counted from the fills: the order return that counts this fill may
+    // come after it.
+    order.volumeTraded = std::max(order.volumeTraded, order.volume - order.volumeNotFilled);
+    order.volumeRemaining = std::max(0, std::min(order.volumeRemaining, order.volumeNotFilled));
+    if (order.status == LOCTradeOrderStatusType_Canceled || order.status == LOCTradeOrderStatusType_Error)
+        return;
+    if (order.volumeRemaining != 0) {
+        order.status = LOCTradeOrderStatusType_PartTraded;
+        order.statusMessage = QString("部分成交");
+    } else {
+        order.status = LOCTradeOrderStatusType_AllTraded;
+        order.statusMessage = QString("全部成交");
+    }
+}
+
+LOCTradeDirectionType LOCCTPFillArithmetic::closedDirection(LOCTradeDirectionType fillDirection)
+{
+    return fillDirection == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell;
+}
+
+void LOCCTPFillArithmetic::openPosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
+{
+    const double m = multiple;
+    const int volume = fill.volume;
+    position.instrumentId = fill.instrumentId;
+    position.direction = fill.direction;
+    position.hedge = fill.hedge;
+    const double amount = volume * fill.price;
+    position.openAveragePrice = (position.position * position.openAveragePrice + amount) / (position.position + volume);
+    position.todayAveragePrice =
+        (position.todayVolume * position.todayAveragePrice + amount) / (position.todayVolume + volume);
+    position.todayVolume += volume;
+    position.position += volume;
+    position.positionCost += m * amount;
+    position.openCost += m * amount;
+}
+
+void LOCCTPFillArithmetic::closePosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
+{
+    const double m = multiple;
+    const int volume = fill.volume;
+    if (fill.offset == LOCTradeOffsetType_CloseToday) {
+        position.openCost -= position.openAveragePrice * volume * m;
+        position.positionCost -= position.todayAveragePrice * volume * m;
+        position.todayVolume -= volume;
+    } else {
+        const int n = std::min(position.yesterdayVolume, volume);
+        if (position.yesterdayVolume > 0) {
+            position.yesterdayVolume -= n;
+            position.positionCost -= position.yesterdayAveragePrice * n * m;
+            position.openCost -= position.openAveragePrice * n * m;
+        }
+        const int r = volume - std::max(n, 0);
+        if (r > 0) {
+            position.todayVolume -= r;
+            position.positionCost -= position.todayAveragePrice * r * m;
+            position.openCost -= position.openAveragePrice * r * m;
+        }
+    }
+    position.position -= volume;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradeOrderStatusType.h"
+
+// How the family's order and fill book counts: an order's volumes and status
+// by an order return and by a fill, and a position's lots, averages and costs
+// by a fill. A broker may send the fill before the order return that counts
+// it, so an order keeps what its fills counted (volumeNotFilled) beside what
+// the returns say. Money amounts use the instrument's volume multiple.
+// Pure functions; any thread.
+class LOCCTPFillArithmetic
+{
+public:
+    // An order's traded and remaining volumes after a return counting
+    // returnTraded and returnRemaining: what the fills counted stands.
+    static void takeReturnVolumes(LOCOrderModel &order, int returnTraded, int returnRemaining);
+
+    // An order's status by one order return: refusal, cancellation and
+    // trigger by their codes, otherwise by its traded and remaining volumes.
+    static LOCTradeOrderStatusType returnStatus(char submitStatus, char orderStatus, int traded, int remaining);
+
+    // An order after one of its fills: average price, counted volumes and,
+    // unless it ended cancelled or refused, its status and status text.
+    static void applyFill(LOCOrderModel &order, const LOCTradeModel &fill);
+
+    // The direction of the position a closing fill of that direction closes.
+    static LOCTradeDirectionType closedDirection(LOCTradeDirectionType fillDirection);
+
+    // A position after an opening fill (a default position when there was
+    // none): today's lots and both averages move by the fill.
+    static void openPosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple);
+
+    // A position after a closing fill. Close-today takes today's lots; a
+    // plain close takes yesterday's first, the rest from today's.
+    static void closePosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple);
+};

@@ -1,0 +1,459 @@
+#pragma once
+
+// The list answers of LOCCTPSpi: funds, margin and commission rates, and the
+// order, trade and position lists, with the records they are built into.
+
+#include "localctp/family/LOCCTPSpi.h"
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info,
+                                               int requestId, bool isLast)
+{
+    if (!ctpObject)
+        return;
+    const LOCRequestIds::Answer answering(requestId);
+    const bool error = isErrorRspInfo(info);
+    const int state = ctpObject->state.load();
+    if (record == nullptr || error) {
+        LOG(ERROR) << QString("查询资金账户失败");
+        if (state == Adapter::StateLoggingIn)
+            waitingForAnswer = false;
+        else if (state == Adapter::StateReady)
+            // Without error information the answer carries no code of
+            // its own.
+            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+                     info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+        else
+            logState("OnRspQryTradingAccount", state);
+        return;
+    }
+    // A record in another currency is not the account's own funds: it
+    // is neither kept nor handed on, since an empty record would zero
+    // the funds the unit shows.
+    const bool counted = !Traits::fundsWithoutCurrencyOnly || record->CurrencyID[0] == 0;
+    LOCTradingAccountModel funds;
+    if (counted) {
+        funds = fundsOf(*record);
+        std::lock_guard<std::mutex> lock(dataMutex);
+        tradingAccount = funds;
+    }
+    LOG(DEBUG) << QString("接收到了查询资金账户应答");
+    // While logging in, a record in another currency does not end the
+    // wait for the account's own one (unless nothing more comes).
+    if (state == Adapter::StateLoggingIn && (counted || isLast))
+        waitingForAnswer = false;
+    else if (state == Adapter::StateReady) {
+        if (counted)
+            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
+    } else
+        logState("OnRspQryTradingAccount", state);
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record,
+                                                     RspInfo *info, int requestId, bool)
+{
+    if (!ctpObject)
+        return;
+    const LOCRequestIds::Answer answering(requestId);
+    const bool error = isErrorRspInfo(info);
+    const int state = ctpObject->state.load();
+    if (record == nullptr || error) {
+        LOG(ERROR) << QString("查询保证金率失败");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询保证金率失败的消息");
+        else if (state == Adapter::StateReady)
+            callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, LOCInstrumentMarginRateModel(),
+                     info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+        else
+            logState("OnRspQryInstrumentMarginRate", state);
+        return;
+    }
+    LOCInstrumentMarginRateModel rate;
+    rate.instrumentId = instrumentIdOf(*record);
+    rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+    rate.brokerId = idText(record->BrokerID);
+    rate.investorId = idText(record->InvestorID);
+    rate.hedge = LOCCTPAnswerRules::marginHedge(record->HedgeFlag);
+    rate.longMarginRatioByMoney = record->LongMarginRatioByMoney;
+    rate.longMarginRatioByVolume = record->LongMarginRatioByVolume;
+    rate.shortMarginRatioByMoney = record->ShortMarginRatioByMoney;
+    rate.shortMarginRatioByVolume = record->ShortMarginRatioByVolume;
+    rate.isRelative = record->IsRelative != 0;
+    LOG(DEBUG) << QString("接收到了查询保证金率的应答");
+    if (state == Adapter::StateLoggingIn)
+        LOG(ERROR) << QString("在尚在登录时收到了查询保证金率的消息");
+    else if (state == Adapter::StateReady)
+        callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, rate, 0, QString());
+    else
+        logState("OnRspQryInstrumentMarginRate", state);
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record,
+                                                         RspInfo *info, int requestId, bool)
+{
+    if (!ctpObject)
+        return;
+    const LOCRequestIds::Answer answering(requestId);
+    const bool error = isErrorRspInfo(info);
+    const int state = ctpObject->state.load();
+    if (record == nullptr || error) {
+        LOG(ERROR) << QString("查询手续费率失败");
+        if (state == Adapter::StateLoggingIn)
+            LOG(ERROR) << QString("在尚在登录时收到了查询手续费率失败的消息");
+        else
+            callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate,
+                     LOCInstrumentCommissionRateModel(), info ? info->ErrorID : -1,
+                     info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
+        return;
+    }
+    LOCInstrumentCommissionRateModel rate;
+    rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
+    rate.brokerId = idText(record->BrokerID);
+    rate.investorId = idText(record->InvestorID);
+    rate.openRatioByMoney = record->OpenRatioByMoney;
+    rate.openRatioByVolume = record->OpenRatioByVolume;
+    rate.closeRatioByMoney = record->CloseRatioByMoney;
+    rate.closeRatioByVolume = record->CloseRatioByVolume;
+    rate.closeTodayRatioByMoney = record->CloseTodayRatioByMoney;
+    rate.closeTodayRatioByVolume = record->CloseTodayRatioByVolume;
+    rate.exchangeId = idText(record->ExchangeID);
+    rate.investUnitId = idText(record->InvestUnitID);
+    rate.instrumentId = instrumentIdOf(*record);
+    LOG(DEBUG) << QString("接收到了查询手续费率的应答");
+    if (state == Adapter::StateLoggingIn)
+        LOG(ERROR) << QString("在尚在登录时收到了查询手续费率的消息");
+    else
+        callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, rate, 0, QString());
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int, bool isLast)
+{
+    if (!ctpObject)
+        return;
+    ordersDone = false;
+    const int state = ctpObject->state.load();
+    if (isErrorRspInfo(info))
+        return dropListAnswer(state, rawOrders, &LOCTraderCallbackBase::onRspQryOrder, info, "OnRspQryOrder");
+    std::unique_lock<std::mutex> lock(dataMutex);
+    if (record)
+        rawOrders.push_back(*record);
+    if (!isLast)
+        return;
+    orders.clear();
+    for (const typename Traits::OrderField &raw : rawOrders) {
+        if (raw.InstrumentID[0] == 0)
+            continue;
+        LOCOrderModel order = orderOf(raw);
+        order.sequence = orders.size() + 1;
+        orders.append(order);
+    }
+    rawOrders.clear();
+    LOCCTPAnswerRules::sortOrders(orders);
+    rebuildOrderIndex();
+    const QList<LOCOrderModel> kept = orders;
+    ordersDone = true;
+    lock.unlock();
+    if (state == Adapter::StateLoggingIn)
+        listsAnswered |= OrdersList;
+    endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int, bool isLast)
+{
+    if (!ctpObject)
+        return;
+    tradesDone = false;
+    const int state = ctpObject->state.load();
+    if (isErrorRspInfo(info))
+        return dropListAnswer(state, rawTrades, &LOCTraderCallbackBase::onRspQryTrade, info, "OnRspQryTrade");
+    std::unique_lock<std::mutex> lock(dataMutex);
+    if (record && record->InstrumentID[0] != 0)
+        rawTrades.push_back(*record);
+    if (!isLast)
+        return;
+    std::sort(rawTrades.begin(), rawTrades.end(),
+              [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
+                  return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
+              });
+    if (!rawTrades.empty()) {
+        trades.clear();
+        fillKeys.clear();
+        for (const typename Traits::TradeField &raw : rawTrades) {
+            fillKeys.insert(fillKeyOf(raw));
+            LOCTradeModel trade = tradeOf(raw);
+            trade.sequence = trades.size();
+            trades.append(trade);
+        }
+    }
+    rawTrades.clear();
+    const QList<LOCTradeModel> kept = trades;
+    tradesDone = true;
+    lock.unlock();
+    if (state == Adapter::StateLoggingIn)
+        listsAnswered |= TradesList;
+    endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info,
+                                                 int requestId, bool isLast)
+{
+    if (!ctpObject)
+        return;
+    const LOCRequestIds::Answer answering(requestId);
+    const int state = ctpObject->state.load();
+    if (isErrorRspInfo(info)) {
+        positionsDone = false;
+        dropListAnswer(state, rawPositions, &LOCTraderCallbackBase::onRspQryInvestorPosition, info, "OnRspQryInvestorPosition");
+        return;
+    }
+    std::unique_lock<std::mutex> lock(dataMutex);
+    if (record && record->InstrumentID[0] != 0) {
+        rawPositions.push_back(*record);
+        positionsDone = false;
+    }
+    if (!isLast)
+        return;
+    // Built outside the lock: the instrument table has its own.
+    std::vector<typename Traits::InvestorPositionField> answer;
+    answer.swap(rawPositions);
+    lock.unlock();
+    const QList<LOCInvestorPositionModel> built = positionsOf(answer);
+    lock.lock();
+    if (state == Adapter::StateLoggingIn) {
+        positions = built;
+    } else if (state == Adapter::StateReady) {
+        for (const LOCInvestorPositionModel &position : built)
+            mergeIntoPositions(position);
+    }
+    positionsDone = true;
+    lock.unlock();
+    if (state == Adapter::StateLoggingIn)
+        listsAnswered |= PositionsList;
+    endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
+                  "OnRspQryInvestorPosition");
+}
+
+// The positions an answer's records make, one per instrument and
+// direction, in the order of their first records.
+template <class Traits>
+QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
+    const std::vector<typename Traits::InvestorPositionField> &records) const
+{
+    std::vector<PositionGroup> groups;
+    for (const typename Traits::InvestorPositionField &record : records) {
+        const QString id = instrumentIdOf(record);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const PositionGroup &g) {
+            // Net and long both make a long entry: one group, so the
+            // book never holds two entries of one instrument and side.
+            return g.instrumentId == id && (g.posiDirection == '3') == (record.PosiDirection == '3');
+        });
+        if (group == groups.end()) {
+            PositionGroup added;
+            added.instrumentId = id;
+            added.posiDirection = record.PosiDirection;
+            added.hedgeFlag = record.HedgeFlag;
+            groups.push_back(added);
+            group = groups.end() - 1;
+        }
+        group->records.push_back(record);
+    }
+    QList<LOCInvestorPositionModel> built;
+    for (const PositionGroup &group : groups) {
+        LOCCTPAnswerRules::PositionSums sums;
+        LOCInvestorPositionModel position;
+        for (const typename Traits::InvestorPositionField &record : group.records) {
+            sums.position += record.Position;
+            sums.todayPosition += record.TodayPosition;
+            sums.openCost += record.OpenCost;
+            sums.positionCost += record.PositionCost;
+            position.closeProfit += record.CloseProfit;
+            position.positionProfit += record.PositionProfit;
+            position.commission += record.Commission;
+            position.margin += record.UseMargin;
+        }
+        if (sums.position <= 0)
+            continue;
+        bool found = false;
+        const InstrumentModel instrument =
+            MarketInstrumentManager::instance()->getInstrument(group.instrumentId, &found);
+        if (!found) {
+            // A real open position must not vanish from the client: it
+            // is kept, without the averages that need the multiple.
+            LOG(ERROR) << QString("无法获取合约%1的乘数，持仓照常保留，不计算均价").arg(group.instrumentId);
+        }
+        for (const typename Traits::InvestorPositionField &record : records) {
+            if (record.Position - record.TodayPosition > 0 && instrumentIdOf(record) == group.instrumentId) {
+                sums.preSettlementPrice = record.PreSettlementPrice;
+                break;
+            }
+        }
+        position.instrumentId = group.instrumentId;
+        position.direction = group.posiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+        position.hedge = LOCCTPAnswerRules::positionHedge(group.hedgeFlag);
+        position.position = sums.position;
+        position.todayVolume = sums.todayPosition;
+        position.yesterdayVolume = sums.position - sums.todayPosition;
+        LOCCTPAnswerRules::applyAverages(sums, found ? instrument.volumeMultiple : 0, position);
+        position.positionCost = sums.positionCost;
+        position.openCost = sums.openCost;
+        position.lastPrice = group.records.front().SettlementPrice;
+        position.optionMarketValue = 0.0;
+        position.exchangeRate = 1.0;
+        built.append(position);
+    }
+    return built;
+}
+
+// A copy of the first order with that exchange order id; a default order
+// when there is none. The caller holds dataMutex.
+template <class Traits>
+LOCOrderModel LOCCTPSpi<Traits>::findOrderModel(const QString &orderSysId) const
+{
+    for (const LOCOrderModel &order : orders) {
+        if (order.orderSysId == orderSysId)
+            return order;
+    }
+    return LOCOrderModel();
+}
+
+// The funds of one record.
+template <class Traits>
+LOCTradingAccountModel LOCCTPSpi<Traits>::fundsOf(const typename Traits::TradingAccountField &record)
+{
+    LOCTradingAccountModel funds;
+    funds.accountId = idText(record.AccountID);
+    funds.tradingDay = idText(record.TradingDay);
+    funds.currencyId = idText(record.CurrencyID);
+    funds.deposit = record.Deposit;
+    funds.withdraw = record.Withdraw;
+    funds.staticEquity = (record.Deposit + record.PreBalance) - record.Withdraw;
+    funds.positionProfit = record.PositionProfit;
+    funds.closeProfit = record.CloseProfit;
+    funds.commission = record.Commission;
+    funds.dynamicEquity =
+        funds.staticEquity + record.CloseProfit + record.PositionProfit - record.Commission + record.CashIn;
+    funds.currMargin = record.CurrMargin;
+    funds.frozenMargin = record.FrozenMargin;
+    funds.frozenCash = record.FrozenCash;
+    funds.frozenCommission = record.FrozenCommission;
+    funds.available = record.Available;
+    const std::optional<double> ratio = LOCCTPAnswerRules::riskRatio(record.CurrMargin, funds.dynamicEquity);
+    funds.hasRiskRatio = ratio.has_value();
+    funds.riskRatio = ratio.value_or(0.0);
+    funds.cashIn = record.CashIn;
+    funds.optionMarketValue = 0.0;
+    return funds;
+}
+
+template <class Traits>
+LOCOrderModel LOCCTPSpi<Traits>::orderOf(const typename Traits::OrderField &record) const
+{
+    LOCOrderModel order;
+    const QString orderRef = idText(record.OrderRef);
+    order.orderKey = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
+    order.instrumentId = instrumentIdOf(record);
+    order.direction = LOCCTPAnswerRules::direction(record.Direction);
+    order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
+    order.hedge = LOCCTPAnswerRules::orderHedge(record.CombHedgeFlag[0]);
+    order.limitPrice = record.LimitPrice;
+    takeInsertTime(order, record);
+    order.volume = record.VolumeTotalOriginal;
+    // A listed order carries what it filled: a finished order listed
+    // after a reconnect must not read as filled with nothing.
+    order.volumeTraded = record.VolumeTraded;
+    order.volumeRemaining = record.VolumeTotal;
+    order.volumeNotFilled = record.VolumeTotal;
+    // A vendor without the touched rule classes a touched order by its
+    // volumes.
+    const char listed = !Traits::touchedOrdersKept && record.OrderStatus == 'c' ? 0 : record.OrderStatus;
+    order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, listed, record.VolumeTotal,
+                                                  record.VolumeTotalOriginal);
+    order.statusMessage = brokerText(record.StatusMsg);
+    order.isOwnSession = record.SessionID == loginSessionId;
+    order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+    order.orderSysId = idText(record.OrderSysID);
+    order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record.ContingentCondition);
+    order.stopPrice = record.StopPrice;
+    order.priceType = LOCCTPAnswerRules::priceType(record.OrderPriceType);
+    return order;
+}
+
+// A listed fill names its order by the kept order of its exchange id.
+// The caller holds dataMutex.
+template <class Traits>
+LOCTradeModel LOCCTPSpi<Traits>::tradeOf(const typename Traits::TradeField &record) const
+{
+    LOCTradeModel trade = fillOf(record);
+    const LOCOrderModel order = findOrderModel(trade.orderSysId);
+    if (order.orderKey.isEmpty())
+        LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+    trade.orderKey = order.orderKey;
+    return trade;
+}
+
+// A list answer that failed: its records so far do not join the next
+// answer; the unit hears the error with an empty list.
+template <class Traits>
+template <class Raw, class Result>
+void LOCCTPSpi<Traits>::dropListAnswer(
+    int state, std::vector<Raw> &raw,
+    void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString), RspInfo *info,
+    const char *answer)
+{
+    {
+        std::lock_guard<std::mutex> lock(dataMutex);
+        raw.clear();
+    }
+    endListAnswer(state, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
+}
+
+// The end of a list answer: while logging in it ends the post-login
+// wait, when ready the unit hears it.
+template <class Traits>
+template <class Result>
+void LOCCTPSpi<Traits>::endListAnswer(
+    int state, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+    const QList<Result> &list, int errorId, const QString &text, const char *answer)
+{
+    if (state == Adapter::StateLoggingIn)
+        waitingForAnswer = false;
+    else if (state == Adapter::StateReady)
+        callBack(operation, list, errorId, text);
+    else
+        logState(answer, state);
+}
+
+// A refreshed position updates its kept entry; one the book lacks is
+// taken in, as the broker's list is the truth. The caller holds
+// dataMutex.
+template <class Traits>
+void LOCCTPSpi<Traits>::mergeIntoPositions(const LOCInvestorPositionModel &position)
+{
+    const int index = indexOfPosition(position.direction, position.instrumentId);
+    if (index < 0) {
+        LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
+                          .arg(position.instrumentId)
+                          .arg(static_cast<int>(position.direction))
+                          .arg(position.position);
+        positions.append(position);
+        return;
+    }
+    LOCInvestorPositionModel &kept = positions[index];
+    kept.openAveragePrice = position.openAveragePrice;
+    kept.todayAveragePrice = position.todayAveragePrice;
+    kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
+    kept.position = position.position;
+    kept.todayVolume = position.todayVolume;
+    kept.yesterdayVolume = position.yesterdayVolume;
+    kept.closeProfit = position.closeProfit;
+    kept.positionProfit = position.positionProfit;
+    kept.positionCost = position.positionCost;
+    kept.openCost = position.openCost;
+    kept.commission = position.commission;
+    kept.margin = position.margin;
+}
