@@ -32,10 +32,8 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalQuoteUpdate, this, &BaseStrategy::doQuoteUpdate);
     connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
-    if (ownThread) {
+    if (ownThread)
         moveToThread(&thread);
-        thread.start();
-    }
 }
 
 BaseStrategy::~BaseStrategy()
@@ -78,6 +76,13 @@ void BaseStrategy::setRandomSource(RandomSource source)
 void BaseStrategy::setClock(Clock source)
 {
     clock = std::move(source);
+}
+
+void BaseStrategy::launch()
+{
+    if (ownThread && !thread.isRunning())
+        thread.start();
+    emit signalStart();
 }
 
 LOCTradeCommandCallback BaseStrategy::trackedCallback(const LOCTradeCommandCallback &callback)

@@ -24,8 +24,10 @@
 // (start, pause, stop), the order numbering, the price bases and the rules
 // the strategies share for tracking, re-sending and counting their orders.
 //
-// Threads: the object lives on a thread of its own (started by the
-// constructor); its timer, its step and every slot run there. The manager
+// Threads: the object lives on a thread of its own, which launch() starts
+// once the creating thread has set the strategy up: the thread's start hands
+// that set-up over, so nothing of it crosses in Qt's event queue. Its timer,
+// its step and every slot run there. The manager
 // reads the record through modelCopy()/status() and the two flags from its
 // own thread: the strategy's thread writes the record only under
 // modelMutex, and reads it without the lock (it is the only writer).
@@ -49,7 +51,7 @@ public:
     static constexpr int standingMark = 100000000;
 
     // Without an own thread the object stays on the creating thread (tests
-    // drive the step themselves).
+    // drive the step themselves). The own thread starts with launch().
     explicit BaseStrategy(IStrategyContext *context, bool ownThread = true);
     ~BaseStrategy() override;
 
@@ -67,6 +69,9 @@ public:
     virtual bool parseParam() = 0;
     // One step; the 1000 ms timer runs it while the strategy runs.
     virtual void step() = 0;
+    // Starts the strategy once it is set up and its parameters are read,
+    // from the creating thread: its own thread begins, and doStart runs there.
+    void launch();
 
     // Wraps a completion of a request made on the strategy's thread: the
     // thread is kept alive until every such completion has run.

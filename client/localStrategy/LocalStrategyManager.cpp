@@ -116,18 +116,15 @@ void LocalStrategyManager::stopOwnThread()
     // Strategies stop with the other threads at exit, while the trader data
     // and the trade engine they call are still there.
     StopAllStrategy();
-    // The table timer belongs to the manager's thread and ends there.
-    if (isRunningOnOwnThread() && QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (tableTimerId >= 0)
-                    killTimer(tableTimerId);
-                tableTimerId = -1;
-            },
-            Qt::BlockingQueuedConnection);
-    }
     ThreadedManager::stopOwnThread();
+}
+
+void LocalStrategyManager::ownThreadFinishing()
+{
+    // The table timer belongs to the manager's thread and ends there.
+    if (tableTimerId >= 0)
+        killTimer(tableTimerId);
+    tableTimerId = -1;
 }
 
 void LocalStrategyManager::init()
@@ -385,7 +382,7 @@ void LocalStrategyManager::doAddStrategy(StrategyModel model)
     }
     if (strategy->parseParam()) {
         emit signalAddTableWidget(strategy->modelCopy());
-        emit strategy->signalStart();
+        strategy->launch();
     } else {
         LOG(INFO) << QStringLiteral("策略提交失败，清检查参数是否正确！");
         LogManager::instance()->addLog(1, QStringLiteral("策略提交失败，清检查参数是否正确！"));

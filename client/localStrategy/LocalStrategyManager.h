@@ -127,6 +127,7 @@ private slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    void ownThreadFinishing() override;
 
 private:
     TraderDataManager *traderData();

@@ -1,6 +1,7 @@
 #include "localStrategy/LocalStrategyManager.h"
 #include "localStrategy/straIceBerg.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <mutex>
 
 namespace {
 // A manager of its own over its own trader data, with reference data, quote
@@ -53,9 +55,14 @@ public:
                                          const QStringList &) {
             registrations << QStringLiteral("+%1 -%2").arg(added.join(','), stale.join(','));
         };
+        // The completion comes back on the requesting thread, as the trade
+        // engine's does.
         services.placeOrder = [this](const strategyOrder &order, LOCTradeCommandCallback callback) {
+            auto *command = new LOCTradeCommandBase;
+            LOCCallbackWrapper::attach(command, std::move(callback));
+            std::lock_guard<std::mutex> lock(placedMutex);
             placed.append(order);
-            callbacks.push_back(std::move(callback));
+            pending.push_back(command);
         };
         services.randomSource = [] { return 0u; };
         services.ownThreads = ownThreads;
@@ -66,7 +73,7 @@ public:
     ~LocalStrategyManagerTest() override
     {
         // Completions the test never gave still hold their strategies' threads.
-        while (!callbacks.empty())
+        while (pendingCount() > 0)
             complete(0);
         manager.reset();
     }
@@ -92,13 +99,29 @@ public:
         manager->onSimpleQuotePushed(quote);
     }
 
+    // Completes the oldest placed order on the thread that placed it.
     void complete(int result)
     {
-        LOCTradeCommandCallback callback = std::move(callbacks.front());
-        callbacks.pop_front();
-        LOCTradeCommandBase command;
-        command.result = result;
-        callback(&command);
+        LOCTradeCommandBase *command = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(placedMutex);
+            command = pending.front();
+            pending.pop_front();
+        }
+        command->result = result;
+        command->callbackWrapper->complete();
+    }
+
+    QList<strategyOrder> placedOrders()
+    {
+        std::lock_guard<std::mutex> lock(placedMutex);
+        return placed;
+    }
+
+    size_t pendingCount()
+    {
+        std::lock_guard<std::mutex> lock(placedMutex);
+        return pending.size();
     }
 
     bool shown(const QString &text)
@@ -124,8 +147,10 @@ public:
     bool hasInstrument = true;
     bool hasProduct = true;
     QStringList registrations;
+    // Placed on the strategies' threads, read and completed on the test's.
+    std::mutex placedMutex;
     QList<strategyOrder> placed;
-    std::deque<LOCTradeCommandCallback> callbacks;
+    std::deque<LOCTradeCommandBase *> pending;
     std::unique_ptr<LocalStrategyManager> manager;
 };
 } // namespace
@@ -202,7 +227,7 @@ TEST_F(LocalStrategyManagerTest, OrderChecksStopTheStrategyWithTheirReason)
         EXPECT_EQ(manager->strategyById(id)->status(), StrategyStatus_Stopped);
         ++id;
     }
-    EXPECT_TRUE(placed.isEmpty());
+    EXPECT_TRUE(placedOrders().isEmpty());
 }
 
 TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrategy)
@@ -212,10 +237,11 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     pushQuote();
     manager->strategyById(0)->step();
     manager->strategyById(1)->step();
-    ASSERT_EQ(placed.size(), 2);
-    EXPECT_EQ(placed[0].price, 3501);
-    EXPECT_EQ(placed[0].volume, 2);
-    EXPECT_TRUE(shown(QStringLiteral("策略报单：%1 ; rb2405 3501 48 48 2 手 账号：acc7").arg(placed[0].orderNo)));
+    const QList<strategyOrder> sent = placedOrders();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].price, 3501);
+    EXPECT_EQ(sent[0].volume, 2);
+    EXPECT_TRUE(shown(QStringLiteral("策略报单：%1 ; rb2405 3501 48 48 2 手 账号：acc7").arg(sent[0].orderNo)));
 
     complete(-2);
     EXPECT_TRUE(strategyLogged(0, QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略")));
@@ -227,14 +253,14 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     order.orderRef = 12345;
     manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
                         QStringLiteral("x"), order);
-    order.orderRef = placed[0].orderNo;
+    order.orderRef = sent[0].orderNo;
     manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
                         QStringLiteral("x"), order);
     EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
-    order.orderRef = placed[1].orderNo;
+    order.orderRef = sent[1].orderNo;
     manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 30,
                         QStringLiteral("资金不足"), order);
-    EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(placed[1].orderNo)));
+    EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(sent[1].orderNo)));
 }
 
 TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)
@@ -284,12 +310,12 @@ TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEn
     manager->addStrategy(model);
     ASSERT_TRUE(waitFor([&] { return manager->heldQuoteIds() == QStringList{"rb2405"}; }));
     pushQuote();
-    ASSERT_TRUE(waitFor([&] { return !placed.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !placedOrders().isEmpty(); }));
     QPointer<BaseStrategy> strategy = manager->strategyById(0);
     complete(0);
     LOCOrderModel order;
     order.orderKey = QStringLiteral("k1");
-    order.orderRef = placed[0].orderNo;
+    order.orderRef = placedOrders()[0].orderNo;
     order.tradeId = QStringLiteral("7");
     order.volume = 2;
     order.status = LOCTradeOrderStatusType_AllTraded;

@@ -7,9 +7,7 @@
 #include "util/GuiThreadAffinity.h"
 
 #include <QMutexLocker>
-#include <QReadLocker>
 #include <QStringList>
-#include <QWriteLocker>
 
 #include <easylogging++.h>
 
@@ -148,13 +146,13 @@ qint32 MarketInstrumentManager::categoryOfProductClass(const QString &productCla
 template <class Table>
 void MarketInstrumentManager::replace(Table &member, const Table &table)
 {
-    QWriteLocker lock(&m_lock);
+    std::lock_guard<std::shared_mutex> lock(m_lock);
     member = table;
 }
 
 void MarketInstrumentManager::setInstruments(const QList<InstrumentModel> &instruments)
 {
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     QMap<QString, InstrumentModel> table = m_instruments;
     QMap<QString, QStringList> optionProducts;
     for (const InstrumentModel &instrument : instruments) {
@@ -174,7 +172,7 @@ void MarketInstrumentManager::setInstruments(const QList<InstrumentModel> &instr
     // once per prefix, with its latest record.
     const QMap<QString, QList<InstrumentModel>> index = buildPrefixIndex(table);
     {
-        QWriteLocker lock(&m_lock);
+        std::lock_guard<std::shared_mutex> lock(m_lock);
         m_instruments = table;
         m_instrumentPrefixIndex = index;
     }
@@ -183,7 +181,7 @@ void MarketInstrumentManager::setInstruments(const QList<InstrumentModel> &instr
 
 InstrumentModel MarketInstrumentManager::getInstrument(const QString &instrumentID, bool *found) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     const auto instrument = m_instruments.constFind(instrumentID);
     const bool held = instrument != m_instruments.constEnd();
     if (found)
@@ -267,7 +265,7 @@ QList<InstrumentModel> MarketInstrumentManager::getInstrumentsByProduct(const QS
 
 void MarketInstrumentManager::setMainInstruments(const QList<InstrumentModel> &instruments, bool outer)
 {
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     replace(m_mainInstruments, replaceMarket(m_mainInstruments, instruments, outer));
 }
 
@@ -278,7 +276,7 @@ QList<InstrumentModel> MarketInstrumentManager::getMainInstruments(bool outer) c
 
 void MarketInstrumentManager::setSubMainInstruments(const QList<InstrumentModel> &instruments, bool outer)
 {
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     replace(m_subMainInstruments, replaceMarket(m_subMainInstruments, instruments, outer));
 }
 
@@ -286,7 +284,7 @@ void MarketInstrumentManager::setNightInstruments(const QList<InstrumentModel> &
 {
     QMap<QString, InstrumentModel> table;
     storeById(table, instruments);
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     replace(m_nightInstruments, table);
 }
 
@@ -295,7 +293,7 @@ QList<InstrumentModel> MarketInstrumentManager::getNightMainInstruments() const
     QMap<QString, InstrumentModel> night;
     QMap<QString, InstrumentModel> main;
     {
-        QReadLocker lock(&m_lock);
+        std::shared_lock<std::shared_mutex> lock(m_lock);
         night = m_nightInstruments;
         main = m_mainInstruments;
     }
@@ -311,14 +309,14 @@ void MarketInstrumentManager::setContinuousMainInstruments(const QList<Instrumen
 {
     QMap<QString, InstrumentModel> table;
     storeById(table, instruments);
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     replace(m_continuousMainInstruments, table);
 }
 
 void MarketInstrumentManager::addCustomInstrument(const QString &instrumentID)
 {
     {
-        QMutexLocker writer(&m_writeMutex);
+        std::lock_guard<std::mutex> writer(m_writeMutex);
         const auto instrument = m_instruments.constFind(instrumentID);
         if (m_customInstruments.contains(instrumentID) || instrument == m_instruments.constEnd())
             return;
@@ -336,7 +334,7 @@ void MarketInstrumentManager::addCustomInstrument(const QString &instrumentID)
 bool MarketInstrumentManager::removeCustomInstrument(const QString &instrumentID)
 {
     {
-        QMutexLocker writer(&m_writeMutex);
+        std::lock_guard<std::mutex> writer(m_writeMutex);
         if (!m_customInstruments.contains(instrumentID))
             return false;
         if (!LocalDBManager::instance()->deleteCustomInstrument(instrumentID))
@@ -356,7 +354,7 @@ QList<InstrumentModel> MarketInstrumentManager::getCustomInstruments() const
 
 void MarketInstrumentManager::loadCustomInstruments()
 {
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     QMap<QString, InstrumentModel> custom;
     const QList<CustomInstrument> rows = LocalDBManager::instance()->getCustomInstrument();
     for (const CustomInstrument &row : rows) {
@@ -386,54 +384,54 @@ QList<InstrumentModel> MarketInstrumentManager::getInstrumentListContaining(cons
 
 void MarketInstrumentManager::setCurrentInstrumentList(const QList<InstrumentModel> &instruments)
 {
-    QMutexLocker writer(&m_writeMutex);
+    std::lock_guard<std::mutex> writer(m_writeMutex);
     replace(m_currentInstrumentList, instruments);
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::instruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_instruments;
 }
 
 QMap<QString, QList<InstrumentModel>> MarketInstrumentManager::instrumentPrefixIndex() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_instrumentPrefixIndex;
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::mainInstruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_mainInstruments;
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::subMainInstruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_subMainInstruments;
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::nightInstruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_nightInstruments;
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::continuousMainInstruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_continuousMainInstruments;
 }
 
 QMap<QString, InstrumentModel> MarketInstrumentManager::customInstruments() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_customInstruments;
 }
 
 QList<InstrumentModel> MarketInstrumentManager::currentInstrumentList() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_currentInstrumentList;
 }

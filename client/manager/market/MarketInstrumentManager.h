@@ -5,12 +5,12 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 
 #include <functional>
+#include <mutex>
+#include <shared_mutex>
 
 // The process-wide table of every instrument the market-data servers list,
 // domestic and overseas in one key space (overseas ids carry ".exchange"),
@@ -117,8 +117,8 @@ private:
     template <class Table>
     void replace(Table &member, const Table &table);
 
-    mutable QReadWriteLock m_lock;
-    QMutex m_writeMutex;
+    mutable std::shared_mutex m_lock;
+    std::mutex m_writeMutex;
     QMap<QString, InstrumentModel> m_instruments;
     QMap<QString, QList<InstrumentModel>> m_instrumentPrefixIndex;
     QMap<QString, InstrumentModel> m_mainInstruments;

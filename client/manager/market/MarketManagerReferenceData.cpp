@@ -29,10 +29,10 @@
 #include "message/market/MarketGetOuterProductMessage.h"
 #include "message/market/MarketGetProductMessage.h"
 #include "message/market/HttpCommUtil.h"
+#include "util/PooledTask.h"
 
 #include <QFutureInterface>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <easylogging++.h>
 
@@ -168,7 +168,7 @@ void MarketManager::threadGetInstrument()
     QFutureInterface<void> task;
     task.reportStarted();
     instrumentLoadWatcher->setFuture(task.future());
-    QThreadPool::globalInstance()->start([this, task]() mutable {
+    PooledTask::start([this, task]() mutable {
         if (!task.isCanceled())
             getInstrumentListsTask();
         task.reportFinished();
