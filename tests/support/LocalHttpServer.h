@@ -44,6 +44,7 @@ public:
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
+    ~LocalHttpServer() override;
 
     // Listens on a free port; false when no port could be had.
     bool start();
