@@ -1,6 +1,7 @@
 #include "AutoStopLossEngineFixture.h"
 
 #include "model/PositionModelChangeType.h"
+#include "support/ThreadCall.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -31,7 +32,7 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
             const float last = 4000 + float(i % 12 < 6 ? i % 12 : 12 - i % 12);
             engine->onSimpleQuotePushed(quote(last, last - 1, last + 1, "m2405"));
             // Paced by the engine: the next quote once this one was taken.
-            QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
+            ThreadCall::run(engine.get(), [] {});
         }
     });
     // At least until a stop has fired in the middle of the updates.

@@ -4,6 +4,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
+#include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
 #include <QCoreApplication>
@@ -33,9 +34,6 @@ public:
     }
 
 public slots:
-    // Invoked across threads only to wait for the engine's queue.
-    void noop() {}
-
     void onState(int id, LocalCondOrderState state)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -148,13 +146,14 @@ protected:
     }
 
     // Waits until the engine's thread has handled everything sent to it.
-    void sync() { QMetaObject::invokeMethod(reports.get(), "noop", Qt::BlockingQueuedConnection); }
+    void sync() { ThreadCall::run(reports.get(), [] {}); }
 
     // One check at that time, and the trade engine's answers it brought.
     void tick(const char *isoTime)
     {
         setNow(isoTime);
-        QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection);
+        QObject *engine = manager.get();
+        ThreadCall::run(engine, [engine] { QMetaObject::invokeMethod(engine, "checkTimeCondOrders"); });
         sync();
     }
 

@@ -8,6 +8,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/ThreadCall.h"
 #include "support/WaitFor.h"
 
 #include <QProcess>
@@ -108,17 +109,15 @@ public:
     }
 
     // Answers a held request on the engine's thread, as the trade engine's
-    // callback wrapper does. The answer crosses under the port's mutex, so
-    // a race detector sees the hand-over.
+    // callback wrapper does.
     void answer(QObject *engine, int index, int result)
     {
+        LOCTradeCommandCallback callback;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            pending = {requests.at(index).callback, result};
+            callback = requests.at(index).callback;
         }
-        answering().store(this, std::memory_order_release);
-        QMetaObject::invokeMethod(engine, [] { answering().load(std::memory_order_acquire)->completePending(); },
-                                  Qt::BlockingQueuedConnection);
+        ThreadCall::run(engine, [callback, result] { complete(callback, result); });
     }
 
     // Forgets every request and answers orders at once with success again.
@@ -134,22 +133,6 @@ public:
     std::atomic<int> cancelAnswer{holdAnswer};
 
 private:
-    static std::atomic<FakeOrderPort *> &answering()
-    {
-        static std::atomic<FakeOrderPort *> port{nullptr};
-        return port;
-    }
-
-    void completePending()
-    {
-        std::pair<LOCTradeCommandCallback, int> answer;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            answer = pending;
-        }
-        complete(answer.first, answer.second);
-    }
-
     static void complete(const LOCTradeCommandCallback &callback, int result)
     {
         LOCTradeCommandBase command;
@@ -169,7 +152,6 @@ private:
 
     std::mutex mutex;
     std::vector<Request> requests;
-    std::pair<LOCTradeCommandCallback, int> pending;
 };
 
 // An engine on its own thread over a temporary client.sqlite, reference data
@@ -324,7 +306,7 @@ public:
     void drain()
     {
         for (int round = 0; round < 3; ++round)
-            QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
+            ThreadCall::run(engine.get(), [] {});
     }
 
     // What the broker answers about an order the engine sent, as the trade

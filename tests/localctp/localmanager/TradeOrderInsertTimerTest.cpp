@@ -3,6 +3,7 @@
 #include "localctp/localmanager/TradeOrderInsertTimer.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "support/LogCapture.h"
+#include "support/ThreadCall.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     void tick(int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            QMetaObject::invokeMethod(timer.get(), "timerTriggered", Qt::BlockingQueuedConnection);
+            ThreadCall::run(timer.get(), [t = timer.get()] { QMetaObject::invokeMethod(t, "timerTriggered"); });
     }
 
     bool queue(const QString &instrumentId, double price, int delayType, int delayValue, qint64 id = accountId)

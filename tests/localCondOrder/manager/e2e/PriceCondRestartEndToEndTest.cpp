@@ -1,6 +1,7 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "message/market/MarketMessageBase.h"
+#include "support/ThreadCall.h"
 
 #include <atomic>
 
@@ -63,7 +64,7 @@ protected:
         market->registQuote(&counter, QuoteRegistType_DeregistSimple, false, {QStringLiteral("rb2405")},
                             [](MarketMessageBase *) {});
         // The engine has had every quote handed to it before these.
-        QMetaObject::invokeMethod(engine.get(), [] {}, Qt::BlockingQueuedConnection);
+        ThreadCall::run(engine.get(), [] {});
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "support/LogCapture.h"
+#include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
 // A time order that sells the demo account's three long rb2405 lots at the
@@ -60,7 +61,11 @@ protected:
     }
 
     // One check of the engine, on its thread.
-    void check() { QMetaObject::invokeMethod(timeEngine.get(), "checkTimeCondOrders", Qt::BlockingQueuedConnection); }
+    void check()
+    {
+        QObject *engine = timeEngine.get();
+        ThreadCall::run(engine, [engine] { QMetaObject::invokeMethod(engine, "checkTimeCondOrders"); });
+    }
 
     QString row() const { return sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")); }
 
