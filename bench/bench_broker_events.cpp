@@ -116,7 +116,8 @@ void newFill(benchmark::State &state)
     BookedAccount<Adapter> &account = bookedAccount<Adapter>();
     static int tradeId = kBooked;
     for (auto _ : state) {
-        auto record = account.fill(tradeId % kBooked + 1, ++tradeId);
+        const int id = ++tradeId;
+        auto record = account.fill(id % kBooked + 1, id);
         account.spi.OnRtnTrade(&record);
     }
     state.SetItemsProcessed(state.iterations());

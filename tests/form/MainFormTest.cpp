@@ -470,10 +470,11 @@ void expectWholeTabs(QTabWidget *tabs)
     for (int i = 0; i < bar->count(); ++i) {
         const QRect tab = bar->tabRect(i);
         EXPECT_TRUE(bar->rect().contains(tab)) << tabs->objectName().toStdString() << " " << i;
-        if (QWidget *corner = tabs->cornerWidget())
+        if (QWidget *corner = tabs->cornerWidget()) {
             EXPECT_FALSE(tab.translated(bar->pos()).intersects(corner->geometry()))
                 << bar->tabText(i).toStdString() << " " << tab.x() << "+" << tab.width() << " corner "
                 << corner->x() << " bar " << bar->x();
+        }
     }
 }
 

@@ -148,8 +148,9 @@ TEST(TraderDataTest, OrderIndexFindsTheFirstOrderOfAKeyThroughFrontInsertions)
         SCOPED_TRACE(c.key);
         const int index = data.indexOfOrder(QString::fromLatin1(c.key));
         EXPECT_EQ(index, c.index);
-        if (index >= 0)
+        if (index >= 0) {
             EXPECT_EQ(data.orders.at(index).orderKey, QString::fromLatin1(c.key));
+        }
     }
     EXPECT_EQ(data.orderCount, 7);
     EXPECT_EQ(data.cancelCount, 2);

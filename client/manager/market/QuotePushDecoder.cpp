@@ -550,7 +550,7 @@ bool QuotePushDecoder::finishPayload()
         id.length += utf16Of(m_exchange, id.data + id.length);
     }
     m_instrumentID.resize(id.length);
-    std::memcpy(m_instrumentID.data(), id.data, size_t(id.length) * sizeof(char16_t));
+    std::memcpy(static_cast<void *>(m_instrumentID.data()), id.data, size_t(id.length) * sizeof(char16_t));
 
     // "hh:mm:ss", read position-wise like the message class.
     m_hour = m_minute = m_second = 0;

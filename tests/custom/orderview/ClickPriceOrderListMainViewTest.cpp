@@ -180,8 +180,9 @@ TEST(ClickPriceOrderListMainViewTest, WorkingOrdersAreKeyedByInstrumentSideAndPr
             EXPECT_EQ(found, ladder.view()->workingOrderMap.constEnd()) << c.id;
         else
             ASSERT_NE(found, ladder.view()->workingOrderMap.constEnd()) << c.id;
-        if (c.remaining >= 0)
+        if (c.remaining >= 0) {
             EXPECT_EQ(found->volumeRemaining, c.remaining) << c.id;
+        }
     }
     EXPECT_EQ(ladder.view()->workingOrderMap.size(), 3);
 }

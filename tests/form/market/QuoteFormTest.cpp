@@ -59,12 +59,12 @@ TEST_F(QuoteFormTest, OpeningPagePerMarket)
     const Case cases[] = {
         {0, 0,
          {"selectFutures", "custom", "main", "night", "CFFEX", "DCE", "SHFE", "tlDCE", "tlCZCE", "tlGFEX"},
-         "main", {"qd2601", "qf2601"}, 0},
+         "main", {"qd2601", "qf2601"}, 0, {}},
         {1, 1, {"selectOption", "custom", "CFFEX", "DCE", "SHFE"}, "CFFEX", {"qfo2601C100"}, 0, {"qfo"}},
-        {6, 6, {"selectOuter", "custom", "mainOuter", "NYMEX"}, "mainOuter", {"qfCL2601.NYMEX"}, 0},
+        {6, 6, {"selectOuter", "custom", "mainOuter", "NYMEX"}, "mainOuter", {"qfCL2601.NYMEX"}, 0, {}},
         // Opened on a chart: nothing is loaded until the first backQuote.
         {0, 2, {"selectFutures", "custom", "main", "night", "CFFEX", "DCE", "SHFE", "tlDCE", "tlCZCE", "tlGFEX"},
-         QString(), {}, 1},
+         QString(), {}, 1, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.market * 10 + c.showType);

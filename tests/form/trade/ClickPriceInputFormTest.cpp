@@ -139,10 +139,12 @@ TEST_F(ClickPriceInputFormTest, RegistrationFollowsTheMarketStatus)
     for (const auto &step : steps) {
         QSignalSpy finished(window.get(), &ClickPriceInputForm::quoteJobFinished);
         window->slotQuoteManagetStatusChanged(step.status);
-        if (step.select)
+        if (step.select) {
             ASSERT_TRUE(window->setCurrentInstrument(step.select));
-        if (!step.calls.isEmpty())
+        }
+        if (!step.calls.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+        }
         EXPECT_EQ(window->quoteRegistered, step.registered) << step.status;
         EXPECT_EQ(window->reregisterPending, step.pending) << step.status;
         EXPECT_EQ(calls.takeCalls(), step.calls) << step.status;

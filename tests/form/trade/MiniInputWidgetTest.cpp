@@ -142,7 +142,7 @@ protected:
         InstrumentModel listed = rebar();
         instruments.setInstruments({listed});
         widget = std::make_unique<MiniInputWidget>(
-            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, &traders, &engine});
+            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, &traders, &engine, {}, {}});
         widget->askYesNo = [this](const QString &text) {
             asked << text;
             return true;

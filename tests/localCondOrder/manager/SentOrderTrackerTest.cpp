@@ -47,8 +47,9 @@ TEST(SentOrderTrackerTest, LiveReports)
         for (const bool answeredFirst : {true, false}) {
             SentOrderTracker tracker;
             tracker.track(sell, 20240103, false);
-            if (answeredFirst)
+            if (answeredFirst) {
                 EXPECT_EQ(tracker.accepted(77).outcome, SentOrderOutcome::Pending);
+            }
             const auto now = tracker.report(c.tradeId, c.order, SentOrderOutcome::ofReturn(c.order));
             if (answeredFirst) {
                 EXPECT_EQ(now ? now->second.outcome : SentOrderOutcome::Pending, c.outcome);

@@ -120,8 +120,9 @@ TYPED_TEST(LOCCTPAdapterRequestTest, LoginRequestsFromId100WithoutSecretsInTheLo
 
     // Routine lines: the fixed text, or the name and values for vendors that
     // log them.
-    if (TypeParam::Traits::logsRequestValues)
+    if (TypeParam::Traits::logsRequestValues) {
         EXPECT_EQ(log.count(QString("reqUserLogin|%1%2|%1").arg(this->user(), this->brokerId())), 1);
+    }
     if (TypeParam::Traits::logsRequestValues) {
         EXPECT_EQ(log.count(QString("reqAuthenticate|%1|%2|%1|simulator_app|******|vorbek")
                                 .arg(this->user(), this->brokerId())),

@@ -273,8 +273,9 @@ TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
             const LOCLoginAccountInfo info = this->callback.lastInfo();
             EXPECT_FALSE(info.tradingAccount.tradingDay.isEmpty());
             EXPECT_TRUE(info.tradingAccount.hasRiskRatio);
-            if (DemoAccount<TypeParam>::holdsPositions)
+            if (DemoAccount<TypeParam>::holdsPositions) {
                 EXPECT_FALSE(info.positions.isEmpty());
+            }
             for (const LOCInvestorPositionModel &position : info.positions)
                 EXPECT_GT(position.openAveragePrice, 0.0) << qPrintable(position.instrumentId);
         }

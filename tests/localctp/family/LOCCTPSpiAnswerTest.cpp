@@ -315,8 +315,9 @@ TYPED_TEST(LOCCTPSpiAnswerTest, RatesReachTheUnitByState)
         this->spi.OnRspQryInstrumentMarginRate(&margin, nullptr, 1, true);
         this->spi.OnRspQryInstrumentCommissionRate(&commission, nullptr, 1, true);
         EXPECT_EQ(this->callback.calls, c.calls);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(log.count(QString::fromUtf8(c.logged)), 1);
+        }
     }
     const LOCInstrumentMarginRateModel rate = this->callback.margins.last();
     EXPECT_EQ(rate.instrumentId, TestFixture::rb());

@@ -309,8 +309,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, CommissionAnswersByState)
                                                    false);
         EXPECT_EQ(this->callback.reports().mid(before),
                   c.report ? QStringList{QString::fromUtf8(c.report)} : QStringList());
-        if (!c.report)
+        if (!c.report) {
             EXPECT_EQ(log.count(QString::fromUtf8("在尚在登录时收到了查询手续费率")), 1);
+        }
     }
 }
 
@@ -357,8 +358,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
     this->spi.OnRtnOrder(&placed);
     // No vendor's line before a replayed fill where none is expected.
     EXPECT_EQ(log.count(QString("AAAAAA")), Expect::heldFillLine ? 2 : 0);
-    if (Expect::heldFillLine)
+    if (Expect::heldFillLine) {
         EXPECT_EQ(log.count(QString(Expect::heldFillLine)), 2);
+    }
     EXPECT_EQ(log.count(QString::fromUtf8("currentTM数据有效")), Expect::fillValidLine ? 2 : 0);
     // Released in arrival order; the fills are booked from the back.
     EXPECT_EQ(this->callback.reports(), (QStringList{"trade T1 1", "trade T2 2"}));

@@ -84,8 +84,9 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
             EXPECT_EQ(record.value("InstrumentID").toString(), c.instrument);
             EXPECT_EQ(record.value("InvestorID").toString(), "880001");
             EXPECT_EQ(record.contains("ExchangeID"), c.exchange != nullptr);
-            if (c.exchange)
+            if (c.exchange) {
                 EXPECT_EQ(record.value("ExchangeID").toString(), c.exchange);
+            }
         }
         EXPECT_EQ(log.count(missing) - missingBefore, c.logged ? 2 : 0);
     }

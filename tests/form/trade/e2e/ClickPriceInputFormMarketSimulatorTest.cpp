@@ -73,7 +73,7 @@ TEST(ClickPriceInputFormMarketSimulatorTest, RegistersAgainWhenTheMarketReturns)
     LOCTradeProcessManager engine;
     RiskSettingManager risk;
     TraderDataManager traders(&engine, &risk);
-    const OrderEntryContext context{&manager, &instruments, &products, &combinations, &traders, &engine};
+    const OrderEntryContext context{&manager, &instruments, &products, &combinations, &traders, &engine, {}, {}};
 
     const auto requests = [&](const QString &endpoint) {
         int count = 0;

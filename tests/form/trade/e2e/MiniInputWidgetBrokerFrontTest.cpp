@@ -21,7 +21,8 @@ protected:
         if (HasFatalFailure())
             return;
         mini = std::make_unique<MiniInputWidget>(
-            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(), manager.get()});
+            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(),
+                                       manager.get(), {}, {}});
         mini->askYesNo = [this](const QString &text) {
             asked << text;
             return true;

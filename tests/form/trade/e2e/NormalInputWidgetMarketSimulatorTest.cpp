@@ -81,7 +81,7 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     RiskSettingManager risk;
     TraderDataManager traders(&engine, &risk);
     // The manager's own registration and snapshot calls.
-    const OrderEntryContext context{&manager, &instruments, &products, &combinations, &traders, &engine};
+    const OrderEntryContext context{&manager, &instruments, &products, &combinations, &traders, &engine, {}, {}};
 
     const auto requests = [&](const QString &endpoint) {
         QStringList bodies;

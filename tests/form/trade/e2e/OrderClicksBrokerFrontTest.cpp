@@ -213,7 +213,8 @@ TEST_F(OrderClicksBrokerFrontTest, NoOrderAtAnAbsentPrice)
 
     messages.clear();
     mini = std::make_unique<MiniInputWidget>(
-        nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(), manager.get()});
+        nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(),
+                                   manager.get(), {}, {}});
     mini->askYesNo = [](const QString &) { return true; };
     mini->showCritical = [this](const QString &title, const QString &text) { messages << title + "|" + text; };
     bool found = false;

@@ -65,8 +65,9 @@ TEST(PositionTableBuilderTest, ChangeTypes)
         QList<LOCInvestorPositionModel> stored = start;
         PositionTableBuilder::applyChange(stored, c.list, c.type);
         EXPECT_EQ(keys(stored), c.expected) << c.name;
-        if (c.type == TraderDataManagerTypes::PositionChangeType_Refresh)
+        if (c.type == TraderDataManagerTypes::PositionChangeType_Refresh) {
             EXPECT_EQ(stored.at(1).lastPrice, 123);
+        }
     }
 }
 
