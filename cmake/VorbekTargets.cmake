@@ -96,15 +96,30 @@ endfunction()
 
 # vk_use_broker_libraries(<target>): the broker adapters load the vendor
 # trader libraries from localctplib/<vendor>/ next to the program; link the
-# simulated ones (built into bin/localctplib) beside the target's file.
+# simulated ones (built into bin/localctplib) beside the target's file. The
+# links of one output folder are made by one target that every program there
+# depends on: programs linked side by side would otherwise race to create the
+# same links, and the loser fails the build with "File exists".
 function(vk_use_broker_libraries target)
-  foreach(vendor velkranto velkrantoouter chuangyida jieyisi quanshang ronghang wenhua)
-    if(TARGET vk_broker_lib_${vendor})
-      add_dependencies(${target} vk_broker_lib_${vendor})
-    endif()
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/localctplib
-      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/bin/localctplib/${vendor}
-              $<TARGET_FILE_DIR:${target}>/localctplib/${vendor})
-  endforeach()
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MD5 key "${dir}")
+  string(SUBSTRING "${key}" 0 12 key)
+  set(links vk_broker_links_${key})
+  if(NOT TARGET ${links})
+    set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/localctplib)
+    foreach(vendor velkranto velkrantoouter chuangyida jieyisi quanshang ronghang wenhua)
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink
+           ${PROJECT_BINARY_DIR}/bin/localctplib/${vendor} ${dir}/localctplib/${vendor})
+    endforeach()
+    add_custom_target(${links} ${commands} VERBATIM)
+    foreach(vendor velkranto velkrantoouter chuangyida jieyisi quanshang ronghang wenhua)
+      if(TARGET vk_broker_lib_${vendor})
+        add_dependencies(${links} vk_broker_lib_${vendor})
+      endif()
+    endforeach()
+  endif()
+  add_dependencies(${target} ${links})
 endfunction()
