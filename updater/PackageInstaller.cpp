@@ -1,33 +1,25 @@
 #include "PackageInstaller.h"
 
+#include "InstallJournal.h"
+
+#include "platform/DurableFiles.h"
 #include "util/ZipArchiveReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const QString kTempFolder = QStringLiteral("temp");
-const QString kBackupFolder = QStringLiteral("backup");
+const QString kStagingPattern = QStringLiteral(".update-*");
 
 // Readable by everyone, writable by the owner only.
 constexpr QFile::Permissions kFilePermissions = QFile::ReadOwner | QFile::WriteOwner
         | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions kExecutablePermissions = kFilePermissions | QFile::ExeOwner
         | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-
-fs::path toPath(const QString &path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
 
 // The server chose the name: anything but printable ASCII is shown encoded.
 QString printableName(const QByteArray &rawName)
@@ -54,7 +46,10 @@ PackageInstaller::PackageInstaller(const QString &installDir)
 {
 }
 
-PackageInstaller::~PackageInstaller() = default;
+PackageInstaller::~PackageInstaller()
+{
+    removeStaging();
+}
 
 bool PackageInstaller::fail(const QString &text)
 {
@@ -70,10 +65,13 @@ bool PackageInstaller::createStaging()
         m_staging.reset();
         return fail(QStringLiteral("无法在%1创建临时文件夹:%2").arg(m_installDir, reason));
     }
+    // Removed by removeStaging(), which knows when it must be kept.
+    m_staging->setAutoRemove(false);
+    m_journal = std::make_unique<InstallJournal>(m_installDir, m_staging->path());
     // A second try, as a folder just made may be briefly held by a scanner.
-    QDir staging(m_staging->path());
-    if (!staging.mkdir(kTempFolder) && !staging.mkdir(kTempFolder) && !hasStagingSubfolder())
-        return fail(QStringLiteral("无法创建临时子文件夹:%1").arg(staging.filePath(kTempFolder)));
+    const QString temp = m_journal->tempFolder();
+    if (!QDir().mkdir(temp) && !QDir().mkdir(temp) && !hasStagingSubfolder())
+        return fail(QStringLiteral("无法创建临时子文件夹:%1").arg(temp));
     return true;
 }
 
@@ -84,7 +82,7 @@ QString PackageInstaller::stagingPath() const
 
 bool PackageInstaller::hasStagingSubfolder() const
 {
-    return m_staging && QFileInfo(QDir(m_staging->path()).filePath(kTempFolder)).isDir();
+    return m_journal && QFileInfo(m_journal->tempFolder()).isDir();
 }
 
 bool PackageInstaller::keepPackage(const QByteArray &package)
@@ -149,7 +147,7 @@ bool PackageInstaller::unpackEntries(const QByteArray &package)
         seen.insert(key);
     }
 
-    const QDir temp(QDir(stagingPath()).filePath(kTempFolder));
+    const QDir temp(m_journal->tempFolder());
     for (const ZipArchiveReader::Entry &entry : reader.entries()) {
         if (entry.isDir) {
             const QString relative = entry.name.chopped(1);
@@ -169,6 +167,10 @@ bool PackageInstaller::unpackEntries(const QByteArray &package)
             return fail(QStringLiteral("无法写入临时文件%1:%2").arg(staged, file.errorString()));
         }
         file.close();
+        // On disk before the journal may say it was moved into place.
+        QString error;
+        if (!DurableFiles::sync(staged, &error))
+            return fail(QStringLiteral("无法写入临时文件%1:%2").arg(staged, error));
         StagedFile staged_file;
         staged_file.name = entry.name;
         const QFileInfo existing(m_installDir + QLatin1Char('/') + entry.name);
@@ -198,9 +200,12 @@ bool PackageInstaller::ensureFolder(const QString &relative)
         return true;
     if (info.exists())
         return fail(QStringLiteral("%1已存在且不是文件夹").arg(path));
+    if (!m_journal->record(InstallJournal::Step::MakeFolder, relative))
+        return fail(m_journal->errorText());
     if (!QDir().mkdir(path))
         return fail(QStringLiteral("无法创建文件夹%1").arg(path));
-    m_madeFolders.append(relative);
+    checkpoint();
+    m_changedFolders.insert(QFileInfo(path).path());
     if (!QFile::setPermissions(path, kExecutablePermissions))
         return fail(QStringLiteral("无法设置文件夹权限:%1").arg(path));
     return true;
@@ -208,73 +213,144 @@ bool PackageInstaller::ensureFolder(const QString &relative)
 
 bool PackageInstaller::install()
 {
+    if (!m_journal)
+        return fail(QStringLiteral("没有临时文件夹"));
+    checkpoint();
+    m_journal->onCheckpoint = onCheckpoint;
     try {
-        if (placeFiles())
+        if (m_journal->begin() && placeFiles() && commit())
             return true;
+        if (m_error.isEmpty())
+            m_error = m_journal->errorText();
     } catch (const std::exception &error) {
         fail(QStringLiteral("无法安装更新:%1").arg(QString::fromLocal8Bit(error.what())));
     }
-    rollBack();
-    return false;
+    if (m_journal->rollBack())
+        return false;
+    // The backup and the journal stay, for the user and for the next start.
+    m_notRestored = m_journal->notRestored();
+    m_keepStaging = true;
+    return fail(m_error + QLatin1Char('\n') + m_journal->errorText());
 }
 
 bool PackageInstaller::placeFiles()
 {
-    const QString temp = QDir(stagingPath()).filePath(kTempFolder);
-    const QString backup = QDir(stagingPath()).filePath(kBackupFolder);
     for (const QString &folder : qAsConst(m_folders)) {
         if (!ensureFolder(folder))
             return false;
     }
     for (const StagedFile &file : qAsConst(m_files)) {
-        const QString target = m_installDir + QLatin1Char('/') + file.name;
-        const QString kept = backup + QLatin1Char('/') + file.name;
-        std::error_code error;
-        if (!ensureFolder(parentOf(file.name)))
+        if (!placeFile(file))
             return false;
-        const QFileInfo existing(target);
-        if (existing.isDir() && !existing.isSymLink())
-            return fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
-        if (existing.exists() || existing.isSymLink()) {
-            // The old file stays reachable under the backup name, so the
-            // rename below replaces it in one step and a rollback restores it.
-            QDir().mkpath(QFileInfo(kept).path());
-            fs::create_hard_link(toPath(target), toPath(kept), error);
-            if (error) {
-                error.clear();
-                fs::copy(toPath(target), toPath(kept), fs::copy_options::copy_symlinks, error);
-            }
-            if (error)
-                return fail(QStringLiteral("无法备份%1:%2").arg(target, QString::fromStdString(error.message())));
-            m_backedUpFiles.append(file.name);
-        }
-        fs::rename(toPath(temp + QLatin1Char('/') + file.name), toPath(target), error);
-        if (error)
-            return fail(QStringLiteral("无法写入%1:%2").arg(target, QString::fromStdString(error.message())));
-        m_placedFiles.append(file.name);
     }
     return true;
 }
 
-void PackageInstaller::rollBack()
+bool PackageInstaller::placeFile(const StagedFile &file)
 {
-    const QString backup = QDir(stagingPath()).filePath(kBackupFolder);
-    for (auto it = m_placedFiles.crbegin(); it != m_placedFiles.crend(); ++it) {
-        const QString target = m_installDir + QLatin1Char('/') + *it;
-        std::error_code error;
-        if (m_backedUpFiles.contains(*it))
-            fs::rename(toPath(backup + QLatin1Char('/') + *it), toPath(target), error);
-        else
-            fs::remove(toPath(target), error);
+    const QString target = m_journal->installedFile(file.name);
+    if (!ensureFolder(parentOf(file.name)))
+        return false;
+    const QFileInfo existing(target);
+    if (existing.isDir() && !existing.isSymLink())
+        return fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
+    QString error;
+    if (existing.exists() || existing.isSymLink()) {
+        // The old file stays reachable under the backup name, so the
+        // rename below replaces it in one step and a rollback restores it.
+        const QString kept = m_journal->backupFile(file.name);
+        QDir().mkpath(QFileInfo(kept).path());
+        if (!m_journal->record(InstallJournal::Step::BackUp, file.name))
+            return fail(m_journal->errorText());
+        if (!DurableFiles::link(target, kept, &error) && !DurableFiles::copy(target, kept, &error))
+            return fail(QStringLiteral("无法备份%1:%2").arg(target, error));
+        // The backup's name, and the folders made for it, are on disk
+        // before the journal may say the file was replaced.
+        for (QString folder = QFileInfo(kept).path(); folder.startsWith(stagingPath()); folder = QFileInfo(folder).path()) {
+            if (!DurableFiles::sync(folder, &error))
+                return fail(QStringLiteral("无法备份%1:%2").arg(target, error));
+        }
+        checkpoint();
     }
-    for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it)
-        QDir().rmdir(m_installDir + QLatin1Char('/') + *it);
-    m_placedFiles.clear();
-    m_backedUpFiles.clear();
-    m_madeFolders.clear();
+    if (!m_journal->record(InstallJournal::Step::Place, file.name))
+        return fail(m_journal->errorText());
+    if (!DurableFiles::rename(m_journal->stagedFile(file.name), target, &error))
+        return fail(QStringLiteral("无法写入%1:%2").arg(target, error));
+    checkpoint();
+    m_changedFolders.insert(existing.path());
+    return true;
 }
 
-void PackageInstaller::removeStaging()
+bool PackageInstaller::commit()
 {
+    // Every rename on disk before the journal says the installation is whole.
+    QString error;
+    for (const QString &folder : qAsConst(m_changedFolders)) {
+        if (!DurableFiles::sync(folder, &error))
+            return fail(QStringLiteral("无法写入磁盘%1:%2").arg(folder, error));
+    }
+    return m_journal->record(InstallJournal::Step::Commit) || fail(m_journal->errorText());
+}
+
+void PackageInstaller::checkpoint()
+{
+    if (onCheckpoint)
+        onCheckpoint();
+}
+
+QString PackageInstaller::backupFolder() const
+{
+    return m_journal ? m_journal->backupFolder() : QString();
+}
+
+bool PackageInstaller::removeStaging()
+{
+    if (!m_staging || m_keepStaging)
+        return true;
+    QString error;
+    const bool removed = discardStaging(m_staging->path(), &error);
     m_staging.reset();
+    return removed || fail(error);
+}
+
+bool PackageInstaller::discardStaging(const QString &path, QString *error)
+{
+    // Without its journal the folder says nothing about the installation, so
+    // a removal cut short leaves nothing the next start would act on.
+    const QString journal = InstallJournal(QString(), path).journalFile();
+    if (DurableFiles::exists(journal)
+        && (!DurableFiles::remove(journal, error) || !DurableFiles::sync(path, error))) {
+        *error = QStringLiteral("无法删除%1:%2").arg(journal, *error);
+        return false;
+    }
+    if (QDir(path).removeRecursively())
+        return true;
+    *error = QStringLiteral("无法删除临时文件夹%1").arg(path);
+    return false;
+}
+
+PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &installDir)
+{
+    Recovery recovery;
+    const QDir dir(QDir::cleanPath(QDir(installDir).absolutePath()));
+    const QStringList folders = dir.entryList(QStringList{kStagingPattern},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : folders) {
+        const QString staging = dir.filePath(name);
+        InstallJournal journal(dir.path(), staging);
+        if (!journal.load() || (journal.exists() && !journal.committed() && !journal.rollBack())) {
+            recovery.notRestored = journal.notRestored();
+            recovery.backupFolder = journal.backupFolder();
+            recovery.errorText = journal.errorText();
+            return recovery;
+        }
+        QStringList &done = !journal.exists() ? recovery.removed
+                : journal.committed()         ? recovery.finished
+                                              : recovery.rolledBack;
+        done.append(staging);
+        QString error;
+        if (!discardStaging(staging, &error))
+            recovery.notRemoved.append(error);
+    }
+    return recovery;
 }

@@ -2,19 +2,27 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+
+class InstallJournal;
 
 // Puts the files of a verified program package into the installation
 // directory so that the installation is either wholly the old one or wholly
 // the new one. Everything is first unpacked into a staging folder inside the
 // installation directory (same file system, so each file is renamed into
 // place atomically); the replaced files are kept there until every file is in
-// place, and a failure part way puts them back. The staging folder is removed
-// with the object. One thread; the object serves one installation.
+// place, and a failure part way puts them back. Every step is written to the
+// staging folder's journal and forced to disk before it is done, so an
+// installation cut short by a kill or a power cut is finished or put back by
+// recoverInterrupted() at the next start. The staging folder is removed with
+// the object, unless it keeps the backup of files a rollback could not put
+// back. One thread; the object serves one installation.
 class PackageInstaller
 {
 public:
@@ -24,6 +32,35 @@ public:
 
     // Bound on the unpacked package, claimed and actual.
     static constexpr qint64 kMaxContentSize = 2LL * 1024 * 1024 * 1024;
+
+    // What the start of the Updater did with the staging folders earlier runs
+    // left (paths of the folders).
+    struct Recovery
+    {
+        // Installations that had committed: their folder was removed.
+        QStringList finished;
+        // Installations cut short: put back, their folder removed.
+        QStringList rolledBack;
+        // Folders in which nothing was recorded: removed.
+        QStringList removed;
+        // Folders that could not be removed (harmless: the installation is
+        // whole; the next start tries again), with the reasons.
+        QStringList notRemoved;
+        // An installation that could not be put back: the names not restored
+        // (relative to the installation), the folder that keeps their backup
+        // (with the journal, so the next start tries again) and why.
+        QStringList notRestored;
+        QString backupFolder;
+        QString errorText;
+
+        bool ok() const { return errorText.isEmpty(); }
+    };
+
+    // Finishes or puts back every installation an earlier run of the Updater
+    // left in a staging folder of installDir, and removes those folders. It
+    // stops at the first that cannot be put back. The caller must hold the
+    // installation's lock, so that no live installation is among them.
+    static Recovery recoverInterrupted(const QString &installDir);
 
     explicit PackageInstaller(const QString &installDir);
     ~PackageInstaller();
@@ -48,16 +85,31 @@ public:
     // Moves the unpacked files into the installation. A link anywhere on a
     // file's way below the installation directory is never followed: the
     // installation is refused. On failure every file already moved is put
-    // back as it was and folders made are removed; nothing throws.
+    // back as it was and folders made are removed; when that fails too,
+    // notRestored() names what is not as it was and the staging folder keeps
+    // the backup and the journal. Nothing throws.
     bool install();
+    QStringList notRestored() const { return m_notRestored; }
+    // Whether a rollback failed, so the staging folder stays.
+    bool keepsBackup() const { return m_keepStaging; }
+    // The folder with the replaced files of the installation.
+    QString backupFolder() const;
 
-    // Removes the staging folder and everything in it.
-    void removeStaging();
+    // Removes the staging folder and everything in it, unless it keeps the
+    // backup of files a rollback could not put back; false (with errorText)
+    // when it cannot, which harms nothing: the next start removes it.
+    bool removeStaging();
 
     QString errorText() const { return m_error; }
 
     // True for a stored name that stays below the folder it is unpacked in.
     static bool isSafeEntryName(const QString &name);
+
+    // Tests only: called once everything is unpacked and nothing recorded,
+    // after each step of the installation is done, and at every point of
+    // InstallJournal::onCheckpoint (after each record, after each step of a
+    // rollback): every point at which the process may be killed.
+    std::function<void()> onCheckpoint;
 
 private:
     struct StagedFile
@@ -69,16 +121,21 @@ private:
     bool fail(const QString &text);
     bool unpackEntries(const QByteArray &package);
     bool placeFiles();
+    bool placeFile(const StagedFile &file);
+    bool commit();
+    void checkpoint();
     bool ensureFolder(const QString &relative);
-    void rollBack();
+    static bool discardStaging(const QString &path, QString *error);
 
     QString m_installDir;
     std::unique_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<InstallJournal> m_journal;
     QStringList m_folders;
     QList<StagedFile> m_files;
-    // For rollback, in the order done.
-    QStringList m_madeFolders;
-    QStringList m_placedFiles;
-    QStringList m_backedUpFiles;
+    // The folders whose entries the installation changed, forced to disk
+    // before the commit.
+    QSet<QString> m_changedFolders;
+    QStringList m_notRestored;
+    bool m_keepStaging = false;
     QString m_error;
 };

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -39,6 +40,8 @@ QString UpdateSession::resultText(Result result)
     case Result::NoTempSubfolder: return QStringLiteral("临时文件夹创建失败");
     case Result::BadPackage: return QStringLiteral("更新包内容无效");
     case Result::InstallFailed: return QStringLiteral("更新文件写入失败，已恢复原文件");
+    case Result::RestoreFailed: return QStringLiteral("更新未完成，原文件未能全部恢复");
+    case Result::AlreadyRunning: return QStringLiteral("另一个更新程序正在运行");
     }
     return QString();
 }
@@ -60,11 +63,24 @@ QUrl UpdateSession::requestUrl(const QUrl &serviceUrl, const QString &relativePa
                 QUrl::StrictMode);
 }
 
+bool UpdateSession::isSameServer(const QUrl &from, const QUrl &to)
+{
+    const auto defaultPort = [](const QUrl &url) {
+        if (url.scheme() == QLatin1String("http"))
+            return 80;
+        return url.scheme() == QLatin1String("https") ? 443 : -1;
+    };
+    return from.scheme() == to.scheme() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0
+            && from.port(defaultPort(from)) == to.port(defaultPort(to));
+}
+
 void UpdateSession::start()
 {
     if (!m_logFile.open(QIODevice::Append | QIODevice::Text))
         qWarning("cannot open %s", qPrintable(m_logFile.fileName()));
     stage(QStringLiteral("正在下载更新包"));
+    if (!lockInstallation() || !recoverInterrupted())
+        return;
     if (!isPlainSegment(m_segment)) {
         finish(Result::InvalidSegment,
                QStringLiteral("segment:%1").arg(QString::fromLatin1(m_segment.toUtf8().toPercentEncoding())));
@@ -84,6 +100,52 @@ void UpdateSession::start()
                             packageArrived(signature.body, package.body);
                     });
           });
+}
+
+bool UpdateSession::lockInstallation()
+{
+    const QString lockFile = QDir(m_installDir).filePath(QStringLiteral(".update.lock"));
+    m_lock = std::make_unique<QLockFile>(lockFile);
+    // Only an owner that is gone makes the lock stale, however long a
+    // download takes.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        finish(Result::AlreadyRunning, lockFile);
+    else
+        finish(Result::NoTempFolder, QStringLiteral("无法创建%1").arg(lockFile));
+    return false;
+}
+
+bool UpdateSession::recoverInterrupted()
+{
+    const PackageInstaller::Recovery recovery = PackageInstaller::recoverInterrupted(m_installDir);
+    for (const QString &folder : recovery.finished)
+        log(QStringLiteral("上次中断的安装已完成，已删除%1").arg(folder));
+    for (const QString &folder : recovery.rolledBack)
+        log(QStringLiteral("上次中断的安装已撤销，已恢复原文件并删除%1").arg(folder));
+    for (const QString &folder : recovery.removed)
+        log(QStringLiteral("已删除临时文件夹%1").arg(folder));
+    for (const QString &reason : recovery.notRemoved)
+        log(reason);
+    if (recovery.ok())
+        return true;
+    // A new installation over one not put back would be undone with it.
+    restoreFailed(recovery.notRestored, recovery.backupFolder, recovery.errorText);
+    return false;
+}
+
+void UpdateSession::restoreFailed(const QStringList &notRestored, const QString &backupFolder,
+                                  const QString &reason)
+{
+    finish(Result::RestoreFailed, QStringLiteral("未恢复:%1 备份:%2 %3")
+                                          .arg(notRestored.join(QLatin1Char(',')), backupFolder, reason));
+    if (onWarning)
+        onWarning(QStringLiteral("更新失败"),
+                  QStringLiteral("以下原文件未能恢复：\n%1\n原文件的备份保存在%2，下次启动更新程序时会再次尝试恢复。")
+                          .arg(notRestored.isEmpty() ? reason : notRestored.join(QLatin1Char('\n')),
+                               QDir::toNativeSeparators(backupFolder)));
 }
 
 void UpdateSession::fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
@@ -127,8 +189,7 @@ void UpdateSession::fetch(const QUrl &url, qint64 maxBytes, bool reportProgress,
             if (redirects >= kMaxRedirects) {
                 fetched.failure = Result::TooManyRedirects;
                 finish(fetched.failure, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
-            } else if (next.scheme() != url.scheme()
-                       || next.host().compare(url.host(), Qt::CaseInsensitive) != 0) {
+            } else if (!isSameServer(url, next)) {
                 fetched.failure = Result::RedirectRefused;
                 finish(fetched.failure, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));
             } else {
@@ -165,6 +226,7 @@ void UpdateSession::packageArrived(const QByteArray &signature, const QByteArray
 
     stage(QStringLiteral("正在写入临时文件"));
     m_installer = std::make_unique<PackageInstaller>(m_installDir);
+    m_installer->onCheckpoint = onInstallCheckpoint;
     if (!m_installer->createStaging() && m_installer->stagingPath().isEmpty()) {
         finish(Result::NoTempFolder, m_installer->errorText());
         return;
@@ -191,7 +253,10 @@ void UpdateSession::unpackAndInstall(const QByteArray &package)
         return;
     }
     if (!m_installer->install()) {
-        finish(Result::InstallFailed, m_installer->errorText());
+        if (m_installer->keepsBackup())
+            restoreFailed(m_installer->notRestored(), m_installer->backupFolder(), m_installer->errorText());
+        else
+            finish(Result::InstallFailed, m_installer->errorText());
         return;
     }
     log(QStringLiteral("更新包已安装到%1").arg(m_installDir));
@@ -201,7 +266,8 @@ void UpdateSession::unpackAndInstall(const QByteArray &package)
 void UpdateSession::finishStages()
 {
     stage(QStringLiteral("正在清理临时文件"));
-    m_installer->removeStaging();
+    if (!m_installer->removeStaging())
+        log(m_installer->errorText());
     after(pauseMs, [this]() {
         stage(QStringLiteral("清理完毕"));
         after(pauseMs, [this]() { finish(Result::Installed); });
@@ -231,9 +297,10 @@ void UpdateSession::finish(Result result, const QString &detail)
     if (m_finished)
         return;
     m_finished = true;
-    // Whatever failed, nothing of the package stays behind.
-    if (m_installer)
-        m_installer->removeStaging();
+    // Whatever failed, nothing of the package stays behind but the backup of
+    // files a rollback could not put back.
+    if (m_installer && !m_installer->removeStaging())
+        log(m_installer->errorText());
     log(detail.isEmpty() ? resultText(result) : resultText(result) + QStringLiteral(": ") + detail);
     stage(resultText(result));
     if (onFinished)

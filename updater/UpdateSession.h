@@ -3,18 +3,22 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
 class PackageInstaller;
+class QLockFile;
 class QNetworkAccessManager;
 
-// One run of the updater without its window: downloads the segment's program
-// package and its detached signature from the upgrade service, installs the
-// package only when the signature holds under the given public key, and
-// reports each stage, the progress and the outcome through the callbacks.
+// One run of the updater without its window: holds the installation's lock,
+// finishes or puts back an installation an earlier run left cut short,
+// downloads the segment's program package and its detached signature from
+// the upgrade service, installs the package only when the signature holds
+// under the given public key, and reports each stage, the progress and the
+// outcome through the callbacks.
 // Network work runs in the thread's event loop; the stage pauses are timers,
 // so the window keeps painting. GUI thread only (callbacks run there too).
 class UpdateSession
@@ -32,6 +36,9 @@ public:
         NoTempSubfolder,
         BadPackage,
         InstallFailed,
+        // A rollback (now, or of a run cut short) left files not as they were.
+        RestoreFailed,
+        AlreadyRunning,
     };
 
     // The text shown in the window for an outcome.
@@ -53,6 +60,10 @@ public:
     static bool isPlainSegment(const QString &segment);
     // base + relativePath + the percent-encoded segment.
     static QUrl requestUrl(const QUrl &serviceUrl, const QString &relativePath, const QString &segment);
+    // Whether a redirect from one address to the other stays on the same
+    // server: scheme, host and port (a default port equals its explicit
+    // form, http 80 and https 443).
+    static bool isSameServer(const QUrl &from, const QUrl &to);
 
     void start();
 
@@ -65,6 +76,8 @@ public:
 
     // How long each stage text stays before the next; tests set 0.
     int pauseMs = 1000;
+    // Tests only: handed to the installer (PackageInstaller::onCheckpoint).
+    std::function<void()> onInstallCheckpoint;
 
 private:
     struct Fetched
@@ -75,6 +88,9 @@ private:
     };
     using FetchDone = std::function<void(const Fetched &fetched)>;
 
+    bool lockInstallation();
+    bool recoverInterrupted();
+    void restoreFailed(const QStringList &notRestored, const QString &backupFolder, const QString &reason);
     void fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
                Result failure, FetchDone done);
     void packageArrived(const QByteArray &signature, const QByteArray &package);
@@ -90,6 +106,10 @@ private:
     QString m_installDir;
     QByteArray m_publicKeyPem;
     QFile m_logFile;
+    // Held for the session: the recovery at start must never take a live
+    // installation of a second Updater for one cut short. Declared before the
+    // installer, so that it is released after the staging folder is gone.
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<PackageInstaller> m_installer;
     bool m_finished = false;

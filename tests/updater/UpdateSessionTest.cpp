@@ -1,17 +1,21 @@
+#include "InstallProbeProcess.h"
+#include "InstallationFiles.h"
 #include "PackageInstaller.h"
 #include "UpdateSession.h"
 #include "Updater.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/SimulatorProcess.h"
+#include "support/TestSigningKey.h"
 #include "support/TestZipArchive.h"
 #include "support/WaitFor.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -19,28 +23,25 @@
 
 #include <unistd.h>
 
+using namespace InstallationFiles;
+
 namespace {
 
 using Result = UpdateSession::Result;
 
-void writeFile(const QString &path, const QByteArray &data, QFile::Permissions permissions)
+// Starts the session and waits for its outcome.
+Result runToEnd(UpdateSession &session)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-    file.close();
-    QFile::setPermissions(path, permissions);
+    bool finished = false;
+    Result result = Result::Installed;
+    session.onFinished = [&](Result r) {
+        finished = true;
+        result = r;
+    };
+    session.start();
+    EXPECT_TRUE(waitFor([&] { return finished; }, 30000));
+    return result;
 }
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-constexpr QFile::Permissions kOwnerRw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-        | QFile::WriteUser;
 
 } // namespace
 
@@ -57,60 +58,32 @@ protected:
         ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
         if (!sim.signsPackages(QStringLiteral("vorbek")))
             GTEST_SKIP() << "the simulator has no signing key (scripts/setup makes one)";
-        const QFile::Permissions exe = kOwnerRw | QFile::ExeOwner | QFile::ExeUser;
-        writeFile(path("VorbekClient"), "old client", exe);
-        writeFile(path("version.txt"), "1.0.0.1\n", kOwnerRw);
-        writeFile(path("resources/readme.txt"), "old readme", kOwnerRw);
-        writeFile(path("keep.txt"), "not in the package", kOwnerRw);
+        ASSERT_TRUE(writeFile(path("VorbekClient"), "old client", kOwnerRwx));
+        ASSERT_TRUE(writeFile(path("version.txt"), "1.0.0.1\n"));
+        ASSERT_TRUE(writeFile(path("resources/readme.txt"), "old readme"));
+        ASSERT_TRUE(writeFile(path("keep.txt"), "not in the package"));
         before = snapshot();
     }
 
     QString path(const QString &relative) const { return installDir + QLatin1Char('/') + relative; }
 
-    // Every file and folder below the installation (but the updater's log)
-    // with its content and permissions.
-    QMap<QString, QString> snapshot() const
-    {
-        QMap<QString, QString> result;
-        QDirIterator it(installDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString relative = QDir(installDir).relativeFilePath(file);
-            if (relative == QLatin1String("update.txt"))
-                continue;
-            const QFileInfo info(file);
-            result.insert(relative, QString::number(int(info.permissions()), 16) + QLatin1Char(' ')
-                                  + (info.isDir() ? QStringLiteral("<dir>") : QString::fromUtf8(readFile(file))));
-        }
-        return result;
-    }
+    QMap<QString, QString> snapshot() const { return InstallationFiles::snapshot(installDir); }
 
     Result run(const QString &scenario, const QString &segment = QStringLiteral("vorbek"))
     {
+        SCOPED_TRACE(scenario.toStdString());
         EXPECT_TRUE(sim.setScenario(scenario));
         UpdateSession session(sim.upgradeServiceUrl(), segment, installDir,
                               PackageSignatureVerifier::builtInPublicKey());
         session.pauseMs = 0;
+        session.onInstallCheckpoint = installCheckpoint;
         session.onStage = [this](const QString &text) { stages.append(text); };
         session.onProgress = [this](qint64 received, qint64 total) { progress.append({received, total}); };
         session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
-        bool finished = false;
-        Result result = Result::Installed;
-        session.onFinished = [&](Result r) {
-            finished = true;
-            result = r;
-        };
-        session.start();
-        EXPECT_TRUE(waitFor([&] { return finished; }, 30000)) << scenario.toStdString();
-        return result;
+        return runToEnd(session);
     }
 
-    QStringList stagingFolders() const
-    {
-        return QDir(installDir).entryList(QStringList{QStringLiteral(".update-*")},
-                                          QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
+    QStringList stagingFolders() const { return InstallationFiles::stagingFolders(installDir); }
 
     int packageRequests() const
     {
@@ -125,6 +98,11 @@ protected:
         return count;
     }
 
+    QString lastLogLine() const
+    {
+        return QString::fromUtf8(readFile(path("update.txt")).trimmed().split('\n').last());
+    }
+
     QTemporaryDir root;
     QString installDir;
     SimulatorProcess sim;
@@ -132,6 +110,7 @@ protected:
     QStringList stages;
     QStringList warnings;
     QList<QPair<qint64, qint64>> progress;
+    std::function<void()> installCheckpoint;
 };
 
 TEST_F(UpdateSessionTest, SignedPackageReplacesTheClientsFiles)
@@ -305,6 +284,142 @@ TEST_F(UpdateSessionTest, WindowShowsTheStagesAndEnablesItsButtonAtTheEnd)
     ASSERT_TRUE(waitFor([&] { return window.canFinish(); }, 30000));
     EXPECT_EQ(window.currentProcessText(), QStringLiteral("请重新启动"));
     EXPECT_EQ(window.progressValue(), 100);
+}
+
+// The package's last file cannot replace a folder, and by then something
+// has put a folder where the client was, so the rollback cannot put the
+// client back: the outcome says so, names it and the backup, and keeps the
+// backup. Each start tries again until it can.
+TEST_F(UpdateSessionTest, ARollbackThatFailsNamesWhatItDidNotRestoreAndKeepsTheBackup)
+{
+    ASSERT_TRUE(QFile::remove(path("resources/readme.txt")));
+    ASSERT_TRUE(writeFile(path("resources/readme.txt/inner.txt"), "a folder now"));
+    const QMap<QString, QString> spoiled = snapshot();
+    installCheckpoint = [this] {
+        if (QFileInfo(path("VorbekClient")).isFile() && readFile(path("VorbekClient")).contains("(simulated)")) {
+            QFile::remove(path("VorbekClient"));
+            writeFile(path("VorbekClient/inner.txt"), "in the way");
+        }
+    };
+    const QString failed = UpdateSession::resultText(Result::RestoreFailed);
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::RestoreFailed);
+    installCheckpoint = nullptr;
+    EXPECT_EQ(stages.last(), failed);
+    ASSERT_EQ(stagingFolders().size(), 1);
+    const QString backup = path(stagingFolders().first() + QStringLiteral("/backup"));
+    EXPECT_EQ(readFile(backup + QStringLiteral("/VorbekClient")), "old client");
+    EXPECT_EQ(readFile(path("version.txt")), "1.0.0.1\n");
+
+    // At the next start the same, before anything is downloaded.
+    const int requests = packageRequests();
+    stages.clear();
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::RestoreFailed);
+    EXPECT_EQ(packageRequests(), requests);
+    EXPECT_EQ(stages.last(), failed);
+    EXPECT_EQ(readFile(backup + QStringLiteral("/VorbekClient")), "old client");
+
+    ASSERT_EQ(warnings.size(), 2);
+    for (const QString &warning : qAsConst(warnings)) {
+        EXPECT_TRUE(warning.contains(QStringLiteral("未能恢复"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("VorbekClient"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(backup))) << warning.toStdString();
+        EXPECT_FALSE(warning.contains(QStringLiteral("version.txt"))) << warning.toStdString();
+    }
+    EXPECT_TRUE(lastLogLine().contains(QStringLiteral("VorbekClient"))) << lastLogLine().toStdString();
+
+    // Once nothing is in the way the start puts the client back.
+    ASSERT_TRUE(QDir(path("VorbekClient")).removeRecursively());
+    EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+    EXPECT_EQ(snapshot(), spoiled);
+    EXPECT_TRUE(stagingFolders().isEmpty());
+}
+
+// An installation killed half way is put back by the next start, but never
+// while another Updater holds the installation.
+TEST_F(UpdateSessionTest, AnInstallationCutShortIsPutBackAtTheNextStart)
+{
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    zip.addFile("resources/readme.txt", "new readme");
+    zip.addFile("new.txt", "new file");
+    const QString packageFile = root.filePath(QStringLiteral("probe.zip"));
+    ASSERT_TRUE(writeFile(packageFile, zip.build()));
+    // Checkpoints: staged; the client's backup recorded, made; its
+    // replacement recorded, done.
+    const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, 5);
+    ASSERT_TRUE(killed.killed) << killed.errors.toStdString();
+    ASSERT_EQ(readFile(path("VorbekClient")), "new client");
+    const QMap<QString, QString> cutShort = snapshot();
+
+    {
+        QLockFile otherUpdater(path(".update.lock"));
+        ASSERT_TRUE(otherUpdater.tryLock(0));
+        EXPECT_EQ(run(QStringLiteral("no-signature")), Result::AlreadyRunning);
+        EXPECT_EQ(snapshot(), cutShort);
+    }
+    EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(stagingFolders().isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(readFile(path("update.txt"))).contains(QStringLiteral("上次中断的安装已撤销")));
+}
+
+TEST(UpdateRedirectTest, OnlyTheSameSchemeHostAndPortCount)
+{
+    struct Case { const char *from, *to; bool same; };
+    const Case cases[] = {
+        {"http://h/a", "http://h/b?x=1", true},
+        {"http://h/a", "http://H:80/b", true},
+        {"https://h:443/a", "https://h/b", true},
+        {"http://h:8080/a", "http://h:8080/b", true},
+        {"http://h/a", "http://h:8080/a", false},
+        {"http://h:8080/a", "http://h/a", false},
+        {"http://h/a", "http://h:443/a", false},
+        {"http://h/a", "https://h/a", false},
+        {"http://h/a", "http://g/a", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(UpdateSession::isSameServer(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))),
+                  c.same) << c.from << " -> " << c.to;
+    }
+}
+
+// A redirect to another port of the same host is refused before anything is
+// asked there, though that port serves the signed package.
+TEST(UpdateRedirectTest, ARedirectToAnotherPortIsRefused)
+{
+    TestSigningKey key;
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    const QByteArray package = zip.build();
+    struct Case { const char *name; bool otherPort; Result result; };
+    for (const Case &c : {Case{"same port", false, Result::Installed},
+                          Case{"other port", true, Result::RedirectRefused}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir installDir;
+        ASSERT_TRUE(writeFile(installDir.filePath(QStringLiteral("VorbekClient")), "old client", kOwnerRwx));
+        LocalHttpServer service;
+        LocalHttpServer other;
+        ASSERT_TRUE(service.start() && other.start());
+        LocalHttpServer &target = c.otherPort ? other : service;
+        LocalHttpServer::CannedResponse signature;
+        signature.body = key.sign(package).toBase64();
+        service.route(QStringLiteral("/deduroradize/download/programsig/vorbek"), signature);
+        LocalHttpServer::CannedResponse moved;
+        moved.status = 302;
+        moved.headers.insert("Location", target.url(QStringLiteral("/moved/vorbek")).toEncoded());
+        service.route(QStringLiteral("/deduroradize/download/program/vorbek"), moved);
+        LocalHttpServer::CannedResponse served;
+        served.body = package;
+        target.route(QStringLiteral("/moved/vorbek"), served);
+
+        UpdateSession session(service.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"),
+                              installDir.path(), key.publicKeyPem());
+        session.pauseMs = 0;
+        EXPECT_EQ(runToEnd(session), c.result);
+        EXPECT_TRUE(other.requests().isEmpty());
+        EXPECT_EQ(readFile(installDir.filePath(QStringLiteral("VorbekClient"))),
+                  c.result == Result::Installed ? "new client" : "old client");
+    }
 }
 
 TEST(UpdaterWindowTest, ProgressIsAPercentageAndIgnoresAnUnknownTotal)

@@ -2,14 +2,41 @@
 
 #include "support/TestZipArchive.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kBudget = 1024 * 1024;
+
+// Room for everything a read of a small entry needs, and far less than any
+// claim the reader must not allocate.
+constexpr rlim_t kAddressSpaceRoom = 256 * 1024 * 1024;
+
+// Caps the process's address space a little above what it maps now, so that
+// allocating a claim of a gigabyte fails even where the memory would never
+// be touched; false when the cap cannot be set.
+[[maybe_unused]] bool capAddressSpace()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return false;
+    bool parsed = false;
+    const rlim_t mappedPages = statm.readLine().split(' ').value(0).toULongLong(&parsed);
+    if (!parsed)
+        return false;
+    const rlimit limit{mappedPages * rlim_t(::sysconf(_SC_PAGESIZE)) + kAddressSpaceRoom, RLIM_INFINITY};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
 
 TEST(ZipArchiveReaderTest, ReadsStoredAndDeflatedEntriesWithTheirNames)
 {
@@ -107,17 +134,34 @@ TEST(ZipArchiveReaderTest, HugeClaimsAreRefusedWithoutAllocatingThem)
             << reader.errorText().toStdString();
     }
 
-    // A claim within the entry limit over an entry that inflates to little.
+    // A claim within the entry limit over an entry that inflates to little:
+    // refused for what it is, read in a child process whose address space has
+    // no room for the claim. The child ends with 0 when the entry is refused
+    // as damaged, 1 on any other outcome (a claim allocated shows as memory
+    // running short), 2 when it cannot cap its address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any cap leaves";
+#else
     TestZipArchive archive;
     archive.addFile("VorbekClient", "small");
     archive.entries()[0].size = quint32(ZipArchiveReader::kMaxEntrySize);
     const QByteArray bytes = archive.build();
-    ZipArchiveReader reader(bytes, kTwoGiB);
-    ASSERT_TRUE(reader.readDirectory());
-    QByteArray data;
-    EXPECT_FALSE(reader.readEntry(reader.entries().first(), &data));
-    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("无法解压"))) << reader.errorText().toStdString();
-    EXPECT_LT(data.capacity(), 1024 * 1024);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!capAddressSpace()) {
+                std::fprintf(stderr, "cannot cap the address space\n");
+                std::_Exit(2);
+            }
+            ZipArchiveReader reader(bytes, kTwoGiB);
+            QByteArray data;
+            const bool read = reader.readDirectory() && reader.readEntry(reader.entries().first(), &data);
+            const bool refused = !read && reader.errorText().contains(QStringLiteral("无法解压"));
+            std::fprintf(stderr, "%s\n", reader.errorText().toUtf8().constData());
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "无法解压");
+#endif
 }
 
 TEST(ZipArchiveReaderTest, BudgetCoversClaimedAndInflatedSizes)

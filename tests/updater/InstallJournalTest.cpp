@@ -1,0 +1,53 @@
+#include "InstallationFiles.h"
+#include "PackageInstaller.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace InstallationFiles;
+
+// Journals planted in a staging folder as a run cut short could leave them
+// (or as no run would): the recovery acts on complete, well-formed records
+// only, and keeps a folder whose journal it cannot trust.
+TEST(InstallJournalTest, OnlyCompleteWellFormedRecordsAreActedOn)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray journal;
+        bool trusted;
+    };
+    const Case cases[] = {
+        // "new.txt" is the user's own file: the record naming it never ended,
+        // so its step never began.
+        {"record cut short", "mkdir plugins\nplace plugins%2Fa.txt\nplace new.txt", true},
+        {"unknown step", "mkdir plugins\nplace plugins%2Fa.txt\nmove new.txt\n", false},
+        {"name out of the installation", "mkdir plugins\nplace ..%2Fnew.txt\n", false},
+        {"commit with a name", "mkdir plugins\ncommit now\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString installDir = root.filePath(QStringLiteral("install"));
+        ASSERT_TRUE(writeFile(installDir + QStringLiteral("/new.txt"), "the user's own"));
+        ASSERT_TRUE(writeFile(root.filePath(QStringLiteral("new.txt")), "outside"));
+        // The run cut short had made "plugins" and moved a.txt into it.
+        ASSERT_TRUE(writeFile(installDir + QStringLiteral("/plugins/a.txt"), "new"));
+        const QString staging = installDir + QStringLiteral("/.update-cut");
+        ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/temp")));
+        ASSERT_TRUE(writeFile(staging + QStringLiteral("/journal"), c.journal));
+
+        const PackageInstaller::Recovery recovery = PackageInstaller::recoverInterrupted(installDir);
+        EXPECT_EQ(recovery.ok(), c.trusted) << recovery.errorText.toStdString();
+        EXPECT_EQ(readFile(installDir + QStringLiteral("/new.txt")), "the user's own");
+        EXPECT_EQ(readFile(root.filePath(QStringLiteral("new.txt"))), "outside");
+        EXPECT_EQ(QDir(installDir + QStringLiteral("/plugins")).exists(), !c.trusted);
+        EXPECT_EQ(stagingFolders(installDir).isEmpty(), c.trusted);
+        if (!c.trusted) {
+            EXPECT_TRUE(recovery.errorText.contains(QStringLiteral("已损坏"))) << recovery.errorText.toStdString();
+            EXPECT_EQ(recovery.backupFolder, staging + QStringLiteral("/backup"));
+        }
+    }
+}

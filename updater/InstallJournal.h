@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The write-ahead record of one installation, the file "journal" in its
+// staging folder, and the layout of that folder ("temp" holds the unpacked
+// files, "backup" the replaced ones). Each step that touches the
+// installation is appended and forced to disk before it is done, and
+// "commit" once every file is in place and on disk, so after a kill or a
+// power cut the journal names every step that may have happened. Whether a
+// recorded step did happen is read from the folders (a file still in "temp"
+// was never moved, a backup no longer in "backup" was already put back), so
+// a rollback may be repeated as often as it is interrupted. One thread.
+class InstallJournal
+{
+public:
+    enum class Step {
+        // A folder of the installation is about to be made.
+        MakeFolder,
+        // A file of the installation is about to get a second name in "backup".
+        BackUp,
+        // A file of "temp" is about to be renamed over the installation's.
+        Place,
+        // Every file is in place and on disk.
+        Commit,
+    };
+
+    InstallJournal(const QString &installDir, const QString &stagingDir);
+
+    QString stagedFile(const QString &name) const;
+    QString backupFile(const QString &name) const;
+    QString installedFile(const QString &name) const;
+    QString tempFolder() const;
+    QString backupFolder() const;
+    QString journalFile() const;
+
+    // Starts an empty journal on disk; false (with errorText) when it cannot
+    // be written, and then nothing may be installed.
+    bool begin();
+    // Appends the step and forces it to disk; false (with errorText) when it
+    // cannot, and then the step must not be done.
+    bool record(Step step, const QString &name = QString());
+
+    // Reads the journal an earlier run left; false (with errorText) when it
+    // is there but cannot be read or trusted. A record cut short by the end
+    // of the file was never complete, so its step was never begun.
+    bool load();
+    // Whether load() found a journal.
+    bool exists() const { return m_exists; }
+    bool committed() const { return m_committed; }
+
+    // Undoes the recorded steps, newest first: a moved file goes back from
+    // "backup" (or, new to the installation, is removed) and a made folder is
+    // removed again; then the folders are forced to disk. False when anything
+    // could not be put back: notRestored() names it (relative to the
+    // installation, folders with a trailing "/") and errorText says why.
+    bool rollBack();
+    QStringList notRestored() const { return m_notRestored; }
+
+    QString errorText() const { return m_error; }
+
+    // Tests only: called after each record is on disk (before its step is
+    // done) and after each step of a rollback, the points at which a killed
+    // process must leave something the next start can finish or undo.
+    std::function<void()> onCheckpoint;
+
+private:
+    struct Record
+    {
+        Step step;
+        QString name;
+    };
+
+    bool fail(const QString &text);
+    bool undoPlace(const QString &name, QSet<QString> *touched);
+    bool undoMakeFolder(const QString &name, QSet<QString> *touched);
+    bool hasBackUp(const QString &name) const;
+    void checkpoint();
+
+    QString m_installDir;
+    QString m_stagingDir;
+    QList<Record> m_records;
+    bool m_exists = false;
+    bool m_committed = false;
+    QStringList m_notRestored;
+    QString m_error;
+};
