@@ -29,20 +29,23 @@ public:
         return true;
     }
 
-    // Broker 1 of the CYD kind trades on the sink; its adapters are made by
-    // the factory. Undone by uninstall().
-    static void install(const SinkFront &front, LOCCTPObjectFactory::Maker maker)
+    // Broker 1 trades on the sink, of the given kind (CYD unless told: its
+    // query spacing is the longest of the domestic kinds); its adapters are
+    // made by the factory. Undone by uninstall().
+    static void install(const SinkFront &front, LOCCTPObjectFactory::Maker maker, int kind = LOCCTPObjectType_CYD)
     {
         const QString address = front.address();
-        LOCBrokerDirectory::install([address](qint64) {
+        const QString serverType = kind == LOCCTPObjectType_Kiv ? QStringLiteral("VKT") : QStringLiteral("CYD");
+        LOCBrokerDirectory::install([address, serverType](qint64) {
             BrokerModel broker;
             broker.id = 1;
-            broker.serverType = "CYD";
+            broker.serverType = serverType;
             broker.brokerCode = "9999";
             broker.tradeAddresses = QStringList{address};
             return broker;
         });
-        LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, std::move(maker));
+        installedKind = kind;
+        LOCCTPObjectFactory::install(kind, std::move(maker));
     }
 
     // Starts trading account 1 on the sink; null unless its unit runs.
@@ -62,9 +65,10 @@ public:
 
     static void uninstall()
     {
-        LOCCTPObjectFactory::install(LOCCTPObjectType_CYD, nullptr);
+        LOCCTPObjectFactory::install(installedKind, nullptr);
         LOCBrokerDirectory::install(nullptr);
     }
 
     LOCTraderCallbackBase *const unit;
+    static inline int installedKind = LOCCTPObjectType_CYD;
 };

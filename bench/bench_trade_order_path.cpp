@@ -1,11 +1,17 @@
 // The trade engine's side of an order: from LOCTradeProcessManager's
-// reqOrderInsert through the unit (at once when it is idle, otherwise its
-// queue and main loop) to the adapter's
-// reqOrderInsert (p50_us, p99_us), and on until the adapter's call of the
-// simulated trader library (loaded from localctplib/ as the client loads it)
-// has written to a sink front (sent_p50_us, sent_p99_us). Each order is
-// placed only after the unit's order spacing has passed, so the latency
-// excludes pacing. Also the command queue's throughput on its own.
+// reqOrderInsert through the unit to the adapter's reqOrderInsert (p50_us,
+// p99_us), and on until the adapter's call of the simulated trader library
+// (loaded from localctplib/ as the client loads it) has written to a sink
+// front (sent_p50_us, sent_p99_us). Two cases, 1,000 orders each:
+//  - idle: each order is placed once the unit's order spacing has passed, so
+//    the unit sends it at once from the placing thread;
+//  - burst: 100 orders placed at once (an order for many accounts' worth of
+//    lots, a close-all), so all but the first go through the unit's queue and
+//    main loop. The spacing is the broker kind's rule, not the engine's cost:
+//    each order's latency counts from the moment the spacing let it go (the
+//    later of its placing and the previous order's send plus the spacing).
+// Percentiles are nearest-rank over all samples. Also the command queue's
+// throughput on its own.
 #include "SinkAdapter.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
@@ -22,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,10 +41,29 @@ qint64 nowNs()
         .count();
 }
 
-std::atomic<qint64> g_adapterCalledNs{0};
-std::atomic<qint64> g_adapterSentNs{0};
+// When each order reached the adapter and when the adapter had sent it, in
+// the order the unit sent them (the placing thread for an order sent at once,
+// the unit's thread for a queued one).
+struct AdapterTimes
+{
+    std::mutex lock;
+    std::vector<qint64> calledNs;
+    std::vector<qint64> sentNs;
 
-// Notes when the order reached the adapter, and when the adapter had sent it.
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        calledNs.clear();
+        sentNs.clear();
+    }
+    std::size_t sentCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return sentNs.size();
+    }
+};
+AdapterTimes g_adapterTimes;
+
 class TimedSinkAdapter : public SinkAdapter
 {
 public:
@@ -47,62 +73,105 @@ public:
                         LOCTradeOffsetType offset, double price, int volume,
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
-        g_adapterCalledNs = nowNs();
+        const qint64 called = nowNs();
         const bool sent = SinkAdapter::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
                                                       volume, priceType, hedge);
-        g_adapterSentNs = nowNs();
+        const qint64 done = nowNs();
+        std::lock_guard<std::mutex> guard(g_adapterTimes.lock);
+        g_adapterTimes.calledNs.push_back(called);
+        g_adapterTimes.sentNs.push_back(done);
         return sent;
     }
 };
 
+double nearestRank(std::vector<double> values, int percent)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t rank = (values.size() * std::size_t(percent) + 99) / 100;
+    return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// Runs the event loop of the placing thread, as a GUI thread idles between
+// clicks, until the unit's spacing after its last send has passed.
+void idleUntil(qint64 dueNs)
+{
+    while (nowNs() < dueNs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void orderPathLatency(benchmark::State &state)
 {
+    const int burst = int(state.range(0));
     SinkFront front;
-    SinkAdapter::install(front, [](LOCTraderCallbackBase *callback) {
-        return std::make_unique<TimedSinkAdapter>(callback);
-    });
+    // The domestic kind with the shortest order spacing, so that 1,000 spaced
+    // orders take a minute; the spacing is taken out of every figure.
+    SinkAdapter::install(
+        front, [](LOCTraderCallbackBase *callback) { return std::make_unique<TimedSinkAdapter>(callback); },
+        LOCCTPObjectType_Kiv);
     LOCTradeProcessManager manager;
     std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startUnit(manager);
     if (!unit) {
         state.SkipWithError("the unit did not start");
         return;
     }
-    const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_CYD)) * 1000000;
+    // The kind asks for the day's statement to be confirmed before any order:
+    // the broker's confirmation answer, as the unit receives it.
+    LOCSettlementInfoConfirm confirmed;
+    confirmed.confirmDate = QStringLiteral("20240105");
+    unit->onRspSettlementInfoConfirm(nullptr, confirmed, 0, QString());
+    const qint64 confirmWaitEnd = nowNs() + qint64(10) * 1000000000;
+    while (unit->settlementConfirmRequired && nowNs() < confirmWaitEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (unit->settlementConfirmRequired) {
+        state.SkipWithError("the statement was not confirmed");
+        return;
+    }
+    const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_Kiv)) * 1000000;
     std::vector<double> calledUs;
     std::vector<double> sentUs;
+    std::vector<qint64> askedNs(std::size_t(burst), 0);
     int ref = 0;
     qint64 lastCallNs = 0;
     for (auto _ : state) {
-        // Outside the measured time: the unit's spacing passes, the thread
-        // idling between its events as a GUI thread does between clicks.
         state.PauseTiming();
-        while (nowNs() - lastCallNs < spacingNs + 1000000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        g_adapterCalledNs = 0;
-        g_adapterSentNs = 0;
+        idleUntil(lastCallNs + spacingNs + 1000000);
+        g_adapterTimes.clear();
         state.ResumeTiming();
-        const qint64 asked = nowNs();
-        manager.reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0, 1,
-                               ++ref, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-        while (g_adapterSentNs.load() == 0)
+        for (int i = 0; i < burst; ++i) {
+            askedNs[std::size_t(i)] = nowNs();
+            manager.reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0,
+                                   1, ++ref, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                   {});
+        }
+        const qint64 sendDeadline = nowNs() + qint64(burst) * (spacingNs + qint64(1000) * 1000000);
+        while (g_adapterTimes.sentCount() < std::size_t(burst) && nowNs() < sendDeadline)
             std::this_thread::yield();
-        lastCallNs = g_adapterCalledNs.load();
-        calledUs.push_back(double(lastCallNs - asked) / 1000.0);
-        sentUs.push_back(double(g_adapterSentNs.load() - asked) / 1000.0);
+        if (g_adapterTimes.sentCount() < std::size_t(burst)) {
+            state.SkipWithError("an order did not reach the adapter");
+            break;
+        }
+        state.PauseTiming();
+        std::lock_guard<std::mutex> guard(g_adapterTimes.lock);
+        for (int i = 0; i < burst; ++i) {
+            const std::size_t at = std::size_t(i);
+            const qint64 released
+                = i == 0 ? askedNs[at] : std::max(askedNs[at], g_adapterTimes.calledNs[at - 1] + spacingNs);
+            calledUs.push_back(double(g_adapterTimes.calledNs[at] - released) / 1000.0);
+            sentUs.push_back(double(g_adapterTimes.sentNs[at] - released) / 1000.0);
+        }
+        lastCallNs = g_adapterTimes.calledNs.back();
+        state.ResumeTiming();
     }
-    const auto percentile = [](std::vector<double> &values, std::size_t percent) {
-        std::sort(values.begin(), values.end());
-        return values[std::min(values.size() - 1, values.size() * percent / 100)];
-    };
     if (!calledUs.empty()) {
-        state.counters["p50_us"] = percentile(calledUs, 50);
-        state.counters["p99_us"] = percentile(calledUs, 99);
-        state.counters["sent_p50_us"] = percentile(sentUs, 50);
-        state.counters["sent_p99_us"] = percentile(sentUs, 99);
+        state.counters["samples"] = double(calledUs.size());
+        state.counters["p50_us"] = nearestRank(calledUs, 50);
+        state.counters["p99_us"] = nearestRank(calledUs, 99);
+        state.counters["sent_p50_us"] = nearestRank(sentUs, 50);
+        state.counters["sent_p99_us"] = nearestRank(sentUs, 99);
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * burst);
     manager.stopAllUnits();
     SinkAdapter::uninstall();
 }
@@ -128,7 +197,9 @@ void commandQueueThroughput(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * batch);
 }
 
-BENCHMARK(orderPathLatency)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// 1,000 orders each: one at a time on an idle unit, and ten bursts of 100.
+BENCHMARK(orderPathLatency)->ArgName("burst")->Arg(1)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(orderPathLatency)->ArgName("burst")->Arg(100)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(commandQueueThroughput)->UseRealTime();
 
 } // namespace

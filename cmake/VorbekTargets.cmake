@@ -83,7 +83,11 @@ function(vk_test name)
     add_test(NAME ${name}
       COMMAND ${VK_XVFB_RUN} -a -s "-screen 0 ${A_XVFB}x24"
               env QT_QPA_PLATFORM=xcb ${sanitizer_env} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+    # A program run whole passes only when none of its tests skipped: one
+    # that skipped (no python3, no display) is reported as skipped, not as
+    # passed.
+    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
   gtest_discover_tests(${name}

@@ -211,7 +211,7 @@ public:
     // GUI thread only.
     int refreshTimerId = -1;
 
-    // Steady-clock milliseconds of the last request sent; -1 before the
+    // Steady-clock microseconds of the last request sent; -1 before the
     // first. Like the slots below, used by whoever holds the queue's turn. A wall-clock step must not stall the account's orders.
     qint64 lastRequestTime = -1;
     // The query waiting for its answer, and the settlement confirmation

@@ -27,11 +27,22 @@ namespace {
 // request within it.
 constexpr std::chrono::milliseconds kPopWait(1000);
 
-qint64 steadyNowMs()
+qint64 steadyNowUs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
+    return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// A request goes out at least its spacing after the previous one plus this
+// much: the broker sees the requests when they reach the socket, a little
+// after the stamp, and counts the spacing as strictly as we do.
+constexpr qint64 kSpacingMarginUs = 1000;
+
+// Whether a request spaced intervalMs after the one stamped at lastUs may go now.
+bool spacingPassed(qint64 lastUs, int intervalMs)
+{
+    return lastUs <= 0 || steadyNowUs() - lastUs >= qint64(intervalMs) * 1000 + kSpacingMarginUs;
 }
 
 // An overseas id carries its exchange after the first "."; the broker
@@ -88,7 +99,7 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
         return false;
     if (!commandQueue.lend())
         return false;
-    const bool spaced = lastRequestTime <= 0 || steadyNowMs() - lastRequestTime >= getOrderInsertInterval();
+    const bool spaced = spacingPassed(lastRequestTime, getOrderInsertInterval());
     if (spaced) {
         // Completed as from the unit's thread: after this call has returned.
         if (command->callbackWrapper)
@@ -326,9 +337,13 @@ void LOCTradeProcessUnit::waitRequestInterval(int intervalMs)
 {
     if (lastRequestTime <= 0)
         return;
-    const int step = std::max(1, intervalMs / 5);
-    while (!stopRequested && steadyNowMs() - lastRequestTime < intervalMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    // In slices, so that a stop request ends the wait promptly; the last
+    // slice ends when the spacing does, not a slice later (a burst of queued
+    // orders would otherwise lose up to a slice per order).
+    const qint64 dueUs = lastRequestTime + qint64(intervalMs) * 1000 + kSpacingMarginUs;
+    const qint64 sliceUs = std::max<qint64>(1000, qint64(intervalMs) * 1000 / 5);
+    for (qint64 left = dueUs - steadyNowUs(); !stopRequested && left > 0; left = dueUs - steadyNowUs())
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(sliceUs, left)));
 }
 
 void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int result)
@@ -353,7 +368,7 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
         return false;
     }
     waitRequestInterval(intervalMs);
-    lastRequestTime = steadyNowMs();
+    lastRequestTime = steadyNowUs();
     adapter = currentCTPObject();
     if (!adapter) {
         LOG(ERROR) << QString("无法获取账户的CTP对象");

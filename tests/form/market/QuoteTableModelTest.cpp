@@ -6,9 +6,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,18 @@ protected:
     }
 
     QString cell(int row, int column) const { return model->index(row, column).data().toString(); }
+
+    // Returns once every deferred update the model has armed so far would
+    // have run: Qt fires timers of one thread in the order they fall due, so
+    // a timer armed now with the longest delay the model uses falls due after
+    // all of them. What the model did not do by then, it does not do.
+    static bool modelTimersPassed()
+    {
+        bool passed = false;
+        QTimer::singleShot(std::max(QuoteTableModel::updateDelayMs, QuoteTableModel::initialPageSizeDelayMs),
+                           Qt::PreciseTimer, [&passed] { passed = true; });
+        return waitFor([&passed] { return passed; });
+    }
 
     std::shared_ptr<RecordingRegistrar> registrar;
     QList<InstrumentModel> list;
@@ -100,11 +114,11 @@ TEST_F(QuoteTableModelTest, ScrollDuringRegistrationGivesExactlyOneFollowUp)
     model->on_verscrollBar(6);
     model->on_verscrollBar(7);
     // The timer of a second update must not start a second task meanwhile.
-    QTest::qWait(2 * QuoteTableModel::updateDelayMs);
+    ASSERT_TRUE(modelTimersPassed());
     EXPECT_EQ(registrar->callCount(), 2);
     registrar->openGate();
     ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 3 && !model->updatePending(); }));
-    QTest::qWait(2 * QuoteTableModel::updateDelayMs);
+    ASSERT_TRUE(modelTimersPassed());
     EXPECT_EQ(registrar->callCount(), 3);
     EXPECT_EQ(model->registeredIds(), idsOf(list, 7, 30));
     EXPECT_EQ(registrar->mostAtOnce(), 1);
@@ -156,7 +170,7 @@ TEST_F(QuoteTableModelTest, HiddenListRegistersNothingFromALateUpdateOrAnswer)
         model->NoRegistMarket();
         registrar->openGate();
         ASSERT_TRUE(waitFor([&] { return !model->updatePending() && registrar->runningCount() == 0; }));
-        QTest::qWait(2 * QuoteTableModel::updateDelayMs);
+        ASSERT_TRUE(modelTimersPassed());
         EXPECT_EQ(registrar->callCount(), answerOut ? 3 : 2);
         EXPECT_TRUE(registrar->watchedIds().isEmpty());
         EXPECT_TRUE(model->registeredIds().isEmpty());
