@@ -144,17 +144,20 @@ JsonKeyCheck::Result JsonKeyCheck::checkOnce(const QByteArray &text)
     return checker.check(text);
 }
 
-JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document)
+JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document,
+                                                      std::size_t maxItems)
 {
     // One checker per thread keeps its scratch space from text to text.
     thread_local JsonKeyCheck checker;
-    switch (checker.check(text)) {
+    switch (checker.check(text, maxItems)) {
     case UniqueKeys:
         break;
     case RepeatedKey:
         return DocumentRepeatedKey;
     case Malformed:
         return DocumentMalformed;
+    case TooManyItems:
+        return DocumentTooManyItems;
     }
     QJsonParseError error;
     document = QJsonDocument::fromJson(text, &error);
@@ -163,12 +166,22 @@ JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJ
     return DocumentParsed;
 }
 
-JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
+JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size, std::size_t maxItems)
+{
+    const Result result = scan(text, size, maxItems);
+    // A huge object's keys would otherwise stay with the thread for good.
+    if (m_keys.capacity() > keptScratchKeys)
+        std::vector<Key>().swap(m_keys);
+    return result;
+}
+
+JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, std::size_t maxItems)
 {
     m_text = text;
     m_size = size;
     m_keys.clear();
     m_levels.clear();
+    std::size_t items = 0;
 
     std::size_t pos = 0;
     // Qt's parser skips a UTF-8 byte-order mark.
@@ -179,6 +192,8 @@ JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
     for (;;) {
         if (pos >= m_size)
             return Malformed;
+        if (++items > maxItems)
+            return TooManyItems;
         const char c = m_text[pos];
         bool opened = false;
         if (c == '{' || c == '[') {
@@ -233,6 +248,8 @@ JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
             Key key{};
             if (!scanString(pos, &key))
                 return Malformed;
+            if (++items > maxItems)
+                return TooManyItems;
             m_keys.push_back(key);
             skipSpace(pos);
             if (pos >= m_size || m_text[pos] != ':')

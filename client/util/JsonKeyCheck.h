@@ -18,8 +18,15 @@
 // fine. The scan also checks the grammar (strings, escapes, numbers,
 // literals, nesting up to maxDepth); a text that breaks it is Malformed.
 //
+// The scan can also count the text's items (every value and every key) and
+// stop at a budget: Qt's parser spends far more time and memory on a text of
+// many tiny values ("[0,0,0,...]") than on one of the same size that a server
+// really sends, so a caller that knows how much its text may hold refuses the
+// rest before Qt's parser sees it.
+//
 // One object per thread: check() reuses its scratch space, so a long-lived
-// checker allocates nothing once it has seen its largest object.
+// checker allocates nothing once it has seen its largest object (up to
+// keptScratchKeys keys; a larger one is let go after its scan).
 class JsonKeyCheck
 {
 public:
@@ -27,13 +34,20 @@ public:
         UniqueKeys,
         RepeatedKey,
         Malformed,
+        // More items than the budget; the scan stopped there.
+        TooManyItems,
     };
 
     // Qt's own parser refuses deeper nesting.
     static constexpr int maxDepth = 1024;
+    static constexpr std::size_t unlimitedItems = std::size_t(-1);
+    static constexpr std::size_t keptScratchKeys = 65536;
 
-    Result check(const char *text, std::size_t size);
-    Result check(const QByteArray &text) { return check(text.constData(), std::size_t(text.size())); }
+    Result check(const char *text, std::size_t size, std::size_t maxItems = unlimitedItems);
+    Result check(const QByteArray &text, std::size_t maxItems = unlimitedItems)
+    {
+        return check(text.constData(), std::size_t(text.size()), maxItems);
+    }
 
     // A checker of its own for a single text.
     static Result checkOnce(const QByteArray &text);
@@ -44,11 +58,14 @@ public:
         DocumentMalformed,
         // Some object repeats a key; refused before Qt's parser sees it.
         DocumentRepeatedKey,
+        // More items than maxItems; refused before Qt's parser sees it.
+        DocumentTooManyItems,
     };
     // The one way a server's text (a market-data answer, payload or frame,
     // the upgrade service's and the report service's answers) becomes a
     // document. Any thread: each thread keeps a checker of its own.
-    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document);
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document,
+                                     std::size_t maxItems = unlimitedItems);
 
     // The value of the four hex digits of a "\u" escape at p; -1 when one
     // is not a hex digit.
@@ -69,6 +86,7 @@ private:
         std::size_t firstKey;
     };
 
+    Result scan(const char *text, std::size_t size, std::size_t maxItems);
     bool scanString(std::size_t &pos, Key *key);
     bool scanNumber(std::size_t &pos) const;
     bool scanLiteral(std::size_t &pos) const;

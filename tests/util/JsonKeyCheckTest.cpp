@@ -107,3 +107,32 @@ TEST(JsonKeyCheckTest, NestingBeyondTheLimitIsRefused)
     EXPECT_EQ(JsonKeyCheck::checkOnce(QByteArray(depth + 1, '[') + QByteArray(depth + 1, ']')),
               JsonKeyCheck::Malformed);
 }
+
+// Every value and every key is an item; a text of more items than the budget
+// is refused, and so is the document it would have become.
+TEST(JsonKeyCheckTest, ItemsBeyondTheBudgetAreRefused)
+{
+    const struct
+    {
+        const char *text;
+        std::size_t items;
+    } cases[] = {
+        {"0", 1},
+        {"[]", 1},
+        {"[0,0,0]", 4},
+        {R"({"a":0,"b":[1,{}]})", 7},
+        {R"([{"k":[]},{"k":[]}])", 7},
+    };
+    JsonKeyCheck checker;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(checker.check(QByteArray(c.text), c.items), JsonKeyCheck::UniqueKeys);
+        EXPECT_EQ(checker.check(QByteArray(c.text), c.items - 1), JsonKeyCheck::TooManyItems);
+        QJsonDocument document;
+        EXPECT_EQ(JsonKeyCheck::readDocument(QByteArray(c.text), document, c.items - 1),
+                  JsonKeyCheck::DocumentTooManyItems);
+        EXPECT_TRUE(document.isNull());
+    }
+    // Without a budget nothing is counted against the text.
+    EXPECT_EQ(checker.check("[" + QByteArray("0,").repeated(100000) + "0]"), JsonKeyCheck::UniqueKeys);
+}
