@@ -145,11 +145,11 @@ JsonKeyCheck::Result JsonKeyCheck::checkOnce(const QByteArray &text)
 }
 
 JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document,
-                                                      std::size_t maxItems)
+                                                      const Budget &budget)
 {
     // One checker per thread keeps its scratch space from text to text.
     thread_local JsonKeyCheck checker;
-    switch (checker.check(text, maxItems)) {
+    switch (checker.check(text, budget)) {
     case UniqueKeys:
         break;
     case RepeatedKey:
@@ -166,22 +166,23 @@ JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJ
     return DocumentParsed;
 }
 
-JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size, std::size_t maxItems)
+JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size, const Budget &budget)
 {
-    const Result result = scan(text, size, maxItems);
+    const Result result = scan(text, size, budget);
     // A huge object's keys would otherwise stay with the thread for good.
     if (m_keys.capacity() > keptScratchKeys)
         std::vector<Key>().swap(m_keys);
     return result;
 }
 
-JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, std::size_t maxItems)
+JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, const Budget &budget)
 {
     m_text = text;
     m_size = size;
     m_keys.clear();
     m_levels.clear();
     std::size_t items = 0;
+    std::size_t containers = 0;
 
     std::size_t pos = 0;
     // Qt's parser skips a UTF-8 byte-order mark.
@@ -192,13 +193,15 @@ JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, std:
     for (;;) {
         if (pos >= m_size)
             return Malformed;
-        if (++items > maxItems)
+        if (++items > budget.items)
             return TooManyItems;
         const char c = m_text[pos];
         bool opened = false;
         if (c == '{' || c == '[') {
             if (m_levels.size() >= std::size_t(maxDepth))
                 return Malformed;
+            if (++containers > budget.containers)
+                return TooManyItems;
             m_levels.push_back({c == '{', m_keys.size()});
             ++pos;
             skipSpace(pos);
@@ -248,7 +251,7 @@ JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, std:
             Key key{};
             if (!scanString(pos, &key))
                 return Malformed;
-            if (++items > maxItems)
+            if (++items > budget.items || m_keys.size() - m_levels.back().firstKey >= budget.objectKeys)
                 return TooManyItems;
             m_keys.push_back(key);
             skipSpace(pos);

@@ -196,18 +196,19 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
     }
     // A plain answer carries its payload in the body, so the body may hold
     // what the payload may, and the header's few members.
-    const std::size_t maxItems = std::size_t(message.maxPayloadItems()) + answerHeaderItems;
+    JsonKeyCheck::Budget budget = message.payloadBudget();
+    budget.items += answerHeaderItems;
+    budget.containers += answerHeaderItems;
     QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(reply.body, document, maxItems)) {
+    switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
     case JsonKeyCheck::DocumentParsed:
         break;
     case JsonKeyCheck::DocumentTooManyItems:
-        LOG(ERROR) << QStringLiteral("%1的应答所含的值超过上限%2个，已拒绝。长度:%3")
-                          .arg(QLatin1String(message.metaObject()->className()))
-                          .arg(maxItems)
-                          .arg(reply.body.size());
         message.result = -1;
-        message.message = QStringLiteral("服务器返回的数据所含的值超过上限%1个").arg(maxItems);
+        message.message = MarketMessageBase::tooManyItemsText(budget);
+        LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2。长度:%3")
+                          .arg(QLatin1String(message.metaObject()->className()), message.message)
+                          .arg(reply.body.size());
         return false;
     case JsonKeyCheck::DocumentRepeatedKey:
         LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());

@@ -29,6 +29,16 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     return parseResult;
 }
 
+JsonKeyCheck::Budget MarketMessageBase::payloadBudget() const
+{
+    const qint64 cap = maxPayloadBytes();
+    JsonKeyCheck::Budget budget;
+    budget.items = std::size_t(cap / bytesPerPayloadItem);
+    budget.containers = std::size_t(cap / bytesPerPayloadContainer);
+    budget.objectKeys = std::size_t(maxPayloadObjectKeys);
+    return budget;
+}
+
 int MarketMessageBase::readInt(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -82,13 +92,14 @@ MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject 
     if (plain.isEmpty())
         return PayloadEmpty;
     QJsonDocument doc;
-    switch (JsonKeyCheck::readDocument(plain, doc, std::size_t(maxPayloadItems()))) {
+    const JsonKeyCheck::Budget budget = payloadBudget();
+    switch (JsonKeyCheck::readDocument(plain, doc, budget)) {
     case JsonKeyCheck::DocumentParsed:
         break;
     case JsonKeyCheck::DocumentRepeatedKey:
         return refusePayload(QStringLiteral("服务器返回的数据含有重复的键"), refusal);
     case JsonKeyCheck::DocumentTooManyItems:
-        return refusePayload(QStringLiteral("服务器返回的数据所含的值超过上限%1个").arg(maxPayloadItems()), refusal);
+        return refusePayload(tooManyItemsText(budget), refusal);
     case JsonKeyCheck::DocumentMalformed:
         return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
     }
@@ -131,4 +142,12 @@ bool MarketMessageBase::payloadArray(const QJsonObject &answer, QJsonArray &payl
         return false;
     payload = value.toArray();
     return true;
+}
+
+QString MarketMessageBase::tooManyItemsText(const JsonKeyCheck::Budget &budget)
+{
+    return QStringLiteral("服务器返回的数据所含的值过多（上限：%1个值或键，%2个对象或数组，每个对象%3个键）")
+        .arg(budget.items)
+        .arg(budget.containers)
+        .arg(budget.objectKeys);
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include "util/JsonKeyCheck.h"
+
 // Base of every message exchanged with the market-data servers, over the HTTP
 // API or over the TCP long connection. Holds the request envelope (command,
 // version, session) and the header of an answer or push (opCode .. parseResult).
@@ -45,7 +47,7 @@ public:
     // (an array for the trade-status pushes); or, when compressFlag > 0, the
     // base64 text of a gzip stream holding a JSON object (array), taken even
     // when empty. The stream is inflated once, within maxPayloadBytes(), and
-    // its JSON may hold at most maxPayloadItems() values and keys. A
+    // its JSON is held to payloadBudget(). A
     // compressed payload that does not decode (too large, cut short, failing
     // its check, not gzip, not JSON, too many items, a repeated key, another
     // JSON type) is logged here once with the class, the operation code and
@@ -64,14 +66,21 @@ public:
     // states, and the answers that carry no compressed payload.
     static constexpr qint64 maxPushPayloadBytes = 1024 * 1024;
     virtual qint64 maxPayloadBytes() const { return maxPushPayloadBytes; }
-    // The values and keys a payload may hold: one per bytesPerPayloadItem
-    // bytes of its cap. A real answer spends 7 to 12 bytes on an item (a bar,
-    // an instrument record) and fills at most half its cap, so it stays
-    // within; a text of tiny values, which costs Qt's parser many times the
-    // time and memory of a real answer of its size, is refused before the
-    // parser sees it.
-    static constexpr qint64 bytesPerPayloadItem = 16;
-    qint64 maxPayloadItems() const { return maxPayloadBytes() / bytesPerPayloadItem; }
+    // What a payload's JSON may hold, from its cap: one value or key per
+    // bytesPerPayloadItem bytes, one object or array per
+    // bytesPerPayloadContainer bytes, and maxPayloadObjectKeys keys in any
+    // one object. A real answer spends 7 to 13 bytes on an item and 100 to
+    // 700 on an object (a time-share point, an instrument record), its
+    // objects have a few dozen keys, and it fills at most half of its cap.
+    // Texts of tiny values, of tiny objects or of one huge object cost Qt's
+    // parser many times what a real answer of their size costs, and are
+    // refused before the parser sees them.
+    static constexpr qint64 bytesPerPayloadItem = 8;
+    static constexpr qint64 bytesPerPayloadContainer = 64;
+    static constexpr qint64 maxPayloadObjectKeys = 4096;
+    JsonKeyCheck::Budget payloadBudget() const;
+    // The reason given for a text beyond its budget.
+    static QString tooManyItemsText(const JsonKeyCheck::Budget &budget);
 
     qint16 command = 0;
     qint8 version = 1;

@@ -15,9 +15,11 @@ struct MarketPayloadCaps
     static constexpr qint64 MiB = 1024 * KiB;
 
     // Every instrument of the five domestic exchanges, options and spreads
-    // included: about 35,000 records of 610 to 661 bytes, some 23 MB today.
-    // The cap holds twice that. The night list is a part of it.
-    static constexpr qint64 instrumentList = 48 * MiB;
+    // included: some 27,000 records of 610 to 661 bytes, about 18 MB today.
+    // The cap holds 1.8 times that (about 49,000 records); a larger one
+    // would let a payload shaped like a real list cost the thread that
+    // decodes it more than two seconds. The night list is a part of it.
+    static constexpr qint64 instrumentList = 32 * MiB;
     // One main and one sub-main instrument, or one continuous-main
     // instrument, per product: a few hundred records, under 0.2 MB.
     static constexpr qint64 perProductInstrumentList = 2 * MiB;

@@ -286,18 +286,20 @@ TEST_F(HttpCommUtilSenderTest, UnusableRepliesFail)
 TEST_F(HttpCommUtilSenderTest, PlainBodyOfTooManyValuesFails)
 {
     MarketGetDayKLineMessage probe(1, "rb2405", 0, 200);
-    const qint64 maxItems = probe.maxPayloadItems() + 64;
-    for (const qint64 values : {maxItems - 100, maxItems + 1}) {
+    JsonKeyCheck::Budget budget = probe.payloadBudget();
+    budget.items += 64;
+    budget.containers += 64;
+    for (const qint64 values : {qint64(budget.items) - 100, qint64(budget.items) + 1}) {
         QByteArray zeros = "0";
         zeros += QByteArray(",0").repeated(int(values - 8));
         server.route("/vktquote2/instrument/daykline",
                      reply(200, R"({"result":0,"data":{"klinedata":[],"pad":[)" + zeros + "]}}"));
         const auto answer = HttpCommUtil::getDayKLine(1, "rb2405", 0, 200);
-        if (values <= maxItems) {
+        if (values <= qint64(budget.items)) {
             EXPECT_EQ(answer->result, 0) << answer->message.toStdString();
         } else {
             EXPECT_EQ(answer->result, -1);
-            EXPECT_EQ(answer->message, QStringLiteral("服务器返回的数据所含的值超过上限%1个").arg(maxItems));
+            EXPECT_EQ(answer->message, MarketMessageBase::tooManyItemsText(budget));
         }
     }
 }

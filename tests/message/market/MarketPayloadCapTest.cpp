@@ -171,9 +171,6 @@ TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
 {
     const QByteArray valid = R"({"instrumentList":[{"instrumentID":"rb2405"}],"tradingDay":20240105,"timeshare":[]})";
     const QByteArray packed = HttpCommUtil::gzipCompress(valid);
-    QByteArray tinyValues = "{\"a\":[0";
-    tinyValues += QByteArray(",0").repeated(int(MarketPayloadCaps::timeshare / MarketMessageBase::bytesPerPayloadItem));
-    tinyValues += "]}";
     const struct
     {
         const char *name;
@@ -205,13 +202,35 @@ TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
         EXPECT_TRUE(emptyFails.instrumentList.isEmpty());
     }
 
-    // Tiny values beyond one per bytesPerPayloadItem of the cap never reach
-    // Qt's parser.
-    MarketGetTimeshareMessage manyValues(1, "rb2405");
-    EXPECT_FALSE(manyValues.fromJson(compressedAnswer(HttpCommUtil::gzipCompress(tinyValues))));
-    EXPECT_EQ(manyValues.result, -1);
-    EXPECT_EQ(manyValues.message, QStringLiteral("服务器返回的数据所含的值超过上限%1个")
-                                      .arg(MarketPayloadCaps::timeshare / MarketMessageBase::bytesPerPayloadItem));
+    // Texts that cost Qt's parser far more than a real answer of their size
+    // never reach it.
+    MarketGetTimeshareMessage probe(1, "rb2405");
+    const JsonKeyCheck::Budget budget = probe.payloadBudget();
+    const auto many = [](const QByteArray &element, std::size_t count) {
+        return "{\"a\":[" + QByteArray(element + ",").repeated(int(count)) + element + "]}";
+    };
+    QByteArray hugeObject = "{";
+    for (std::size_t n = 0; n <= budget.objectKeys; ++n)
+        hugeObject += "\"k" + QByteArray::number(quint64(n)) + "\":0,";
+    hugeObject.chop(1);
+    hugeObject += "}";
+    const struct
+    {
+        const char *name;
+        QByteArray json;
+    } beyondBudget[] = {
+        {"tiny values", many("0", budget.items)},
+        {"tiny objects", many("{}", budget.containers)},
+        {"one huge object", hugeObject},
+    };
+    for (const auto &c : beyondBudget) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.json.size(), MarketPayloadCaps::timeshare);
+        MarketGetTimeshareMessage message(1, "rb2405");
+        EXPECT_FALSE(message.fromJson(compressedAnswer(HttpCommUtil::gzipCompress(c.json))));
+        EXPECT_EQ(message.result, -1);
+        EXPECT_EQ(message.message, MarketMessageBase::tooManyItemsText(budget));
+    }
 }
 
 // A compressed push is cut off at what a push can carry, while it inflates.
