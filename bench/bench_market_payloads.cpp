@@ -3,8 +3,9 @@
 // values) and the largest real answer of each kind. Each decoding runs in a
 // child process of its own, so that the time and the peak memory it adds
 // (peak_MB: the high-water mark of resident memory above what the process
-// held before) are its own and no earlier case's heap hides them. The goal:
-// every hostile answer refused or decoded within 2 s and 400 MB.
+// held before) are its own and no earlier case's heap hides them; cpu_ms is
+// its processor time, which a busy machine does not stretch. The goal: every
+// hostile answer refused or decoded within 2 s and 400 MB.
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetContinuousMainInstrumentMessage.h"
@@ -32,6 +33,7 @@
 
 #include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -136,6 +138,9 @@ QByteArray objectsOfKeysPaddedOut(qint64 keys, qint64 objects, qint64 size)
 struct Measured
 {
     double seconds = 0;
+    // What the decoding took of the processor: its time on a core of its
+    // own, whatever else the machine runs.
+    double cpuSeconds = 0;
     qint64 peakBytes = 0;
     bool parsed = false;
     int result = 0;
@@ -153,6 +158,13 @@ qint64 statusKiB(const char *field)
     return 0;
 }
 
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Runs `decode` in a child process; the peak is the high-water mark of
 // resident memory (reset before) above the resident memory before.
 Measured inChild(const std::function<Measured()> &decode)
@@ -168,7 +180,9 @@ Measured inChild(const std::function<Measured()> &decode)
             clearRefs.write("5");
         clearRefs.close();
         const qint64 before = statusKiB("VmRSS:");
+        const double cpuBefore = cpuSeconds();
         Measured measured = decode();
+        measured.cpuSeconds = cpuSeconds() - cpuBefore;
         measured.peakBytes = (statusKiB("VmHWM:") - before) * 1024;
         const ssize_t written = write(fds[1], &measured, sizeof measured);
         _exit(written == ssize_t(sizeof measured) ? 0 : 1);
@@ -196,6 +210,7 @@ void report(benchmark::State &state, const std::function<Measured()> &decode, bo
         return;
     }
     state.counters["peak_MB"] = double(last.peakBytes) / 1e6;
+    state.counters["cpu_ms"] = last.cpuSeconds * 1e3;
     state.counters["result"] = last.result;
     state.SetItemsProcessed(state.iterations());
 }

@@ -301,8 +301,19 @@ bool JsonKeyCheck::scanString(std::size_t &pos, Key *key)
         return false;
     }
 
-    Utf16Units units{m_text + begin, m_text + m_size};
+    // Printable ASCII, nearly every key a server sends, hashes here as its
+    // UTF-16 units do below (the high byte of each is 0).
+    const char *p = m_text + begin;
+    const char *const end = m_text + m_size;
     std::uint64_t hash = fnvOffset;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            break;
+        hash = (hash ^ c) * fnvPrime;
+        hash *= fnvPrime;
+    }
+    Utf16Units units{p, end};
     std::uint16_t unit = 0;
     while (units.next(unit)) {
         hash = (hash ^ (unit & 0xFF)) * fnvPrime;

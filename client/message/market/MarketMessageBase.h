@@ -71,13 +71,13 @@ public:
     // bytesPerPayloadContainer bytes, and maxPayloadObjectKeys keys in any
     // one object. A real answer spends 7 to 13 bytes on an item and 100 to
     // 700 on an object (a time-share point, an instrument record), its
-    // objects have a few dozen keys, and it fills at most half of its cap.
-    // Texts of tiny values, of tiny objects or of one huge object cost Qt's
-    // parser many times what a real answer of their size costs, and are
+    // objects have a few dozen keys, and a list at its cap still stays
+    // within. Texts of tiny values, of tiny objects or of huge objects cost
+    // Qt's parser many times what a real answer of their size costs, and are
     // refused before the parser sees them.
-    static constexpr qint64 bytesPerPayloadItem = 8;
+    static constexpr qint64 bytesPerPayloadItem = 10;
     static constexpr qint64 bytesPerPayloadContainer = 64;
-    static constexpr qint64 maxPayloadObjectKeys = 4096;
+    static constexpr qint64 maxPayloadObjectKeys = 1024;
     JsonKeyCheck::Budget payloadBudget() const;
     // The reason given for a text beyond its budget.
     static QString tooManyItemsText(const JsonKeyCheck::Budget &budget);
