@@ -144,17 +144,20 @@ JsonKeyCheck::Result JsonKeyCheck::checkOnce(const QByteArray &text)
     return checker.check(text);
 }
 
-JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document)
+JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJsonDocument &document,
+                                                      const Budget &budget)
 {
     // One checker per thread keeps its scratch space from text to text.
     thread_local JsonKeyCheck checker;
-    switch (checker.check(text)) {
+    switch (checker.check(text, budget)) {
     case UniqueKeys:
         break;
     case RepeatedKey:
         return DocumentRepeatedKey;
     case Malformed:
         return DocumentMalformed;
+    case TooManyItems:
+        return DocumentTooManyItems;
     }
     QJsonParseError error;
     document = QJsonDocument::fromJson(text, &error);
@@ -163,12 +166,23 @@ JsonKeyCheck::DocumentRead JsonKeyCheck::readDocument(const QByteArray &text, QJ
     return DocumentParsed;
 }
 
-JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
+JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size, const Budget &budget)
+{
+    const Result result = scan(text, size, budget);
+    // A huge object's keys would otherwise stay with the thread for good.
+    if (m_keys.capacity() > keptScratchKeys)
+        std::vector<Key>().swap(m_keys);
+    return result;
+}
+
+JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, const Budget &budget)
 {
     m_text = text;
     m_size = size;
     m_keys.clear();
     m_levels.clear();
+    std::size_t items = 0;
+    std::size_t containers = 0;
 
     std::size_t pos = 0;
     // Qt's parser skips a UTF-8 byte-order mark.
@@ -179,11 +193,15 @@ JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
     for (;;) {
         if (pos >= m_size)
             return Malformed;
+        if (++items > budget.items)
+            return TooManyItems;
         const char c = m_text[pos];
         bool opened = false;
         if (c == '{' || c == '[') {
             if (m_levels.size() >= std::size_t(maxDepth))
                 return Malformed;
+            if (++containers > budget.containers)
+                return TooManyItems;
             m_levels.push_back({c == '{', m_keys.size()});
             ++pos;
             skipSpace(pos);
@@ -233,6 +251,8 @@ JsonKeyCheck::Result JsonKeyCheck::check(const char *text, std::size_t size)
             Key key{};
             if (!scanString(pos, &key))
                 return Malformed;
+            if (++items > budget.items || m_keys.size() - m_levels.back().firstKey >= budget.objectKeys)
+                return TooManyItems;
             m_keys.push_back(key);
             skipSpace(pos);
             if (pos >= m_size || m_text[pos] != ':')
@@ -281,8 +301,19 @@ bool JsonKeyCheck::scanString(std::size_t &pos, Key *key)
         return false;
     }
 
-    Utf16Units units{m_text + begin, m_text + m_size};
+    // Printable ASCII, nearly every key a server sends, hashes here as its
+    // UTF-16 units do below (the high byte of each is 0).
+    const char *p = m_text + begin;
+    const char *const end = m_text + m_size;
     std::uint64_t hash = fnvOffset;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            break;
+        hash = (hash ^ c) * fnvPrime;
+        hash *= fnvPrime;
+    }
+    Utf16Units units{p, end};
     std::uint16_t unit = 0;
     while (units.next(unit)) {
         hash = (hash ^ (unit & 0xFF)) * fnvPrime;

@@ -18,8 +18,16 @@
 // fine. The scan also checks the grammar (strings, escapes, numbers,
 // literals, nesting up to maxDepth); a text that breaks it is Malformed.
 //
+// The scan can also hold a text to a budget: its items (every value and every
+// key), its objects and arrays, and the keys of any one object. Qt's parser
+// spends far more time and memory on a text of many tiny values, of many
+// small objects or arrays, or of one huge object, than on a text of the same
+// size that a server really sends, so a caller that knows what its text may
+// hold refuses the rest before Qt's parser sees it.
+//
 // One object per thread: check() reuses its scratch space, so a long-lived
-// checker allocates nothing once it has seen its largest object.
+// checker allocates nothing once it has seen its largest object (up to
+// keptScratchKeys keys; a larger one is let go after its scan).
 class JsonKeyCheck
 {
 public:
@@ -27,13 +35,31 @@ public:
         UniqueKeys,
         RepeatedKey,
         Malformed,
+        // Beyond the budget; the scan stopped there.
+        TooManyItems,
     };
 
     // Qt's own parser refuses deeper nesting.
     static constexpr int maxDepth = 1024;
+    static constexpr std::size_t unlimited = std::size_t(-1);
+    static constexpr std::size_t keptScratchKeys = 65536;
 
-    Result check(const char *text, std::size_t size);
-    Result check(const QByteArray &text) { return check(text.constData(), std::size_t(text.size())); }
+    struct Budget
+    {
+        // Values and keys.
+        std::size_t items = unlimited;
+        // Objects and arrays.
+        std::size_t containers = unlimited;
+        // Keys of any one object.
+        std::size_t objectKeys = unlimited;
+    };
+
+    Result check(const char *text, std::size_t size, const Budget &budget);
+    Result check(const QByteArray &text, const Budget &budget)
+    {
+        return check(text.constData(), std::size_t(text.size()), budget);
+    }
+    Result check(const QByteArray &text) { return check(text, Budget()); }
 
     // A checker of its own for a single text.
     static Result checkOnce(const QByteArray &text);
@@ -44,11 +70,18 @@ public:
         DocumentMalformed,
         // Some object repeats a key; refused before Qt's parser sees it.
         DocumentRepeatedKey,
+        // Beyond the budget; refused before Qt's parser sees it.
+        DocumentTooManyItems,
     };
     // The one way a server's text (a market-data answer, payload or frame,
     // the upgrade service's and the report service's answers) becomes a
     // document. Any thread: each thread keeps a checker of its own.
-    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document);
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document,
+                                     const Budget &budget);
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document)
+    {
+        return readDocument(text, document, Budget());
+    }
 
     // The value of the four hex digits of a "\u" escape at p; -1 when one
     // is not a hex digit.
@@ -69,6 +102,7 @@ private:
         std::size_t firstKey;
     };
 
+    Result scan(const char *text, std::size_t size, const Budget &budget);
     bool scanString(std::size_t &pos, Key *key);
     bool scanNumber(std::size_t &pos) const;
     bool scanLiteral(std::size_t &pos) const;

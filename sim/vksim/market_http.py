@@ -15,16 +15,24 @@ behaviour for later requests, GET shows it:
   "tokenSegment": text         the segment the token request must carry
   "snapshotGaps": [keys]       instruments the current snapshot leaves
                                unfilled (the backup snapshot still has them)
+  "damage": ""|"bomb"|"cut"|"crc"|"garbage"
+                               answer every "data" and token compressed and
+                               damaged: a bomb (JSON of just under 256 MiB in
+                               a few hundred kilobytes), the stream cut in
+                               half, a wrong CRC in its trailer, or bytes
+                               that are no gzip stream
 
 Runs alone with  python3 sim/vorbek_sim.py --market-port N [--request-log F].
 """
 
 import base64
 import datetime
+import functools
 import gzip
 import hashlib
 import json
 import threading
+import zlib
 from urllib.parse import urlsplit
 
 from . import reference_data as ref
@@ -33,6 +41,8 @@ from .common import LoggedHandler, make_http_server
 DEFAULT_PREFIX = "/vktquote2/"
 TOKEN_SEGMENT = "mirok_te_lu_sa_bo_273"
 RANDOM_ALPHABET = set("ABCDEF0123456789")
+DAMAGES = ("", "bomb", "cut", "crc", "garbage")
+BOMB_SIZE = 256 * 1024 * 1024 - 1
 
 
 class MarketState:
@@ -41,7 +51,7 @@ class MarketState:
     def __init__(self, compress=False, token_segment=TOKEN_SEGMENT):
         self._lock = threading.Lock()
         self.values = {"compress": compress, "status": 0, "emptyBody": False,
-                       "tokenSegment": token_segment, "snapshotGaps": []}
+                       "tokenSegment": token_segment, "snapshotGaps": [], "damage": ""}
         self.tokens = set()
 
     def get(self, name):
@@ -52,6 +62,8 @@ class MarketState:
         with self._lock:
             for name, value in changes.items():
                 if name not in self.values or type(value) is not type(self.values[name]):
+                    return False
+                if name == "damage" and value not in DAMAGES:
                     return False
             self.values.update(changes)
             return True
@@ -252,6 +264,37 @@ def pack(data):
     return base64.b64encode(gzip.compress(text)).decode("ascii")
 
 
+@functools.lru_cache(maxsize=1)
+def _bomb():
+    """gzip of a JSON object of BOMB_SIZE bytes, almost all of it one
+    string of zeros, made a megabyte at a time."""
+    head, tail = b'{"pad":"', b'"}'
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    parts = [packer.compress(head)]
+    left = BOMB_SIZE - len(head) - len(tail)
+    block = b"0" * (1 << 20)
+    while left > 0:
+        parts.append(packer.compress(block[:min(left, len(block))]))
+        left -= len(block)
+    parts.append(packer.compress(tail))
+    parts.append(packer.flush())
+    return b"".join(parts)
+
+
+def damaged(raw, damage):
+    """base64 of the gzip of raw, damaged as the "damage" switch says."""
+    packed = gzip.compress(raw)
+    if damage == "bomb":
+        packed = _bomb()
+    elif damage == "cut":
+        packed = packed[:len(packed) // 2]
+    elif damage == "crc":
+        packed = packed[:-8] + bytes([packed[-8] ^ 0x5A]) + packed[-7:]
+    elif damage == "garbage":
+        packed = hashlib.sha256(raw).digest() * 4
+    return base64.b64encode(packed).decode("ascii")
+
+
 def unpack(text):
     return json.loads(gzip.decompress(base64.b64decode(text)).decode("utf-8"))
 
@@ -313,7 +356,11 @@ class MarketHandler(LoggedHandler):
         if endpoint == "quote/regist":
             self._follow_registration(request, outer)
         if data is not None:
-            if state.get("compress"):
+            damage = state.get("damage")
+            if damage:
+                text = json.dumps(data, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+                header.update({"c": 1, "data": damaged(text, damage)})
+            elif state.get("compress"):
                 header.update({"c": 1, "data": pack(data)})
             else:
                 header.update({"c": 0, "data": data})
@@ -348,7 +395,9 @@ class MarketHandler(LoggedHandler):
             return
         token = "SIM" + hashlib.sha256(random_text.encode("ascii")).hexdigest()[:40]
         state.add_token(token)
-        packed = base64.b64encode(gzip.compress(token.encode("utf-8"))).decode("ascii")
+        damage = state.get("damage")
+        packed = damaged(token.encode("utf-8"), damage) if damage \
+            else base64.b64encode(gzip.compress(token.encode("utf-8"))).decode("ascii")
         self.send_json(200, {"result": 0, "message": "", "token": packed})
 
     def _control(self, method, body):

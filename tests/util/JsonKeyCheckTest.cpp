@@ -107,3 +107,48 @@ TEST(JsonKeyCheckTest, NestingBeyondTheLimitIsRefused)
     EXPECT_EQ(JsonKeyCheck::checkOnce(QByteArray(depth + 1, '[') + QByteArray(depth + 1, ']')),
               JsonKeyCheck::Malformed);
 }
+
+// Every value and every key is an item, every object and array a container;
+// a text beyond any part of its budget is refused, and so is the document it
+// would have become.
+TEST(JsonKeyCheckTest, TextsBeyondTheBudgetAreRefused)
+{
+    const struct
+    {
+        const char *text;
+        std::size_t items;
+        std::size_t containers;
+        std::size_t objectKeys;
+    } cases[] = {
+        {"0", 1, 0, 0},
+        {"[]", 1, 1, 0},
+        {"[0,0,0]", 4, 1, 0},
+        {R"({"a":0,"b":[1,{}]})", 7, 3, 2},
+        {R"([{"k":[]},{"k":[],"l":2}])", 9, 5, 2},
+    };
+    JsonKeyCheck checker;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonKeyCheck::Budget exact{c.items, c.containers, c.objectKeys};
+        EXPECT_EQ(checker.check(QByteArray(c.text), exact), JsonKeyCheck::UniqueKeys);
+        JsonKeyCheck::Budget fewerItems = exact;
+        --fewerItems.items;
+        EXPECT_EQ(checker.check(QByteArray(c.text), fewerItems), JsonKeyCheck::TooManyItems);
+        if (c.containers > 0) {
+            JsonKeyCheck::Budget fewerContainers = exact;
+            --fewerContainers.containers;
+            EXPECT_EQ(checker.check(QByteArray(c.text), fewerContainers), JsonKeyCheck::TooManyItems);
+        }
+        if (c.objectKeys > 0) {
+            JsonKeyCheck::Budget fewerKeys = exact;
+            --fewerKeys.objectKeys;
+            EXPECT_EQ(checker.check(QByteArray(c.text), fewerKeys), JsonKeyCheck::TooManyItems);
+        }
+        QJsonDocument document;
+        EXPECT_EQ(JsonKeyCheck::readDocument(QByteArray(c.text), document, fewerItems),
+                  JsonKeyCheck::DocumentTooManyItems);
+        EXPECT_TRUE(document.isNull());
+    }
+    // Without a budget nothing is counted against the text.
+    EXPECT_EQ(checker.check("[" + QByteArray("0,").repeated(100000) + "0]"), JsonKeyCheck::UniqueKeys);
+}

@@ -38,6 +38,7 @@ MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &p
     case JsonKeyCheck::DocumentParsed:
         break;
     case JsonKeyCheck::DocumentMalformed:
+    case JsonKeyCheck::DocumentTooManyItems:
         return FrameNotJson;
     case JsonKeyCheck::DocumentRepeatedKey:
         return FrameRepeatedKey;

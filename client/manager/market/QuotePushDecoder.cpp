@@ -579,10 +579,21 @@ bool QuotePushDecoder::finishPayload()
 // stream holding the payload object, which may be empty.
 bool QuotePushDecoder::decodeCompressed()
 {
-    m_inflated = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(utf8Of(m_dataText)),
-                                              MarketPushQuoteMessageBase::maxPushPayloadBytes);
+    switch (HttpCommUtil::gzipUncompress(QByteArray::fromBase64(utf8Of(m_dataText)),
+                                         MarketPushQuoteMessageBase::maxPushPayloadBytes, m_inflated)) {
+    case HttpCommUtil::GzipDecoded:
+        break;
+    case HttpCommUtil::GzipTooLarge:
+        return fail("compressed payload inflates beyond what a push may carry");
+    case HttpCommUtil::GzipTruncated:
+        return fail("compressed payload is cut short");
+    case HttpCommUtil::GzipCheckFailed:
+        return fail("compressed payload fails its CRC or length check");
+    case HttpCommUtil::GzipCorrupt:
+        return fail("compressed payload is corrupt or not gzip");
+    }
     if (m_inflated.isEmpty())
-        return fail("compressed payload inflates to nothing");
+        return fail("compressed payload is empty");
     m_id = m_exchange = m_date = m_time = Span();
     m_fieldCount = 0;
     m_p = m_inflated.constData();

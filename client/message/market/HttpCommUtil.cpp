@@ -27,6 +27,10 @@ constexpr int gzipWindowBits = 31;
 std::atomic<int> requestTimeout{Tulvane::Http::HttpClient::defaultTimeoutMs};
 
 const char *const tokenPath = "login/token";
+
+// The members of an answer around its payload, each a key and a value, and
+// the answer object itself.
+constexpr std::size_t answerHeaderItems = 64;
 } // namespace
 
 QByteArray HttpCommUtil::gzipCompress(const QByteArray &data)
@@ -56,51 +60,73 @@ QByteArray HttpCommUtil::gzipCompress(const QByteArray &data)
     return output;
 }
 
-QByteArray HttpCommUtil::gzipUncompress(const QByteArray &data, qint64 maxSize, bool *tooLarge)
+HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qint64 maxSize,
+                                                       QByteArray &output)
 {
-    if (tooLarge)
-        *tooLarge = false;
-    QByteArray output;
+    output.clear();
     if (data.isEmpty())
-        return output;
+        return GzipDecoded;
 
     z_stream stream{};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
-        return output;
-
-    // Inflation writes straight into the output, which grows by steps of at
-    // most one 40 MiB buffer. A fixed 40 MiB heap buffer per call would cost a
-    // fresh mapping for every small compressed push; the first step is sized
-    // from the input instead (JSON rarely inflates more than eightfold).
-    qint64 step = qMin<qint64>(
-        qBound<qint64>(minimumUncompressStep, qint64(data.size()) * 8, uncompressBufferSize),
-        maxSize + 1);
-    qint64 written = 0;
+        return GzipCorrupt;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     stream.avail_in = uInt(data.size());
-    for (;;) {
-        // One byte of room beyond the cap tells an oversized payload apart.
-        const qint64 room = qMin(step, maxSize + 1 - written);
-        output.resize(int(written + room));
-        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + written;
-        stream.avail_out = uInt(room);
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        written += room - qint64(stream.avail_out);
-        if (written > maxSize) {
-            LOG(ERROR) << "解压数据超过上限" << maxSize << "字节，已丢弃";
-            inflateEnd(&stream);
-            if (tooLarge)
-                *tooLarge = true;
-            return QByteArray();
+    // One byte of room beyond the cap tells an oversized payload apart
+    // without inflating any further.
+    const qint64 limit = maxSize + 1;
+    qint64 written = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && written < limit) {
+        if (written == output.size()) {
+            const qint64 step = qBound(firstInflateBytes, written, inflateStepBytes);
+            output.resize(int(qMin(limit, written + step)));
         }
-        if (rc != Z_OK || stream.avail_out != 0)
-            break;
-        step = qMin(step * 2, qint64(uncompressBufferSize));
+        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + written;
+        stream.avail_out = uInt(output.size() - written);
+        rc = inflate(&stream, Z_NO_FLUSH);
+        written = output.size() - qint64(stream.avail_out);
     }
+    // zlib checks the trailer of a gzip member itself; these are its words
+    // for a CRC-32 or length that disagrees with the data.
+    const bool checkFailed = rc == Z_DATA_ERROR && stream.msg
+                             && (qstrcmp(stream.msg, "incorrect data check") == 0
+                                 || qstrcmp(stream.msg, "incorrect length check") == 0);
     inflateEnd(&stream);
+
+    GzipResult result = GzipCorrupt;
+    if (written > maxSize)
+        result = GzipTooLarge;
+    else if (rc == Z_STREAM_END)
+        result = GzipDecoded;
+    else if (rc == Z_OK || rc == Z_BUF_ERROR)
+        result = GzipTruncated;
+    else if (checkFailed)
+        result = GzipCheckFailed;
+    if (result != GzipDecoded) {
+        output = QByteArray();
+        return result;
+    }
     output.resize(int(written));
     output.squeeze();
-    return output;
+    return GzipDecoded;
+}
+
+QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
+{
+    switch (result) {
+    case GzipDecoded:
+        break;
+    case GzipTooLarge:
+        return QStringLiteral("服务器返回的数据过大，解压后超过上限%1字节").arg(maxSize);
+    case GzipTruncated:
+        return QStringLiteral("服务器返回的压缩数据不完整");
+    case GzipCheckFailed:
+        return QStringLiteral("服务器返回的压缩数据校验失败");
+    case GzipCorrupt:
+        return QStringLiteral("服务器返回的压缩数据已损坏或不是gzip格式");
+    }
+    return QString();
 }
 
 QString HttpCommUtil::innerMarketBaseUrl()
@@ -168,10 +194,22 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
+    // A plain answer carries its payload in the body, so the body may hold
+    // what the payload may, and the header's few members.
+    JsonKeyCheck::Budget budget = message.payloadBudget();
+    budget.items += answerHeaderItems;
+    budget.containers += answerHeaderItems;
     QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(reply.body, document)) {
+    switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
     case JsonKeyCheck::DocumentParsed:
         break;
+    case JsonKeyCheck::DocumentTooManyItems:
+        message.result = -1;
+        message.message = MarketMessageBase::tooManyItemsText(budget);
+        LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2。长度:%3")
+                          .arg(QLatin1String(message.metaObject()->className()), message.message)
+                          .arg(reply.body.size());
+        return false;
     case JsonKeyCheck::DocumentRepeatedKey:
         LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());
         message.result = -1;
@@ -242,11 +280,15 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
         message->message = MarketMessageBase::readText(answer.value(QLatin1String("message")));
         return message;
     }
-    const QByteArray token = gzipUncompress(QByteArray::fromBase64(
-        MarketMessageBase::readText(answer.value(QLatin1String("token"))).toUtf8()));
-    if (token.isEmpty()) {
+    QByteArray token;
+    const GzipResult decoded = gzipUncompress(
+        QByteArray::fromBase64(MarketMessageBase::readText(answer.value(QLatin1String("token"))).toUtf8()),
+        maxTokenBytes, token);
+    if (decoded != GzipDecoded || token.isEmpty()) {
         message->result = -1;
         message->message = QStringLiteral("服务器端响应的解码失败");
+        if (decoded != GzipDecoded)
+            message->message += QStringLiteral("：") + gzipRefusalText(decoded, maxTokenBytes);
         return message;
     }
     message->token = QString::fromUtf8(token);

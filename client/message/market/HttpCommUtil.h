@@ -54,21 +54,40 @@ class HttpCommUtil
 public:
     // gzip (RFC 1952) of the whole input; empty input gives empty output.
     static QByteArray gzipCompress(const QByteArray &data);
-    // Decodes the first gzip member of the input. A stream cut short yields its
-    // decoded beginning; a zlib-wrapped or raw stream yields nothing. Output
-    // beyond maxSize is refused while it inflates (empty result, logged, and
-    // *tooLarge set when given).
-    static QByteArray gzipUncompress(const QByteArray &data, qint64 maxSize = maxUncompressedSize,
-                                     bool *tooLarge = nullptr);
+
+    // How gzipUncompress ended.
+    enum GzipResult {
+        // The first gzip member inflated whole, its CRC-32 and length
+        // checked; the output may be empty (empty input, or a member of zero
+        // bytes: the server's way of sending an empty payload).
+        GzipDecoded,
+        // The member inflates beyond the cap; inflation stopped there.
+        GzipTooLarge,
+        // The input ends before the member does.
+        GzipTruncated,
+        // The member's trailer disagrees with what it inflated to (CRC-32 or
+        // length).
+        GzipCheckFailed,
+        // Not a gzip stream (a zlib-wrapped or raw one included), or its
+        // header or deflate data is damaged.
+        GzipCorrupt,
+    };
+    // Inflates the first gzip member of `data` (anything after it is
+    // ignored) into `output`, which is empty unless the result is
+    // GzipDecoded. The output grows with what the data really inflates to,
+    // in steps of at most inflateStepBytes beyond what it holds, and never
+    // past maxSize + 1 bytes: a payload that claims or compresses to more
+    // costs no more than its cap. Logs nothing; callers name what they
+    // refused.
+    static GzipResult gzipUncompress(const QByteArray &data, qint64 maxSize, QByteArray &output);
+    // The reason of a refusal, for logs and answers: "服务器返回的..." texts.
+    static QString gzipRefusalText(GzipResult result, qint64 maxSize);
 
     static constexpr int compressBufferSize = 65536;
-    // Decompression grows its output from minimumUncompressStep by doubling
-    // steps of at most uncompressBufferSize.
-    static constexpr int minimumUncompressStep = 65536;
-    static constexpr int uncompressBufferSize = 41943040;
-    // The most any payload may inflate to: the answers that carry every
-    // instrument with its trading segments.
-    static constexpr qint64 maxUncompressedSize = 256LL * 1024 * 1024;
+    static constexpr qint64 firstInflateBytes = 65536;
+    static constexpr qint64 inflateStepBytes = 16LL * 1024 * 1024;
+    // A login token is a short text; anything beyond this is no token.
+    static constexpr qint64 maxTokenBytes = 4096;
 
     // "http://IP:HttpPort" + Url of the domestic server; endpoint paths follow
     // the Url directly.

@@ -1,42 +1,28 @@
 #include "message/market/MarketAnswerReader.h"
 
 #include "message/market/MarketMessageBase.h"
-#include "message/market/HttpCommUtil.h"
 
-MarketAnswerReader::Payload MarketAnswerReader::decode(const MarketMessageBase &message,
-                                                       const QJsonObject &answer, QJsonObject &data)
-{
-    if (message.result != 0)
-        return NoPayload;
-    if (message.payloadObject(answer, data))
-        return ObjectPayload;
-    if (message.compressFlag <= 0)
-        return NoPayload;
-
-    // The base folds a payload that decompresses to nothing into its failures;
-    // some answers count it as a success, so tell it apart here. Only failed
-    // decodings pay for the second decompression.
-    const QByteArray packed = QByteArray::fromBase64(
-        MarketMessageBase::readText(answer.value(QLatin1String("data"))).toUtf8());
-    bool tooLarge = false;
-    const bool empty = HttpCommUtil::gzipUncompress(packed, message.maxPayloadBytes(), &tooLarge).isEmpty();
-    return empty && !tooLarge ? EmptyPayload : NoPayload;
-}
-
-bool MarketAnswerReader::parse(const MarketMessageBase &message, const QJsonObject &answer,
-                               EmptyRule emptyRule,
+bool MarketAnswerReader::parse(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                                const std::function<void(const QJsonObject &data)> &readData)
 {
+    if (message.result != 0)
+        return false;
     QJsonObject data;
-    switch (decode(message, answer, data)) {
-    case ObjectPayload:
+    QString refusal;
+    switch (message.readPayloadObject(answer, data, refusal)) {
+    case MarketMessageBase::PayloadParsed:
         readData(data);
         return true;
-    case EmptyPayload:
-        return emptyRule == EmptySucceeds;
-    case NoPayload:
+    case MarketMessageBase::PayloadEmpty:
+        if (emptyRule == EmptySucceeds)
+            return true;
+        refusal = QStringLiteral("服务器返回的数据为空");
+        break;
+    case MarketMessageBase::PayloadFailed:
         break;
     }
+    message.result = -1;
+    message.message = refusal;
     return false;
 }
 

@@ -12,29 +12,20 @@ class MarketMessageBase;
 class MarketAnswerReader
 {
 public:
-    enum Payload {
-        // `data` holds the payload object for innerParseImpl.
-        ObjectPayload,
-        // A compressed "data" that decompressed to nothing; each class decides
-        // whether that is a success.
-        EmptyPayload,
-        // Non-zero result, or a payload that is missing, empty or not an object.
-        NoPayload,
-    };
-
     // What a compressed payload that decompressed to nothing counts as.
     enum EmptyRule {
         EmptyFails,
         EmptySucceeds,
     };
 
-    // The answer payload rule, applied after the header has been read.
-    static Payload decode(const MarketMessageBase &message, const QJsonObject &answer,
-                          QJsonObject &data);
-    // The answer step of a request-and-answer message: decodes the payload and
-    // hands an object payload to `readData`. True when the answer is a success.
-    static bool parse(const MarketMessageBase &message, const QJsonObject &answer,
-                      EmptyRule emptyRule,
+    // The answer step of a request-and-answer message, after the header has
+    // been read: decodes the payload once and hands an object payload to
+    // `readData`. True when the answer is a success. An answer whose result
+    // is 0 but whose payload could not be had (missing, of another type, or
+    // not decoding; empty under EmptyFails) is a failure: its `result`
+    // becomes -1 and its `message` the reason, so no caller takes it for a
+    // valid answer with no rows.
+    static bool parse(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                       const std::function<void(const QJsonObject &data)> &readData);
 
     // Strict real: any JSON number, otherwise 0.

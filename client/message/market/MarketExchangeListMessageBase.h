@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "model/ExchangeModel.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ class MarketExchangeListMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::exchangeList; }
     void innerParseImpl(const QJsonObject &data);
 
     QList<ExchangeModel> exchangeList;

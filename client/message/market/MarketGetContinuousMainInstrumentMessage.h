@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentModel.h"
 
 #include <QList>
@@ -17,6 +18,7 @@ public:
     explicit MarketGetContinuousMainInstrumentMessage(qint32 session);
 
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::perProductInstrumentList; }
     void innerParseImpl(const QJsonObject &data);
 
     QList<InstrumentModel> continuousMainInstrument;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentModel.h"
 
 #include <QList>
@@ -16,6 +17,7 @@ public:
     explicit MarketGetNightInstrumentMessage(qint32 session);
 
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
     void innerParseImpl(const QJsonObject &data);
 
     QList<InstrumentModel> nightInstrument;

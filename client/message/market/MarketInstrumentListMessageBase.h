@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "message/market/MarketListReader.h"
 #include "model/InstrumentModel.h"
 
@@ -16,6 +17,7 @@ class MarketInstrumentListMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
     void innerParseImpl(const QJsonObject &data);
 
     qint32 instrumentType = 0;

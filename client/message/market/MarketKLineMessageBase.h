@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentKLineData.h"
 
 #include <QMap>
@@ -17,6 +18,7 @@ class MarketKLineMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::bars(count); }
     void innerParseImpl(const QJsonObject &data);
 
     qint64 timestamp = 0;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 
 QJsonObject MarketMessageBase::toJson()
 {
@@ -30,9 +29,14 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     return parseResult;
 }
 
-qint64 MarketMessageBase::maxPayloadBytes() const
+JsonKeyCheck::Budget MarketMessageBase::payloadBudget() const
 {
-    return HttpCommUtil::maxUncompressedSize;
+    const qint64 cap = maxPayloadBytes();
+    JsonKeyCheck::Budget budget;
+    budget.items = std::size_t(cap / bytesPerPayloadItem);
+    budget.containers = std::size_t(cap / bytesPerPayloadContainer);
+    budget.objectKeys = std::size_t(maxPayloadObjectKeys);
+    return budget;
 }
 
 int MarketMessageBase::readInt(const QJsonValue &value)
@@ -51,53 +55,99 @@ QString MarketMessageBase::readText(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
-QJsonValue MarketMessageBase::payloadValue(const QJsonObject &answer) const
+MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject &answer, bool array,
+                                                             QJsonValue &payload, QString &refusal) const
 {
-    const QJsonValue data = answer.value("data");
-    if (compressFlag <= 0)
-        return data;
+    const QJsonValue data = answer.value(QLatin1String("data"));
+    const auto hasType = [array](const QJsonValue &value) { return array ? value.isArray() : value.isObject(); };
+    // An empty plain "data" means the server sent nothing; a compressed
+    // document was sent on purpose, so "{}" or "[]" there is a valid, empty
+    // payload (a trade-status push with an empty list, for one).
+    if (compressFlag <= 0) {
+        if (!hasType(data)) {
+            refusal = data.isUndefined() || data.isNull() ? QStringLiteral("服务器返回的数据为空")
+                                                          : QStringLiteral("服务器返回的数据格式错误");
+            return PayloadFailed;
+        }
+        if (array ? data.toArray().isEmpty() : data.toObject().isEmpty()) {
+            refusal = QStringLiteral("服务器返回的数据为空");
+            return PayloadFailed;
+        }
+        payload = data;
+        return PayloadParsed;
+    }
+
+    if (data.isUndefined() || data.isNull()) {
+        refusal = QStringLiteral("服务器返回的数据为空");
+        return PayloadFailed;
+    }
     if (!data.isString())
-        return QJsonValue();
-    const QByteArray packed = QByteArray::fromBase64(data.toString().toUtf8());
-    const QByteArray plain = HttpCommUtil::gzipUncompress(packed, maxPayloadBytes());
+        return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
+    QByteArray plain;
+    const qint64 cap = maxPayloadBytes();
+    const HttpCommUtil::GzipResult inflated
+        = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(data.toString().toLatin1()), cap, plain);
+    if (inflated != HttpCommUtil::GzipDecoded)
+        return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
     if (plain.isEmpty())
-        return QJsonValue();
+        return PayloadEmpty;
     QJsonDocument doc;
-    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(plain, doc);
-    if (read == JsonKeyCheck::DocumentRepeatedKey)
-        LOG(ERROR) << QStringLiteral("压缩数据含有重复的键，已丢弃。opCode:%1").arg(opCode);
-    if (read != JsonKeyCheck::DocumentParsed)
-        return QJsonValue();
-    if (doc.isObject())
-        return doc.object();
-    if (doc.isArray())
-        return doc.array();
-    return QJsonValue();
+    const JsonKeyCheck::Budget budget = payloadBudget();
+    switch (JsonKeyCheck::readDocument(plain, doc, budget)) {
+    case JsonKeyCheck::DocumentParsed:
+        break;
+    case JsonKeyCheck::DocumentRepeatedKey:
+        return refusePayload(QStringLiteral("服务器返回的数据含有重复的键"), refusal);
+    case JsonKeyCheck::DocumentTooManyItems:
+        return refusePayload(tooManyItemsText(budget), refusal);
+    case JsonKeyCheck::DocumentMalformed:
+        return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
+    }
+    if (array ? !doc.isArray() : !doc.isObject())
+        return refusePayload(QStringLiteral("服务器返回的数据格式错误"), refusal);
+    payload = array ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return PayloadParsed;
 }
 
-// An empty plain "data" means the server sent nothing; a compressed document
-// was sent on purpose, so "{}" or "[]" there is a valid, empty payload (a
-// trade-status push with an empty list, for one).
+MarketMessageBase::PayloadRead MarketMessageBase::refusePayload(const QString &reason, QString &refusal) const
+{
+    LOG(ERROR) << QStringLiteral("%1的压缩数据无法解码，已拒绝：%2。opCode:%3")
+                      .arg(QLatin1String(metaObject()->className()), reason)
+                      .arg(opCode);
+    refusal = reason;
+    return PayloadFailed;
+}
+
+MarketMessageBase::PayloadRead MarketMessageBase::readPayloadObject(const QJsonObject &answer, QJsonObject &payload,
+                                                                   QString &refusal) const
+{
+    QJsonValue value;
+    const PayloadRead read = readPayload(answer, false, value, refusal);
+    if (read == PayloadParsed)
+        payload = value.toObject();
+    return read;
+}
+
 bool MarketMessageBase::payloadObject(const QJsonObject &answer, QJsonObject &payload) const
 {
-    const QJsonValue value = payloadValue(answer);
-    if (!value.isObject())
-        return false;
-    QJsonObject object = value.toObject();
-    if (compressFlag <= 0 && object.isEmpty())
-        return false;
-    payload = std::move(object);
-    return true;
+    QString refusal;
+    return readPayloadObject(answer, payload, refusal) == PayloadParsed;
 }
 
 bool MarketMessageBase::payloadArray(const QJsonObject &answer, QJsonArray &payload) const
 {
-    const QJsonValue value = payloadValue(answer);
-    if (!value.isArray())
+    QJsonValue value;
+    QString refusal;
+    if (readPayload(answer, true, value, refusal) != PayloadParsed)
         return false;
-    QJsonArray array = value.toArray();
-    if (compressFlag <= 0 && array.isEmpty())
-        return false;
-    payload = std::move(array);
+    payload = value.toArray();
     return true;
+}
+
+QString MarketMessageBase::tooManyItemsText(const JsonKeyCheck::Budget &budget)
+{
+    return QStringLiteral("服务器返回的数据所含的值过多（上限：%1个值或键，%2个对象或数组，每个对象%3个键）")
+        .arg(budget.items)
+        .arg(budget.containers)
+        .arg(budget.objectKeys);
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include "util/JsonKeyCheck.h"
+
 // Base of every message exchanged with the market-data servers, over the HTTP
 // API or over the TCP long connection. Holds the request envelope (command,
 // version, session) and the header of an answer or push (opCode .. parseResult).
@@ -31,21 +33,54 @@ public:
     static int readInt(const QJsonValue &value);
     static QString readText(const QJsonValue &value);
 
+    // What became of "data" under the payload rule.
+    enum PayloadRead {
+        // The payload object (array) was had.
+        PayloadParsed,
+        // A compressed payload of zero bytes: the server sent an empty one.
+        PayloadEmpty,
+        // No payload could be had; `refusal` says why.
+        PayloadFailed,
+    };
+
     // The payload rule: "data" as it stands, which must be a non-empty object
-    // (array); or, when compressFlag > 0, the base64 text of a gzip stream
-    // holding a JSON object (array), taken even when empty. Returns false when
-    // no payload could be had, a compressed one that decompresses to nothing
-    // included.
+    // (an array for the trade-status pushes); or, when compressFlag > 0, the
+    // base64 text of a gzip stream holding a JSON object (array), taken even
+    // when empty. The stream is inflated once, within maxPayloadBytes(), and
+    // its JSON is held to payloadBudget(). A
+    // compressed payload that does not decode (too large, cut short, failing
+    // its check, not gzip, not JSON, too many items, a repeated key, another
+    // JSON type) is logged here once with the class, the operation code and
+    // the reason.
+    PayloadRead readPayloadObject(const QJsonObject &answer, QJsonObject &payload,
+                                  QString &refusal) const;
+    // Whether a payload was had, for the pushes, which take no empty one;
+    // the two product trade-status pushes carry an array.
     bool payloadObject(const QJsonObject &answer, QJsonObject &payload) const;
     bool payloadArray(const QJsonObject &answer, QJsonArray &payload) const;
 
     // What a compressed payload of this kind may inflate to, checked while it
-    // inflates. An answer may carry every instrument with its trading
-    // segments; a push carries one instrument's quote, bars, deal or state, or
-    // the products' trading states, and a server that sends more is refused
-    // before it costs the market-data thread its time and memory.
+    // inflates. Each answer kind sizes its own from the largest answer a real
+    // server sends of it (docs/market-data.md); this default is a push's: one
+    // instrument's quote, bars, deal or state, or the products' trading
+    // states, and the answers that carry no compressed payload.
     static constexpr qint64 maxPushPayloadBytes = 1024 * 1024;
-    virtual qint64 maxPayloadBytes() const;
+    virtual qint64 maxPayloadBytes() const { return maxPushPayloadBytes; }
+    // What a payload's JSON may hold, from its cap: one value or key per
+    // bytesPerPayloadItem bytes, one object or array per
+    // bytesPerPayloadContainer bytes, and maxPayloadObjectKeys keys in any
+    // one object. A real answer spends 7 to 13 bytes on an item and 100 to
+    // 700 on an object (a time-share point, an instrument record), its
+    // objects have a few dozen keys, and a list at its cap still stays
+    // within. Texts of tiny values, of tiny objects or of huge objects cost
+    // Qt's parser many times what a real answer of their size costs, and are
+    // refused before the parser sees them.
+    static constexpr qint64 bytesPerPayloadItem = 10;
+    static constexpr qint64 bytesPerPayloadContainer = 64;
+    static constexpr qint64 maxPayloadObjectKeys = 1024;
+    JsonKeyCheck::Budget payloadBudget() const;
+    // The reason given for a text beyond its budget.
+    static QString tooManyItemsText(const JsonKeyCheck::Budget &budget);
 
     qint16 command = 0;
     qint8 version = 1;
@@ -64,5 +99,7 @@ protected:
     virtual void toJsonImpl(QJsonObject &request) = 0;
 
 private:
-    QJsonValue payloadValue(const QJsonObject &answer) const;
+    PayloadRead readPayload(const QJsonObject &answer, bool array, QJsonValue &payload,
+                            QString &refusal) const;
+    PayloadRead refusePayload(const QString &reason, QString &refusal) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentKLineData.h"
 
 #include <QJsonValue>
@@ -19,6 +20,7 @@ class MarketMinuteKLineMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::bars(count); }
     void innerParseImpl(const QJsonObject &data);
 
     // A minute bar: the day-bar keys except that volume and value are spelled

@@ -10,7 +10,6 @@ class MarketPushDealDetailMessage : public MarketMessageBase
     Q_OBJECT
 public:
     static constexpr qint16 operationCode = 52;
-    qint64 maxPayloadBytes() const override { return maxPushPayloadBytes; }
 
     explicit MarketPushDealDetailMessage(qint32 session);
 

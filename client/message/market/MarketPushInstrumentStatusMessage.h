@@ -9,7 +9,6 @@ class MarketPushInstrumentStatusMessage : public MarketMessageBase
     Q_OBJECT
 public:
     static constexpr qint16 operationCode = 59;
-    qint64 maxPayloadBytes() const override { return maxPushPayloadBytes; }
 
     explicit MarketPushInstrumentStatusMessage(qint32 session);
 

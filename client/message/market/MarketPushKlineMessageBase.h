@@ -13,7 +13,6 @@ class MarketPushKlineMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     static constexpr qint16 operationCode = 51;
-    qint64 maxPayloadBytes() const override { return maxPushPayloadBytes; }
 
     QString toString() override;
     void innerParseImpl(const QJsonObject &payload);

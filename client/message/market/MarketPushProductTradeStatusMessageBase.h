@@ -15,7 +15,6 @@ class MarketPushProductTradeStatusMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     static constexpr qint16 operationCode = 60;
-    qint64 maxPayloadBytes() const override { return maxPushPayloadBytes; }
 
     QString toString() override;
     // One entry per element in array order; an element that is not an object

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "message/market/TradingDaySegment.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class MarketSegmentMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::segments(tradingDaySegments.size()); }
     void innerParseImpl(const QJsonObject &data);
 
     qint32 tradingDay = 0;

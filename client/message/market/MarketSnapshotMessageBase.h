@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "message/market/MarketSnapshotList.h"
 
 #include <QStringList>
@@ -17,6 +18,7 @@ class MarketSnapshotMessageBase : public MarketMessageBase
     Q_OBJECT
 public:
     QString toString() override;
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::snapshots(m_quotes.entries().size()); }
     void innerParseImpl(const QJsonObject &data);
 
     // One entry per distinct key, in the order of first appearance; a quote

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message/market/MarketMessageBase.h"
+#include "message/market/MarketPayloadCaps.h"
 #include "message/market/TimeshareItem.h"
 
 #include <QJsonValue>
@@ -20,10 +21,7 @@ public:
     QString toString() override;
     void innerParseImpl(const QJsonObject &data);
 
-    // One instrument's minutes of one trading day come to a few hundred
-    // kilobytes.
-    static constexpr qint64 maxTimesharePayloadBytes = 16 * 1024 * 1024;
-    qint64 maxPayloadBytes() const override { return maxTimesharePayloadBytes; }
+    qint64 maxPayloadBytes() const override { return MarketPayloadCaps::timeshare; }
 
     // Every key optional and read leniently; a non-object gives an all-zero
     // point.

@@ -282,6 +282,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "nightinstrument/list"},
         FailedStep{"nightinstrument/list", "获取夜盘合约一览失败", "获取夜盘合约一览失败", "quote/regist"}));
 
+// An exchange list that does not decode was once a valid list of no
+// exchanges; now it fails its step like a refusal, with the reason.
+TEST_F(MarketManagerReferenceDataTest, DamagedListEndsTheLoadInsteadOfLoadingNothing)
+{
+    Routes::serveInner(http, {QStringLiteral("rd2601")});
+    const QJsonArray exchanges{QJsonObject{{"code", "SHFE"}, {"name", QStringLiteral("上海期货交易所")}}};
+    Routes::serveCutShort(http, Routes::innerPrefix() + "exchange/list", {{"exchangeList", exchanges}});
+    LogCapture log;
+
+    start();
+    ASSERT_TRUE(waitForText(QStringLiteral("获取交易所一览失败")));
+    EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_Connected);
+    EXPECT_EQ(log.count(QStringLiteral("获取交易所一览失败 服务器返回的压缩数据不完整")), 1);
+    EXPECT_EQ(requestsTo(Routes::innerPrefix() + "maininstrument/list"), 0);
+}
+
 TEST_F(MarketManagerReferenceDataTest, BothFirstLoadsTogetherLeaveOneInstrumentSet)
 {
     const QStringList inner = {QStringLiteral("re2601"), QStringLiteral("re2605"), QStringLiteral("rf2601")};

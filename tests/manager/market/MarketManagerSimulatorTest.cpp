@@ -72,7 +72,9 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
     // a push carries; the connection goes on.
     const qint32 secondSession = manager.getSessionId();
     EXPECT_TRUE(sim.control(QStringLiteral("kline-bomb rb2510")).startsWith(QLatin1String("OK sent 1")));
-    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("解压数据超过上限")) == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return log.count(QStringLiteral("MarketPushKlineMessage的压缩数据无法解码，已拒绝：服务器返回的数据过大")) == 1; },
+        kLimitMs));
     EXPECT_EQ(manager.getSessionId(), secondSession);
 
     EXPECT_EQ(sim.control(QStringLiteral("refuse-logins on")), QStringLiteral("OK"));

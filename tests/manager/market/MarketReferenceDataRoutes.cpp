@@ -102,6 +102,14 @@ void MarketReferenceDataRoutes::refuse(LocalHttpServer &http, const QString &pat
     serve(http, path, refusal(message));
 }
 
+void MarketReferenceDataRoutes::serveCutShort(LocalHttpServer &http, const QString &path, const QJsonObject &data)
+{
+    const QByteArray packed = HttpCommUtil::gzipCompress(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    const QJsonObject body{{"result", 0}, {"message", ""}, {"c", 1},
+                           {"data", QString::fromLatin1(packed.left(packed.size() / 2).toBase64())}};
+    serve(http, path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
 void MarketReferenceDataRoutes::serveInnerToken(LocalHttpServer &http, const QByteArray &token)
 {
     const QJsonObject body{{"result", 0}, {"token", QString::fromLatin1(HttpCommUtil::gzipCompress(token).toBase64())}};

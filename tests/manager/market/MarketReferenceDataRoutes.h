@@ -33,4 +33,6 @@ public:
     static void serveOuter(LocalHttpServer &http, const QStringList &instrumentIds);
     // path: under the prefix for the domestic server, e.g. "/vktquote2/product/list".
     static void refuse(LocalHttpServer &http, const QString &path, const QString &message);
+    // A successful answer whose compressed "data" (of `data`) is cut short.
+    static void serveCutShort(LocalHttpServer &http, const QString &path, const QJsonObject &data);
 };

@@ -5,6 +5,8 @@
 #include "model/InstrumentQuoteModel.h"
 #include "message/market/HttpCommUtil.h"
 
+#include "support/GzipSamples.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -285,6 +287,32 @@ TEST(QuotePushDecoderTest, RefusesPastItsCaps)
     // A decoder that refused reads the next frame as usual.
     EXPECT_EQ(decoder.decode(frameWith(payload("\"5\":1"))), QuotePushDecoder::Decoded);
     EXPECT_EQ(decoder.instrumentID(), "rb2510");
+}
+
+TEST(QuotePushDecoderTest, CompressedPayloadRefusalsNameTheirReason)
+{
+    const QByteArray packedQuote = HttpCommUtil::gzipCompress(payload("\"5\":1"));
+    const QByteArray oversized = HttpCommUtil::gzipCompress(
+        payload("\"5\":1,\"x\":\"" + QByteArray(int(MarketMessageBase::maxPushPayloadBytes), 'a') + "\""));
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        const char *reason;
+    } cases[] = {
+        {"beyond what a push carries", oversized, "compressed payload inflates beyond what a push may carry"},
+        {"cut short", GzipSamples::cut(packedQuote, 3), "compressed payload is cut short"},
+        {"a wrong CRC", GzipSamples::withBadCrc(packedQuote), "compressed payload fails its CRC or length check"},
+        {"not gzip", payload("\"5\":1"), "compressed payload is corrupt or not gzip"},
+        {"zero bytes", GzipSamples::zerosMember(0), "compressed payload is empty"},
+    };
+    QuotePushDecoder decoder(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoder.decode(frameWith("\"" + c.stream.toBase64() + "\"", "\"opCode\":50,\"c\":1")),
+                  QuotePushDecoder::Refused);
+        EXPECT_STREQ(decoder.refusal(), c.reason);
+    }
 }
 
 // Damaged copies of real frames: whatever the one-pass decoder merges, the

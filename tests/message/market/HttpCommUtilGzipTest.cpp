@@ -1,5 +1,7 @@
 #include "message/market/HttpCommUtil.h"
 
+#include "support/GzipSamples.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -62,6 +64,14 @@ QByteArray runGzip(const QStringList &arguments)
     return gzip.readAllStandardOutput();
 }
 
+// The whole output of a stream that decodes within a generous cap.
+QByteArray inflated(const QByteArray &packed)
+{
+    QByteArray output;
+    EXPECT_EQ(HttpCommUtil::gzipUncompress(packed, 1LL << 30, output), HttpCommUtil::GzipDecoded);
+    return output;
+}
+
 class HttpCommUtilGzipTest : public testing::Test
 {
 protected:
@@ -95,7 +105,7 @@ TEST_F(HttpCommUtilGzipTest, CompressedOutputIsReadByTheGzipTool)
         EXPECT_EQ(packed.left(3), QByteArray::fromHex("1f8b08"));
         const QString path = writeFile(QStringLiteral("packed.gz"), packed);
         EXPECT_EQ(runGzip({QStringLiteral("-dc"), path}), input);
-        EXPECT_EQ(HttpCommUtil::gzipUncompress(packed), input);
+        EXPECT_EQ(inflated(packed), input);
     }
 }
 
@@ -104,50 +114,62 @@ TEST_F(HttpCommUtilGzipTest, StreamOfTheGzipToolIsDecoded)
     const QByteArray input = sampleText(5000);
     const QString path = writeFile(QStringLiteral("plain.txt"), input);
     const QByteArray packed = runGzip({QStringLiteral("-c"), QStringLiteral("-9"), path});
-    EXPECT_EQ(HttpCommUtil::gzipUncompress(packed), input);
+    EXPECT_EQ(inflated(packed), input);
 }
 
 TEST(HttpCommUtilGzip, EmptyInEmptyOut)
 {
     EXPECT_TRUE(HttpCommUtil::gzipCompress(QByteArray()).isEmpty());
-    EXPECT_TRUE(HttpCommUtil::gzipUncompress(QByteArray()).isEmpty());
+    EXPECT_TRUE(inflated(QByteArray()).isEmpty());
+    EXPECT_TRUE(inflated(GzipSamples::zerosMember(0)).isEmpty());
 }
 
 TEST(HttpCommUtilGzip, OnlyTheFirstMemberIsDecoded)
 {
     const QByteArray first = sampleText(100);
     const QByteArray both = HttpCommUtil::gzipCompress(first) + HttpCommUtil::gzipCompress("second");
-    EXPECT_EQ(HttpCommUtil::gzipUncompress(both), first);
+    EXPECT_EQ(inflated(both), first);
 }
 
-TEST(HttpCommUtilGzip, TruncatedStreamYieldsItsBeginning)
+// Whatever does not decode whole is refused with its reason, and nothing of
+// it is handed on.
+TEST(HttpCommUtilGzip, DamagedStreamsAreRefusedWithTheirReason)
 {
     const QByteArray input = sampleText(40000);
     const QByteArray packed = HttpCommUtil::gzipCompress(input);
-    const QByteArray decoded = HttpCommUtil::gzipUncompress(packed.left(packed.size() / 2));
-    EXPECT_FALSE(decoded.isEmpty());
-    EXPECT_LT(decoded.size(), input.size());
-    EXPECT_TRUE(input.startsWith(decoded));
-}
-
-TEST(HttpCommUtilGzip, OtherFormatsYieldNothing)
-{
-    const QByteArray input = sampleText(100);
-    // qCompress: a four-byte length, then a zlib-wrapped stream.
-    const QByteArray zlibWrapped = qCompress(input).mid(4);
-    const QByteArray cases[] = {
-        zlibWrapped,
-        QByteArray("{\"instrumentID\":\"rb2405\"}"),
-        QByteArray::fromHex("1f8b"),
+    QByteArray otherMethod = packed;
+    otherMethod[2] = 7;
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        HttpCommUtil::GzipResult expected;
+    } cases[] = {
+        {"cut in half", packed.left(packed.size() / 2), HttpCommUtil::GzipTruncated},
+        {"cut inside the trailer", GzipSamples::cut(packed, 3), HttpCommUtil::GzipTruncated},
+        {"without its trailer", GzipSamples::cut(packed, 8), HttpCommUtil::GzipTruncated},
+        {"the magic bytes alone", QByteArray::fromHex("1f8b"), HttpCommUtil::GzipTruncated},
+        {"a wrong CRC", GzipSamples::withBadCrc(packed), HttpCommUtil::GzipCheckFailed},
+        {"a wrong length", GzipSamples::withBadLength(packed), HttpCommUtil::GzipCheckFailed},
+        {"an unknown compression method", otherMethod, HttpCommUtil::GzipCorrupt},
+        // qCompress: a four-byte length, then a zlib-wrapped stream.
+        {"zlib-wrapped", qCompress(input).mid(4), HttpCommUtil::GzipCorrupt},
+        {"plain JSON", QByteArray("{\"instrumentID\":\"rb2405\"}"), HttpCommUtil::GzipCorrupt},
+        {"base64 text taken for bytes", packed.toBase64(), HttpCommUtil::GzipCorrupt},
     };
-    for (const QByteArray &packed : cases)
-        EXPECT_TRUE(HttpCommUtil::gzipUncompress(packed).isEmpty()) << packed.toHex().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray output("left over");
+        EXPECT_EQ(HttpCommUtil::gzipUncompress(c.data, 1LL << 30, output), c.expected);
+        EXPECT_TRUE(output.isEmpty());
+        EXPECT_FALSE(HttpCommUtil::gzipRefusalText(c.expected, 1).isEmpty());
+    }
 }
 
-TEST(HttpCommUtilGzip, OutputBeyondOneBufferIsReturnedWhole)
+TEST(HttpCommUtilGzip, OutputBeyondOneStepIsReturnedWhole)
 {
     const QByteArray pattern = sampleText(20000);
-    const qint64 size = HttpCommUtil::uncompressBufferSize + 10 * 1024 * 1024 + 123;
+    const qint64 size = HttpCommUtil::inflateStepBytes * 2 + 10 * 1024 * 1024 + 123;
     const auto chunkAt = [&pattern](qint64 offset) {
         const int start = int(offset % pattern.size());
         QByteArray chunk = pattern.mid(start);
@@ -155,7 +177,7 @@ TEST(HttpCommUtilGzip, OutputBeyondOneBufferIsReturnedWhole)
             chunk += pattern;
         return chunk;
     };
-    const QByteArray decoded = HttpCommUtil::gzipUncompress(gzipOfGenerated(size, chunkAt));
+    const QByteArray decoded = inflated(gzipOfGenerated(size, chunkAt));
     ASSERT_EQ(decoded.size(), size);
     for (qint64 offset = 0; offset < size; offset += 7 * 1024 * 1024 + 17) {
         const QByteArray expected = chunkAt(offset).left(64);
@@ -163,10 +185,37 @@ TEST(HttpCommUtilGzip, OutputBeyondOneBufferIsReturnedWhole)
     }
 }
 
+// The cap holds exactly: a payload of the cap's size decodes, one byte more
+// is refused, whether the stream is a bomb or an honest one.
 TEST(HttpCommUtilGzip, OutputBeyondTheCapIsRefused)
 {
-    const QByteArray zeros(1 << 20, '\0');
-    const QByteArray packed = gzipOfGenerated(HttpCommUtil::maxUncompressedSize + 1,
-                                              [&zeros](qint64) { return zeros; });
-    EXPECT_TRUE(HttpCommUtil::gzipUncompress(packed).isEmpty());
+    const qint64 cap = 3 * 1024 * 1024 + 17;
+    const QByteArray text = sampleText(80000).left(int(cap + 1));
+    ASSERT_EQ(text.size(), cap + 1);
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        qint64 size;
+    } cases[] = {
+        {"zeros at the cap", GzipSamples::zerosMember(cap), cap},
+        {"zeros beyond the cap", GzipSamples::zerosMember(cap + 1), cap + 1},
+        {"a bomb far beyond the cap", GzipSamples::zerosMember(1LL << 30), 1LL << 30},
+        {"text at the cap", HttpCommUtil::gzipCompress(text.left(int(cap))), cap},
+        {"text beyond the cap", HttpCommUtil::gzipCompress(text), cap + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray output;
+        const HttpCommUtil::GzipResult result = HttpCommUtil::gzipUncompress(c.data, cap, output);
+        if (c.size <= cap) {
+            EXPECT_EQ(result, HttpCommUtil::GzipDecoded);
+            EXPECT_EQ(output.size(), c.size);
+        } else {
+            EXPECT_EQ(result, HttpCommUtil::GzipTooLarge);
+            EXPECT_TRUE(output.isEmpty());
+        }
+    }
+    EXPECT_EQ(HttpCommUtil::gzipRefusalText(HttpCommUtil::GzipTooLarge, cap),
+              QStringLiteral("服务器返回的数据过大，解压后超过上限%1字节").arg(cap));
 }

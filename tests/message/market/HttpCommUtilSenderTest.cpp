@@ -30,6 +30,7 @@
 #include "message/market/MarketRegistMessage.h"
 #include "util/MarketServerAddress.h"
 
+#include "support/GzipSamples.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDateTime>
@@ -168,7 +169,7 @@ TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
          "/tradingdaysegment_minute", 500},
     };
     for (const auto &c : cases) {
-        server.route(c.path, reply(200, R"({"opCode":7,"result":0,"message":"ok"})"));
+        server.route(c.path, reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"none":0}})"));
         const int before = server.requests().size();
         const std::unique_ptr<MarketMessageBase> answer = c.send();
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
@@ -280,6 +281,29 @@ TEST_F(HttpCommUtilSenderTest, UnusableRepliesFail)
     }
 }
 
+// A plain body holds its payload, so it may hold no more values than the
+// payload may; a text of tiny values beyond that never reaches Qt's parser.
+TEST_F(HttpCommUtilSenderTest, PlainBodyOfTooManyValuesFails)
+{
+    MarketGetDayKLineMessage probe(1, "rb2405", 0, 200);
+    JsonKeyCheck::Budget budget = probe.payloadBudget();
+    budget.items += 64;
+    budget.containers += 64;
+    for (const qint64 values : {qint64(budget.items) - 100, qint64(budget.items) + 1}) {
+        QByteArray zeros = "0";
+        zeros += QByteArray(",0").repeated(int(values - 8));
+        server.route("/vktquote2/instrument/daykline",
+                     reply(200, R"({"result":0,"data":{"klinedata":[],"pad":[)" + zeros + "]}}"));
+        const auto answer = HttpCommUtil::getDayKLine(1, "rb2405", 0, 200);
+        if (values <= qint64(budget.items)) {
+            EXPECT_EQ(answer->result, 0) << answer->message.toStdString();
+        } else {
+            EXPECT_EQ(answer->result, -1);
+            EXPECT_EQ(answer->message, MarketMessageBase::tooManyItemsText(budget));
+        }
+    }
+}
+
 QByteArray packed(const QByteArray &text)
 {
     return HttpCommUtil::gzipCompress(text).toBase64();
@@ -301,8 +325,11 @@ TEST_F(HttpCommUtilSenderTest, TokenRequestBodyIsGzipInBase64)
     const QJsonObject outer = bodyObject(request);
     EXPECT_EQ(outer.keys(), QStringList{"s"});
     EXPECT_EQ(request.body, QJsonDocument(outer).toJson(QJsonDocument::Compact));
-    const QByteArray innerText = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(
-        outer.value("s").toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors));
+    QByteArray innerText;
+    EXPECT_EQ(HttpCommUtil::gzipUncompress(QByteArray::fromBase64(outer.value("s").toString().toLatin1(),
+                                                                  QByteArray::AbortOnBase64DecodingErrors),
+                                           1024 * 1024, innerText),
+              HttpCommUtil::GzipDecoded);
     EXPECT_TRUE(innerText.contains('\n')) << "the inner object is written indented";
     const QJsonObject inner = QJsonDocument::fromJson(innerText).object();
     EXPECT_EQ(inner.keys(), (QStringList{"datetime", "random", "segment"}));
@@ -332,7 +359,16 @@ TEST_F(HttpCommUtilSenderTest, TokenAnswers)
         {"server result", canned(R"({"result":1,"message":"分段无效","token":"x"})"), false, 200, 1,
          "分段无效"},
         {"token not gzip", canned(R"({"result":0,"token":"dG9rZW4="})"), false, 200, -1,
-         "服务器端响应的解码失败"},
+         "服务器端响应的解码失败：服务器返回的压缩数据已损坏或不是gzip格式"},
+        {"token cut short",
+         canned(R"({"result":0,"token":")" + GzipSamples::cut(HttpCommUtil::gzipCompress("tok-1234567890"), 4).toBase64()
+                + "\"}"),
+         false, 200, -1, "服务器端响应的解码失败：服务器返回的压缩数据不完整"},
+        {"token beyond its cap",
+         canned(R"({"result":0,"token":")" + packed(QByteArray(int(HttpCommUtil::maxTokenBytes) + 1, 't')) + "\"}"),
+         false, 200, -1, "服务器端响应的解码失败：服务器返回的数据过大，解压后超过上限4096字节"},
+        {"token of zero bytes", canned(R"({"result":0,"token":")" + GzipSamples::zerosMember(0).toBase64() + "\"}"),
+         false, 200, -1, "服务器端响应的解码失败"},
         {"no token", canned(R"({"result":0})"), false, 200, -1, "服务器端响应的解码失败"},
         {"result as text", canned(R"({"result":"1","token":")" + packed("t") + "\"}"), false, 200,
          0, ""},

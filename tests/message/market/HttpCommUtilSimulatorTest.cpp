@@ -2,6 +2,7 @@
 
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetExchangeMessage.h"
+#include "message/market/MarketGetOuterExchangeMessage.h"
 #include "message/market/MarketGetInstrumentMessage.h"
 #include "message/market/MarketGetLoginTokenMessage.h"
 #include "message/market/MarketGetMinuteKLineDateMessage.h"
@@ -164,6 +165,42 @@ TEST_F(HttpCommUtilSimulatorTest, FailuresAndTheAccountReport)
     EXPECT_EQ(HttpCommUtil::getAccountReportUrl("a+b c#d"),
               QString("http://127.0.0.1:%1/report/a%2Bb%20c%23d").arg(simulator.reportPort()));
     EXPECT_EQ(HttpCommUtil::getAccountReportUrl("8800999"), "");
+}
+
+// A damaged answer from the server fails the request with its reason, the
+// instrument list and the exchange list alike (the one takes an empty
+// payload for a failure, the other for a success), and so does the token.
+TEST_F(HttpCommUtilSimulatorTest, DamagedAnswersFailWithTheirReason)
+{
+    const struct
+    {
+        const char *damage;
+        HttpCommUtil::GzipResult result;
+    } cases[] = {
+        {"bomb", HttpCommUtil::GzipTooLarge},
+        {"cut", HttpCommUtil::GzipTruncated},
+        {"crc", HttpCommUtil::GzipCheckFailed},
+        {"garbage", HttpCommUtil::GzipCorrupt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(simulator.control({{"damage", c.damage}}));
+        const auto instruments = HttpCommUtil::getInstrumentList(1, 0);
+        EXPECT_EQ(instruments->result, -1);
+        EXPECT_EQ(instruments->message, HttpCommUtil::gzipRefusalText(c.result, instruments->maxPayloadBytes()));
+        EXPECT_TRUE(instruments->instrumentList.isEmpty());
+        const auto exchanges = HttpCommUtil::getOuterExchangeList(1);
+        EXPECT_EQ(exchanges->result, -1);
+        EXPECT_EQ(exchanges->message, HttpCommUtil::gzipRefusalText(c.result, exchanges->maxPayloadBytes()));
+        const auto token = HttpCommUtil::requestMarketToken("mirok_te_lu_sa_bo_273");
+        EXPECT_EQ(token->result, -1);
+        EXPECT_EQ(token->message, QStringLiteral("服务器端响应的解码失败：")
+                                      + HttpCommUtil::gzipRefusalText(c.result, HttpCommUtil::maxTokenBytes));
+        EXPECT_TRUE(token->token.isEmpty());
+    }
+    ASSERT_TRUE(simulator.control({{"damage", ""}}));
+    EXPECT_EQ(HttpCommUtil::getOuterExchangeList(1)->exchangeList.size(), 3);
+    EXPECT_EQ(HttpCommUtil::requestMarketToken("mirok_te_lu_sa_bo_273")->result, 0);
 }
 
 } // namespace

@@ -272,7 +272,7 @@ TEST(InstrumentAnswerTest, PayloadOutcomes)
     for (const AnswerOutcome &outcome :
          payloadOutcomes(R"({"instrumentList":[{"instrumentID":"rb2405"}]})")) {
         MarketGetInstrumentMessage message(1, 0);
-        EXPECT_EQ(message.fromJson(outcome.answer), outcome.parsedWhereEmptyFails) << outcome.name;
+        expectOutcome(message, outcome, false);
         EXPECT_EQ(message.instrumentList.size(), outcome.fillsRecords ? 1 : 0) << outcome.name;
     }
 }

@@ -1,5 +1,29 @@
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
+#include "message/market/MarketFetchOuterQuoteMessage.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "message/market/MarketGetContinuousMainInstrumentMessage.h"
+#include "message/market/MarketGetDayKLineMessage.h"
+#include "message/market/MarketGetExchangeMessage.h"
+#include "message/market/MarketGetInstrumentMessage.h"
+#include "message/market/MarketGetMainInstrumentMessage.h"
+#include "message/market/MarketGetMinuteKLineDateMessage.h"
+#include "message/market/MarketGetNightInstrumentMessage.h"
+#include "message/market/MarketGetOptionProductMessage.h"
+#include "message/market/MarketGetOuterDayKLineMessage.h"
+#include "message/market/MarketGetOuterExchangeMessage.h"
+#include "message/market/MarketGetOuterInstrumentMessage.h"
+#include "message/market/MarketGetOuterMainInstrumentMessage.h"
+#include "message/market/MarketGetOuterMinuteKLineDateMessage.h"
+#include "message/market/MarketGetOuterProductMessage.h"
+#include "message/market/MarketGetOuterSegmentMessage.h"
+#include "message/market/MarketGetOuterTimeshareMessage.h"
+#include "message/market/MarketGetOuterWeekKLineMessage.h"
+#include "message/market/MarketGetProductMessage.h"
+#include "message/market/MarketGetSegmentMessage.h"
 #include "message/market/MarketGetTimeshareMessage.h"
+#include "message/market/MarketGetWeekKLineMessage.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentStatusMessage.h"
@@ -10,12 +34,12 @@
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 
 #include "PushFrame.h"
-#include "support/TestZipArchive.h"
+#include "support/GzipSamples.h"
+#include "support/LogCapture.h"
 
-#include <QtEndian>
+#include <QSet>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -32,41 +56,195 @@ QByteArray paddedPayload(bool array, qint64 size)
     return R"({"instrumentID":"rb2510","klines":{"1":[]},"pad":")" + padding + R"("})";
 }
 
-// A gzip stream of `size` zero bytes, made without holding them.
-QByteArray gzipOfZeros(qint64 size)
+// A JSON object of exactly `size` bytes.
+QByteArray objectOfSize(qint64 size)
 {
-    QByteArray stream = QByteArray::fromHex("1f8b0800000000000003") + TestZipArchive::deflatedZeros(size);
-    const QByteArray block(1 << 20, '\0');
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (qint64 left = size; left > 0; left -= block.size())
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(qMin<qint64>(left, block.size())));
-    char trailer[8];
-    qToLittleEndian<quint32>(quint32(crc), trailer);
-    qToLittleEndian<quint32>(quint32(size), trailer + 4);
-    return stream + QByteArray(trailer, 8);
+    const QByteArray head = R"({"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(int(size - head.size() - tail.size()), 'k') + tail;
+}
+
+QJsonObject compressedAnswer(const QByteArray &stream)
+{
+    QJsonObject answer{{"opCode", 1}, {"result", 0}, {"message", "ok"}, {"c", 1}};
+    answer.insert("data", QString::fromLatin1(stream.toBase64()));
+    return answer;
 }
 
 struct Kind
 {
     const char *name;
     std::function<std::unique_ptr<MarketMessageBase>()> make;
-    bool arrayPayload;
+    bool arrayPayload = false;
 };
 
+template <class Message, class... Args>
+std::function<std::unique_ptr<MarketMessageBase>()> maker(Args... args)
+{
+    return [=] { return std::make_unique<Message>(args...); };
+}
+
+// Every request-and-answer class, as its sender builds it for the largest
+// request the client makes of it.
+const QList<Kind> &answerKinds()
+{
+    static const QList<Kind> kinds = {
+        {"instrument list", maker<MarketGetInstrumentMessage>(1, 0)},
+        {"overseas instrument list", maker<MarketGetOuterInstrumentMessage>(1, 0)},
+        {"night list", maker<MarketGetNightInstrumentMessage>(1)},
+        {"main list", maker<MarketGetMainInstrumentMessage>(1)},
+        {"overseas main list", maker<MarketGetOuterMainInstrumentMessage>(1)},
+        {"continuous-main list", maker<MarketGetContinuousMainInstrumentMessage>(1)},
+        {"product list", maker<MarketGetProductMessage>(1)},
+        {"overseas product list", maker<MarketGetOuterProductMessage>(1)},
+        {"option product list", maker<MarketGetOptionProductMessage>(1)},
+        {"exchange list", maker<MarketGetExchangeMessage>(1)},
+        {"overseas exchange list", maker<MarketGetOuterExchangeMessage>(1)},
+        {"snapshot", maker<MarketFetchQuoteMessage>(1, QStringList{"rb2405"})},
+        {"backup snapshot", maker<MarketFetchBackupQuoteMessage>(1, QStringList{"rb2405", "au2406"})},
+        {"overseas snapshot", maker<MarketFetchOuterQuoteMessage>(1, QStringList{"GC2512.CME"})},
+        {"overseas backup snapshot", maker<MarketFetchOuterBackupQuoteMessage>(1, QStringList{"GC2512.CME"})},
+        {"day K-line", maker<MarketGetDayKLineMessage>(1, QString("rb2405"), qint64(0), 200)},
+        {"overseas day K-line", maker<MarketGetOuterDayKLineMessage>(1, QString("GC2512.CME"), qint64(0), 200)},
+        {"week K-line", maker<MarketGetWeekKLineMessage>(1, QString("rb2405"), qint64(0), 200)},
+        {"overseas week K-line", maker<MarketGetOuterWeekKLineMessage>(1, QString("GC2512.CME"), qint64(0), 200)},
+        {"minute K-line",
+         maker<MarketGetMinuteKLineDateMessage>(1, QString("rb2405"), qint64(202401051500), 1, 200)},
+        {"overseas minute K-line",
+         maker<MarketGetOuterMinuteKLineDateMessage>(1, QString("GC2512.CME"), qint64(202401051500), 1, 200)},
+        {"time-share", maker<MarketGetTimeshareMessage>(1, QString("rb2405"))},
+        {"overseas time-share", maker<MarketGetOuterTimeshareMessage>(1, QString("GC2512.CME"))},
+        {"segments", maker<MarketGetSegmentMessage>(1, QStringList{"rb2405"}, 20240105)},
+        {"overseas segments", maker<MarketGetOuterSegmentMessage>(1, QStringList{"GC2512.CME"}, 20240105)},
+    };
+    return kinds;
+}
+
 } // namespace
+
+// Each answer kind takes a payload of its cap and refuses one byte more,
+// while inflating, as a failure its caller sees, logged once.
+TEST(MarketPayloadCapTest, EachAnswerKindRefusesOneByteBeyondItsCap)
+{
+    QSet<qint64> capsTaken;
+    for (const Kind &kind : answerKinds()) {
+        SCOPED_TRACE(kind.name);
+        const qint64 cap = kind.make()->maxPayloadBytes();
+        ASSERT_GE(cap, 64 * 1024);
+
+        // A payload of the cap's size costs its time once per cap.
+        if (!capsTaken.contains(cap)) {
+            capsTaken.insert(cap);
+            const auto within = kind.make();
+            EXPECT_TRUE(within->fromJson(compressedAnswer(HttpCommUtil::gzipCompress(objectOfSize(cap)))));
+            EXPECT_EQ(within->result, 0) << within->message.toStdString();
+        }
+
+        LogCapture log;
+        const auto beyond = kind.make();
+        EXPECT_FALSE(beyond->fromJson(compressedAnswer(GzipSamples::zerosMember(cap + 1))));
+        EXPECT_EQ(beyond->result, -1);
+        EXPECT_EQ(beyond->message, QStringLiteral("服务器返回的数据过大，解压后超过上限%1字节").arg(cap));
+        EXPECT_EQ(log.countAt(QStringLiteral("%1的压缩数据无法解码，已拒绝：服务器返回的数据过大")
+                                  .arg(QLatin1String(beyond->metaObject()->className())),
+                              LogCapture::Error),
+                  1);
+    }
+}
+
+// The answer that once cost a minute and 4 GiB: a few hundred kilobytes that
+// inflate to just under the old general cap of 256 MiB.
+TEST(MarketPayloadCapTest, InstrumentListBombIsRefused)
+{
+    const QByteArray bomb = GzipSamples::zerosMember(256LL * 1024 * 1024 - 1);
+    ASSERT_LT(bomb.size(), 400 * 1024);
+    MarketGetInstrumentMessage message(1, 0);
+    EXPECT_FALSE(message.fromJson(compressedAnswer(bomb)));
+    EXPECT_EQ(message.result, -1);
+    EXPECT_TRUE(message.message.contains(QStringLiteral("过大"))) << message.message.toStdString();
+    EXPECT_TRUE(message.instrumentList.isEmpty());
+}
+
+// What does not decode fails with its reason, whatever the answer kind
+// would make of an empty payload.
+TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
+{
+    const QByteArray valid = R"({"instrumentList":[{"instrumentID":"rb2405"}],"tradingDay":20240105,"timeshare":[]})";
+    const QByteArray packed = HttpCommUtil::gzipCompress(valid);
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        QString message;
+    } cases[] = {
+        {"cut short", packed.left(packed.size() / 2), QStringLiteral("服务器返回的压缩数据不完整")},
+        {"cut inside the trailer", GzipSamples::cut(packed, 2), QStringLiteral("服务器返回的压缩数据不完整")},
+        {"a wrong CRC", GzipSamples::withBadCrc(packed), QStringLiteral("服务器返回的压缩数据校验失败")},
+        {"a wrong length", GzipSamples::withBadLength(packed), QStringLiteral("服务器返回的压缩数据校验失败")},
+        {"garbage", QByteArray("\x13\x37 not a gzip stream at all"),
+         QStringLiteral("服务器返回的压缩数据已损坏或不是gzip格式")},
+        {"not JSON", HttpCommUtil::gzipCompress("{\"instrumentList\":["), QStringLiteral("无法解析服务器返回的数据")},
+        {"an array", HttpCommUtil::gzipCompress("[1]"), QStringLiteral("服务器返回的数据格式错误")},
+        {"a repeated key", HttpCommUtil::gzipCompress(R"({"a":[1],"a":[2]})"),
+         QStringLiteral("服务器返回的数据含有重复的键")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketGetTimeshareMessage emptySucceeds(1, "rb2405");
+        EXPECT_FALSE(emptySucceeds.fromJson(compressedAnswer(c.stream)));
+        EXPECT_EQ(emptySucceeds.result, -1);
+        EXPECT_EQ(emptySucceeds.message, c.message);
+        EXPECT_EQ(emptySucceeds.tradingDay, 0);
+        MarketGetInstrumentMessage emptyFails(1, 0);
+        EXPECT_FALSE(emptyFails.fromJson(compressedAnswer(c.stream)));
+        EXPECT_EQ(emptyFails.result, -1);
+        EXPECT_EQ(emptyFails.message, c.message);
+        EXPECT_TRUE(emptyFails.instrumentList.isEmpty());
+    }
+
+    // Texts that cost Qt's parser far more than a real answer of their size
+    // never reach it.
+    MarketGetTimeshareMessage probe(1, "rb2405");
+    const JsonKeyCheck::Budget budget = probe.payloadBudget();
+    const auto many = [](const QByteArray &element, std::size_t count) {
+        return "{\"a\":[" + QByteArray(element + ",").repeated(int(count)) + element + "]}";
+    };
+    QByteArray hugeObject = "{";
+    for (std::size_t n = 0; n <= budget.objectKeys; ++n)
+        hugeObject += "\"k" + QByteArray::number(quint64(n)) + "\":0,";
+    hugeObject.chop(1);
+    hugeObject += "}";
+    const struct
+    {
+        const char *name;
+        QByteArray json;
+    } beyondBudget[] = {
+        {"tiny values", many("0", budget.items)},
+        {"tiny objects", many("{}", budget.containers)},
+        {"one huge object", hugeObject},
+    };
+    for (const auto &c : beyondBudget) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.json.size(), MarketPayloadCaps::timeshare);
+        MarketGetTimeshareMessage message(1, "rb2405");
+        EXPECT_FALSE(message.fromJson(compressedAnswer(HttpCommUtil::gzipCompress(c.json))));
+        EXPECT_EQ(message.result, -1);
+        EXPECT_EQ(message.message, MarketMessageBase::tooManyItemsText(budget));
+    }
+}
 
 // A compressed push is cut off at what a push can carry, while it inflates.
 TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
 {
     const Kind pushes[] = {
-        {"quote", [] { return std::make_unique<MarketPushInstrumentQuoteMessage>(1); }, false},
-        {"overseas quote", [] { return std::make_unique<MarketPushOuterInstrumentQuoteMessage>(1); }, false},
-        {"K-line", [] { return std::make_unique<MarketPushKlineMessage>(1); }, false},
-        {"overseas K-line", [] { return std::make_unique<MarketPushOuterKlineMessage>(1); }, false},
-        {"deal detail", [] { return std::make_unique<MarketPushDealDetailMessage>(1); }, false},
-        {"instrument status", [] { return std::make_unique<MarketPushInstrumentStatusMessage>(1); }, false},
-        {"trade status", [] { return std::make_unique<MarketPushProductTradeStatusMessage>(1); }, true},
-        {"overseas trade status", [] { return std::make_unique<MarketPushOuterProductTradeStatusMessage>(1); }, true},
+        {"quote", maker<MarketPushInstrumentQuoteMessage>(1)},
+        {"overseas quote", maker<MarketPushOuterInstrumentQuoteMessage>(1)},
+        {"K-line", maker<MarketPushKlineMessage>(1)},
+        {"overseas K-line", maker<MarketPushOuterKlineMessage>(1)},
+        {"deal detail", maker<MarketPushDealDetailMessage>(1)},
+        {"instrument status", maker<MarketPushInstrumentStatusMessage>(1)},
+        {"trade status", maker<MarketPushProductTradeStatusMessage>(1), true},
+        {"overseas trade status", maker<MarketPushOuterProductTradeStatusMessage>(1), true},
     };
     const qint64 cap = MarketMessageBase::maxPushPayloadBytes;
     for (const Kind &kind : pushes) {
@@ -74,34 +252,10 @@ TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
         const auto within = kind.make();
         EXPECT_TRUE(within->fromJson(pushFrame(51, paddedPayload(kind.arrayPayload, cap - 100),
                                                PayloadForm::Compressed)));
+        LogCapture log;
         const auto beyond = kind.make();
         EXPECT_FALSE(beyond->fromJson(pushFrame(51, paddedPayload(kind.arrayPayload, cap + 1),
                                                 PayloadForm::Compressed)));
+        EXPECT_EQ(log.count(QStringLiteral("服务器返回的数据过大，解压后超过上限%1字节").arg(cap)), 1);
     }
-}
-
-// An answer that may count an empty payload as success must not count one
-// cut off at its cap as empty.
-TEST(MarketPayloadCapTest, AnAnswerBeyondItsCapIsNoEmptySuccess)
-{
-    QJsonObject answer{{"opCode", 1}, {"result", 0}, {"c", 1}};
-    answer.insert("data", QString::fromLatin1(
-                              gzipOfZeros(MarketTimeshareMessageBase::maxTimesharePayloadBytes + 1).toBase64()));
-    MarketGetTimeshareMessage beyond(1, QStringLiteral("rb2510"));
-    EXPECT_FALSE(beyond.fromJson(answer));
-
-    answer.insert("data", packedPayload(""));
-    MarketGetTimeshareMessage empty(1, QStringLiteral("rb2510"));
-    EXPECT_TRUE(empty.fromJson(answer));
-}
-
-TEST(MarketPayloadCapTest, InflationStopsOneByteBeyondTheCap)
-{
-    const QByteArray text(5000, 'x');
-    const QByteArray packed = HttpCommUtil::gzipCompress(text);
-    bool tooLarge = true;
-    EXPECT_EQ(HttpCommUtil::gzipUncompress(packed, 5000, &tooLarge), text);
-    EXPECT_FALSE(tooLarge);
-    EXPECT_TRUE(HttpCommUtil::gzipUncompress(packed, 4999, &tooLarge).isEmpty());
-    EXPECT_TRUE(tooLarge);
 }

@@ -266,15 +266,15 @@ TEST(ProductAnswerTest, PayloadOutcomes)
     for (const AnswerOutcome &o :
          payloadOutcomes(R"({"exchangeList":[{"code":"A"}],"productList":[{"productID":"A"}]})")) {
         MarketGetExchangeMessage exchanges(1);
-        EXPECT_EQ(exchanges.fromJson(o.answer), o.parsedWhereEmptySucceeds) << o.name;
+        expectOutcome(exchanges, o, true);
         EXPECT_EQ(exchanges.exchangeList.size(), o.fillsRecords ? 1 : 0) << o.name;
         MarketGetOuterExchangeMessage outerExchanges(1);
-        EXPECT_EQ(outerExchanges.fromJson(o.answer), o.parsedWhereEmptySucceeds) << o.name;
+        expectOutcome(outerExchanges, o, true);
         MarketGetProductMessage products(1);
-        EXPECT_EQ(products.fromJson(o.answer), o.parsedWhereEmptyFails) << o.name;
+        expectOutcome(products, o, false);
         EXPECT_EQ(products.productList.size(), o.fillsRecords ? 1 : 0) << o.name;
         MarketGetOuterProductMessage outerProducts(1);
-        EXPECT_EQ(outerProducts.fromJson(o.answer), o.parsedWhereEmptyFails) << o.name;
+        expectOutcome(outerProducts, o, false);
     }
 }
 

@@ -3,9 +3,13 @@
 #include "message/market/MarketMessageBase.h"
 #include "message/market/HttpCommUtil.h"
 
+#include "support/GzipSamples.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
@@ -105,6 +109,13 @@ inline QList<AnswerOutcome> payloadOutcomes(const QByteArray &validData)
     compressedPlainText.insert("data", QString::fromUtf8(validData));
     QJsonObject compressedNoData = answerHeader();
     compressedNoData.insert("c", 1);
+    QJsonObject compressedEmptyText = compressedNoData;
+    compressedEmptyText.insert("data", "");
+    const QByteArray packed = HttpCommUtil::gzipCompress(validData);
+    QJsonObject compressedCut = compressedNoData;
+    compressedCut.insert("data", QString::fromLatin1(GzipSamples::cut(packed, 5).toBase64()));
+    QJsonObject compressedBadCrc = compressedNoData;
+    compressedBadCrc.insert("data", QString::fromLatin1(GzipSamples::withBadCrc(packed).toBase64()));
     return {
         {"valid plain", answerOf(validData, AnswerForm::Plain), true, true, true},
         {"valid compressed", answerOf(validData, AnswerForm::Compressed), true, true, true},
@@ -117,8 +128,27 @@ inline QList<AnswerOutcome> payloadOutcomes(const QByteArray &validData)
         {"compressed empty object", answerOf("{}", AnswerForm::Compressed), true, true, false},
         {"compressed array", answerOf("[1]", AnswerForm::Compressed), false, false, false},
         {"compressed not JSON", compressedNotJson, false, false, false},
-        {"compressed plain text", compressedPlainText, true, false, false},
+        {"compressed plain text", compressedPlainText, false, false, false},
+        {"compressed cut short", compressedCut, false, false, false},
+        {"compressed with a wrong CRC", compressedBadCrc, false, false, false},
         {"compressed zero bytes", emptyCompressedAnswer(), true, false, false},
-        {"compressed no data", compressedNoData, true, false, false},
+        {"compressed empty text", compressedEmptyText, true, false, false},
+        {"compressed no data", compressedNoData, false, false, false},
     };
+}
+
+// Parses the outcome's answer into `message` and checks what its caller
+// sees: whether it parsed, and that an answer that parsed nothing is a
+// failure by its result (the server's, or -1 with the reason), never a
+// result 0 with no rows.
+inline void expectOutcome(MarketMessageBase &message, const AnswerOutcome &outcome, bool emptySucceeds)
+{
+    const bool parsed = emptySucceeds ? outcome.parsedWhereEmptySucceeds : outcome.parsedWhereEmptyFails;
+    EXPECT_EQ(message.fromJson(outcome.answer), parsed) << outcome.name;
+    if (parsed) {
+        EXPECT_EQ(message.result, 0) << outcome.name;
+    } else {
+        EXPECT_NE(message.result, 0) << outcome.name;
+        EXPECT_FALSE(message.message.isEmpty()) << outcome.name;
+    }
 }

@@ -1,0 +1,381 @@
+// What a market-data answer costs to decode: the hostile ones (a bomb, one
+// byte beyond a kind's cap, a cut or damaged stream, garbage, JSON of tiny
+// values) and the largest real answer of each kind. Each decoding runs in a
+// child process of its own, so that the time and the peak memory it adds
+// (peak_MB: the high-water mark of resident memory above what the process
+// held before) are its own and no earlier case's heap hides them; cpu_ms is
+// its processor time, which a busy machine does not stretch. The goal: every
+// hostile answer refused or decoded within 2 s and 400 MB.
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchQuoteMessage.h"
+#include "message/market/MarketGetContinuousMainInstrumentMessage.h"
+#include "message/market/MarketGetDayKLineMessage.h"
+#include "message/market/MarketGetExchangeMessage.h"
+#include "message/market/MarketGetInstrumentMessage.h"
+#include "message/market/MarketGetMainInstrumentMessage.h"
+#include "message/market/MarketGetMinuteKLineDateMessage.h"
+#include "message/market/MarketGetOptionProductMessage.h"
+#include "message/market/MarketGetProductMessage.h"
+#include "message/market/MarketGetSegmentMessage.h"
+#include "message/market/MarketGetTimeshareMessage.h"
+#include "util/JsonKeyCheck.h"
+
+#include "support/GzipSamples.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <easylogging++.h>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Make = std::function<std::unique_ptr<MarketMessageBase>()>;
+
+// Records as the simulator's reference data writes them (compact JSON).
+const QByteArray instrumentRecord
+    = R"({"instrumentID":"IO2402-C-%1","productID":"IO","exchange":"CFFEX","volumeMultiple":300,"priceTick":0.2,)"
+      R"("instrumentName":"沪深300股指C3332","productClass":"2","deliveryYear":2024,"deliveryMonth":2,)"
+      R"("maxMarketOrderVolume":500,"minMarketOrderVolume":1,"maxLimitOrderVolume":1000,"minLimitOrderVolume":1,)"
+      R"("createDate":"20230215","openDate":"20230220","expireDate":"20240215","startDelivDate":"20240216",)"
+      R"("endDelivDate":"20240220","longMarginRatio":0.12,"shortMarginRatio":0.12,"strikePrice":3332.0,)"
+      R"("optionType":"1","underlyingInstrumentID":"IF2402","underlyingMultiple":1.0,"underlyingProductID":"IF",)"
+      R"("combinationType":"","formattedInstrumentID":"IO2402-C-%1"})";
+const QByteArray productRecord
+    = R"({"productID":"p%1","name":"黄金","exchange":"SHFE","tick":0.02,)"
+      R"("tradeTime":["21:00-02:30,1,0","09:00-10:15,0,0","10:30-11:30,0,0","13:30-15:00,0,0"]})";
+const QByteArray exchangeRecord = R"({"code":"X%1","name":"上海期货交易所"})";
+const QByteArray snapshotRecord
+    = R"({"instrumentID":"i%1","valid":1,"clearFlag":0,"snapshotData":{"updateTime":"14:59:59","openPrice":3994,)"
+      R"("highestPrice":4034,"lowestPrice":3994,"preClosePrice":3992,"lastPrice":3994,"volume":259582,)"
+      R"("turnover":10367705080,"openInterest":299582,"preSettlementPrice":3991,"buyVolume":522,"sellVolume":309,)"
+      R"("preOpenInterest":599582,"upperLimitPrice":4270,"lowerLimitPrice":3712,"settlementPrice":3993,)"
+      R"("bidPrice1":3993,"bidVolume1":192,"askPrice1":3995,"askVolume1":100,"bidPrice2":3992,"bidVolume2":96,)"
+      R"("askPrice2":3996,"askVolume2":200,"bidPrice3":3991,"bidVolume3":198,"askPrice3":3997,"askVolume3":250,)"
+      R"("bidPrice4":3990,"bidVolume4":99,"askPrice4":3998,"askVolume4":125,"bidPrice5":3989,"bidVolume5":200,)"
+      R"("askPrice5":3999,"askVolume5":63}})";
+const QByteArray dayBarRecord
+    = R"({"ts":1704200%1,"startDate":20240102,"startTime":2100,"endDate":20240103,"endTime":1500,)"
+      R"("tradingDay":20240103,"open":4010,"high":4012,"low":4001,"close":4007,"volume":39686,)"
+      R"("value":1590218020,"oi":176851,"settlement":4006,"fin":1})";
+const QByteArray minuteBarRecord
+    = R"({"ts":1704437%1,"startDate":20240105,"startTime":1458,"startIndex":343,"endDate":20240105,)"
+      R"("endTime":1459,"endIndex":343,"tradingDay":20240105,"open":3994,"high":4015,"low":3989,"close":4014,)"
+      R"("vol":612,"val":24565680,"oi":246905,"settlement":4002,"fin":1,"startFlag":false,"endFlag":0})";
+const QByteArray timesharePoint
+    = R"({"date":20240104,"time":%1,"volume":2926,"oi":212072,"lastPrice":478.82,"settlementPrice":478.82,"partial":0})";
+const QByteArray segmentDay
+    = R"({"tradingDay":202312%1,"segmentList":[{"segmentStartDate":20231208,"segmentStartTime":2100,)"
+      R"("segmentEndDate":20231209,"segmentEndTime":230},{"segmentStartDate":20231211,"segmentStartTime":900,)"
+      R"("segmentEndDate":20231211,"segmentEndTime":1015},{"segmentStartDate":20231211,"segmentStartTime":1030,)"
+      R"("segmentEndDate":20231211,"segmentEndTime":1130},{"segmentStartDate":20231211,"segmentStartTime":1330,)"
+      R"("segmentEndDate":20231211,"segmentEndTime":1500}]})";
+
+// `count` copies of the record, each with its number, joined by commas.
+QByteArray records(const QByteArray &record, int count)
+{
+    QByteArray out;
+    out.reserve(count * (record.size() + 8));
+    for (int n = 0; n < count; ++n) {
+        if (n > 0)
+            out += ',';
+        out += QByteArray(record).replace("%1", QByteArray::number(n));
+    }
+    return out;
+}
+
+// As many records as fit in `bytes`: each number takes at most 5 digits
+// for its "%1" twice, and a comma.
+int recordsIn(const QByteArray &record, qint64 bytes)
+{
+    return int(bytes / (record.size() + 7));
+}
+
+QJsonObject compressedAnswer(const QByteArray &stream)
+{
+    QJsonObject answer{{"opCode", 1}, {"result", 0}, {"message", ""}, {"c", 1}};
+    answer.insert("data", QString::fromLatin1(stream.toBase64()));
+    return answer;
+}
+
+QJsonObject packed(const QByteArray &json)
+{
+    return compressedAnswer(HttpCommUtil::gzipCompress(json));
+}
+
+// JSON of about `size` bytes whose first member holds `items` values of
+// `element` and whose second member a string that fills the rest.
+QByteArray paddedOut(const QByteArray &element, qint64 items, qint64 size)
+{
+    QByteArray json = "{\"a\":[" + QByteArray(element + ",").repeated(int(items - 1)) + element + "],\"pad\":\"";
+    json += QByteArray(int(qMax<qint64>(0, size - json.size() - 2)), 'k');
+    return json + "\"}";
+}
+
+// An array of `objects` objects of `keys` distinct keys each, and a string
+// filling it to `size`.
+QByteArray objectsOfKeysPaddedOut(qint64 keys, qint64 objects, qint64 size)
+{
+    QByteArray object = "{";
+    for (qint64 n = 0; n < keys; ++n)
+        object += "\"k" + QByteArray::number(n, 36) + "\":0,";
+    object.chop(1);
+    object += "}";
+    return paddedOut(object, objects, size);
+}
+
+struct Measured
+{
+    double seconds = 0;
+    // What the decoding took of the processor: its time on a core of its
+    // own, whatever else the machine runs.
+    double cpuSeconds = 0;
+    qint64 peakBytes = 0;
+    bool parsed = false;
+    int result = 0;
+};
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs `decode` in a child process; the peak is the high-water mark of
+// resident memory (reset before) above the resident memory before.
+Measured inChild(const std::function<Measured()> &decode)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5");
+        clearRefs.close();
+        const qint64 before = statusKiB("VmRSS:");
+        const double cpuBefore = cpuSeconds();
+        Measured measured = decode();
+        measured.cpuSeconds = cpuSeconds() - cpuBefore;
+        measured.peakBytes = (statusKiB("VmHWM:") - before) * 1024;
+        const ssize_t written = write(fds[1], &measured, sizeof measured);
+        _exit(written == ssize_t(sizeof measured) ? 0 : 1);
+    }
+    close(fds[1]);
+    Measured measured;
+    const ssize_t got = read(fds[0], &measured, sizeof measured);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != ssize_t(sizeof measured))
+        measured.result = -999;
+    return measured;
+}
+
+void report(benchmark::State &state, const std::function<Measured()> &decode, bool expectParsed)
+{
+    Measured last;
+    for (auto _ : state) {
+        last = inChild(decode);
+        state.SetIterationTime(last.seconds);
+    }
+    if (last.parsed != expectParsed || last.result == -999) {
+        state.SkipWithError(expectParsed ? "the answer was refused" : "the answer was taken");
+        return;
+    }
+    state.counters["peak_MB"] = double(last.peakBytes) / 1e6;
+    state.counters["cpu_ms"] = last.cpuSeconds * 1e3;
+    state.counters["result"] = last.result;
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One answer decoded by its message class.
+void registerAnswer(const std::string &name, const Make &make, const QJsonObject &answer, bool expectParsed)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [make, answer, expectParsed](benchmark::State &state) {
+        report(state,
+               [&] {
+                   QElapsedTimer timer;
+                   timer.start();
+                   const std::unique_ptr<MarketMessageBase> message = make();
+                   Measured measured;
+                   measured.parsed = message->fromJson(answer);
+                   measured.result = message->result;
+                   measured.seconds = double(timer.nsecsElapsed()) / 1e9;
+                   return measured;
+               },
+               expectParsed);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+template <class Message, class... Args>
+Make maker(Args... args)
+{
+    return [=] { return std::make_unique<Message>(args...); };
+}
+
+void registerHostile()
+{
+    const Make list = maker<MarketGetInstrumentMessage>(1, 0);
+    const qint64 listCap = MarketPayloadCaps::instrumentList;
+    const QByteArray realList = "{\"instrumentList\":[" + records(instrumentRecord, 35000) + "]}";
+    const QByteArray realPacked = HttpCommUtil::gzipCompress(realList);
+
+    registerAnswer("Hostile/InstrumentListBomb256MiB", list,
+                   compressedAnswer(GzipSamples::zerosMember(256LL * 1024 * 1024 - 1)), false);
+    registerAnswer("Hostile/TimeshareBomb256MiB", maker<MarketGetTimeshareMessage>(1, QString("rb2405")),
+                   compressedAnswer(GzipSamples::zerosMember(256LL * 1024 * 1024 - 1)), false);
+    const struct
+    {
+        const char *name;
+        Make make;
+    } kinds[] = {
+        {"InstrumentList", list},
+        {"MainList", maker<MarketGetMainInstrumentMessage>(1)},
+        {"ProductList", maker<MarketGetProductMessage>(1)},
+        {"ExchangeList", maker<MarketGetExchangeMessage>(1)},
+        {"Snapshot1", maker<MarketFetchQuoteMessage>(1, QStringList{"rb2405"})},
+        {"DayKLine200", maker<MarketGetDayKLineMessage>(1, QString("rb2405"), qint64(0), 200)},
+        {"Timeshare", maker<MarketGetTimeshareMessage>(1, QString("rb2405"))},
+        {"Segments1", maker<MarketGetSegmentMessage>(1, QStringList{"rb2405"}, 20240105)},
+    };
+    for (const auto &kind : kinds)
+        registerAnswer(std::string("Hostile/OneByteBeyondCap/") + kind.name, kind.make,
+                       compressedAnswer(GzipSamples::zerosMember(kind.make()->maxPayloadBytes() + 1)), false);
+
+    registerAnswer("Hostile/InstrumentListCutInHalf", list,
+                   compressedAnswer(realPacked.left(realPacked.size() / 2)), false);
+    registerAnswer("Hostile/InstrumentListWrongCrc", list, compressedAnswer(GzipSamples::withBadCrc(realPacked)),
+                   false);
+    QByteArray garbage(348 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &c : garbage)
+        c = char(random.generate());
+    registerAnswer("Hostile/Garbage348KB", list, compressedAnswer(garbage), false);
+
+    // JSON shapes that cost Qt's parser most, as much of each as the budget
+    // lets through and a string filling the rest of the cap: decoded, at a
+    // cost.
+    const JsonKeyCheck::Budget budget = list()->payloadBudget();
+    const qint64 room = listCap - 1024;
+    registerAnswer("Hostile/InstrumentListTinyValuesAtBudget", list,
+                   packed(paddedOut("0", qint64(budget.items) - 16, room)), true);
+    registerAnswer("Hostile/InstrumentListTinyObjectsAtBudget", list,
+                   packed(paddedOut("{\"k\":0}", qint64(budget.containers) - 16, room)), true);
+    registerAnswer("Hostile/InstrumentListObjectsOfMostKeysAtBudget", list,
+                   packed(objectsOfKeysPaddedOut(qint64(budget.objectKeys),
+                                                 qint64(budget.items) / qint64(2 * budget.objectKeys + 2), room)),
+                   true);
+    registerAnswer("Hostile/InstrumentListTinyValuesBeyondBudget", list,
+                   packed(paddedOut("0", listCap / 2 - 16, listCap)), false);
+
+    // A plain body goes through the same count, with the answer's header.
+    const QByteArray plainBody
+        = "{\"result\":0,\"data\":{\"a\":[" + QByteArray("0,").repeated(int(HttpCommUtil::maxMarketAnswerBytes / 2 - 64))
+          + "0]}}";
+    benchmark::RegisterBenchmark("Hostile/PlainBodyTinyValues32MiB", [plainBody, budget](benchmark::State &state) {
+        report(state,
+               [&] {
+                   QElapsedTimer timer;
+                   timer.start();
+                   QJsonDocument document;
+                   Measured measured;
+                   measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
+                                     == JsonKeyCheck::DocumentParsed;
+                   measured.seconds = double(timer.nsecsElapsed()) / 1e9;
+                   return measured;
+               },
+               false);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+void registerLargestReal()
+{
+    const Make list = maker<MarketGetInstrumentMessage>(1, 0);
+    const auto object = [](const char *key, const QByteArray &array) {
+        return "{\"" + QByteArray(key) + "\":[" + array + "]}";
+    };
+    registerAnswer("Real/InstrumentList35000", list, packed(object("instrumentList", records(instrumentRecord, 35000))),
+                   true);
+    registerAnswer(
+        "Real/InstrumentListAtCap", list,
+        packed(object("instrumentList",
+                      records(instrumentRecord, recordsIn(instrumentRecord, MarketPayloadCaps::instrumentList - 64)))),
+        true);
+    registerAnswer("Real/MainList400", maker<MarketGetMainInstrumentMessage>(1),
+                   packed("{\"mainInstrument\":[" + records(instrumentRecord, 200) + "],\"submainInstrument\":["
+                          + records(instrumentRecord, 200) + "]}"),
+                   true);
+    registerAnswer("Real/ContinuousMainList200", maker<MarketGetContinuousMainInstrumentMessage>(1),
+                   packed(object("continuousMainInstrument", records(instrumentRecord, 200))), true);
+    registerAnswer("Real/ProductList300", maker<MarketGetProductMessage>(1),
+                   packed(object("productList", records(productRecord, 300))), true);
+    registerAnswer("Real/OptionProductList100", maker<MarketGetOptionProductMessage>(1),
+                   packed(object("optionProductList", records(productRecord, 100))), true);
+    registerAnswer("Real/ExchangeList10", maker<MarketGetExchangeMessage>(1),
+                   packed(object("exchangeList", records(exchangeRecord, 10))), true);
+    QStringList ids;
+    for (int n = 0; n < 10000; ++n)
+        ids << QStringLiteral("i%1").arg(n);
+    registerAnswer("Real/Snapshot10000", maker<MarketFetchQuoteMessage>(1, ids),
+                   packed(object("instrumentSnapshot", records(snapshotRecord, 10000))), true);
+    registerAnswer("Real/DayKLine200", maker<MarketGetDayKLineMessage>(1, QString("rb2405"), qint64(0), 200),
+                   packed("{\"klinedata\":[{\"instrumentID\":\"rb2405\",\"kline\":[" + records(dayBarRecord, 200)
+                          + "],\"partialkline\":" + QByteArray(dayBarRecord).replace("%1", "0") + "}]}"),
+                   true);
+    registerAnswer("Real/MinuteKLine200",
+                   maker<MarketGetMinuteKLineDateMessage>(1, QString("rb2405"), qint64(0), 1, 200),
+                   packed("{\"klinedata\":[{\"instrumentID\":\"rb2405\",\"kline\":[" + records(minuteBarRecord, 200)
+                          + "]}]}"),
+                   true);
+    registerAnswer("Real/Timeshare1440", maker<MarketGetTimeshareMessage>(1, QString("rb2405")),
+                   packed("{\"tradingDay\":20240105,\"timeshare\":[{\"instrumentID\":\"rb2405\",\"timeshare\":["
+                          + records(timesharePoint, 1440) + "]}]}"),
+                   true);
+    registerAnswer("Real/Segments20Days", maker<MarketGetSegmentMessage>(1, QStringList{"rb2405"}, 20240105),
+                   packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Refusals log; the figures are what this program reports.
+    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::Enabled, "false");
+    // The inputs, built here and handed to each child, are large: a fixed
+    // threshold keeps them in mappings of their own, so the heap a child
+    // starts from is not the debris of building them.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    benchmark::Initialize(&argc, argv);
+    registerHostile();
+    registerLargestReal();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
