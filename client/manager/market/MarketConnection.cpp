@@ -345,6 +345,9 @@ void MarketConnection::processFrame(const QByteArray &payload)
     case MarketFrameCodec::FrameRepeatedKey:
         LOG(ERROR) << QStringLiteral("%1行情数据帧含有重复的键，已丢弃。长度:%2").arg(side()).arg(payload.size());
         return;
+    case MarketFrameCodec::FrameOverBudget:
+        LOG(ERROR) << QStringLiteral("%1行情数据帧含有的数值、对象或键过多，已丢弃。长度:%2").arg(side()).arg(payload.size());
+        return;
     }
 
     std::unique_ptr<MarketMessageBase> message = createMessageByOpCode(opCode);

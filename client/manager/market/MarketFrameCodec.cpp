@@ -1,6 +1,7 @@
 #include "manager/market/MarketFrameCodec.h"
 
 #include "manager/market/ByteBufReadException.h"
+#include "message/market/MarketMessageBase.h"
 #include "util/JsonKeyCheck.h"
 
 #include <QIODevice>
@@ -33,13 +34,18 @@ MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByt
 MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
                                                              int &opCode)
 {
+    JsonKeyCheck::Budget budget;
+    budget.items = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadItem);
+    budget.containers = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadContainer);
+    budget.objectKeys = std::size_t(MarketMessageBase::maxPayloadObjectKeys);
     QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(payload, document)) {
+    switch (JsonKeyCheck::readDocument(payload, document, budget)) {
     case JsonKeyCheck::DocumentParsed:
         break;
     case JsonKeyCheck::DocumentMalformed:
-    case JsonKeyCheck::DocumentTooManyItems:
         return FrameNotJson;
+    case JsonKeyCheck::DocumentTooManyItems:
+        return FrameOverBudget;
     case JsonKeyCheck::DocumentRepeatedKey:
         return FrameRepeatedKey;
     }

@@ -41,6 +41,12 @@ public:
         // Some object of the text repeats a key: refused before the DOM is
         // built.
         FrameRepeatedKey,
+        // More values, objects or keys of one object than a frame of the
+        // greatest length may hold (the answers' rule: one value per 10
+        // bytes, one object or array per 64, 1,024 keys in an object):
+        // refused before the DOM is built, which for a frame of tiny values
+        // would stall the market thread for seconds.
+        FrameOverBudget,
     };
 
     // The frame's JSON object and its "opCode" (0 when missing; an array gives

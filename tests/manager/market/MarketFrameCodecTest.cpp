@@ -132,6 +132,32 @@ TEST(MarketFrameCodecTest, OversizedLengthIsRefusedWithoutWaitingForIt)
     }
 }
 
+// A frame of the opCode and an array of count zeros.
+QByteArray tinyValues(quint32 count)
+{
+    QByteArray text = R"({"opCode":50,"data":[)";
+    text.reserve(text.size() + int(count) * 2 + 2);
+    for (quint32 i = 0; i < count; ++i)
+        text += i == 0 ? "0" : ",0";
+    return text + "]}";
+}
+
+QByteArray emptyArrays(quint32 count)
+{
+    QByteArray text = R"({"opCode":50,"data":[)";
+    for (quint32 i = 0; i < count; ++i)
+        text += i == 0 ? "[]" : ",[]";
+    return text + "]}";
+}
+
+QByteArray objectOfKeys(int count)
+{
+    QByteArray text = R"({"opCode":50,"data":{)";
+    for (int i = 0; i < count; ++i)
+        text += (i == 0 ? "\"k" : ",\"k") + QByteArray::number(i) + "\":0";
+    return text + "}}";
+}
+
 TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsTextAndRepeatedKeys)
 {
     using Codec = MarketFrameCodec;
@@ -146,6 +172,13 @@ TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsTextAndRepeatedKeys)
         {R"({"opCode":60,"data":[{"a":1}],"data":[{"a":2}]})", Codec::FrameRepeatedKey, 0},
         {R"({"opCode":60,"data":[{"productCd":"AU","productCd":"CU"}]})", Codec::FrameRepeatedKey, 0},
         {R"({"opCode":60,"data":[{"productCd":"AU"},{"productCd":"CU"}]})", Codec::FrameDecoded, 60},
+        // Within the frame length, but more tiny values, arrays or keys of
+        // one object than any frame of the greatest length may hold.
+        {tinyValues(Codec::maxFrameLength / 10 + 1), Codec::FrameOverBudget, 0},
+        {tinyValues(Codec::maxFrameLength / 10 - 8), Codec::FrameDecoded, 50},
+        {emptyArrays(Codec::maxFrameLength / 64 + 1), Codec::FrameOverBudget, 0},
+        {objectOfKeys(1025), Codec::FrameOverBudget, 0},
+        {objectOfKeys(1020), Codec::FrameDecoded, 50},
     };
     for (const Case &c : cases) {
         QJsonObject object;
