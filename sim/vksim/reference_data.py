@@ -407,7 +407,11 @@ def segments_of_day(key, trading_day):
     """(start datetime, end datetime) of every segment of the trading day; a
     night session opens on the previous trading day's evening (Friday night
     for a Monday) and may run past midnight."""
-    product = PRODUCT_BY_INSTRUMENT[key]
+    return product_segments_of_day(PRODUCT_BY_INSTRUMENT[key], trading_day)
+
+
+def product_segments_of_day(product, trading_day):
+    """segments_of_day of a product of PRODUCTS or OUTER_PRODUCTS."""
     result = []
     if product["night"]:
         eve = previous_trading_day(trading_day)
