@@ -1,4 +1,4 @@
-#include "localCondOrder/PriceTickRule.h"
+#include "model/PriceTickRule.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,33 @@ TEST(PriceTickRuleTest, TickMultiples)
     }
 }
 
-TEST(PriceTickRuleTest, RoundsToTheNearestTick)
+TEST(PriceTickRuleTest, RoundsToTheNearestTickHalvesAwayFromZero)
 {
-    EXPECT_DOUBLE_EQ(PriceTickRule::roundToTick(351, 2), 352);
-    EXPECT_DOUBLE_EQ(PriceTickRule::roundToTick(350.1, 1), 350);
-    EXPECT_NEAR(PriceTickRule::roundToTick(128.0126, 0.005), 128.015, 1e-9);
-    // A large price over a small tick: no 32-bit tick count to wrap.
-    EXPECT_NEAR(PriceTickRule::roundToTick(1e8, 0.005), 1e8, 1e-6);
-    EXPECT_DOUBLE_EQ(PriceTickRule::roundToTick(351, 0), 351);
+    const struct
+    {
+        double price;
+        double tick;
+        double rounded;
+    } cases[] = {
+        {351, 2, 352},
+        {350.1, 1, 350},
+        {3970.5, 1, 3971},
+        {3970.49, 1, 3970},
+        // Halves in decimal that binary holds a hair below the half.
+        {3386.3, 0.2, 3386.4},
+        {3386.1, 0.2, 3386.2},
+        {128.0125, 0.005, 128.015},
+        {128.0126, 0.005, 128.015},
+        {985.75, 0.5, 986},
+        {478.51, 0.02, 478.52},
+        {-12.5, 1, -13},
+        {-3386.3, 0.2, -3386.4},
+        {0.4, 1, 0},
+        // A large price over a small tick: no 32-bit tick count to wrap.
+        {1e8, 0.005, 1e8},
+        {351, 0, 351},
+        {351, -1, 351},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(PriceTickRule::roundToTick(c.price, c.tick), c.rounded, 1e-9) << c.price << " / " << c.tick;
 }

@@ -175,8 +175,12 @@ TEST_F(ClickPriceInputFormTest, SnapshotBuildsTheLadderAroundTheBestAsk)
     EXPECT_GT(view->firstVisibleRow, 0);
     EXPECT_LE(view->firstVisibleRow, 101);
     EXPECT_GT(view->firstVisibleRow + view->visibleRowCount, 101);
-    window->findChild<QSpinBox *>("spnVolumeInput")->setValue(7);
+    auto *volume = window->findChild<QSpinBox *>("spnVolumeInput");
+    volume->setValue(7);
     EXPECT_EQ(view->orderVolume, 7);
+    // The captions name what the box shows, also a volume no order takes.
+    volume->findChild<QLineEdit *>()->setText("0");
+    EXPECT_EQ(view->orderVolume, 0);
 }
 
 TEST_F(ClickPriceInputFormTest, ClosedDuringTheSnapshotRequestIsNeverUsed)
