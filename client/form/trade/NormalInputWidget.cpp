@@ -927,6 +927,7 @@ bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName,
 
 void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, bool backhand)
 {
+    takeBoxText();
     const bool strategyChosen = m_strategyWidget && m_strategyWidget->isStrategyChecked();
     const QString strategyName = strategyChosen ? m_strategyWidget->strategyModel.strategyType : QString();
     // A close-and-reverse takes its prices from the book when it runs.
@@ -1008,8 +1009,16 @@ OrderInputModel NormalInputWidget::enteredOrder() const
     return order;
 }
 
+void NormalInputWidget::takeBoxText()
+{
+    // A click may come before the queued change of the text typed just
+    // before it: what the price box shows decides the price type.
+    priceValueChanged(editorOf(ui->spnPriceInput)->text());
+}
+
 bool NormalInputWidget::handOffAllowed()
 {
+    takeBoxText();
     // A typed price the dialogs would start from is held to the typed-price
     // rule; the named prices are priced when the order goes out.
     const bool typed = m_priceType == OrderEntryPlanner::TypedPrice;

@@ -187,6 +187,8 @@ private:
                       const std::optional<OrderSubmissionPlanner::Refusal> &priceRefusal);
     // The entry checks of the grid and conditional-order dialogs.
     bool handOffAllowed();
+    // Takes the price box's text now, as its queued change would.
+    void takeBoxText();
     // The volume box's whole number as typed (0 without one).
     int enteredVolume() const;
     int enteredTotalVolume() const;

@@ -428,6 +428,7 @@ TEST_F(NormalInputWidgetTest, TypedPriceAndVolumeGoAsShownOrAreRefusedNamingTheF
         {"3520", "0", "3520", "共0手", "手数错误|委托手数0必须大于0", 0},
         {"3520", "-3", "3520", "共-3手", "手数错误|委托手数-3必须大于0", 0},
         {"3520", "", "3520", "共0手", "手数错误|委托手数为空，请输入委托手数", 0},
+        {"3500.5", "1", "3501", "共1手", "", 3501},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.price) + " / " + c.volume);
@@ -437,6 +438,8 @@ TEST_F(NormalInputWidgetTest, TypedPriceAndVolumeGoAsShownOrAreRefusedNamingTheF
         type(volumeEditor, QString::fromUtf8(c.volume));
         EXPECT_EQ(volumeEditor->text(), QString::fromUtf8(c.volume));
         EXPECT_EQ(text(*widget, "lblVolumeTotal"), QString::fromUtf8(c.total));
+        // While it is typed the buttons show the price on the tick.
+        EXPECT_EQ(text(*widget, "lblBuyPrice"), QString::fromUtf8(c.shownPrice));
         widget->openLongOrderFrameClicked(nullptr);
         EXPECT_EQ(messages.join(' '), QString::fromUtf8(c.refusal));
         // The box and both buttons show one price, the one that is sent.
