@@ -1,12 +1,12 @@
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 
 #include "form/trade/PriceTypeText.h"
-#include "localCondOrder/PriceTickRule.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "model/OrderVolumeRule.h"
+#include "model/PriceTickRule.h"
 
 #include "ui_LocalCondOrderConfirmDialog.h"
 

@@ -1,10 +1,10 @@
 #include "localCondOrder/LocalManualStopLossDialog.h"
 
 #include "localCondOrder/LocalManualStopLossPriceDialog.h"
-#include "localCondOrder/PriceTickRule.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "model/CloseTodayRule.h"
+#include "model/PriceTickRule.h"
 #include "util/LogManager.h"
 
 #include "ui_LocalManualStopLossDialog.h"

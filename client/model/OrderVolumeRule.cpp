@@ -1,5 +1,7 @@
 #include "model/OrderVolumeRule.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -12,7 +14,9 @@ constexpr double kRatioAllowance = 1e-9;
 
 int OrderVolumeRule::ratioVolume(int volume, double ratio)
 {
-    return static_cast<int>(std::trunc(volume * ratio + kRatioAllowance));
+    const double share = volume * ratio;
+    // Towards zero either way: a typed -3 stays -3 on the total it shows.
+    return static_cast<int>(std::trunc(share + (share < 0 ? -kRatioAllowance : kRatioAllowance)));
 }
 
 int OrderVolumeRule::accountVolume(int volume, double ratio, bool ratioOrdering)
@@ -23,4 +27,25 @@ int OrderVolumeRule::accountVolume(int volume, double ratio, bool ratioOrdering)
 bool OrderVolumeRule::exceedsMaximum(int volume, int maxLimitOrderVolume)
 {
     return maxLimitOrderVolume > 0 && volume > maxLimitOrderVolume;
+}
+
+OrderVolumeRule::Typed OrderVolumeRule::typedVolume(const QString &text)
+{
+    const QString typed = text.trimmed();
+    const QString title = QStringLiteral("手数错误");
+    if (typed.isEmpty())
+        return {0, OrderInputRefusal{title, QStringLiteral("委托手数为空，请输入委托手数")}};
+    bool number = false;
+    const int volume = typed.toInt(&number);
+    if (!number)
+        return {0, OrderInputRefusal{title, QStringLiteral("委托手数%1不是有效的整数").arg(typed)}};
+    if (volume <= 0)
+        return {volume, OrderInputRefusal{title, QStringLiteral("委托手数%1必须大于0").arg(typed)}};
+    return {volume, std::nullopt};
+}
+
+bool OrderVolumeRule::isSignedEntry(const QString &text)
+{
+    static const QRegularExpression entry(QStringLiteral("^-?\\d*$"));
+    return entry.match(text).hasMatch();
 }

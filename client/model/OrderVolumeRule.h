@@ -1,5 +1,11 @@
 #pragma once
 
+#include "model/OrderInputRefusal.h"
+
+#include <QString>
+
+#include <optional>
+
 // The volume rules every order path shares, so the standard entry, the
 // ladder, the compact widget and the conditional-order dialogs never give
 // one account two different volumes for the same entry.
@@ -19,4 +25,20 @@ public:
     // Whether a volume is above an instrument's maximum per order; a maximum
     // of 0 (or below) is a table entry without one, which limits nothing.
     static bool exceedsMaximum(int volume, int maxLimitOrderVolume);
+
+    // A typed volume: the whole number read (0 when there is none, so a
+    // total over it is 0) and the refusal naming the field when it is empty,
+    // no whole number or not above 0. Nothing is turned into its absolute
+    // value or into an earlier volume.
+    struct Typed
+    {
+        int volume = 0;
+        std::optional<OrderInputRefusal> refusal;
+    };
+    static Typed typedVolume(const QString &text);
+
+    // Text a volume box keeps while it is typed although no order takes it
+    // (a sign, 0, a negative number), so that the trader sees it and the
+    // order is refused naming it instead of the box quietly dropping keys.
+    static bool isSignedEntry(const QString &text);
 };

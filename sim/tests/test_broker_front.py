@@ -415,6 +415,10 @@ class BrokerFrontTest(unittest.TestCase):
             ("another exchange's contract", order(1, ExchangeID="DCE"), 16, "CTP:找不到合约"),
             ("no volume", order(1, volume=0), 15, "CTP:报单数量不合法"),
             ("price off the tick", order(1, price=4000.5), 15, "CTP:报单价格不是最小变动价位的整数倍"),
+            ("no price", order(1, price=0.0), 15, "CTP:报单价格不合法"),
+            # rebar's band for the day is 3712 to 4270
+            ("price above the upper limit", order(1, price=4271.0), 15, "CTP:报单价格高于涨停板"),
+            ("price below the lower limit", order(1, direction="1", price=3711.0), 15, "CTP:报单价格低于跌停板"),
             ("insufficient funds", order(1, volume=1000), 31, "CTP:资金不足"),
             ("closing more than held", order(1, direction="1", offset="4", volume=4), 51,
              "CTP:平昨仓位不足"),
@@ -435,6 +439,17 @@ class BrokerFrontTest(unittest.TestCase):
                 err = client.wait_private(1)[-1]
                 self.assertEqual((err["name"], err["rspInfo"]["ErrorID"]), ("OnErrRtnOrderInsert", error_id))
                 client.private.clear()
+
+    def test_the_day_limits_themselves_are_prices(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=4270.0))
+        client.send("ReqOrderInsert", order(2, direction="1", price=3712.0))
+        while min(len(self.order_statuses(client, ref)) for ref in (1, 2)) < 2:
+            client.wait_private(len(client.private) + 1)
+        for ref in (1, 2):
+            # accepted ("3") or already filled ("0"), never refused
+            self.assertIn(self.order_statuses(client, ref)[1], ("0", "3"))
+        self.assertNotIn("OnErrRtnOrderInsert", [m["name"] for m in client.private])
 
     def test_malformed_order_fields(self):
         client = self.logged_in()

@@ -112,6 +112,87 @@ class MarketTcpTest(unittest.TestCase):
         self.assertIn("oversized", self.control("help"))
 
 
+class TradeStatusTest(unittest.TestCase):
+    """Every product's trade status reaches a client at login and at each
+    phase change of the product's own sessions, so an order that waits for
+    its product to trade goes out whatever the hour."""
+
+    # A Wednesday, and the weekend after it.
+    WEDNESDAY = datetime.date(2026, 12, 16)
+
+    def at(self, days, hhmm):
+        day = self.WEDNESDAY + datetime.timedelta(days=days)
+        return datetime.datetime.combine(day, datetime.time(hhmm // 100, hhmm % 100))
+
+    def setUp(self):
+        self.addCleanup(reference_data.open_live_session, None)
+
+    def test_every_listed_product_trades_from_login_through_the_live_session(self):
+        reference_data.open_live_session(datetime.datetime.now())
+        server = market_tcp.start_server(registry=market_tcp.InstrumentRegistry(["zz2405"]),
+                                         request_log=RequestLog(None), push_interval=0.05)
+        self.addCleanup(server.shutdown)
+        with support.connect(server.port) as sock:
+            sock.sendall(b'{"command": 100, "token": "t"}')
+            statuses = support.read_frame_where(sock, is_op(60))["data"]
+        listed = {p["productID"] for p in reference_data.PRODUCTS} \
+            | {option for _, option, _ in reference_data.OPTION_PRODUCTS}
+        self.assertEqual({entry["productCd"] for entry in statuses}, listed | {"AU", "zz"})
+        self.assertEqual({entry["tradeStatus"] for entry in statuses}, {market_tcp.WIRE_TRADING})
+
+    def test_a_product_follows_its_own_sessions(self):
+        products = {p["productID"]: p for p in reference_data.PRODUCTS + reference_data.OUTER_PRODUCTS}
+        trading, before, closed = market_tcp.WIRE_TRADING, market_tcp.WIRE_BEFORE_OPEN, market_tcp.WIRE_CLOSED
+        cases = [
+            ("rb", 0, 1000, trading),
+            ("rb", 0, 1020, closed),      # the morning break
+            ("rb", 0, 1027, before),
+            ("rb", 0, 2130, trading),     # the night session
+            ("jd", 0, 2130, closed),      # no night session
+            ("IF", 0, 926, before),
+            ("IF", 0, 1020, trading),     # the index day has no morning break
+            ("T", 0, 1510, trading),
+            ("rb", 2, 2200, trading),     # Friday night trades for Monday
+            ("au", 3, 100, trading),      # and runs past midnight into Saturday
+            ("rb", 3, 1000, closed),      # Saturday
+            ("au", 4, 2055, closed),      # Sunday evening
+            ("GC", 0, 1200, trading),
+        ]
+        for product, days, hhmm, status in cases:
+            with self.subTest(product=product, days=days, hhmm=hhmm):
+                self.assertEqual(market_tcp.product_session_state(products[product], self.at(days, hhmm)), status)
+        reference_data.open_live_session(self.at(3, 1000))
+        self.assertEqual(market_tcp.product_session_state(products["jd"], self.at(3, 1500)), trading)
+
+    def test_a_phase_change_pushes_the_products_it_changed(self):
+        sent = []
+
+        class Client:
+            outer = False
+            last_product_statuses = {}
+            send = staticmethod(sent.append)
+            trade_status_entry = market_tcp.Connection.trade_status_entry
+
+        push = market_tcp.Connection.push_product_statuses
+        client = Client()
+
+        def pushed(hhmm, force=False):
+            sent.clear()
+            push(client, self.at(0, hhmm), ["rb2405"], force)
+            return {entry["productCd"]: entry["tradeStatus"] for frame in sent for entry in frame["data"]}
+
+        first = pushed(1014, force=True)
+        self.assertEqual(len(first), len(market_tcp.market_products(False)) + 1)
+        self.assertEqual((first["rb"], first["m_o"], first["IF"]), (market_tcp.WIRE_TRADING,) * 3)
+        self.assertEqual(pushed(1014), {})
+        at_break = pushed(1015)
+        self.assertEqual(at_break["rb"], market_tcp.WIRE_CLOSED)
+        self.assertEqual(at_break["m_o"], market_tcp.WIRE_CLOSED)
+        self.assertNotIn("IF", at_break)
+        self.assertEqual(pushed(1025), {code: market_tcp.WIRE_BEFORE_OPEN for code in at_break})
+        self.assertEqual(pushed(1030), {code: market_tcp.WIRE_TRADING for code in at_break})
+
+
 class PriceWalkTest(unittest.TestCase):
     """The live walk of an instrument of the reference data goes on from its
     snapshot, where its history ends, so a chart's live bars continue its

@@ -13,7 +13,7 @@ import datetime
 import math
 import threading
 
-from . import broker_data, market_tcp
+from . import broker_data, market_tcp, reference_data
 
 FRONT_ID = 1
 FIRST_SESSION_ID = 210000001
@@ -34,6 +34,8 @@ ERR_BAD_FIELD = (15, "CTP:报单字段有误")
 ERR_BAD_VOLUME = (15, "CTP:报单数量不合法")
 ERR_BAD_PRICE = (15, "CTP:报单价格不合法")
 ERR_NOT_TICK = (15, "CTP:报单价格不是最小变动价位的整数倍")
+ERR_ABOVE_UPPER_LIMIT = (15, "CTP:报单价格高于涨停板")
+ERR_BELOW_LOWER_LIMIT = (15, "CTP:报单价格低于跌停板")
 ERR_COMBINATION = (90, "CTP:不支持组合合约报单")
 ERR_DUPLICATE_ORDER = (22, "CTP:报单重复")
 ERR_NO_MONEY = (31, "CTP:资金不足")
@@ -646,6 +648,22 @@ class BrokerBook:
         from_yd = min(volume, free_yd)
         return from_yd, volume - from_yd
 
+    def _limit_refusal(self, instrument, price):
+        """The refusal of a domestic future's limit price outside the day's
+        band around its previous settlement; None inside it, for options,
+        combinations and overseas contracts, and without a price source."""
+        if instrument["outer"] or instrument["record"]["ProductClass"] != "1":
+            return None
+        _, pre = self.quote(instrument)
+        if not pre:
+            return None
+        lower, upper = reference_data.limit_prices(pre, instrument["record"]["PriceTick"])
+        if price > upper:
+            return ERR_ABOVE_UPPER_LIMIT
+        if price < lower:
+            return ERR_BELOW_LOWER_LIMIT
+        return None
+
     def _reject_insert(self, session, acct, request_id, record, error):
         info = rsp_info(error)
         self._rsp(session, "OnRspOrderInsert", request_id, dict(record), info)
@@ -684,6 +702,8 @@ class BrokerBook:
             error = ERR_BAD_PRICE
         elif price_type == "2" and not _on_tick(price, instrument["record"]["PriceTick"]):
             error = ERR_NOT_TICK
+        elif price_type == "2" and (beyond := self._limit_refusal(instrument, price)) is not None:
+            error = beyond
         elif self.require_confirm and acct.confirmed is None:
             error = ERR_NOT_CONFIRMED
         elif any(o.key() == (session.front_id, session.session_id, order_ref) for o in acct.orders):

@@ -9,9 +9,10 @@ Answers: login (command 100) with a session id and the session time-out,
 heartbeat (120) with the server's time, trading period and trading day.
 Pushes to every logged-in connection: quotes (50) of the registered
 instruments from a deterministic price walk within the daily limits and on the
-tick, K-line bars (51), deal details (52), instrument status (59) and product
-trade status (60) at the session boundaries, instrument refresh (200) on
-command.
+tick, K-line bars (51), deal details (52), instrument status (59) at the
+market's session boundaries, the trade status (60) of every product at login
+and at each phase change of that product's own sessions, instrument refresh
+(200) on command.
 
 Control: one command per line on the control port, answered with one line
 ("OK ..." or "ERR ..."); "help" lists them:
@@ -117,6 +118,56 @@ def session_state(now):
         if 0 < start_minutes - minutes <= PRE_OPEN_MINUTES:
             return WIRE_BEFORE_OPEN, 0
     return WIRE_CLOSED, 0
+
+
+def product_session_state(product, now):
+    """Wire trade status of one product of the reference data at now, from
+    its own sessions: trading inside one of them (a night session opens on
+    the evening before its trading day and may run past midnight) and all
+    through the live session, about to open in the PRE_OPEN_MINUTES before
+    one, closed otherwise."""
+    if reference_data.live_trading_day(now) is not None:
+        return WIRE_TRADING
+    soon = now + datetime.timedelta(minutes=PRE_OPEN_MINUTES)
+    status = WIRE_CLOSED
+    # The trading days whose sessions can reach now: today's, and those
+    # whose night session opens on an evening before them (Friday's for
+    # Monday).
+    for offset in range(4):
+        day = now.date() + datetime.timedelta(days=offset)
+        if day.weekday() >= 5:
+            continue
+        for start, end in reference_data.product_segments_of_day(product, day):
+            if start <= now < end:
+                return WIRE_TRADING
+            if now < start <= soon:
+                status = WIRE_BEFORE_OPEN
+    return status
+
+
+def market_products(outer):
+    """(product code of the pushes, product whose sessions it follows) of
+    every product the server lists: the futures products, and the option
+    products on the sessions of their underlying."""
+    if outer:
+        return [(f"{p['productID']}.{p['exchange']}", p) for p in reference_data.OUTER_PRODUCTS]
+    by_id = {p["productID"]: p for p in reference_data.PRODUCTS}
+    return ([(p["productID"], p) for p in reference_data.PRODUCTS]
+            + [(option, by_id[underlying]) for underlying, option, _ in reference_data.OPTION_PRODUCTS])
+
+
+def product_statuses(now, outer, instrument_ids):
+    """Product code -> wire trade status of everything a connection is told:
+    every listed product on its own sessions, and on the market's sessions
+    the products of pushed instruments the reference data does not list and,
+    domestic, "AU", whose boundaries the client announces."""
+    market_status, _ = session_state(now)
+    statuses = {code: market_status for code in {product_of(i) for i in instrument_ids}}
+    if not outer:
+        statuses["AU"] = market_status
+    for code, product in market_products(outer):
+        statuses[code] = product_session_state(product, now)
+    return statuses
 
 
 @functools.lru_cache(maxsize=4)
@@ -324,6 +375,7 @@ class Connection(FramedConnection):
         self.outer = server.outer
         self.session = 0
         self.last_session_status = None
+        self.last_product_statuses = {}
 
     # -- requests ---------------------------------------------------------
 
@@ -363,21 +415,31 @@ class Connection(FramedConnection):
     # -- pushes -----------------------------------------------------------
 
     def push_session_state(self, force=False):
-        status, _ = session_state(datetime.datetime.now())
+        now = datetime.datetime.now()
+        owned = [i for i in self.state.registry.ids() if self.owns(i)]
+        self.push_product_statuses(now, owned, force)
+        status, _ = session_state(now)
         if not force and status == self.last_session_status:
             return
         self.last_session_status = status
-        ids = self.state.registry.ids()
-        owned = [i for i in ids if self.owns(i)]
-        products = sorted({product_of(i) for i in owned} | (set() if self.outer else {"AU"}))
-        if products:
-            # the real server never pushes an empty status list
-            self.send({"opCode": 60, "result": 0,
-                       "data": [self.trade_status_entry(p, status) for p in products]})
         for instrument_id in owned:
             code, _ = split_key(instrument_id)
             self.send({"opCode": 59, "result": 0,
                        "data": {"instrumentID": code, "type": "1", "clearFlag": False}})
+
+    def push_product_statuses(self, now, instrument_ids, force=False):
+        """Every product's trade status at login (force), then the products
+        whose status changed since the last push: a market server tells its
+        clients each phase of every product's sessions, so an order that
+        waits for trading goes out at any hour of a demo."""
+        statuses = product_statuses(now, self.outer, instrument_ids)
+        changed = sorted(code for code, status in statuses.items()
+                         if force or self.last_product_statuses.get(code) != status)
+        self.last_product_statuses = statuses
+        if changed:
+            # the real server never pushes an empty status list
+            self.send({"opCode": 60, "result": 0,
+                       "data": [self.trade_status_entry(code, statuses[code]) for code in changed]})
 
     def trade_status_entry(self, product, wire_status):
         code, exchange = split_key(product)

@@ -96,6 +96,12 @@ def round_tick(value, tick):
     return round(round(value / tick) * tick, 6)
 
 
+def limit_prices(pre_settlement, tick):
+    """(lower, upper) limit of a day's prices: 7 % around the previous
+    settlement, on the tick."""
+    return round_tick(pre_settlement * 0.93, tick), round_tick(pre_settlement * 1.07, tick)
+
+
 def _contract_id(product, month):
     """CZCE writes the year with one digit (SR405), the others with two."""
     if product["exchange"] == "CZCE":
@@ -340,8 +346,8 @@ def snapshot(key):
         "buyVolume": seed % 997,
         "sellVolume": seed % 991,
         "preOpenInterest": 50000 + seed % 790000,
-        "upperLimitPrice": round_tick(pre_settlement * 1.07, tick),
-        "lowerLimitPrice": round_tick(pre_settlement * 0.93, tick),
+        "upperLimitPrice": limit_prices(pre_settlement, tick)[1],
+        "lowerLimitPrice": limit_prices(pre_settlement, tick)[0],
         "settlementPrice": round_tick(last - tick, tick),
     }
     for level in range(1, 6):
@@ -407,7 +413,11 @@ def segments_of_day(key, trading_day):
     """(start datetime, end datetime) of every segment of the trading day; a
     night session opens on the previous trading day's evening (Friday night
     for a Monday) and may run past midnight."""
-    product = PRODUCT_BY_INSTRUMENT[key]
+    return product_segments_of_day(PRODUCT_BY_INSTRUMENT[key], trading_day)
+
+
+def product_segments_of_day(product, trading_day):
+    """segments_of_day of a product of PRODUCTS or OUTER_PRODUCTS."""
     result = []
     if product["night"]:
         eve = previous_trading_day(trading_day)

@@ -24,6 +24,9 @@ TEST(OrderVolumeRuleTest, RatioVolumesTruncateWithTheAllowance)
         {100, 0.57, true, 57},
         {100000, 0.29, true, 29000},
         {100, 0.29, false, 100},
+        // A typed volume below 0 (refused when sent) keeps its size.
+        {-3, 1, true, -3},
+        {-100, 0.29, true, -29},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(OrderVolumeRule::accountVolume(c.volume, c.ratio, c.ordering), c.expected)
@@ -38,6 +41,40 @@ TEST(OrderVolumeRuleTest, MaximumOfZeroLimitsNothing)
     EXPECT_FALSE(OrderVolumeRule::exceedsMaximum(1000, 0));
     EXPECT_FALSE(OrderVolumeRule::exceedsMaximum(500, 500));
     EXPECT_TRUE(OrderVolumeRule::exceedsMaximum(501, 500));
+}
+
+TEST(OrderVolumeRuleTest, TypedVolumeIsRefusedNamingTheFieldNeverTurnedPositive)
+{
+    const struct
+    {
+        const char *text;
+        int volume;
+        const char *refusal;
+    } cases[] = {
+        {"3", 3, ""},
+        {" 12 ", 12, ""},
+        {"0", 0, "委托手数0必须大于0"},
+        {"-3", -3, "委托手数-3必须大于0"},
+        {"", 0, "委托手数为空，请输入委托手数"},
+        {"-", 0, "委托手数-不是有效的整数"},
+        {"1.5", 0, "委托手数1.5不是有效的整数"},
+    };
+    for (const auto &c : cases) {
+        const auto typed = OrderVolumeRule::typedVolume(QString::fromUtf8(c.text));
+        EXPECT_EQ(typed.volume, c.volume) << c.text;
+        EXPECT_EQ(typed.refusal ? typed.refusal->text : QString(), QString::fromUtf8(c.refusal)) << c.text;
+        if (typed.refusal) {
+            EXPECT_EQ(typed.refusal->title, "手数错误");
+        }
+    }
+}
+
+TEST(OrderVolumeRuleTest, SignedEntriesAreKeptWhileTyped)
+{
+    for (const char *kept : {"", "-", "-3", "0", "12"})
+        EXPECT_TRUE(OrderVolumeRule::isSignedEntry(QString::fromUtf8(kept))) << kept;
+    for (const char *dropped : {"--3", "3-", "a", "1.5", "+3"})
+        EXPECT_FALSE(OrderVolumeRule::isSignedEntry(QString::fromUtf8(dropped))) << dropped;
 }
 
 } // namespace

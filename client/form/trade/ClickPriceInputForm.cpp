@@ -9,6 +9,7 @@
 #include "form/trade/InstrumentIDValidator.h"
 #include "form/trade/OrderConfirmDialog.h"
 #include "form/trade/OrderSubmissionPlanner.h"
+#include "form/trade/OrderVolumeSpinBox.h"
 #include "form/trade/QuoteJobChannel.h"
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
@@ -17,6 +18,8 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderPriceRule.h"
+#include "model/OrderVolumeRule.h"
 #include "util/LogManager.h"
 
 #include <QCheckBox>
@@ -72,8 +75,9 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     ladder->mainView->findInstrument = [instrumentTable](const QString &id, bool *found) {
         return instrumentTable->getInstrument(id, found);
     };
-    connect(spnVolumeInput, qOverload<int>(&QSpinBox::valueChanged), this,
-            [this](int value) { ladder->mainView->orderVolume = value; });
+    // The ladder's captions name the volume the box shows, as typed.
+    connect(spnVolumeInput, &OrderVolumeSpinBox::shownTextChanged, this,
+            [this](const QString &text) { ladder->mainView->orderVolume = OrderVolumeRule::typedVolume(text).volume; });
     setAttribute(Qt::WA_MouseTracking);
     setUpVolumePopup();
     installEventFilter(this);
@@ -225,15 +229,15 @@ void ClickPriceInputForm::addVolumeRow(QVBoxLayout *layout)
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(tr("数量："), this);
     label->setObjectName(QStringLiteral("label_2"));
-    spnVolumeInput = new QSpinBox(this);
+    spnVolumeInput = new OrderVolumeSpinBox(this);
     spnVolumeInput->setObjectName(QStringLiteral("spnVolumeInput"));
     // The instrument box's 11 points.
     spnVolumeInput->setFont(edtInstrumentID->font());
     spnVolumeInput->setFocusPolicy(Qt::ClickFocus);
     spnVolumeInput->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spnVolumeInput->setAccelerated(true);
-    // As the standard order entry: a volume of 0 cannot be entered and the
-    // popup's 100 is taken whole.
+    // As the standard order entry: the arrows never go below 1, a typed 0 is
+    // refused naming the field, and the popup's 100 is taken whole.
     spnVolumeInput->setRange(1, 100000);
     spnVolumeInput->setValue(1);
     row->addWidget(label);
@@ -560,19 +564,24 @@ bool ClickPriceInputForm::orderInputAccepted(float price, LOCTradeOrderPriceType
         showMessage(QMessageBox::Critical, tr("合约错误"), tr("尚未选定合约"));
         return false;
     }
-    if (spnVolumeInput->value() == 0) {
-        showMessage(QMessageBox::Critical, tr("手数错误"), tr("尚未选定下单手数"));
+    if (const auto refusal = OrderVolumeRule::typedVolume(spnVolumeInput->text()).refusal) {
+        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
         return false;
     }
     if (waitingForQuote) {
         showMessage(QMessageBox::Critical, tr("等待行情"), tr("尚未收到选定合约的行情，请稍等"));
         return false;
     }
-    if (const auto refusal = priceType == LOCTradeOrderPriceType_AnyPrice
-                                 ? std::nullopt
-                                 : OrderSubmissionPlanner::checkPrice(
-                                       currentInstrument.instrumentID, double(price),
-                                       currentInstrument.category == InstrumentModel::Combination)) {
+    if (priceType == LOCTradeOrderPriceType_AnyPrice)
+        return true;
+    auto refusal = OrderSubmissionPlanner::checkPrice(currentInstrument.instrumentID, double(price),
+                                                      currentInstrument.category == InstrumentModel::Combination);
+    if (!refusal) {
+        // A row beyond the day's limits is no price the exchange takes.
+        refusal = OrderPriceRule::limitRefusal(price, currentQuote.lowerLimitPrice, currentQuote.upperLimitPrice,
+                                               currentProduct.tick, currentProduct.tickDecimals);
+    }
+    if (refusal) {
         showMessage(QMessageBox::Critical, refusal->title, refusal->text);
         return false;
     }
@@ -584,7 +593,7 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
 {
     if (!orderInputAccepted(price, priceType))
         return;
-    const int volume = spnVolumeInput->value();
+    const int volume = OrderVolumeRule::typedVolume(spnVolumeInput->text()).volume;
     const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
     TraderDataManager *traders = m_context.traders;
     const double requestPrice = anyPrice ? 0.0 : double(price);

@@ -24,10 +24,10 @@
 #include <optional>
 
 class ClickPriceOrderListView;
+class OrderVolumeSpinBox;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QVBoxLayout;
 class QuoteJobChannel;
 class QuoteListenerLink;
@@ -167,7 +167,7 @@ private:
     const OrderEntryContext m_context;
     QLineEdit *edtInstrumentID = nullptr;
     QPushButton *btnLock = nullptr;
-    QSpinBox *spnVolumeInput = nullptr;
+    OrderVolumeSpinBox *spnVolumeInput = nullptr;
     QCheckBox *checkBoxHedge = nullptr;
     QCheckBox *checkBoxRightCancel = nullptr;
     QCheckBox *checkBoxQuickOrder = nullptr;

@@ -3,9 +3,16 @@
 #include "form/trade/ISpinBoxPriceProvider.h"
 #include "form/trade/PriceTypeText.h"
 
+#include <QLineEdit>
+#include <QRegularExpression>
+
 DoubleSpinBoxPriceEx::DoubleSpinBoxPriceEx(QWidget *parent)
     : QDoubleSpinBox(parent)
 {
+    const auto shown = [this] { emit shownTextChanged(text()); };
+    connect(lineEdit(), &QLineEdit::textChanged, this, shown);
+    connect(this, &QDoubleSpinBox::textChanged, this, shown);
+    connect(this, &QAbstractSpinBox::editingFinished, this, shown);
 }
 
 QValidator::State DoubleSpinBoxPriceEx::validate(QString &input, int &pos) const
@@ -21,7 +28,10 @@ QValidator::State DoubleSpinBoxPriceEx::validate(QString &input, int &pos) const
     }
     bool ok = false;
     input.toDouble(&ok);
-    return ok ? QValidator::Acceptable : QValidator::Invalid;
+    if (ok)
+        return QValidator::Acceptable;
+    static const QRegularExpression numberStart(QStringLiteral("^[-+]?\\d*\\.?\\d*$"));
+    return numberStart.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 double DoubleSpinBoxPriceEx::valueFromText(const QString &text) const

@@ -15,8 +15,10 @@ class DoubleSpinBoxPriceEx : public QDoubleSpinBox
 public:
     explicit DoubleSpinBoxPriceEx(QWidget *parent = nullptr);
 
-    // A named price or a number is Acceptable, a prefix of a named price
-    // (the empty text too) Intermediate, anything else Invalid.
+    // A named price or a number is Acceptable; a prefix of a named price
+    // (the empty text too) or the start of a number (a lone sign) is
+    // Intermediate, so "-5" stays what was typed for the order path to
+    // refuse instead of becoming 5; anything else is Invalid.
     QValidator::State validate(QString &input, int &pos) const override;
     // The number, else the provider's value of a name, else -1.0.
     double valueFromText(const QString &text) const override;
@@ -25,4 +27,10 @@ public:
 
     // Not owned; null until the owner has built its form.
     ISpinBoxPriceProvider *provider = nullptr;
+
+signals:
+    // The text the box shows may have changed: typed, set as a value, or
+    // put back to the value when the trader leaves a text the box cannot
+    // hold (the box changes its text then without a signal of its own).
+    void shownTextChanged(const QString &text);
 };

@@ -9,6 +9,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -87,7 +88,7 @@ void MiniInputWidget::buildForm()
 QHBoxLayout *MiniInputWidget::addVolumeAndPrice(QWidget *panel)
 {
     auto *top = new QHBoxLayout;
-    m_spinBox = new QSpinBox(panel);
+    m_spinBox = new OrderVolumeSpinBox(panel);
     m_spinBox->setObjectName("spinBox");
     m_spinBox->setRange(1, 99);
     m_spinBox->setValue(1);
@@ -202,21 +203,37 @@ void MiniInputWidget::sellOpen()
     openOrder(LOCTradeDirectionType_Sell);
 }
 
+bool MiniInputWidget::pricesAllowed(const QList<double> &prices)
+{
+    const QString text = m_comboBox->currentText();
+    auto refusal = MiniOrderPlanner::checkTypedPrice(text, currentInstrument);
+    for (const double price : prices) {
+        if (!refusal)
+            refusal = MiniOrderPlanner::checkLimits(price, m_comboBox->currentIndex(), text, currentQuote,
+                                                    currentInstrument);
+    }
+    if (refusal) {
+        showCritical(refusal->title, refusal->text);
+        return false;
+    }
+    // A typed price goes out on the tick, and the box shows it so.
+    if (MiniOrderPlanner::isTypedPrice(text) && !prices.isEmpty() && prices.first() != MiniOrderPlanner::kNoPrice)
+        m_comboBox->setEditText(QString::number(prices.first(), 'f', int(currentInstrument.tickDecimals)));
+    return true;
+}
+
 void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
 {
     if (!MiniOrderPlanner::ready(currentInstrument, currentQuote))
         return;
-    const int volume = m_spinBox->value();
     const double price = sidePrice(direction == LOCTradeDirectionType_Buy);
-    auto refusal = MiniOrderPlanner::checkVolume(volume, currentInstrument);
-    if (!refusal)
-        refusal = MiniOrderPlanner::checkTypedPrice(m_comboBox->currentText(), price, currentInstrument);
-    if (refusal) {
+    if (const auto refusal = MiniOrderPlanner::checkVolume(m_spinBox->text(), currentInstrument)) {
         showCritical(refusal->title, refusal->text);
         return;
     }
-    if (volume <= 0)
+    if (!pricesAllowed({price}))
         return;
+    const int volume = OrderVolumeRule::typedVolume(m_spinBox->text()).volume;
     if (const auto noPrice = marketPriceChosen() ? std::nullopt
                                                  : OrderSubmissionPlanner::checkPrice(
                                                        currentInstrument.instrumentID, price,
@@ -235,10 +252,8 @@ void MiniInputWidget::closeAll()
         return;
     const double buyPrice = sidePrice(true);
     const double sellPrice = sidePrice(false);
-    if (const auto refusal = MiniOrderPlanner::checkTypedPrice(m_comboBox->currentText(), buyPrice, currentInstrument)) {
-        showCritical(refusal->title, refusal->text);
+    if (!pricesAllowed({buyPrice, sellPrice}))
         return;
-    }
     int counter = 1;
     for (TraderData *account : m_context.traders->getSelectedTraderData()) {
         const auto position =

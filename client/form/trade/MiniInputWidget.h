@@ -3,6 +3,7 @@
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
 #include "form/trade/MarginQueryEntry.h"
 #include "form/trade/OrderEntryContext.h"
+#include "form/trade/OrderVolumeSpinBox.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCTradeDirectionType.h"
@@ -20,7 +21,6 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class TraderData;
 
 // The compact order panel below every chart: buy or sell to open, close
@@ -101,6 +101,9 @@ private:
     void refreshLabels();
     void refreshOpenLabels();
     void openOrder(LOCTradeDirectionType direction);
+    // The typed price and the prices' limits; a typed price taken goes
+    // into the box as it is sent.
+    bool pricesAllowed(const QList<double> &prices);
     double sidePrice(bool buy) const;
     // "市价" chosen, not a typed price: the order goes at any price.
     bool marketPriceChosen() const;
@@ -112,7 +115,7 @@ private:
 
     OrderEntryContext m_context;
     QList<MarginQueryEntry> m_marginEntries;
-    QSpinBox *m_spinBox = nullptr;
+    OrderVolumeSpinBox *m_spinBox = nullptr;
     QComboBox *m_comboBox = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_label3 = nullptr;

@@ -1,6 +1,7 @@
 #include "form/trade/MiniOrderPlanner.h"
 
 #include "model/CloseTodayRule.h"
+#include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
 
 #include <algorithm>
@@ -21,8 +22,11 @@ bool MiniOrderPlanner::isTypedPrice(const QString &text)
 double MiniOrderPlanner::orderPrice(int index, const QString &text, bool buy, const InstrumentQuoteModel &quote,
                                     const InstrumentModel &instrument)
 {
-    if (isTypedPrice(text))
-        return OrderSubmissionPlanner::requestPrice(text);
+    if (isTypedPrice(text)) {
+        const auto typed = OrderPriceRule::typedPrice(text, instrument.priceTick,
+                                                      instrument.category == InstrumentModel::Combination);
+        return typed.refusal ? kNoPrice : typed.price;
+    }
     const auto present = [](float price) { return price < float(kNoPrice); };
     // A price moved off an absent quote stays absent.
     const auto beyond = [&](float base, int ticks) {
@@ -59,32 +63,36 @@ bool MiniOrderPlanner::ready(const InstrumentModel &instrument, const Instrument
     return !instrument.instrumentID.isEmpty() && instrument.instrumentID == quote.instrumentID;
 }
 
-std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkVolume(int volume, const InstrumentModel &instrument)
+std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkVolume(const QString &text,
+                                                                      const InstrumentModel &instrument)
 {
-    if (OrderVolumeRule::exceedsMaximum(volume, instrument.maxLimitOrderVolume))
-        return Refusal{QStringLiteral("委托手数错误"), QStringLiteral("委托数量%1\n超出单笔最大委托手数！").arg(volume)};
+    const auto typed = OrderVolumeRule::typedVolume(text);
+    if (typed.refusal)
+        return typed.refusal;
+    if (OrderVolumeRule::exceedsMaximum(typed.volume, instrument.maxLimitOrderVolume))
+        return Refusal{QStringLiteral("委托手数错误"),
+                       QStringLiteral("委托数量%1\n超出单笔最大委托手数！").arg(typed.volume)};
     return std::nullopt;
 }
 
-std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkTypedPrice(const QString &text, double price,
+std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkTypedPrice(const QString &text,
                                                                           const InstrumentModel &instrument)
 {
     if (!isTypedPrice(text))
         return std::nullopt;
-    bool number = false;
-    const double typed = text.toDouble(&number);
-    if (!number || !(typed > 0))
-        return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价%1必须是大于0的数字！").arg(text)};
-    const qint64 m = qint64(std::pow(10, instrument.tickDecimals));
-    // Rounded, not truncated: 350.4 × 10 is 3503.99... in binary.
-    const qint64 tick = std::llround(m * instrument.priceTick);
-    if (tick <= 0)
+    return OrderPriceRule::typedPrice(text, instrument.priceTick, instrument.category == InstrumentModel::Combination)
+        .refusal;
+}
+
+std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkLimits(double price, int index, const QString &text,
+                                                                      const InstrumentQuoteModel &quote,
+                                                                      const InstrumentModel &instrument)
+{
+    const bool market = index == kMarketPriceIndex && !isTypedPrice(text);
+    if (market || instrument.outer || price == kNoPrice)
         return std::nullopt;
-    if (std::llround(m * OrderSubmissionPlanner::sentPrice(price)) % tick != 0)
-        return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价%1必须是\n最小变动价位%2的整数倍！")
-                                                       .arg(QString::number(typed, 'g', 6),
-                                                            QString::number(instrument.priceTick, 'g', 6))};
-    return std::nullopt;
+    return OrderPriceRule::limitRefusal(price, quote.lowerLimitPrice, quote.upperLimitPrice, instrument.priceTick,
+                                        instrument.tickDecimals);
 }
 
 QList<MiniOrderPlanner::CloseRow> MiniOrderPlanner::closeAllRows(const QString &exchange,

@@ -32,18 +32,24 @@ public:
     // A price typed by the user rather than one of the price types.
     static bool isTypedPrice(const QString &text);
 
-    // The price of a side for the combo box's index and text.
+    // The price of a side for the combo box's index and text; a typed price
+    // on the instrument's tick (none when the typed-price rule refuses it).
     static double orderPrice(int index, const QString &text, bool buy, const InstrumentQuoteModel &quote,
                              const InstrumentModel &instrument);
 
     // The chart's instrument has its first quote.
     static bool ready(const InstrumentModel &instrument, const InstrumentQuoteModel &quote);
 
-    // Contracts above the instrument's maximum per order.
-    static std::optional<Refusal> checkVolume(int volume, const InstrumentModel &instrument);
-    // A typed price must be a number above 0 on the instrument's tick grid;
-    // the price types themselves pass.
-    static std::optional<Refusal> checkTypedPrice(const QString &text, double price, const InstrumentModel &instrument);
+    // The typed contracts by the volume rule, then above the instrument's
+    // maximum per order.
+    static std::optional<Refusal> checkVolume(const QString &text, const InstrumentModel &instrument);
+    // A typed price by the typed-price rule (a combination's may be any
+    // number); the price types themselves pass.
+    static std::optional<Refusal> checkTypedPrice(const QString &text, const InstrumentModel &instrument);
+    // A side's price outside the quote's limits for the day; never the
+    // market price, an overseas instrument's or a side without a price.
+    static std::optional<Refusal> checkLimits(double price, int index, const QString &text,
+                                              const InstrumentQuoteModel &quote, const InstrumentModel &instrument);
 
     struct CloseRow
     {

@@ -12,6 +12,7 @@
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "form/trade/VolumePopupPlacement.h"
+#include "model/OrderVolumeRule.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketCombinationManager.h"
@@ -149,10 +150,16 @@ void NormalInputWidget::setUpPriceAndVolume()
         ui->spnPriceInput->setRange(-1000000, 1000000);
     }
     ui->spnPriceInput->setEnabled(false);
-    connect(ui->spnVolumeInput, &QSpinBox::textChanged, this, &NormalInputWidget::volumeValueChanged,
+    // Every text the boxes show, typed or not, reaches the total and the
+    // buttons, including what no order takes ("0", "-5", an empty box).
+    connect(ui->spnVolumeInput, &OrderVolumeSpinBox::shownTextChanged, this, &NormalInputWidget::volumeValueChanged,
             Qt::QueuedConnection);
-    connect(ui->spnPriceInput, &QDoubleSpinBox::textChanged, this, &NormalInputWidget::priceValueChanged,
+    connect(ui->spnPriceInput, &DoubleSpinBoxPriceEx::shownTextChanged, this, &NormalInputWidget::priceValueChanged,
             Qt::QueuedConnection);
+    connect(ui->spnPriceInput, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (m_priceType == OrderEntryPlanner::TypedPrice)
+            showTypedPrice(typedPrice());
+    });
     refreshVolumeTotal();
 }
 
@@ -356,8 +363,45 @@ void NormalInputWidget::priceValueChanged(QString text)
             return;
     }
     m_priceType = OrderEntryPlanner::TypedPrice;
-    ui->lblBuyPrice->setText(text);
-    ui->lblSellPrice->setText(text);
+    // The buttons show the price an order would go at: the typed one on the
+    // tick, or what was typed when no order takes it.
+    const OrderSubmissionPlanner::Priced typed = typedPrice();
+    const QString shown = typed.refusal ? text : priceText(typed.price);
+    ui->lblBuyPrice->setText(shown);
+    ui->lblSellPrice->setText(shown);
+}
+
+OrderSubmissionPlanner::PriceEntry NormalInputWidget::priceEntry(LOCTradeDirectionType direction) const
+{
+    OrderSubmissionPlanner::PriceEntry entry;
+    entry.instrumentId = m_currentInstrument.instrumentID;
+    entry.priceType = m_priceType;
+    entry.typedText = editorOf(ui->spnPriceInput)->text();
+    entry.direction = direction;
+    entry.quote = m_lastQuote;
+    entry.tick = m_currentProduct.tick;
+    entry.decimals = decimals();
+    entry.combination = isCombination();
+    return entry;
+}
+
+OrderSubmissionPlanner::Priced NormalInputWidget::typedPrice() const
+{
+    OrderSubmissionPlanner::PriceEntry entry = priceEntry(LOCTradeDirectionType_Buy);
+    entry.priceType = OrderEntryPlanner::TypedPrice;
+    // Only the typed-price rule: the limits wait for the order.
+    entry.quote = InstrumentQuoteModel();
+    return OrderSubmissionPlanner::orderPrice(entry);
+}
+
+void NormalInputWidget::showTypedPrice(const OrderSubmissionPlanner::Priced &typed)
+{
+    if (typed.refusal)
+        return;
+    // The box, the buttons, the confirmation and the order carry one price.
+    ui->spnPriceInput->setValue(typed.price);
+    ui->lblBuyPrice->setText(priceText(typed.price));
+    ui->lblSellPrice->setText(priceText(typed.price));
 }
 
 void NormalInputWidget::volumeValueChanged(QString text)
@@ -527,7 +571,7 @@ void NormalInputWidget::refreshMarginLabel()
     if (m_lastQuote.instrumentID.isEmpty() || m_currentInstrument.category != InstrumentModel::Futures)
         return;
     if (const MarginRateCacheItem *item = m_rates.productMargin(m_currentProduct.productID)) {
-        const double margin = OrderEntryPlanner::marginEstimate(ui->spnVolumeInput->value(), m_lastQuote.lastPrice,
+        const double margin = OrderEntryPlanner::marginEstimate(enteredVolume(), m_lastQuote.lastPrice,
                                                                 m_currentInstrument.volumeMultiple, item->rate);
         ui->labelMargin->setText(QString::number(margin, 'f', 2));
         ui->labelCurrencyID->setText(item->currencyId);
@@ -540,7 +584,7 @@ void NormalInputWidget::refreshCommissionLabel()
         return;
     if (const CommissionRateCacheItem *item = m_rates.instrumentCommission(m_currentInstrument.instrumentID)) {
         const double commission = OrderEntryPlanner::commissionEstimate(
-            ui->spnVolumeInput->value(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item->rate);
+            enteredVolume(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item->rate);
         ui->labelCommission->setText(QString::number(commission, 'f', 2));
     }
 }
@@ -846,6 +890,11 @@ void NormalInputWidget::closePanelClicked(bool backhand)
     popupMenu(menu, panel->mapToGlobal(panel->rect().center()));
 }
 
+int NormalInputWidget::enteredVolume() const
+{
+    return OrderVolumeRule::typedVolume(ui->spnVolumeInput->text()).volume;
+}
+
 int NormalInputWidget::enteredTotalVolume() const
 {
     QList<double> ratios;
@@ -853,21 +902,11 @@ int NormalInputWidget::enteredTotalVolume() const
         if (const TraderData *account = m_context.traders->getAccount(key))
             ratios.append(account->account.ratio);
     }
-    return OrderEntryPlanner::totalVolume(ui->spnVolumeInput->value(), ratios,
-                                          m_context.traders->ratioOrderEnabled.load());
+    return OrderEntryPlanner::totalVolume(enteredVolume(), ratios, m_context.traders->ratioOrderEnabled.load());
 }
 
-std::optional<double> NormalInputWidget::orderSidePrice(LOCTradeDirectionType direction) const
-{
-    const bool buy = direction == LOCTradeDirectionType_Buy;
-    if (const auto prices = OrderEntryPlanner::orderPrices(m_priceType, m_lastQuote, m_currentProduct.tick))
-        return buy ? prices->buy : prices->sell;
-    bool number = false;
-    const double typed = (buy ? ui->lblBuyPrice : ui->lblSellPrice)->text().toDouble(&number);
-    return number ? std::optional<double>(typed) : std::nullopt;
-}
-
-bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard)
+bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard,
+                                     const std::optional<OrderSubmissionPlanner::Refusal> &priceRefusal)
 {
     OrderSubmissionPlanner::Entry entry;
     entry.hasInstrument = !m_currentInstrument.instrumentID.isEmpty();
@@ -876,6 +915,8 @@ bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName,
     entry.waitingForQuote = m_waitingForQuote;
     entry.backhand = backhand;
     entry.strategyName = strategyName;
+    entry.volumeText = ui->spnVolumeInput->text();
+    entry.priceRefusal = priceRefusal;
     qint64 noGuard = 0;
     const auto refusal =
         OrderSubmissionPlanner::checkEntry(entry, nowMs(), repeatGuard ? m_lastSubmitMs : noGuard);
@@ -886,10 +927,16 @@ bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName,
 
 void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, bool backhand)
 {
+    takeBoxText();
     const bool strategyChosen = m_strategyWidget && m_strategyWidget->isStrategyChecked();
     const QString strategyName = strategyChosen ? m_strategyWidget->strategyModel.strategyType : QString();
-    if (!entryAllowed(backhand, strategyName, true))
+    // A close-and-reverse takes its prices from the book when it runs.
+    const auto priced = backhand ? OrderSubmissionPlanner::Priced()
+                                 : OrderSubmissionPlanner::orderPrice(priceEntry(direction));
+    if (!entryAllowed(backhand, strategyName, true, priced.refusal))
         return;
+    if (!backhand && m_priceType == OrderEntryPlanner::TypedPrice)
+        showTypedPrice(priced);
 
     OrderRequestModel request;
     request.strategyName = strategyName;
@@ -899,14 +946,6 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     request.backhand = backhand;
     request.instrument = m_currentInstrument;
     request.product = m_currentProduct;
-    // A close-and-reverse takes its prices from the book when it runs.
-    const auto priceRefusal =
-        backhand ? std::nullopt
-                 : OrderSubmissionPlanner::checkPrice(request.instrumentId, orderSidePrice(direction), isCombination());
-    if (priceRefusal) {
-        showMessage(QMessageBox::Critical, priceRefusal->title, priceRefusal->text);
-        return;
-    }
     request.price = OrderSubmissionPlanner::requestPrice(
         (direction == LOCTradeDirectionType_Buy ? ui->lblBuyPrice : ui->lblSellPrice)->text());
 
@@ -916,7 +955,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
         if (const TraderData *account = traders->getAccount(key))
             candidates.append({key, account->account.accountName, account->outer != 0, account->account.ratio});
     }
-    const int entered = ui->spnVolumeInput->value();
+    const int entered = enteredVolume();
     const auto selection = OrderSubmissionPlanner::selectAccounts(
         candidates, m_currentInstrument.outer, request.instrumentId,
         OrderSubmissionDispatch::admission(traders, request.instrumentId, direction, offset, request.price, entered));
@@ -963,21 +1002,42 @@ OrderInputModel NormalInputWidget::enteredOrder() const
         }
     }
     order.instrumentId = m_currentInstrument.instrumentID;
-    order.volume = ui->spnVolumeInput->text().toInt();
+    order.volume = enteredVolume();
     order.priceType = OrderInputModel::priceTypeOfChoice(m_priceType);
     if (order.priceType == '5')
-        order.price = ui->spnPriceInput->text().toDouble();
+        order.price = typedPrice().price;
     return order;
+}
+
+void NormalInputWidget::takeBoxText()
+{
+    // A click may come before the queued change of the text typed just
+    // before it: what the price box shows decides the price type.
+    priceValueChanged(editorOf(ui->spnPriceInput)->text());
+}
+
+bool NormalInputWidget::handOffAllowed()
+{
+    takeBoxText();
+    // A typed price the dialogs would start from is held to the typed-price
+    // rule; the named prices are priced when the order goes out.
+    const bool typed = m_priceType == OrderEntryPlanner::TypedPrice;
+    const OrderSubmissionPlanner::Priced price = typed ? typedPrice() : OrderSubmissionPlanner::Priced();
+    if (!entryAllowed(false, QString(), false, price.refusal))
+        return false;
+    if (typed)
+        showTypedPrice(price);
+    return true;
 }
 
 void NormalInputWidget::showGridOrderDialog()
 {
-    if (entryAllowed(false, QString(), false) && openGridOrderDialog)
+    if (handOffAllowed() && openGridOrderDialog)
         openGridOrderDialog(enteredOrder());
 }
 
 void NormalInputWidget::showCondOrderDialog()
 {
-    if (entryAllowed(false, QString(), false) && openCondOrderDialog)
+    if (handOffAllowed() && openCondOrderDialog)
         openCondOrderDialog(enteredOrder());
 }

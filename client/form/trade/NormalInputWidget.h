@@ -5,6 +5,7 @@
 #include "form/trade/OrderEntryRateCache.h"
 #include "form/trade/OrderRequestModel.h"
 #include "form/trade/OrderSubmissionDispatch.h"
+#include "form/trade/OrderSubmissionPlanner.h"
 #include "manager/market/MarketManager.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -180,12 +181,24 @@ private:
     // The close or reverse panel: submits the only side with a position, or
     // offers both in the panel's menu.
     void closePanelClicked(bool backhand);
-    // The first four entry checks shared by the submission and the dialogs.
-    bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard);
+    // The entry checks shared by the submission and the dialogs, the price's
+    // refusal among them.
+    bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard,
+                      const std::optional<OrderSubmissionPlanner::Refusal> &priceRefusal);
+    // The entry checks of the grid and conditional-order dialogs.
+    bool handOffAllowed();
+    // Takes the price box's text now, as its queued change would.
+    void takeBoxText();
+    // The volume box's whole number as typed (0 without one).
+    int enteredVolume() const;
     int enteredTotalVolume() const;
-    // The price an order of that side would carry: the quote's for a named
-    // price type, the typed one otherwise; none when the label holds none.
-    std::optional<double> orderSidePrice(LOCTradeDirectionType direction) const;
+    // What the price of an order of that side is figured from.
+    OrderSubmissionPlanner::PriceEntry priceEntry(LOCTradeDirectionType direction) const;
+    // The price box's text by the typed-price rule.
+    OrderSubmissionPlanner::Priced typedPrice() const;
+    // A typed price taken by the rule goes into the box and onto both
+    // buttons as it will be sent.
+    void showTypedPrice(const OrderSubmissionPlanner::Priced &typed);
     void setupSubmission();
     // The entered order as the grid and conditional-order dialogs take it.
     OrderInputModel enteredOrder() const;

@@ -4,7 +4,6 @@
 #include "util/CodeText.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -131,16 +130,6 @@ double OrderEntryPlanner::commissionEstimate(int volume, float lastPrice, int vo
 {
     const float amount = float(volume) * lastPrice * float(volumeMultiple);
     return std::max(amount * rate.openRatioByMoney, volume * rate.openRatioByVolume);
-}
-
-bool OrderEntryPlanner::isTickMultiple(double price, double priceTick, int priceDecimals)
-{
-    const double units = std::pow(10.0, std::max(0, priceDecimals));
-    // Rounded, not truncated: 3500.2 x 10 is 35001.999... in binary.
-    const qint64 tick = std::llround(priceTick * units);
-    if (tick <= 0)
-        return false;
-    return std::llround(price * units) % tick == 0;
 }
 
 bool OrderEntryPlanner::quoteCounts(const InstrumentModel &current, const InstrumentQuoteModel &quote)

@@ -107,11 +107,6 @@ public:
     static double commissionEstimate(int volume, float lastPrice, int volumeMultiple,
                                      const LOCInstrumentCommissionRateModel &rate);
 
-    // Whether a price is a whole number of ticks, both counted in units of
-    // the instrument's price decimals. A tick that is no whole unit there
-    // (0 after rounding) cannot be checked: the price is refused.
-    static bool isTickMultiple(double price, double priceTick, int priceDecimals);
-
     // A quote counts for the current instrument when it carries its id and
     // its last price is present, or the instrument is a combination.
     static bool quoteCounts(const InstrumentModel &current, const InstrumentQuoteModel &quote);

@@ -1,7 +1,9 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 
 #include "model/CloseTodayRule.h"
+#include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
+#include "model/PriceTickRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,11 +95,17 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntr
     if (entry.selectedAccounts <= 0) {
         return Refusal{QStringLiteral("账户错误"), QStringLiteral("没有可交易的账户")};
     }
+    if (auto typed = OrderVolumeRule::typedVolume(entry.volumeText).refusal) {
+        return typed;
+    }
     if (entry.totalVolume == 0) {
         return Refusal{QStringLiteral("手数错误"), QStringLiteral("尚未选定下单手数")};
     }
     if (entry.waitingForQuote) {
         return Refusal{QStringLiteral("等待行情"), QStringLiteral("尚未收到选定合约的行情，请稍等")};
+    }
+    if (entry.priceRefusal) {
+        return entry.priceRefusal;
     }
     if (lastSubmitMs > 0 && nowMs - lastSubmitMs < kRepeatGuardMs) {
         return Refusal{QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试")};
@@ -124,6 +132,25 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkPric
     if (tradable)
         return std::nullopt;
     return Refusal{QStringLiteral("价格错误"), QStringLiteral("合约%1没有有效的委托价格，无法下单").arg(instrumentId)};
+}
+
+OrderSubmissionPlanner::Priced OrderSubmissionPlanner::orderPrice(const PriceEntry &entry)
+{
+    std::optional<double> price;
+    if (entry.priceType == OrderEntryPlanner::TypedPrice) {
+        const auto typed = OrderPriceRule::typedPrice(entry.typedText, entry.tick, entry.combination);
+        if (typed.refusal) {
+            return {0.0, typed.refusal};
+        }
+        price = typed.price;
+    } else if (const auto prices = OrderEntryPlanner::orderPrices(entry.priceType, entry.quote, entry.tick)) {
+        price = entry.direction == LOCTradeDirectionType_Buy ? prices->buy : prices->sell;
+    }
+    if (auto refusal = checkPrice(entry.instrumentId, price, entry.combination)) {
+        return {0.0, refusal};
+    }
+    return {*price, OrderPriceRule::limitRefusal(*price, entry.quote.lowerLimitPrice, entry.quote.upperLimitPrice,
+                                                 entry.tick, entry.decimals)};
 }
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice)
@@ -193,7 +220,7 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrde
             }
         }
     }
-    if (!OrderEntryPlanner::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
+    if (!PriceTickRule::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
         return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价必须是\n最小变动价位%1的整数倍！")
                                                        .arg(QString::number(instrument->priceTick, 'g', 6))};
     }

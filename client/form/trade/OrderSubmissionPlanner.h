@@ -4,6 +4,7 @@
 #include "form/trade/OrderEntryPlanner.h"
 #include "form/trade/OrderRequestModel.h"
 #include "model/InstrumentModel.h"
+#include "model/OrderInputRefusal.h"
 #include "model/TraderStatus.h"
 
 #include <QList>
@@ -27,11 +28,7 @@ public:
     static constexpr qint64 kRepeatGuardMs = 500;
 
     // A modal critical box: title, then text; nothing is sent.
-    struct Refusal
-    {
-        QString title;
-        QString text;
-    };
+    using Refusal = OrderInputRefusal;
 
     // The widget's state at the click.
     struct Entry
@@ -43,13 +40,46 @@ public:
         bool backhand = false;
         // Empty without a chosen strategy.
         QString strategyName;
+        // The volume box's text, as typed.
+        QString volumeText;
+        // The refusal of the order's price (orderPrice), if any.
+        std::optional<Refusal> priceRefusal;
     };
 
-    // The checks before the request is built. lastSubmitMs is the time of
-    // the last submission that passed the repeat guard (0: none); it becomes
-    // nowMs as soon as the guard passes, so a submission refused later still
-    // counts.
+    // The checks before the request is built: instrument, accounts, the
+    // typed volume and the total, the quote, the price. None of them starts
+    // the repeat guard: lastSubmitMs is the time of the last submission that
+    // passed the guard (0: none); it becomes nowMs as soon as the guard
+    // passes, so a submission refused later still counts.
     static std::optional<Refusal> checkEntry(const Entry &entry, qint64 nowMs, qint64 &lastSubmitMs);
+
+    // What the entry shows of an order's price at the click.
+    struct PriceEntry
+    {
+        QString instrumentId;
+        int priceType = OrderEntryPlanner::CounterPrice;
+        // The price box's text; read for the typed price only.
+        QString typedText;
+        LOCTradeDirectionType direction = LOCTradeDirectionType_Buy;
+        InstrumentQuoteModel quote;
+        // The product's tick and its decimals.
+        double tick = 0.0;
+        int decimals = 0;
+        bool combination = false;
+    };
+
+    struct Priced
+    {
+        double price = 0.0;
+        std::optional<Refusal> refusal;
+    };
+
+    // The price an order of the side goes out at: a typed price by the
+    // typed-price rule, put on the tick (the entry then shows that price in
+    // its box and on its buttons); a named price from the quote, refused
+    // when the quote has none to trade at; either refused outside the
+    // quote's limits for the day, naming the limit.
+    static Priced orderPrice(const PriceEntry &entry);
 
     // The request price of a price label: its number moved by 0.00001 away
     // from the tick grid's rounding (up when positive, down otherwise); a

@@ -6,6 +6,7 @@
 #include "form/trade/FrameEx.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/OrderConfirmDialog.h"
+#include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/panel/BrokerSelectDialog.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
@@ -23,9 +24,11 @@
 #include "util/ExitOrder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -35,6 +38,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -209,10 +213,16 @@ protected:
         if (HasFatalFailure())
             return;
         NormalInputWidget *entry = form.inputOrderForm()->normalInput();
+        fireCondOrder(form, entry);
+        if (HasFatalFailure())
+            return;
         enterRefusedCondOrder(form, entry);
         if (HasFatalFailure())
             return;
         buyOpen(entry, 2);
+        if (HasFatalFailure())
+            return;
+        typeOrders(entry);
         if (HasFatalFailure())
             return;
         takeScreenshots(form);
@@ -266,15 +276,79 @@ protected:
         clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
     }
 
-    // Types the instrument into the order entry and waits for its quote.
+    // Types the instrument into the order entry and waits for its quote and,
+    // for another instrument than the entry's, its registration and its
+    // snapshot, which puts a typed price back to "对手价".
     void chooseInstrument(NormalInputWidget *entry, const QString &id)
     {
         auto *box = entry->findChild<QLineEdit *>(QStringLiteral("edtInstrumentID"));
+        const int jobs = box->text() == id ? 0 : 2;
+        QSignalSpy registeredAndFetched(entry, &NormalInputWidget::quoteJobFinished);
         typeInto(box, id);
         QTest::keyClick(box, Qt::Key_Return);
         auto *price = entry->findChild<QLabel *>(QStringLiteral("lblBuyPrice"));
-        ASSERT_TRUE(waitFor([&] { return box->text() == id && isPrice(price->text()); }, kLimitMs))
-            << box->text().toStdString() << " " << price->text().toStdString();
+        ASSERT_TRUE(waitFor(
+            [&] { return box->text() == id && isPrice(price->text()) && registeredAndFetched.count() >= jobs; },
+            kLimitMs))
+            << box->text().toStdString() << " " << price->text().toStdString() << " "
+            << registeredAndFetched.count();
+    }
+
+    // The conditional-order list's price-condition rows.
+    static QTableWidget *priceCondRows(MainForm &form)
+    {
+        clickTab(form.inputOrderForm()->tradeInfoTabs(), QStringLiteral("条件/策略"));
+        auto *list = form.inputOrderForm()->findChild<QWidget *>(QStringLiteral("widgetCondOrderPanel"));
+        if (!list)
+            return nullptr;
+        QTabWidget *kinds = nullptr;
+        for (QTabWidget *tabs : list->findChildren<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i)
+                kinds = tabs->tabText(i) == QStringLiteral("价格条件单") ? tabs : kinds;
+        }
+        clickTab(kinds, QStringLiteral("价格条件单"));
+        return list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    }
+
+    // "条件单" with the price condition the dialog offers first ("最新价",
+    // ">=") at the typed price.
+    void enterPriceCondOrder(NormalInputWidget *entry, const QString &compare, const QString &price)
+    {
+        onModal<LocalCondOrderConfirmDialog>(
+            [compare, price](LocalCondOrderConfirmDialog *dialog) {
+                auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("condOrderCompareCbx"));
+                if (choice->currentText() != compare)
+                    QTest::keyClick(choice, Qt::Key_Down);
+                EXPECT_EQ(choice->currentText(), compare);
+                typeInto(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox")), price);
+                clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okPtn")));
+                if (dialog->isVisible()) {
+                    ADD_FAILURE() << "the conditional order was not taken";
+                    dialog->reject();
+                }
+            },
+            QDeadlineTimer(kLimitMs));
+        clickCentre(entry->findChild<QPushButton *>(QStringLiteral("btnAddCond")));
+    }
+
+    // "最新价 >= 1" on rebar fires at the next quote and its order reaches the
+    // front: the market told the client at login that rebar trades, as it
+    // tells every product, and no status is pushed by hand.
+    void fireCondOrder(MainForm &form, NormalInputWidget *entry)
+    {
+        chooseInstrument(entry, QStringLiteral("rb2405"));
+        ASSERT_TRUE(MarketProductManager::instance()->isProductTrading("rb"));
+        enterPriceCondOrder(entry, QStringLiteral(">="), QStringLiteral("1"));
+        ASSERT_TRUE(waitFor([&] { return !orderInserts().isEmpty(); }, kLimitMs));
+        const QJsonObject order = orderInserts().first();
+        EXPECT_EQ(order.value("InstrumentID").toString(), QStringLiteral("rb2405"));
+        EXPECT_EQ(order.value("Direction").toString(), QStringLiteral("0"));
+        EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), 1);
+        QTableWidget *rows = priceCondRows(form);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_TRUE(waitFor(
+            [rows] { return rows->rowCount() == 1 && rows->item(0, 0)->text() == QStringLiteral("已触发"); }, kLimitMs))
+            << (rows->rowCount() ? rows->item(0, 0)->text().toStdString() : std::string());
     }
 
     // A price condition met by every quote of rebar, entered while rebar is
@@ -285,43 +359,21 @@ protected:
         ASSERT_TRUE(sim.controlCommand(QStringLiteral("market_control"), QStringLiteral("trade-status rb 10"))
                         .startsWith(QLatin1String("OK")));
         ASSERT_TRUE(waitFor([] { return !MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
+        const int sent = orderInserts().size();
 
-        onModal<LocalCondOrderConfirmDialog>(
-            [](LocalCondOrderConfirmDialog *dialog) {
-                auto *compare = dialog->findChild<QComboBox *>(QStringLiteral("condOrderCompareCbx"));
-                QTest::keyClick(compare, Qt::Key_Down);
-                EXPECT_EQ(compare->currentText(), QStringLiteral("<="));
-                typeInto(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox")),
-                         QStringLiteral("99999"));
-                clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okPtn")));
-                if (dialog->isVisible()) {
-                    ADD_FAILURE() << "the conditional order was not taken";
-                    dialog->reject();
-                }
-            },
-            QDeadlineTimer(kLimitMs));
-        clickCentre(entry->findChild<QPushButton *>(QStringLiteral("btnAddCond")));
-
-        clickTab(form.inputOrderForm()->tradeInfoTabs(), QStringLiteral("条件/策略"));
-        auto *list = form.inputOrderForm()->findChild<QWidget *>(QStringLiteral("widgetCondOrderPanel"));
-        ASSERT_NE(list, nullptr);
-        QTabWidget *kinds = nullptr;
-        for (QTabWidget *tabs : list->findChildren<QTabWidget *>()) {
-            for (int i = 0; i < tabs->count(); ++i)
-                kinds = tabs->tabText(i) == QStringLiteral("价格条件单") ? tabs : kinds;
-        }
-        clickTab(kinds, QStringLiteral("价格条件单"));
-        auto *rows = list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        enterPriceCondOrder(entry, QStringLiteral("<="), QStringLiteral("99999"));
+        QTableWidget *rows = priceCondRows(form);
         ASSERT_NE(rows, nullptr);
         const QString reason = QStringLiteral("品种 rb 尚未开始交易");
+        // The new order's row, after the fired one.
         const auto memo = [rows] {
-            return rows->rowCount() == 1 && rows->item(0, 10) ? rows->item(0, 10)->text() : QString();
+            return rows->rowCount() == 2 && rows->item(1, 10) ? rows->item(1, 10)->text() : QString();
         };
         ASSERT_TRUE(waitFor([&] { return rows->isVisible() && memo().contains(reason); }, kLimitMs))
             << memo().toStdString();
-        EXPECT_EQ(rows->item(0, 0)->text(), QStringLiteral("正常"));
-        EXPECT_TRUE(rows->item(0, 10)->toolTip().contains(reason));
-        EXPECT_TRUE(orderInserts().isEmpty());
+        EXPECT_EQ(rows->item(1, 0)->text(), QStringLiteral("正常"));
+        EXPECT_TRUE(rows->item(1, 10)->toolTip().contains(reason));
+        EXPECT_EQ(orderInserts().size(), sent);
     }
 
     // Soybean meal: the typed volume, "买开" and the confirmation are
@@ -336,13 +388,83 @@ protected:
         onModal<OrderConfirmDialog>(
             [](OrderConfirmDialog *dialog) { clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton"))); },
             QDeadlineTimer(kLimitMs));
+        const int sent = orderInserts().size();
         clickCentre(entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
-        ASSERT_TRUE(waitFor([&] { return !orderInserts().isEmpty(); }, kLimitMs));
-        const QJsonObject order = orderInserts().first();
+        lastOrderClick.start();
+        ASSERT_TRUE(waitFor([&] { return orderInserts().size() > sent; }, kLimitMs));
+        const QJsonObject order = orderInserts().last();
         EXPECT_EQ(order.value("InstrumentID").toString(), QStringLiteral("m2405"));
         EXPECT_EQ(order.value("Direction").toString(), QStringLiteral("0"));
         EXPECT_EQ(order.value("CombOffsetFlag").toString(), QStringLiteral("0"));
         EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), volume);
+    }
+
+    // With "快捷下单" ticked nothing asks before an order goes out: keys typed
+    // into the price and volume boxes either go to the front as the entry
+    // showed them or are refused naming the field. Rebar's limits for the
+    // day are 3712 and 4270.
+    void typeOrders(NormalInputWidget *entry)
+    {
+        chooseInstrument(entry, QStringLiteral("rb2405"));
+        clickCentre(entry->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox")));
+        auto *price = entry->findChild<QWidget *>(QStringLiteral("spnPriceInput"));
+        auto *volume = entry->findChild<QSpinBox *>(QStringLiteral("spnVolumeInput"));
+        auto *buyPrice = entry->findChild<QLabel *>(QStringLiteral("lblBuyPrice"));
+        const struct
+        {
+            const char *price;
+            const char *volume;
+            // The box typed last keeps the focus, so its text stays as typed.
+            bool volumeLast;
+            const char *refusal;
+        } cases[] = {
+            {"-5", "1", false, "委托价格-5必须大于0"},
+            {"", "1", false, "委托价格为空，请输入委托价格"},
+            {"5000", "1", false, "委托价格5000高于涨停价4270"},
+            {"3980", "0", true, "委托手数0必须大于0"},
+            {"3980", "-3", true, "委托手数-3必须大于0"},
+        };
+        const int sent = orderInserts().size();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.price) + " / " + c.volume);
+            if (c.volumeLast) {
+                typeInto(price, QString::fromUtf8(c.price));
+                typeInto(volume, QString::fromUtf8(c.volume));
+            } else {
+                typeInto(volume, QString::fromUtf8(c.volume));
+                typeInto(price, QString::fromUtf8(c.price));
+            }
+            QString refusal;
+            onModal<QMessageBox>(
+                [&refusal](QMessageBox *box) {
+                    refusal = box->text();
+                    clickCentre(box->button(QMessageBox::Ok));
+                },
+                QDeadlineTimer(kLimitMs));
+            clickCentre(entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
+            EXPECT_TRUE(waitFor([&] { return !refusal.isEmpty(); }, kLimitMs));
+            EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(orderInserts().size(), sent);
+
+        // Off the tick: the box and the buttons show the price on the tick
+        // before it goes, and the front gets that price. The refusals above
+        // held nothing back; the soybean meal order that went did, for the
+        // repeat guard's time.
+        typeInto(volume, QStringLiteral("1"));
+        typeInto(price, QStringLiteral("3970.5"));
+        ASSERT_TRUE(waitFor([&] { return buyPrice->text() == QStringLiteral("3971"); }, kLimitMs))
+            << buyPrice->text().toStdString();
+        ASSERT_TRUE(waitFor([&] { return lastOrderClick.hasExpired(OrderSubmissionPlanner::kRepeatGuardMs); },
+                            kLimitMs));
+        clickCentre(entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
+        ASSERT_TRUE(waitFor([&] { return orderInserts().size() > sent; }, kLimitMs));
+        const QJsonObject order = orderInserts().last();
+        EXPECT_EQ(order.value("InstrumentID").toString(), QStringLiteral("rb2405"));
+        EXPECT_EQ(order.value("LimitPrice").toDouble(), 3971.0);
+        EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), 1);
+        EXPECT_EQ(price->findChild<QLineEdit *>()->text(), QStringLiteral("3971"));
+        clickCentre(entry->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox")));
     }
 
     // "退出交易", confirmed; then, while quotes keep coming, no error line
@@ -374,7 +496,8 @@ protected:
         for (const QString &line : qAsConst(lines))
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
-        EXPECT_EQ(orderInserts().size(), 1);
+        // The fired condition, the soybean meal buy and the off-tick rebar buy.
+        EXPECT_EQ(orderInserts().size(), 3);
     }
 
     void takeScreenshots(MainForm &form)
@@ -418,6 +541,8 @@ protected:
 
     QTemporaryDir dataDir;
     SimulatorProcess sim;
+    // Since the last order the entry sent.
+    QElapsedTimer lastOrderClick;
 };
 
 } // namespace

@@ -175,8 +175,12 @@ TEST_F(ClickPriceInputFormTest, SnapshotBuildsTheLadderAroundTheBestAsk)
     EXPECT_GT(view->firstVisibleRow, 0);
     EXPECT_LE(view->firstVisibleRow, 101);
     EXPECT_GT(view->firstVisibleRow + view->visibleRowCount, 101);
-    window->findChild<QSpinBox *>("spnVolumeInput")->setValue(7);
+    auto *volume = window->findChild<QSpinBox *>("spnVolumeInput");
+    volume->setValue(7);
     EXPECT_EQ(view->orderVolume, 7);
+    // The captions name what the box shows, also a volume no order takes.
+    volume->findChild<QLineEdit *>()->setText("0");
+    EXPECT_EQ(view->orderVolume, 0);
 }
 
 TEST_F(ClickPriceInputFormTest, ClosedDuringTheSnapshotRequestIsNeverUsed)
@@ -273,6 +277,38 @@ TEST_F(ClickPriceInputFormTest, LadderOrdersOpenOrClosePerAccountWithRatiosAndHe
     EXPECT_DOUBLE_EQ(requests.at(0).price, 0);
     EXPECT_EQ(requests.at(0).items.size(), 2);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A typed volume no order takes and a ladder row beyond the day's limits
+// (3150.9 and 3851.1 for this quote) are refused, naming the field or the
+// limit; nothing is asked or sent.
+TEST_F(ClickPriceInputFormTest, TypedVolumesAndRowsBeyondTheDayLimitsAreRefused)
+{
+    addAccount(1, 1);
+    auto window = makeWindow();
+    select(*window, "rb2410");
+    auto *volume = window->findChild<QSpinBox *>("spnVolumeInput")->findChild<QLineEdit *>();
+    const struct
+    {
+        const char *volume;
+        float price;
+        const char *refusal;
+    } cases[] = {
+        {"0", 3500, "手数错误|委托手数0必须大于0"},
+        {"-3", 3500, "手数错误|委托手数-3必须大于0"},
+        {"1", 3900, "价格错误|委托价格3900高于涨停价3851"},
+        {"1", 3100, "价格错误|委托价格3100低于跌停价3151"},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        QTest::keyClick(volume, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(volume, Qt::Key_Delete);
+        QTest::keyClicks(volume, QString::fromUtf8(c.volume));
+        EXPECT_EQ(volume->text(), QString::fromUtf8(c.volume));
+        window->buyOpenOrSellOpenClickedSlot(row("rb2410", c.price, '0'), MousePressBttonType_Left);
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)}) << c.volume << " " << c.price;
+    }
+    EXPECT_TRUE(requests.isEmpty());
 }
 
 TEST_F(ClickPriceInputFormTest, ClicksAreRefusedWithoutInstrumentQuoteOrAccounts)

@@ -47,7 +47,12 @@ TEST(DoubleSpinBoxPriceExTest, Validate)
         {"3512", QValidator::Acceptable},
         {"-12.5", QValidator::Acceptable},
         {"0.0001", QValidator::Acceptable},
-        {"-", QValidator::Invalid},
+        // The start of a number is kept, so a typed "-5" reaches the order
+        // path's refusal instead of losing its sign.
+        {"-", QValidator::Intermediate},
+        {".", QValidator::Intermediate},
+        {"-.", QValidator::Intermediate},
+        {"--", QValidator::Invalid},
         {"abc", QValidator::Invalid},
         {"价", QValidator::Invalid},
         {"对手价x", QValidator::Invalid},
@@ -115,9 +120,11 @@ TEST(DoubleSpinBoxPriceExTest, TypingKeepsOnlyNamesAndNumbers)
     box.setRange(-1000000, 1000000);
     box.findChild<QLineEdit *>()->clear();
     box.findChild<QLineEdit *>()->insert("-");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), QString());
-    box.findChild<QLineEdit *>()->insert("-35");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-35");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-");
+    box.findChild<QLineEdit *>()->insert("5");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-5");
+    box.findChild<QLineEdit *>()->insert("-");
+    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-5");
     box.findChild<QLineEdit *>()->clear();
     box.findChild<QLineEdit *>()->insert("超");
     box.findChild<QLineEdit *>()->insert("x");

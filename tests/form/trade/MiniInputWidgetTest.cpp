@@ -50,7 +50,10 @@ TEST(MiniOrderPlannerTest, PricePerComboIndex)
         {4, "市价", &instrument, 0, 0},                  {5, "最新价", &instrument, 3500, 3500},
         {6, "涨停价", &instrument, 3800, 3800},          {7, "跌停价", &instrument, 3200, 3200},
         {6, "涨停价", &overseas, none, none},            {7, "跌停价", &overseas, none, none},
-        {0, "3500.4", &instrument, 3500.40001, 3500.40001}, {0, "-2", &instrument, -2.00001, -2.00001},
+        // A typed price goes on the tick; one the typed-price rule refuses
+        // prices no side.
+        {0, "3500.4", &instrument, 3500.4, 3500.4},      {0, "3500.3", &instrument, 3500.4, 3500.4},
+        {0, "-2", &instrument, none, none},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(MiniOrderPlanner::orderPrice(c.index, c.text, true, quote, *c.instrument), c.buy, 1e-6)
@@ -77,22 +80,59 @@ TEST(MiniOrderPlannerTest, ReadyAndTypedPriceChecks)
         QString text;
         QString refusal;
     };
-    const Case cases[] = {
+    const Case prices[] = {
         {"350.4", ""},
-        {"350.3", "价格错误|委托价350.3必须是\n最小变动价位0.2的整数倍！"},
-        {"0", "价格错误|委托价0必须是大于0的数字！"},
-        {"-1.2", "价格错误|委托价-1.2必须是大于0的数字！"},
+        // Off the tick: sent on it, not refused.
+        {"350.3", ""},
+        {"0", "价格错误|委托价格0必须大于0"},
+        {"-1.2", "价格错误|委托价格-1.2必须大于0"},
+        {"", "价格错误|委托价格为空，请输入委托价格"},
         {"对手价", ""},
     };
-    for (const Case &c : cases) {
-        const double price = OrderSubmissionPlanner::requestPrice(c.text);
-        const auto refusal = MiniOrderPlanner::checkTypedPrice(c.text, price, rebar());
+    for (const Case &c : prices) {
+        const auto refusal = MiniOrderPlanner::checkTypedPrice(c.text, rebar());
         EXPECT_EQ(refusal ? refusal->title + "|" + refusal->text : QString(), c.refusal) << c.text.toStdString();
     }
-    const auto volume = MiniOrderPlanner::checkVolume(5, rebar());
-    ASSERT_TRUE(volume);
-    EXPECT_EQ(volume->text, "委托数量5\n超出单笔最大委托手数！");
-    EXPECT_FALSE(MiniOrderPlanner::checkVolume(3, rebar()));
+    const Case volumes[] = {
+        {"3", ""},
+        {"5", "委托手数错误|委托数量5\n超出单笔最大委托手数！"},
+        {"0", "手数错误|委托手数0必须大于0"},
+        {"-3", "手数错误|委托手数-3必须大于0"},
+        {"", "手数错误|委托手数为空，请输入委托手数"},
+    };
+    for (const Case &c : volumes) {
+        const auto refusal = MiniOrderPlanner::checkVolume(c.text, rebar());
+        EXPECT_EQ(refusal ? refusal->title + "|" + refusal->text : QString(), c.refusal) << c.text.toStdString();
+    }
+}
+
+TEST(MiniOrderPlannerTest, LimitsOfTheDayHoldForEveryPriceButTheMarketPrice)
+{
+    InstrumentQuoteModel quote = testQuote("rb2501", 3499, 3501, 3500);
+    quote.upperLimitPrice = 3800;
+    quote.lowerLimitPrice = 3200;
+    InstrumentModel overseas = rebar();
+    overseas.outer = true;
+    const struct
+    {
+        double price;
+        int index;
+        QString text;
+        const InstrumentModel instrument;
+        QString refusal;
+    } cases[] = {
+        {3800, 6, "涨停价", rebar(), ""},
+        {3800.2, 0, "3800.2", rebar(), "委托价格3800.2高于涨停价3800.0"},
+        {3199.8, 0, "3199.8", rebar(), "委托价格3199.8低于跌停价3200.0"},
+        {3801, 1, "对手价超一", rebar(), "委托价格3801.0高于涨停价3800.0"},
+        {0, MiniOrderPlanner::kMarketPriceIndex, "市价", rebar(), ""},
+        {MiniOrderPlanner::kNoPrice, 6, "涨停价", overseas, ""},
+        {5000, 0, "5000", overseas, ""},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = MiniOrderPlanner::checkLimits(c.price, c.index, c.text, quote, c.instrument);
+        EXPECT_EQ(refusal ? refusal->text : QString(), c.refusal) << c.text.toStdString();
+    }
 }
 
 TEST(MiniOrderPlannerTest, CloseAllRowsPerExchange)
@@ -194,11 +234,25 @@ TEST_F(MiniInputWidgetTest, RefusalsStopTheClickBeforeAnyOrder)
     widget->volumeBox()->setValue(5);
     widget->buyOpen();
     widget->volumeBox()->setValue(1);
-    widget->priceBox()->setEditText("350.3");
+    widget->priceBox()->setEditText("-5");
     widget->sellOpen();
-    EXPECT_EQ(boxes, (QStringList{"委托手数错误|委托数量5\n超出单笔最大委托手数！",
-                                  "价格错误|委托价350.3必须是\n最小变动价位0.2的整数倍！"}));
+    widget->priceBox()->setEditText("5000");
+    widget->sellOpen();
+    EXPECT_EQ(boxes, (QStringList{"委托手数错误|委托数量5\n超出单笔最大委托手数！", "价格错误|委托价格-5必须大于0",
+                                  "价格错误|委托价格5000.0高于涨停价3850.0"}));
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MiniInputWidgetTest, AnOffTickPriceIsAskedShownAndSentOnTheTick)
+{
+    addAccount(1);
+    widget->priceBox()->setEditText("3500.3");
+    widget->buyOpen();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(asked, QStringList{"账号:acc1 rb2501 买入 开仓 1手\n 价格:3500.4 投机，确认下单？"});
+    EXPECT_EQ(widget->priceBox()->currentText(), "3500.4");
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_TRUE(logs.first().contains("3500.4")) << logs.first().toStdString();
 }
 
 TEST_F(MiniInputWidgetTest, MarketPriceIsNamedInTheQuestion)

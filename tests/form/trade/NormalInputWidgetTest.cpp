@@ -384,6 +384,79 @@ TEST_F(NormalInputWidgetTest, SubmissionBuildsTheRequestAndGuardsRepeats)
     EXPECT_EQ(messages.last(), "平仓错误|选定合约没有可平仓位");
 }
 
+// Keys typed into the price and volume boxes: what the box, the buttons and
+// the total show is what the confirmation gets, or the click is refused with
+// a message naming the field. Nothing typed loses its sign or falls back to
+// an earlier value.
+TEST_F(NormalInputWidgetTest, TypedPriceAndVolumeGoAsShownOrAreRefusedNamingTheField)
+{
+    addAccount(1, 1.0);
+    auto widget = makeWidget();
+    emit traders.tradeRatioChanged();
+    select(*widget, "rb2410");
+    qint64 now = 10000;
+    // Every click a second after the last: the repeat guard stays out of it.
+    widget->nowMs = [&] { return now += 1000; };
+    QList<OrderRequestModel> confirmed;
+    widget->confirmOrder = [&](const OrderRequestModel &request) -> std::optional<QList<AccountOrderItem>> {
+        confirmed << request;
+        return std::nullopt;
+    };
+    const auto type = [](QLineEdit *editor, const QString &keys) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, keys);
+        QCoreApplication::processEvents();
+    };
+    QLineEdit *volumeEditor = volume(*widget)->findChild<QLineEdit *>();
+    // The quote's limits for the day are 3150.9 and 3851.1 (testQuote).
+    const struct
+    {
+        const char *price;
+        const char *volume;
+        const char *shownPrice;
+        const char *total;
+        const char *refusal;
+        double sent;
+    } cases[] = {
+        {"3520", "2", "3520", "共2手", "", 3520},
+        {"3500.5", "1", "3501", "共1手", "", 3501},
+        {"-5", "1", "-5", "共1手", "价格错误|委托价格-5必须大于0", 0},
+        {"", "1", "", "共1手", "价格错误|委托价格为空，请输入委托价格", 0},
+        {"5000", "1", "5000", "共1手", "价格错误|委托价格5000高于涨停价3851", 0},
+        {"3100", "1", "3100", "共1手", "价格错误|委托价格3100低于跌停价3151", 0},
+        {"3520", "0", "3520", "共0手", "手数错误|委托手数0必须大于0", 0},
+        {"3520", "-3", "3520", "共-3手", "手数错误|委托手数-3必须大于0", 0},
+        {"3520", "", "3520", "共0手", "手数错误|委托手数为空，请输入委托手数", 0},
+        {"3500.5", "1", "3501", "共1手", "", 3501},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.price) + " / " + c.volume);
+        messages.clear();
+        confirmed.clear();
+        type(priceEditor(*widget), QString::fromUtf8(c.price));
+        type(volumeEditor, QString::fromUtf8(c.volume));
+        EXPECT_EQ(volumeEditor->text(), QString::fromUtf8(c.volume));
+        EXPECT_EQ(text(*widget, "lblVolumeTotal"), QString::fromUtf8(c.total));
+        // While it is typed the buttons show the price on the tick.
+        EXPECT_EQ(text(*widget, "lblBuyPrice"), QString::fromUtf8(c.shownPrice));
+        widget->openLongOrderFrameClicked(nullptr);
+        EXPECT_EQ(messages.join(' '), QString::fromUtf8(c.refusal));
+        // The box and both buttons show one price, the one that is sent.
+        EXPECT_EQ(priceEditor(*widget)->text(), QString::fromUtf8(c.shownPrice));
+        EXPECT_EQ(text(*widget, "lblBuyPrice"), QString::fromUtf8(c.shownPrice));
+        EXPECT_EQ(text(*widget, "lblSellPrice"), QString::fromUtf8(c.shownPrice));
+        if (*c.refusal) {
+            EXPECT_TRUE(confirmed.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(confirmed.size(), 1);
+        EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(confirmed.front().price), c.sent);
+        ASSERT_EQ(confirmed.front().items.size(), 1);
+        EXPECT_EQ(QString::number(confirmed.front().items.front().volume), QString::fromUtf8(c.volume));
+    }
+}
+
 // A logout removes the accounts; the entry drops their keys at once and the
 // quotes that keep coming never ask the trader data for them again.
 TEST_F(NormalInputWidgetTest, AnAccountThatLeftIsNeverAskedForAgain)

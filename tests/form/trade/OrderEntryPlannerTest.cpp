@@ -221,24 +221,3 @@ TEST(OrderEntryPlannerTest, QuoteCountsAndCaptions)
     EXPECT_FALSE(OrderEntryPlanner::captionVolume("<=—").has_value());
     EXPECT_FALSE(OrderEntryPlanner::captionVolume("12").has_value());
 }
-
-TEST(OrderEntryPlannerTest, TickMultiple)
-{
-    struct Case
-    {
-        double price;
-        double tick;
-        int decimals;
-        bool multiple;
-    };
-    const Case cases[] = {
-        {3500, 1, 0, true},      {3501, 2, 0, false},     {3502, 2, 0, true},
-        {3500.2, 0.2, 1, true},  {3500.3, 0.2, 1, false}, {560.52, 0.02, 2, true},
-        {560.53, 0.02, 2, false}, {0.3, 0.1, 1, true},
-        // A tick finer than the decimals would divide by 0: refused.
-        {3500, 0.01, 0, false},  {3500, 0, 2, false},     {3500, -1, 0, false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(OrderEntryPlanner::isTickMultiple(c.price, c.tick, c.decimals), c.multiple)
-            << c.price << " " << c.tick << " " << c.decimals;
-}

@@ -1,6 +1,8 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "util/CustomNoUtil.h"
 
+#include "NormalInputWidgetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +16,7 @@ Planner::Entry entry(bool backhand = false, const QString &strategy = QString())
     e.hasInstrument = true;
     e.selectedAccounts = 1;
     e.totalVolume = 1;
+    e.volumeText = "1";
     e.backhand = backhand;
     e.strategyName = strategy;
     return e;
@@ -39,11 +42,29 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
     noVolume.totalVolume = 0;
     Planner::Entry waiting = entry();
     waiting.waitingForQuote = true;
+    const auto typedVolume = [](const QString &text) {
+        Planner::Entry e = entry();
+        e.volumeText = text;
+        return e;
+    };
+    Planner::Entry badPrice = entry();
+    badPrice.priceRefusal = Planner::Refusal{"价格错误", "委托价格-5必须大于0"};
+    Planner::Entry waitingBadPrice = badPrice;
+    waitingBadPrice.waitingForQuote = true;
+    Planner::Entry zeroAndNoAccount = typedVolume("0");
+    zeroAndNoAccount.selectedAccounts = 0;
     const EntryCase cases[] = {
         {"instrument", noInstrument, 10000, 0, "尚未选定合约", 0},
         {"accounts", noAccount, 10000, 0, "没有可交易的账户", 0},
+        {"accounts before the volume", zeroAndNoAccount, 10000, 0, "没有可交易的账户", 0},
+        {"volume 0 typed", typedVolume("0"), 10000, 0, "委托手数0必须大于0", 0},
+        {"volume -3 typed", typedVolume("-3"), 10000, 0, "委托手数-3必须大于0", 0},
+        {"volume box empty", typedVolume(""), 10000, 0, "委托手数为空，请输入委托手数", 0},
         {"volume", noVolume, 10000, 0, "尚未选定下单手数", 0},
         {"quote", waiting, 10000, 0, "尚未收到选定合约的行情，请稍等", 0},
+        {"quote before the price", waitingBadPrice, 10000, 0, "尚未收到选定合约的行情，请稍等", 0},
+        // A price no order takes does not start the repeat guard.
+        {"price", badPrice, 10000, 0, "委托价格-5必须大于0", 0},
         {"first", entry(), 10000, 0, "", 10000},
         {"499 ms", entry(), 10499, 10000, "操作过于频繁，请稍后再试", 10000},
         {"500 ms", entry(), 10500, 10000, "", 10500},
@@ -56,6 +77,56 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
         const auto refusal = Planner::checkEntry(c.entry, c.now, last);
         EXPECT_EQ(refusal ? refusal->text : QString(), QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(last, c.lastAfter) << c.name;
+    }
+}
+
+TEST(OrderSubmissionPlanner, OrderPriceOfEveryPriceType)
+{
+    // Rebar's day: limits 3712 and 4270.
+    InstrumentQuoteModel quote = testQuote("rb2405", 3993, 3995, 3994);
+    quote.upperLimitPrice = 4270;
+    quote.lowerLimitPrice = 3712;
+    InstrumentQuoteModel atUpper = quote;
+    atUpper.askPrice1 = 4270;
+    InstrumentQuoteModel noAsk = quote;
+    noAsk.askPrice1 = InstrumentQuoteModel::absentPrice;
+    const auto price = [&](int type, const QString &typed, LOCTradeDirectionType direction,
+                           const InstrumentQuoteModel &q, bool combination = false) {
+        return Planner::orderPrice({"rb2405", type, typed, direction, q, 1, 0, combination});
+    };
+    const auto buy = LOCTradeDirectionType_Buy;
+    const auto sell = LOCTradeDirectionType_Sell;
+    const struct
+    {
+        const char *name;
+        Planner::Priced priced;
+        double price;
+        const char *refusal;
+    } cases[] = {
+        {"counter buy", price(OrderEntryPlanner::CounterPrice, "", buy, quote), 3995, ""},
+        {"counter sell", price(OrderEntryPlanner::CounterPrice, "", sell, quote), 3993, ""},
+        {"market buy is the upper limit", price(OrderEntryPlanner::MarketPrice, "", buy, quote), 4270, ""},
+        {"over price beyond the upper limit", price(OrderEntryPlanner::OverPrice, "", buy, atUpper), 0,
+         "委托价格4271高于涨停价4270"},
+        {"no ask to buy at", price(OrderEntryPlanner::CounterPrice, "", buy, noAsk), 0,
+         "合约rb2405没有有效的委托价格，无法下单"},
+        // The box's text is read only for the typed price.
+        {"named price ignores the box", price(OrderEntryPlanner::LastPrice, "-5", sell, quote), 3994, ""},
+        {"typed", price(OrderEntryPlanner::TypedPrice, "3990", buy, quote), 3990, ""},
+        {"typed off the tick", price(OrderEntryPlanner::TypedPrice, "3970.5", buy, quote), 3971, ""},
+        {"typed negative", price(OrderEntryPlanner::TypedPrice, "-5", buy, quote), 0, "委托价格-5必须大于0"},
+        {"typed nothing", price(OrderEntryPlanner::TypedPrice, "", sell, quote), 0, "委托价格为空，请输入委托价格"},
+        {"typed above the upper limit", price(OrderEntryPlanner::TypedPrice, "5000", buy, quote), 0,
+         "委托价格5000高于涨停价4270"},
+        {"typed below the lower limit", price(OrderEntryPlanner::TypedPrice, "5", sell, quote), 0,
+         "委托价格5低于跌停价3712"},
+        {"typed spread", price(OrderEntryPlanner::TypedPrice, "-5", buy, InstrumentQuoteModel(), true), -5, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.priced.refusal ? c.priced.refusal->text : QString(), QString::fromUtf8(c.refusal)) << c.name;
+        if (!c.priced.refusal) {
+            EXPECT_DOUBLE_EQ(c.priced.price, c.price) << c.name;
+        }
     }
 }
 

@@ -8,8 +8,9 @@
 
 // Strategies against the simulated broker front through a real trading unit:
 // the demo account logged in with its statement confirmed, rb2405 traded at
-// 3600 by the front, at most 3 lots per fill, and the strategy manager on its
-// own thread with rb2405 quoted by the test (ask 3501, bid 3499).
+// 4000 by the front, at most 3 lots per fill, and the strategy manager on its
+// own thread with rb2405 quoted by the test (ask 3901, bid 3899: inside the
+// day's limits of 3712 to 4270, which the front holds orders to).
 class StrategyBrokerFixture : public TradeEngineFixture
 {
 protected:
@@ -28,7 +29,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return traderData->findTraderDataByID("1")->status == TraderStatus_Normal; }));
         ASSERT_TRUE(waitFor([&] { return !traderData->findTraderDataByID("1")->settlementUnconfirmed; }));
         ASSERT_TRUE(front.control("fill-limit 3").startsWith("OK"));
-        ASSERT_TRUE(front.control("set-price rb2405 3600").startsWith("OK"));
+        ASSERT_TRUE(front.control("set-price rb2405 4000").startsWith("OK"));
 
         LocalStrategyManager::Services services;
         services.traderData = traderData.get();
@@ -82,9 +83,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return strategies->heldQuoteIds() == QStringList{"rb2405"}; }));
         InstrumentQuoteModel quote;
         quote.instrumentID = QStringLiteral("rb2405");
-        quote.askPrice1 = 3501;
-        quote.bidPrice1 = 3499;
-        quote.lastPrice = 3500;
+        quote.askPrice1 = 3901;
+        quote.bidPrice1 = 3899;
+        quote.lastPrice = 3900;
         strategies->onSimpleQuotePushed(quote);
     }
 

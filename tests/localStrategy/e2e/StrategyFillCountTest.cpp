@@ -27,7 +27,7 @@ TEST_F(StrategyFillCountTest, ChildFilledWhileThePausedIcebergWaitsCountsOnResum
     ASSERT_NO_FATAL_FAILURE(startIceberg());
     emit strategies->signalchangeStatus(strategy().id, StrategyStatus_Pause);
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
-    ASSERT_TRUE(front.control("set-price rb2405 3400").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
     ASSERT_TRUE(waitFor([&] { return brokerTraded() == 3; }, 15000));
 
     emit strategies->signalchangeStatus(strategy().id, StrategyStatus_Run);
@@ -38,6 +38,6 @@ TEST_F(StrategyFillCountTest, ChildFilledWhileTheLinkIsDownCountsFromTheNextLogi
 {
     ASSERT_NO_FATAL_FAILURE(startIceberg());
     ASSERT_NO_FATAL_FAILURE(
-        reconnectAfter([&] { ASSERT_TRUE(front.control("set-price rb2405 3400").startsWith("OK")); }));
+        reconnectAfter([&] { ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK")); }));
     expectFinishedWithItsTotal();
 }

@@ -15,7 +15,7 @@ TEST_F(StrategyOverExecutionTest, FillAfterTheCancelWasSentCountsAndNothingIsReS
     // The resting order now trades 3 lots at a time, every fill after the
     // cancel went out: each counts, and the order it meant to replace still
     // works, so nothing is sent in its place.
-    ASSERT_TRUE(front.control("set-price rb2405 3400").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
     EXPECT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Finished; }, 15000));
     EXPECT_EQ(strategy().tradedVolume, 10);
     EXPECT_EQ(front.received("ReqOrderInsert").size(), 1);
@@ -30,7 +30,7 @@ TEST_F(StrategyOverExecutionTest, ChasedSlicesWithRacingFillsNeverTradeMoreThanT
     // Now the front matches resting orders every 200 ms, one lot at a time:
     // the remainders keep trading while the strategy cancels them.
     ASSERT_TRUE(front.control("fill-limit 1").startsWith("OK"));
-    ASSERT_TRUE(front.control("set-price rb2405 3400").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
     EXPECT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Finished; }, 40000));
     EXPECT_EQ(strategy().tradedVolume, 30);
     EXPECT_EQ(brokerTraded(), 30);

@@ -113,15 +113,16 @@ protected:
         ASSERT_TRUE(unit);
     }
 
-    // Places a buy above the front's price and has it filled.
-    void buyAndMatch(const QString &instrument, int volume, int orderRef)
+    // Places a buy 50 above the front's price and has it filled; the price
+    // lies inside the instrument's limits for the day (rebar's by default).
+    void buyAndMatch(const QString &instrument, int volume, int orderRef, double marketPrice = 3900)
     {
         confirmSettlement(unit);
-        ASSERT_TRUE(front.control(QString("set-price %1 3900").arg(instrument)).startsWith("OK"));
+        ASSERT_TRUE(front.control(QString("set-price %1 %2").arg(instrument).arg(marketPrice)).startsWith("OK"));
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950,
-                                volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                marketPrice + 50, volume, orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                LOCTradeHedgeType_Speculation, [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
         front.control("match");
     }
@@ -408,7 +409,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledBeforeItsReturnNeverShowsUntra
 TEST_F(LOCTradeProcessUnitBooksTest, AFillWithoutReferenceDataStillReachesOrderAndTradeBooks)
 {
     LogCapture log;
-    buyAndMatch("m2405", 1, 92);
+    buyAndMatch("m2405", 1, 92, 3100);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));

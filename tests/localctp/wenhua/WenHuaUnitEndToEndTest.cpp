@@ -72,7 +72,7 @@ TEST_F(WenHuaUnitEndToEndTest, UnitBooksEqualTheFrontsAfterOrderCancelAndFill)
     ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
 
     // Below the market: it rests, then is cancelled.
-    ASSERT_EQ(placeBuy(unit, 3000.0, 1, 41), 0);
+    ASSERT_EQ(placeBuy(unit, 3800.0, 1, 41), 0);
     ASSERT_TRUE(waitFor([&] { return unitOrder(unit, 41).status == LOCTradeOrderStatusType_NoTrade
                                      && !unitOrder(unit, 41).orderSysId.isEmpty(); }));
     const QJsonObject sent = front.received("ReqOrderInsert").first().value("record").toObject();

@@ -85,3 +85,34 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
 
     currentInnerMarketServer = savedInner;
 }
+
+// The server tells every product's trade status at login, before the client
+// has its product list: the statuses wait for the list and land in it. No
+// status is pushed by hand.
+TEST(MarketManagerSimulatorTest, EveryProductTradesFromTheLogin)
+{
+    MarketTcpSimulatorProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--live-session")})) << sim.errorText().toStdString();
+
+    LocalHttpServer http;
+    ASSERT_TRUE(http.start());
+    MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-2");
+    MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("cu2405"), QStringLiteral("ag2405")});
+    const MarketServerAddress savedInner = currentInnerMarketServer;
+    currentInnerMarketServer.IP = kHost;
+    currentInnerMarketServer.HttpPort = http.port();
+    currentInnerMarketServer.Url = QStringLiteral("/vktquote2/");
+
+    MarketManager manager(150);
+    manager.outerMarketEnabled = false;
+    manager.slotStartQuote(kHost, sim.port());
+    ASSERT_TRUE(waitFor([&] { return manager.getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
+    EXPECT_TRUE(waitFor(
+        [] {
+            return MarketProductManager::instance()->isProductTrading(QStringLiteral("cu"))
+                   && MarketProductManager::instance()->isProductTrading(QStringLiteral("ag"));
+        },
+        kLimitMs));
+
+    currentInnerMarketServer = savedInner;
+}

@@ -60,7 +60,7 @@ TEST_F(MiniInputWidgetBrokerFrontTest, CloseAllSendsTheYesterdayContractsAsClose
 
 TEST_F(MiniInputWidgetBrokerFrontTest, CancelAllCancelsTheWorkingOrdersOfTheInstrument)
 {
-    mini->priceBox()->setEditText("3000");
+    mini->priceBox()->setEditText("3800");
     mini->buyOpen();
     ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }, 15000))
         << asked.join('|').toStdString() << logs.join('|').toStdString();

@@ -251,7 +251,7 @@ TEST_F(AccountBooksBrokerFrontTest, BooksFollowTheBrokerThroughFillsCancelsAndAR
     insert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 3, 102);
     ASSERT_TRUE(waitFor([&] { return orderOfRef(102).volumeTraded == 3; }, 15000));
     // Resting below the market, then cancelled.
-    insert("m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2000, 2, 103);
+    insert("m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2950, 2, 103);
     cancel(103);
     // Partly filled, then cancelled: the price moves away after one fill.
     ASSERT_TRUE(front.control("set-price rb2405 4000").startsWith("OK"));

@@ -30,7 +30,7 @@ protected:
             instrument.maxLimitOrderVolume = 500;
         }
         instruments.setInstruments(list);
-        calls.quotes.insert("rb2405", testQuote("rb2405", 2999, 3000, 3001));
+        calls.quotes.insert("rb2405", testQuote("rb2405", 3799, 3800, 3801));
         accounts = {account(1, 1, "880001"), account(2, 1, "880002"), account(3, 8, "880001")};
         setUpAccounts({1, 2, 0.5});
         if (HasFatalFailure())
@@ -97,7 +97,7 @@ TEST_F(OrderEntryWorkingOrdersBrokerTest, RatioOrdersReachTheFrontShowInThePanel
     ASSERT_TRUE(waitFor([&] { return front.received(QStringLiteral("ReqOrderInsert")).size() == 3; }, 15000));
     EXPECT_EQ(receivedOrders(), QStringList({"880001@8888 1", "880001@9999 2", "880002@9999 4"}));
     const QJsonObject first = front.received(QStringLiteral("ReqOrderInsert")).front().value("record").toObject();
-    EXPECT_DOUBLE_EQ(first.value("LimitPrice").toDouble(), 3000.0);
+    EXPECT_DOUBLE_EQ(first.value("LimitPrice").toDouble(), 3800.0);
 
     // Each account's order rests at the front and reaches the panel.
     ASSERT_TRUE(waitFor([&] {

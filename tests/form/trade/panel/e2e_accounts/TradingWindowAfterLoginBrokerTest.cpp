@@ -86,9 +86,9 @@ TEST_F(TradingWindowAfterLoginBrokerTest, LoggedInAccountShowsItsFundsPositionsA
     const QString key = UserLoginDialog::accountKey();
     TraderData *account = environment->traderData.getAccount(key);
     ASSERT_NE(account, nullptr);
-    // A buy far below the market rests at the front.
+    // A buy below the market (inside the day's limits) rests at the front.
     manager->reqOrderInsert(key, QStringLiteral("rb2405"), LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                            1000.0, 1, 7, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, nullptr);
+                            3800.0, 1, 7, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, nullptr);
     ASSERT_TRUE(waitFor([&] { return !account->orders.isEmpty(); }, 20000));
 
     InputOrderFormServices services;
@@ -129,7 +129,7 @@ TEST_F(TradingWindowAfterLoginBrokerTest, LoggedInAccountShowsItsFundsPositionsA
     EXPECT_TRUE(waitFor([&] { return !form.positionPanel()->rows().isEmpty(); }));
     bool resting = false;
     for (const LOCOrderModel &order : form.orderPanel()->orderList())
-        resting = resting || (order.instrumentId == "rb2405" && order.limitPrice == 1000.0);
+        resting = resting || (order.instrumentId == "rb2405" && order.limitPrice == 3800.0);
     EXPECT_TRUE(resting);
     environment->traderData.removeSingleAccountListener(&form);
 }

@@ -1,0 +1,45 @@
+#include "model/PriceTickRule.h"
+
+#include <cmath>
+
+namespace {
+
+// Finer ticks than this many decimals are not written in whole units.
+constexpr int kMostTickDecimals = 9;
+
+} // namespace
+
+double PriceTickRule::roundToTick(double price, double tick)
+{
+    if (!(tick > 0.0))
+        return price;
+    const double ticks = std::fabs(price) / tick;
+    // A decimal half that binary holds a hair below the half (3386.3 / 0.2
+    // is 16931.4999...) counts as the half it reads as.
+    const double slack = 1e-9 + ticks * 1e-15;
+    long long count = static_cast<long long>(std::floor(ticks));
+    if (ticks - static_cast<double>(count) >= 0.5 - slack)
+        ++count;
+    if (price < 0.0)
+        count = -count;
+    // Written in the tick's own decimals: 16932 ticks of 0.2 are 3386.4, not
+    // 3386.4000000000001.
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= kMostTickDecimals; ++decimals, scale *= 10.0) {
+        const double units = tick * scale;
+        if (std::fabs(units - std::round(units)) <= 1e-6 * units)
+            return static_cast<double>(count * std::llround(units)) / scale;
+    }
+    return static_cast<double>(count) * tick;
+}
+
+bool PriceTickRule::isTickMultiple(double price, double tick, int decimals)
+{
+    if (!(tick > 0.0))
+        return false;
+    const double scale = std::pow(10.0, decimals < 0 ? 0 : decimals);
+    const long long scaledTick = std::llround(tick * scale);
+    if (scaledTick <= 0)
+        return false;
+    return std::llround(price * scale) % scaledTick == 0;
+}

@@ -1,0 +1,60 @@
+#include "model/PriceTickRule.h"
+
+#include <gtest/gtest.h>
+
+TEST(PriceTickRuleTest, TickMultiples)
+{
+    struct Case {
+        double price;
+        double tick;
+        int decimals;
+        bool multiple;
+    };
+    const Case cases[] = {
+        {128.01, 0.005, 3, true}, // 128009.99... truncated would refuse it
+        {4.35, 0.05, 2, true},    // 434.99... likewise
+        {4.37, 0.05, 2, false},
+        {3.3, 0.2, 1, false},
+        {3.4, 0.2, 1, true},
+        {3500, 1, 0, true},
+        {0, 0.2, 1, true},
+        {3500, 0, 0, false},      // no tick: refused, not divided by
+        {3500, -1, 0, false},
+        {3500, 0.001, 2, false},  // the tick scales to 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.price << " / " << c.tick);
+        EXPECT_EQ(PriceTickRule::isTickMultiple(c.price, c.tick, c.decimals), c.multiple);
+    }
+}
+
+TEST(PriceTickRuleTest, RoundsToTheNearestTickHalvesAwayFromZero)
+{
+    const struct
+    {
+        double price;
+        double tick;
+        double rounded;
+    } cases[] = {
+        {351, 2, 352},
+        {350.1, 1, 350},
+        {3970.5, 1, 3971},
+        {3970.49, 1, 3970},
+        // Halves in decimal that binary holds a hair below the half.
+        {3386.3, 0.2, 3386.4},
+        {3386.1, 0.2, 3386.2},
+        {128.0125, 0.005, 128.015},
+        {128.0126, 0.005, 128.015},
+        {985.75, 0.5, 986},
+        {478.51, 0.02, 478.52},
+        {-12.5, 1, -13},
+        {-3386.3, 0.2, -3386.4},
+        {0.4, 1, 0},
+        // A large price over a small tick: no 32-bit tick count to wrap.
+        {1e8, 0.005, 1e8},
+        {351, 0, 351},
+        {351, -1, 351},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(PriceTickRule::roundToTick(c.price, c.tick), c.rounded, 1e-9) << c.price << " / " << c.tick;
+}
