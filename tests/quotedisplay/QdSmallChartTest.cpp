@@ -156,27 +156,38 @@ QRect colourBox(const QImage &image, const QRect &area, const QColor &colour)
 TEST(QdSmallChart, PositionLabelsKeepOffTheCandlesAndEachOther)
 {
     KLineChartRig rig(700, 180);
+    rig.widget()->getView().showMouseLine = false;
     const QdBarList &bars = *rig.bars;
-    // Both positions at a price the last candles cross.
+    const QdAxisClass &main = rig.document().axes.front();
+    // A line a little below the second price label, whose tag would cover
+    // half of it.
+    const auto before = colourRuns(rig.paint(QStringLiteral("small-chart-plain.png")),
+                                   QRect(0, 0, int(main.plotRect.left()) - 1, 180), kLabel);
+    ASSERT_GE(before.size(), 3u);
+    const QdSeriesClass &series = main.series.front();
+    const double lineY = (before[1].first + before[1].second) / 2.0 + 12;
+    const double below =
+        series.maxValue - (lineY - main.plotRect.top()) * (series.maxValue - series.minValue) / main.plotRect.height();
+    // The other at a price the last candles cross.
     const double price = (bars.getLastBar().high + bars.getLastBar().low) / 2;
     QdPositionOverlaySet positions;
     positions.showLong = positions.showShort = true;
     positions.longLine = positionLine(QStringLiteral("多 2手 均价%1").arg(price), price, kLongBack);
-    positions.shortLine = positionLine(QStringLiteral("空 1手 均价%1").arg(price), price, kShortBack);
+    // A text too long to go beside its line anywhere: a tag.
+    positions.shortLine = positionLine(
+        QStringLiteral("空头一手均价%1浮动盈亏一百二十元保证金六千二百八十二元").arg(below), below, kShortBack);
     rig.control->setPositionOverlays(positions);
-    rig.widget()->getView().showMouseLine = false;
     const QImage image = rig.paint(QStringLiteral("small-chart-positions.png"));
 
-    const QdAxisClass &main = rig.document().axes.front();
     const QRect pane = main.rect.toAlignedRect();
     const QRect longBox = colourBox(image, pane, kLongBack);
     const QRect shortBox = colourBox(image, pane, kShortBack);
     ASSERT_FALSE(longBox.isEmpty());
     ASSERT_FALSE(shortBox.isEmpty());
+    EXPECT_LT(shortBox.right(), main.plotRect.left()) << "a tag in the price column";
     EXPECT_FALSE(longBox.intersects(shortBox));
     // The candles as the chart maps them.
     QdPaintContextClass &context = rig.widget()->getView().context;
-    const QdSeriesClass &series = main.series.front();
     const double half = context.barSlotWidth() / 2;
     auto y = [&](double value) {
         return main.plotRect.top() + (series.maxValue - value) * main.plotRect.height() / (series.maxValue - series.minValue);
@@ -190,8 +201,9 @@ TEST(QdSmallChart, PositionLabelsKeepOffTheCandlesAndEachOther)
     }
     // The price labels leave the tags in their column alone.
     const auto labels = colourRuns(image, QRect(0, pane.top(), int(main.plotRect.left()) - 1, pane.height()), kLabel);
+    // (A label under a tag shows as a run of rows ending at the tag's edge.)
     for (const auto &run : labels) {
-        const QRect row(0, run.first, int(main.plotRect.left()), run.second - run.first + 1);
+        const QRect row(0, run.first - 3, int(main.plotRect.left()), run.second - run.first + 7);
         EXPECT_FALSE(row.intersects(longBox) || row.intersects(shortBox)) << run.first;
     }
 }
@@ -250,12 +262,15 @@ TEST(QdSmallChart, InformationBoxShowsWholeRowsInALowPane)
 
     KLineChartRig rig(700, 180);
     rig.widget()->getDocument().getMainAxis()->setLabel(QStringLiteral("MA"));
+    rig.widget()->getPalette().foreground = QColor(250, 250, 7);
     const QRectF inner = rig.document().axes.front().plotRect;
     rig.widget()->getView().cursorPos = QPoint(int(inner.right()) - 40, int(inner.center().y()));
     const QImage image = rig.paint(QStringLiteral("small-chart-info.png"));
     // The box, framed in the foreground colour, ends inside the pane.
     const QColor frame = rig.widget()->getPalette().foreground;
-    const QRect box = colourBox(image, inner.toAlignedRect().adjusted(0, 0, 0, -1), frame);
+    const QRect below(int(inner.left()) + 1, int(inner.top()), int(inner.width()) - 2,
+                      image.height() - int(inner.top()));
+    const QRect box = colourBox(image, below, frame);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_LT(box.bottom(), inner.bottom());
 }

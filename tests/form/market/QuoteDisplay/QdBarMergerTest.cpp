@@ -343,6 +343,31 @@ TEST_F(QdBarMergerDayChangeTest, LiveBarsCountTheDaysVolumeOnTheirBoundaries)
     EXPECT_DOUBLE_EQ(night.average, 3500);
 }
 
+TEST_F(QdBarMergerDayChangeTest, ANewDayNeitherFillsNorJoinsTheDayBefore)
+{
+    const QDateTime night = QuoteDisplay::QdExchangeTime::dateTime(day, QTime(21, 7));
+    struct Case
+    {
+        const char *what;
+        QdBarType last;
+        QStringList bars;
+    };
+    const Case cases[] = {
+        // The day before ended early: no fillers for its last half hour.
+        {"last bar before the close", bar(at(14, 30), at(14, 35), 3500, 500), {"14:30-14:35", "21:05-21:10"}},
+        // A bar the server sent over both days takes nothing of the new one.
+        {"last bar over both days", bar(at(14, 55), night.addSecs(600), 3500, 500), {"14:55-21:17"}},
+    };
+    for (const Case &c : cases) {
+        kLine->Clear();
+        kLine->UpdateBar(c.last);
+        merger.clear();
+        merger.mergeQuote(id, quote(id, 210700, 3600, 20), quote(id, 145958, 3500, 100000));
+        EXPECT_EQ(spans(*kLine), c.bars) << c.what;
+        EXPECT_DOUBLE_EQ((*kLine)[0].close, 3500) << c.what;
+    }
+}
+
 TEST_F(QdBarMergerDayChangeTest, BarsOpenOnTheDaysGridAfterABreakAndAtTheClose)
 {
     struct Case
