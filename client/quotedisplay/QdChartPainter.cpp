@@ -8,7 +8,7 @@
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdGraphOverlayLineMapper.h"
 #include "quotedisplay/QdGraphStyle.h"
-#include "quotedisplay/QdOverlayLabelPlacer.h"
+#include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLines.h"
 #include "quotedisplay/QdTextPainter.h"
 #include "quotedisplay/QdTimeScale.h"
@@ -545,20 +545,12 @@ void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
     }
 }
 
-// The labels keep clear of the candles and of each other: beside their
-// lines where the candles leave room, else as tags in the price column
-// (shortened to its width), else left out with their lines still drawn.
 // Laid out before the panes, so that the price labels leave the tags room.
 void QdChartPainter::layoutOverlayLabels(const Overlays &overlays)
 {
     overlayLabels.clear();
     overlayTags.clear();
-    QdDocumentClass &document = view.document;
-    if (document.axes.empty() || document.axes.front().series.empty())
-        return;
-    const QdAxisClass &main = document.axes.front();
-    const QRectF inner = main.plotRect;
-    if (inner.width() <= 0 || inner.height() <= 0)
+    if (view.document.axes.empty())
         return;
     std::vector<const QdOverlayLineItem *> lines;
     if (overlays.positions.showShort)
@@ -567,54 +559,9 @@ void QdChartPainter::layoutOverlayLabels(const Overlays &overlays)
         lines.push_back(&overlays.positions.longLine);
     for (const QdOverlayLineItem &item : overlays.orders)
         lines.push_back(&item);
-    if (lines.empty())
-        return;
-    const QdGraphOverlayLineMapper mapper = overlayLineMapper(main);
-    const QRectF column(QPointF(main.rect.left() + 1, inner.top()), QPointF(inner.left() - kPriceTick - 1, inner.bottom()));
-    QdOverlayLabelPlacer placer(inner, column);
-    QdPaintContextClass &context = view.context;
-    if (context.barWindowActive()) {
-        // The bars' places are those of the main pane's plot.
-        const QRectF saved = context.plotRect;
-        context.plotRect = inner;
-        const QdBarList &bars = *context.barWindowList;
-        const double half = context.barSlotWidth() / 2;
-        for (int i = context.barWindowFirst; i <= context.barWindowLast && i < bars.getCount(); ++i) {
-            const QdBarType &bar = bars[i];
-            const double x = context.barIndexToX(i);
-            placer.addCandle(x - half, x + half, mapper.valueToY(bar.high), mapper.valueToY(bar.low));
-        }
-        context.plotRect = saved;
-    }
-    for (const QdOverlayLineItem *item : lines) {
-        const double y = overlayLineY(mapper, *item);
-        if (std::isfinite(y))
-            overlayLabels.push_back(placeOverlayLabel(placer, *item, y));
-    }
-    overlayTags = placer.columnTags();
-}
-
-// The whole text beside the line, else its leading words there (the price
-// and the side come first), else a tag cut to the column's width.
-QdChartPainter::OverlayLabel QdChartPainter::placeOverlayLabel(QdOverlayLabelPlacer &placer,
-                                                               const QdOverlayLineItem &item, double y)
-{
-    OverlayLabel label{&item, QRectF(), item.text};
-    const double height = metrics.height() + 2;
-    for (;;) {
-        label.box = placer.besideLine(y, QSizeF(metrics.horizontalAdvance(label.text) + 2, height));
-        const int cut = label.text.lastIndexOf(QLatin1Char(' '));
-        if (!label.box.isEmpty() || cut <= 0)
-            break;
-        label.text.truncate(cut);
-    }
-    if (!label.box.isEmpty())
-        return label;
-    label.box = placer.inColumn(y, height);
-    label.text = metrics.elidedText(item.text, Qt::ElideRight, label.box.width() - 2);
-    if (label.text.isEmpty() || label.text == QStringLiteral("…"))
-        label.box = QRectF();
-    return label;
+    QdOverlayLabelLayout layout(view.document.axes.front(), view.context, metrics, lines, ratio, kPriceTick + 1);
+    overlayLabels = std::move(layout.labels);
+    overlayTags = std::move(layout.tags);
 }
 
 void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper)
@@ -640,18 +587,10 @@ void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectM
     // The lines across the pane, their tags in the price column beside it.
     painter.save();
     painter.setClipRect(main.rect);
-    const QdGraphOverlayLineMapper lineMapper = overlayLineMapper(main);
-    for (const OverlayLabel &label : overlayLabels)
+    const QdGraphOverlayLineMapper lineMapper = QdOverlayLabelLayout::mapperOf(main, ratio);
+    for (const QdOverlayLabelLayout::Label &label : overlayLabels)
         paintOverlayLine(lineMapper, &painter, *label.item, label.box, label.text);
     painter.restore();
-}
-
-QdGraphOverlayLineMapper QdChartPainter::overlayLineMapper(const QdAxisClass &main) const
-{
-    const double minValue = main.series.front().minValue;
-    double maxValue = main.series.front().maxValue;
-    QdChartView::widenDegenerateRange(minValue, maxValue);
-    return QdGraphOverlayLineMapper(main.plotRect, minValue, maxValue, ratio);
 }
 
 std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper,
@@ -913,7 +852,7 @@ QRectF QdChartPainter::infoBoxRect(const QRectF &inner, double cursorX, const QS
 std::vector<QRectF> QdChartPainter::overlayLabelBoxes() const
 {
     std::vector<QRectF> boxes;
-    for (const OverlayLabel &label : overlayLabels) {
+    for (const QdOverlayLabelLayout::Label &label : overlayLabels) {
         if (!label.box.isEmpty())
             boxes.push_back(label.box);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quotedisplay/QdDrawObjectParam.h"
-#include "quotedisplay/QdGraphOverlayLineMapper.h"
+#include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLineItem.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
 #include "quotedisplay/QdTextPainter.h"
@@ -28,7 +28,6 @@ struct QdBarType;
 struct QdPalette;
 class QdChartView;
 class QdDrawObjectMapper;
-class QdOverlayLabelPlacer;
 
 
 // Paints a chart widget's frame on any painter in two layers. The base
@@ -166,10 +165,7 @@ private:
     void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
     void paintGraphs(QdAxisClass &axis, const QRectF &inner);
     void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
-    struct OverlayLabel;
     void layoutOverlayLabels(const Overlays &overlays);
-    OverlayLabel placeOverlayLabel(QdOverlayLabelPlacer &placer, const QdOverlayLineItem &item, double y);
-    QdGraphOverlayLineMapper overlayLineMapper(const QdAxisClass &main) const;
     void paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted);
     void paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted);
     // The crosshair line at y with its price, kept clear of avoid.
@@ -215,14 +211,8 @@ private:
     // What the cursor layer painted on whole device pixels.
     std::vector<QRectF> exactRects;
     // The order and position lines of the base layer with where their
-    // labels go (an empty box for none) and the text that fits there.
-    struct OverlayLabel
-    {
-        const QdOverlayLineItem *item;
-        QRectF box;
-        QString text;
-    };
-    std::vector<OverlayLabel> overlayLabels;
+    // labels go and the text that fits there.
+    std::vector<QdOverlayLabelLayout::Label> overlayLabels;
     // Their tags in the main pane's price column.
     std::vector<QRectF> overlayTags;
     // The cursor layer's copy of the base layer's label boxes.
