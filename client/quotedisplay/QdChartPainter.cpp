@@ -8,6 +8,7 @@
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdGraphOverlayLineMapper.h"
 #include "quotedisplay/QdGraphStyle.h"
+#include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLines.h"
 #include "quotedisplay/QdTextPainter.h"
 #include "quotedisplay/QdTimeScale.h"
@@ -40,6 +41,8 @@ constexpr double kLegendGap = 5.0;
 constexpr int kMaxSeparatorDays = 20000;
 // What antialiased strokes and text reach past their rectangles.
 constexpr double kPaintMargin = 2.0;
+// The ticks of a price scale reach this far left of the pane.
+constexpr double kPriceTick = 5.0;
 
 // FNV-1a over 64-bit words.
 class KeyHash
@@ -270,6 +273,7 @@ void QdChartPainter::paintBase(const Overlays &overlays, const QdDrawObjectMappe
 
     context.plotRect = widgetRect;
     document.layoutAxisPlotRect(context);
+    layoutOverlayLabels(overlays);
     for (QdAxisClass &axis : document.axes)
         paintPaneBase(axis);
     painter.setClipping(false);
@@ -506,6 +510,11 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
     const QRectF room(QPointF(outer.x(), y - 6), QPointF(inner.x() - 6, y + 6));
+    // A line's tag takes the place of the price labels it meets.
+    const QRectF line(room.left(), y - metrics.height() / 2, room.width(), metrics.height());
+    if (axis.index == 0 && std::any_of(overlayTags.begin(), overlayTags.end(),
+                                       [&](const QRectF &tag) { return tag.intersects(line); }))
+        return;
     text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(context.yToValue(y), room.width()));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
@@ -536,6 +545,25 @@ void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
     }
 }
 
+// Laid out before the panes, so that the price labels leave the tags room.
+void QdChartPainter::layoutOverlayLabels(const Overlays &overlays)
+{
+    overlayLabels.clear();
+    overlayTags.clear();
+    if (view.document.axes.empty())
+        return;
+    std::vector<const QdOverlayLineItem *> lines;
+    if (overlays.positions.showShort)
+        lines.push_back(&overlays.positions.shortLine);
+    if (overlays.positions.showLong)
+        lines.push_back(&overlays.positions.longLine);
+    for (const QdOverlayLineItem &item : overlays.orders)
+        lines.push_back(&item);
+    QdOverlayLabelLayout layout(view.document.axes.front(), view.context, metrics, lines, ratio, kPriceTick + 1);
+    overlayLabels = std::move(layout.labels);
+    overlayTags = std::move(layout.tags);
+}
+
 void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper)
 {
     QdDocumentClass &document = view.document;
@@ -553,18 +581,15 @@ void QdChartPainter::paintDrawings(const Overlays &overlays, const QdDrawObjectM
                 paintDrawObject(mapper, &painter, overlays.drawings->at(i), i == overlays.selectedIndex);
         }
     }
-    if (!main.series.empty()) {
-        const double minValue = main.series.front().minValue;
-        double maxValue = main.series.front().maxValue;
-        QdChartView::widenDegenerateRange(minValue, maxValue);
-        const QdGraphOverlayLineMapper lineMapper(inner, minValue, maxValue, ratio);
-        if (overlays.positions.showShort)
-            paintOverlayLine(lineMapper, &painter, overlays.positions.shortLine);
-        if (overlays.positions.showLong)
-            paintOverlayLine(lineMapper, &painter, overlays.positions.longLine);
-        for (const QdOverlayLineItem &item : overlays.orders)
-            paintOverlayLine(lineMapper, &painter, item);
-    }
+    painter.restore();
+    if (overlayLabels.empty())
+        return;
+    // The lines across the pane, their tags in the price column beside it.
+    painter.save();
+    painter.setClipRect(main.rect);
+    const QdGraphOverlayLineMapper lineMapper = QdOverlayLabelLayout::mapperOf(main, ratio);
+    for (const QdOverlayLabelLayout::Label &label : overlayLabels)
+        paintOverlayLine(lineMapper, &painter, *label.item, label.box, label.text);
     painter.restore();
 }
 
@@ -573,6 +598,7 @@ std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, c
 {
     prepareContext();
     QdPaintContextClass &context = view.context;
+    baseOverlayLabels = baseLabels.overlayLabels;
     std::vector<QRectF> painted;
     const QRectF plot = plotRect();
     const double plotBottom = plot.y() + plot.height();
@@ -789,11 +815,48 @@ std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &b
     };
 }
 
-QRectF QdChartPainter::infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size)
+std::vector<QdChartPainter::InfoRow> QdChartPainter::compactInfoRows(const std::vector<InfoRow> &rows)
+{
+    std::vector<InfoRow> compact;
+    if (rows.empty())
+        return compact;
+    compact.push_back(rows.front());
+    for (size_t i = 1; i + 1 < rows.size(); i += 2) {
+        const InfoRow &label = rows[i];
+        const InfoRow &value = rows[i + 1];
+        QString name = label.text;
+        name.remove(QLatin1Char(' '));
+        compact.push_back({name + QLatin1Char(' ') + value.text, value.color.isValid() ? value.color : label.color});
+    }
+    return compact;
+}
+
+QRectF QdChartPainter::infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size,
+                                   const std::vector<QRectF> &avoid)
 {
     const bool cursorOnLeft = cursorX > inner.left() && cursorX < inner.center().x();
-    const double left = cursorOnLeft ? inner.right() - kInfoPadding - size.width() : inner.left() + kInfoPadding;
-    return QRectF(QPointF(left, inner.top() + kInfoPadding), size);
+    const double right = inner.right() - kInfoPadding - size.width();
+    const double left = inner.left() + kInfoPadding;
+    const double top = inner.top() + kInfoPadding;
+    const double bottom = inner.bottom() - kInfoPadding - size.height();
+    const double away = cursorOnLeft ? right : left;
+    const double near = cursorOnLeft ? left : right;
+    for (const QPointF &corner : {QPointF(away, top), QPointF(near, top), QPointF(away, bottom), QPointF(near, bottom)}) {
+        const QRectF box(corner, size);
+        if (std::none_of(avoid.begin(), avoid.end(), [&](const QRectF &other) { return other.intersects(box); }))
+            return box;
+    }
+    return QRectF();
+}
+
+std::vector<QRectF> QdChartPainter::overlayLabelBoxes() const
+{
+    std::vector<QRectF> boxes;
+    for (const QdOverlayLabelLayout::Label &label : overlayLabels) {
+        if (!label.box.isEmpty())
+            boxes.push_back(label.box);
+    }
+    return boxes;
 }
 
 // Inside the main pane, in a top corner away from the cursor, so that it
@@ -810,10 +873,18 @@ QdChartPainter::InfoBox QdChartPainter::layoutInfoBox(const QRectF &inner)
     for (const InfoRow &row : box.rows)
         widest = std::max(widest, textPainter.advance(painter, row.text));
     box.rowHeight = std::max(kInfoRowHeight, std::ceil(metrics.height()));
-    box.shown = std::min(int(box.rows.size()), int(std::floor((inner.height() - 4 * kInfoPadding) / box.rowHeight)));
-    if (box.shown > 0) {
+    const int fit = int(std::floor((inner.height() - 4 * kInfoPadding) / box.rowHeight));
+    if (fit < int(box.rows.size())) {
+        box.rows = compactInfoRows(box.rows);
+        for (const InfoRow &row : box.rows)
+            widest = std::max(widest, textPainter.advance(painter, row.text));
+    }
+    // Whole rows only, and none at all when not even the time and one
+    // value fit.
+    box.shown = std::min(int(box.rows.size()), fit);
+    if (box.shown >= 2) {
         const QSizeF size(std::ceil(widest) + 2 * kInfoPadding, box.shown * box.rowHeight + 2 * kInfoPadding);
-        box.rect = infoBoxRect(inner, context.mousePos.x(), size);
+        box.rect = infoBoxRect(inner, context.mousePos.x(), size, baseOverlayLabels);
     }
     return box;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quotedisplay/QdDrawObjectParam.h"
+#include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLineItem.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
 #include "quotedisplay/QdTextPainter.h"
@@ -27,6 +28,7 @@ struct QdBarType;
 struct QdPalette;
 class QdChartView;
 class QdDrawObjectMapper;
+
 
 // Paints a chart widget's frame on any painter in two layers. The base
 // layer holds what changes only with the data, the view or the style: the
@@ -66,12 +68,15 @@ public:
     // What the base layer keeps of the time axis labels: the labels it shows
     // and the band they lie in as it was before they were drawn, so that the
     // cursor layer can take away the ones the crosshair's label pushes
-    // aside without painting the others again.
+    // aside without painting the others again. With them the boxes of the
+    // order and position lines' labels, which the information box keeps
+    // clear of.
     struct TimeLabels
     {
         std::vector<TimeLabel> labels;
         QRectF band;
         QImage bandWithoutLabels;
+        std::vector<QRectF> overlayLabels;
     };
 
     // One row of the information box; an invalid colour keeps the pen of
@@ -98,6 +103,8 @@ public:
     void paintBase(const Overlays &overlays, const QdDrawObjectMapper &mapper);
     // Where the time labels lie.
     QRectF timeLabelBand() const;
+    // Where the base layer put the labels of the order and position lines.
+    std::vector<QRectF> overlayLabelBoxes() const;
     // Draws the time labels of the base layer and returns them.
     std::vector<TimeLabel> paintBaseTimeLabels();
     // Returns the rectangles the layer painted in, so that the next frame
@@ -125,9 +132,15 @@ public:
     // hundred million (亿) with as many decimals as fit: shortened, never cut.
     static QString fittedNumber(double value, int precision, double width,
                                 const std::function<double(const QString &)> &advance);
+    // The rows with each name and its value on one line, for a pane too low
+    // for the rows one under the other.
+    static std::vector<InfoRow> compactInfoRows(const std::vector<InfoRow> &rows);
     // Where the information box of the size goes in the main pane's inner
-    // rectangle with the cursor at cursorX.
-    static QRectF infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size);
+    // rectangle with the cursor at cursorX: a top corner away from the
+    // cursor, else the other top corner, else a bottom corner, the first
+    // clear of the boxes to avoid; empty when none is.
+    static QRectF infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size,
+                              const std::vector<QRectF> &avoid = {});
 
 private:
     // The information box of a frame: empty rect when there is none.
@@ -152,6 +165,7 @@ private:
     void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
     void paintGraphs(QdAxisClass &axis, const QRectF &inner);
     void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
+    void layoutOverlayLabels(const Overlays &overlays);
     void paintPaneCursor(QdAxisClass &axis, std::vector<QRectF> &painted);
     void paintLegends(QdAxisClass &axis, std::vector<QRectF> &painted);
     // The crosshair line at y with its price, kept clear of avoid.
@@ -196,6 +210,13 @@ private:
     QFontMetricsF metrics;
     // What the cursor layer painted on whole device pixels.
     std::vector<QRectF> exactRects;
+    // The order and position lines of the base layer with where their
+    // labels go and the text that fits there.
+    std::vector<QdOverlayLabelLayout::Label> overlayLabels;
+    // Their tags in the main pane's price column.
+    std::vector<QRectF> overlayTags;
+    // The cursor layer's copy of the base layer's label boxes.
+    std::vector<QRectF> baseOverlayLabels;
 };
 
 } // namespace QuoteDisplay

@@ -14,6 +14,7 @@ namespace {
 constexpr int kNarrowRightMargin = 5;
 // Height the only placed pane leaves free when the panes have no weight.
 constexpr double kUnweightedBottom = 25.0;
+
 // Starting values of a value range: the largest single-precision float, so
 // that the first value a graph adds replaces them.
 constexpr double kRangeStart = 3.4028234663852886e38;
@@ -213,22 +214,41 @@ void QdDocumentClass::layoutAxisPlotRect(QdPaintContextClass &context)
 {
     const QRectF widget = context.plotRect;
     const double chartHeight = std::max(widget.height() - timeAxisHeight, 0.0);
+    // Indicator panes are dropped from the bottom up until every one left
+    // has room for its labels; their share goes to the panes that stay.
+    size_t shown = axes.size();
     double weightSum = 0.0;
-    for (const QdAxisClass &axis : axes)
-        weightSum += std::max(axis.weight, 0);
+    for (;;) {
+        weightSum = 0.0;
+        for (size_t i = 0; i < shown; ++i)
+            weightSum += std::max(axes[i].weight, 0);
+        if (shown <= 1 || weightSum <= 0.0)
+            break;
+        bool roomy = true;
+        for (size_t i = 1; i < shown && roomy; ++i) {
+            const double height = std::max(axes[i].weight, 0) * chartHeight / weightSum;
+            roomy = axes[i].weight <= 0 || height - topMargin >= minimumIndicatorPlotHeight;
+        }
+        if (roomy)
+            break;
+        --shown;
+    }
 
+    for (size_t i = 0; i < axes.size(); ++i) {
+        axes[i].rect = QRectF();
+        // A pane left out has no selector to click.
+        if (i >= shown)
+            axes[i].selectorRect = QRectF();
+    }
     if (weightSum > 0.0) {
         double y = 0.0;
-        for (QdAxisClass &axis : axes) {
-            const double height = std::max(axis.weight, 0) * chartHeight / weightSum;
-            axis.rect = QRectF(widget.x(), y, widget.width(), height);
+        for (size_t i = 0; i < shown; ++i) {
+            const double height = std::max(axes[i].weight, 0) * chartHeight / weightSum;
+            axes[i].rect = QRectF(widget.x(), y, widget.width(), height);
             y += height;
         }
-    } else {
-        for (QdAxisClass &axis : axes)
-            axis.rect = QRectF();
-        if (!axes.empty())
-            axes.front().rect = widget.adjusted(0, 0, 0, -kUnweightedBottom);
+    } else if (!axes.empty()) {
+        axes.front().rect = widget.adjusted(0, 0, 0, -kUnweightedBottom);
     }
     const int right = effectiveRightMargin();
     for (QdAxisClass &axis : axes) {

@@ -20,6 +20,9 @@ public:
     static constexpr int mainAxisWeight = 300000;
     // Height of the time axis below the panes.
     static constexpr double timeAxisHeight = 32.0;
+    // Plot height below which an indicator pane is left out: room for its
+    // top and bottom price labels and a text line between them.
+    static constexpr double minimumIndicatorPlotHeight = 40.0;
 
     QdDocumentClass();
     QdDocumentClass(const QdDocumentClass &) = delete;
@@ -54,7 +57,10 @@ public:
     void runTimeLayout(QdPaintContextClass &context);
     void runLayout(QdPaintContextClass &context);
     // Divides the context's plotRect (the whole widget during layout) among
-    // the panes by weight and sets each pane's rect and plotRect.
+    // the panes by weight and sets each pane's rect and plotRect. An
+    // indicator pane whose plot would be lower than
+    // minimumIndicatorPlotHeight is left out (empty rects), the lowest
+    // first, so that no label of a pane runs into another's.
     void layoutAxisPlotRect(QdPaintContextClass &context);
 
     // The margin on the right: room for the sub-scale texts when shown.
@@ -64,7 +70,9 @@ public:
     int timeLabelFormat = 0;
     QdPalette palette;
     std::vector<QdAxisClass> axes;
-    int topMargin = 16;
+    static constexpr int defaultTopMargin = 16;
+    // The chart widget makes it a line of its font when that is taller.
+    int topMargin = defaultTopMargin;
     int leftMargin = 54;
     int rightMargin = 35;
     bool showSubScale = false;

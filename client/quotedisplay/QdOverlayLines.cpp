@@ -28,12 +28,10 @@ Qt::PenStyle penStyle(int style)
 
 } // namespace
 
-void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
-                      const QdOverlayLineItem &item)
+double overlayLineY(const QdOverlayLineMapper &mapper, const QdOverlayLineItem &item)
 {
-    if (!painter || !item.visible || item.text.isEmpty())
-        return;
-    const double ratio = mapper.pixelRatio() > 0.0 ? mapper.pixelRatio() : 1.0;
+    if (!item.visible || item.text.isEmpty())
+        return std::nan("");
     double y;
     if (item.price >= mapper.maxValue())
         y = mapper.valueToY(mapper.maxValue());
@@ -41,9 +39,39 @@ void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
         y = mapper.valueToY(mapper.minValue()) - 0.5;
     else
         y = mapper.valueToY(item.price);
-    // A NaN price compares false both ways and would map to NaN.
+    // A NaN price compares false both ways and maps to NaN.
+    return y;
+}
+
+QSizeF overlayLabelSize(const QFont &font, const QdOverlayLineItem &item)
+{
+    const QFontMetricsF metrics(font);
+    return QSizeF(metrics.horizontalAdvance(item.text) + 2.0, metrics.height() + 2.0);
+}
+
+void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
+                      const QdOverlayLineItem &item)
+{
+    if (!painter)
+        return;
+    const double y = overlayLineY(mapper, item);
     if (!std::isfinite(y))
         return;
+    const QRectF pane = mapper.paneRect();
+    const QSizeF size = overlayLabelSize(painter->font(), item);
+    const double top = size.height() > y - pane.top() ? y : y - size.height();
+    paintOverlayLine(mapper, painter, item, QRectF(QPointF(pane.left() + 1.0, top), size), item.text);
+}
+
+void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
+                      const QdOverlayLineItem &item, const QRectF &labelBox, const QString &text)
+{
+    if (!painter)
+        return;
+    const double y = overlayLineY(mapper, item);
+    if (!std::isfinite(y))
+        return;
+    const double ratio = mapper.pixelRatio() > 0.0 ? mapper.pixelRatio() : 1.0;
     const QRectF pane = mapper.paneRect();
     painter->save();
     QPen pen = linePen(item.lineColor, ratio);
@@ -52,20 +80,16 @@ void paintOverlayLine(const QdOverlayLineMapper &mapper, QPainter *painter,
         pen.setDashPattern(item.dashPattern);
     painter->setPen(pen);
     painter->drawLine(QLineF(pane.left(), y, pane.left() + pane.width(), y));
-
-    const QFontMetricsF metrics(painter->font());
-    const double w = metrics.horizontalAdvance(item.text) + 2.0;
-    const double h = metrics.height() + 2.0;
-    const double top = h > y - pane.top() ? y : y - h;
-    const QRectF box(pane.left() + 1.0, top, w, h);
-    painter->fillRect(box, item.backgroundColor);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(linePen(item.lineColor, ratio));
-    painter->drawRect(box);
-    painter->setPen(linePen(item.textColor, ratio));
-    QTextOption plain;
-    plain.setWrapMode(QTextOption::NoWrap);
-    painter->drawText(box.adjusted(1.0, 1.0, 0.0, 0.0), item.text, plain);
+    if (!labelBox.isEmpty()) {
+        painter->fillRect(labelBox, item.backgroundColor);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(linePen(item.lineColor, ratio));
+        painter->drawRect(labelBox);
+        painter->setPen(linePen(item.textColor, ratio));
+        QTextOption plain;
+        plain.setWrapMode(QTextOption::NoWrap);
+        painter->drawText(labelBox.adjusted(1.0, 1.0, 0.0, 0.0), text, plain);
+    }
     painter->restore();
 }
 

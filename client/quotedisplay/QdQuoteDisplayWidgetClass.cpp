@@ -7,6 +7,7 @@
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,6 @@ constexpr double kBorderGrip = 5.0;
 // Panes closer than this together cannot be resized.
 constexpr int kMinResizeSpan = 60;
 constexpr int kUpperKeep = 35;
-constexpr int kLowerKeep = 25;
 constexpr double kWheelDivisor = -1200.0;
 constexpr double kKeyZoom = 0.1;
 
@@ -74,6 +74,23 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     view.repaint = [this] { update(); };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    fitTitleLine();
+}
+
+void QdQuoteDisplayWidgetClass::fitTitleLine()
+{
+    // A pane's title line holds a whole line of the widget's font, so that
+    // the legends neither leave the widget at the top nor run into the pane
+    // above.
+    view.document.topMargin =
+        std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(QFontMetricsF(font()).height())) + 2);
+}
+
+void QdQuoteDisplayWidgetClass::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        fitTitleLine();
+    QdQuoteDisplayWidget::changeEvent(event);
 }
 
 QdQuoteDisplayWidgetClass::~QdQuoteDisplayWidgetClass() = default;
@@ -446,6 +463,7 @@ void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &o
         baseImage.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toAlignedRect());
     baseTimeLabels.bandWithoutLabels.setDevicePixelRatio(ratio);
     baseTimeLabels.labels = chart.paintBaseTimeLabels();
+    baseTimeLabels.overlayLabels = chart.overlayLabelBoxes();
 }
 
 void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects)
@@ -745,9 +763,13 @@ void QdQuoteDisplayWidgetClass::resizePanes(const QPoint &pos)
         return;
     const int top = int(resizeUpper->rect.top());
     const int bottom = int(resizeLower->rect.bottom());
-    if (bottom - top <= kMinResizeSpan)
+    // A border drag never makes an indicator pane too low to be shown.
+    const int indicatorKeep =
+        view.document.topMargin + int(std::ceil(QdDocumentClass::minimumIndicatorPlotHeight));
+    const int upperKeep = resizeUpper->index == 0 ? kUpperKeep : indicatorKeep;
+    if (bottom - top <= std::max(kMinResizeSpan, upperKeep + indicatorKeep))
         return;
-    const int y = std::clamp(pos.y(), top + kUpperKeep, bottom - kLowerKeep);
+    const int y = std::clamp(pos.y(), top + upperKeep, bottom - indicatorKeep);
     const int64_t sum = int64_t(resizeUpperWeight) + resizeLowerWeight;
     const int d = int((y - view.pressPos.y()) * sum / (bottom - top));
     resizeUpper->weight = resizeUpperWeight + d;

@@ -109,6 +109,7 @@ public:
     std::shared_ptr<QList<QdDrawObjectParam>> getDrawObjects() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
@@ -130,6 +131,7 @@ private:
         std::vector<QRect> cursorRects;
     };
 
+    void fitTitleLine();
     // Paints a whole frame, or only what changed on a device holding kept.
     void paintLayers(QPainter &painter, KeptFrame *kept);
     QdChartPainter::Overlays currentOverlays() const;

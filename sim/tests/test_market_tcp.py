@@ -261,15 +261,56 @@ class LiveSessionTest(unittest.TestCase):
                 self.assertEqual(days[-1]["tradingDay"], reference)
                 *same, live = days[-1]["segmentList"]
                 self.assertEqual(same, fixed[-1]["segmentList"])
-                day = start.year * 10000 + start.month * 100 + start.day
+                begin, _ = reference_data.live_session_of("rb2405")
                 self.assertEqual((live["segmentStartDate"], live["segmentStartTime"]),
-                                 (day, start.hour * 100 + start.minute))
+                                 (reference_data.day_number(begin.date()),
+                                  begin.hour * 100 + begin.minute))
+                self.assertTrue(begin <= start.replace(second=0) < begin + datetime.timedelta(hours=1))
                 later = start + datetime.timedelta(hours=7, minutes=59)
                 self.assertEqual(market_tcp.session_state(later), (market_tcp.WIRE_TRADING, 1))
                 self.assertEqual(market_tcp.trading_day(later), str(reference))
                 # A day chart's second request still reads the earlier days.
                 self.assertEqual(reference_data.segment_days("rb2405", fixed[0]["tradingDay"])[-1],
                                  fixed[0])
+
+    def test_bars_counted_from_the_day_start_open_on_the_wall_clock(self):
+        """Five-minute and hourly bars, counted in trading minutes from the
+        trading day's start as the history's bars are, open at :00/:05 and
+        on the hour in the live session too, for each kind of night."""
+        for start in (datetime.datetime(2026, 12, 14, 19, 58, 12), datetime.datetime(2026, 12, 15, 0, 3)):
+            for key in ("rb2405", "cu2405", "au2405", "jd2405", "IF2402", "T2406"):
+                with self.subTest(start=start, key=key):
+                    reference_data.open_live_session(start)
+                    begin, end = reference_data.live_session_of(key)
+                    self.assertEqual(end, start.replace(second=0) + reference_data.LIVE_SESSION_LENGTH)
+                    regular = reference_data.segments_of_day(key, reference_data.REFERENCE_DAY)
+                    counted = sum(int((b - a).total_seconds()) // 60 for a, b in regular)
+                    for unit in (5, 15, 60):
+                        first_bar = begin + datetime.timedelta(minutes=-counted % unit)
+                        self.assertEqual(first_bar.minute % unit, 0)
+
+    def test_the_history_ends_where_the_pushes_begin(self):
+        start = datetime.datetime(2026, 12, 14, 19, 58, 12)
+        reference_data.open_live_session(start)
+        pushes = start.replace(second=0)
+        begin, _ = reference_data.live_session_of("rb2405")
+        points = reference_data.timeshare("rb2405")
+        last = points[-1]
+        self.assertEqual((last["date"], last["time"]), (20261214, 1957))
+        live = [p for p in points if p["date"] == 20261214]
+        self.assertEqual(len(live), (pushes - begin).seconds // 60)
+        snapshot = reference_data.snapshot("rb2405")
+        self.assertEqual(last["lastPrice"], snapshot["lastPrice"])
+        # Five-minute history: whole bars up to the forming one, which the
+        # first pushes continue.
+        bars = reference_data.minute_bars("rb2405", None, 5, 3)
+        self.assertEqual([(b["startTime"], b["endTime"]) for b in bars], [(1945, 1950), (1950, 1955), (1955, 1958)])
+        # The first push is the minute after the history's last.
+        walk, _, bar = market_tcp.InstrumentRegistry(["rb2405"]).step("rb2405", start)
+        self.assertEqual((bar["hour"], bar["minute"]), (19, 58))
+        self.assertEqual(walk.volume - bar["volume"], snapshot["volume"])
+        reference_data.open_live_session(None)
+        self.assertEqual(reference_data.timeshare("rb2405")[-1]["time"], 1459)
 
     def test_a_pushed_bar_is_the_minute_it_was_traded_in(self):
         registry = market_tcp.InstrumentRegistry(["rb2405"])

@@ -8,11 +8,18 @@ test sees the same answers on every run. Times are China local time (UTC+8);
 "ts" values are milliseconds since the epoch of those local times.
 
 A demo opens the live session (open_live_session): one more session of the
-reference trading day, starting at the minute the simulator starts and
-lasting eight hours, so that the live pushes, stamped with the wall clock,
+reference trading day, so that the live pushes, stamped with the wall clock,
 fall inside a trading session at whatever hour the demo runs, and the
 client's bars go on from the reference day's last ones (a chart's bars never
-step from one trading day into the next).
+step from one trading day into the next). The pushes begin at the minute the
+simulator starts and go on for eight hours. The session itself opens a little
+earlier, at the latest minute whose place in the hour equals the reference
+day's trading minutes before it (modulo 60): a bar of the client, counted in
+trading minutes from the start of its trading day, then opens on the wall
+clock's :00/:05/... (and on the hour, for every period that divides an
+hour) in the live session too. The minutes of the live session before the
+pushes begin are history like the rest of the day (time-share, minute bars,
+the day's range), so that the history ends where the pushes begin.
 """
 
 import datetime
@@ -306,11 +313,15 @@ def _day_prices(key):
     return seed, pre_settlement, open_, last
 
 
-@functools.lru_cache(maxsize=None)
 def _minute_prices(key):
     """(seed, price) of every trading minute of the reference day: a walk of
     whole ticks from the day's open, bent so that the last minute ends at the
     day's last price."""
+    return _minute_prices_until(key, _live_start)
+
+
+@functools.lru_cache(maxsize=None)
+def _minute_prices_until(key, live_start):
     tick = PRODUCT_BY_INSTRUMENT[key]["tick"]
     _, _, open_, last = _day_prices(key)
     minutes = _minutes(key, REFERENCE_DAY)
@@ -375,6 +386,21 @@ def live_session():
     if _live_start is None:
         return None
     return _live_start, _live_start + LIVE_SESSION_LENGTH
+
+
+def live_session_of(key):
+    """(begin, end) of the instrument's live session, or None while it is
+    closed: it ends with the pushes and begins at the latest minute, at or
+    before the first push, that keeps the reference day's trading-minute
+    count in step with the wall clock's minutes of the hour."""
+    session = live_session()
+    if session is None:
+        return None
+    pushes, end = session
+    regular = sum(int((stop - start).total_seconds()) // 60
+                  for start, stop in segments_of_day(key, REFERENCE_DAY))
+    behind = (pushes.hour * 60 + pushes.minute - regular) % 60
+    return pushes - datetime.timedelta(minutes=behind), end
 
 
 def live_trading_day(now):
@@ -455,7 +481,7 @@ def segment_days(key, trading_day=None):
                 "segmentEndTime": end.hour * 100 + end.minute,
             } for start, end in segments_of_day(key, day)],
         })
-    session = live_session()
+    session = live_session_of(key)
     if session is not None and answer[-1]["tradingDay"] == day_number(REFERENCE_DAY):
         start, end = session
         answer[-1]["segmentList"].append({
@@ -536,9 +562,14 @@ def day_bars(key, before_ms, count, weekly=False):
 
 
 def _minutes(key, trading_day):
-    """Every trading minute (start datetimes) of the trading day, in order."""
+    """Every trading minute (start datetimes) of the trading day, in order;
+    the reference day's go on into its live session up to the first push."""
+    spans = list(segments_of_day(key, trading_day))
+    live = live_session_of(key) if trading_day == REFERENCE_DAY else None
+    if live is not None:
+        spans.append((live[0], _live_start))
     minutes = []
-    for start, end in segments_of_day(key, trading_day):
+    for start, end in spans:
         moment = start
         while moment < end:
             minutes.append(moment)

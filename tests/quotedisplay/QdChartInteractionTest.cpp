@@ -204,7 +204,9 @@ TEST(QdChartInteraction, PaneBorderStopsShortOfThePaneEdges)
         int target;
         int stop;
     };
-    for (const Case &c : {Case{top - 50, top + 35}, Case{bottom + 50, bottom - 25}}) {
+    // The lower pane keeps room for its title line and its labels.
+    const int lowest = bottom - rig.view().document.topMargin - int(QdDocumentClass::minimumIndicatorPlotHeight);
+    for (const Case &c : {Case{top - 50, top + 35}, Case{bottom + 50, lowest}}) {
         upper.weight = 300000;
         lower.weight = 100000;
         rig.view().relayout();

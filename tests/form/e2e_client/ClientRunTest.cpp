@@ -3,6 +3,12 @@
 
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
+#include "form/market/QuoteForm.h"
+#include "form/market/StackedWidgetShowType.h"
+#include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "form/trade/FrameEx.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/OrderConfirmDialog.h"
@@ -528,6 +534,35 @@ protected:
         shoot(QStringLiteral("client-1920x1080-docked.png"));
         ASSERT_TRUE(sized(QSize(1017, 800)));
         shoot(QStringLiteral("client-1017x800-docked.png"));
+        // The K-line chart of the instrument just bought, with its position
+        // line, once live quotes have added to its bars.
+        // "切换期货报价" turns the workspace's empty dock into a quote list.
+        QPushButton *futures = nullptr;
+        for (QPushButton *button : form.findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == QStringLiteral("切换期货报价"))
+                futures = button;
+        }
+        ASSERT_NE(futures, nullptr);
+        clickCentre(futures);
+        QuoteForm *quotes = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QuoteForm *candidate : form.findChildren<QuoteForm *>()) {
+                if (candidate->isVisible() && candidate->chartWindow)
+                    quotes = candidate;
+            }
+            return quotes != nullptr;
+        }, kLimitMs));
+        quotes->showInstrument(QStringLiteral("m2405"), 5, StackedWidgetShowType_KLine);
+        QdDisplayManagerWidget *chart = quotes->chartWindow;
+        ASSERT_TRUE(waitFor([&] { return !chart->isLoading() && chart->kLineList()->getCount() > 0; }, kLimitMs));
+        const int historyMinutes = chart->trendList()->getCount();
+        ASSERT_TRUE(waitFor([&] { return chart->trendList()->getCount() > historyMinutes; }, kLimitMs));
+        const QSize docked = chart->currentControl()->getWidget()->size();
+        RecordProperty("dockedChartHeight", docked.height());
+        shoot(QStringLiteral("client-1017x800-docked-chart.png"));
+        clickCentre(form.inputOrderForm()->findChild<QPushButton *>(QStringLiteral("btnFloat")));
+        ASSERT_TRUE(sized(QSize(1920, 1080)));
+        shoot(QStringLiteral("client-1920x1080-chart.png"));
     }
 
     void closeClient(MainForm &form)

@@ -1,5 +1,7 @@
 #include "form/market/QuoteDisplay/QdBarMerger.h"
 
+#include "form/market/QuoteDisplay/QdBarGrid.h"
+
 #include "message/market/HttpCommUtil.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/sinalKlineData.h"
@@ -48,15 +50,10 @@ const QMap<QDateTime, MinuteVolume> &QdBarMerger::minuteVolumes() const
 void QdBarMerger::clear()
 {
     volumes.clear();
-}
-
-QDateTime QdBarMerger::nextBarEnd(QdTimeScale &timeScale, const QDateTime &time, int period)
-{
-    if (period == 10080)
-        return time.addDays(7);
-    if (period == 1440)
-        return time.addDays(1);
-    return timeScale.addTradingSecs(time, period * 60);
+    kLineCount = LiveCount();
+    trendCount = LiveCount();
+    lastCumulative = -1;
+    dayOfQuote = QuoteDay();
 }
 
 QDateTime QdBarMerger::compactDateTime(int date, int hhmm)
@@ -90,31 +87,11 @@ QDateTime QdBarMerger::pushStart(const sinalKlineData &bar)
                                                   QTime(bar.hour, bar.minute, 0));
 }
 
-bool QdBarMerger::stepTo(QdBarList &bars, int step, const QDateTime &time, bool inclusive,
-                         const char *fillerText, QdBarType &newBar)
-{
-    if (bars.getCount() == 0)
-        return false;
-    QdBarType last = bars.getLastBar();
-    for (;;) {
-        const QDateTime next = nextBarEnd(*timeScale, last.endTime, step);
-        if (next == last.endTime || !timeScale->contains(next))
-            return false;
-        QdBarType bar = last;
-        bar.startTime = last.endTime;
-        bar.endTime = next;
-        if (inclusive ? time <= next : time < next) {
-            newBar = bar;
-            return true;
-        }
-        bar.open = bar.high = bar.low = bar.close = last.close;
-        bar.volume = 0;
-        bars.UpdateBar(bar);
-        qDebug().noquote() << fillerText << bar.startTime.toString() << "-"
-                           << bar.endTime.toString();
-        last = bar;
-    }
-}
+namespace {
+
+constexpr int kWeekPeriod = 10080;
+
+} // namespace
 
 void QdBarMerger::takePushedPrices(const sinalKlineData &k, QdBarType &bar)
 {
@@ -124,6 +101,273 @@ void QdBarMerger::takePushedPrices(const sinalKlineData &k, QdBarType &bar)
     bar.close = k.close;
     bar.volume = k.volume;
     bar.openInterest = std::max(k.oi, 0);
+}
+
+QdBarMerger::QuoteVolume QdBarMerger::quoteVolume(const InstrumentQuoteModel &quote, int tradingDay,
+                                                  const InstrumentQuoteModel &previous, int previousDay)
+{
+    QuoteVolume volume;
+    // An absent count (below 0) says nothing about the traded volume.
+    if (quote.volume < 0)
+        return volume;
+    volume.cumulative = quote.volume;
+    volume.opening = quote.volume;
+    if (previous.instrumentID != quote.instrumentID || previous.volume < 0)
+        return volume;
+    if (previousDay != 0 && previousDay != tradingDay) {
+        // The day's count starts again: all of it is the new day's.
+        volume.opening = 0;
+        volume.traded = quote.volume;
+    } else if (quote.volume >= previous.volume) {
+        volume.opening = previous.volume;
+        volume.traded = quote.volume - previous.volume;
+    } else {
+        // Older than what is already counted (a late quote, or a snapshot
+        // read after it): its prices count, its volume does not.
+        volume.cumulative = -1;
+        volume.opening = -1;
+    }
+    return volume;
+}
+
+int QdBarMerger::tradingDayOf(const InstrumentQuoteModel &quote, const QDateTime &time)
+{
+    // Quotes come one after the other: the previous one is mostly the
+    // quote merged last.
+    if (quote.updateTime != dayOfQuote.updateTime || quote.date != dayOfQuote.date) {
+        const QDateTime at = time.isValid() ? time : quoteTime(quote);
+        dayOfQuote = QuoteDay{quote.date, quote.updateTime, at.isValid() ? timeScale->getTradingDay(at) : 0};
+    }
+    return dayOfQuote.tradingDay;
+}
+
+int QdBarMerger::barDay(LiveCount &count, const QDateTime &start)
+{
+    if (count.dayOf != start) {
+        count.dayOf = start;
+        count.day = timeScale->getTradingDay(start);
+    }
+    return count.day;
+}
+
+bool QdBarMerger::lastBarHolds(const QdBarList &bars, LiveCount &count, int step, const QDateTime &time,
+                               int tradingDay)
+{
+    const QdBarType &last = bars.getLastBar();
+    if (time < last.startTime)
+        return false;
+    if (step == kWeekPeriod)
+        return time < last.endTime;
+    if (tradingDay != barDay(count, last.startTime))
+        return false;
+    if (time < last.endTime)
+        return true;
+    const QdBarGrid::Span span = QdBarGrid::barAt(*timeScale, time, step);
+    return span.isValid() && span.start <= last.startTime;
+}
+
+bool QdBarMerger::openBar(QdBarList &bars, int step, const QDateTime &time, const char *fillerText,
+                          QdBarType &newBar)
+{
+    const QdBarGrid::Span span = QdBarGrid::barAt(*timeScale, time, step);
+    QdBarType last = bars.getLastBar();
+    if (!span.isValid() || time < last.endTime)
+        return false;
+    QDateTime next = QdBarGrid::sessionTime(*timeScale, last.endTime);
+    // Fillers stand for minutes of the same trading day without trades; a
+    // day never fills in the one before it.
+    const bool sameDay = step != kWeekPeriod && timeScale->contains(next) &&
+                         timeScale->getTradingDay(next) == span.tradingDay;
+    while (sameDay && next < span.start) {
+        const QdBarGrid::Span filler = QdBarGrid::barAt(*timeScale, next, step);
+        if (!filler.isValid() || filler.end <= next)
+            break;
+        QdBarType bar = last;
+        bar.startTime = next;
+        bar.endTime = filler.end;
+        bar.open = bar.high = bar.low = bar.close = last.close;
+        bar.volume = 0;
+        bars.UpdateBar(bar);
+        qDebug().noquote() << fillerText << bar.startTime.toString() << "-" << bar.endTime.toString();
+        last = bar;
+        next = QdBarGrid::sessionTime(*timeScale, filler.end);
+    }
+    newBar = last;
+    // A last bar that ended inside the period's bar (history cut to other
+    // boundaries) leaves the new one the rest of it.
+    newBar.startTime = sameDay && next > span.start ? next : span.start;
+    newBar.endTime = span.end;
+    return newBar.startTime < newBar.endTime;
+}
+
+void QdBarMerger::countVolume(LiveCount &count, QdBarType &bar, const QuoteVolume &volume)
+{
+    if (volume.cumulative < 0)
+        return;
+    if (count.barStart != bar.startTime) {
+        // The first quote to meet a bar that history wrote: the bar holds
+        // what was traded up to the quote before this one.
+        count.barStart = bar.startTime;
+        count.base = std::max<qint64>(0, volume.opening - qint64(bar.volume));
+    }
+    bar.volume = double(std::max<qint64>(0, volume.cumulative - count.base));
+}
+
+void QdBarMerger::rebase(LiveCount &count, const QdBarType &bar) const
+{
+    if (lastCumulative < 0) {
+        count.barStart = QDateTime();
+        return;
+    }
+    count.barStart = bar.startTime;
+    count.base = lastCumulative - qint64(bar.volume);
+}
+
+int QdBarMerger::mergeQuoteInto(QdBarList &bars, LiveCount &count, int step, bool trend, const QDateTime &time,
+                                int tradingDay, const InstrumentQuoteModel &quote, const QuoteVolume &volume)
+{
+    if (bars.getCount() == 0)
+        return NothingChanged;
+    const double price = quote.lastPrice;
+    const int changed = trend ? TrendChanged : KLineChanged;
+    if (lastBarHolds(bars, count, step, time, tradingDay)) {
+        QdBarType last = bars.getLastBar();
+        bool dirty = false;
+        const auto set = [&dirty](double &field, double value) {
+            if (field != value) {
+                field = value;
+                dirty = true;
+            }
+        };
+        set(last.close, price);
+        if (price > last.high)
+            set(last.high, price);
+        if (price < last.low && price > 0)
+            set(last.low, price);
+        const double before = last.volume;
+        countVolume(count, last, volume);
+        const double added = last.volume - before;
+        if (added != 0) {
+            dirty = true;
+            if (trend && last.average > 0) {
+                const double turnover = last.turnover + added * last.open;
+                last.average = nextAverage(turnover, last.turnover, last.average, added);
+                last.turnover = turnover;
+            }
+        }
+        if (quote.openInterest >= 0)
+            set(last.openInterest, quote.openInterest);
+        // The bar reaches to its period's end (a day bar over a session
+        // added after history was read).
+        if (step != kWeekPeriod && time >= last.endTime) {
+            last.endTime = QdBarGrid::barAt(*timeScale, time, step).end;
+            dirty = true;
+        }
+        if (!dirty)
+            return NothingChanged;
+        bars.UpdateBar(last);
+        return changed;
+    }
+    if (time < bars.getLastBar().endTime)
+        return NothingChanged;
+    const QdBarType last = bars.getLastBar();
+    QdBarType bar;
+    if (!timeScale->contains(time) ||
+        !openBar(bars, step, time, trend ? "新增分时线2：" : "新增K线2：", bar))
+        return OutsideSessions;
+    bar.open = bar.high = bar.low = bar.close = price;
+    bar.openInterest = std::max(quote.openInterest, 0);
+    bar.volume = 0;
+    count = LiveCount{bar.startTime, volume.opening >= 0 ? volume.opening : volume.cumulative};
+    countVolume(count, bar, volume);
+    if (!trend) {
+        bar.average = price;
+        bar.turnover = 0;
+    } else {
+        if (timeScale->getTradingDay(bar.startTime) != timeScale->getTradingDay(last.startTime)) {
+            // The day's average starts again with the day.
+            bar.turnover = 0;
+            bar.average = price;
+        }
+        const double turnover = bar.turnover + bar.volume * price;
+        bar.average = nextAverage(turnover, bar.turnover, bar.average, bar.volume);
+        bar.turnover = turnover;
+    }
+    bars.UpdateBar(bar);
+    return changed;
+}
+
+int QdBarMerger::mergeQuote(const QString &shownId, const InstrumentQuoteModel &quote,
+                            const InstrumentQuoteModel &previous)
+{
+    if (quote.instrumentID.isEmpty() || quote.instrumentID != shownId)
+        return NothingChanged;
+    const QDateTime time = quoteTime(quote);
+    const QDateTime minute = wholeMinute(time);
+    // The previous quote first: mostly the one merged last, whose day is
+    // still known.
+    const int previousDay = previous.instrumentID == quote.instrumentID ? tradingDayOf(previous, QDateTime()) : 0;
+    const int tradingDay = tradingDayOf(quote, time);
+    const QuoteVolume volume = quoteVolume(quote, tradingDay, previous, previousDay);
+    MinuteVolume &entry = volumes[minute];
+    if (entry.minute.isNull())
+        entry = MinuteVolume{minute, volume.traded};
+    else
+        entry.volume += volume.traded;
+
+    const int changed = mergeQuoteInto(*kLineBars, kLineCount, period, false, time, tradingDay, quote, volume) |
+                        mergeQuoteInto(*trendBars, trendCount, 1, true, time, tradingDay, quote, volume);
+    if (volume.cumulative >= 0)
+        lastCumulative = volume.cumulative;
+    return changed;
+}
+
+int QdBarMerger::mergeNewPush(const sinalKlineData &k, const QDateTime &start)
+{
+    int changed = NothingChanged;
+    const auto merge = [&](QdBarList &bars, LiveCount &count, int step, bool trend, const char *fillerText) {
+        if (bars.getCount() == 0)
+            return;
+        const QdBarType last = bars.getLastBar();
+        QdBarType bar;
+        if (lastBarHolds(bars, count, step, start, timeScale->getTradingDay(start))) {
+            // The push's minute lies in the period's bar the last bar began
+            // and no quote counted it: it adds to that bar.
+            if (start < last.endTime)
+                return;
+            bar = last;
+            bar.volume += k.volume;
+            bar.high = std::max(k.high, float(bar.high));
+            bar.low = std::min(k.low, float(bar.low));
+            bar.close = k.close;
+            bar.openInterest = std::max(k.oi, 0);
+            bar.endTime = QdBarGrid::barAt(*timeScale, start, step).end;
+        } else if (start >= last.endTime && openBar(bars, step, start, fillerText, bar)) {
+            const QDateTime opened = bar.startTime;
+            takePushedPrices(k, bar);
+            if (!trend) {
+                bar.turnover = 0;
+                bar.average = k.close;
+            } else {
+                // The day's average starts again with the day.
+                const bool newDay = timeScale->getTradingDay(opened) != timeScale->getTradingDay(last.startTime);
+                const double previousTurnover = newDay ? 0.0 : last.turnover;
+                const double previousAverage = newDay ? double(k.close) : last.average;
+                bar.turnover = previousTurnover + k.volume * double(k.open);
+                bar.average = nextAverage(bar.turnover, previousTurnover, previousAverage, k.volume);
+            }
+        } else {
+            if (start >= last.endTime)
+                changed |= OutsideSessions;
+            return;
+        }
+        bars.UpdateBar(bar);
+        rebase(count, bar);
+        changed |= trend ? TrendChanged : KLineChanged;
+    };
+    merge(*kLineBars, kLineCount, period, false, "新增K线2：");
+    merge(*trendBars, trendCount, 1, true, "新增分时图2：");
+    return changed;
 }
 
 int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
@@ -137,55 +381,40 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
     if (k.close < k.low || k.close > k.high || k.close < 0)
         qDebug() << "行情异常";
 
-    int changed = NothingChanged;
     MinuteVolume &entry = volumes[start];
-    if (entry.minute.isNull()) {
-        QdBarType bar;
-        if (kLineBars->getCount() > 0 && start >= kLineBars->getLastBar().endTime) {
-            if (stepTo(*kLineBars, period, end, true, "新增K线2：", bar)) {
-                takePushedPrices(k, bar);
-                bar.turnover = 0;
-                bar.average = k.close;
-                kLineBars->UpdateBar(bar);
-                changed |= KLineChanged;
-            } else {
-                changed |= OutsideSessions;
-            }
-        }
-        if (trendBars->getCount() > 0 && start >= trendBars->getLastBar().endTime) {
-            const QdBarType last = trendBars->getLastBar();
-            if (stepTo(*trendBars, 1, end, true, "新增分时图2：", bar)) {
-                takePushedPrices(k, bar);
-                bar.turnover = last.turnover + k.volume * double(k.open);
-                bar.average = nextAverage(bar.turnover, last.turnover, last.average, k.volume);
-                trendBars->UpdateBar(bar);
-                changed |= TrendChanged;
-            } else {
-                changed |= OutsideSessions;
-            }
-        }
-        return changed;
-    }
+    if (entry.minute.isNull())
+        return mergeNewPush(k, start);
 
+    // The push's volume replaces what quotes counted for its minute; the
+    // entry keeps the pushed volume, so that quotes and pushes later in the
+    // same minute add only what is new.
     const int delta = k.volume - entry.volume;
+    entry.volume = k.volume;
+    int changed = NothingChanged;
     if (QdBarType *found = trendBars->getBar(start)) {
         QdBarType bar = *found;
+        const bool live = found == &(*trendBars)[trendBars->getCount() - 1];
         const double price = k.settlement > 0 ? k.settlement : k.close;
-        bar.volume += delta;
+        const double before = bar.volume;
+        bar.volume = std::max(0.0, bar.volume + delta);
         bar.open = price;
         bar.close = k.close;
         bar.high = std::max(k.high, float(bar.high));
         bar.low = std::min(k.low, float(bar.low));
         bar.openInterest = k.oi;
-        const double turnover = bar.turnover + delta * price;
-        bar.average = nextAverage(turnover, bar.turnover, bar.average, delta);
+        const double added = bar.volume - before;
+        const double turnover = bar.turnover + added * price;
+        bar.average = nextAverage(turnover, bar.turnover, bar.average, added);
         bar.turnover = turnover;
         trendBars->UpdateBar(bar);
+        if (live)
+            rebase(trendCount, bar);
         changed |= TrendChanged;
     }
     if (QdBarType *found = kLineBars->getBar(start)) {
         QdBarType bar = *found;
-        bar.volume += delta;
+        const bool live = found == &(*kLineBars)[kLineBars->getCount() - 1];
+        bar.volume = std::max(0.0, bar.volume + delta);
         bar.high = std::max(k.high, float(bar.high));
         bar.low = std::min(k.low, float(bar.low));
         if (end == bar.endTime) {
@@ -195,88 +424,10 @@ int QdBarMerger::mergeKLine(const QString &shownId, const sinalKlineData &k)
         if (start == bar.startTime)
             bar.open = k.open;
         kLineBars->UpdateBar(bar);
+        if (live)
+            rebase(kLineCount, bar);
         changed |= KLineChanged;
     }
-    volumes.remove(start);
-    return changed;
-}
-
-int QdBarMerger::mergeQuote(const QString &shownId, const InstrumentQuoteModel &quote,
-                            const InstrumentQuoteModel &previous)
-{
-    if (quote.instrumentID.isEmpty() || quote.instrumentID != shownId)
-        return NothingChanged;
-    const QDateTime time = quoteTime(quote);
-    const QDateTime minute = wholeMinute(time);
-    // An absent count (below 0) on either side says nothing about the traded volume.
-    const int delta = previous.instrumentID == quote.instrumentID && quote.volume >= 0 &&
-                              previous.volume >= 0
-                          ? quote.volume - previous.volume
-                          : 0;
-    MinuteVolume &entry = volumes[minute];
-    if (entry.minute.isNull())
-        entry = MinuteVolume{minute, delta};
-    else
-        entry.volume += delta;
-
-    const double price = quote.lastPrice;
-    int changed = NothingChanged;
-    const auto merge = [&](QdBarList &bars, int step, bool trend, const char *fillerText) {
-        if (bars.getCount() == 0)
-            return false;
-        QdBarType last = bars.getLastBar();
-        if (last.startTime <= time && time < last.endTime) {
-            bool dirty = false;
-            if (last.close != price) {
-                last.close = price;
-                dirty = true;
-            }
-            if (price > last.high) {
-                last.high = price;
-                dirty = true;
-            }
-            if (price < last.low && price > 0) {
-                last.low = price;
-                dirty = true;
-            }
-            if (delta != 0) {
-                if (trend && last.average > 0) {
-                    const double turnover = last.turnover + delta * last.open;
-                    last.average = nextAverage(turnover, last.turnover, last.average, delta);
-                    last.turnover = turnover;
-                }
-                last.volume += delta;
-                dirty = true;
-            }
-            if (quote.openInterest >= 0 && last.openInterest != quote.openInterest) {
-                last.openInterest = quote.openInterest;
-                dirty = true;
-            }
-            if (dirty)
-                bars.UpdateBar(last);
-            return dirty;
-        }
-        if (time < last.endTime)
-            return false;
-        QdBarType bar;
-        if (!timeScale->contains(time) || !stepTo(bars, step, time, true, fillerText, bar)) {
-            changed |= OutsideSessions;
-            return false;
-        }
-        bar.open = bar.high = bar.low = bar.close = price;
-        bar.volume = 0;
-        bar.openInterest = std::max(quote.openInterest, 0);
-        if (!trend) {
-            bar.average = price;
-            bar.turnover = 0;
-        }
-        bars.UpdateBar(bar);
-        return true;
-    };
-    if (merge(*kLineBars, period, false, "新增K线2："))
-        changed |= KLineChanged;
-    if (merge(*trendBars, 1, true, "新增分时线2："))
-        changed |= TrendChanged;
     return changed;
 }
 
@@ -297,12 +448,12 @@ bool QdBarMerger::applyPartialBar(const PartialBar &partial)
         kLineBars->UpdateBar(bar);
         return true;
     }
-    const QDateTime end = nextBarEnd(*timeScale, partial.start, period);
-    if (!timeScale->contains(end))
+    const QdBarGrid::Span span = QdBarGrid::barAt(*timeScale, partial.start, period);
+    if (!span.isValid())
         return false;
     QdBarType bar;
     bar.startTime = partial.start;
-    bar.endTime = end;
+    bar.endTime = span.end;
     bar.open = partial.open;
     bar.high = partial.high;
     bar.low = partial.low;

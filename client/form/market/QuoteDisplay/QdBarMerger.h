@@ -22,6 +22,11 @@ class QdTimeScale;
 // time-share list, with the per-minute ledger that reconciles the volume
 // counted from quotes with the volume a K-line push reports. Holds the same
 // lists and time scale as the window's charts; GUI thread only.
+//
+// A live bar lies where QdBarGrid puts the period's bars, and its volume is
+// the trading day's cumulative volume (the quotes') less that at the bar's
+// start, never below 0; a new trading day counts from 0 again. A quote or a
+// push only goes into the last bar when both lie on the same trading day.
 class QdBarMerger
 {
 public:
@@ -58,9 +63,6 @@ public:
     // false when its bar would end outside the trading sessions.
     bool applyPartialBar(const PartialBar &partial);
 
-    // End of the bar that starts at time in a list stepping by period minutes.
-    static QDateTime nextBarEnd(QuoteDisplay::QdTimeScale &timeScale, const QDateTime &time,
-                                int period);
     // Day yyyymmdd and time hhmm of a push or history record, exchange time.
     static QDateTime compactDateTime(int date, int hhmm);
     // The quote's date and its update time HHMMSS written without leading
@@ -79,18 +81,77 @@ public:
     void clear();
 
 private:
+    // The cumulative volume at the start of the live (last) bar of a list,
+    // which the bar's volume counts from; unknown until a quote meets the
+    // bar. barStart tells whether the last bar is still the one counted.
+    struct LiveCount
+    {
+        QDateTime barStart;
+        qint64 base = 0;
+        // The trading day of the bar that starts at dayOf.
+        QDateTime dayOf;
+        int day = 0;
+    };
+
+    // The trading day of the quote with this date and update time.
+    struct QuoteDay
+    {
+        QString date;
+        int updateTime = -1;
+        int tradingDay = 0;
+    };
+
+    // What a quote tells of the day's volume.
+    struct QuoteVolume
+    {
+        qint64 cumulative = -1;
+        // The cumulative volume the quote's own trades are counted from:
+        // the previous quote's, 0 on a new trading day, or the quote's own
+        // when the previous one says nothing.
+        qint64 opening = -1;
+        // The quote's own traded volume, for the per-minute ledger.
+        int traded = 0;
+    };
+
+    static QuoteVolume quoteVolume(const InstrumentQuoteModel &quote, int tradingDay,
+                                   const InstrumentQuoteModel &previous, int previousDay);
+    // 0 for a quote without a usable time; time, when valid, is the
+    // quote's own, already read.
+    int tradingDayOf(const InstrumentQuoteModel &quote, const QDateTime &time);
+    int barDay(LiveCount &count, const QDateTime &start);
+    // Whether the list's last bar takes the time of the trading day: same
+    // trading day, and the time inside the bar or inside the period's bar
+    // the last bar begins.
+    bool lastBarHolds(const QuoteDisplay::QdBarList &bars, LiveCount &count, int step, const QDateTime &time,
+                      int tradingDay);
+    // Opens the bar of the period that holds time after the last bar,
+    // writing fillers at the last close over the bars of that trading day
+    // in between; returns the new bar (prices of the last bar) to be filled
+    // in and written, or false when time lies outside the sessions or not
+    // after the last bar.
+    bool openBar(QuoteDisplay::QdBarList &bars, int step, const QDateTime &time, const char *fillerText,
+                 QuoteDisplay::QdBarType &newBar);
+    // The live bar's volume from the day's cumulative volume.
+    static void countVolume(LiveCount &count, QuoteDisplay::QdBarType &bar, const QuoteVolume &volume);
+    // Re-bases the count after a push changed the live bar's volume, so the
+    // next quote keeps the change.
+    void rebase(LiveCount &count, const QuoteDisplay::QdBarType &bar) const;
     // A new bar opened by a pushed bar takes its prices, volume and open
     // interest (never below 0).
     static void takePushedPrices(const sinalKlineData &k, QuoteDisplay::QdBarType &bar);
-    // Steps from the last bar to the bar that holds time, writing fillers at
-    // the last close; returns the last bar's data for the new bar or false
-    // when stepping stops (no advance, outside the sessions, empty list).
-    bool stepTo(QuoteDisplay::QdBarList &bars, int period, const QDateTime &time, bool inclusive,
-                const char *fillerText, QuoteDisplay::QdBarType &newBar);
+    int mergeQuoteInto(QuoteDisplay::QdBarList &bars, LiveCount &count, int step, bool trend,
+                       const QDateTime &time, int tradingDay, const InstrumentQuoteModel &quote,
+                       const QuoteVolume &volume);
+    int mergeNewPush(const sinalKlineData &k, const QDateTime &start);
 
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QMap<QDateTime, MinuteVolume> volumes;
+    LiveCount kLineCount;
+    LiveCount trendCount;
+    // The latest quote's cumulative volume, -1 before any.
+    qint64 lastCumulative = -1;
+    QuoteDay dayOfQuote;
     int period = 5;
 };

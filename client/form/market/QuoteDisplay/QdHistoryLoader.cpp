@@ -1,5 +1,6 @@
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
 
+#include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "quotedisplay/QdTimeScale.h"
 
@@ -27,7 +28,7 @@ bool QdHistoryLoader::barOf(const KLineModel &record, QuoteDisplay::QdTimeScale 
     if (!timeScale.contains(start))
         return false;
     const QDateTime end = record.fin ? QdBarMerger::compactDateTime(record.endDate, record.endTime)
-                                     : QdBarMerger::nextBarEnd(timeScale, start, period);
+                                     : QdBarGrid::barAt(timeScale, start, period).end;
     if (!timeScale.contains(end))
         return false;
     bar.startTime = start;

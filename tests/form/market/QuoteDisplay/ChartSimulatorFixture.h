@@ -19,7 +19,7 @@ protected:
     {
         if (!MarketSimulatorProcess::pythonAvailable())
             GTEST_SKIP() << "python3 is not installed";
-        ASSERT_TRUE(simulator.start()) << simulator.errorText().toStdString();
+        ASSERT_TRUE(simulator.start(simulatorArguments())) << simulator.errorText().toStdString();
         savedInner = currentInnerMarketServer;
         currentInnerMarketServer.IP = "127.0.0.1";
         currentInnerMarketServer.HttpPort = simulator.marketPort();
@@ -32,6 +32,8 @@ protected:
         currentInnerMarketServer = savedInner;
         HttpCommUtil::setRequestTimeoutMs(40000);
     }
+
+    virtual QStringList simulatorArguments() const { return {}; }
 
     // Bodies of the requests to one endpoint, in order.
     QList<QJsonObject> bodiesTo(const QString &endpoint) const

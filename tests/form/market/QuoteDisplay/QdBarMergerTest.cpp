@@ -1,5 +1,7 @@
 #include "form/market/QuoteDisplay/QdBarMerger.h"
 
+#include "form/market/QuoteDisplay/QdBarGrid.h"
+
 #include "model/InstrumentQuoteModel.h"
 #include "model/sinalKlineData.h"
 #include "quotedisplay/QdBarList.h"
@@ -67,6 +69,15 @@ sinalKlineData push(const QString &id, const QDateTime &start, const QDateTime &
     return k;
 }
 
+// "hh:mm-hh:mm" per bar, readable in a failure.
+QStringList spans(const QdBarList &bars)
+{
+    QStringList out;
+    for (const QdBarType &b : bars)
+        out << b.startTime.toString("hh:mm") + "-" + b.endTime.toString("hh:mm");
+    return out;
+}
+
 // Morning sessions of a domestic futures day, with the 10:15-10:30 break.
 class QdBarMergerTest : public ::testing::Test
 {
@@ -77,15 +88,6 @@ protected:
     {
         timeScale->addSegments({QdTimeSegment{at(9, 0), at(10, 15), 20261214},
                                 QdTimeSegment{at(10, 30), at(11, 30), 20261214}});
-    }
-
-    // "hh:mm-hh:mm" per bar, readable in a failure.
-    static QStringList spans(const QdBarList &bars)
-    {
-        QStringList out;
-        for (const QdBarType &b : bars)
-            out << b.startTime.toString("hh:mm") + "-" + b.endTime.toString("hh:mm");
-        return out;
     }
 
     const QString id = QStringLiteral("rb2705");
@@ -137,13 +139,14 @@ TEST_F(QdBarMergerTest, QuoteAfterGapWritesFillersThenItsBar)
     const InstrumentQuoteModel previous = quote(id, 100459, 3500, 100);
     EXPECT_EQ(merger.mergeQuote(id, quote(id, 103100, 3510, 104), previous),
               QdBarMerger::KLineChanged);
-    // Fillers at the last close up to the break; the bar from 10:15 spans
-    // the break, its five trading minutes ending at 10:35.
-    EXPECT_EQ(spans(*kLine), QStringList({"10:00-10:05", "10:05-10:10", "10:10-10:15", "10:15-10:35"}));
+    // Fillers at the last close up to the break; the quote's bar opens at
+    // 10:30, where the day's five-minute bars begin after the break, and
+    // holds what was traded since the quote before.
+    EXPECT_EQ(spans(*kLine), QStringList({"10:00-10:05", "10:05-10:10", "10:10-10:15", "10:30-10:35"}));
     EXPECT_DOUBLE_EQ((*kLine)[1].close, 3500);
     EXPECT_DOUBLE_EQ((*kLine)[1].volume, 0);
     EXPECT_DOUBLE_EQ((*kLine)[3].close, 3510);
-    EXPECT_DOUBLE_EQ((*kLine)[3].volume, 0);
+    EXPECT_DOUBLE_EQ((*kLine)[3].volume, 4);
     EXPECT_EQ(merger.minuteVolumes().value(at(10, 31)).volume, 4);
 }
 
@@ -211,13 +214,20 @@ TEST_F(QdBarMergerTest, PushReplacesCountedVolume)
     EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 150);
     EXPECT_DOUBLE_EQ(trend->getLastBar().volume, 150);
     EXPECT_FALSE(std::isnan(trend->getLastBar().average));
-    EXPECT_FALSE(merger.minuteVolumes().contains(at(10, 31)));
+    EXPECT_EQ(merger.minuteVolumes().value(at(10, 31)).volume, 150);
 
-    // The same minute again: no quote counted it, and it lies before the last bar's end.
-    EXPECT_EQ(merger.mergeKLine(id, push(id, at(10, 31), at(10, 32), 3500, 150)) &
-                  QdBarMerger::KLineChanged,
-              0);
+    // The same minute pushed again, and again after a quote traded 5 more
+    // and the push says 160: the bars hold what the pushes say, never the
+    // volume twice.
+    merger.mergeKLine(id, push(id, at(10, 31), at(10, 32), 3500, 150));
     EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 150);
+    merger.mergeQuote(id, quote(id, 103130, 3500, 1125), quote(id, 103110, 3500, 1120));
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 155);
+    merger.mergeKLine(id, push(id, at(10, 31), at(10, 32), 3500, 160));
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 160);
+    EXPECT_DOUBLE_EQ(trend->getLastBar().volume, 160);
+    merger.mergeQuote(id, quote(id, 103140, 3500, 1126), quote(id, 103130, 3500, 1125));
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 161);
 }
 
 TEST_F(QdBarMergerTest, PushTwoBarsAheadGetsOneFiller)
@@ -253,6 +263,137 @@ TEST_F(QdBarMergerTest, PushIgnoredForOtherInstrumentOrEmptySpan)
     EXPECT_EQ(merger.mergeKLine(id, push(id, at(9, 5), at(9, 5), 1, 1)),
               QdBarMerger::NothingChanged);
     EXPECT_EQ(kLine->getCount(), 1);
+}
+
+// Two trading days of a product with a night session: the day's count of
+// volume starts again at 21:00, and no live bar reaches back into the day
+// before.
+class QdBarMergerDayChangeTest : public ::testing::Test
+{
+protected:
+    QdBarMergerDayChangeTest()
+        : timeScale(QdTimeScale::Create()), kLine(std::make_shared<QdBarList>()),
+          trend(std::make_shared<QdBarList>()), merger(timeScale, kLine, trend)
+    {
+        for (int tradingDay : {20261214, 20261215}) {
+            const QDate d(tradingDay / 10000, tradingDay / 100 % 100, tradingDay % 100);
+            const auto on = [](const QDate &date, int h, int m) {
+                return QuoteDisplay::QdExchangeTime::dateTime(date, QTime(h, m));
+            };
+            timeScale->addSegments({QdTimeSegment{on(d.addDays(-1), 21, 0), on(d.addDays(-1), 23, 0), tradingDay},
+                                    QdTimeSegment{on(d, 9, 0), on(d, 10, 15), tradingDay},
+                                    QdTimeSegment{on(d, 10, 30), on(d, 11, 30), tradingDay},
+                                    QdTimeSegment{on(d, 13, 30), on(d, 15, 0), tradingDay}});
+        }
+        kLine->UpdateBar(bar(at(14, 55), at(15, 0), 3500, 500));
+        trend->UpdateBar(bar(at(14, 59), at(15, 0), 3500, 50, 3490, 3490 * 900.0));
+        merger.setKLineType(5);
+    }
+
+    std::shared_ptr<QdTimeScale> timeScale;
+    std::shared_ptr<QdBarList> kLine;
+    std::shared_ptr<QdBarList> trend;
+    QdBarMerger merger;
+    const QString id = QStringLiteral("rb2705");
+};
+
+TEST_F(QdBarMergerDayChangeTest, LiveBarsCountTheDaysVolumeOnTheirBoundaries)
+{
+    struct Step
+    {
+        enum Kind { Quote, Push } kind;
+        int hhmmss;
+        int volume; // cumulative for a quote, the minute's for a push
+    };
+    // After the close of 2026-12-14 (cumulative 100000) the night of the
+    // next trading day starts its count at 0; a push says less than the
+    // quotes counted, and a late quote says less than the one before it.
+    const Step steps[] = {
+        {Step::Quote, 145958, 100000}, {Step::Quote, 210005, 30},  {Step::Push, 2100, 25},
+        {Step::Quote, 210459, 60},     {Step::Quote, 210501, 70},  {Step::Quote, 210502, 65},
+        {Step::Quote, 211230, 90},     {Step::Push, 2112, 15},     {Step::Quote, 211231, 95},
+    };
+    InstrumentQuoteModel previous;
+    for (const Step &s : steps) {
+        if (s.kind == Step::Quote) {
+            InstrumentQuoteModel q = quote(id, s.hhmmss, 3500, s.volume);
+            merger.mergeQuote(id, q, previous);
+            previous = q;
+        } else {
+            const QDateTime start = at(s.hhmmss / 100, s.hhmmss % 100);
+            merger.mergeKLine(id, push(id, start, start.addSecs(60), 3500, s.volume));
+        }
+        for (const QdBarType &b : *kLine)
+            EXPECT_GE(b.volume, 0) << s.hhmmss << " " << b.startTime.toString().toStdString();
+        for (const QdBarType &b : *trend)
+            EXPECT_GE(b.volume, 0) << s.hhmmss << " " << b.startTime.toString().toStdString();
+    }
+    // The day before keeps its last bar; the new day's bars open at :00/:05.
+    EXPECT_EQ(spans(*kLine), QStringList({"14:55-15:00", "21:00-21:05", "21:05-21:10", "21:10-21:15"}));
+    EXPECT_DOUBLE_EQ((*kLine)[0].volume, 500);
+    // 21:00-21:05: 30 counted, the push made its minute 25, then 30 more.
+    EXPECT_DOUBLE_EQ((*kLine)[1].volume, 55);
+    EXPECT_DOUBLE_EQ((*kLine)[2].volume, 10);
+    // 21:10-21:15: 20 counted at 21:12, the push made it 15, then 5 more.
+    EXPECT_DOUBLE_EQ((*kLine)[3].volume, 20);
+    const QdBarType &night = (*trend)[1];
+    EXPECT_EQ(night.startTime, at(21, 0));
+    EXPECT_DOUBLE_EQ(night.volume, 25);
+    // The time-share average starts again with the day.
+    EXPECT_DOUBLE_EQ(night.average, 3500);
+}
+
+TEST_F(QdBarMergerDayChangeTest, ANewDayNeitherFillsNorJoinsTheDayBefore)
+{
+    const QDateTime night = QuoteDisplay::QdExchangeTime::dateTime(day, QTime(21, 7));
+    struct Case
+    {
+        const char *what;
+        QdBarType last;
+        QStringList bars;
+    };
+    const Case cases[] = {
+        // The day before ended early: no fillers for its last half hour.
+        {"last bar before the close", bar(at(14, 30), at(14, 35), 3500, 500), {"14:30-14:35", "21:05-21:10"}},
+        // A bar the server sent over both days takes nothing of the new one.
+        {"last bar over both days", bar(at(14, 55), night.addSecs(600), 3500, 500), {"14:55-21:17"}},
+    };
+    for (const Case &c : cases) {
+        kLine->Clear();
+        kLine->UpdateBar(c.last);
+        merger.clear();
+        merger.mergeQuote(id, quote(id, 210700, 3600, 20), quote(id, 145958, 3500, 100000));
+        EXPECT_EQ(spans(*kLine), c.bars) << c.what;
+        EXPECT_DOUBLE_EQ((*kLine)[0].close, 3500) << c.what;
+    }
+}
+
+TEST_F(QdBarMergerDayChangeTest, BarsOpenOnTheDaysGridAfterABreakAndAtTheClose)
+{
+    struct Case
+    {
+        int period;
+        int hhmmss;
+        const char *bar;
+    };
+    const Case cases[] = {
+        // Counted from 21:00: a 30-minute bar runs over the 10:15 break.
+        {30, 103500, "10:00-10:45"},
+        {15, 103500, "10:30-10:45"},
+        {60, 140000, "11:15-14:15"},
+        // The closing tick belongs to the bar that ends with the day.
+        {5, 150000, "14:55-15:00"},
+        {60, 150000, "14:15-15:00"},
+        {1440, 93000, "21:00-15:00"},
+    };
+    for (const Case &c : cases) {
+        const QdBarGrid::Span span =
+            QdBarGrid::barAt(*timeScale, QuoteDisplay::QdExchangeTime::dateTime(QDate(2026, 12, 15), QTime(c.hhmmss / 10000, c.hhmmss / 100 % 100)), c.period);
+        EXPECT_EQ(span.start.toString("hh:mm") + "-" + span.end.toString("hh:mm"), QString::fromLatin1(c.bar))
+            << c.period << " " << c.hhmmss;
+    }
+    EXPECT_FALSE(QdBarGrid::barAt(*timeScale, at(16, 0), 5).isValid());
+    EXPECT_EQ(QdBarGrid::sessionTime(*timeScale, at(15, 0)), at(21, 0));
 }
 
 TEST_F(QdBarMergerTest, PartialBarFeedsLedgerAndBar)

@@ -1,5 +1,6 @@
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 
+#include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
@@ -203,6 +204,81 @@ TEST_F(QdDisplayManagerWidgetTest, LinkButtonAndRightPanel)
     toggle->click();
     EXPECT_EQ(toggle->text(), ">");
     EXPECT_EQ(container->width(), width);
+}
+
+// A demo's chart: the simulator's history of the reference day runs into
+// its live session up to the minute the pushes begin, and the live bars go
+// on from there.
+class QdDisplayManagerLiveTest : public QdDisplayManagerWidgetTest
+{
+protected:
+    QStringList simulatorArguments() const override { return {QStringLiteral("--live-session")}; }
+
+    // A pushed quote at the time, with the day's cumulative volume.
+    void push(const QDateTime &time, int volume)
+    {
+        InstrumentQuoteModel q = window->currentQuote();
+        q.instrumentID = QStringLiteral("rb2405");
+        q.date = time.toString(QStringLiteral("yyyyMMdd"));
+        const QTime t = time.time();
+        q.updateTime = t.hour() * 10000 + t.minute() * 100 + t.second();
+        q.volume = volume;
+        emit window->simpleQuotePushed(q);
+    }
+
+    static QString describe(const QuoteDisplay::QdBarType &bar)
+    {
+        return bar.startTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")) + " - " +
+               bar.endTime.toString(QStringLiteral("hh:mm")) + " vol " + QString::number(bar.volume);
+    }
+
+    // Every bar begins where the one before ends, on the time scale.
+    void expectJoined(const QuoteDisplay::QdBarList &bars, int from)
+    {
+        auto &scale = *window->sharedTimeScale();
+        for (int i = std::max(from, 1); i < bars.getCount(); ++i) {
+            EXPECT_EQ(QdBarGrid::sessionTime(scale, bars[i - 1].endTime), bars[i].startTime)
+                << describe(bars[i - 1]).toStdString() << " then " << describe(bars[i]).toStdString();
+        }
+        for (const QuoteDisplay::QdBarType &bar : bars)
+            EXPECT_GE(bar.volume, 0) << describe(bar).toStdString();
+    }
+};
+
+TEST_F(QdDisplayManagerLiveTest, HistoryAndLiveBarsJoinOnFiveMinuteBoundaries)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    const QuoteDisplay::QdBarList &trend = *window->trendList();
+    const QuoteDisplay::QdBarList &kLine = *window->kLineList();
+    // The time-share ends where the pushes begin: the minute the simulator
+    // started, in its live session.
+    const QDateTime pushesBegin = trend.getLastBar().endTime;
+    ASSERT_TRUE(window->sharedTimeScale()->contains(pushesBegin));
+    ASSERT_GT(pushesBegin.date().year(), 2024) << describe(trend.getLastBar()).toStdString();
+    const int trendBefore = trend.getCount();
+    const int kLineBefore = kLine.getCount();
+    const QuoteDisplay::QdBarType historyLast = kLine.getLastBar();
+    EXPECT_EQ(historyLast.startTime.time().minute() % 5, 0) << describe(historyLast).toStdString();
+
+    // The first pushes, then pushes past the next five-minute boundary.
+    const int snapshotVolume = window->currentQuote().volume;
+    QDateTime boundary = pushesBegin.addSecs(60 * (5 - pushesBegin.time().minute() % 5));
+    push(pushesBegin.addSecs(5), snapshotVolume + 7);
+    push(pushesBegin.addSecs(20), snapshotVolume + 11);
+    push(boundary.addSecs(1), snapshotVolume + 30);
+    ASSERT_TRUE(waitFor([&] { return kLine.getLastBar().startTime == boundary; }, 5000))
+        << describe(kLine.getLastBar()).toStdString();
+
+    expectJoined(trend, trendBefore - 1);
+    expectJoined(kLine, kLineBefore - 1);
+    EXPECT_EQ(trend[trendBefore].startTime, pushesBegin);
+    EXPECT_DOUBLE_EQ(trend[trendBefore].volume, 11);
+    for (int i = kLineBefore - 1; i < kLine.getCount(); ++i)
+        EXPECT_EQ(kLine[i].startTime.time().minute() % 5, 0) << describe(kLine[i]).toStdString();
+    // The forming bar of the history took the first pushes; the next bar
+    // opened on the boundary with what was traded since.
+    EXPECT_DOUBLE_EQ(kLine.getLastBar().volume, 19);
 }
 
 TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
