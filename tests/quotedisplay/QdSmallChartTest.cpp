@@ -108,8 +108,9 @@ TEST(QdSmallChart, IndicatorPanesTooLowForTheirLabelsAreLeftOut)
             if (axis.plotRect.isEmpty())
                 continue;
             ++shown;
-            if (axis.index > 0)
+            if (axis.index > 0) {
                 EXPECT_GE(axis.plotRect.height(), QdDocumentClass::minimumIndicatorPlotHeight) << c.height;
+            }
             EXPECT_LE(axis.rect.bottom(), c.height - QdDocumentClass::timeAxisHeight + 0.5) << c.height;
         }
         EXPECT_EQ(shown, c.panes) << c.height;

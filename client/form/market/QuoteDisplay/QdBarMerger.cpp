@@ -278,7 +278,7 @@ int QdBarMerger::mergeQuoteInto(QdBarList &bars, LiveCount &count, int step, boo
     bar.open = bar.high = bar.low = bar.close = price;
     bar.openInterest = std::max(quote.openInterest, 0);
     bar.volume = 0;
-    count = LiveCount{bar.startTime, volume.opening >= 0 ? volume.opening : volume.cumulative};
+    count = LiveCount{bar.startTime, volume.opening >= 0 ? volume.opening : volume.cumulative, QDateTime(), 0};
     countVolume(count, bar, volume);
     if (!trend) {
         bar.average = price;
