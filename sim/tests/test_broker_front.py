@@ -553,6 +553,21 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual(len(client.ask("ReqQryTrade", {})), 2)
         self.assertEqual(self.control("fill-on off"), "OK off")
 
+    def test_fill_part_of_a_chosen_order(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=3900.0, volume=3))
+        sys_id = client.wait_private(2)[1]["record"]["OrderSysID"]
+        self.assertIn("ERR", control(self.service.control_port, "fill 999 1"))
+        self.assertIn("ERR", control(self.service.control_port, f"fill {sys_id} 4"))
+        self.assertIn("ERR", control(self.service.control_port, f"fill {sys_id} 0"))
+        self.assertEqual(self.control(f"fill {sys_id} 1"), f"OK {sys_id} 1")
+        returns = client.wait_private(4)[2:]
+        self.assertEqual([m["name"] for m in returns], ["OnRtnOrder", "OnRtnTrade"])
+        self.assertEqual((returns[0]["record"]["OrderStatus"], returns[0]["record"]["VolumeTraded"]), ("1", 1))
+        self.assertEqual((returns[1]["record"]["Price"], returns[1]["record"]["Volume"]), (3900.0, 1))
+        # The rest keeps resting.
+        self.assertEqual(self.order_statuses(client, 1), ["a", "3", "1"])
+
     def test_fill_and_kill_leftover_is_cancelled(self):
         client = self.logged_in()
         self.control("fill-limit 1")

@@ -942,6 +942,11 @@ class BrokerBook:
                         return order
             return None
 
+    def fill_part(self, order, volume):
+        """Fills that many lots of the working order now, at its limit."""
+        with self.lock:
+            self._fill(order, order.record["LimitPrice"], volume)
+
     def _fill_chosen(self, sys_id):
         order = self.active_order(sys_id)
         if order is not None:

@@ -235,6 +235,15 @@ def build_commands(front, book, prices, log=None):
             book.fill_on = (args[0], args[1], when)
             return " ".join(book.fill_on)
 
+    def fill_now(args):
+        with book.lock:
+            order = book.active_order(args[0])
+            if order is None:
+                raise CommandError(f"no working order {args[0]}")
+            volume = parse_int(args[1], 1, order.remaining, what="volume")
+            book.fill_part(order, volume)
+            return f"{args[0]} {volume}"
+
     def replay_late(args):
         with book.lock:
             if args == ["off"]:
@@ -295,6 +304,8 @@ def build_commands(front, book, prices, log=None):
     registry.register("fill-on", "REQNAME|off [ORDERSYSID] [before|after]",
                       "fill that working order whole, at its limit, when the request next arrives, "
                       "before or after (default) its answer", fill_on)
+    registry.register("fill", "ORDERSYSID VOLUME",
+                      "fill that many lots of that working order now, at its limit", fill_now)
     registry.register("require-confirm", "on|off", "refuse orders before the statement is confirmed",
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())
