@@ -605,6 +605,21 @@ void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &ord
     }
 }
 
+void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderModel &order)
+{
+    // The new stops of a changed position work: a pause the order had (after
+    // refusals, or from an earlier trading day) ends with them, and the
+    // trader reads that it did.
+    const QString memo = QStringLiteral("持仓变化，止损单已重新生成并恢复运行");
+    const QString text = QStringLiteral("自动止盈止损条件单因持仓变化已重新生成，暂停已解除：ID:%1 合约：%2")
+                             .arg(order.id)
+                             .arg(order.instrumentId);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    refusalShown[order.id] = memo;
+    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
+}
+
 void LocalPriceCondOrderManager::tell(const QString &text)
 {
     LOG(ERROR) << text;
@@ -787,7 +802,8 @@ void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOr
 
 void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
 {
-    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, services.tradingDay().toInt());
+    const int day = SentOrderOutcome::listDay(services.tradeEngine, tradeId, services.tradingDay().toInt());
+    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, day);
     for (const auto &entry : settled)
         applyOutcome(entry.first, entry.second);
 }
@@ -980,8 +996,14 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
         AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
         deleteLocalPriceCondOrderModelSlot(id);
-    for (const LocalPriceCondOrderModel &order : plan.rewrites)
+    for (const LocalPriceCondOrderModel &order : plan.rewrites) {
+        const int before = indexOf(order.id);
+        const bool wasPaused = before >= 0 && orders.at(before).condOrderState == LocalCondOrderState_Paused;
         updateLocalPriceCondOrderModelSlot(order);
+        const int after = indexOf(order.id);
+        if (wasPaused && after >= 0 && orders.at(after).condOrderState == LocalCondOrderState_Normal)
+            sayResumedByPosition(order);
+    }
     for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);
 }

@@ -65,7 +65,9 @@ class SingletonHolder;
 // order (the other half of its stop pair is deleted then) or refused it: a
 // refused order returns to working with its pair, says why in the log view
 // and a notice, and is evaluated again; after repeated refusals in a row it
-// is paused. While a request is in flight neither the order nor the other
+// is paused (an automatic stop paused so, or left over from an earlier day,
+// works again when its position changes and its stops are rebuilt, which the
+// log view and its row say). While a request is in flight neither the order nor the other
 // half of its pair is evaluated, changed or deleted. A refusal of the checks
 // before firing shows on the order's row and once per reason in the log view.
 class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
@@ -243,6 +245,9 @@ private:
     // lasts, in the log view once per reason.
     void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
     void tell(const QString &text);
+    // An automatic stop order that was paused works again as the rebuilt
+    // stop of its changed position: said in the log view and on its row.
+    void sayResumedByPosition(const LocalPriceCondOrderModel &order);
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,

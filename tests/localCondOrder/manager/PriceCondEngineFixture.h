@@ -254,7 +254,10 @@ public:
         services.tradeEngine = &tradeEngine;
         services.market = &market;
         services.registrar = registrar.function();
-        services.tradingDay = [] { return QString(tradingDay); };
+        services.tradingDay = [this] {
+            std::lock_guard<std::mutex> lock(dayMutex);
+            return currentDay;
+        };
         services.insert = port.insert();
         services.cancel = port.cancel();
         services.loggedIn = [this] { return loggedIn.load(); };
@@ -341,6 +344,13 @@ public:
         drain();
     }
 
+    // The trading day the engine reads from now on.
+    void moveTradingDay(const QString &day)
+    {
+        std::lock_guard<std::mutex> lock(dayMutex);
+        currentDay = day;
+    }
+
     // The market-data manager reports a trading day.
     void reportTradingDay(const QString &day)
     {
@@ -391,6 +401,8 @@ public:
     FakeOrderPort port;
     std::atomic<bool> loggedIn{true};
     std::atomic<qint64> clockMs{1000000};
+    std::mutex dayMutex;
+    QString currentDay = tradingDay;
     std::unique_ptr<LocalPriceCondOrderManager> engine;
 
     std::mutex signalMutex;
