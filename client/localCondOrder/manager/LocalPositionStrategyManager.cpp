@@ -377,7 +377,17 @@ void LocalPositionStrategyManager::checkQuoteRegist()
             quotes.insert(id, InstrumentQuoteModel());
         }
     }
-    m_services.registrar(this, added, removed, &QuoteRegistReply::log);
+    // A task of its own: a registration waits for the market-data server's
+    // answer with the thread's events running, and the quotes and reports
+    // handled meanwhile must not find the engine in the middle of a walk of
+    // its roll-overs or a change of one.
+    inbox.post([this, added, removed] {
+        for (const QString &id : added)
+            registeredIds.insert(id);
+        for (const QString &id : removed)
+            registeredIds.remove(id);
+        m_services.registrar(this, added, removed, &QuoteRegistReply::log);
+    });
 }
 
 bool LocalPositionStrategyManager::StopAllPositionStrategy()
@@ -394,8 +404,10 @@ bool LocalPositionStrategyManager::StopAllPositionStrategy()
             model.endTime = m_services.timeOfDay();
         }
     }
-    if (!quotes.isEmpty())
-        m_services.registrar(this, {}, quotes.keys(), &QuoteRegistReply::log);
+    // Registrations still waiting in the closed inbox never went out.
+    if (!registeredIds.isEmpty())
+        m_services.registrar(this, {}, registeredIds.values(), &QuoteRegistReply::log);
+    registeredIds.clear();
     return true;
 }
 

@@ -75,8 +75,10 @@ enum PositionStrategyState : int {
 // signalAddPositionStrategy blocks the emitting thread until the engine has
 // filled in the caller's record. Accounts are read as copies from
 // TraderDataManager, reference data through its managers' locked getters.
-// Pacing and chasing use the monotonic clock; only the user's start time is
-// compared with the time of day.
+// A quote registration waits for the market-data server with the thread's
+// events running, so it is a task of its own, never part of a walk of the
+// roll-overs. Pacing and chasing use the monotonic clock; only the user's
+// start time is compared with the time of day.
 class LocalPositionStrategyManager : public ThreadedManager,
                                      public ITraderDataSingleAccountListener,
                                      public IQuoteDataListener
@@ -280,6 +282,9 @@ private:
     int nextStrategyId = 0;
     int timerId = -1;
     QMap<QString, InstrumentQuoteModel> quotes;
+    // The contracts registered with the market-data source, as the
+    // registration tasks that ran left them.
+    QSet<QString> registeredIds;
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
     // Contract -> places in strategies of the roll-overs by basis on it, in

@@ -79,8 +79,9 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
     // A source that outlives this engine must not keep calling it. (The
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
-    if (deregisterAtEnd && services.registrar && !ordersOfInstrument.isEmpty()) {
-        const QStringList ids = ordersOfInstrument.keys();
+    // Registrations still waiting in the closed inbox never went out.
+    if (deregisterAtEnd && services.registrar && !registeredInstruments.isEmpty()) {
+        const QStringList ids = registeredInstruments.values();
         services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
     }
 }
@@ -446,6 +447,16 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
 
 void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
 {
+    // A task of its own: a registration waits for the market-data server's
+    // answer with the thread's events running, and the reports and quotes
+    // handled meanwhile must not find the engine in the middle of a change
+    // (an order half returned to work, a firing half settled). What the
+    // working list holds when the task runs decides.
+    inbox.post([this, dropInstrument, addInstrument] { applyQuoteRegist(dropInstrument, addInstrument); });
+}
+
+void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
+{
     const MarketManager::RegistCallback log = [](MarketMessageBase *message) {
         if (!message)
             LOG(ERROR) << "处理失败";
@@ -457,11 +468,16 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
             LOG(ERROR) << "处理失败";
     };
     if (!dropInstrument.isEmpty()) {
-        if (ordersOfInstrument.contains(dropInstrument))
+        if (ordersOfInstrument.contains(dropInstrument) || !registeredInstruments.remove(dropInstrument))
             return;
         services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
         return;
     }
+    if (!ordersOfInstrument.contains(addInstrument))
+        return;
+    // Each order asks again: the snapshot that comes with it evaluates the
+    // order at once.
+    registeredInstruments.insert(addInstrument);
     services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
 }
 

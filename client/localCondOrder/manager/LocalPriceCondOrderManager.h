@@ -55,7 +55,9 @@ class SingletonHolder;
 // in emission order; deleteLocalPriceCondOrderModelbyIns blocks its caller
 // until the engine has trimmed. Accounts are read through TraderDataManager's
 // copying operations, reference data through the managers' locked getters,
-// and the database through the engine thread's own connection.
+// and the database through the engine thread's own connection. A quote
+// registration waits for the market-data server with the thread's events
+// running, so it is a task of its own, never part of a change of an order.
 //
 // A firing order is stored as triggered, with the reference of its request,
 // before the request goes out, so that an exit while it is on its way never
@@ -209,6 +211,7 @@ private:
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                    const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
+    void applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Hands the priced order to the trade engine, cancels first when asked.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
@@ -280,6 +283,9 @@ private:
     // its own instrument's orders only. An instrument is registered for
     // quotes while it has an entry.
     QHash<QString, QVector<int>> ordersOfInstrument;
+    // The instruments registered with the market-data source, as the
+    // registration tasks that ran left them.
+    QSet<QString> registeredInstruments;
     int orderSequence = 30000;
 
     Services services;

@@ -4,6 +4,7 @@
 #include "support/UserTextCapture.h"
 #include "util/LogManager.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 #include <algorithm>
@@ -188,6 +189,37 @@ TEST_F(BrokerAnswerTest, RepeatedReportsSettleTheStopOnce)
     LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
     ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
     EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单被拒绝")), 1);
+}
+
+// A registration waits for the market-data server with the engine thread's
+// events running. A quote handled in that wait finds no change half done:
+// the refused stop is back at work and says so before it fires again.
+TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
+{
+    startEngine();
+    const int id = add(baseOrder());
+    push(quote(3300));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    registrar.setWhileWaiting([this] {
+        engine->onSimpleQuotePushed(quote(3300));
+        // Until the answer comes: what the events handled post is handled too.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    });
+    brokerRefuses(port.inserts().front(), "资金不足");
+    registrar.setWhileWaiting({});
+    drain();
+    ASSERT_EQ(port.inserts().size(), 2u);
+    std::vector<std::pair<int, LocalCondOrderState>> reported;
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        for (const StateReport &report : states)
+            reported.emplace_back(report.id, report.state);
+    }
+    EXPECT_EQ(reported, (std::vector<std::pair<int, LocalCondOrderState>>{
+                            {id, LocalCondOrderState_Triggered},
+                            {id, LocalCondOrderState_Normal},
+                            {id, LocalCondOrderState_Triggered}}));
 }
 
 // A stop the broker refuses again and again is paused after the third

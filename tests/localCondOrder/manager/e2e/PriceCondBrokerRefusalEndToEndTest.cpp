@@ -152,16 +152,19 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheAnswerAloneSaysWhyEac
     }, kLimitMs));
     const std::vector<Reports::State> shown = reports->statesSoFar();
     const int id = shown.back().id;
-    // Fired, refused and working again twice; the third refusal pauses it.
+    // Refused and working again twice; the third refusal pauses it. (A
+    // firing shows triggered first unless its refusal came before the trade
+    // engine's answer.)
     std::vector<std::pair<LocalCondOrderState, QString>> rows;
-    for (const Reports::State &report : shown)
-        rows.emplace_back(report.state, report.memo);
+    for (const Reports::State &report : shown) {
+        if (report.state != LocalCondOrderState_Triggered)
+            rows.emplace_back(report.state, report.memo);
+    }
     const QString memo = QStringLiteral("报单被拒绝：平仓量超过持仓量");
     const std::vector<std::pair<LocalCondOrderState, QString>> expected{
-        {LocalCondOrderState_Triggered, QString()}, {LocalCondOrderState_Normal, memo},
-        {LocalCondOrderState_Triggered, QString()}, {LocalCondOrderState_Normal, memo},
-        {LocalCondOrderState_Triggered, QString()}, {LocalCondOrderState_Paused, memo}};
+        {LocalCondOrderState_Normal, memo}, {LocalCondOrderState_Normal, memo}, {LocalCondOrderState_Paused, memo}};
     EXPECT_EQ(rows, expected);
+    EXPECT_LE(shown.size(), rows.size() + 3);
     EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 3);
     // The pause is said last: every refusal's record came before it.
     EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
