@@ -232,8 +232,9 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> orders)
     if (model.status != StrategyStatus_Running)
         return;
     learnOrders(orders);
-    settleResends(orders);
-    for (const LOCOrderModel &order : orders) {
+    const QList<LOCOrderModel> ended = newlyEnded(orders);
+    settleResends(ended);
+    for (const LOCOrderModel &order : ended) {
         if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderRef)) {
             doStop(QStringLiteral("策略收到手动撤单指令，停止运行 :") + QString::number(order.orderRef));
             return;
@@ -387,7 +388,7 @@ bool BaseStrategy::stepPrologue(int totalVolume, TraderData &account, Instrument
     account = std::move(*found);
     learnOrders(account.orders);
     // Updates missed while paused, or never delivered, still end a re-send.
-    settleResends(account.orders);
+    settleResends(newlyEnded(account.orders));
     quote = context->getLatestQuote(model.order.instrumentId);
     return !quote.instrumentID.isEmpty();
 }
@@ -396,7 +397,9 @@ QList<LOCOrderModel> BaseStrategy::workingOwnOrders(const TraderData &account) c
 {
     QList<LOCOrderModel> working;
     for (const LOCOrderModel &order : account.orders) {
-        if (isWorking(order.status) && ownsOrder(order.orderRef))
+        // An order seen ended stays ended, whatever an older return replayed
+        // into the account's list says.
+        if (isWorking(order.status) && ownsOrder(order.orderRef) && !seenOrders.finished(order.orderKey))
             working.append(order);
     }
     return working;
@@ -429,11 +432,19 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
     context->cancelOrder(order.tradeId, order.orderKey, trackedCallback(refused));
 }
 
-void BaseStrategy::settleResends(const QList<LOCOrderModel> &orders)
+QList<LOCOrderModel> BaseStrategy::newlyEnded(const QList<LOCOrderModel> &orders)
 {
+    QList<LOCOrderModel> ended;
     for (const LOCOrderModel &order : orders) {
-        if (!isFinal(order.status))
-            continue;
+        if (countsFill(order.orderRef) && seenOrders.note(order.orderKey, order).final)
+            ended.append(order);
+    }
+    return ended;
+}
+
+void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
+{
+    for (const LOCOrderModel &order : ended) {
         auto found = pendingResends.find(order.orderRef);
         if (found == pendingResends.end())
             continue;

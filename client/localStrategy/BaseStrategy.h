@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/SeenOrderReturns.h"
 #include "localStrategy/IStrategyContext.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -33,7 +34,8 @@
 // modelMutex, and reads it without the lock (it is the only writer).
 //
 // Every fill of an own order counts once, whether it comes live, while the
-// strategy is paused, or only in the list of a login after the link was lost.
+// strategy is paused, or only in the list of a login after the link was lost;
+// every own order ends once, whatever its replayed returns say after that.
 //
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
@@ -171,8 +173,11 @@ protected:
     // sent then receives the new request.
     void resendOrder(const LOCOrderModel &order, double price, LOCTradeOrderPriceType priceType,
                      std::function<void(const strategyOrder &)> sent);
-    // Completes the re-sends whose orders have ended in the list.
-    void settleResends(const QList<LOCOrderModel> &orders);
+    // The own orders of the list (or those being replaced) whose end is news:
+    // each order ends once, however often its final status is reported.
+    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders);
+    // Completes the re-sends of the orders that ended.
+    void settleResends(const QList<LOCOrderModel> &ended);
     int pendingResendCount() const { return pendingResends.size(); }
 
     StrategyModel model;
@@ -202,6 +207,8 @@ private:
     QHash<QString, int> refsByKey;
     // Fills counted so far: a login hands over the day's fills again.
     QSet<QString> countedFills;
+    // What was seen of the own orders, by order key.
+    SeenOrderReturns seenOrders;
     int callbacksInFlight = 0;
     bool ownThread = true;
     QThread thread;

@@ -11,11 +11,22 @@ void AccountListLedger::noteStatus(const QString &tradeId, TraderStatus status)
     account.normal = normal;
 }
 
-void AccountListLedger::noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills)
+QList<LOCTradeModel> AccountListLedger::noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills)
 {
     Account &account = accounts[tradeId];
-    for (const LOCTradeModel &fill : fills)
-        account.fills.insert(FillIdentity::of(fill));
+    QList<LOCTradeModel> fresh;
+    for (const LOCTradeModel &fill : fills) {
+        if (fill.tradeIdOfFill.trimmed().isEmpty()) {
+            fresh.append(fill);
+            continue;
+        }
+        const QString key = FillIdentity::of(fill);
+        if (account.fills.contains(key))
+            continue;
+        account.fills.insert(key);
+        fresh.append(fill);
+    }
+    return fresh;
 }
 
 void AccountListLedger::noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders)

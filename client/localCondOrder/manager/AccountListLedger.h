@@ -34,8 +34,11 @@ public:
     // A return to the normal status after any other begins a new session.
     void noteStatus(const QString &tradeId, TraderStatus status);
 
-    // Live changes, as they were answered.
-    void noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills);
+    // Live changes, as they were answered. Of the fills, those not seen
+    // before: a fill reported again (a replay after a login, a repeat) is
+    // answered once. A fill without a trade id cannot be told apart and
+    // counts as it comes.
+    QList<LOCTradeModel> noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills);
     void noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
     void notePositions(const QString &tradeId, const QList<LOCInvestorPositionModel> &positions,
                        PositionChangeType type);

@@ -193,9 +193,10 @@ void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTra
     if (!data)
         return;
     if (type != TradeChangeType::TradeChangeType_Init) {
-        ledger.noteFills(data->tradeId, trades);
-        if (isRunning() && !trades.isEmpty())
-            emit signalTradeChanged(handedOver(*data), trades, type);
+        // A fill reported again (a replay after a login) has its stops.
+        const QList<LOCTradeModel> fresh = ledger.noteFills(data->tradeId, trades);
+        if (isRunning() && !fresh.isEmpty())
+            emit signalTradeChanged(handedOver(*data), fresh, type);
         return;
     }
     const QList<LOCTradeModel> fills = ledger.newFills(data->tradeId, trades);

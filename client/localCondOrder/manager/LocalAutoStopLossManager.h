@@ -46,7 +46,8 @@ class SingletonHolder;
 // changed while its link was down are taken from the login's lists and
 // handled like the live changes they stand for, without holding the GUI
 // thread; the position changes wait for the order list, so that working
-// closes are deducted as they stand.
+// closes are deducted as they stand. An opening fill gets its stops once,
+// whether it comes live, in a login's list or again in the broker's replay.
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT

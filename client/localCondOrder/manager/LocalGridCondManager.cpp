@@ -216,15 +216,6 @@ bool LocalGridCondManager::findRunningGrid(const QString &tradeId, const QString
     return false;
 }
 
-bool LocalGridCondManager::markHandled(QSet<QString> &handled, const QString &key)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (handled.contains(key))
-        return false;
-    handled.insert(key);
-    return true;
-}
-
 void LocalGridCondManager::traderStatusChanged(TraderData *data, TraderStatus status)
 {
     if (data)
@@ -262,19 +253,19 @@ void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeMo
         m_pendingFills[data->tradeId].append(m_ledger.newFills(data->tradeId, trades));
         return;
     }
-    m_ledger.noteFills(data->tradeId, trades);
-    answerFills(*data, trades);
+    answerFills(*data, m_ledger.noteFills(data->tradeId, trades));
 }
 
 void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders)
 {
     for (const LOCOrderModel &order : orders) {
-        if (order.status != LOCTradeOrderStatusType_AllTraded)
+        // Every order is followed, so that a replayed fill of one filled
+        // before a grid started is known for what it is.
+        const OrderReturnNews news = m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order);
+        if (!news.final || order.status != LOCTradeOrderStatusType_AllTraded)
             continue;
         GridCondModel grid;
-        if (!findRunningGrid(data.tradeId, order.instrumentId, true, &grid))
-            continue;
-        if (markHandled(m_handledOrderKeys, accountKey(data.tradeId, order.orderKey)))
+        if (findRunningGrid(data.tradeId, order.instrumentId, true, &grid))
             doOrder(grid, order, order.tradedAveragePrice, order.volume);
     }
 }
@@ -292,9 +283,7 @@ void LocalGridCondManager::answerFills(const TraderData &data, const QList<LOCTr
                              .arg(grid.accountName, trade.tradeIdOfFill);
             continue;
         }
-        const LOCOrderModel order = data.orders.at(index);
-        if (markHandled(m_handledTradeIds, accountKey(data.tradeId, trade.tradeIdOfFill)))
-            doOrder(grid, order, trade.price, trade.volume);
+        doOrder(grid, data.orders.at(index), trade.price, trade.volume);
     }
 }
 

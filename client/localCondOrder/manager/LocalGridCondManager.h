@@ -2,6 +2,7 @@
 
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/SeenOrderReturns.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
 
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -30,9 +30,11 @@
 // signal is emitted or the trader data or the trade engine is called.
 //
 // A fill is answered only when its order is known: without it the counter
-// order's side and price cannot be derived. Answered orders and fills are
-// remembered per account, as order keys and trade ids are the broker's and
-// two accounts may well report the same ones. Fills and filled orders that
+// order's side and price cannot be derived. Each fill and each order's
+// complete fill is answered once, however often and in whatever order the
+// broker reports them; they are remembered per account, as order keys and
+// trade ids are the broker's and two accounts may well report the same
+// ones. Fills and filled orders that
 // appear only in the lists of a login after the link was lost are answered
 // as if they had come live, once, as soon as the account may order again
 // (its login has told whether the statement awaits confirmation).
@@ -93,8 +95,6 @@ private:
     // The first running grid of that account and instrument in that mode.
     bool findRunningGrid(const QString &tradeId, const QString &instrumentId, bool wholeOrder,
                          GridCondModel *grid) const;
-    // Whether the key was new (and is now remembered).
-    bool markHandled(QSet<QString> &handled, const QString &key);
     void answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders);
     void answerFills(const TraderData &data, const QList<LOCTradeModel> &fills);
     void doOrder(const GridCondModel &grid, const LOCOrderModel &order, double basePrice, int volume);
@@ -105,11 +105,10 @@ private:
     int m_orderSequence = firstOrderSequence;
     // "account|order reference" -> the order's place in its chain.
     QHash<QString, int> m_cycleCounts;
-    // "account|order key" of orders answered whole.
-    QSet<QString> m_handledOrderKeys;
-    // "account|trade id" of fills answered one by one.
-    QSet<QString> m_handledTradeIds;
-    // GUI thread only, like the notifications that feed them.
+    // GUI thread only, like the notifications that feed them: what was seen
+    // of each order ("account|order key"), whose first complete fill is
+    // answered, and the fills, each answered once.
+    SeenOrderReturns m_seenOrders;
     AccountListLedger m_ledger;
     // What a login's lists brought to answer, by account, until it may order.
     QHash<QString, QList<LOCOrderModel>> m_pendingOrders;

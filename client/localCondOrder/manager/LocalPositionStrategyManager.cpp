@@ -1,11 +1,13 @@
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/OrderReturnNews.h"
 #include "localCondOrder/manager/RollOverBasis.h"
 #include "localCondOrder/manager/RollOverClosePlanner.h"
 #include "localCondOrder/manager/RollOverReconciler.h"
 #include "localCondOrder/manager/RollOverReport.h"
 #include "localCondOrder/manager/RollOverStartCheck.h"
+#include "localCondOrder/manager/SentOrderOutcome.h"
 #include "localCondOrder/manager/QuoteRegistReply.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -15,6 +17,7 @@
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/FillIdentity.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -374,7 +377,17 @@ void LocalPositionStrategyManager::checkQuoteRegist()
             quotes.insert(id, InstrumentQuoteModel());
         }
     }
-    m_services.registrar(this, added, removed, &QuoteRegistReply::log);
+    // A task of its own: a registration waits for the market-data server's
+    // answer with the thread's events running, and the quotes and reports
+    // handled meanwhile must not find the engine in the middle of a walk of
+    // its roll-overs or a change of one.
+    inbox.post([this, added, removed] {
+        for (const QString &id : added)
+            registeredIds.insert(id);
+        for (const QString &id : removed)
+            registeredIds.remove(id);
+        m_services.registrar(this, added, removed, &QuoteRegistReply::log);
+    });
 }
 
 bool LocalPositionStrategyManager::StopAllPositionStrategy()
@@ -391,8 +404,10 @@ bool LocalPositionStrategyManager::StopAllPositionStrategy()
             model.endTime = m_services.timeOfDay();
         }
     }
-    if (!quotes.isEmpty())
-        m_services.registrar(this, {}, quotes.keys(), &QuoteRegistReply::log);
+    // Registrations still waiting in the closed inbox never went out.
+    if (!registeredIds.isEmpty())
+        m_services.registrar(this, {}, registeredIds.values(), &QuoteRegistReply::log);
+    registeredIds.clear();
     return true;
 }
 
@@ -489,12 +504,30 @@ void LocalPositionStrategyManager::sendDueOpen(PositionStrategyModel &model)
     }
 }
 
+void LocalPositionStrategyManager::legAccepted(PositionStrategyModel &model, bool open)
+{
+    Progress &run = progress[model.id];
+    (open ? run.openRefusals : run.closeRefusals) = 0;
+    if (run.refusalMemo.isEmpty() || run.refusalOfOpen != open)
+        return;
+    if (model.memo == run.refusalMemo) {
+        model.memo.clear();
+        announce(model);
+    }
+    run.refusalMemo.clear();
+}
+
 void LocalPositionStrategyManager::refused(PositionStrategyModel &model, bool open, int volume, int chaseCount,
                                            const QString &reason)
 {
     if (hasEnded(model))
         return;
     Progress &run = progress[model.id];
+    // The row says why the leg waits until an order of it is taken again;
+    // lots given up keep their reason for good.
+    model.memo = reason;
+    run.refusalMemo = reason;
+    run.refusalOfOpen = open;
     if (open) {
         run.openDue += volume;
         run.openDueChase = std::max(run.openDueChase, chaseCount);
@@ -503,8 +536,7 @@ void LocalPositionStrategyManager::refused(PositionStrategyModel &model, bool op
             LOG(INFO) << QStringLiteral("移仓开仓报单被拒超过最大追单次数，放弃%1手").arg(run.openDue);
             run.givenUp += run.openDue;
             run.openDue = 0;
-            model.memo = reason;
-            announce(model);
+            run.refusalMemo.clear();
         }
     } else {
         run.closeWaits = true;
@@ -512,10 +544,10 @@ void LocalPositionStrategyManager::refused(PositionStrategyModel &model, bool op
             LOG(INFO) << QStringLiteral("移仓平仓报单被拒超过最大追单次数，停止平仓");
             run.closeGivenUp = true;
             run.givenUp += model.volume - model.workingCloseVolume;
-            model.memo = reason;
-            announce(model);
+            run.refusalMemo.clear();
         }
     }
+    announce(model);
     finishIfDone(model);
 }
 
@@ -684,7 +716,9 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::refusedBy(
     switch (verdict.refusal) {
     case EngineOrderCheck::AccountOffline:
     case EngineOrderCheck::SettlementUnconfirmed:
-        // Not refusals: the leg waits until the account is back and confirmed.
+    case EngineOrderCheck::ProductNotTrading:
+        // Not refusals: the leg waits until the account is back and
+        // confirmed, or the product trades again after its break.
         LOG(INFO) << text;
         return Placement::NotYet;
     case EngineOrderCheck::NoPrice:
@@ -780,12 +814,19 @@ void LocalPositionStrategyManager::applyOrderUpdate(PositionStrategyModel &model
                                                     const QString &tradeId, const LOCOrderModel &order)
 {
     LOCOrderModel &stored = model.orders[customNo];
-    if (stored.status == order.status && isFinal(order.status))
-        return; // a repeat
+    const OrderReturnNews news = OrderReturnNews::between(stored, order);
+    if (news.stale)
+        return;
     stored = order;
     if (stored.tradeId.isEmpty())
         stored.tradeId = tradeId;
     const bool open = order.offset == LOCTradeOffsetType_Open;
+    if (SentOrderOutcome::ofReturn(order).outcome == SentOrderOutcome::Accepted)
+        legAccepted(model, open);
+    // Only the first final status moves the lots: a replayed or repeated
+    // one would open, close or count them a second time.
+    if (!news.final)
+        return;
     switch (order.status) {
     case LOCTradeOrderStatusType_Error:
         onOrderError(model, customNo, order);
@@ -823,7 +864,7 @@ void LocalPositionStrategyManager::onOrderError(PositionStrategyModel &model, in
     if (!open && order.volumeTraded > 0)
         progress[model.id].openDue += order.volumeTraded;
     const QString text = QStringLiteral("移仓报单错误：%1").arg(order.statusMessage);
-    LOG(INFO) << text;
+    logError(text);
     announce(model);
     refused(model, open, lots, sent.chaseCount, text);
     sendDueOpen(model);
@@ -919,8 +960,9 @@ void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTrad
             });
             if (!owns)
                 continue;
+            const QString identity = FillIdentity::of(trade);
             const bool known = std::any_of(model.fills.cbegin(), model.fills.cend(), [&](const LOCTradeModel &t) {
-                return t.tradeIdOfFill == trade.tradeIdOfFill && t.orderKey == trade.orderKey;
+                return t.orderKey == trade.orderKey && FillIdentity::of(t) == identity;
             });
             if (!known) {
                 model.fills.append(trade);
@@ -943,9 +985,10 @@ void LocalPositionStrategyManager::doOrderError(QString, int, QString errorMsg, 
         sent->refused = true;
         const int lots = sent->volume;
         releaseLots(model, sent->open, lots);
-        LOG(INFO) << QStringLiteral("移仓报单错误：%1").arg(errorMsg);
+        const QString text = QStringLiteral("移仓报单错误：%1").arg(errorMsg);
+        logError(text);
         announce(model);
-        refused(model, sent->open, lots, sent->chaseCount, errorMsg);
+        refused(model, sent->open, lots, sent->chaseCount, text);
         return;
     }
 }

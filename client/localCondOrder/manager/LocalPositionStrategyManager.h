@@ -54,13 +54,16 @@ enum PositionStrategyState : int {
 // old contract without reopening on the new one: close fills that arrive while
 // it is paused are remembered and their open legs sent on resume; a refused
 // close slice or open leg (refused here, by the trade engine or by the broker)
-// is tried again at the next tick, and once the refusals exceed the chase
-// limit the lots are given up: the roll-over then ends stopped with the
-// reason in its memo, never completed, and given-up lots never count as done.
-// An account whose link is down, or whose statement awaits confirmation,
-// refuses nothing: its legs wait for it, and the order list of its next
-// login tells what became of the orders sent before (the lots closed
-// meanwhile are opened as if their fills had come live). On SHFE and INE each
+// is tried again at the next tick, and once a leg's refusals in a row (an
+// order of the leg the broker took ends the row) exceed the chase limit the
+// lots are given up: the roll-over then ends stopped with the reason in its
+// memo, never completed, and given-up lots never count as done. An account
+// whose link is down, or whose statement awaits confirmation, and a product
+// in a break refuse nothing: the legs wait for them, and the order list of
+// the account's next login tells what became of the orders sent before (the
+// lots closed meanwhile are opened as if their fills had come live). Every
+// report of an order moves its lots once: only the first final status counts
+// (OrderReturnNews), whatever a replay brings after it. On SHFE and INE each
 // slice is sized from the lots still closable after the working closes, the
 // roll-over's own ones just sent included.
 //
@@ -72,8 +75,10 @@ enum PositionStrategyState : int {
 // signalAddPositionStrategy blocks the emitting thread until the engine has
 // filled in the caller's record. Accounts are read as copies from
 // TraderDataManager, reference data through its managers' locked getters.
-// Pacing and chasing use the monotonic clock; only the user's start time is
-// compared with the time of day.
+// A quote registration waits for the market-data server with the thread's
+// events running, so it is a task of its own, never part of a walk of the
+// roll-overs. Pacing and chasing use the monotonic clock; only the user's
+// start time is compared with the time of day.
 class LocalPositionStrategyManager : public ThreadedManager,
                                      public ITraderDataSingleAccountListener,
                                      public IQuoteDataListener
@@ -188,12 +193,16 @@ private:
         // count to send them with.
         int openDue = 0;
         int openDueChase = 1;
-        // Refusals in a row of each leg.
+        // Refusals of each leg since the broker last took an order of it.
         int closeRefusals = 0;
         int openRefusals = 0;
         // A leg refused since the last tick waits for the next one.
         bool closeWaits = false;
         bool openWaits = false;
+        // The reason on the row of the latest refusal, and its leg, until
+        // an order of that leg is taken.
+        QString refusalMemo;
+        bool refusalOfOpen = false;
         // No close order is sent any more; the lots still held stay held.
         bool closeGivenUp = false;
         // Lots that will not be rolled.
@@ -248,6 +257,8 @@ private:
     // Ends the roll-over when every lot is rolled or given up.
     bool finishIfDone(PositionStrategyModel &model);
     void sendDueOpen(PositionStrategyModel &model);
+    // The broker took an order of the leg: its refusals are no longer in a row.
+    void legAccepted(PositionStrategyModel &model, bool open);
     void refused(PositionStrategyModel &model, bool open, int volume, int chaseCount, const QString &reason);
     // Lots of an order that will not work any more: a close's go back to be
     // sent again (or are given up once closing has been), an open's are no
@@ -271,6 +282,9 @@ private:
     int nextStrategyId = 0;
     int timerId = -1;
     QMap<QString, InstrumentQuoteModel> quotes;
+    // The contracts registered with the market-data source, as the
+    // registration tasks that ran left them.
+    QSet<QString> registeredIds;
     QHash<int, SentOrder> sentOrders;
     QHash<int, Progress> progress;
     // Contract -> places in strategies of the roll-overs by basis on it, in

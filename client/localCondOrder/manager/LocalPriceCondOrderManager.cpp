@@ -79,8 +79,9 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
     // A source that outlives this engine must not keep calling it. (The
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
-    if (deregisterAtEnd && services.registrar && !ordersOfInstrument.isEmpty()) {
-        const QStringList ids = ordersOfInstrument.keys();
+    // Registrations still waiting in the closed inbox never went out.
+    if (deregisterAtEnd && services.registrar && !registeredInstruments.isEmpty()) {
+        const QStringList ids = registeredInstruments.values();
         services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
     }
 }
@@ -446,6 +447,16 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
 
 void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
 {
+    // A task of its own: a registration waits for the market-data server's
+    // answer with the thread's events running, and the reports and quotes
+    // handled meanwhile must not find the engine in the middle of a change
+    // (an order half returned to work, a firing half settled). What the
+    // working list holds when the task runs decides.
+    inbox.post([this, dropInstrument, addInstrument] { applyQuoteRegist(dropInstrument, addInstrument); });
+}
+
+void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
+{
     const MarketManager::RegistCallback log = [](MarketMessageBase *message) {
         if (!message)
             LOG(ERROR) << "处理失败";
@@ -457,11 +468,16 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
             LOG(ERROR) << "处理失败";
     };
     if (!dropInstrument.isEmpty()) {
-        if (ordersOfInstrument.contains(dropInstrument))
+        if (ordersOfInstrument.contains(dropInstrument) || !registeredInstruments.remove(dropInstrument))
             return;
         services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
         return;
     }
+    if (!ordersOfInstrument.contains(addInstrument))
+        return;
+    // Each order asks again: the snapshot that comes with it evaluates the
+    // order at once.
+    registeredInstruments.insert(addInstrument);
     services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
 }
 
@@ -603,6 +619,21 @@ void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &ord
         shown = text;
         emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
     }
+}
+
+void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderModel &order)
+{
+    // The new stops of a changed position work: a pause the order had (after
+    // refusals, or from an earlier trading day) ends with them, and the
+    // trader reads that it did.
+    const QString memo = QStringLiteral("持仓变化，止损单已重新生成并恢复运行");
+    const QString text = QStringLiteral("自动止盈止损条件单因持仓变化已重新生成，暂停已解除：ID:%1 合约：%2")
+                             .arg(order.id)
+                             .arg(order.instrumentId);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    refusalShown[order.id] = memo;
+    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
 }
 
 void LocalPriceCondOrderManager::tell(const QString &text)
@@ -787,7 +818,8 @@ void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOr
 
 void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
 {
-    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, services.tradingDay().toInt());
+    const int day = SentOrderOutcome::listDay(services.tradeEngine, tradeId, services.tradingDay().toInt());
+    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, day);
     for (const auto &entry : settled)
         applyOutcome(entry.first, entry.second);
 }
@@ -980,8 +1012,14 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
         AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
         deleteLocalPriceCondOrderModelSlot(id);
-    for (const LocalPriceCondOrderModel &order : plan.rewrites)
+    for (const LocalPriceCondOrderModel &order : plan.rewrites) {
+        const int before = indexOf(order.id);
+        const bool wasPaused = before >= 0 && orders.at(before).condOrderState == LocalCondOrderState_Paused;
         updateLocalPriceCondOrderModelSlot(order);
+        const int after = indexOf(order.id);
+        if (wasPaused && after >= 0 && orders.at(after).condOrderState == LocalCondOrderState_Normal)
+            sayResumedByPosition(order);
+    }
     for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);
 }

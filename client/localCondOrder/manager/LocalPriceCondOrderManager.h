@@ -55,7 +55,9 @@ class SingletonHolder;
 // in emission order; deleteLocalPriceCondOrderModelbyIns blocks its caller
 // until the engine has trimmed. Accounts are read through TraderDataManager's
 // copying operations, reference data through the managers' locked getters,
-// and the database through the engine thread's own connection.
+// and the database through the engine thread's own connection. A quote
+// registration waits for the market-data server with the thread's events
+// running, so it is a task of its own, never part of a change of an order.
 //
 // A firing order is stored as triggered, with the reference of its request,
 // before the request goes out, so that an exit while it is on its way never
@@ -65,7 +67,9 @@ class SingletonHolder;
 // order (the other half of its stop pair is deleted then) or refused it: a
 // refused order returns to working with its pair, says why in the log view
 // and a notice, and is evaluated again; after repeated refusals in a row it
-// is paused. While a request is in flight neither the order nor the other
+// is paused (an automatic stop paused so, or left over from an earlier day,
+// works again when its position changes and its stops are rebuilt, which the
+// log view and its row say). While a request is in flight neither the order nor the other
 // half of its pair is evaluated, changed or deleted. A refusal of the checks
 // before firing shows on the order's row and once per reason in the log view.
 class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
@@ -207,6 +211,7 @@ private:
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                    const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
+    void applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Hands the priced order to the trade engine, cancels first when asked.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
@@ -243,6 +248,9 @@ private:
     // lasts, in the log view once per reason.
     void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
     void tell(const QString &text);
+    // An automatic stop order that was paused works again as the rebuilt
+    // stop of its changed position: said in the log view and on its row.
+    void sayResumedByPosition(const LocalPriceCondOrderModel &order);
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
@@ -275,6 +283,9 @@ private:
     // its own instrument's orders only. An instrument is registered for
     // quotes while it has an entry.
     QHash<QString, QVector<int>> ordersOfInstrument;
+    // The instruments registered with the market-data source, as the
+    // registration tasks that ran left them.
+    QSet<QString> registeredInstruments;
     int orderSequence = 30000;
 
     Services services;

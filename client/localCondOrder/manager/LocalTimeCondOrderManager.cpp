@@ -507,8 +507,8 @@ void LocalTimeCondOrderManager::followOrder(const QString &tradeId, const LOCOrd
 
 void LocalTimeCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
 {
-    const QList<QPair<int, SentOrderOutcome>> settled =
-        m_tracker.settle(tradeId, list, m_services.tradingDay().toInt());
+    const int day = SentOrderOutcome::listDay(&tradeEngine(), tradeId, m_services.tradingDay().toInt());
+    const QList<QPair<int, SentOrderOutcome>> settled = m_tracker.settle(tradeId, list, day);
     for (const auto &entry : settled)
         applyOutcome(entry.first, entry.second);
 }

@@ -61,3 +61,10 @@ std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessMana
         return std::nullopt;
     return unit->ordersCopy();
 }
+
+int SentOrderOutcome::listDay(LOCTradeProcessManager *engine, const QString &tradeId, int otherwise)
+{
+    const std::shared_ptr<LOCTradeProcessUnit> unit = engine ? engine->findUnit(tradeId) : nullptr;
+    const int day = unit ? unit->tradingAccountCopy().tradingDay.toInt() : 0;
+    return day > 0 ? day : otherwise;
+}

@@ -54,4 +54,8 @@ public:
     // whole list its login fetched and every return since); none while the
     // unit is not running.
     static std::optional<QList<LOCOrderModel>> bookOf(LOCTradeProcessManager &engine, const QString &tradeId);
+    // The trading day (yyyyMMdd) of the account's login, whose list holds
+    // that day's orders: the one its funds were answered for. Else (no
+    // unit, no day) the day given.
+    static int listDay(LOCTradeProcessManager *engine, const QString &tradeId, int otherwise);
 };

@@ -6,7 +6,6 @@ void SentOrderTracker::track(const SentOrderOutcome::Sent &sent, int firingDay, 
     entry.sent = sent;
     entry.firingDay = firingDay;
     entry.accepted = stored;
-    entry.stored = stored;
     entries.insert(sent.orderRef, entry);
 }
 
@@ -52,8 +51,11 @@ QList<QPair<int, SentOrderOutcome>> SentOrderTracker::settle(const QString &trad
         if (outcome.outcome == SentOrderOutcome::Missing) {
             if (!it->accepted)
                 continue;
-            // A list holds the orders of its own trading day only.
-            if (it->stored && it->firingDay != today)
+            // A list holds the orders of its own trading day only: of an
+            // order sent on another day (or on a day not known) it says
+            // nothing, whether the request was remembered since or stored at
+            // an exit. The order may have traded.
+            if (it->firingDay == 0 || it->firingDay != today)
                 outcome.outcome = SentOrderOutcome::Unknowable;
         }
         if (it->accepted)

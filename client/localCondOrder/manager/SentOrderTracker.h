@@ -33,10 +33,11 @@ public:
     // to the accepted request it settles; none otherwise.
     std::optional<std::pair<int, SentOrderOutcome>> report(const QString &tradeId, const LOCOrderModel &order,
                                                            const SentOrderOutcome &outcome);
-    // The account's whole list of orders (a login's, or its unit's book) on
+    // The account's whole list of orders (a login's, or its unit's book) of
     // trading day today: the outcomes to apply now, by order reference. A
     // request still waiting for the trade engine may be sent after the list
-    // was made, so its absence says nothing.
+    // was made, so its absence says nothing; nor does the absence of one
+    // sent on another trading day, which cannot be known.
     QList<QPair<int, SentOrderOutcome>> settle(const QString &tradeId, const QList<LOCOrderModel> &list, int today);
 
 private:
@@ -44,7 +45,6 @@ private:
         SentOrderOutcome::Sent sent;
         int firingDay = 0;
         bool accepted = false;
-        bool stored = false;
         SentOrderOutcome early;
     };
 

@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // The broker adapter of one vendor API, written once for the whole family.
@@ -387,6 +388,10 @@ public:
                 return QStringList{userId, instrumentId, orderRef, codeNumber(direction),
                                    codeNumber(offset), QString::number(price), QString::number(volume),
                                    codeNumber(priceType), codeNumber(hedge)};
+            },
+            [this](const auto &record, int requestId) {
+                if (spi)
+                    spi->rememberInsert(requestId, record);
             });
     }
 
@@ -460,12 +465,22 @@ private:
         copyToCharArray(r.InvestorID, investor);
     }
 
+    // What sees a request's record and id before it goes out (the record type
+    // is taken from the request, not from this).
+    template <class Record>
+    struct SeenBeforeSend
+    {
+        using Function = std::function<void(const Record &, int)>;
+    };
+
     // name: the operation as logged by vendors that log request values (null:
     // this request always logs sentText); sentText null: always name|values.
+    // beforeSend, when given, sees the record and its request id before the
+    // request goes out (its answer may come back at once).
     template <class Record, class Fill, class Values>
     bool send(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
               const char *name, const char *sentText, const char *failedText, Fill &&fill,
-              Values &&values)
+              Values &&values, const typename SeenBeforeSend<Record>::Function &beforeSend = {})
     {
         if (!checkState(allowed))
             return false;
@@ -477,6 +492,8 @@ private:
         std::memset(&record, 0, sizeof record);
         fill(record);
         const int id = takeRequestId();
+        if (beforeSend)
+            beforeSend(record, id);
         const int code = (api->*request)(&record, id);
         if (code != 0) {
             LOG(ERROR) << QString(failedText).arg(code);

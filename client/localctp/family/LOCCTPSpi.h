@@ -39,6 +39,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The callback object of one vendor API, written once for the family; Traits
@@ -153,12 +154,16 @@ public:
     // The order flow. Only the ready state lets an answer or a return change
     // anything; during the login a return only postpones the post-login
     // queries.
-    void OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int, bool) override;
+    void OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int requestId, bool) override;
     void OnErrRtnOrderInsert(typename Traits::InputOrderField *record, RspInfo *info) override;
     void OnRspOrderAction(typename Traits::InputOrderActionField *record, RspInfo *info, int, bool) override;
     void OnErrRtnOrderAction(typename Traits::OrderActionField *record, RspInfo *info) override;
     void OnRtnOrder(typename Traits::OrderField *record) override;
     void OnRtnTrade(typename Traits::TradeField *record) override;
+    // An insert about to go out (any thread the adapter sends on): a front
+    // that refuses it by an error answer without the record still names the
+    // order by the request id.
+    void rememberInsert(int requestId, const typename Traits::InputOrderField &record);
 
     // The login's lists, as bits. The lists answered before a return of the
     // login came do not hold it (the broker answered them before its
@@ -296,6 +301,15 @@ private:
         LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
         bool positionMoved = false;
     };
+
+    // The insert sent with that request id, while the ring still holds it.
+    bool rememberedInsert(int requestId, typename Traits::InputOrderField &record);
+
+    // The latest inserts by request id, in slots of a ring: refusals come
+    // back within moments of the request.
+    static constexpr int insertRingSlots = 64;
+    std::mutex insertRingMutex;
+    std::vector<std::pair<int, typename Traits::InputOrderField>> insertRing;
 
     // Steps of the login chain.
     void holdDuringLogin(const typename Traits::OrderField *order, const typename Traits::TradeField *fill);

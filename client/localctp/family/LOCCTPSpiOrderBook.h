@@ -7,9 +7,35 @@
 #include "localctp/family/LOCCTPSpi.h"
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int, bool)
+void LOCCTPSpi<Traits>::OnRspOrderInsert(typename Traits::InputOrderField *record, RspInfo *info, int requestId,
+                                         bool)
 {
+    typename Traits::InputOrderField remembered;
+    if (record == nullptr && rememberedInsert(requestId, remembered))
+        record = &remembered;
     insertRefused(record, info, "OnRspOrderInsert", LOCRtnErrOrderType_RspOrderInsert);
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::rememberInsert(int requestId, const typename Traits::InputOrderField &record)
+{
+    std::lock_guard<std::mutex> lock(insertRingMutex);
+    if (insertRing.empty())
+        insertRing.resize(insertRingSlots);
+    insertRing[static_cast<std::size_t>(requestId) % insertRingSlots] = {requestId, record};
+}
+
+template <class Traits>
+bool LOCCTPSpi<Traits>::rememberedInsert(int requestId, typename Traits::InputOrderField &record)
+{
+    std::lock_guard<std::mutex> lock(insertRingMutex);
+    if (insertRing.empty() || requestId <= 0)
+        return false;
+    const auto &slot = insertRing[static_cast<std::size_t>(requestId) % insertRingSlots];
+    if (slot.first != requestId)
+        return false;
+    record = slot.second;
+    return true;
 }
 
 template <class Traits>

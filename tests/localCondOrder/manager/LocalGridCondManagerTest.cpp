@@ -2,7 +2,9 @@
 
 #include "CondOrderFixture.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // The grid engine listening to the fixture's trader data, fed with orders and
 // fills through the trader data's own intake, as the trade engine feeds it.
@@ -122,6 +124,57 @@ TEST_F(LocalGridCondManagerTest, WholeOrderIsAnsweredOnceAndSingleFillsEachTime)
     EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 104.0, 1)));
     EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 105.0, 1)));
     EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 106.0, 1)));
+}
+
+// A broker's replay after a login brings an order's older returns and its
+// fills again, out of order: each complete fill and each fill is answered
+// once.
+TEST_F(LocalGridCondManagerTest, ReplayedReportsAreAnsweredOnce)
+{
+    startedGrid("rb2405", true);
+    startedGrid("m2405", false);
+    const auto reported = [this](LOCOrderModel order, LOCTradeOrderStatusType status, int traded) {
+        order.status = status;
+        order.volumeTraded = traded;
+        order.volumeRemaining = order.volume - traded;
+        order.tradedAveragePrice = 100.0;
+        traderData.slotLOCTraderOrderUpdate(QStringLiteral("1"), order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    };
+    struct Case
+    {
+        const char *name;
+        const char *instrument;
+        std::function<void(const LOCOrderModel &)> reports;
+    };
+    const std::vector<Case> cases{
+        {"filled, part traded, filled", "rb2405",
+         [&](const LOCOrderModel &order) {
+             reported(order, LOCTradeOrderStatusType_AllTraded, 2);
+             reported(order, LOCTradeOrderStatusType_PartTraded, 1);
+             reported(order, LOCTradeOrderStatusType_AllTraded, 2);
+         }},
+        {"filled, not traded, filled", "rb2405",
+         [&](const LOCOrderModel &order) {
+             reported(order, LOCTradeOrderStatusType_AllTraded, 2);
+             reported(order, LOCTradeOrderStatusType_NoTrade, 0);
+             reported(order, LOCTradeOrderStatusType_AllTraded, 2);
+         }},
+        {"a fill, the order's older return, the fill again", "m2405",
+         [&](const LOCOrderModel &order) {
+             fill("1", "r1", order, 100.0, 2);
+             reported(order, LOCTradeOrderStatusType_NoTrade, 0);
+             fill("1", "r1", order, 100.0, 2);
+         }},
+    };
+    int key = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = sentLines().size();
+        const QByteArray orderKey = QByteArray("replayed") + QByteArray::number(++key);
+        const LOCOrderModel order = placed("1", orderKey.constData(), c.instrument, '0', '0', 2, 100.0);
+        c.reports(order);
+        EXPECT_EQ(sentLines().size(), before + 1);
+    }
 }
 
 TEST_F(LocalGridCondManagerTest, CounterOrderSideAndPrice)

@@ -2,10 +2,15 @@
 
 #include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
+#include "util/LogManager.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // What becomes of a fired order once the trade engine took its request: the
 // broker's answer settles it, a refusal gives the position its stop back.
@@ -115,6 +120,108 @@ TEST_F(BrokerAnswerTest, RefusedStopWorksAgainWithItsPair)
     }
 }
 
+// The reports of a fired stop repeated and out of order (the broker's replay
+// after a login, a refusal by both its answer and its return): the stop
+// settles once, its pair goes once, a refusal is said once.
+TEST_F(BrokerAnswerTest, RepeatedReportsSettleTheStopOnce)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<LOCTradeOrderStatusType, bool>> returns;
+        bool refusedTwice;
+        const char *rows;
+    };
+    const std::vector<Case> cases{
+        {"cancelled, not traded, cancelled",
+         {{LOCTradeOrderStatusType_Canceled, true},
+          {LOCTradeOrderStatusType_NoTrade, false},
+          {LOCTradeOrderStatusType_Canceled, true}},
+         false, "%1|1|1|0\n%2|0|0|0"},
+        {"filled, part traded, filled",
+         {{LOCTradeOrderStatusType_AllTraded, true},
+          {LOCTradeOrderStatusType_PartTraded, true},
+          {LOCTradeOrderStatusType_AllTraded, true}},
+         false, "%1|1|1|0\n%2|0|0|0"},
+        {"refused by its answer and by its return", {}, true, "%1|0|1|0\n%2|0|1|0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockMs += 3600 * 1000;
+        startEngine();
+        const auto [sl, tp] = addPair();
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        const FakeOrderPort::Request request = port.inserts().front();
+        for (const auto &[status, numbered] : c.returns) {
+            LOCOrderModel order = brokerOrder(request);
+            order.status = status;
+            if (numbered)
+                order.orderSysId = QStringLiteral("  %1").arg(request.orderRef);
+            emit tradeEngine.signalLOCTraderOrderUpdate("1", order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        }
+        if (c.refusedTwice) {
+            LOCOrderModel refused = brokerOrder(request);
+            refused.status = LOCTradeOrderStatusType_Error;
+            for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
+                emit tradeEngine.signalLOCTraderOrderError("1", type, 31, "资金不足", refused);
+        }
+        drain();
+        EXPECT_EQ(rows(sl, tp), QString::fromUtf8(c.rows).arg(sl).arg(tp));
+        EXPECT_EQ(snapshot(triggered), std::vector<int>{sl});
+        EXPECT_EQ(snapshot(deleted), c.refusedTwice ? std::vector<int>{} : std::vector<int>{tp});
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            const auto returned = std::count_if(states.begin(), states.end(), [&](const StateReport &report) {
+                return report.id == sl && report.state == LocalCondOrderState_Normal;
+            });
+            EXPECT_EQ(returned, c.refusedTwice ? 1 : 0);
+        }
+
+        engine.reset();
+        port.clear();
+        sqlite("delete from LocalPriceCond");
+        std::lock_guard<std::mutex> lock(signalMutex);
+        triggered.clear();
+        deleted.clear();
+        states.clear();
+    }
+    // Said once: nothing more by the time a later record shows.
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
+    ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单被拒绝")), 1);
+}
+
+// A registration waits for the market-data server with the engine thread's
+// events running. A quote handled in that wait finds no change half done:
+// the refused stop is back at work and says so before it fires again.
+TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
+{
+    startEngine();
+    const int id = add(baseOrder());
+    push(quote(3300));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    registrar.setWhileWaiting([this] {
+        engine->onSimpleQuotePushed(quote(3300));
+        // Until the answer comes: what the events handled post is handled too.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    });
+    brokerRefuses(port.inserts().front(), "资金不足");
+    registrar.setWhileWaiting({});
+    drain();
+    ASSERT_EQ(port.inserts().size(), 2u);
+    std::vector<std::pair<int, LocalCondOrderState>> reported;
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        for (const StateReport &report : states)
+            reported.emplace_back(report.id, report.state);
+    }
+    EXPECT_EQ(reported, (std::vector<std::pair<int, LocalCondOrderState>>{
+                            {id, LocalCondOrderState_Triggered},
+                            {id, LocalCondOrderState_Normal},
+                            {id, LocalCondOrderState_Triggered}}));
+}
+
 // A stop the broker refuses again and again is paused after the third
 // refusal rather than sent on every quote.
 TEST_F(BrokerAnswerTest, RepeatedRefusalsPauseTheOrder)
@@ -154,6 +261,31 @@ TEST_F(BrokerAnswerTest, LoginListSettlesTheRequestsInFlight)
     push(quote(3300));
     ASSERT_EQ(port.inserts().size(), 3u);
     EXPECT_EQ(port.inserts().back().volume, 2);
+}
+
+// A stop fired at the end of a day whose link dropped before the first
+// return: the next login is of the next trading day and lists none of the
+// orders of the day before, so nothing tells whether the stop's order
+// traded. It stays triggered, the user is told to look, and it never fires
+// a second time.
+TEST_F(BrokerAnswerTest, FiringAbsentFromTheNextDaysListIsNotSentAgain)
+{
+    startEngine();
+    const int id = add(baseOrder());
+    push(quote(3300));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    EXPECT_EQ(snapshot(triggered), std::vector<int>{id});
+
+    moveTradingDay("20261215");
+    emit tradeEngine.signalLOCTraderOrderInit("1", {});
+    drain();
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id)),
+              "1|0");
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1").arg(id),
+                         1),
+              1);
+    push(quote(3300));
+    EXPECT_EQ(port.inserts().size(), 1u);
 }
 
 // An exit while a request is on its way: the next start holds the order

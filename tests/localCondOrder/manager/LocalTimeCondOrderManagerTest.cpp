@@ -6,12 +6,16 @@
 #include "support/MarketSimulatorProcess.h"
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
+#include "util/LogManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 // Notes what the engine reports, on the engine's thread, where it lives
 // (connected by signature, so no connection record of the test's own is
@@ -538,6 +542,79 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond")), QStringList{"1|0"});
     tick("2024-01-03T09:05:30");
     EXPECT_EQ(sent().size(), 2u);
+}
+
+// The reports of a fired order repeated and out of order (the broker's
+// replay after a login, a refusal by both its answer and its return): the
+// order settles once, and a refused one is sent again once per check.
+TEST_F(LocalTimeCondOrderManagerTest, RepeatedReportsSettleTheFiringOnce)
+{
+    UserTextCapture user;
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<LOCTradeOrderStatusType, bool>> returns;
+        bool refusedTwice;
+        const char *row;
+        size_t sentAfterNextCheck;
+    };
+    const std::vector<Case> cases{
+        {"cancelled, not traded, cancelled",
+         {{LOCTradeOrderStatusType_Canceled, true},
+          {LOCTradeOrderStatusType_NoTrade, false},
+          {LOCTradeOrderStatusType_Canceled, true}},
+         false, "1|1", 1},
+        {"filled, part traded, filled",
+         {{LOCTradeOrderStatusType_AllTraded, true},
+          {LOCTradeOrderStatusType_PartTraded, true},
+          {LOCTradeOrderStatusType_AllTraded, true}},
+         false, "1|1", 1},
+        {"refused by its answer and by its return", {}, true, "0|1", 2},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        inserts.clear();
+        add(order("rb2405", "09:05:00"));
+        tick("2024-01-03T09:05:00");
+        ASSERT_EQ(sent().size(), 1u);
+        const LOCOrderModel firing = reported(sent()[0]);
+        for (const auto &[status, numbered] : c.returns) {
+            LOCOrderModel order = firing;
+            order.status = status;
+            if (numbered)
+                order.orderSysId = QStringLiteral("  %1").arg(firing.orderRef);
+            emit engine.signalLOCTraderOrderUpdate("1", order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        }
+        if (c.refusedTwice) {
+            LOCOrderModel refused = firing;
+            refused.status = LOCTradeOrderStatusType_Error;
+            for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
+                emit engine.signalLOCTraderOrderError("1", type, 31, QStringLiteral("资金不足"), refused);
+        }
+        sync();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, ISVALID from LocalTimeCond where id = %1").arg(id)),
+                  QStringList{c.row});
+        const QStringList expectedStates = c.refusedTwice
+                                               ? QStringList{QStringLiteral("%1:1").arg(id), QStringLiteral("%1:0").arg(id)}
+                                               : QStringList{QStringLiteral("%1:1").arg(id)};
+        EXPECT_EQ(stateChanges().filter(QRegularExpression(QStringLiteral("^%1:").arg(id))), expectedStates);
+        tick("2024-01-03T09:05:15");
+        EXPECT_EQ(sent().size(), c.sentAfterNextCheck);
+        // Settle what the next check sent, so the next case starts clean.
+        if (sent().size() > 1) {
+            LOCOrderModel taken = reported(sent().back());
+            taken.orderSysId = QStringLiteral("  taken");
+            emit engine.signalLOCTraderOrderUpdate("1", taken, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+            sync();
+        }
+        setNow("2024-01-03T09:00:00");
+    }
+    // Each refusal said once: nothing more by the time a later record shows.
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
+    ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("时间条件单报单被拒绝")), 1);
 }
 
 // An exit while the request is on its way: the next start holds the order

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,10 +33,24 @@ public:
     {
         return [this](IQuoteDataListener *, QuoteRegistType type, bool, QStringList ids,
                       MarketManager::RegistCallback) {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back({type, ids});
+            std::function<void()> wait;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                calls.push_back({type, ids});
+                wait = whileWaiting;
+            }
+            if (wait)
+                wait();
             return true;
         };
+    }
+
+    // Runs in each registration, on the registering thread, as the wait for
+    // the market-data server's answer does (it runs the thread's events).
+    void setWhileWaiting(std::function<void()> wait)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        whileWaiting = std::move(wait);
     }
 
     std::vector<Call> snapshot()
@@ -47,6 +62,7 @@ public:
 private:
     std::mutex mutex;
     std::vector<Call> calls;
+    std::function<void()> whileWaiting;
 };
 
 // Stands for the trade engine's order and cancel requests: records each one
@@ -254,7 +270,10 @@ public:
         services.tradeEngine = &tradeEngine;
         services.market = &market;
         services.registrar = registrar.function();
-        services.tradingDay = [] { return QString(tradingDay); };
+        services.tradingDay = [this] {
+            std::lock_guard<std::mutex> lock(dayMutex);
+            return currentDay;
+        };
         services.insert = port.insert();
         services.cancel = port.cancel();
         services.loggedIn = [this] { return loggedIn.load(); };
@@ -341,6 +360,13 @@ public:
         drain();
     }
 
+    // The trading day the engine reads from now on.
+    void moveTradingDay(const QString &day)
+    {
+        std::lock_guard<std::mutex> lock(dayMutex);
+        currentDay = day;
+    }
+
     // The market-data manager reports a trading day.
     void reportTradingDay(const QString &day)
     {
@@ -391,6 +417,8 @@ public:
     FakeOrderPort port;
     std::atomic<bool> loggedIn{true};
     std::atomic<qint64> clockMs{1000000};
+    std::mutex dayMutex;
+    QString currentDay = tradingDay;
     std::unique_ptr<LocalPriceCondOrderManager> engine;
 
     std::mutex signalMutex;

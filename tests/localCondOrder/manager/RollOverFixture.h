@@ -98,10 +98,12 @@ protected:
         return model;
     }
 
-    // Adds through the dialog's signal; the caller's record comes back filled.
+    // Adds through the dialog's signal; the caller's record comes back filled,
+    // and the engine has run what the adding queued (its quote registration).
     PositionStrategyModel add(PositionStrategyModel model)
     {
         emit engine->signalAddPositionStrategy(model);
+        drain();
         return model;
     }
 

@@ -63,7 +63,10 @@ TEST(SentOrderTrackerTest, LiveReports)
 }
 
 // A whole list of the account's orders settles the accepted requests; the
-// absence of one of an earlier trading day says nothing about it.
+// absence of one sent on another trading day says nothing about it, whether
+// it was stored at an exit or remembered since (a stop fired at the end of
+// the day, the link lost before the first return, the next login for the
+// night session).
 TEST(SentOrderTrackerTest, Lists)
 {
     struct Case {
@@ -79,6 +82,10 @@ TEST(SentOrderTrackerTest, Lists)
         {"absent today", {}, false, 20240103, SentOrderOutcome::Missing},
         {"absent, stored today", {}, true, 20240103, SentOrderOutcome::Missing},
         {"absent, stored on an earlier day", {}, true, 20240102, SentOrderOutcome::Unknowable},
+        {"absent, sent on an earlier day", {}, false, 20240102, SentOrderOutcome::Unknowable},
+        {"absent, sent on a day not known", {}, false, 0, SentOrderOutcome::Unknowable},
+        {"held, sent on an earlier day", {orderOf(sell, LOCTradeOrderStatusType_NoTrade)}, false, 20240102,
+         SentOrderOutcome::Accepted},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StrategyBrokerServices.h"
 #include "localStrategy/LocalStrategyManager.h"
 #include "localctp/localunit/BrokerLinkDrop.h"
 #include "localctp/localunit/TradeEngineFixture.h"
@@ -31,25 +32,7 @@ protected:
         ASSERT_TRUE(front.control("fill-limit 3").startsWith("OK"));
         ASSERT_TRUE(front.control("set-price rb2405 4000").startsWith("OK"));
 
-        LocalStrategyManager::Services services;
-        services.traderData = traderData.get();
-        services.engine = manager.get();
-        services.findInstrument = [](const QString &id) -> std::optional<InstrumentModel> {
-            InstrumentModel instrument;
-            instrument.instrumentID = id;
-            instrument.priceTick = 1;
-            instrument.maxLimitOrderVolume = 100;
-            return instrument;
-        };
-        services.findProduct = [](const InstrumentModel &) -> std::optional<ProductModel> {
-            ProductModel product;
-            product.productID = QStringLiteral("rb");
-            product.tradeStatus = 2;
-            return product;
-        };
-        services.registerQuotes = [](IQuoteDataListener *, const QStringList &, const QStringList &,
-                                     const QStringList &) {};
-        strategies = std::make_unique<LocalStrategyManager>(services);
+        strategies = std::make_unique<LocalStrategyManager>(strategyBrokerServices(traderData.get(), manager.get()));
         strategies->init();
     }
 
@@ -81,12 +64,7 @@ protected:
         model.order.volume = total;
         strategies->addStrategy(model);
         ASSERT_TRUE(waitFor([&] { return strategies->heldQuoteIds() == QStringList{"rb2405"}; }));
-        InstrumentQuoteModel quote;
-        quote.instrumentID = QStringLiteral("rb2405");
-        quote.askPrice1 = 3901;
-        quote.bidPrice1 = 3899;
-        quote.lastPrice = 3900;
-        strategies->onSimpleQuotePushed(quote);
+        handQuote(*strategies, QStringLiteral("rb2405"), 3899, 3901);
     }
 
     StrategyModel strategy() { return strategies->strategyModels().value(0); }

@@ -9,6 +9,8 @@
 #include "manager/trade/TraderDataManager.h"
 #include "util/DataDirectory.h"
 
+#include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -91,6 +93,51 @@ protected:
         ASSERT_TRUE(reconnectAccount(front, *manager, *traderData, account, whileDown,
                                      [this] { return loggedIn(account); }));
         confirmSettlement(manager->findUnit(QStringLiteral("1")));
+    }
+
+    // As reconnectAfter, the front replaying the whole trading day to the
+    // next login only after that login's order list was answered, as a real
+    // front still streaming a long day does.
+    void reconnectWithLateReplay()
+    {
+        reconnectAfter([&] {
+            ASSERT_TRUE(front.control(QStringLiteral("replay")).startsWith("OK"));
+            ASSERT_TRUE(front.control(QStringLiteral("replay-late after-orders 300")).startsWith("OK"));
+        });
+    }
+
+    // Waits until everything the front sent before now has been handled: an
+    // order of the user's own (a buy of rb2409 at 3000, which rests) comes
+    // back behind it, and the trader data hands returns to its listeners,
+    // which take them in turn, one after the other.
+    void waitForWhatTheFrontSent(int orderRef)
+    {
+        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2409"), LOCTradeDirectionType_Buy,
+                                LOCTradeOffsetType_Open, 3000, 1, orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                LOCTradeHedgeType_Speculation, {});
+        ASSERT_TRUE(waitFor([&] {
+            for (const LOCOrderModel &order : view().orders) {
+                if (order.orderRef == orderRef && !order.orderSysId.trimmed().isEmpty())
+                    return true;
+            }
+            return false;
+        }, 15000));
+    }
+
+    // "instrument direction offset volume price" of every insert the front got.
+    QStringList frontInserts() const
+    {
+        QStringList lines;
+        for (const QJsonObject &request : front.received(QStringLiteral("ReqOrderInsert"))) {
+            const QJsonObject r = request.value(QStringLiteral("record")).toObject();
+            lines << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(r.value(QStringLiteral("InstrumentID")).toString(),
+                              r.value(QStringLiteral("Direction")).toString(),
+                              r.value(QStringLiteral("CombOffsetFlag")).toString())
+                         .arg(r.value(QStringLiteral("VolumeTotalOriginal")).toInt())
+                         .arg(r.value(QStringLiteral("LimitPrice")).toDouble());
+        }
+        return lines;
     }
 
     TraderData view() const { return *traderData->findTraderDataByID(QStringLiteral("1")); }

@@ -1,44 +1,12 @@
-#include "DemoAccountBrokerFixture.h"
-#include "localCondOrder/manager/LocalGridCondManager.h"
+#include "GridBrokerFixture.h"
 
 #include <QJsonObject>
 
-// A running grid at the simulated broker front, on the GUI thread of the
-// test: the user's buy of rb2405 is filled and the grid's counter-order
-// reaches the front.
-class LocalGridCondManagerBrokerTest : public DemoAccountBrokerFixture
+// A running grid at the simulated broker front: the user's buy of rb2405 is
+// filled and the grid's counter-order reaches the front.
+class LocalGridCondManagerBrokerTest : public GridBrokerFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (traderData && grids)
-            traderData->removeSingleAccountListener(grids.get());
-        grids.reset();
-        DemoAccountBrokerFixture::TearDown();
-    }
-
-    // A grid on rb2405 answering each fill 5 ticks away, one counter-order
-    // per chain, started.
-    void startGrid()
-    {
-        LocalGridCondManager::Services services;
-        services.traderData = traderData.get();
-        services.tradeEngine = manager.get();
-        services.instruments = &instruments;
-        services.products = &products;
-        grids = std::make_unique<LocalGridCondManager>(services);
-        grids->init();
-        GridCondModel grid;
-        grid.accountId = QStringLiteral("1");
-        grid.accountName = account.accountName;
-        grid.instrumentid = QStringLiteral("rb2405");
-        grid.buyParam = 5;
-        grid.sellParam = 5;
-        grid.cycleNum = 1;
-        ASSERT_TRUE(grids->addGridCondInfo(grid));
-        ASSERT_TRUE(grids->StartGridCond(grids->gridConds().constFirst().id));
-    }
-
     void buy(double price, int volume, int orderRef)
     {
         manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
@@ -53,14 +21,12 @@ protected:
             records.append(request.value(QStringLiteral("record")).toObject());
         return records;
     }
-
-    std::unique_ptr<LocalGridCondManager> grids;
 };
 
 TEST_F(LocalGridCondManagerBrokerTest, FillIsAnsweredAtTheFront)
 {
     loginDemo();
-    startGrid();
+    startGrid(QStringLiteral("rb2405"));
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
     buy(3950, 2, 5);
     ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
@@ -80,7 +46,7 @@ TEST_F(LocalGridCondManagerBrokerTest, FillIsAnsweredAtTheFront)
 TEST_F(LocalGridCondManagerBrokerTest, FillWhileTheLinkIsDownIsAnsweredOnceAfterTheNextLogin)
 {
     loginDemo();
-    startGrid();
+    startGrid(QStringLiteral("rb2405"));
     // Above the buy's limit it rests.
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 4000")).startsWith("OK"));
     buy(3950, 2, 5);

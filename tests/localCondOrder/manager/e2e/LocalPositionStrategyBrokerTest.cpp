@@ -83,3 +83,65 @@ TEST_F(LocalPositionStrategyBrokerTest, ShfeSlicesWithoutIntervalCloseTodayOnlyW
     EXPECT_EQ(heldAtFront("rb2409"), 4);
     EXPECT_TRUE(rollOver(model.id).memo.isEmpty()) << rollOver(model.id).memo.toStdString();
 }
+
+// The first close slice of a roll-over of 3 lots traded 1 of its 2 lots and
+// was cancelled (the basis went out of reach), its lot opened; then the link
+// drops and the next login's replay of the whole day comes only after the
+// login's lists, bringing the close's older returns again (cancelled, then
+// not traded, part traded, cancelled). The roll-over sends nothing for them:
+// after the login it sends only the close of the 2 lots left and their open,
+// and ends holding what it was asked for.
+TEST_F(LocalPositionStrategyBrokerTest, DayReplayedAfterTheListsSendsNothingMore)
+{
+    loginDemo();
+    // Below the close's limit it rests.
+    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3800")).startsWith("OK"));
+    startEngine();
+    PositionStrategyModel model = demoRollOver(3, 2);
+    model.rollType = 1;
+    // Near minus far of the quotes: 3900 - 3950.
+    model.basisOrInterval = -50;
+    model.basisOrIntervalInt = -50;
+    emit engine->signalAddPositionStrategy(model);
+    ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
+    quoteBoth();
+    QString closeId;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> orders = rollOver(model.id).orders.values();
+        if (orders.size() == 1)
+            closeId = orders.first().orderSysId.trimmed();
+        return !closeId.isEmpty();
+    }));
+
+    // One lot trades; the basis leaves the entrusted one and the close is
+    // cancelled; its lot is opened.
+    ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(closeId)).startsWith("OK"));
+    push("rb2405", 3890, 3890, 3891);
+    ASSERT_TRUE(waitFor([&] { return rollOver(model.id).doneVolume == 1; }, 15000))
+        << rollOver(model.id).memo.toStdString();
+    EXPECT_EQ(heldAtFront("rb2405"), 2);
+    EXPECT_EQ(heldAtFront("rb2409"), 1);
+    const int sentBefore = front.received(QStringLiteral("ReqOrderInsert")).size();
+    EXPECT_EQ(sentBefore, 2);
+
+    ASSERT_NO_FATAL_FAILURE(reconnectWithLateReplay());
+    // Once an order of the user's own is back, the roll-over has seen every
+    // replayed return.
+    ASSERT_NO_FATAL_FAILURE(waitForWhatTheFrontSent(777));
+    EXPECT_EQ(front.received(QStringLiteral("ReqOrderInsert")).size(), sentBefore + 1);
+    const PositionStrategyModel replayed = rollOver(model.id);
+    EXPECT_EQ(replayed.doneVolume, 1);
+    EXPECT_EQ(replayed.workingCloseVolume, 1);
+    EXPECT_EQ(replayed.state, PositionStrategyState_Running) << replayed.memo.toStdString();
+
+    // The rest rolls once the basis is back.
+    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
+    push("rb2405", 3900, 3900, 3901);
+    ASSERT_TRUE(waitFor([&] { return rollOver(model.id).state == PositionStrategyState_Completed; }, 20000))
+        << rollOver(model.id).memo.toStdString();
+    EXPECT_EQ(heldAtFront("rb2405"), 0);
+    EXPECT_EQ(heldAtFront("rb2409"), 3);
+    EXPECT_EQ(frontInserts().mid(sentBefore + 1), (QStringList{"rb2405 1 4 2 3900", "rb2409 0 0 2 3952"}));
+    for (const LOCOrderModel &order : view().orders)
+        EXPECT_NE(order.status, LOCTradeOrderStatusType_Error) << order.statusMessage.toStdString();
+}

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 // A stop-loss pair on the demo account's long rb2405 lots whose first order
 // the simulated front refuses: the stop works again with its pair, the log
@@ -25,15 +27,17 @@ protected:
         std::vector<State> states;
         QList<int> deleted;
         QList<int> added;
+
+        std::vector<State> statesSoFar()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return states;
+        }
     };
 
-    void refusedStopWorksAgain(const QString &control, const QString &reason)
+    // The engine's reports from now on.
+    std::shared_ptr<Reports> watchReports()
     {
-        startMarketAndAccount();
-        if (HasFatalFailure())
-            return;
-        startEngine();
-        UserTextCapture user;
         const auto reports = std::make_shared<Reports>();
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
                          [reports](int id, LocalCondOrderState state, QString memo) {
@@ -53,6 +57,17 @@ protected:
                              reports->added << order.id;
                          },
                          Qt::DirectConnection);
+        return reports;
+    }
+
+    void refusedStopWorksAgain(const QString &control, const QString &reason)
+    {
+        startMarketAndAccount();
+        if (HasFatalFailure())
+            return;
+        startEngine();
+        UserTextCapture user;
+        const auto reports = watchReports();
         const auto added = [reports] {
             std::lock_guard<std::mutex> lock(reports->mutex);
             return reports->added;
@@ -111,4 +126,51 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheBrokerWorksAgainAndFi
 TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheExchangeWorksAgainAndFillsLater)
 {
     refusedStopWorksAgain(QStringLiteral("exchange-reject 合约已停牌"), QStringLiteral("合约已停牌"));
+}
+
+// The front refuses every insert by its answer alone (no return, no record
+// in the answer). Each refusal still reaches the stop: it works again and
+// its row and the log view say why, once per refusal, until the third in a
+// row pauses it.
+TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheAnswerAloneSaysWhyEachTime)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    startEngine();
+    UserTextCapture user;
+    const auto reports = watchReports();
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("refuse-request ReqOrderInsert 31 平仓量超过持仓量"))
+                    .startsWith(QLatin1String("OK")));
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+    emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(now));
+
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<Reports::State> shown = reports->statesSoFar();
+        return !shown.empty() && shown.back().state == LocalCondOrderState_Paused;
+    }, kLimitMs));
+    const std::vector<Reports::State> shown = reports->statesSoFar();
+    const int id = shown.back().id;
+    // Refused and working again twice; the third refusal pauses it. (A
+    // firing shows triggered first unless its refusal came before the trade
+    // engine's answer.)
+    std::vector<std::pair<LocalCondOrderState, QString>> rows;
+    for (const Reports::State &report : shown) {
+        if (report.state != LocalCondOrderState_Triggered)
+            rows.emplace_back(report.state, report.memo);
+    }
+    const QString memo = QStringLiteral("报单被拒绝：平仓量超过持仓量");
+    const std::vector<std::pair<LocalCondOrderState, QString>> expected{
+        {LocalCondOrderState_Normal, memo}, {LocalCondOrderState_Normal, memo}, {LocalCondOrderState_Paused, memo}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_LE(shown.size(), rows.size() + 3);
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 3);
+    // The pause is said last: every refusal's record came before it.
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
+    EXPECT_EQ(user.shown(
+                  QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：rb2405 原因：平仓量超过持仓量").arg(id)),
+              2);
+    EXPECT_EQ(heldLots("rb2405"), 3);
+    stopAccount();
 }

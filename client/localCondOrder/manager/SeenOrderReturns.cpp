@@ -1,0 +1,16 @@
+#include "localCondOrder/manager/SeenOrderReturns.h"
+
+OrderReturnNews SeenOrderReturns::note(const QString &key, const LOCOrderModel &report)
+{
+    OrderReturnNews::Seen &held = seen[key];
+    const OrderReturnNews news = OrderReturnNews::between(held, report);
+    if (!news.stale)
+        held = OrderReturnNews::Seen::of(report);
+    return news;
+}
+
+bool SeenOrderReturns::finished(const QString &key) const
+{
+    const auto it = seen.constFind(key);
+    return it != seen.cend() && isFinal(it->status);
+}

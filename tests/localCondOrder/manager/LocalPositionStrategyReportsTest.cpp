@@ -1,0 +1,249 @@
+#include "RollOverFixture.h"
+
+#include "support/UserTextCapture.h"
+#include "util/LogManager.h"
+
+// What the roll-over makes of the reports of its orders when the broker
+// repeats them or replays older ones (as after a login whose replay of the
+// day comes behind its lists), and how its refusal counters count.
+class LocalPositionStrategyReportsTest : public RollOverFixture
+{
+protected:
+    struct Report
+    {
+        LOCTradeOrderStatusType status;
+        int traded;
+    };
+
+    // The report as the trader data hands it to its listeners, whatever its
+    // own book made of it: the engine must stand on its own.
+    void report(const FakeOrderPort::Request &sent, const Report &what, bool numbered = true)
+    {
+        LOCOrderModel order = orderOf(sent);
+        order.tradeId = sent.tradeId;
+        order.status = what.status;
+        order.volumeTraded = what.traded;
+        order.volumeRemaining = sent.volume - what.traded;
+        if (numbered)
+            order.orderSysId = QStringLiteral("  %1").arg(sent.orderRef);
+        std::optional<TraderData> account = traderData.findTraderDataByID(sent.tradeId);
+        ASSERT_TRUE(account);
+        engine->orderChanged(&*account, {order}, TraderDataManagerTypes::OrderChangeType_Update);
+        drain();
+    }
+
+    std::vector<FakeOrderPort::Request> sentAfter(size_t count)
+    {
+        const std::vector<FakeOrderPort::Request> all = inserts();
+        return std::vector<FakeOrderPort::Request>(all.begin() + std::min(count, all.size()), all.end());
+    }
+
+    static std::vector<int> volumes(const std::vector<FakeOrderPort::Request> &requests, LOCTradeOffsetType offset)
+    {
+        std::vector<int> found;
+        for (const FakeOrderPort::Request &request : requests) {
+            if ((request.offset == LOCTradeOffsetType_Open) == (offset == LOCTradeOffsetType_Open))
+                found.push_back(request.volume);
+        }
+        return found;
+    }
+};
+
+namespace {
+
+constexpr LOCTradeOrderStatusType noTrade = LOCTradeOrderStatusType_NoTrade;
+constexpr LOCTradeOrderStatusType partTraded = LOCTradeOrderStatusType_PartTraded;
+constexpr LOCTradeOrderStatusType allTraded = LOCTradeOrderStatusType_AllTraded;
+constexpr LOCTradeOrderStatusType canceled = LOCTradeOrderStatusType_Canceled;
+
+} // namespace
+
+// A close of 3 lots reported again and out of order: only its first final
+// status opens and releases lots.
+TEST_F(LocalPositionStrategyReportsTest, ReplayedCloseMovesItsLotsOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Report> reports;
+        std::vector<int> opens;
+        int workingClose;
+        // Close lots sent by the next tick.
+        std::vector<int> closedNext;
+    };
+    const std::vector<Case> cases{
+        {"cancelled, not traded, cancelled", {{canceled, 1}, {noTrade, 0}, {canceled, 1}}, {1}, 1, {2}},
+        {"cancelled, part traded, part traded, cancelled",
+         {{canceled, 1}, {partTraded, 1}, {partTraded, 1}, {canceled, 1}},
+         {1},
+         1,
+         {2}},
+        {"filled, part traded, filled", {{allTraded, 3}, {partTraded, 2}, {allTraded, 3}}, {3}, 3, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        const int id = add(direct(3, 3, 0)).id;
+        quoteBoth();
+        tick();
+        ASSERT_EQ(inserts().size(), 1u);
+        const size_t before = 1;
+        const FakeOrderPort::Request close = inserts().back();
+        for (const Report &what : c.reports)
+            report(close, what);
+        EXPECT_EQ(volumes(sentAfter(before), LOCTradeOffsetType_Open), c.opens);
+        EXPECT_EQ(model(id).workingCloseVolume, c.workingClose);
+        const size_t beforeTick = inserts().size();
+        tick();
+        EXPECT_EQ(volumes(sentAfter(beforeTick), LOCTradeOffsetType_Close), c.closedNext);
+        remove(id);
+    }
+}
+
+// An open order reported again and out of order: its traded lots count once
+// and its rest is chased once.
+TEST_F(LocalPositionStrategyReportsTest, ReplayedOpenCountsItsLotsOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Report> reports;
+        int done;
+        std::vector<int> chased;
+    };
+    const std::vector<Case> cases{
+        {"cancelled, not traded, cancelled", {{canceled, 1}, {noTrade, 0}, {canceled, 1}}, 1, {2}},
+        {"cancelled, part traded, cancelled", {{canceled, 2}, {partTraded, 1}, {canceled, 2}}, 2, {1}},
+        {"filled, part traded, filled", {{allTraded, 3}, {partTraded, 1}, {allTraded, 3}}, 3, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        const int id = add(direct(3, 3, 0)).id;
+        quoteBoth();
+        tick();
+        report(inserts().back(), {allTraded, 3});
+        ASSERT_EQ(inserts().size(), 2u);
+        const FakeOrderPort::Request open = inserts().back();
+        ASSERT_EQ(open.offset, LOCTradeOffsetType_Open);
+        for (const Report &what : c.reports)
+            report(open, what);
+        EXPECT_EQ(model(id).doneVolume, c.done);
+        EXPECT_EQ(volumes(sentAfter(2), LOCTradeOffsetType_Open), c.chased);
+        remove(id);
+    }
+}
+
+// A leg's refusals count in a row only: an order of the leg the broker took
+// ends the row, so refusals scattered over a long roll-over never give its
+// lots up; refusals in a row still do.
+TEST_F(LocalPositionStrategyReportsTest, AnOrderTheBrokerTookEndsTheRowOfRefusals)
+{
+    struct Case
+    {
+        const char *name;
+        // What the broker says of the order sent after two refusals.
+        std::vector<Report> between;
+        bool numbered;
+        int refusalsAfter;
+        PositionStrategyState state;
+    };
+    const std::vector<Case> cases{
+        {"taken, cancelled untraded, two more refusals", {{noTrade, 0}, {canceled, 0}}, true, 2,
+         PositionStrategyState_Running},
+        {"refused as well", {{LOCTradeOrderStatusType_Error, 0}}, false, 0, PositionStrategyState_Stopped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        // maxChaseCount 2: the third refusal in a row gives the lots up.
+        const int id = add(direct(2, 2, 0)).id;
+        quoteBoth();
+        port.insertAnswer = -1;
+        tick();
+        tick();
+        port.insertAnswer = 0;
+        tick();
+        ASSERT_EQ(inserts().size(), 3u);
+        const FakeOrderPort::Request close = inserts().back();
+        for (const Report &what : c.between)
+            report(close, what, c.numbered);
+        port.insertAnswer = -1;
+        for (int refusal = 0; refusal < c.refusalsAfter; ++refusal)
+            tick();
+        EXPECT_EQ(inserts().size(), 3u + size_t(c.refusalsAfter));
+        EXPECT_EQ(model(id).state, c.state);
+        remove(id);
+    }
+}
+
+// A product in a break (not trading) makes a leg wait rather than refuse:
+// an open leg due at the start of a break is opened after it, not given up
+// with its lots closed in the old contract.
+TEST_F(LocalPositionStrategyReportsTest, LegsWaitThroughABreak)
+{
+    struct Case
+    {
+        const char *name;
+        bool openLeg;
+    };
+    for (const Case &c : {Case{"close leg", false}, Case{"open leg", true}}) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        products.setProductTradeStatus(QStringLiteral("m"), 2);
+        const int id = add(direct(2, 2, 0)).id;
+        quoteBoth();
+        if (c.openLeg) {
+            tick();
+            ASSERT_EQ(inserts().size(), 1u);
+            products.setProductTradeStatus(QStringLiteral("m"), 3);
+            report(inserts().back(), {allTraded, 2});
+        } else {
+            products.setProductTradeStatus(QStringLiteral("m"), 3);
+        }
+        const size_t before = inserts().size();
+        // Longer than the chase limit would allow refusals.
+        for (int round = 0; round < 5; ++round)
+            tick();
+        EXPECT_EQ(inserts().size(), before);
+        EXPECT_EQ(model(id).state, PositionStrategyState_Running);
+        EXPECT_TRUE(model(id).memo.isEmpty()) << model(id).memo.toStdString();
+
+        products.setProductTradeStatus(QStringLiteral("m"), 2);
+        tick();
+        const std::vector<FakeOrderPort::Request> sent = sentAfter(before);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].offset, c.openLeg ? LOCTradeOffsetType_Open : LOCTradeOffsetType_Close);
+        EXPECT_EQ(sent[0].volume, 2);
+        remove(id);
+    }
+}
+
+// A broker's refusal of a roll-over order, by its answer and by its return,
+// is said once in the log view and shown on the roll-over's row until an
+// order of the leg is taken again.
+TEST_F(LocalPositionStrategyReportsTest, BrokerRefusalReachesTheRowAndTheLogViewOnce)
+{
+    UserTextCapture user;
+    const int id = add(direct(2, 2, 0)).id;
+    quoteBoth();
+    tick();
+    report(inserts().back(), {allTraded, 2});
+    ASSERT_EQ(inserts().size(), 2u);
+    const FakeOrderPort::Request open = inserts().back();
+    LOCOrderModel refused = orderOf(open);
+    refused.status = LOCTradeOrderStatusType_Error;
+    for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
+        traderData.slotLOCTraderOrderError("1", type, 31, QStringLiteral("资金不足"), refused);
+    drain();
+    const QString said = QStringLiteral("移仓报单错误：资金不足");
+    EXPECT_EQ(model(id).memo, said);
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：拒单之后"));
+    ASSERT_EQ(user.shown(QStringLiteral("测试：拒单之后"), 1), 1);
+    EXPECT_EQ(user.shown(said), 1);
+
+    tick();
+    ASSERT_EQ(inserts().size(), 3u);
+    report(inserts().back(), {noTrade, 0});
+    EXPECT_TRUE(model(id).memo.isEmpty()) << model(id).memo.toStdString();
+}
