@@ -107,13 +107,13 @@ protected:
     }
 
     // Waits until everything the front sent before now has been handled: an
-    // order of the user's own (a buy of rb2409 at 3000, which rests) comes
-    // back behind it, and the trader data hands returns to its listeners,
-    // which take them in turn, one after the other.
+    // order of the user's own (a buy of rb2409 at 3750, within the day's
+    // limits, which rests) comes back behind it, and the trader data hands
+    // returns to its listeners, which take them in turn, one after the other.
     void waitForWhatTheFrontSent(int orderRef)
     {
         manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2409"), LOCTradeDirectionType_Buy,
-                                LOCTradeOffsetType_Open, 3000, 1, orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                LOCTradeOffsetType_Open, 3750, 1, orderRef, LOCTradeOrderPriceType_LimitPrice,
                                 LOCTradeHedgeType_Speculation, {});
         ASSERT_TRUE(waitFor([&] {
             for (const LOCOrderModel &order : view().orders) {

@@ -70,7 +70,7 @@ TEST_F(ReloginReplayBrokerTest, GridAndTwapSendNothingTwice)
     ASSERT_TRUE(waitFor([&] { return twap().status == StrategyStatus_Finished; }, 30000)) << twap().status;
     EXPECT_EQ(twap().tradedVolume, 4);
     EXPECT_EQ(frontInserts(), (QStringList{"rb2405 0 0 2 3899", "rb2409 0 0 1 3950", "rb2409 1 3 1 3955",
-                                           "rb2409 0 0 1 3000", "rb2405 0 0 2 3899"}));
+                                           "rb2409 0 0 1 3750", "rb2405 0 0 2 3899"}));
     EXPECT_TRUE(front.received(QStringLiteral("ReqOrderAction")).isEmpty());
     int bought = 0;
     for (const LOCTradeModel &trade : view().trades) {
