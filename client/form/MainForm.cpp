@@ -13,6 +13,7 @@
 #include "form/market/MainQuoteForm.h"
 #include "form/market/MarketDockForm.h"
 #include "form/preference/UserPreferenceDialog.h"
+#include "form/trade/MiniInputWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/UserLoginDialog.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -183,6 +184,7 @@ MainForm::MainForm(QWidget *parent)
     restoreGeometry(settings->value(geometryKey).toByteArray());
 
     m_forbiddenDialog = new OrderForbiddenMessageDialog(this);
+    m_forbiddenDialog->setOrderPanelsArea([this] { return orderPanelsArea(); });
 
     connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
     showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
@@ -622,6 +624,21 @@ void MainForm::placeFloatingTradingWindowOnce()
                                                                       frameGeometry(), screen()->availableGeometry());
     if (place)
         form->setFloatGeometry(*place);
+}
+
+// The trading window while it is shown, else the charts' compact order
+// panels that stand in for it.
+QRect MainForm::orderPanelsArea() const
+{
+    const auto onScreen = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); };
+    if (m_inputOrderForm->isVisible())
+        return onScreen(m_inputOrderForm);
+    QRect panels;
+    for (const MiniInputWidget *compact : findChildren<MiniInputWidget *>()) {
+        if (compact->isVisible())
+            panels |= onScreen(compact);
+    }
+    return panels;
 }
 
 void MainForm::slotMarketStatusChanged(MarketManager::MarketManagerStatus status)

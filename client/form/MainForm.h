@@ -113,6 +113,8 @@ private:
     void dockOrFloatTradingWindow();
     // Before the trading window first floats: its place beside this window.
     void placeFloatingTradingWindowOnce();
+    // Where the blocked-order list must not open, in screen coordinates.
+    QRect orderPanelsArea() const;
     void closeLowerPane();
     void openLowerPane();
     int lowerPaneHeight() const;

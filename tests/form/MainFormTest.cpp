@@ -581,6 +581,28 @@ TEST_F(MainFormTest, MainMenuEntries)
     EXPECT_EQ(confirmations, 1);
 }
 
+// The blocked-order list opens where the trader still sees the docked
+// trading window's order panels.
+TEST_F(MainFormTest, BlockedOrderListOpensBesideTheTradingWindow)
+{
+    storeKey("mainWindow/inputIsInDock", true);
+    loginAccepted = true;
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    child<QPushButton>("btnInput")->click();
+    ASSERT_TRUE(waitFor([&] { return trading->isVisible() && trading->height() >= trading->minimumHeight(); }));
+    QCoreApplication::sendPostedEvents();
+    for (QAction *action : window.mainMenu()->actions()) {
+        if (action->text() == QStringLiteral("禁止挂单一览"))
+            action->trigger();
+    }
+    OrderForbiddenMessageDialog *list = window.forbiddenDialog();
+    ASSERT_TRUE(list->isVisible());
+    const QRect panels(trading->mapToGlobal(QPoint()), trading->size());
+    EXPECT_FALSE(list->frameGeometry().intersects(panels))
+        << list->frameGeometry().y() << "+" << list->frameGeometry().height() << " panels " << panels.y();
+}
+
 TEST_F(MainFormTest, CloseSequenceStopsInOrderAndSavesTheKeys)
 {
     MainForm &window = open();
