@@ -11,6 +11,7 @@
 #include "form/Workspaces.h"
 #include "form/market/LayoutSettings.h"
 #include "form/market/MainQuoteForm.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/MarketDockForm.h"
 #include "form/preference/UserPreferenceDialog.h"
 #include "form/trade/MiniInputWidget.h"
@@ -570,7 +571,7 @@ void MainForm::toggleTradingWindow()
 {
     const bool shown = !m_inputOrderForm->isHidden();
     if (!m_inputOrderForm->docked && !shown)
-        placeFloatingTradingWindowOnce();
+        placeFloatingTradingWindow(m_inputOrderForm->geometry());
     // The workspaces' compact order panels stand in while the trading window
     // is hidden. The pane closes after the window has gone, which holds it
     // open to its own height while shown.
@@ -594,7 +595,7 @@ void MainForm::dockOrFloatTradingWindow()
         closeLowerPane();
         form->docked = false;
         form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        placeFloatingTradingWindowOnce();
+        placeFloatingTradingWindow(QRect(form->floatPosition(), form->floatSize()));
         QSize size = form->floatSize();
         if (!form->accountButton()->isChecked())
             size.setHeight(form->splitter()->height() + floatingHeightWithoutAccounts);
@@ -610,20 +611,40 @@ void MainForm::dockOrFloatTradingWindow()
 }
 
 // Centred on the desktop, the trading window would lie over the quote list's
-// right-hand columns and the status bar of a main window at its default size.
-// Where no band beside this window holds it, it keeps the centred place.
-void MainForm::placeFloatingTradingWindowOnce()
+// right-hand columns and the status bar of a main window at its default size,
+// and over the charts of one that fills the screen. The first time it floats
+// it goes beside this window where a band of the screen holds it; every time
+// it opens, a place over a chart or off the screen gives way to one clear of
+// the charts. Otherwise it stays where the trader put it.
+void MainForm::placeFloatingTradingWindow(QRect current)
 {
-    if (m_floatingPlaced)
-        return;
-    m_floatingPlaced = true;
     InputOrderForm *form = m_inputOrderForm;
     form->fitMinimumToPanels();
     const QSize minimum = form->minimumSizeHint().expandedTo(form->minimumSize());
-    const std::optional<QRect> place = FloatingWindowPlacement::place(form->floatSize().expandedTo(minimum), minimum,
-                                                                      frameGeometry(), screen()->availableGeometry());
-    if (place)
-        form->setFloatGeometry(*place);
+    const QSize wanted = form->floatSize().expandedTo(minimum);
+    const QRect available = screen()->availableGeometry();
+    if (!m_floatingPlaced) {
+        m_floatingPlaced = true;
+        if (const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, frameGeometry(), available)) {
+            form->setFloatGeometry(*place);
+            current = *place;
+        }
+    }
+    const QRect charts = chartsArea();
+    if (current.intersects(charts) || !available.contains(current)) {
+        if (const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, charts, available))
+            form->setFloatGeometry(*place);
+    }
+}
+
+QRect MainForm::chartsArea() const
+{
+    QRect charts;
+    for (const QdDisplayManagerWidget *chart : findChildren<QdDisplayManagerWidget *>()) {
+        if (chart->isVisible())
+            charts |= QRect(chart->mapToGlobal(QPoint()), chart->size());
+    }
+    return charts;
 }
 
 // The trading window while it is shown, else the charts' compact order
