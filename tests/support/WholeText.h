@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QRect>
 #include <QStyle>
@@ -41,7 +41,9 @@ inline bool cellTextFits(const QTableWidget *table, int row, int column)
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     const QRect area = cell.adjusted(margin, 0, -margin, 0);
     const int flags = table->wordWrap() ? Qt::TextWordWrap : 0;
-    const QRect text = QFontMetrics(item->font()).boundingRect(QRect(0, 0, area.width(), 1 << 20), flags, item->text());
+    // In fractions of a pixel, as the view lays the text out.
+    const QRectF text =
+        QFontMetricsF(item->font()).boundingRect(QRectF(0, 0, area.width(), 1 << 20), flags, item->text());
     return text.width() <= area.width() && text.height() <= area.height() && cell.left() >= 0
            && cell.right() < table->viewport()->width();
 }

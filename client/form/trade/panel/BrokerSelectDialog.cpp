@@ -4,6 +4,7 @@
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 
 const char *const BrokerSelectDialog::contestBrokerCodePrefix = "contest";
 
@@ -29,10 +31,10 @@ QFont withPointSize(QFont font, int points)
 // text and the margins the item view keeps on either side of it.
 int cellWidthFor(const QTableWidget *table, const QFont &font, const QStringList &texts)
 {
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     int widest = 0;
     for (const QString &text : texts)
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+        widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(text))));
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     return widest + 2 * margin + int(table->showGrid());
 }

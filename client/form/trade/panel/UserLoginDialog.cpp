@@ -125,11 +125,7 @@ QWidget *UserLoginDialog::buildLogo()
     logoWidget->setObjectName(QStringLiteral("logoWidget"));
     logoWidget->setFixedWidth(300);
     logoWidget->setAttribute(Qt::WA_StyledBackground);
-    const QString backdrop = QStringLiteral(":/VorbekClient/images/pelmor_splash.jpg");
-    logoWidget->setStyleSheet(
-        QStringLiteral("QWidget#logoWidget{background-color:#101b2b;%1}")
-            .arg(QPixmap(backdrop).isNull() ? QString()
-                                            : QStringLiteral("border-image:url(%1) 0 0 0 0 stretch stretch;").arg(backdrop)));
+    logoWidget->setStyleSheet(QStringLiteral("QWidget#logoWidget{background-color:#101b2b;}"));
     auto *layout = new QVBoxLayout(logoWidget);
     layout->addStretch(1);
     const QPixmap icon(QStringLiteral(":/VorbekClient/pelmor.ico"));
