@@ -1,5 +1,6 @@
 #include "form/MainForm.h"
 
+#include "coreWidgets/ElidedLabel.h"
 #include "coreWidgets/FramelessDrag.h"
 #include "form/ClientCloseSequence.h"
 #include "form/DragTabWidget.h"
@@ -204,7 +205,9 @@ void MainForm::buildLoginAndLogLabels()
     m_loginLabel->setMinimumSize(m_loginLabel->sizeHint());
     m_loginLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar()->addWidget(m_loginLabel);
-    m_logLabel = new QLabel(this);
+    // A long message ends in "…" where the permanent labels leave it too
+    // little room, its whole text in the tool tip and the log view.
+    m_logLabel = new ElidedLabel(this);
     m_logLabel->setObjectName(QStringLiteral("logLabel"));
     QFont logFont = m_logLabel->font();
     logFont.setPointSize(11);

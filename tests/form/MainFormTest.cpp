@@ -1,5 +1,6 @@
 #include "form/MainForm.h"
 
+#include "coreWidgets/ElidedLabel.h"
 #include "coreWidgets/FramelessDrag.h"
 #include "form/DragTabWidget.h"
 #include "form/MessageShow.h"
@@ -33,6 +34,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -306,6 +308,28 @@ TEST_F(MainFormTest, MarketStatesArriveFromTheMarketThread)
         }
         form.reset();
     }
+}
+
+// A refusal longer than the room the status bar's permanent labels leave
+// ends in "…" instead of running under them; its whole text stays the
+// label's.
+TEST_F(MainFormTest, LongLogRecordEndsInAnEllipsisBesideThePermanentLabels)
+{
+    MainForm &window = open();
+    auto *log = child<ElidedLabel>("logLabel");
+    ASSERT_NE(log, nullptr);
+    LogManagerData data;
+    data.time = QTime(22, 13, 5, 155);
+    data.level = LogLevelError;
+    data.text = QStringLiteral("品种 m 尚未开始交易，无法执行价格条件单触发的报单：ID:12 合约：m2405 买 开仓 3000 1手");
+    emit LogManager::instance()->logReceived(data);
+    window.statusBar()->layout()->activate();
+    EXPECT_TRUE(log->text().endsWith(data.text));
+    EXPECT_TRUE(log->shownText().endsWith(QStringLiteral("…"))) << log->shownText().toStdString();
+    EXPECT_LE(log->fontMetrics().horizontalAdvance(log->shownText()), log->contentsRect().width());
+    EXPECT_FALSE(log->geometry().intersects(child("marketLabel")->geometry()))
+        << log->geometry().right() << " " << child("marketLabel")->geometry().left();
+    EXPECT_TRUE(window.statusBar()->rect().contains(log->geometry()));
 }
 
 TEST_F(MainFormTest, LogLabelShowsRecordsForEightTicks)
