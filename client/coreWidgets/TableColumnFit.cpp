@@ -45,7 +45,8 @@ void TableColumnFit::refit()
         rows->setHidden(!keepRowNumbers);
     const QVector<int> widths = ColumnFitPlanner::widths(columns, room - (keepRowNumbers ? rowNumbers : 0));
     for (int column = 0; column < widths.size(); ++column) {
-        m_table->setColumnHidden(column, widths.at(column) == 0);
+        if (m_table->isColumnHidden(column) != (widths.at(column) == 0))
+            m_table->setColumnHidden(column, widths.at(column) == 0);
         if (widths.at(column) > 0 && m_table->columnWidth(column) != widths.at(column))
             m_table->setColumnWidth(column, widths.at(column));
     }
@@ -62,6 +63,9 @@ int TableColumnFit::textNeed(int column) const
         last = model->rowCount() - 1;
     const int margins = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1)
                         + int(m_table->showGrid());
+    // The view lays a text out in fractions of a pixel and cuts it where it
+    // is wider by any of them.
+    const QFontMetricsF tableMetrics(m_table->font());
     int widest = 0;
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model->index(row, column);
@@ -69,10 +73,9 @@ int TableColumnFit::textNeed(int column) const
         if (text.isEmpty())
             continue;
         const QVariant font = index.data(Qt::FontRole);
-        // The view lays a text out in fractions of a pixel and cuts it
-        // where it is wider by any of them.
-        const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : m_table->font());
-        widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(text))) + margins);
+        const qreal advance = font.isValid() ? QFontMetricsF(font.value<QFont>()).horizontalAdvance(text)
+                                             : tableMetrics.horizontalAdvance(text);
+        widest = std::max(widest, int(std::ceil(advance)) + margins);
     }
     return widest;
 }

@@ -498,6 +498,7 @@ protected:
             return waitFor([&] { return form.size() == size; }, kLimitMs);
         };
         form.move(0, 0);
+        ASSERT_TRUE(sized(QSize(1017, 800)));
         shoot(QStringLiteral("client-1017x800-floating.png"));
         ASSERT_TRUE(sized(QSize(1920, 1080)));
         shoot(QStringLiteral("client-1920x1080-floating.png"));
