@@ -1,5 +1,6 @@
 #include "form/LogTraceWidget.h"
 
+#include "coreWidgets/FlowLayout.h"
 #include "form/market/ItemDelegate.h"
 #include "util/LogManager.h"
 #include "util/UiScale.h"
@@ -17,6 +18,9 @@ LogTraceWidget::LogTraceWidget(QWidget *parent)
     , ui(new Ui::LogTraceWidget)
 {
     ui->setupUi(this);
+    // The choices and "清除日志" break into lines in a narrow trading window.
+    FlowLayout::replaceRow(ui->verticalLayout, ui->horizontalLayout);
+    ui->horizontalLayout = nullptr;
     QTableWidget *table = ui->tableLogs;
     // A selected row keeps its level colour.
     table->setItemDelegate(new ItemDelegate(table, false));

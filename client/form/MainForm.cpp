@@ -1,5 +1,6 @@
 #include "form/MainForm.h"
 
+#include "coreWidgets/ElidedLabel.h"
 #include "coreWidgets/FramelessDrag.h"
 #include "form/ClientCloseSequence.h"
 #include "form/DragTabWidget.h"
@@ -11,8 +12,10 @@
 #include "form/Workspaces.h"
 #include "form/market/LayoutSettings.h"
 #include "form/market/MainQuoteForm.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/MarketDockForm.h"
 #include "form/preference/UserPreferenceDialog.h"
+#include "form/trade/MiniInputWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/UserLoginDialog.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -183,6 +186,7 @@ MainForm::MainForm(QWidget *parent)
     restoreGeometry(settings->value(geometryKey).toByteArray());
 
     m_forbiddenDialog = new OrderForbiddenMessageDialog(this);
+    m_forbiddenDialog->setOrderPanelsArea([this] { return orderPanelsArea(); });
 
     connect(TradingLoginState::instance(), &TradingLoginState::loginChanged, this, &MainForm::showLoginInfo);
     showLoginInfo(TradingLoginState::loginUserName(), TradingLoginState::loginType());
@@ -201,7 +205,9 @@ void MainForm::buildLoginAndLogLabels()
     m_loginLabel->setMinimumSize(m_loginLabel->sizeHint());
     m_loginLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar()->addWidget(m_loginLabel);
-    m_logLabel = new QLabel(this);
+    // A long message ends in "…" where the permanent labels leave it too
+    // little room, its whole text in the tool tip and the log view.
+    m_logLabel = new ElidedLabel(this);
     m_logLabel->setObjectName(QStringLiteral("logLabel"));
     QFont logFont = m_logLabel->font();
     logFont.setPointSize(11);
@@ -568,7 +574,7 @@ void MainForm::toggleTradingWindow()
 {
     const bool shown = !m_inputOrderForm->isHidden();
     if (!m_inputOrderForm->docked && !shown)
-        placeFloatingTradingWindowOnce();
+        placeFloatingTradingWindow(m_inputOrderForm->geometry());
     // The workspaces' compact order panels stand in while the trading window
     // is hidden. The pane closes after the window has gone, which holds it
     // open to its own height while shown.
@@ -592,7 +598,7 @@ void MainForm::dockOrFloatTradingWindow()
         closeLowerPane();
         form->docked = false;
         form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        placeFloatingTradingWindowOnce();
+        placeFloatingTradingWindow(QRect(form->floatPosition(), form->floatSize()));
         QSize size = form->floatSize();
         if (!form->accountButton()->isChecked())
             size.setHeight(form->splitter()->height() + floatingHeightWithoutAccounts);
@@ -608,20 +614,55 @@ void MainForm::dockOrFloatTradingWindow()
 }
 
 // Centred on the desktop, the trading window would lie over the quote list's
-// right-hand columns and the status bar of a main window at its default size.
-// Where no band beside this window holds it, it keeps the centred place.
-void MainForm::placeFloatingTradingWindowOnce()
+// right-hand columns and the status bar of a main window at its default size,
+// and over the charts of one that fills the screen. The first time it floats
+// it goes beside this window where a band of the screen holds it; every time
+// it opens, a place over a chart or off the screen gives way to one clear of
+// the charts. Otherwise it stays where the trader put it.
+void MainForm::placeFloatingTradingWindow(QRect current)
 {
-    if (m_floatingPlaced)
-        return;
-    m_floatingPlaced = true;
     InputOrderForm *form = m_inputOrderForm;
     form->fitMinimumToPanels();
     const QSize minimum = form->minimumSizeHint().expandedTo(form->minimumSize());
-    const std::optional<QRect> place = FloatingWindowPlacement::place(form->floatSize().expandedTo(minimum), minimum,
-                                                                      frameGeometry(), screen()->availableGeometry());
-    if (place)
-        form->setFloatGeometry(*place);
+    const QSize wanted = form->floatSize().expandedTo(minimum);
+    const QRect available = screen()->availableGeometry();
+    if (!m_floatingPlaced) {
+        m_floatingPlaced = true;
+        if (const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, frameGeometry(), available)) {
+            form->setFloatGeometry(*place);
+            current = *place;
+        }
+    }
+    const QRect charts = chartsArea();
+    if (current.intersects(charts) || !available.contains(current)) {
+        if (const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, charts, available))
+            form->setFloatGeometry(*place);
+    }
+}
+
+QRect MainForm::chartsArea() const
+{
+    QRect charts;
+    for (const QdDisplayManagerWidget *chart : findChildren<QdDisplayManagerWidget *>()) {
+        if (chart->isVisible())
+            charts |= QRect(chart->mapToGlobal(QPoint()), chart->size());
+    }
+    return charts;
+}
+
+// The trading window while it is shown, else the charts' compact order
+// panels that stand in for it.
+QRect MainForm::orderPanelsArea() const
+{
+    const auto onScreen = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); };
+    if (m_inputOrderForm->isVisible())
+        return onScreen(m_inputOrderForm);
+    QRect panels;
+    for (const MiniInputWidget *compact : findChildren<MiniInputWidget *>()) {
+        if (compact->isVisible())
+            panels |= onScreen(compact);
+    }
+    return panels;
 }
 
 void MainForm::slotMarketStatusChanged(MarketManager::MarketManagerStatus status)

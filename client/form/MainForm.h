@@ -111,8 +111,13 @@ private:
     void logout();
     void toggleTradingWindow();
     void dockOrFloatTradingWindow();
-    // Before the trading window first floats: its place beside this window.
-    void placeFloatingTradingWindowOnce();
+    // Before the trading window opens floating where it stood (current):
+    // beside this window the first time, clear of the charts every time.
+    void placeFloatingTradingWindow(QRect current);
+    // The charts of the workspaces, in screen coordinates.
+    QRect chartsArea() const;
+    // Where the blocked-order list must not open, in screen coordinates.
+    QRect orderPanelsArea() const;
     void closeLowerPane();
     void openLowerPane();
     int lowerPaneHeight() const;

@@ -1,11 +1,18 @@
 #include "form/OrderForbiddenMessageDialog.h"
 
+#include "form/FloatingWindowPlacement.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/UiScale.h"
 
 #include "ui_OrderForbiddenMessageDialog.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 #include <easylogging++.h>
 
@@ -27,8 +34,17 @@ OrderForbiddenMessageDialog::OrderForbiddenMessageDialog(QWidget *parent, Trader
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     const int widths[] = {60, 180, 120, 350};
-    for (int column = 0; column < 4; ++column)
+    int columns = 0;
+    for (int column = 0; column < 4; ++column) {
         table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+        columns += table->columnWidth(column);
+    }
+    // The message takes what the other columns leave; cut down beside the
+    // order panels, the list keeps every column in view.
+    table->horizontalHeader()->setStretchLastSection(true);
+    setMinimumWidth(columns + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth()
+                    + layout()->contentsMargins().left() + layout()->contentsMargins().right());
+    setMinimumHeight(260);
     connect(ui->btnConfirm, &QPushButton::clicked, this, &QDialog::hide);
 
     if (!source)
@@ -48,6 +64,40 @@ OrderForbiddenMessageDialog::OrderForbiddenMessageDialog(QWidget *parent, Trader
 }
 
 OrderForbiddenMessageDialog::~OrderForbiddenMessageDialog() = default;
+
+void OrderForbiddenMessageDialog::setOrderPanelsArea(std::function<QRect()> area)
+{
+    orderPanelsArea = std::move(area);
+}
+
+void OrderForbiddenMessageDialog::showEvent(QShowEvent *event)
+{
+    // Before the window is mapped, so that it appears in its place.
+    if (!event->spontaneous())
+        placeBesideOrderPanels();
+    QDialog::showEvent(event);
+}
+
+// Centred over the main window the list would cover the order panels the
+// trader is working in; where no band of the screen beside them holds it,
+// it keeps that place.
+void OrderForbiddenMessageDialog::placeBesideOrderPanels()
+{
+    const QRect panels = orderPanelsArea ? orderPanelsArea() : QRect();
+    if (panels.isNull())
+        return;
+    QScreen *screen = QGuiApplication::screenAt(panels.center());
+    if (!screen)
+        screen = this->screen();
+    // The window system's frame around the list, known once it was shown.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize framing(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const std::optional<QRect> place =
+        FloatingWindowPlacement::place(size().expandedTo(minimumSize()) + framing, minimumSize() + framing, panels,
+                                       screen->availableGeometry());
+    if (place)
+        setGeometry(place->marginsRemoved(frame));
+}
 
 void OrderForbiddenMessageDialog::accountOrderCountAlarmSlot(QString, AccountModel account, int limit, int)
 {
@@ -110,6 +160,8 @@ void OrderForbiddenMessageDialog::addLogDisplay(const OrderForbiddenMessage &mes
     table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
     table->setItem(row, 1, new QTableWidgetItem(message.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     table->setItem(row, 2, new QTableWidgetItem(message.account));
-    table->setItem(row, 3, new QTableWidgetItem(message.message));
+    auto *text = new QTableWidgetItem(message.message);
+    text->setToolTip(message.message);
+    table->setItem(row, 3, text);
     show();
 }

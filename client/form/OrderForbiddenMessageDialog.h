@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <QRect>
 
+#include <functional>
 #include <memory>
 
 class TraderDataManager;
@@ -19,8 +21,10 @@ class OrderForbiddenMessageDialog;
 // (count alarms, barred accounts, refused duplicate orders and cancels). Each
 // event becomes a numbered row, an error line in the log, and brings the
 // dialog into view. Created hidden once by the main window and only shown and
-// hidden afterwards. GUI thread: the trader-data manager's signals arrive
-// queued when an engine's thread raised them.
+// hidden afterwards. It opens beside the order panels, where the screen has
+// room, so that the trader reads the refusal without losing sight of the
+// orders. GUI thread: the trader-data manager's signals arrive queued when
+// an engine's thread raised them.
 class OrderForbiddenMessageDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     const QList<OrderForbiddenMessage> &messages() const { return forbiddenMessages; }
 
     void addLogDisplay(const OrderForbiddenMessage &message);
+    // Where the order panels stand, in screen coordinates, each time the
+    // list opens; a null rectangle when none is shown.
+    void setOrderPanelsArea(std::function<QRect()> area);
 
 public slots:
     void accountOrderCountAlarmSlot(QString key, AccountModel account, int limit, int count);
@@ -46,9 +53,14 @@ public slots:
                                      int volume, int extra, int repeatCount);
     void accountOrderCancelDuplicationSlot(QString key, AccountModel account, QString orderKey, int repeatCount);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeBesideOrderPanels();
     void record(const AccountModel &account, const QString &text);
 
     QList<OrderForbiddenMessage> forbiddenMessages;
+    std::function<QRect()> orderPanelsArea;
     std::unique_ptr<Ui::OrderForbiddenMessageDialog> ui;
 };

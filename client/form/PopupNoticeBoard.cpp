@@ -54,26 +54,39 @@ void PopupNoticeBoard::notifyMessageShow()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // Each notice is as high as its text: the older ones rise by what the
+    // newcomers take below them.
+    int rise = 0;
+    for (MessageShow *notice : qAsConst(m_messageShowList)) {
+        if (notice->isNew) {
+            notice->fitTo(area);
+            rise += notice->height() + 2;
+        }
+    }
+    QList<MessageShow *> pushedOff;
     for (MessageShow *notice : qAsConst(m_messageShowList)) {
         if (!notice->isNew) {
-            // Room for the newcomers below; a sliding notice slides on to the
-            // raised resting place.
-            const int rise = notice->height() + 2;
+            // A sliding notice slides on to the raised resting place.
             notice->restY -= rise;
             notice->currentY -= rise;
             notice->move(notice->restX, notice->currentY);
+            // Risen past the top of the screen it could not be read again.
+            if (notice->restY < area.top())
+                pushedOff.append(notice);
             continue;
         }
         notice->moveTimer.stop();
         notice->stayTimer.stop();
         notice->closeTimer.stop();
         notice->setWindowOpacity(1.0);
-        notice->restX = area.width() - notice->width();
-        notice->restY = area.height() - notice->height();
-        notice->currentY = area.height();
-        notice->move(area.width(), area.height());
+        notice->restX = area.x() + area.width() - notice->width();
+        notice->restY = area.y() + area.height() - notice->height();
+        notice->currentY = area.y() + area.height();
+        notice->move(area.x() + area.width(), notice->currentY);
         notice->open();
         notice->moveTimer.start(2);
         notice->isNew = false;
     }
+    for (MessageShow *notice : qAsConst(pushedOff))
+        notice->on_pushButton_close_clicked();
 }

@@ -1,5 +1,6 @@
 #include "form/MainForm.h"
 
+#include "coreWidgets/ElidedLabel.h"
 #include "coreWidgets/FramelessDrag.h"
 #include "form/DragTabWidget.h"
 #include "form/MessageShow.h"
@@ -12,16 +13,20 @@
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
+#include "form/trade/panel/InputOrderPanelWidget.h"
+#include "form/trade/panel/TradePanelWidget.h"
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/trade/TradeAccountInfoManager.h"
+#include "manager/trade/TraderDataFixture.h"
 #include "manager/trade/TraderDataManager.h"
 #include "manager/trade/TradingLoginState.h"
 #include "platform/FileVersion.h"
 #include "support/WaitFor.h"
+#include "support/WholeText.h"
 #include "util/DataDirectory.h"
 #include "util/LogManager.h"
 
@@ -29,10 +34,12 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -303,6 +310,28 @@ TEST_F(MainFormTest, MarketStatesArriveFromTheMarketThread)
     }
 }
 
+// A refusal longer than the room the status bar's permanent labels leave
+// ends in "…" instead of running under them; its whole text stays the
+// label's.
+TEST_F(MainFormTest, LongLogRecordEndsInAnEllipsisBesideThePermanentLabels)
+{
+    MainForm &window = open();
+    auto *log = child<ElidedLabel>("logLabel");
+    ASSERT_NE(log, nullptr);
+    LogManagerData data;
+    data.time = QTime(22, 13, 5, 155);
+    data.level = LogLevelError;
+    data.text = QStringLiteral("品种 m 尚未开始交易，无法执行价格条件单触发的报单：ID:12 合约：m2405 买 开仓 3000 1手");
+    emit LogManager::instance()->logReceived(data);
+    window.statusBar()->layout()->activate();
+    EXPECT_TRUE(log->text().endsWith(data.text));
+    EXPECT_TRUE(log->shownText().endsWith(QStringLiteral("…"))) << log->shownText().toStdString();
+    EXPECT_LE(log->fontMetrics().horizontalAdvance(log->shownText()), log->contentsRect().width());
+    EXPECT_FALSE(log->geometry().intersects(child("marketLabel")->geometry()))
+        << log->geometry().right() << " " << child("marketLabel")->geometry().left();
+    EXPECT_TRUE(window.statusBar()->rect().contains(log->geometry()));
+}
+
 TEST_F(MainFormTest, LogLabelShowsRecordsForEightTicks)
 {
     MainForm &window = open();
@@ -478,48 +507,115 @@ void expectWholeTabs(QTabWidget *tabs)
     }
 }
 
-// Docked in the main window at its default size, the trading window keeps
-// every text whole: what does not fit beside the quote list scrolls
-// sideways, and the pane is as high as the panels need.
-TEST_F(MainFormTest, DockedTradingWindowShowsEveryTextWholeAtTheDefaultSize)
+// A data tab of the trading window shown, its table's rows written.
+void showDataTab(InputOrderForm *trading, const QString &caption)
 {
-    storeKey("mainWindow/inputIsInDock", true);
-    loginAccepted = true;
-    MainForm &window = open();
-    ASSERT_EQ(window.size(), QSize(1017, 800));
-    InputOrderForm *trading = window.inputOrderForm();
-    child<QPushButton>("btnInput")->click();
-    trading->refreshSelectedTotals();
-    ASSERT_TRUE(waitFor([&] { return trading->isVisible() && trading->height() >= trading->minimumHeight(); }));
-    auto *body = trading->findChild<QScrollArea *>(QStringLiteral("bodyScroll"));
-    ASSERT_NE(body, nullptr);
-    ASSERT_TRUE(waitFor([&] { return body->height() >= body->minimumHeight(); }));
-    // The layouts settle through posted requests.
+    QTabWidget *tabs = trading->tradeInfoTabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == caption)
+            tabs->setCurrentIndex(i);
+    }
+    QTableWidget *table = tabs->currentWidget()->findChild<QTableWidget *>(QStringLiteral("dataTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() > 0 && table->item(0, 2) && !table->item(0, 2)->text().isEmpty(); }))
+        << caption.toStdString();
     QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << caption.toStdString();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (!table->isColumnHidden(column)) {
+            EXPECT_TRUE(cellTextFits(table, 0, column)) << caption.toStdString() << " " << column;
+        }
+    }
+}
 
-    QLabel *total = trading->labelTotal();
-    EXPECT_EQ(total->text().simplified(),
-              QStringLiteral("选中合计：动态权益：0.00 盯市浮盈：0.00 保证金：0.00 盯市平盈：0.00 手续费：0.00 可用资金：0.00"));
-    for (const QString &line : total->text().split(QLatin1Char('\n')))
-        EXPECT_LE(total->fontMetrics().horizontalAdvance(line), total->contentsRect().width()) << line.toStdString();
-    EXPECT_GE(total->height(), total->sizeHint().height())
-        << trading->height() << " min " << trading->minimumHeight() << " title "
-        << total->parentWidget()->height() << " body " << body->height() << " " << body->minimumHeight();
+// The trading window at the sizes a main window of 1017 x 800 leaves it,
+// docked beside the quote list and floating beside the main window on a
+// 1920 x 1080 screen, keeps every text whole without scrolling sideways:
+// the totals, the tabs, the buttons "点价下单" and "平100%", the entry's
+// buttons, and the order, trade and position tables (which leave out the
+// columns least needed rather than scroll); the pane is as high as the
+// panels need.
+TEST_F(MainFormTest, TradingWindowShowsEveryTextWholeBesideTheDefaultMainWindow)
+{
+    for (bool docked : {true, false}) {
+        SCOPED_TRACE(docked ? "docked" : "floating");
+        storeKey("mainWindow/inputIsInDock", docked);
+        loginAccepted = true;
+        MainForm &window = open();
+        ASSERT_EQ(window.size(), QSize(1017, 800));
+        InputOrderForm *trading = window.inputOrderForm();
+        child<QPushButton>("btnInput")->click();
+        if (!docked)
+            trading->setFloatGeometry(QRect(1017, 0, 903, 468));
+        trading->refreshSelectedTotals();
+        ASSERT_TRUE(waitFor([&] { return trading->isVisible() && trading->height() >= trading->minimumHeight(); }));
+        auto *body = trading->findChild<QScrollArea *>(QStringLiteral("bodyScroll"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(waitFor([&] { return body->height() >= body->minimumHeight(); }));
+        // The layouts settle through posted requests.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible()) << body->widget()->minimumSizeHint().width();
 
-    QTableWidget *accounts = trading->accountPanel()->dataTable();
-    EXPECT_GE(accounts->viewport()->height(), accounts->verticalHeader()->defaultSectionSize());
+        QLabel *total = trading->labelTotal();
+        EXPECT_EQ(total->text().simplified(),
+                  QStringLiteral("选中合计：动态权益：0.00 盯市浮盈：0.00 保证金：0.00 盯市平盈：0.00 手续费：0.00 可用资金：0.00"));
+        for (const QString &line : total->text().split(QLatin1Char('\n')))
+            EXPECT_LE(total->fontMetrics().horizontalAdvance(line), total->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(total->height(), total->sizeHint().height())
+            << trading->height() << " min " << trading->minimumHeight() << " title "
+            << total->parentWidget()->height() << " body " << body->height() << " " << body->minimumHeight();
 
-    expectWholeTabs(trading->findChild<QTabWidget *>(QStringLiteral("tabInputWidget")));
-    expectWholeTabs(trading->tradeInfoTabs());
+        QTableWidget *accounts = trading->accountPanel()->dataTable();
+        EXPECT_GE(accounts->viewport()->height(), accounts->verticalHeader()->defaultSectionSize());
 
-    auto *fast = trading->normalInput()->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox"));
-    ASSERT_NE(fast, nullptr);
-    EXPECT_GE(fast->width(), fast->sizeHint().width());
-    for (const char *name : {"frmBuyOuter", "frmSellOuter", "frmCloseOuter", "frmBackhandOuter"}) {
-        auto *button = trading->normalInput()->findChild<QWidget *>(QLatin1String(name));
-        ASSERT_NE(button, nullptr);
-        const QRect shown(button->mapTo(body->viewport(), QPoint()), button->size());
-        EXPECT_TRUE(body->viewport()->rect().contains(shown)) << name;
+        expectWholeTabs(trading->findChild<QTabWidget *>(QStringLiteral("tabInputWidget")));
+        // The data tabs scroll their captions where they do not all fit;
+        // none lies under the buttons.
+        if (QWidget *corner = trading->tradeInfoTabs()->cornerWidget()) {
+            QTabBar *bar = trading->tradeInfoTabs()->tabBar();
+            EXPECT_FALSE(bar->geometry().intersects(corner->geometry()));
+        }
+        for (QPushButton *button : trading->findChildren<QPushButton *>()) {
+            const QString caption = button->text();
+            if (caption == QStringLiteral("点价下单") || caption == QStringLiteral("网格下单")
+                || caption.endsWith(QStringLiteral("(内测)")) || caption.startsWith(QStringLiteral("平"))
+                || caption == QStringLiteral("一键清仓")) {
+                EXPECT_TRUE(buttonWhole(button)) << caption.toStdString();
+            }
+        }
+
+        auto *fast = trading->normalInput()->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox"));
+        ASSERT_NE(fast, nullptr);
+        EXPECT_GE(fast->width(), fast->sizeHint().width());
+        for (const char *name : {"frmBuyOuter", "frmSellOuter", "frmCloseOuter", "frmBackhandOuter"}) {
+            auto *button = trading->normalInput()->findChild<QWidget *>(QLatin1String(name));
+            ASSERT_NE(button, nullptr);
+            const QRect shown(button->mapTo(body->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(shown)) << name;
+        }
+
+        LOCOrderModel order = orderOf(QStringLiteral("1|1|000001"), QStringLiteral("m2405"), LOCTradeDirectionType_Buy,
+                                      LOCTradeOffsetType_Open, 2);
+        order.tradeId = QStringLiteral("1");
+        order.accountName = QStringLiteral("880001");
+        order.insertTime = QStringLiteral("21:05:33");
+        order.limitPrice = 3153;
+        trading->orderPanel()->updateOrders({order}, TraderDataManager::OrderChangeType_Init);
+        LOCTradeModel fill;
+        fill.instrumentId = QStringLiteral("m2405");
+        fill.tradingDay = QStringLiteral("20261213");
+        fill.tradeTime = QStringLiteral("21:05:34");
+        fill.price = 3153;
+        fill.volume = 2;
+        fill.direction = LOCTradeDirectionType_Buy;
+        fill.offset = LOCTradeOffsetType_Open;
+        fill.tradeId = QStringLiteral("1");
+        fill.accountName = QStringLiteral("880001");
+        trading->tradePanel()->updateTrades({fill}, TraderDataManager::TradeChangeType_Init);
+        showDataTab(trading, QStringLiteral("委托"));
+        showDataTab(trading, QStringLiteral("成交"));
+        form.reset();
+        TradingLoginState::clearLogin();
     }
 }
 
@@ -579,6 +675,28 @@ TEST_F(MainFormTest, MainMenuEntries)
     EXPECT_TRUE(window.inputOrderForm()->isHidden());
     trigger("退出");
     EXPECT_EQ(confirmations, 1);
+}
+
+// The blocked-order list opens where the trader still sees the docked
+// trading window's order panels.
+TEST_F(MainFormTest, BlockedOrderListOpensBesideTheTradingWindow)
+{
+    storeKey("mainWindow/inputIsInDock", true);
+    loginAccepted = true;
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    child<QPushButton>("btnInput")->click();
+    ASSERT_TRUE(waitFor([&] { return trading->isVisible() && trading->height() >= trading->minimumHeight(); }));
+    QCoreApplication::sendPostedEvents();
+    for (QAction *action : window.mainMenu()->actions()) {
+        if (action->text() == QStringLiteral("禁止挂单一览"))
+            action->trigger();
+    }
+    OrderForbiddenMessageDialog *list = window.forbiddenDialog();
+    ASSERT_TRUE(list->isVisible());
+    const QRect panels(trading->mapToGlobal(QPoint()), trading->size());
+    EXPECT_FALSE(list->frameGeometry().intersects(panels))
+        << list->frameGeometry().y() << "+" << list->frameGeometry().height() << " panels " << panels.y();
 }
 
 TEST_F(MainFormTest, CloseSequenceStopsInOrderAndSavesTheKeys)

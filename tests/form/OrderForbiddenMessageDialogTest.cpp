@@ -4,6 +4,8 @@
 #include "support/WaitFor.h"
 
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <thread>
@@ -87,6 +89,42 @@ TEST_F(OrderForbiddenMessageDialogTest, TextsOfEachEvent)
     EXPECT_EQ(column(3), QStringList({"账号今日成交次数达到设定上限(100次)", "账号今日撤单次数达到设定上限(5次)",
                                       "账号acc7相同报单3笔（IF2601，12345.7，1手，卖，平）",
                                       "账号acc7相同报单2笔（x%1，1.2e-05，10手，买，平）"}));
+}
+
+// Each new refusal opens the list beside the order panels, within the
+// screen, every column in view; where no band beside them holds its columns
+// it opens in its usual place.
+TEST_F(OrderForbiddenMessageDialogTest, OpensBesideTheOrderPanels)
+{
+    const QRect screen = dialog.screen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        QRect panels;
+        bool besides;
+    };
+    const Case cases[] = {
+        {"panels in the lower half", QRect(screen.x(), screen.center().y(), screen.width(), screen.height() / 2), true},
+        {"panels along the top", QRect(screen.topLeft(), QSize(screen.width(), screen.height() / 4)), true},
+        // The band beside them is narrower than the list's columns.
+        {"panels down the left edge", QRect(screen.topLeft(), QSize(screen.width() / 8, screen.height())), false},
+        {"panels over the whole screen", screen, false},
+    };
+    const AccountModel account = accountOf(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.setOrderPanelsArea([&c] { return c.panels; });
+        dialog.hide();
+        dialog.accountTradeCountAlarmSlot(id, account, 100, 250);
+        ASSERT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.frameGeometry().intersects(c.panels), !c.besides) << dialog.frameGeometry().x() << ","
+                                                                            << dialog.frameGeometry().y();
+        if (c.besides) {
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry()));
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
+    }
 }
 
 } // namespace

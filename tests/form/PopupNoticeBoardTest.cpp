@@ -5,6 +5,9 @@
 #include "util/PopupManage.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -136,6 +139,91 @@ TEST_F(PopupNoticeBoardTest, CloseButtonRemovesOnlyThatNotice)
     EXPECT_FALSE(first.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+}
+
+// The rectangle a notice rests in.
+QRect restingPlace(const MessageShow *notice)
+{
+    return QRect(QPoint(notice->restX, notice->restY), notice->size());
+}
+
+// The label of a notice holds its text broken into lines no wider than the
+// label; what is taller than the notice's view scrolls into it.
+void expectTextHeldWhole(MessageShow *notice)
+{
+    auto *label = notice->findChild<QLabel *>(QStringLiteral("label_msg"));
+    auto *view = notice->findChild<QScrollArea *>(QStringLiteral("scrollArea_msg"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::sendPostedEvents();
+    const QRect text = label->contentsRect().marginsRemoved(QMargins(10, 10, 10, 10));
+    const QRect needed = label->fontMetrics().boundingRect(QRect(text.topLeft(), QSize(text.width(), 1 << 20)),
+                                                           Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), text.width());
+    EXPECT_LE(needed.height(), text.height());
+    EXPECT_TRUE(view->rect().contains(QRect(label->mapTo(view, QPoint()), QSize(label->width(), 1)))) << "cut sideways";
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), std::max(0, label->height() - view->viewport()->height()));
+    EXPECT_EQ(label->toolTip(), notice->messageText());
+}
+
+TEST_F(PopupNoticeBoardTest, NoticeGrowsToItsTextWithinTheScreen)
+{
+    const QString reason = QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:12 合约：rb2405 原因：");
+    const QString longRun = QStringLiteral("CTP:") + QString(120, QLatin1Char('8'));
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool wider;
+        bool higher;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one short line", QStringLiteral("即将开始交易"), false, false, false},
+        {"a refusal over a few lines", reason + QStringLiteral("资金不足"), true, false, false},
+        {"an unbroken run", reason + longRun, true, true, false},
+        {"taller than half the screen", (reason + longRun + QLatin1Char('\n')).repeated(30), true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        board.showInfomation(QStringLiteral("时间条件单"), c.text);
+        MessageShow *notice = board.messageShowList().last();
+        EXPECT_EQ(notice->messageText(), c.text);
+        EXPECT_EQ(notice->width() > 240, c.wider) << notice->width();
+        EXPECT_LE(notice->width(), 420);
+        EXPECT_EQ(notice->height() > 110, c.higher) << notice->height();
+        EXPECT_LE(notice->height(), screenArea().height() / 2);
+        EXPECT_TRUE(screenArea().contains(restingPlace(notice)));
+        expectTextHeldWhole(notice);
+        auto *view = notice->findChild<QScrollArea *>(QStringLiteral("scrollArea_msg"));
+        EXPECT_EQ(view->verticalScrollBar()->maximum() > 0, c.scrolls);
+        notice->on_pushButton_close_clicked();
+    }
+}
+
+// Notices of different heights stand one above the other without
+// overlapping; one pushed above the screen is closed, not hidden there.
+TEST_F(PopupNoticeBoardTest, NoticesOfAnyHeightStackApartWithinTheScreen)
+{
+    const QString tall = QStringLiteral("价格条件单报单被拒绝，条件单恢复为监控：ID:7 合约：m2405 原因：资金不足").repeated(4);
+    board.showInfomation(QStringLiteral("一"), tall);
+    board.showInfomation(QStringLiteral("二"), QStringLiteral("短"));
+    board.showInfomation(QStringLiteral("三"), tall);
+    QList<MessageShow *> notices = board.messageShowList();
+    ASSERT_EQ(notices.size(), 3);
+    for (int i = 0; i < notices.size(); ++i) {
+        EXPECT_TRUE(screenArea().contains(restingPlace(notices.at(i)))) << i;
+        for (int j = i + 1; j < notices.size(); ++j)
+            EXPECT_FALSE(restingPlace(notices.at(i)).intersects(restingPlace(notices.at(j)))) << i << " " << j;
+    }
+    EXPECT_EQ(notices.at(1)->restY, notices.at(2)->restY - notices.at(1)->height() - 2);
+
+    MessageShow *oldest = notices.first();
+    for (int i = 0; i < 20 && board.messageShowList().contains(oldest); ++i)
+        board.showInfomation(QStringLiteral("四"), tall);
+    EXPECT_FALSE(board.messageShowList().contains(oldest));
+    for (MessageShow *notice : board.messageShowList())
+        EXPECT_TRUE(screenArea().contains(restingPlace(notice)));
 }
 
 TEST(PopupNoticeBoardLifetimeTest, BoardDestroysTheNoticesStillOpen)

@@ -3,8 +3,12 @@
 
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
+#include "form/NavigationForm.h"
+#include "form/Workspaces.h"
+#include "form/market/MarketDockForm.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/QuoteForm.h"
+#include "form/market/QuoteTableView.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
@@ -55,6 +59,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -229,6 +235,9 @@ protected:
         if (HasFatalFailure())
             return;
         typeOrders(entry);
+        if (HasFatalFailure())
+            return;
+        reopenClearOfTheChart(form);
         if (HasFatalFailure())
             return;
         takeScreenshots(form);
@@ -473,6 +482,99 @@ protected:
         clickCentre(entry->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox")));
     }
 
+    // The workspace split into the quote table and a chart of the first of
+    // its instruments, as a trader sets it up with the navigation buttons.
+    static void openChartBesideQuotes(MainForm &form)
+    {
+        const auto navigations = [&form] {
+            QList<NavigationForm *> visible;
+            for (NavigationForm *navigation : form.findChildren<NavigationForm *>()) {
+                if (navigation->isVisible())
+                    visible.append(navigation);
+            }
+            std::sort(visible.begin(), visible.end(), [](QWidget *a, QWidget *b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            return visible;
+        };
+        const auto button = [](NavigationForm *navigation, const QString &caption) {
+            for (QPushButton *candidate : navigation->findChildren<QPushButton *>()) {
+                if (candidate->text() == caption)
+                    return candidate;
+            }
+            return static_cast<QPushButton *>(nullptr);
+        };
+        ASSERT_EQ(navigations().size(), 1);
+        clickCentre(button(navigations().first(), QStringLiteral("左右分屏")));
+        ASSERT_TRUE(waitFor([&] { return navigations().size() == 2; }, kLimitMs));
+        clickCentre(button(navigations().first(), QStringLiteral("切换期货报价")));
+        ASSERT_TRUE(waitFor([&] { return navigations().size() == 1; }, kLimitMs));
+        clickCentre(button(navigations().first(), QStringLiteral("切换期货报价")));
+        ASSERT_TRUE(waitFor([&] { return navigations().isEmpty(); }, kLimitMs));
+        QuoteTableView *right = nullptr;
+        const auto rightTable = [&] {
+            right = nullptr;
+            int tables = 0;
+            for (QuoteTableView *table : form.findChildren<QuoteTableView *>()) {
+                if (!table->isVisible())
+                    continue;
+                ++tables;
+                if (!right || table->mapToGlobal(QPoint()).x() > right->mapToGlobal(QPoint()).x())
+                    right = table;
+            }
+            return tables == 2;
+        };
+        ASSERT_TRUE(waitFor(rightTable, kLimitMs));
+        ASSERT_TRUE(waitFor([&] { return static_cast<QAbstractItemView *>(right)->model()->rowCount() > 0; }, kLimitMs));
+        QAbstractItemModel *rows = static_cast<QAbstractItemView *>(right)->model();
+        ASSERT_TRUE(waitFor([&] { return !rows->index(0, 1).data().toString().isEmpty(); }, kLimitMs));
+        const QString instrument = rows->index(0, 1).data().toString();
+        const QRect row = right->visualRect(rows->index(0, 2));
+        QTest::mouseClick(right->viewport(), Qt::LeftButton, {}, row.center());
+        // The table names its choice to the workspace a moment later.
+        ASSERT_TRUE(waitFor([&] {
+            for (const DockEntry &entry : form.workspaces()->workspaceMap.first()->dockEntries) {
+                if (entry.InstrumentID == instrument)
+                    return true;
+            }
+            return false;
+        }, kLimitMs));
+        QTest::mouseDClick(right->viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_TRUE(waitFor([&] { return !chartsOf(form).isNull(); }, kLimitMs));
+    }
+
+    static QRect chartsOf(MainForm &form)
+    {
+        QRect charts;
+        for (QdDisplayManagerWidget *chart : form.findChildren<QdDisplayManagerWidget *>()) {
+            if (chart->isVisible())
+                charts |= QRect(chart->mapToGlobal(QPoint()), chart->size());
+        }
+        return charts;
+    }
+
+    // The main window grown over the whole screen, a chart in its
+    // workspace: the trading window, hidden and shown again, reopens clear
+    // of the chart and within the screen instead of where it stood.
+    void reopenClearOfTheChart(MainForm &form)
+    {
+        InputOrderForm *trading = form.inputOrderForm();
+        clickCentre(trading->findChild<QPushButton *>(QStringLiteral("btnHide")));
+        ASSERT_TRUE(waitFor([&] { return !trading->isVisible(); }, kLimitMs));
+        const QRect screen = form.screen()->availableGeometry();
+        form.move(screen.topLeft());
+        form.resize(screen.size());
+        ASSERT_TRUE(waitFor([&] { return form.geometry() == screen; }, kLimitMs));
+        openChartBesideQuotes(form);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(trading->geometry().intersects(chartsOf(form)));
+        clickCentre(form.findChild<QPushButton *>(QStringLiteral("btnInput")));
+        ASSERT_TRUE(waitFor([&] { return trading->isVisible(); }, kLimitMs));
+        EXPECT_FALSE(trading->frameGeometry().intersects(chartsOf(form)));
+        EXPECT_TRUE(screen.contains(trading->frameGeometry()));
+    }
+
     // "退出交易", confirmed; then, while quotes keep coming, no error line
     // comes twice.
     void logOutQuietly(MainForm &form)
@@ -524,6 +626,7 @@ protected:
             return waitFor([&] { return form.size() == size; }, kLimitMs);
         };
         form.move(0, 0);
+        ASSERT_TRUE(sized(QSize(1017, 800)));
         shoot(QStringLiteral("client-1017x800-floating.png"));
         ASSERT_TRUE(sized(QSize(1920, 1080)));
         shoot(QStringLiteral("client-1920x1080-floating.png"));

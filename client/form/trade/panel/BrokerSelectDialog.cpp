@@ -4,14 +4,19 @@
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMap>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
 
 const char *const BrokerSelectDialog::contestBrokerCodePrefix = "contest";
 
@@ -20,6 +25,18 @@ QFont withPointSize(QFont font, int points)
 {
     font.setPointSize(points);
     return font;
+}
+
+// The width of a column whose cells show the texts whole in that font: the
+// text and the margins the item view keeps on either side of it.
+int cellWidthFor(const QTableWidget *table, const QFont &font, const QStringList &texts)
+{
+    const QFontMetricsF metrics(font);
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(text))));
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return widest + 2 * margin + int(table->showGrid());
 }
 } // namespace
 
@@ -104,6 +121,10 @@ void BrokerSelectDialog::addBrokerTab(QTabWidget *tabs, const QString &title)
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setVisible(false);
     table->verticalHeader()->setVisible(false);
+    // A name longer than its third of the row breaks into lines, and the
+    // row grows to show them.
+    table->setWordWrap(true);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(table);
     customBrokerTable = table;
     connect(table, &QTableWidget::itemClicked, this, &BrokerSelectDialog::brokerItemClicked);
@@ -127,9 +148,10 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
     if (rows == 0)
         return;
     table->setColumnCount(4);
+    const QFont itemFont = withPointSize(table->font(), 12);
     table->horizontalHeader()->setMinimumSectionSize(20);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    table->setColumnWidth(0, 20);
+    table->setColumnWidth(0, std::max(20, cellWidthFor(table, itemFont, groups.keys())));
     for (int column = 1; column < 4; ++column)
         table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 
@@ -138,7 +160,7 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
         auto *heading = new QTableWidgetItem(group.key());
         heading->setData(Qt::UserRole, int(ItemKind_Heading));
         heading->setForeground(QColor(QStringLiteral("blue")));
-        heading->setFont(withPointSize(table->font(), 12));
+        heading->setFont(itemFont);
         table->setItem(row, 0, heading);
         for (int i = 0; i < group.value().size(); ++i) {
             const BrokerModel &broker = group.value().at(i);
@@ -146,7 +168,7 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
             item->setData(Qt::UserRole, int(ItemKind_Broker));
             item->setData(Qt::UserRole + 1, QVariant::fromValue(broker));
             item->setForeground(QColor(QStringLiteral("black")));
-            item->setFont(withPointSize(table->font(), 12));
+            item->setFont(itemFont);
             table->setItem(row + i / 3, 1 + i % 3, item);
         }
         row += (group.value().size() + 2) / 3;

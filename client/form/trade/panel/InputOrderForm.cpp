@@ -1,5 +1,6 @@
 #include "form/trade/panel/InputOrderForm.h"
 
+#include "coreWidgets/FlowLayout.h"
 #include "coreWidgets/FramelessDrag.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
@@ -50,6 +51,8 @@ QHBoxLayout *pageLayout(QWidget *page)
 }
 
 constexpr int kSplitterMinimumHeight = 300;
+// The order entry's width where the window has room for it.
+constexpr int kEntryWidth = 435;
 
 // Every caption of the tab bar whole: the bar and its corner widget ask for
 // the room instead of scrolling their tabs out of sight.
@@ -140,9 +143,12 @@ InputOrderForm::InputOrderForm(QWidget *parent, InputOrderFormServices services)
     m_tabStyle->setParent(this);
     m_tabFunctionWidget->tabBar()->setStyle(m_tabStyle);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({435, width() - 435});
+    m_splitter->setSizes({kEntryWidth, width() - kEntryWidth});
+    m_splitter->installEventFilter(this);
 
-    m_tabTradeInfoWidget->setCornerWidget(buildCornerButtons(), Qt::TopRightCorner);
+    m_cornerButtons = buildCornerButtons();
+    m_tabTradeInfoWidget->setCornerWidget(m_cornerButtons, Qt::TopRightCorner);
+    m_tabTradeInfoWidget->installEventFilter(this);
 
     m_strategyWidget = new LocalStrategyWidget(m_tabInputWidget);
     m_tabInputWidget->setCornerWidget(m_strategyWidget, Qt::TopRightCorner);
@@ -302,6 +308,8 @@ void InputOrderForm::buildDataSide()
     m_tabTradeInfoWidget->setObjectName("tabTradeInfoWidget");
     m_tabTradeInfoWidget->setMinimumSize(0, 0);
     wholeTabs(m_tabTradeInfoWidget);
+    // Narrower than its captions, the bar scrolls them: each stays whole.
+    m_tabTradeInfoWidget->setUsesScrollButtons(true);
     dataLayout->addWidget(m_tabTradeInfoWidget);
     m_splitter->addWidget(m_dataSide);
 
@@ -354,7 +362,8 @@ void InputOrderForm::loadStyleSheet()
 QWidget *InputOrderForm::buildCornerButtons()
 {
     auto *corner = new QWidget(m_tabTradeInfoWidget);
-    auto *layout = new QHBoxLayout(corner);
+    corner->setObjectName("cornerButtons");
+    auto *layout = new FlowLayout(corner);
     layout->setContentsMargins(1, 1, 1, 1);
     const auto add = [&](const QString &caption, int minimumWidth, auto handler) {
         auto *button = new QPushButton(caption, corner);
@@ -424,8 +433,7 @@ void InputOrderForm::fitMinimumToPanels()
     m_normalInput->setMinimumWidth(m_normalInput->layout()->minimumSize().width());
     m_splitter->setMinimumHeight(std::max(kSplitterMinimumHeight, m_entrySide->minimumSizeHint().height()));
     m_fundWidget->setMinimumHeight(std::max(m_fundWidget->minimumHeight(), oneRowHeight(m_accDetailPanel->dataTable())));
-    for (QTabWidget *tabs : {m_tabInputWidget, m_tabTradeInfoWidget})
-        keepTabsBesideCorner(tabs);
+    keepTabsBesideCorner(m_tabInputWidget);
     showTotalsText();
     updateBodyMinimum();
 }
@@ -447,7 +455,50 @@ bool InputOrderForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_labelTotal && event->type() == QEvent::Resize)
         showTotalsText();
+    if (watched == m_splitter && event->type() == QEvent::Resize)
+        fitSidesToWidth();
+    if (watched == m_tabTradeInfoWidget && event->type() == QEvent::Resize)
+        placeCornerButtons();
     return QWidget::eventFilter(watched, event);
+}
+
+// Where the window cannot give the data side the room its tabs and their
+// buttons take side by side (docked beside the quote list, or floating
+// beside a main window of the default size), the order entry keeps only the
+// width it needs and its only tab's caption "下单" gives way, so that the
+// data tables keep as many columns as they can.
+void InputOrderForm::fitSidesToWidth()
+{
+    // Compact mode shows the entry alone.
+    if (m_dataSide->isHidden())
+        return;
+    const int dataRoom = m_tabTradeInfoWidget->tabBar()->sizeHint().width() + m_cornerButtons->sizeHint().width();
+    const bool narrow = m_splitter->width() - kEntryWidth - m_splitter->handleWidth() < dataRoom;
+    if (narrow != m_tabFunctionWidget->tabBarAutoHide())
+        m_tabFunctionWidget->setTabBarAutoHide(narrow);
+    const int entry = narrow ? m_entrySide->minimumSizeHint().width() : kEntryWidth;
+    if (m_splitter->sizes().value(0) != entry && (narrow || m_splitter->sizes().value(0) < entry))
+        m_splitter->setSizes({entry, m_splitter->width() - entry - m_splitter->handleWidth()});
+}
+
+// Beside the data tabs while the tab bar and the buttons both fit there, in
+// a row of their own above the tabs otherwise: in the corner the buttons
+// would lie over the last tabs or be cut at the window's edge.
+void InputOrderForm::placeCornerButtons()
+{
+    const int needed = m_tabTradeInfoWidget->tabBar()->sizeHint().width() + m_cornerButtons->sizeHint().width();
+    const bool beside = m_tabTradeInfoWidget->width() >= needed;
+    if (beside == (m_tabTradeInfoWidget->cornerWidget(Qt::TopRightCorner) == m_cornerButtons))
+        return;
+    auto *dataLayout = static_cast<QVBoxLayout *>(m_dataSide->layout());
+    if (beside) {
+        dataLayout->removeWidget(m_cornerButtons);
+        m_tabTradeInfoWidget->setCornerWidget(m_cornerButtons, Qt::TopRightCorner);
+    } else {
+        m_tabTradeInfoWidget->setCornerWidget(nullptr, Qt::TopRightCorner);
+        dataLayout->insertWidget(0, m_cornerButtons);
+    }
+    m_cornerButtons->show();
 }
 
 void InputOrderForm::showTotalsText()
@@ -502,8 +553,8 @@ void InputOrderForm::setSimpleMode(bool on)
         m_btnAccount->hide();
         m_btnFloat->hide();
         m_dataSide->hide();
-        m_splitter->resize(435, m_splitter->height());
-        m_splitter->setSizes({435, 0});
+        m_splitter->resize(kEntryWidth, m_splitter->height());
+        m_splitter->setSizes({kEntryWidth, 0});
         resize(m_entrySide->width(), height());
         m_totalsText.clear();
         m_labelTotal->clear();
@@ -515,7 +566,7 @@ void InputOrderForm::setSimpleMode(bool on)
         m_btnFloat->show();
         m_dataSide->show();
         m_splitter->resize(1227, m_splitter->height());
-        m_splitter->setSizes({435, 792});
+        m_splitter->setSizes({kEntryWidth, 792});
         resize(m_entrySide->width() + 792, height());
         refreshSelectedTotals();
     }

@@ -125,6 +125,8 @@ private:
     void buildDataSide();
     void loadStyleSheet();
     QWidget *buildCornerButtons();
+    void fitSidesToWidth();
+    void placeCornerButtons();
     void applyCurrentInstrument(QString instrumentId, int volume);
     void accountButtonToggled(bool checked);
     void updateBodyMinimum();
@@ -162,6 +164,8 @@ private:
     QTabWidget *m_tabFunctionWidget = nullptr;
     QTabWidget *m_tabInputWidget = nullptr;
     QTabWidget *m_tabTradeInfoWidget = nullptr;
+    // "网格下单", "点价下单" and the two dialogs' buttons.
+    QWidget *m_cornerButtons = nullptr;
     AccountDetailPanelWidget *m_accDetailPanel = nullptr;
     NormalInputWidget *m_normalInput = nullptr;
     LocalStrategyWidget *m_strategyWidget = nullptr;

@@ -1,5 +1,7 @@
 #include "form/trade/panel/InputOrderPanelWidget.h"
 
+#include "coreWidgets/FlowLayout.h"
+#include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -40,6 +42,9 @@ InputOrderPanelWidget::InputOrderPanelWidget(QWidget *parent, const Services &gi
     , services(given)
 {
     ui->setupUi(this);
+    // The filters and the cancel button break into lines in a narrow panel.
+    FlowLayout::replaceRow(ui->verticalLayout, ui->horizontalLayout);
+    ui->horizontalLayout = nullptr;
     if (!services.traders)
         services.traders = TraderDataManager::instance();
     if (!services.engine)
@@ -71,23 +76,32 @@ InputOrderPanelWidget::~InputOrderPanelWidget() = default;
 
 void InputOrderPanelWidget::setupTable()
 {
+    // dropRank: where the panel is too narrow for every column, the highest
+    // gives way first; the instrument, side, offset, price and volume
+    // always stay, the state goes last.
     static const struct
     {
         const char *header;
         int width;
-    } columns[kColumnCount] = {{"时间", 100},  {"品种", 100},  {"合约", 120},   {"状态", 100}, {"买卖", 70},
-                               {"开平", 70},   {"委托价", 120}, {"委托量", 70},  {"可撤", 70},  {"已成交", 70},
-                               {"已撤单", 70}, {"成交价", 120}, {"投保", 90},    {"svsid", 70}, {"账号", 120}};
+        int dropRank;
+    } columns[kColumnCount] = {{"时间", 100, 3},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
+                               {"买卖", 70, 0},    {"开平", 70, 0},    {"委托价", 120, 0}, {"委托量", 70, 0},
+                               {"可撤", 70, 2},    {"已成交", 70, 5},  {"已撤单", 70, 7}, {"成交价", 120, 6},
+                               {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, 4}};
     QTableWidget *table = ui->dataTable;
     table->setColumnCount(kColumnCount);
     QStringList headers;
-    for (const auto &column : columns)
+    QVector<int> dropRanks;
+    for (const auto &column : columns) {
         headers << tr(column.header);
+        dropRanks << column.dropRank;
+    }
     table->setHorizontalHeaderLabels(headers);
     for (int i = 0; i < kColumnCount; ++i)
         table->setColumnWidth(i, int(columns[i].width * uiScaleFactor));
     TradePanelTable::setUp(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    columnFit = new TableColumnFit(table, dropRanks);
 }
 
 bool InputOrderPanelWidget::isCancellable(const LOCOrderModel &order)
@@ -251,6 +265,7 @@ void InputOrderPanelWidget::rebuildTable()
         }
     }
     ui->dataTable->setRowCount(rows);
+    columnFit->refit();
     rebuildPending = false;
     if (first != firstVisibleRow || count != visibleRowCount)
         requestRebuild(kRebuildMs);

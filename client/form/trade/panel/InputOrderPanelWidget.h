@@ -15,6 +15,7 @@ class MarketInstrumentManager;
 class MarketProductManager;
 class QAction;
 class QMenu;
+class TableColumnFit;
 
 namespace Ui {
 class InputOrderPanelWidgetClass;
@@ -99,6 +100,7 @@ private:
     int firstVisibleRow = 0;
     QMenu *contextMenu = nullptr;
     QAction *cancelAction = nullptr;
+    TableColumnFit *columnFit = nullptr;
     // The one-key cancel's paced loop runs; the button stays disabled.
     bool cancellingAll = false;
 };

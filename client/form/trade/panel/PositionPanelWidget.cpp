@@ -1,5 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
+#include "coreWidgets/FlowLayout.h"
+#include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionColumnOrder.h"
 #include "form/trade/panel/PositionTableBuilder.h"
@@ -14,7 +16,6 @@
 #include "util/UiScale.h"
 
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,30 +68,33 @@ QString percentText(double ratio)
 struct Column {
     const char *header;
     int width;
+    // Where the panel is too narrow for every column, the highest gives
+    // way first; 0 always stays.
+    int dropRank;
 };
 
 const Column kColumns[PositionColumnOrder::columnCount] = {
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "品种"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "合约"), 120},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "到期日(天)"), 110},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "方向"), 60},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓"), 70},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "可用"), 70},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "昨仓"), 70},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "今仓"), 70},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "开仓均价"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盈利价差"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "浮盈比例"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "保证金"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "资金占比"), 90},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓均价"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈"), 100},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈(基币)"), 110},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈(基币)"), 110},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "币种"), 60},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "投保"), 60},
-    {QT_TRANSLATE_NOOP("PositionPanelWidget", "账号"), 140},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "品种"), 100, 0},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "合约"), 120, 0},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "到期日(天)"), 110, 13},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "方向"), 60, 0},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓"), 70, 0},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "可用"), 70, 2},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "昨仓"), 70, 8},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "今仓"), 70, 7},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "开仓均价"), 100, 3},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盈利价差"), 100, 11},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈"), 100, 5},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "浮盈比例"), 100, 10},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "保证金"), 100, 9},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "资金占比"), 90, 12},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "持仓均价"), 100, 6},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈"), 100, 1},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "逐笔浮盈(基币)"), 110, 16},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "盯市浮盈(基币)"), 110, 17},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "币种"), 60, 15},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "投保"), 60, 14},
+    {QT_TRANSLATE_NOOP("PositionPanelWidget", "账号"), 140, 4},
 };
 
 void setUpTable(QTableWidget *table)
@@ -137,8 +141,12 @@ void PositionPanelWidget::buildForm()
         headers.append(tr(column.header));
     m_dataTable->setHorizontalHeaderLabels(headers);
     setUpTable(m_dataTable);
-    for (int c = 0; c < PositionColumnOrder::columnCount; ++c)
+    QVector<int> dropRanks;
+    for (int c = 0; c < PositionColumnOrder::columnCount; ++c) {
         m_dataTable->setColumnWidth(c, int(kColumns[c].width * uiScaleFactor));
+        dropRanks << kColumns[c].dropRank;
+    }
+    m_columnFit = new TableColumnFit(m_dataTable, dropRanks);
 
     buildFrozenTable();
 
@@ -154,9 +162,10 @@ void PositionPanelWidget::buildForm()
     connectTables();
 }
 
-QHBoxLayout *PositionPanelWidget::buildCloseButtons()
+// In a narrow panel the row breaks into lines rather than cut a caption.
+FlowLayout *PositionPanelWidget::buildCloseButtons()
 {
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new FlowLayout;
     buttons->setSpacing(6);
     buttons->setContentsMargins(6, 0, 0, 6);
     m_radioButtonCombine = new QRadioButton(tr("合并持仓"), this);
@@ -340,6 +349,7 @@ void PositionPanelWidget::refreshRows(bool rebuild)
     const int first = m_firstVisibleRow;
     for (int r = first; r < first + visible && r < m_rows.size(); ++r)
         updateRowData(r);
+    m_columnFit->refit();
     if (visible != m_visibleRowCount || first != m_firstVisibleRow)
         QTimer::singleShot(50, this, [this] { refreshRows(false); });
     m_refreshPending = false;

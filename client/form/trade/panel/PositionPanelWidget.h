@@ -13,7 +13,8 @@
 
 #include <optional>
 
-class QHBoxLayout;
+class FlowLayout;
+class TableColumnFit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -78,7 +79,7 @@ protected:
 private:
     void buildForm();
     // The display-mode choice and the percentage close buttons under the table.
-    QHBoxLayout *buildCloseButtons();
+    FlowLayout *buildCloseButtons();
     // The first column kept in view over the main table while it scrolls sideways.
     void buildFrozenTable();
     void connectCloseButtons();
@@ -107,6 +108,7 @@ private:
 
     QTableWidget *m_dataTable = nullptr;
     QTableWidget *m_frozenTable = nullptr;
+    TableColumnFit *m_columnFit = nullptr;
     QRadioButton *m_radioButtonCombine = nullptr;
     QRadioButton *m_radioButtonSeparate = nullptr;
     QPushButton *m_btnClose33 = nullptr;

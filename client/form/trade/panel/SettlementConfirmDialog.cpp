@@ -1,5 +1,6 @@
 #include "form/trade/panel/SettlementConfirmDialog.h"
 
+#include "coreWidgets/FixedPitchFont.h"
 #include "form/market/ItemDelegate.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -72,7 +73,9 @@ SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)
     right->addWidget(heading("label_30", tr("核算单信息")));
     txtSettlementInfo = new QTextBrowser(this);
     txtSettlementInfo->setObjectName(QStringLiteral("txtSettlementInfo"));
-    txtSettlementInfo->setFont(familyFont(QStringLiteral("Agency FB"), 8));
+    // Columns by character count, as in the account's own statement view.
+    txtSettlementInfo->setFont(FixedPitchFont::textFont(familyFont(QStringLiteral("Agency FB"), 8)));
+    txtSettlementInfo->setLineWrapMode(QTextEdit::NoWrap);
     right->addWidget(txtSettlementInfo);
     btnSettlementConfirm = new QPushButton(tr("确认核算单"), this);
     btnSettlementConfirm->setObjectName(QStringLiteral("btnSettlementConfirm"));
@@ -179,7 +182,7 @@ void SettlementConfirmDialog::accountSelectionChanged()
         return;
     }
     const TraderData &entry = pendingAccounts.at(rows.first());
-    txtSettlementInfo->setText(entry.settlementInfo);
+    txtSettlementInfo->setPlainText(entry.settlementInfo);
     btnSettlementConfirm->setEnabled(entry.settlementUnconfirmed);
 }
 
@@ -256,7 +259,7 @@ void SettlementConfirmDialog::settlementInfoChanged(TraderData *account, const Q
         pendingAccounts[i].settlementInfo = text;
         const QList<int> rows = selectedRows();
         if (!rows.isEmpty() && rows.first() == i)
-            txtSettlementInfo->setText(text);
+            txtSettlementInfo->setPlainText(text);
         return;
     }
 }

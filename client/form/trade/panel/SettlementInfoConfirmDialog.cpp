@@ -1,5 +1,7 @@
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
 
+#include "coreWidgets/FixedPitchFont.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -24,6 +26,10 @@ SettlementInfoConfirmDialog::SettlementInfoConfirmDialog(const QString &statemen
     plainTextEdit = new QPlainTextEdit(this);
     plainTextEdit->setObjectName(QStringLiteral("plainTextEdit"));
     plainTextEdit->setReadOnly(true);
+    // A statement lines up its columns by character count: fixed pitch, and
+    // long lines scroll instead of breaking the columns.
+    plainTextEdit->setFont(FixedPitchFont::textFont(plainTextEdit->font()));
+    plainTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     column->addWidget(plainTextEdit);
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout_3"));

@@ -1,5 +1,7 @@
 #include "form/trade/panel/SettlementInfoDetail.h"
 
+#include "coreWidgets/FixedPitchFont.h"
+
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/TraderDataManager.h"
 
@@ -29,6 +31,9 @@ SettlementInfoDetail::SettlementInfoDetail(QString key, QWidget *parent, Query g
     }
     setWindowTitle(tr("查询结算信息"));
     ui->textEdit->setReadOnly(true);
+    // Columns by character count, as in the login's statement view.
+    ui->textEdit->setFont(FixedPitchFont::textFont(ui->textEdit->font()));
+    ui->textEdit->setLineWrapMode(QTextEdit::NoWrap);
     ui->textEdit->setPlaceholderText(
         tr("为降低交易服务器压力，请在盘后（11:30-13:00    15:15-16:00   17:00-20:00   02:30-:08:00)查询，"
            "当日结算单一般在17:00以后查询。"));
@@ -55,5 +60,5 @@ SettlementInfoDetail::~SettlementInfoDetail()
 void SettlementInfoDetail::settlementInfoQueried(TraderData *, const LOCSettlementInfo &info)
 {
     ui->textEdit->clear();
-    ui->textEdit->setText(info.content);
+    ui->textEdit->setPlainText(info.content);
 }

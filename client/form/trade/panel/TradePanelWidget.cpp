@@ -1,10 +1,11 @@
 #include "form/trade/panel/TradePanelWidget.h"
 
+#include "coreWidgets/FlowLayout.h"
+#include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "util/CodeText.h"
 #include "util/UiScale.h"
 
-#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -23,17 +24,20 @@ constexpr int kColumnCount = 8;
 struct Column {
     const char *header;
     int width;
+    // Where the panel is too narrow for every column, the highest gives
+    // way first; 0 always stays.
+    int dropRank;
 };
 
 const Column kColumns[kColumnCount] = {
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "时间"), 100},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "品种"), 100},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "合约"), 120},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "买卖"), 70},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "开平"), 70},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "成交价"), 120},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "成交量"), 70},
-    {QT_TRANSLATE_NOOP("TradePanelWidget", "账号"), 120},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "时间"), 100, 1},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "品种"), 100, 3},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "合约"), 120, 0},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "买卖"), 70, 0},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "开平"), 70, 0},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "成交价"), 120, 0},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "成交量"), 70, 0},
+    {QT_TRANSLATE_NOOP("TradePanelWidget", "账号"), 120, 2},
 };
 
 } // namespace
@@ -50,7 +54,8 @@ TradePanelWidget::~TradePanelWidget() = default;
 void TradePanelWidget::buildForm()
 {
     m_dataTable = TradePanelTable::buildForm(this, "TradePanelWidgetClass", "TradePanelWidget");
-    auto *filters = new QHBoxLayout;
+    // The filters break into lines in a narrow trading window.
+    auto *filters = new FlowLayout;
     filters->setSpacing(6);
     filters->setContentsMargins(6, 0, 0, 6);
     const auto radio = [this, filters](const char *name, const QString &caption) {
@@ -71,8 +76,12 @@ void TradePanelWidget::buildForm()
     for (const Column &column : kColumns)
         headers.append(tr(column.header));
     m_dataTable->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < kColumnCount; ++c)
+    QVector<int> dropRanks;
+    for (int c = 0; c < kColumnCount; ++c) {
         m_dataTable->setColumnWidth(c, int(kColumns[c].width * uiScaleFactor));
+        dropRanks << kColumns[c].dropRank;
+    }
+    m_columnFit = new TableColumnFit(m_dataTable, dropRanks);
 
     connect(m_dataTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &TradePanelWidget::scrollValueChanged);
     connect(m_radioButtonAll, &QRadioButton::clicked, this, [this] { setDirectionFilter(0); });
@@ -160,6 +169,7 @@ void TradePanelWidget::rebuildTable()
     m_dataTable->setRowCount(kept);
     for (int i = 0; i < count && i < window.size(); ++i)
         updateRowData(first + i, *window.at(i));
+    m_columnFit->refit();
     // A shorter table can move the scroll bar and so the window.
     if (count != m_visibleRowCount || first != m_firstVisibleRow)
         QTimer::singleShot(50, this, &TradePanelWidget::rebuildTable);

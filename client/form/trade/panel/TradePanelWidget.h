@@ -10,6 +10,7 @@
 
 class QRadioButton;
 class QTableWidget;
+class TableColumnFit;
 
 // The trades tab of the trading window: the fills of every shown account,
 // newest first, filtered to all, buy or sell fills. It holds every fill but
@@ -64,6 +65,7 @@ private:
 
     TradePanelServices m_services;
     QTableWidget *m_dataTable = nullptr;
+    TableColumnFit *m_columnFit = nullptr;
     QRadioButton *m_radioButtonAll = nullptr;
     QRadioButton *m_radioButtonBuy = nullptr;
     QRadioButton *m_radioButtonSell = nullptr;

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -116,14 +117,43 @@ void UserLoginDialog::buildForm()
     addLoginButton(page, grid);
 }
 
+// The program's picture and name, so that the left half of the dialog says
+// what the trader logs into instead of standing empty.
+QWidget *UserLoginDialog::buildLogo()
+{
+    auto *logoWidget = new QWidget(this);
+    logoWidget->setObjectName(QStringLiteral("logoWidget"));
+    logoWidget->setFixedWidth(300);
+    logoWidget->setAttribute(Qt::WA_StyledBackground);
+    logoWidget->setStyleSheet(QStringLiteral("QWidget#logoWidget{background-color:#101b2b;}"));
+    auto *layout = new QVBoxLayout(logoWidget);
+    layout->addStretch(1);
+    const QPixmap icon(QStringLiteral(":/VorbekClient/pelmor.ico"));
+    if (!icon.isNull()) {
+        auto *picture = new QLabel(logoWidget);
+        picture->setObjectName(QStringLiteral("labelLogo"));
+        picture->setPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setAlignment(Qt::AlignCenter);
+        layout->addWidget(picture);
+    }
+    auto *name = new QLabel(tr("Pelmor风控"), logoWidget);
+    name->setObjectName(QStringLiteral("labelProduct"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setStyleSheet(QStringLiteral("color:#f0f0f0;background:transparent;border:none;"));
+    QFont nameFont = name->font();
+    nameFont.setPointSize(18);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    layout->addWidget(name);
+    layout->addStretch(1);
+    return logoWidget;
+}
+
 QGridLayout *UserLoginDialog::addLoginPage()
 {
     auto *outer = new QHBoxLayout(this);
     outer->setObjectName(QStringLiteral("horizontalLayout_2"));
-    auto *logoWidget = new QWidget(this);
-    logoWidget->setObjectName(QStringLiteral("logoWidget"));
-    logoWidget->setFixedWidth(300);
-    outer->addWidget(logoWidget);
+    outer->addWidget(buildLogo());
     auto *column = new QVBoxLayout;
     column->setObjectName(QStringLiteral("verticalLayout_4"));
     column->setContentsMargins(-1, 0, 20, 0);

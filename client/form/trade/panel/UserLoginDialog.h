@@ -58,6 +58,7 @@ protected:
 
 private:
     void buildForm();
+    QWidget *buildLogo();
     // The tab "单账户登录" beside the logo; the grid its rows go into.
     QGridLayout *addLoginPage();
     // The message line, "记住用户名和密码" and the login button below the rows.

@@ -3,6 +3,7 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "support/StatementColumns.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -97,11 +98,13 @@ TEST_F(AccountDialogsTest, SettlementQueriesDayAndMonthOfTheChosenDate)
 
     LOCSettlementInfo first;
     first.content = "statement one";
+    // Broker text, shown as written and in columns.
     LOCSettlementInfo second;
-    second.content = "statement two";
+    second.content = "<b>" + statementTableLines().join('\n');
     dialog.settlementInfoQueried(account, first);
     dialog.settlementInfoQueried(account, second);
-    EXPECT_EQ(text->toPlainText(), "statement two");
+    EXPECT_EQ(text->toPlainText(), second.content);
+    EXPECT_TRUE(statementRulesLineUp(text->font()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/WholeText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,7 +101,7 @@ TEST_F(BrokerSelectDialogTest, HeadingsAndThreeBrokersPerRow)
     ASSERT_TRUE(real);
     ASSERT_EQ(real->rowCount(), 5);
     ASSERT_EQ(real->columnCount(), 4);
-    EXPECT_EQ(real->columnWidth(0), 20);
+    EXPECT_GE(real->columnWidth(0), 20);
     const QString expected[5][4] = {
         {" ", "赛", "<none>", "<none>"},
         {"中", "中1", "中2", "中3"},
@@ -191,4 +192,30 @@ TEST_F(BrokerSelectDialogTest, ButtonRules)
     button(dialog, "btnCustomServerDelete")->click();
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("未能删除数据库中的账户")});
     EXPECT_EQ(environment->boxes[0].title, QStringLiteral("删除账户"));
+}
+
+// Headings and broker names whole in their cells, the headings' column as
+// wide as the widest of them, with the dialog at its size.
+TEST_F(BrokerSelectDialogTest, EveryHeadingAndNameFitsItsCell)
+{
+    loadBrokers({entry(1, "9001", QStringLiteral("本地模拟期货一"), "mn"), entry(2, "9002", QStringLiteral("中期模拟"), "mn"),
+                 entry(3, "9003", QStringLiteral("Wide Broker Name Futures Company Limited"), "mn"),
+                 entry(4, "contest01", QStringLiteral("大赛"), "mn")});
+    BrokerSelectDialog dialog;
+    dialog.show();
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabBroker"));
+    tabs->setCurrentIndex(1);
+    QTableWidget *brokers = table(dialog, QStringLiteral("模拟"));
+    ASSERT_NE(brokers, nullptr);
+    ASSERT_EQ(brokers->rowCount(), 4);
+    int cells = 0;
+    for (int row = 0; row < brokers->rowCount(); ++row) {
+        for (int column = 0; column < brokers->columnCount(); ++column) {
+            if (!brokers->item(row, column))
+                continue;
+            ++cells;
+            EXPECT_TRUE(cellTextFits(brokers, row, column)) << text(brokers, row, column).toStdString();
+        }
+    }
+    EXPECT_EQ(cells, 8);
 }

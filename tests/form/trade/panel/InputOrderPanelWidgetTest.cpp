@@ -6,8 +6,12 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "support/WaitFor.h"
+#include "support/WholeText.h"
 
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -212,6 +216,38 @@ TEST_F(InputOrderPanelWidgetTest, DoubleClickCancelsOnlyCancellableOrders)
     // Nothing selected: nothing happens.
     table->clearSelection();
     panel->cancelSelectedOrder();
+}
+
+// In the trading window beside a main window of 1017 x 800, floating or
+// docked, the instrument, side, offset, price and volume read without
+// scrolling sideways, and the filters and "一键撤单" stay whole.
+TEST_F(InputOrderPanelWidgetTest, NarrowPanelKeepsTheOrderEssentialsInView)
+{
+    LOCOrderModel traded = order("a", "1", "20261213", "21:05:33", '2');
+    traded.tradedAveragePrice = 3500;
+    panel->updateOrders({order("b", "1", "20261213", "21:06:01"), traded}, TraderDataManager::OrderChangeType_Init);
+    panel->show();
+    for (int width : {470, 300}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 300);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(waitFor([&] { return table->item(1, 6) && !table->item(1, 6)->text().isEmpty(); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        for (int column : {2, 4, 5, 6, 7})
+            EXPECT_FALSE(table->isColumnHidden(column)) << column;
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < InputOrderPanelWidget::kColumnCount; ++column) {
+                if (!table->isColumnHidden(column)) {
+                    EXPECT_TRUE(cellTextFits(table, row, column)) << row << " " << column;
+                }
+            }
+        }
+        EXPECT_TRUE(buttonWhole(panel->findChild<QPushButton *>("btnAllCancel")));
+        for (QRadioButton *filter : panel->findChildren<QRadioButton *>())
+            EXPECT_TRUE(notCutByAncestors(filter) && filter->width() >= filter->sizeHint().width())
+                << filter->text().toStdString();
+    }
 }
 
 } // namespace

@@ -77,7 +77,8 @@ protected:
         t.add(1, "acc1", TraderStatus_Normal);
         t.add(2, "acc2", TraderStatus_Normal);
         panel = std::make_unique<PositionPanelWidget>(nullptr, t.services);
-        panel->resize(900, 400);
+        // Every column in view, each header to click.
+        panel->resize(2400, 400);
         panel->show();
     }
 

@@ -2,6 +2,7 @@
 
 #include "TradePanelTestServices.h"
 #include "support/WaitFor.h"
+#include "support/WholeText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
@@ -215,6 +217,39 @@ TEST_F(PositionPanelWidgetTest, ClearAllRunsOnceAtATime)
     EXPECT_EQ(t.logs.filter("上一次平仓操作还未结束").size(), 1);
     EXPECT_EQ(t.logs.filter("开始平仓单").size(), 1);
     EXPECT_FALSE(panel->actionRunning());
+}
+
+} // namespace
+
+namespace {
+
+// Beside a main window of 1017 x 800, floating and docked: the instrument,
+// side and volume read without scrolling sideways, every shown cell whole,
+// and the close buttons, "平100%" among them, whole however the row breaks.
+TEST_F(PositionPanelWidgetTest, NarrowPanelKeepsCellsAndCloseButtonsWhole)
+{
+    LOCInvestorPositionModel loss = held("1", "rb2405", 3, 3950, 3853.3333);
+    loss.positionProfit = -460;
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), loss}, TraderDataManagerTypes::PositionChangeType_Init);
+    QTableWidget *table = panel->dataTable();
+    for (int width : {480, 300}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 300);
+        ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && table->item(1, 15); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        for (int column : {0, 1, 3, 4})
+            EXPECT_FALSE(table->isColumnHidden(column)) << column;
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (!table->isColumnHidden(column)) {
+                    EXPECT_TRUE(cellTextFits(table, row, column)) << row << " " << column << " " << table->item(row, column)->text().toStdString();
+                }
+            }
+        }
+        for (const char *name : {"btnClose33", "btnClose50", "btnClose100", "btnCloseCustom", "btnClearStorage"})
+            EXPECT_TRUE(buttonWhole(panel->findChild<QPushButton *>(name))) << name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "form/trade/panel/SettlementConfirmDialog.h"
 
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/StatementColumns.h"
 #include "support/WaitFor.h"
 #include "util/LogManager.h"
 
@@ -75,9 +76,12 @@ TEST_F(SettlementConfirmDialogTest, ListsPendingSelectsAndAppends)
     EXPECT_EQ(statement(dialog), QStringLiteral("结算单乙"));
     EXPECT_TRUE(confirmButton(dialog)->isEnabled());
 
-    // A new statement text of the selected account shows at once.
-    environment->traderData.slotLOCTraderSettlementInit(QStringLiteral("2"), QStringLiteral("新结算单"));
-    EXPECT_EQ(statement(dialog), QStringLiteral("新结算单"));
+    // A new statement text of the selected account shows at once, as
+    // written and in columns.
+    const QString columns = QStringLiteral("<b>新结算单</b>\n") + statementTableLines().join(QLatin1Char('\n'));
+    environment->traderData.slotLOCTraderSettlementInit(QStringLiteral("2"), columns);
+    EXPECT_EQ(statement(dialog), columns);
+    EXPECT_TRUE(statementRulesLineUp(dialog.findChild<QTextBrowser *>(QStringLiteral("txtSettlementInfo"))->font()));
 
     // The broker's acceptance turns the row green and disables the button.
     environment->traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("2"), LOCSettlementInfoConfirm(), false);

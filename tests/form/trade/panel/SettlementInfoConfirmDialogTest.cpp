@@ -1,5 +1,7 @@
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
 
+#include "support/StatementColumns.h"
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,4 +40,10 @@ TEST(SettlementInfoConfirmDialogTest, MarkupShownLiterally)
     EXPECT_EQ(view->toPlainText(), text);
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("确认核算单"));
+}
+
+TEST(SettlementInfoConfirmDialogTest, StatementColumnsLineUp)
+{
+    SettlementInfoConfirmDialog dialog(statementTableLines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(statementRulesLineUp(dialog.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->font()));
 }

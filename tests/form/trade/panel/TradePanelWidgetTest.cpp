@@ -2,6 +2,7 @@
 
 #include "TradePanelTestServices.h"
 #include "support/LogCapture.h"
+#include "support/WholeText.h"
 #include "support/WaitFor.h"
 #include "util/CodeText.h"
 #include "util/UiScale.h"
@@ -117,6 +118,9 @@ protected:
 
 TEST_F(TradePanelWidgetTest, FormColumnsAndFilterButtons)
 {
+    // Wide enough for every column's base width.
+    panel->resize(1000, 400);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(panel->objectName(), "TradePanelWidgetClass");
     EXPECT_EQ(table()->objectName(), "dataTable");
     const QStringList headers = {"时间", "品种", "合约", "买卖", "开平", "成交价", "成交量", "账号"};
@@ -274,6 +278,36 @@ TEST_F(TradePanelWidgetTest, ScrollingWritesTheRowsInViewAndTheSameValueOnce)
     EXPECT_EQ(text(30, 0), "10:29:00");
     emit bar->valueChanged(30);
     EXPECT_FALSE(panel->rebuildPending());
+}
+
+} // namespace
+
+namespace {
+
+// The widths the trade panel has in the trading window: floating beside a
+// main window of 1017 x 800 on a 1920 x 1080 screen, and docked below it.
+// The price and the volume read without scrolling sideways; what does not
+// fit gives way whole columns at a time.
+TEST_F(TradePanelWidgetTest, NarrowPanelKeepsPriceAndVolumeInView)
+{
+    panel->updateTrades({fill("rb2405", "20261213", "21:05:33", '1', "1", 3950), fill("au2406", "20261213", "21:06:01")},
+                        TraderDataManagerTypes::TradeChangeType_Init);
+    for (int width : {470, 300}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 300);
+        ASSERT_TRUE(settled());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
+        for (int column : {2, 3, 4, 5, 6})
+            EXPECT_FALSE(table()->isColumnHidden(column)) << column;
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < table()->columnCount(); ++column) {
+                if (!table()->isColumnHidden(column)) {
+                    EXPECT_TRUE(cellTextFits(table(), row, column)) << row << " " << column;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

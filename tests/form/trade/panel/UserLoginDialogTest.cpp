@@ -38,6 +38,22 @@ protected:
 
 } // namespace
 
+// The left half names the program, its text whole within the half.
+TEST_F(UserLoginDialogTest, LogoColumnNamesTheProgram)
+{
+    UserLoginDialog dialog;
+    dialog.show();
+    auto *logo = child<QWidget>(dialog, "logoWidget");
+    ASSERT_NE(logo, nullptr);
+    auto *name = child<QLabel>(dialog, "labelProduct");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Pelmor风控"));
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_TRUE(logo->rect().contains(QRect(name->mapTo(logo, QPoint()), name->size())));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_GE(name->height(), name->fontMetrics().height());
+}
+
 TEST_F(UserLoginDialogTest, ExemptMonthOfMarker)
 {
     struct Case {

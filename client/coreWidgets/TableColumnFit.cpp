@@ -1,0 +1,88 @@
+#include "coreWidgets/TableColumnFit.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
+    : QObject(table)
+    , m_table(table)
+    , m_dropRanks(std::move(dropRanks))
+{
+    for (int column = 0; column < m_dropRanks.size(); ++column) {
+        m_bases.append(table->columnWidth(column));
+        m_needs.append(table->horizontalHeader()->sectionSizeHint(column));
+    }
+    m_rowNumbers = !table->verticalHeader()->isHidden();
+    table->viewport()->installEventFilter(this);
+}
+
+void TableColumnFit::refit()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    QVector<ColumnFitPlanner::Column> columns;
+    int naturalTotal = 0;
+    for (int column = 0; column < m_bases.size(); ++column) {
+        // The texts of the rows in view (the panels write no others); a
+        // column left out keeps the need it had when last shown, which a
+        // hidden header section no longer tells.
+        if (!m_table->isColumnHidden(column))
+            m_needs[column] = std::max(header->sectionSizeHint(column), textNeed(column));
+        columns.append({m_bases.at(column), m_needs.at(column), m_dropRanks.at(column)});
+        naturalTotal += std::max(m_bases.at(column), m_needs.at(column));
+    }
+    // The row numbers go first: they tell the trader nothing about an order.
+    QHeaderView *rows = m_table->verticalHeader();
+    const int rowNumbers = m_rowNumbers ? rows->sizeHint().width() : 0;
+    const int room = m_table->viewport()->width() + (rows->isHidden() ? 0 : rowNumbers);
+    const bool keepRowNumbers = m_rowNumbers && naturalTotal + rowNumbers <= room;
+    if (m_rowNumbers && rows->isHidden() == keepRowNumbers)
+        rows->setHidden(!keepRowNumbers);
+    const QVector<int> widths = ColumnFitPlanner::widths(columns, room - (keepRowNumbers ? rowNumbers : 0));
+    for (int column = 0; column < widths.size(); ++column) {
+        if (m_table->isColumnHidden(column) != (widths.at(column) == 0))
+            m_table->setColumnHidden(column, widths.at(column) == 0);
+        if (widths.at(column) > 0 && m_table->columnWidth(column) != widths.at(column))
+            m_table->setColumnWidth(column, widths.at(column));
+    }
+}
+
+// The widest text of the column among the rows in view, with the margins
+// the item view keeps on either side of a text.
+int TableColumnFit::textNeed(int column) const
+{
+    const QAbstractItemModel *model = m_table->model();
+    const int first = std::max(0, m_table->rowAt(0));
+    int last = m_table->rowAt(m_table->viewport()->height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    const int margins = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1)
+                        + int(m_table->showGrid());
+    // The view lays a text out in fractions of a pixel and cuts it where it
+    // is wider by any of them.
+    const QFontMetricsF tableMetrics(m_table->font());
+    int widest = 0;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model->index(row, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const QVariant font = index.data(Qt::FontRole);
+        const qreal advance = font.isValid() ? QFontMetricsF(font.value<QFont>()).horizontalAdvance(text)
+                                             : tableMetrics.horizontalAdvance(text);
+        widest = std::max(widest, int(std::ceil(advance)) + margins);
+    }
+    return widest;
+}
+
+bool TableColumnFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        refit();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "coreWidgets/ColumnFitPlanner.h"
+
+#include <QObject>
+#include <QVector>
+
+class QTableView;
+
+// Keeps a table's columns within its view (ColumnFitPlanner): refitted when
+// the view changes width and, through refit(), after the rows in view were
+// rewritten. The table's own column widths at construction are the base
+// widths; its row numbers, if it shows them, give way before any column.
+// GUI thread.
+class TableColumnFit : public QObject
+{
+    Q_OBJECT
+
+public:
+    // dropRanks: one a column, as ColumnFitPlanner::Column::dropRank.
+    TableColumnFit(QTableView *table, QVector<int> dropRanks);
+
+    void refit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int textNeed(int column) const;
+
+    QTableView *m_table;
+    // The table shows row numbers where there is room for them.
+    bool m_rowNumbers = true;
+    QVector<int> m_bases;
+    QVector<int> m_needs;
+    QVector<int> m_dropRanks;
+};
