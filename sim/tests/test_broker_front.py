@@ -327,13 +327,14 @@ class BrokerFrontTest(unittest.TestCase):
         help_text = self.control("help")
         for command in ("silence", "drop", "refuse-auth", "refuse-login", "refuse-request", "fill-first",
                         "split-statement",
-                        "currencies", "replay", "reject-order", "exchange-reject", "set-price",
+                        "currencies", "replay", "replay-late", "reject-order", "exchange-reject", "set-price",
                         "fill-limit", "require-confirm", "match", "status"):
             self.assertIn(command, help_text)
         for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
                      "refuse-login x text", "refuse-login 5", "fill-limit -1", "split-statement 0",
                      "silence ReqQryOrder maybe", "require-confirm 1", "currencies",
-                     "refuse-request Hello 1 x", "refuse-request ReqQryOrder x text"):
+                     "refuse-request Hello 1 x", "refuse-request ReqQryOrder x text",
+                     "replay-late after-orders", "replay-late later 10", "replay-late after-trades -1"):
             with self.subTest(line):
                 self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
 
@@ -597,6 +598,38 @@ class BrokerFrontTest(unittest.TestCase):
         # New returns reach every session of the user.
         first.send("ReqOrderInsert", order(13, price=3900.0))
         self.assertEqual(client.wait_private(4)[-1]["seq"], 4)
+
+    def test_replay_held_until_a_list_is_answered(self):
+        first = self.logged_in()
+
+        def rest_an_order():
+            first.send("ReqOrderInsert", order(len(first.private) + 1, price=3900.0))
+            return first.wait_private(len(first.private) + 2)[-1]["seq"]
+
+        for point, release, before in (("after-orders", "ReqQryOrder", []),
+                                       ("after-trades", "ReqQryTrade", ["ReqQryOrder"])):
+            with self.subTest(point):
+                rest_an_order()
+                self.control("replay")
+                self.assertEqual(self.control(f"replay-late {point} 50"), f"OK {point} 50")
+                self.assertEqual(json.loads(self.control("status")[3:])["replayLate"], [release, 50])
+                client = self.logged_in(mode=2)
+                self.assertIsNone(json.loads(self.control("status")[3:])["replayLate"])
+                # Published while the replay is held: owed behind it.
+                topic = rest_an_order()
+                for name in ["ReqQryInvestorPosition"] + before:
+                    client.ask(name, {})
+                self.assertEqual(client.private, [])
+                client.ask(release, {})
+                # The answer went out before the replay behind it.
+                self.assertEqual(client.private, [])
+                self.assertEqual([m["seq"] for m in client.wait_private(topic)], list(range(1, topic + 1)))
+                # Then live again.
+                live = rest_an_order()
+                self.assertEqual(client.wait_private(topic + 2)[-1]["seq"], live)
+                client.close()
+                self.clients.remove(client)
+        self.assertEqual(self.control("replay-late off"), "OK off")
 
     def test_unknown_request_and_request_before_hello(self):
         client = self.logged_in()

@@ -73,6 +73,11 @@ class Session:
         self.front_id = FRONT_ID
         self.authenticated = None  # (BrokerID, UserID) of the accepted authentication
         self.user = None  # the logged-in account's key
+        # A replay held back by replay-late: the private messages owed to
+        # this session, in seq order, until `release_after` is answered.
+        self.held = None
+        self.release_after = None
+        self.release_ms = 0
 
 
 class Position:
@@ -195,6 +200,9 @@ class BrokerBook:
         self.split_statement = None
         self.currencies = None
         self.full_replay = False
+        # (list request name, milliseconds): the next login's replay waits
+        # until that list is answered, then that long.
+        self.replay_late = None
         self.reject_next = None
         self.exchange_reject_next = None
         self.fill_limit = 0
@@ -243,7 +251,11 @@ class BrokerBook:
             message["rspInfo"] = info
         acct.topic.append(message)
         for session in self.sessions:
-            if session.user == acct.key:
+            if session.user != acct.key:
+                continue
+            if session.held is not None:
+                session.held.append(message)
+            else:
                 session.send(message)
 
     def quote(self, instrument):
@@ -273,6 +285,21 @@ class BrokerBook:
             self._answer(session, name, request_id, record, private_topic)
             if armed and armed[2] == "after":
                 self._fill_chosen(armed[1])
+            if session.held is not None and session.release_after == name \
+                    and name not in self.silenced:
+                session.release_after = None
+                timer = threading.Timer(session.release_ms / 1000.0, self._release_replay, (session,))
+                timer.daemon = True
+                timer.start()
+
+    def _release_replay(self, session):
+        """Sends a held replay and what was published behind it."""
+        with self.lock:
+            held, session.held = session.held, None
+            if held is None or session not in self.sessions:
+                return
+            for message in held:
+                session.send(message)
 
     def _answer(self, session, name, request_id, record, private_topic):
         if name in self.silenced:
@@ -351,8 +378,13 @@ class BrokerBook:
             replay = acct.topic
         else:
             replay = []
-        for message in replay:
-            session.send(message)
+        if self.replay_late is not None:
+            session.held = list(replay)
+            session.release_after, session.release_ms = self.replay_late
+            self.replay_late = None
+        else:
+            for message in replay:
+                session.send(message)
         session.user = key
 
     def _ReqQryInvestor(self, session, acct, request_id, _record):
@@ -990,6 +1022,7 @@ class BrokerBook:
                 "refusedRequests": {name: list(error) for name, error in sorted(self.refused_requests.items())},
                 "fillFirst": self.fill_first, "splitStatement": self.split_statement,
                 "currencies": self.currencies, "fullReplay": self.full_replay,
+                "replayLate": list(self.replay_late) if self.replay_late else None,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,

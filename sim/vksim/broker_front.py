@@ -19,6 +19,8 @@ SERVICE = "broker"
 PROTOCOL_VERSION = 1
 # Request fields that are never written to the request log.
 SECRET_FIELDS = ("Password", "AuthCode", "OldPassword", "NewPassword")
+# replay-late's points: the list answer after which a held replay goes out.
+REPLAY_LATE_POINTS = {"after-orders": "ReqQryOrder", "after-trades": "ReqQryTrade"}
 
 
 class BrokerConnection(FramedConnection):
@@ -233,6 +235,16 @@ def build_commands(front, book, prices, log=None):
             book.fill_on = (args[0], args[1], when)
             return " ".join(book.fill_on)
 
+    def replay_late(args):
+        with book.lock:
+            if args == ["off"]:
+                book.replay_late = None
+                return "off"
+            if len(args) != 2 or args[0] not in REPLAY_LATE_POINTS:
+                raise CommandError("after-orders|after-trades MS expected")
+            book.replay_late = (REPLAY_LATE_POINTS[args[0]], parse_int(args[1], 0, 600000, what="MS"))
+            return f"{args[0]} {book.replay_late[1]}"
+
     def require_confirm(args):
         with book.lock:
             book.require_confirm = parse_switch(args[0])
@@ -270,6 +282,9 @@ def build_commands(front, book, prices, log=None):
                       "CurrencyID, default = the account's own)", currencies)
     registry.register("replay", "", "replay the whole private topic at the next login",
                       set_flag("full_replay", True))
+    registry.register("replay-late", "after-orders|after-trades|off [MS]",
+                      "hold the next login's replay, and what follows it, until MS milliseconds "
+                      "after that session's order or trade list is answered", replay_late)
     registry.register("reject-order", "ERRORID TEXT...", "refuse the next order insert with that error",
                       reject_order)
     registry.register("exchange-reject", "TEXT...", "the exchange refuses the next accepted order",
