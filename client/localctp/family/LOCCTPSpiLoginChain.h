@@ -287,8 +287,10 @@ void LOCCTPSpi<Traits>::clearSPI()
         positions.clear();
         orders.clear();
         orderIndex.clear();
+        refusedByAnswer.clear();
         trades.clear();
         fillKeys.clear();
+        fillsInOrderList.clear();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();

@@ -299,8 +299,12 @@ private:
     // Book writers of the unit's thread.
     void bookOrder(const LOCOrderModel &order);
     void bookPosition(const LOCInvestorPositionModel &position);
-    // A fill the book holds already (same broker trade id) is replaced.
-    void bookTrade(const LOCTradeModel &trade);
+    // False, booking nothing, for a fill the book holds already (same
+    // exchange, broker trade id and side).
+    bool bookTrade(const LOCTradeModel &trade);
+    // An order return for a booked order that is older than it (a broker
+    // still replaying its day): logged, true.
+    bool staleReturn(const LOCOrderModel &order, int index);
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     // The steps of a position return: a key new to the book (queried again
     // for its margin), one the book holds (queried unless a query waits

@@ -23,6 +23,7 @@
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
 #include "manager/market/MarketManager.h"
+#include "model/LOCTradeOrderStatusType.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -588,6 +589,21 @@ bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
     return true;
 }
 
+bool LOCTradeProcessUnit::staleReturn(const LOCOrderModel &order, int index)
+{
+    OrderProgress booked;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        booked = orders.at(index).progress();
+    }
+    if (isNewerOrderReturn(booked, order.progress()))
+        return false;
+    LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
+                     .arg(order.orderKey, QString(QChar(order.status)))
+                     .arg(order.volumeTraded);
+    return true;
+}
+
 bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
@@ -597,6 +613,8 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
     // itself: one entry per key.
     const int index = findOrderIndex(order.orderKey);
     if (index >= 0) {
+        if (staleReturn(order, index))
+            return true;
         updateOrderAt(order, index);
         manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
@@ -611,7 +629,10 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 bool LOCTradeProcessUnit::processOnRtnTrade(LOCTradeCommandBase *command)
 {
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
-    bookTrade(trade);
+    if (!bookTrade(trade)) {
+        LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
+        return true;
+    }
     if (signalsAllowed())
         emit manager->signalLOCTraderTrade(tradeID, trade);
     if (unitState != UnitState_Running) {
@@ -650,6 +671,8 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
         LOCOrderModel reported = order;
         const int index = findOrderIndex(order.orderKey);
         if (index >= 0) {
+            if (staleReturn(order, index))
+                return true;
             updateOrderAt(order, index);
             std::lock_guard<std::mutex> lock(booksMutex);
             reported = orders.at(index);
@@ -682,6 +705,8 @@ bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
         LOG(ERROR) << QString("无法找到取消的挂单数据:%1").arg(order.orderKey);
         return false;
     }
+    if (staleReturn(order, index))
+        return true;
     updateOrderAt(order, index);
     LOCOrderModel merged;
     {
