@@ -269,6 +269,10 @@ public:
     std::mutex returnsMutex;
     std::vector<HeldReturn> heldReturns;
     std::atomic<int> listsAnswered{NoLists};
+    // The login's funds were answered; an order or trade return came after
+    // that (LOCLoginAccountInfo::returnsAfterFunds).
+    std::atomic<bool> fundsAnswered{false};
+    std::atomic<bool> returnsAfterFunds{false};
 
 protected:
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.

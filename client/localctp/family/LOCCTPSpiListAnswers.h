@@ -37,6 +37,8 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
         std::lock_guard<std::mutex> lock(dataMutex);
         tradingAccount = funds;
     }
+    if (counted && state == Adapter::StateLoggingIn)
+        fundsAnswered = true;
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).

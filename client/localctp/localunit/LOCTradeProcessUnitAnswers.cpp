@@ -102,6 +102,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             rebuildBookIndexes();
         }
         exchangeRates = info.exchangeRates;
+        fundsBehindLogin = info.returnsAfterFunds;
         settlementContent = info.settlementContent;
         settlementInfoConfirm = info.settlementInfoConfirm;
         investors = info.investors;
@@ -389,6 +390,10 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         tradingAccount.optionMarketValue = optionMarketValue;
     }
     recalculateTradingAccount();
+    // The broker's money is reported as it comes, not on the next tick of
+    // the refresh timer: frozen and used money follow an order at once.
+    accountDirty = false;
+    manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
     handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
                                                         LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
@@ -616,12 +621,14 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
         if (staleReturn(order, index))
             return true;
         updateOrderAt(order, index);
+        noteMoneyMoved();
         manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
     }
     if (rtn->changeType != LOCOrderModelChangeType_New)
         LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
     bookOrder(order);
+    noteMoneyMoved();
     manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
     return true;
 }
@@ -639,16 +646,21 @@ bool LOCTradeProcessUnit::processOnRtnTrade(LOCTradeCommandBase *command)
         LOG(ERROR) << QString("收到了未登录成功的成交数据，退出本次处理:%1").arg(unitState.load());
         return false;
     }
-    for (const LOCTradeCommandBase *pending : pendingCommands()) {
-        if (pending->commandType == LOCTradeCommandType_ReqQryTradingAccount) {
-            std::lock_guard<std::mutex> lock(loginDataMutex);
-            LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
-            return true;
-        }
-    }
-    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryTradingAccount命令");
-    pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+    noteMoneyMoved();
     return true;
+}
+
+void LOCTradeProcessUnit::noteMoneyMoved()
+{
+    if (unitState != UnitState_Running)
+        return;
+    // A query still queued answers after this change anyway.
+    if (fundsQueryQueued) {
+        std::lock_guard<std::mutex> lock(loginDataMutex);
+        LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
+        return;
+    }
+    fundsDue = true;
 }
 
 bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
@@ -681,6 +693,7 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
             bookOrder(order);
         }
         LogManager::instance()->addLog(LogLevelError, record);
+        noteMoneyMoved();
         if (signalsAllowed())
             emit manager->signalLOCTraderOrderError(tradeID, LOCRtnErrOrderType_RtnOrder, rtn->errorId,
                                                     rtn->errorMsg, reported);
@@ -708,6 +721,7 @@ bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
     if (staleReturn(order, index))
         return true;
     updateOrderAt(order, index);
+    noteMoneyMoved();
     LOCOrderModel merged;
     {
         std::lock_guard<std::mutex> lock(booksMutex);

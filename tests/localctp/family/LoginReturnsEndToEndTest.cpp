@@ -43,7 +43,11 @@ protected:
         const QString instrument = K::overseas ? "GC2404" : "m2405";
         const double price = K::overseas ? 2040.0 : 3000.0;
         EXPECT_TRUE(front.control(QString("set-price %1 %2").arg(instrument).arg(price + 10)).startsWith("OK"));
-        return placeBuy(unit, K::overseas ? instrument + ".COMEX" : instrument, price, 2, orderRef).orderSysId;
+        const QString sysId = placeBuy(unit, K::overseas ? instrument + ".COMEX" : instrument, price, 2, orderRef).orderSysId;
+        // The unit asks for the funds the order froze: that query must not
+        // be the one that sets the fill off.
+        EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().frozenMargin > 0; }));
+        return sysId;
     }
 };
 

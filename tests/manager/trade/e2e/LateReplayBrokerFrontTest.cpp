@@ -1,7 +1,6 @@
-#include "localctp/family/LOCCTPLoginPacing.h"
+#include "BrokerFrontTradingFixture.h"
+
 #include "localctp/localunit/BrokerBooks.h"
-#include "localctp/localunit/TradeEngineFixture.h"
-#include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
@@ -68,24 +67,14 @@ public:
 // lists are answered: what it replays is older than the lists. Through the
 // trade process manager and the trader data, against the simulated front
 // holding the replay until after the order list or the trade list.
-class LateReplayBrokerFrontTest : public TradeEngineFixture, public ::testing::WithParamInterface<const char *>
+class LateReplayBrokerFrontTest : public BrokerFrontTradingFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
     void SetUp() override
     {
-        TradeEngineFixture::SetUp();
+        BrokerFrontTradingFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The pause between two login queries is longer than the hold, so
-        // a replay held until after the order list comes before the trade
-        // list is asked for.
-        LOCCTPLoginPacing::Values pacing;
-        pacing.quietMs = 20;
-        pacing.pollMs = 10;
-        pacing.polls = 200;
-        pacing.pauseMs = 400;
-        LOCCTPLoginPacing::set(pacing);
-        MarketInstrumentManager::instance()->setInstruments(frontInstruments());
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
         traderData->addSingleAccountListener(&listener);
@@ -108,48 +97,20 @@ protected:
             traderData->removeSingleAccountListener(&listener);
             traderData.reset();
         }
-        LOCCTPLoginPacing::reset();
-        TradeEngineFixture::TearDown();
+        BrokerFrontTradingFixture::TearDown();
     }
+
+    // Longer than the hold: a replay held until after the order list comes
+    // before the trade list is asked for.
+    int loginQueryPauseMs() const override { return 400; }
 
     TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
-    // An order through the manager; the unit's entry once it has the
-    // status wanted (a default order if it never has).
     LOCOrderModel order(LOCTradeDirectionType direction, LOCTradeOffsetType offset, const QString &instrument,
                         double price, int volume, LOCTradeOrderStatusType until)
     {
-        const int ref = ++orderRef;
-        int result = 1;
-        manager->reqOrderInsert("1", instrument, direction, offset, price, volume, ref,
-                                LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                                [&](LOCTradeCommandBase *c) { result = c->result; });
-        EXPECT_TRUE(waitFor([&] { return result == 0; }));
-        return untilStatus(ref, until);
+        return BrokerFrontTradingFixture::order(account, instrument, direction, offset, price, volume, until);
     }
-
-    LOCOrderModel untilStatus(int ref, LOCTradeOrderStatusType status)
-    {
-        LOCOrderModel found;
-        EXPECT_TRUE(waitFor([&] {
-            // A working order once the exchange took it (it can be
-            // cancelled then).
-            for (const LOCOrderModel &o : unit->ordersCopy()) {
-                if (o.orderRef == ref && o.status == status && (isFinal(status) || !o.orderSysId.isEmpty()))
-                    found = o;
-            }
-            return !found.orderKey.isEmpty();
-        })) << "order " << ref << " never had status " << char(status);
-        return found;
-    }
-
-    void cancel(const LOCOrderModel &working)
-    {
-        manager->reqOrderAction("1", working.orderKey, {});
-        untilStatus(working.orderRef, LOCTradeOrderStatusType_Canceled);
-    }
-
-    void control(const QString &command) { EXPECT_TRUE(front.control(command).startsWith("OK")) << qPrintable(command); }
 
     const AccountModel account = demoAccount(1, 1);
     RiskSettingManager risk;
@@ -157,7 +118,6 @@ protected:
     TrailListener listener;
     StatusTrail unitTrail;
     std::shared_ptr<LOCTradeProcessUnit> unit;
-    int orderRef = 400;
 };
 
 TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
@@ -170,12 +130,13 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
     control("set-price m2405 3000");
     // A day: an order cancelled, one the exchange refused, one partly
     // filled and then cancelled, a close and an open.
-    cancel(order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3800, 1, LOCTradeOrderStatusType_NoTrade));
+    cancel(account,
+           order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3800, 1, LOCTradeOrderStatusType_NoTrade));
     control(QString::fromUtf8("exchange-reject 交易所拒绝：价格超出涨跌停板"));
     order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "m2405", 2950, 1, LOCTradeOrderStatusType_Error);
     control("fill-limit 1");
-    cancel(order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3950, 3,
-                 LOCTradeOrderStatusType_PartTraded));
+    cancel(account, order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3950, 3,
+                          LOCTradeOrderStatusType_PartTraded));
     control("fill-limit 0");
     order(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, "rb2405", 3850, 1, LOCTradeOrderStatusType_AllTraded);
     order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "m2405", 3010, 1, LOCTradeOrderStatusType_AllTraded);
