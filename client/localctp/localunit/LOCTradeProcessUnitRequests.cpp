@@ -87,7 +87,8 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
     const int type = command->commandType;
     if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
         return false;
-    if (!commandQueue.lend())
+    const LOCTradeCommandQueue::Loan turn(commandQueue);
+    if (!turn)
         return false;
     const bool spaced = lastRequestTime <= 0 || steadyNowMs() - lastRequestTime >= getOrderInsertInterval();
     if (spaced) {
@@ -96,7 +97,6 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
             command->callbackWrapper->postsAlways = true;
         dispatchCommand(command);
     }
-    commandQueue.giveBack();
     return spaced;
 }
 
