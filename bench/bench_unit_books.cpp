@@ -182,14 +182,20 @@ void memoryOverFills(benchmark::State &state)
     // at once (the sink answers none; the next one replaces it).
     unit->orderInsertIntervalMs = 0;
     unit->queryIntervalMs = 0;
+    unit->fundsQueryGapMs = 0;
     LOCInvestorPositionModel held;
     held.instrumentId = "rb2405";
     held.position = 1;
     held.todayVolume = 1;
     unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_New);
-    // One trade id: the trade book keeps one entry, so what grows is
-    // what the unit leaves behind.
+    // One trade id: the trade book keeps one entry (a repeated fill is
+    // dropped), so what grows is what the unit leaves behind. The order
+    // return beside each fill moves money as well, and is what is counted.
     const LOCTradeModel fill = fillNumber(0);
+    const LOCOrderModel order = orderNumber(0, 1);
+    unit->onRtnOrder(nullptr, order, LOCOrderModelChangeType_New);
+    unit->onRtnTrade(nullptr, fill);
+    sink.waitHandled(2);
     const int framesBefore = sink.front.frames;
     long growthKb = 0;
     for (auto _ : state) {
@@ -198,6 +204,7 @@ void memoryOverFills(benchmark::State &state)
         for (int n = 1; n <= fills; ++n) {
             unit->onRtnTrade(nullptr, fill);
             unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_Update);
+            unit->onRtnOrder(nullptr, order, LOCOrderModelChangeType_Update);
             sink.waitHandled(start + n);
         }
         growthKb = residentKb() - before;

@@ -31,4 +31,7 @@ public:
     LOCSettlementInfoConfirm settlementInfoConfirm;
     QList<LOCInvestor> investors;
     LOCBrokerTradingParams brokerTradingParams;
+    // An order or trade return came after the funds were answered: the funds
+    // may not count what it moved.
+    bool returnsAfterFunds = false;
 };

@@ -52,6 +52,9 @@ public:
     // The owning account's numeric id as decimal text.
     QString tradeId;
     QString accountName;
+
+    // What the order's state tells for isNewerOrderReturn.
+    OrderProgress progress() const { return {status, volumeTraded, !orderSysId.isEmpty()}; }
 };
 
 Q_DECLARE_METATYPE(LOCOrderModel)

@@ -19,6 +19,9 @@ public:
     // One character whose value (not a digit) codes the exchange: 0 SHFE,
     // 1 DCE (and any exchange not listed), 2 CZCE, 3 CFFEX, 4 INE.
     QString exchangeCode;
+    // The broker's own exchange id (GFEX, DCE, COMEX ...): what tells a
+    // fill's exchange, as the code above folds several into one.
+    QString exchangeId;
     LOCTradeDirectionType direction = LOCTradeDirectionType(0);
     LOCTradeOffsetType offset = LOCTradeOffsetType(0);
     LOCTradeHedgeType hedge = LOCTradeHedgeType(0);

@@ -1,5 +1,7 @@
 #include "model/TraderData.h"
 
+#include "model/FillIdentity.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -19,6 +21,11 @@ void TraderData::refreshCounts()
     orderIndexShift = 0;
     for (int i = orders.size() - 1; i >= 0; --i)
         orderIndex.insert(orders.at(i).orderKey, i);
+    fillIdentities.clear();
+    for (const LOCTradeModel &fill : trades) {
+        if (!fill.tradeIdOfFill.isEmpty())
+            fillIdentities.insert(FillIdentity::of(fill));
+    }
 }
 
 int TraderData::indexOfOrder(const QString &orderKey) const
@@ -54,6 +61,19 @@ void TraderData::setOrderStatus(int index, LOCTradeOrderStatusType status)
     cancelCount += status == LOCTradeOrderStatusType_Canceled;
 }
 
+bool TraderData::prependFill(const LOCTradeModel &fill)
+{
+    if (!fill.tradeIdOfFill.isEmpty()) {
+        const QString identity = FillIdentity::of(fill);
+        if (fillIdentities.contains(identity))
+            return false;
+        fillIdentities.insert(identity);
+    }
+    trades.prepend(fill);
+    tradeCount = trades.size();
+    return true;
+}
+
 void TraderData::clearTradeData()
 {
     positions.clear();
@@ -67,6 +87,7 @@ void TraderData::clearTradeData()
     cancelDuplicates.clear();
     orderIndex.clear();
     orderIndexShift = 0;
+    fillIdentities.clear();
     orderCount = 0;
     tradeCount = 0;
     cancelCount = 0;

@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 // The user-interface side's state of one trading account, known to the rest
@@ -42,6 +43,10 @@ public:
     void prependOrder(const LOCOrderModel &order);
     // Sets the order's status, keeping cancelCount.
     void setOrderStatus(int index, LOCTradeOrderStatusType status);
+    // Puts a live fill in front, keeping tradeCount; false, changing
+    // nothing, for a fill the record holds already (FillIdentity): a fill
+    // reported twice is counted, sounded and acted on once.
+    bool prependFill(const LOCTradeModel &fill);
     // Forgets everything of the trading day when the account goes offline.
     // Keeps tradeId, account, status, exchangeRates, settlementInfoConfirm,
     // settlementUnconfirmed and outer, and the funds' accountId.
@@ -101,6 +106,8 @@ public:
     // = stored value + orderIndexShift), so a front insertion moves nothing.
     QHash<QString, int> orderIndex;
     int orderIndexShift = 0;
+    // FillIdentity of every fill in trades that has a trade id.
+    QSet<QString> fillIdentities;
 };
 
 Q_DECLARE_METATYPE(TraderData)

@@ -8,6 +8,7 @@
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "model/FillIdentity.h"
 #include "model/LOCBrokerTradingParams.h"
 #include "model/LOCInstrumentCommissionRateModel.h"
 #include "model/LOCInstrumentMarginRateModel.h"
@@ -253,8 +254,15 @@ public:
     QMap<QString, std::vector<ParkedFill>> dicOrderRefTrades;
     // Order key -> index of its first entry in orders.
     QHash<QString, int> orderIndex;
+    // Orders known only from an insert answer's refusal: no return of the
+    // broker has told their state yet, so the first one is taken whatever
+    // it says.
+    QSet<QString> refusedByAnswer;
     // Exchange, trade id and direction of every fill kept in trades.
     QSet<QString> fillKeys;
+    // The fills of the login's trade list that its order list counted
+    // already (the broker sent them before it answered the orders).
+    QSet<QString> fillsInOrderList;
     // Set by the first result of a login attempt (one Spi per attempt).
     std::atomic<bool> loginResultDelivered{false};
     // Every order and trade return runs under returnsMutex from start to
@@ -266,6 +274,10 @@ public:
     std::mutex returnsMutex;
     std::vector<HeldReturn> heldReturns;
     std::atomic<int> listsAnswered{NoLists};
+    // The login's funds were answered; an order or trade return came after
+    // that (LOCLoginAccountInfo::returnsAfterFunds).
+    std::atomic<bool> fundsAnswered{false};
+    std::atomic<bool> returnsAfterFunds{false};
 
 protected:
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.
@@ -370,6 +382,7 @@ private:
     void reportFill(const BookedFill &booked);
     bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
                           LOCPositionModelChangeType &change);
+    void countFillsInOrderList();
     void appendOrder(const LOCOrderModel &order);
     void rebuildOrderIndex();
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
@@ -391,12 +404,11 @@ private:
         return code == '1' || code == '2' || code == '3' ? LOCTradeHedgeType(code) : LOCTradeHedgeType_MarketMaker;
     }
 
-    // A fill is the same fill when exchange, trade id and direction agree
-    // (trade ids are unique per exchange and side only).
     template <class Record>
     static QString fillKeyOf(const Record &record)
     {
-        return QString("%1|%2|%3").arg(idText(record.ExchangeID), idText(record.TradeID), QString(QChar(record.Direction)));
+        return FillIdentity::of(idText(record.ExchangeID), idText(record.TradeID),
+                                LOCCTPAnswerRules::direction(record.Direction));
     }
 
     // Calls the trading unit's callback operation, if a callback is set,

@@ -37,6 +37,8 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
         std::lock_guard<std::mutex> lock(dataMutex);
         tradingAccount = funds;
     }
+    if (counted && state == Adapter::StateLoggingIn)
+        fundsAnswered = true;
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).
@@ -151,6 +153,7 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         orders.append(order);
     }
     rawOrders.clear();
+    refusedByAnswer.clear();
     LOCCTPAnswerRules::sortOrders(orders);
     rebuildOrderIndex();
     const QList<LOCOrderModel> kept = orders;
@@ -175,10 +178,13 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
         rawTrades.push_back(*record);
     if (!isLast)
         return;
-    std::sort(rawTrades.begin(), rawTrades.end(),
-              [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
-                  return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
-              });
+    // Fills of one second keep the broker's order, which is the order they
+    // were made in.
+    std::stable_sort(rawTrades.begin(), rawTrades.end(),
+                     [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
+                         return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
+                     });
+    countFillsInOrderList();
     if (!rawTrades.empty()) {
         trades.clear();
         fillKeys.clear();

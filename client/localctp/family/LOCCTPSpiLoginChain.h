@@ -287,8 +287,10 @@ void LOCCTPSpi<Traits>::clearSPI()
         positions.clear();
         orders.clear();
         orderIndex.clear();
+        refusedByAnswer.clear();
         trades.clear();
         fillKeys.clear();
+        fillsInOrderList.clear();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();
@@ -299,6 +301,8 @@ void LOCCTPSpi<Traits>::clearSPI()
     std::lock_guard<std::mutex> returns(returnsMutex);
     heldReturns.clear();
     listsAnswered = NoLists;
+    fundsAnswered = false;
+    returnsAfterFunds = false;
 }
 
 // The post-login query sequence; runs on the post-login thread.
@@ -403,6 +407,7 @@ LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
     info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
     info.investors = investors;
     info.brokerTradingParams = brokerTradingParams;
+    info.returnsAfterFunds = returnsAfterFunds.load();
     return info;
 }
 
@@ -414,6 +419,8 @@ void LOCCTPSpi<Traits>::holdDuringLogin(const typename Traits::OrderField *order
                                         const typename Traits::TradeField *fill)
 {
     lastRtnTime = LOCCTPLoginPacing::monotonicMs();
+    if (fundsAnswered.load())
+        returnsAfterFunds = true;
     const int lists = listsAnswered.load();
     if (lists == NoLists || (fill && fill->InstrumentID[0] == 0))
         return;

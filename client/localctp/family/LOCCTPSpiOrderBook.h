@@ -191,7 +191,8 @@ LOCTradeModel LOCCTPSpi<Traits>::fillOf(const typename Traits::TradeField &recor
     LOCTradeModel trade;
     trade.tradeIdOfFill = idText(record.TradeID);
     trade.instrumentId = instrumentIdOf(record);
-    trade.exchangeCode = LOCCTPAnswerRules::exchangeCode(idText(record.ExchangeID));
+    trade.exchangeId = idText(record.ExchangeID);
+    trade.exchangeCode = LOCCTPAnswerRules::exchangeCode(trade.exchangeId);
     trade.direction = LOCCTPAnswerRules::direction(record.Direction);
     trade.offset = LOCCTPAnswerRules::offset(record.OffsetFlag);
     trade.hedge = LOCCTPAnswerRules::tradeHedge(record.HedgeFlag);
@@ -231,6 +232,16 @@ typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(cons
         return OrderAdded;
     }
     order = orders.at(index);
+    const OrderProgress held = refusedByAnswer.remove(key) ? OrderProgress() : order.progress();
+    const OrderProgress returned{LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus,
+                                                                    record.VolumeTraded, record.VolumeTotal),
+                                 record.VolumeTraded, !sysId.isEmpty()};
+    if (!isNewerOrderReturn(held, returned)) {
+        LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
+                         .arg(key, QString(QChar(record.OrderStatus)))
+                         .arg(record.VolumeTraded);
+        return OrderUnchanged;
+    }
     order.insertTime = idText(record.InsertTime);
     if (order.insertTime.isEmpty())
         order.insertTime = currentTime();
@@ -367,7 +378,11 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     booked.trade.sequence = -1;
     const QString fillKey = fillKeyOf(record);
     const bool listed = fillKeys.contains(fillKey);
-    if (listed && (lists & TradesList)) {
+    // A fill that comes after a list which holds it already comes late: the
+    // broker sent it before the login's lists (a replay still streaming),
+    // so none of them lacks it.
+    const bool late = (lists & TradesList) || ((lists & OrdersList) && fillsInOrderList.contains(fillKey));
+    if (listed && late) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
         return false;
     }
@@ -431,6 +446,29 @@ void LOCCTPSpi<Traits>::reportFill(const BookedFill &booked)
         callback->onRtnOrder(ctpObject, booked.order, LOCOrderModelChangeType_Update);
     if (booked.tradeBooked)
         callback->onRtnTrade(ctpObject, booked.trade);
+}
+
+// Which fills of the trade list the order list counted: an order's fills in
+// the order they were made, as far as the traded volume the order list gave
+// it. The caller holds dataMutex; orders is the order list as answered.
+template <class Traits>
+void LOCCTPSpi<Traits>::countFillsInOrderList()
+{
+    fillsInOrderList.clear();
+    QHash<QString, int> counted;
+    for (const LOCOrderModel &order : orders) {
+        if (!order.orderSysId.isEmpty() && !counted.contains(order.orderSysId))
+            counted.insert(order.orderSysId, order.volumeTraded);
+    }
+    for (const typename Traits::TradeField &raw : rawTrades) {
+        const auto left = counted.find(idText(raw.OrderSysID));
+        if (left == counted.end())
+            continue;
+        // Once a fill is past the count, so are the order's later ones.
+        left.value() -= raw.Volume;
+        if (left.value() >= 0)
+            fillsInOrderList.insert(fillKeyOf(raw));
+    }
 }
 
 // Orders are only appended or replaced in place between two rebuilds,
@@ -521,6 +559,7 @@ void LOCCTPSpi<Traits>::insertRefused(Record *record, RspInfo *info, const char 
         order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
         order.sequence = orders.size() + 1;
         appendOrder(order);
+        refusedByAnswer.insert(order.orderKey);
     }
     if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
         callback->onRtnErrOrder(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));

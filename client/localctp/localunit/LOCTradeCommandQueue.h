@@ -18,7 +18,7 @@ class LOCTradeCommandBase;
 //
 // One thread at a time executes commands: the unit's thread, except while
 // it waits in pop() on an empty queue; then a requester may borrow the turn
-// (lend()) and execute its own request at once, sparing the wake-up of the
+// (a Loan) and execute its own request at once, sparing the wake-up of the
 // unit's thread. The unit's thread takes the turn back on leaving pop(), so
 // whatever it does outside pop() (its teardown included) never overlaps a
 // borrower.
@@ -38,11 +38,34 @@ public:
     // wake() is called, and the turn is back from any borrower; true with
     // the front command in out.
     bool pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout);
-    // True when the turn was free and the queue empty: the caller executes
-    // until giveBack(). False while the unit's thread works, a command waits
-    // (it must go first), another requester holds the turn, or once closed.
-    bool lend();
-    void giveBack();
+    // The turn borrowed by a requester, held while the loan lives: it is
+    // given back on every way out of the borrower's scope, an exception of
+    // an adapter call included, since a turn never given back keeps the
+    // unit's thread from its queue for good (and resetUnit, which waits for
+    // that thread, from its end). Taken only when the turn was free and the
+    // queue empty: not while the unit's thread works, a command waits (it
+    // must go first), another requester holds the turn, or once closed.
+    class Loan
+    {
+    public:
+        explicit Loan(LOCTradeCommandQueue &queue)
+            : m_queue(queue), m_held(queue.lend())
+        {
+        }
+        ~Loan()
+        {
+            if (m_held)
+                m_queue.giveBack();
+        }
+        Loan(const Loan &) = delete;
+        Loan &operator=(const Loan &) = delete;
+        // Whether the turn was taken.
+        explicit operator bool() const { return m_held; }
+
+    private:
+        LOCTradeCommandQueue &m_queue;
+        const bool m_held;
+    };
     // Ends the waits of pop() in progress early (they return false when the
     // queue is still empty); used to stop the unit's thread promptly.
     void wake();
@@ -54,6 +77,9 @@ public:
     int size() const;
 
 private:
+    bool lend();
+    void giveBack();
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<LOCTradeCommandBase *> m_commands;

@@ -6,6 +6,7 @@
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "model/FillIdentity.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -482,8 +483,7 @@ QString tradeKey(const LOCTradeModel &trade)
 {
     if (trade.tradeIdOfFill.isEmpty())
         return QString();
-    return trade.tradeIdOfFill + QLatin1Char('|') + trade.exchangeCode + QLatin1Char('|') +
-           QString::number(int(trade.direction));
+    return FillIdentity::of(trade);
 }
 
 } // namespace
@@ -555,18 +555,16 @@ void LOCTradeProcessUnit::bookPosition(const LOCInvestorPositionModel &position)
         positionIndex.insert(key, positions.size() - 1);
 }
 
-void LOCTradeProcessUnit::bookTrade(const LOCTradeModel &trade)
+bool LOCTradeProcessUnit::bookTrade(const LOCTradeModel &trade)
 {
     std::lock_guard<std::mutex> lock(booksMutex);
     const QString key = tradeKey(trade);
-    const int index = key.isEmpty() ? -1 : tradeIndex.value(key, -1);
-    if (index >= 0) {
-        trades[index] = trade;
-        return;
-    }
+    if (!key.isEmpty() && tradeIndex.contains(key))
+        return false;
     trades.append(trade);
     if (!key.isEmpty())
         tradeIndex.insert(key, trades.size() - 1);
+    return true;
 }
 
 void LOCTradeProcessUnit::mergePositionAt(const LOCInvestorPositionModel &position, int index)

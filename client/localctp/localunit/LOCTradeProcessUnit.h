@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -243,6 +244,18 @@ public:
     QStringList quoteRegistrations;
     // Status of the market-data connection as the main loop started.
     std::atomic<int> marketStatus{0};
+    // The login's funds may not count a return that came after them
+    // (LOCLoginAccountInfo::returnsAfterFunds): asked again once running.
+    std::atomic<bool> fundsBehindLogin{false};
+    // Funds following money (the unit's thread): an order, a cancel, a
+    // refusal or a fill moved frozen or used money since the last funds
+    // query went out (fundsDue); a funds query of the unit's own waits in
+    // the queue (fundsQueryQueued); when the last one went out (steady ms).
+    // One query at a time, at most one per fundsQueryGapMs.
+    bool fundsDue = false;
+    bool fundsQueryQueued = false;
+    qint64 lastFundsQueryMs = -1;
+    std::atomic<int> fundsQueryGapMs{1000};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -299,8 +312,19 @@ private:
     // Book writers of the unit's thread.
     void bookOrder(const LOCOrderModel &order);
     void bookPosition(const LOCInvestorPositionModel &position);
-    // A fill the book holds already (same broker trade id) is replaced.
-    void bookTrade(const LOCTradeModel &trade);
+    // False, booking nothing, for a fill the book holds already (same
+    // exchange, broker trade id and side).
+    bool bookTrade(const LOCTradeModel &trade);
+    // An order return for a booked order that is older than it (a broker
+    // still replaying its day): logged, true.
+    bool staleReturn(const LOCOrderModel &order, int index);
+    // Money moved: the funds are to be asked again (coalesced and paced by
+    // queryFundsWhenDue, which the main loop calls between commands).
+    void noteMoneyMoved();
+    void queryFundsWhenDue();
+    // How long the main loop may wait for a command before a due funds
+    // query may go out.
+    std::chrono::milliseconds commandWait() const;
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     // The steps of a position return: a key new to the book (queried again
     // for its margin), one the book holds (queried unless a query waits

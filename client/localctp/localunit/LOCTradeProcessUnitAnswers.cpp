@@ -23,6 +23,7 @@
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
 #include "manager/market/MarketManager.h"
+#include "model/LOCTradeOrderStatusType.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -101,6 +102,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             rebuildBookIndexes();
         }
         exchangeRates = info.exchangeRates;
+        fundsBehindLogin = info.returnsAfterFunds;
         settlementContent = info.settlementContent;
         settlementInfoConfirm = info.settlementInfoConfirm;
         investors = info.investors;
@@ -388,6 +390,10 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         tradingAccount.optionMarketValue = optionMarketValue;
     }
     recalculateTradingAccount();
+    // The broker's money is reported as it comes, not on the next tick of
+    // the refresh timer: frozen and used money follow an order at once.
+    accountDirty = false;
+    manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
     handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
                                                         LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
@@ -588,6 +594,21 @@ bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
     return true;
 }
 
+bool LOCTradeProcessUnit::staleReturn(const LOCOrderModel &order, int index)
+{
+    OrderProgress booked;
+    {
+        std::lock_guard<std::mutex> lock(booksMutex);
+        booked = orders.at(index).progress();
+    }
+    if (isNewerOrderReturn(booked, order.progress()))
+        return false;
+    LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
+                     .arg(order.orderKey, QString(QChar(order.status)))
+                     .arg(order.volumeTraded);
+    return true;
+}
+
 bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
@@ -597,13 +618,17 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
     // itself: one entry per key.
     const int index = findOrderIndex(order.orderKey);
     if (index >= 0) {
+        if (staleReturn(order, index))
+            return true;
         updateOrderAt(order, index);
+        noteMoneyMoved();
         manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
     }
     if (rtn->changeType != LOCOrderModelChangeType_New)
         LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
     bookOrder(order);
+    noteMoneyMoved();
     manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
     return true;
 }
@@ -611,23 +636,31 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 bool LOCTradeProcessUnit::processOnRtnTrade(LOCTradeCommandBase *command)
 {
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
-    bookTrade(trade);
+    if (!bookTrade(trade)) {
+        LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
+        return true;
+    }
     if (signalsAllowed())
         emit manager->signalLOCTraderTrade(tradeID, trade);
     if (unitState != UnitState_Running) {
         LOG(ERROR) << QString("收到了未登录成功的成交数据，退出本次处理:%1").arg(unitState.load());
         return false;
     }
-    for (const LOCTradeCommandBase *pending : pendingCommands()) {
-        if (pending->commandType == LOCTradeCommandType_ReqQryTradingAccount) {
-            std::lock_guard<std::mutex> lock(loginDataMutex);
-            LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
-            return true;
-        }
-    }
-    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryTradingAccount命令");
-    pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+    noteMoneyMoved();
     return true;
+}
+
+void LOCTradeProcessUnit::noteMoneyMoved()
+{
+    if (unitState != UnitState_Running)
+        return;
+    // A query still queued answers after this change anyway.
+    if (fundsQueryQueued) {
+        std::lock_guard<std::mutex> lock(loginDataMutex);
+        LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
+        return;
+    }
+    fundsDue = true;
 }
 
 bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
@@ -650,6 +683,8 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
         LOCOrderModel reported = order;
         const int index = findOrderIndex(order.orderKey);
         if (index >= 0) {
+            if (staleReturn(order, index))
+                return true;
             updateOrderAt(order, index);
             std::lock_guard<std::mutex> lock(booksMutex);
             reported = orders.at(index);
@@ -658,6 +693,7 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
             bookOrder(order);
         }
         LogManager::instance()->addLog(LogLevelError, record);
+        noteMoneyMoved();
         if (signalsAllowed())
             emit manager->signalLOCTraderOrderError(tradeID, LOCRtnErrOrderType_RtnOrder, rtn->errorId,
                                                     rtn->errorMsg, reported);
@@ -682,7 +718,10 @@ bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
         LOG(ERROR) << QString("无法找到取消的挂单数据:%1").arg(order.orderKey);
         return false;
     }
+    if (staleReturn(order, index))
+        return true;
     updateOrderAt(order, index);
+    noteMoneyMoved();
     LOCOrderModel merged;
     {
         std::lock_guard<std::mutex> lock(booksMutex);

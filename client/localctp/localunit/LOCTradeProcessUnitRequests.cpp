@@ -18,13 +18,14 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-// popCommand waits at most this long, so the loop sees an outside exit
-// request within it.
+// popCommand waits at most this long (less while a funds query is due), so
+// the loop sees an outside exit request within it.
 constexpr std::chrono::milliseconds kPopWait(1000);
 
 qint64 steadyNowUs()
@@ -97,7 +98,8 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
     const int type = command->commandType;
     if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
         return false;
-    if (!commandQueue.lend())
+    const LOCTradeCommandQueue::Loan turn(commandQueue);
+    if (!turn)
         return false;
     const bool spaced = spacingPassed(lastRequestTime, getOrderInsertInterval());
     if (spaced) {
@@ -106,13 +108,12 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
             command->callbackWrapper->postsAlways = true;
         dispatchCommand(command);
     }
-    commandQueue.giveBack();
     return spaced;
 }
 
 bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
 {
-    return commandQueue.pop(out, kPopWait);
+    return commandQueue.pop(out, commandWait());
 }
 
 QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
@@ -242,8 +243,10 @@ void LOCTradeProcessUnit::mainLoop()
         updateQuoteRegist();
         forceRefreshPositionProfits();
     }
+    fundsDue = fundsBehindLogin.load();
 
     while (!exitRequested && !stopRequested) {
+        queryFundsWhenDue();
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
             continue;
@@ -496,8 +499,29 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
     return true;
 }
 
+void LOCTradeProcessUnit::queryFundsWhenDue()
+{
+    if (!fundsDue || fundsQueryQueued || unitState != UnitState_Running)
+        return;
+    if (lastFundsQueryMs > 0 && steadyNowMs() - lastFundsQueryMs < fundsQueryGapMs)
+        return;
+    fundsDue = false;
+    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryTradingAccount命令");
+    fundsQueryQueued = pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+}
+
+std::chrono::milliseconds LOCTradeProcessUnit::commandWait() const
+{
+    if (!fundsDue || fundsQueryQueued || lastFundsQueryMs <= 0)
+        return kPopWait;
+    const qint64 left = lastFundsQueryMs + fundsQueryGapMs - steadyNowMs();
+    return std::clamp(std::chrono::milliseconds(left), std::chrono::milliseconds(1), kPopWait);
+}
+
 bool LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
 {
+    fundsQueryQueued = false;
+    lastFundsQueryMs = steadyNowMs();
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
                      "开始执行reqQryTradingAccount命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });

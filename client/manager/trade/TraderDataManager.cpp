@@ -382,6 +382,16 @@ PositionBook::Owner TraderDataManager::ownerOf(const TraderData &data)
     return {data.tradeId, data.account.accountName};
 }
 
+bool TraderDataManager::staleOrder(const TraderData &data, int index, const LOCOrderModel &received)
+{
+    if (isNewerOrderReturn(data.orders.at(index).progress(), received.progress()))
+        return false;
+    LOG(INFO) << QStringLiteral("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
+                     .arg(received.orderKey, QString(QChar(received.status)))
+                     .arg(received.volumeTraded);
+    return true;
+}
+
 void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderModel &received)
 {
     data.setOrderStatus(index, received.status);
@@ -656,6 +666,8 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
                 LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
                 return;
             }
+            if (staleOrder(*data, index, order))
+                return;
             mergeOrder(*data, index, order);
             changed = data->orders.at(index);
         } else {
@@ -695,6 +707,8 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
                                   .arg(order.orderKey);
                 return;
             }
+            if (staleOrder(*data, index, order))
+                return;
             mergeOrder(*data, index, order);
             reported = data->orders.at(index);
             alarms = checkCountAlarm(*data);
@@ -739,6 +753,8 @@ void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel 
                               .arg(order.orderKey);
             return;
         }
+        if (staleOrder(*data, index, order))
+            return;
         mergeOrder(*data, index, order);
         merged = data->orders.at(index);
         alarms = checkCountAlarm(*data);
@@ -760,8 +776,10 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
             return;
         }
         stamp(*data, trade);
-        data->trades.prepend(trade);
-        data->tradeCount = data->trades.size();
+        if (!data->prependFill(trade)) {
+            LOG(ERROR) << QStringLiteral("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
+            return;
+        }
         alarms = checkCountAlarm(*data);
     }
     if (trade.offset == LOCTradeOffsetType_Open)

@@ -550,27 +550,34 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
     {
         const char *name;
         int session;
+        const char *orderRef;
         char submit, status;
         int traded, total;
         QString call;
     };
+    // The refusal of an insert answer is no state of the broker's: the
+    // first return after it is taken whatever it says. Then the returns
+    // move the order on, and one older than the order changes nothing.
     const Case cases[] = {
-        {"return after the insert answer updates it", 5, '3', '3', 0, 3, "rtnOrder 0 0"},
-        {"part filled by the return's volumes", 5, '3', '1', 1, 2, "rtnOrder 0 1"},
-        {"cancelled", 5, '3', '5', 1, 2, "cancel"},
-        {"cancel of a rejected insert", 5, '4', '5', 0, 3, "errOrder 0 -1"},
-        {"another session's order, filled", 9, '3', '0', 3, 0, "rtnOrder 1 2"},
+        {"return after the insert answer updates it", 5, "000123", '3', '3', 0, 3, "rtnOrder 0 0"},
+        {"part filled by the return's volumes", 5, "000123", '3', '1', 1, 2, "rtnOrder 0 1"},
+        {"an older return, fewer traded", 5, "000123", '3', '3', 0, 3, ""},
+        {"cancelled", 5, "000123", '3', '5', 1, 2, "cancel"},
+        {"working again after the cancel", 5, "000123", '3', '1', 1, 2, ""},
+        {"cancel of a rejected insert", 5, "000124", '4', '5', 0, 3, "errOrder 0 -1"},
+        {"another session's order, filled", 9, "000123", '3', '0', 3, 0, "rtnOrder 1 2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         this->forget();
         auto record = this->order("", "20240105", "21:00:00", c.session);
+        put(record.OrderRef, c.orderRef);
         record.OrderSubmitStatus = c.submit;
         record.OrderStatus = c.status;
         record.VolumeTraded = c.traded;
         record.VolumeTotal = c.total;
         this->spi.OnRtnOrder(&record);
-        EXPECT_EQ(this->calls(), QStringList{c.call});
+        EXPECT_EQ(this->calls(), c.call.isEmpty() ? QStringList() : QStringList{c.call});
     }
     EXPECT_FALSE(this->callback.flowOrders.last().isOwnSession);
     std::lock_guard<std::mutex> lock(this->spi.dataMutex);
@@ -634,15 +641,15 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
     EXPECT_EQ(p.todayVolume, 5);
     EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 106.0);
 
-    // A second return of the order replays nothing, nor does its count
-    // from before the fills turn the order back; a fill seen before is
+    // A second return of the order, its count from before the fills, is
+    // older than the order and replays nothing; a fill seen before is
     // dropped, the same trade id on the other side is another fill.
     this->forget();
     this->spi.OnRtnOrder(&record);
     this->spi.OnRtnTrade(&second);
     auto otherSide = this->fill("T2", "S1", '1', '0', 1, 110.0);
     this->spi.OnRtnTrade(&otherSide);
-    EXPECT_EQ(this->calls(), (QStringList{"rtnOrder 0 2", "position 1 1", "rtnOrder 0 2", "trade T2"}));
+    EXPECT_EQ(this->calls(), (QStringList{"position 1 1", "rtnOrder 0 2", "trade T2"}));
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)
@@ -684,20 +691,27 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
 {
-    // A buy of 2 resting from an earlier session fills while the account
-    // logs in (long 3 before). The broker's lists hold the fill when they
+    // A buy of 2 resting from an earlier session fills (long 3 before). A
+    // fill while the account logs in: the broker's lists hold it when they
     // were answered after it; the hand-over applies it where they do not.
+    // A broker still replaying its day after the lists: its returns of a
+    // fill from before the login come after lists that hold them already
+    // (or once ready), and move nothing.
     struct Case
     {
         const char *name;
-        int listsBefore; // of positions, orders, trades, answered before the fill
+        int listsBefore; // of positions, orders, trades (4: ready), answered before the returns
+        bool replayed;
         QStringList reported;
     };
     const Case cases[] = {
-        {"before the position list", 0, {}},
-        {"after the position list", 1, {"position 2 5"}},
-        {"after the order list", 2, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2"}},
-        {"after the trade list", 3, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2", "trade T1"}},
+        {"before the position list", 0, false, {}},
+        {"after the position list", 1, false, {"position 2 5"}},
+        {"after the order list", 2, false, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2"}},
+        {"after the trade list", 3, false, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2", "trade T1"}},
+        {"replayed after the order list", 2, true, {}},
+        {"replayed after the trade list", 3, true, {}},
+        {"replayed once ready", 4, true, {}},
     };
     auto orderRecord = [this](bool filled) {
         auto record = this->order("S1", "20240105", "21:00:00", 7);
@@ -715,26 +729,30 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         adapter.state = LOCCTPAdapterBase::StateLoggingIn;
         spi.loginSessionId = 5;
         spi.loginFrontId = 1;
+        auto workingReturn = orderRecord(false);
         auto filledReturn = orderRecord(true);
         auto fill = this->fill("T1", "S1", '0', '0', 2, 100.0);
-        auto fillArrives = [&](int answered) {
+        auto returnsArrive = [&](int answered) {
             if (answered == c.listsBefore) {
+                if (c.replayed)
+                    spi.OnRtnOrder(&workingReturn);
                 spi.OnRtnOrder(&filledReturn);
                 spi.OnRtnTrade(&fill);
             }
         };
-        fillArrives(0);
-        const bool inPositions = c.listsBefore < 1;
-        auto held = this->position("rb2405", '2', inPositions ? 5 : 3, inPositions ? 2 : 0, 150000, 3000.0);
+        const auto holds = [&](int list) { return c.replayed || c.listsBefore < list; };
+        returnsArrive(0);
+        auto held = this->position("rb2405", '2', holds(1) ? 5 : 3, holds(1) ? 2 : 0, 150000, 3000.0);
         spi.OnRspQryInvestorPosition(&held, nullptr, 1, true);
-        fillArrives(1);
-        auto listed = orderRecord(c.listsBefore < 2);
+        returnsArrive(1);
+        auto listed = orderRecord(holds(2));
         spi.OnRspQryOrder(&listed, nullptr, 1, true);
-        fillArrives(2);
-        spi.OnRspQryTrade(c.listsBefore < 3 ? &fill : nullptr, nullptr, 1, true);
-        fillArrives(3);
-
+        returnsArrive(2);
+        spi.OnRspQryTrade(holds(3) ? &fill : nullptr, nullptr, 1, true);
+        returnsArrive(3);
         spi.enterReadyState();
+        returnsArrive(4);
+
         EXPECT_EQ(callback.calls, c.reported);
         std::lock_guard<std::mutex> lock(spi.dataMutex);
         ASSERT_EQ(spi.positions.size(), 1);

@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -197,39 +201,93 @@ private:
     std::atomic<bool> ended{false};
 };
 
-// Places orders until told to stop, then waits for every completion.
+// Counts the manager's reports that change whether a unit takes orders (a
+// status, a settlement confirmation; from any thread) and lets a thread wait
+// for the next one.
+class StatusPulse
+{
+public:
+    explicit StatusPulse(LOCTradeProcessManager *manager)
+    {
+        QObject::connect(manager, &LOCTradeProcessManager::signalLOCTraderStatusChanged, manager,
+                         [this] { beat(); }, Qt::DirectConnection);
+        QObject::connect(manager, &LOCTradeProcessManager::signalLOCTraderSettlementInfoConfirmInit, manager,
+                         [this] { beat(); }, Qt::DirectConnection);
+    }
+
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return beats;
+    }
+
+    // Returns once a report came after the count seen, or when stopped.
+    void waitPast(int seen, const std::atomic<bool> &stop)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return beats != seen || stop; });
+    }
+
+    // Wakes the waits, to see their stop flag.
+    void beat()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++beats;
+        }
+        changed.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    int beats = 0;
+};
+
+// Places orders until told to stop, one at a time: the next once the last
+// has completed, and after a refusal once a unit has changed its state.
 class OrderThread : public RequesterThread
 {
 public:
-    OrderThread(LOCTradeProcessManager *manager, QStringList tradeIDs)
-        : manager(manager), tradeIDs(std::move(tradeIDs))
+    OrderThread(LOCTradeProcessManager *manager, QStringList tradeIDs, StatusPulse &pulse)
+        : manager(manager), tradeIDs(std::move(tradeIDs)), pulse(pulse)
     {
     }
 
     void requests() override
     {
         int next = 0;
+        QEventLoop completion;
         while (!stop) {
             const QString tradeID = tradeIDs.at(next++ % tradeIDs.size());
+            const int seen = pulse.count();
             ++issued;
+            // Shared with the callback, which may run after a wait that gave up.
+            auto result = std::make_shared<std::optional<int>>();
             manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000,
                                     1, next, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                                    [this](LOCTradeCommandBase *command) {
+                                    [this, result, &completion](LOCTradeCommandBase *command) {
+                                        *result = command->result;
                                         if (command->result == 0)
                                             ++accepted;
                                         ++completed;
+                                        completion.quit();
                                     });
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
+            if (!result->has_value()) {
+                QTimer::singleShot(30000, &completion, &QEventLoop::quit);
+                completion.exec();
+            }
+            if (!result->has_value())
+                return;
+            if (**result != 0)
+                pulse.waitPast(seen, stop);
         }
-        while (completed < issued && !giveUp)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     LOCTradeProcessManager *manager;
     QStringList tradeIDs;
+    StatusPulse &pulse;
     std::atomic<bool> stop{false};
-    std::atomic<bool> giveUp{false};
     std::atomic<int> issued{0};
     std::atomic<int> completed{0};
     std::atomic<int> accepted{0};
@@ -239,38 +297,45 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
 {
     const QList<AccountModel> accounts = {account(1, 1, "880001"), account(2, 1, "880002"),
                                           account(3, 8, "880001"), account(4, 7, "990001")};
+    StatusPulse pulse(manager.get());
     std::vector<std::unique_ptr<OrderThread>> threads;
     for (int i = 0; i < 8; ++i) {
-        threads.push_back(std::make_unique<OrderThread>(manager.get(), QStringList{"1", "2", "3", "4"}));
+        threads.push_back(std::make_unique<OrderThread>(manager.get(), QStringList{"1", "2", "3", "4"}, pulse));
         threads.back()->start();
     }
+    const auto accepted = [&] {
+        int sum = 0;
+        for (const auto &thread : threads)
+            sum += thread->accepted;
+        return sum;
+    };
     for (int round = 0; round < 2; ++round) {
         manager->startTrading(accounts, {});
         for (const AccountModel &account : accounts) {
             if (auto unit = manager->findUnit(QString::number(account.id)))
                 manager->settlementInfoConfirm(unit->tradeID, {});
         }
-        waitFor([] { return false; }, 300);
+        // Orders reach the running units before two of them stop.
+        const int before = accepted();
+        EXPECT_TRUE(waitFor([&] { return accepted() >= before + 8; }));
         manager->stopTrading(accounts.mid(0, 2), {});
         manager->startTrading(accounts.mid(0, 2), {});
     }
     EXPECT_TRUE(manager->stopAllUnits());
     for (auto &thread : threads)
         thread->stop = true;
-    int accepted = 0;
+    pulse.beat();
     for (auto &thread : threads) {
-        EXPECT_TRUE(thread->join(30000));
-        thread->giveUp = true;
-        thread->join();
+        EXPECT_TRUE(thread->join(60000));
         EXPECT_GT(thread->issued, 0);
         EXPECT_EQ(thread->completed, thread->issued) << "a completion was lost";
-        accepted += thread->accepted;
     }
-    EXPECT_GT(accepted, 0) << "no order reached a running unit";
+    EXPECT_GT(accepted(), 0) << "no order reached a running unit";
 }
 
-// Sends orders to one account until told to stop, then runs its events
-// until every order it sent has completed. Counts each order's completions.
+// Sends orders to one account until one is refused (it has met the unit's
+// end) or it is told to stop, then runs its events until every order it sent
+// has completed. Counts each order's completions.
 class RequestStream : public RequesterThread
 {
 public:
@@ -282,10 +347,11 @@ public:
     void requests() override
     {
         // A bounded number in flight: the unit sends one order per spacing,
-        // and an unbounded stream would bury the others' first orders.
-        while (!stop) {
+        // and an unbounded stream would bury the others' first orders. Past
+        // the bound it waits for a completion to come.
+        while (!stop && refused == 0) {
             if (outstanding >= kInFlight) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 continue;
             }
             const std::size_t index = completions.size();
@@ -298,10 +364,11 @@ public:
                                         --outstanding;
                                         if (command->result == 0)
                                             ++accepted;
+                                        else
+                                            ++refused;
                                     });
             issued = int(completions.size());
             QCoreApplication::processEvents();
-            QThread::usleep(200);
         }
         QElapsedTimer waited;
         waited.start();
@@ -321,6 +388,7 @@ public:
     std::atomic<bool> stop{false};
     std::atomic<int> issued{0};
     std::atomic<int> accepted{0};
+    std::atomic<int> refused{0};
     // Written by this thread only (its callbacks run on it); read once it
     // has ended.
     std::deque<int> completions;
@@ -352,8 +420,11 @@ TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
         }));
         end();
         EXPECT_TRUE(waitFor([&] { return unit->threadPhase >= Unit::ThreadPhase_RunFinished; }));
-        // Orders go on meeting the unit as it ends.
-        waitFor([] { return false; }, 100);
+        // Orders go on meeting the unit as it ends, until each stream has
+        // had one refused.
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(streams.begin(), streams.end(), [](const auto &s) { return s->refused > 0; });
+        }));
         for (auto &stream : streams)
             stream->stop = true;
         for (auto &stream : streams) {

@@ -189,6 +189,42 @@ TEST_F(LOCTradeProcessUnitBooksTest, DerivedOrderStatusTable)
     }
 }
 
+TEST_F(LOCTradeProcessUnitBooksTest, ReturnsOlderThanTheBookChangeNothing)
+{
+    LOCOrderModel working = order("9|1|90", 3, 0);
+    working.orderSysId = "1000090";
+    LOCOrderModel partly = order("9|1|90", 3, 1);
+    partly.orderSysId = working.orderSysId;
+    partly.status = LOCTradeOrderStatusType_PartTraded;
+    LOCOrderModel cancelled = partly;
+    cancelled.status = LOCTradeOrderStatusType_Canceled;
+    unit->onRtnOrder(nullptr, working, LOCOrderModelChangeType_New);
+    unit->onRtnOrder(nullptr, partly, LOCOrderModelChangeType_Update);
+    unit->onRtnOrderCancel(nullptr, cancelled);
+    // A broker replaying its day repeats what came before the cancel.
+    LOCOrderModel submitted = order("9|1|90", 3, 0);
+    unit->onRtnOrder(nullptr, submitted, LOCOrderModelChangeType_Update);
+    unit->onRtnOrder(nullptr, working, LOCOrderModelChangeType_Update);
+    unit->onRtnOrder(nullptr, partly, LOCOrderModelChangeType_Update);
+    unit->onRtnErrOrder(nullptr, partly, LOCRtnErrOrderType_RtnOrder, -1, "late");
+    unit->onRtnOrderCancel(nullptr, cancelled);
+    // Returns are processed in order: once this one is in, so are they.
+    unit->onRtnOrder(nullptr, order("9|1|91", 1, 0), LOCOrderModelChangeType_New);
+    ASSERT_TRUE(waitFor([&] { return countWhere(unit->ordersCopy(), "9|1|91") == 1; }));
+    const auto updates = signalLog->copy(signalLog->orderUpdates);
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
+                            [](const SignalLog::OrderUpdate &u) { return u.order.orderKey == "9|1|90"; }),
+              2)
+        << "only the first return and the fill were signalled";
+    EXPECT_EQ(signalLog->orderErrors, 0);
+    const QList<LOCOrderModel> orders = unit->ordersCopy();
+    const LOCOrderModel booked = *std::find_if(orders.begin(), orders.end(),
+                                               [](const LOCOrderModel &o) { return o.orderKey == "9|1|90"; });
+    EXPECT_EQ(booked.status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(booked.volumeTraded, 1);
+    EXPECT_EQ(booked.orderSysId, "1000090");
+}
+
 TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)
 {
     LogCapture log;
@@ -288,13 +324,14 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
               1);
 }
 
-TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
+TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
 {
     LogCapture log;
     const int tradesBefore = unit->tradesCopy().size();
     for (int i = 0; i < 3; ++i) {
         LOCTradeModel trade;
         trade.tradeIdOfFill = QString("T%1").arg(i);
+        trade.exchangeId = "SHFE";
         trade.instrumentId = "zz905";
         trade.price = 101.5;
         trade.volume = 1;
@@ -302,16 +339,15 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForOneFundsQuery)
     }
     LOCTradeModel again;
     again.tradeIdOfFill = "T0";
+    again.exchangeId = "SHFE";
     again.instrumentId = "zz905";
     again.volume = 1;
     unit->onRtnTrade(nullptr, again);
-    ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->tradeSignals).size() == 4; }));
-    EXPECT_EQ(unit->tradesCopy().size(), tradesBefore + 3) << "a repeated fill replaces its entry";
-    // Each fill's decision is logged after its signal.
-    const auto added = [&] { return log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令")); };
-    const auto skipped = [&] { return log.count(QString::fromUtf8("无需添加账户880001的查询账户命令")); };
-    EXPECT_TRUE(waitFor([&] { return added() + skipped() == 4; }));
-    EXPECT_GE(added(), 1);
+    // The repeat is dropped after the three were signalled.
+    ASSERT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("在tradeMap中已经存在tradeID为T0的成交记录")) == 1; }));
+    EXPECT_EQ(signalLog->copy(signalLog->tradeSignals).size(), 3u) << "a repeated fill was signalled again";
+    EXPECT_EQ(unit->tradesCopy().size(), tradesBefore + 3);
+    EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("开始添加LOCTradeCommandReqQryTradingAccount命令")) >= 1; }));
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)

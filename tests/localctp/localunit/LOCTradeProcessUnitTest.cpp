@@ -10,6 +10,9 @@
 
 #include <QSignalSpy>
 
+#include <optional>
+#include <stdexcept>
+
 namespace {
 
 using Unit = LOCTradeProcessUnit;
@@ -113,8 +116,9 @@ TEST(LOCTradeCommandQueueTest, AClosedQueueTakesNothingMore)
 
 TEST(LOCTradeCommandQueueTest, ARequesterBorrowsTheTurnOnlyFromAnIdleUnit)
 {
+    using Loan = LOCTradeCommandQueue::Loan;
     LOCTradeCommandQueue queue;
-    EXPECT_FALSE(queue.lend()) << "the unit's thread has not waited yet";
+    EXPECT_FALSE(Loan(queue)) << "the unit's thread has not waited yet";
     // The unit's thread: takes commands, each held until the test lets go.
     std::atomic<int> taken{0};
     std::atomic<int> released{0};
@@ -130,19 +134,33 @@ TEST(LOCTradeCommandQueueTest, ARequesterBorrowsTheTurnOnlyFromAnIdleUnit)
                 std::this_thread::yield();
         }
     });
-    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
-    EXPECT_FALSE(queue.lend()) << "one turn at a time";
+    std::optional<Loan> turn;
+    ASSERT_TRUE(waitFor([&] { return bool(turn.emplace(queue)); }));
+    EXPECT_FALSE(Loan(queue)) << "one turn at a time";
     // Queued while lent: the unit's thread takes it once the turn is back.
     ASSERT_TRUE(queue.push(new LOCTradeCommandBase, false));
     EXPECT_EQ(taken, 0);
-    queue.giveBack();
+    turn.reset();
     ASSERT_TRUE(waitFor([&] { return taken == 1; }));
-    EXPECT_FALSE(queue.lend()) << "the unit's thread is executing";
+    EXPECT_FALSE(Loan(queue)) << "the unit's thread is executing";
     released = 1;
-    ASSERT_TRUE(waitFor([&] { return queue.lend(); }));
-    queue.giveBack();
+    // Given back on the way out of an exception too.
+    ASSERT_TRUE(waitFor([&] {
+        try {
+            const Loan thrown(queue);
+            if (thrown)
+                throw std::runtime_error("adapter");
+        } catch (const std::runtime_error &) {
+            return true;
+        }
+        return false;
+    }));
+    ASSERT_TRUE(queue.push(new LOCTradeCommandBase, false));
+    ASSERT_TRUE(waitFor([&] { return taken == 2; })) << "the turn was not given back";
+    released = 2;
+    ASSERT_TRUE(waitFor([&] { return bool(Loan(queue)); }));
     EXPECT_TRUE(queue.close().isEmpty());
-    EXPECT_FALSE(queue.lend()) << "closed";
+    EXPECT_FALSE(Loan(queue)) << "closed";
     stop = true;
     unit.join();
 }

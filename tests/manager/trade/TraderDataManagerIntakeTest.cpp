@@ -172,6 +172,47 @@ TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
     EXPECT_EQ(data.tradeCount, 4);
 }
 
+TEST_F(IntakeTest, LateOrderReturnsAndRepeatedFillsChangeNothing)
+{
+    LOCOrderModel working = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3);
+    working.orderSysId = QStringLiteral("sys1");
+    manager.slotLOCTraderOrderInit(id, {working});
+    listener.calls.clear();
+    LOCOrderModel partly = working;
+    partly.status = LOCTradeOrderStatusType_PartTraded;
+    partly.volumeTraded = 1;
+    partly.volumeRemaining = 2;
+    LOCOrderModel cancelled = partly;
+    cancelled.status = LOCTradeOrderStatusType_Canceled;
+    const auto fill = [](const char *exchangeId) {
+        LOCTradeModel trade = tradeOf(QStringLiteral("500001"), LOCTradeOffsetType_Open);
+        trade.exchangeId = QString::fromLatin1(exchangeId);
+        trade.exchangeCode = QString(QChar(1));
+        return trade;
+    };
+    // A broker replaying its day after the lists: what it repeats is older
+    // than what the record holds.
+    feed([&] {
+        emit engine.signalLOCTraderOrderUpdate(id, partly, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderAction(id, cancelled);
+        emit engine.signalLOCTraderOrderUpdate(id, working, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderUpdate(id, partly, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RtnOrder, -1, QStringLiteral("e"), working);
+        emit engine.signalLOCTraderOrderAction(id, cancelled);
+        emit engine.signalLOCTraderTrade(id, fill("DCE"));
+        emit engine.signalLOCTraderTrade(id, fill("DCE"));
+        emit engine.signalLOCTraderTrade(id, fill("GFEX"));
+    },
+         {"order:1:2:1", "action:1:k1", "trade:1:1:1", "trade:1:1:1"});
+    const TraderData data = stored();
+    ASSERT_EQ(data.orders.size(), 1);
+    EXPECT_EQ(data.orders.first().status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(data.orders.first().volumeTraded, 1);
+    EXPECT_EQ(data.cancelCount, 1);
+    EXPECT_EQ(data.tradeCount, 2) << "the GFEX fill is another fill than the DCE one";
+    EXPECT_EQ(data.trades.first().exchangeId, QStringLiteral("GFEX"));
+}
+
 TEST_F(IntakeTest, PositionChangesByType)
 {
     manager.slotLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3),

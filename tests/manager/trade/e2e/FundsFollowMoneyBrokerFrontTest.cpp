@@ -1,0 +1,208 @@
+#include "BrokerFrontTradingFixture.h"
+
+#include <QJsonDocument>
+#include <QMap>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <ostream>
+
+namespace {
+
+// The funds the unit reports follow the broker's money: after an order, a
+// cancel, a refusal or a fill, and after a fill that lands while the unit
+// logs in, the unit's signalled funds equal the front's within 2 s, with no
+// funds query of the test's own. Through the trade process manager against
+// the simulated front.
+class FundsFollowMoneyTest : public BrokerFrontTradingFixture
+{
+protected:
+    static constexpr int kFollowMs = 2000;
+
+    void SetUp() override
+    {
+        BrokerFrontTradingFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderAccountChanged, manager.get(),
+                         [this](QString tradeID, LOCTradingAccountModel funds, bool) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             reported[tradeID] = funds;
+                         },
+                         Qt::DirectConnection);
+    }
+
+    // What differs between the funds the unit last reported and the
+    // front's: the amounts the broker keeps (the floating profit is the
+    // unit's own valuation).
+    QString fundsDifference(const AccountModel &account)
+    {
+        const QString line = front.control(QString("books 9999 %1").arg(account.accountName));
+        const QJsonObject funds = QJsonDocument::fromJson(line.mid(3).toUtf8()).object().value("funds").toObject();
+        LOCTradingAccountModel unit;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            unit = reported.value(QString::number(account.id));
+        }
+        const struct
+        {
+            const char *name;
+            double unit;
+        } amounts[] = {{"Commission", unit.commission},         {"CurrMargin", unit.currMargin},
+                       {"FrozenMargin", unit.frozenMargin},     {"FrozenCommission", unit.frozenCommission},
+                       {"FrozenCash", unit.frozenCash},         {"CloseProfit", unit.closeProfit}};
+        QString text;
+        for (const auto &amount : amounts) {
+            const double atFront = funds.value(amount.name).toDouble();
+            if (std::abs(atFront - amount.unit) > 0.005)
+                text += QString("%1 %2 against the front's %3; ").arg(amount.name).arg(amount.unit, 0, 'f', 2).arg(atFront, 0, 'f', 2);
+        }
+        return text;
+    }
+
+    // Waits for the reported funds to equal the front's; the difference
+    // when they do not within the time.
+    QString followed(const AccountModel &account, int ms = kFollowMs)
+    {
+        if (waitFor([&] { return fundsDifference(account).isEmpty(); }, ms))
+            return QString();
+        return fundsDifference(account);
+    }
+
+    // An order of m2405.
+    LOCOrderModel order(const AccountModel &account, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                        double price, int volume, LOCTradeOrderStatusType until)
+    {
+        return BrokerFrontTradingFixture::order(account, "m2405", direction, offset, price, volume, until);
+    }
+
+    std::mutex mutex;
+    QMap<QString, LOCTradingAccountModel> reported;
+};
+
+TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
+{
+    const AccountModel account = demoAccount(1, 1);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    control("set-price m2405 3000");
+    ASSERT_EQ(followed(account), "") << "after the login";
+    LOCOrderModel resting;
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+    } steps[] = {
+        {"an order rests", [&] {
+             resting = order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 2,
+                             LOCTradeOrderStatusType_NoTrade);
+         }},
+        {"it is cancelled", [&] { cancel(account, resting); }},
+        {"the exchange refuses one", [&] {
+             control(QString::fromUtf8("exchange-reject 交易所拒绝：价格超出涨跌停板"));
+             order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 1, LOCTradeOrderStatusType_Error);
+         }},
+        {"one fills", [&] {
+             order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3010, 1,
+                   LOCTradeOrderStatusType_AllTraded);
+         }},
+        {"a close fills", [&] {
+             order(account, LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 2990, 1,
+                   LOCTradeOrderStatusType_AllTraded);
+         }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(followed(account), "");
+    }
+
+    // A burst of orders: the funds follow with a handful of queries.
+    const int queriesBefore = front.received("ReqQryTradingAccount").size();
+    for (int i = 0; i < 100; ++i) {
+        manager->reqOrderInsert("1", "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2900 + i, 1,
+                                ++orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<LOCOrderModel> orders = unit->ordersCopy();
+            return std::count_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) {
+                       return o.orderRef > orderRef - 100 && !o.orderSysId.isEmpty();
+                   }) == 100;
+        },
+        30000));
+    EXPECT_EQ(followed(account), "") << "after the burst";
+    const int queries = front.received("ReqQryTradingAccount").size() - queriesBefore;
+    EXPECT_GE(queries, 1);
+    EXPECT_LE(queries, 5) << "a funds query storm";
+}
+
+// A resting order fills at the front when one of the login's queries
+// arrives, before or after its answer. Param: the account's id and user,
+// and whether the order opens or closes.
+struct LoginFill
+{
+    qint64 id;
+    const char *user;
+    bool closes;
+};
+
+void PrintTo(const LoginFill &fill, std::ostream *out)
+{
+    *out << fill.user << (fill.closes ? " closing" : " opening");
+}
+
+class FundsAfterALoginFillTest : public FundsFollowMoneyTest, public ::testing::WithParamInterface<LoginFill>
+{
+};
+
+TEST_P(FundsAfterALoginFillTest, TheUnitAsksForTheFundsOnceReady)
+{
+    const LoginFill param = GetParam();
+    const AccountModel account = this->account(param.id, 1, param.user);
+    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    control("set-price m2405 3000");
+    const char *queries[] = {"ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder", "ReqQryTrade"};
+    if (param.closes) {
+        // Contracts for a close per case.
+        order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3010, 2 * std::size(queries),
+              LOCTradeOrderStatusType_AllTraded);
+    }
+    for (const char *query : queries) {
+        for (const char *when : {"before", "after"}) {
+            SCOPED_TRACE(QString("%1 %2").arg(query, when).toStdString());
+            const LOCOrderModel resting =
+                param.closes ? order(account, LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3010, 1,
+                                     LOCTradeOrderStatusType_NoTrade)
+                             : order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 1,
+                                     LOCTradeOrderStatusType_NoTrade);
+            // The unit has asked for the funds the order froze: no query
+            // of this session is left to set the fill off.
+            ASSERT_EQ(followed(account), "");
+            control(QString("fill-on %1 %2 %3").arg(query, resting.orderSysId, when));
+            control("drop " + account.accountName);
+            ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+            unit = loggedIn(account);
+            ASSERT_TRUE(unit);
+            EXPECT_EQ(followed(account), "");
+            if (unit->settlementConfirmRequired)
+                confirmSettlement(unit);
+            EXPECT_TRUE(front.status().value("fillOn").isNull()) << "the login never sent " << query;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoAccounts, FundsAfterALoginFillTest,
+                         ::testing::Values(LoginFill{1, "880001", false}, LoginFill{1, "880001", true},
+                                           LoginFill{2, "880002", false}, LoginFill{2, "880002", true}),
+                         [](const ::testing::TestParamInfo<LoginFill> &info) {
+                             return std::string(info.param.user) + (info.param.closes ? "Close" : "Open");
+                         });
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "BrokerFrontTradingFixture.h"
+
+#include "localctp/localunit/BrokerBooks.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <QMap>
+
+#include <mutex>
+
+namespace {
+
+// The statuses each order went through, in the order a layer reported them.
+class StatusTrail
+{
+public:
+    void add(const LOCOrderModel &order)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        trails[order.orderKey].append(order.status);
+    }
+
+    // The orders that showed a status that is not final after a final one.
+    QStringList backwards() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList found;
+        for (auto it = trails.constBegin(); it != trails.constEnd(); ++it) {
+            bool ended = false;
+            QString text;
+            for (LOCTradeOrderStatusType status : it.value()) {
+                text += QChar(status);
+                if (ended && !isFinal(status))
+                    found << it.key() + " " + text;
+                ended = ended || isFinal(status);
+            }
+        }
+        found.removeDuplicates();
+        return found;
+    }
+
+private:
+    mutable std::mutex mutex;
+    QMap<QString, QList<LOCTradeOrderStatusType>> trails;
+};
+
+// The trader data's order notifications, status by status.
+class TrailListener : public ITraderDataSingleAccountListener
+{
+public:
+    void orderChanged(TraderData *, const QList<LOCOrderModel> &orders, TraderDataManagerTypes::OrderChangeType) override
+    {
+        for (const LOCOrderModel &order : orders)
+            trail.add(order);
+    }
+    void orderError(TraderData *, TradeOrderErrorSourceType, int, QString, const LOCOrderModel &order) override
+    {
+        trail.add(order);
+    }
+    void orderAction(TraderData *, const LOCOrderModel &order) override { trail.add(order); }
+
+    StatusTrail trail;
+};
+
+// A broker front still streaming the day's private topic when the login's
+// lists are answered: what it replays is older than the lists. Through the
+// trade process manager and the trader data, against the simulated front
+// holding the replay until after the order list or the trade list.
+class LateReplayBrokerFrontTest : public BrokerFrontTradingFixture, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        BrokerFrontTradingFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        traderData->addSingleAccountListener(&listener);
+        ASSERT_TRUE(traderData->addAccount(account));
+        // The unit's signals, as it raises them on its thread.
+        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderOrderUpdate, manager.get(),
+                         [this](QString, LOCOrderModel order, OrderModelChangeType) { unitTrail.add(order); },
+                         Qt::DirectConnection);
+        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderOrderAction, manager.get(),
+                         [this](QString, LOCOrderModel order) { unitTrail.add(order); }, Qt::DirectConnection);
+        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderOrderError, manager.get(),
+                         [this](QString, LOCRtnErrOrderType, int, QString, LOCOrderModel order) { unitTrail.add(order); },
+                         Qt::DirectConnection);
+    }
+
+    void TearDown() override
+    {
+        if (traderData) {
+            manager->stopTrading({account}, {});
+            traderData->removeSingleAccountListener(&listener);
+            traderData.reset();
+        }
+        BrokerFrontTradingFixture::TearDown();
+    }
+
+    // Longer than the hold: a replay held until after the order list comes
+    // before the trade list is asked for.
+    int loginQueryPauseMs() const override { return 400; }
+
+    TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
+
+    LOCOrderModel order(LOCTradeDirectionType direction, LOCTradeOffsetType offset, const QString &instrument,
+                        double price, int volume, LOCTradeOrderStatusType until)
+    {
+        return BrokerFrontTradingFixture::order(account, instrument, direction, offset, price, volume, until);
+    }
+
+    const AccountModel account = demoAccount(1, 1);
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+    TrailListener listener;
+    StatusTrail unitTrail;
+    std::shared_ptr<LOCTradeProcessUnit> unit;
+};
+
+TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
+{
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    control("set-price rb2405 3900");
+    control("set-price m2405 3000");
+    // A day: an order cancelled, one the exchange refused, one partly
+    // filled and then cancelled, a close and an open.
+    cancel(account,
+           order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3800, 1, LOCTradeOrderStatusType_NoTrade));
+    control(QString::fromUtf8("exchange-reject 交易所拒绝：价格超出涨跌停板"));
+    order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "m2405", 2950, 1, LOCTradeOrderStatusType_Error);
+    control("fill-limit 1");
+    cancel(account, order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3950, 3,
+                          LOCTradeOrderStatusType_PartTraded));
+    control("fill-limit 0");
+    order(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, "rb2405", 3850, 1, LOCTradeOrderStatusType_AllTraded);
+    order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "m2405", 3010, 1, LOCTradeOrderStatusType_AllTraded);
+    ASSERT_FALSE(HasFailure());
+
+    // The link drops; the next login gets the whole day again, late.
+    control("drop 880001");
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    control("replay");
+    control(QString("replay-late %1 50").arg(GetParam()));
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    // What the front publishes now goes out behind the replay: once this
+    // order has reached the trader data, so has the replay.
+    const LOCOrderModel marker =
+        order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3700, 1, LOCTradeOrderStatusType_NoTrade);
+    ASSERT_TRUE(waitFor([&] {
+        const TraderData data = view();
+        return std::any_of(data.orders.begin(), data.orders.end(), [&](const LOCOrderModel &o) {
+            return o.orderKey == marker.orderKey && !o.orderSysId.isEmpty();
+        });
+    }));
+
+    EXPECT_TRUE(unitTrail.backwards().isEmpty()) << "in the unit's signals: " << qPrintable(unitTrail.backwards().join("; "));
+    EXPECT_TRUE(listener.trail.backwards().isEmpty())
+        << "in the trader data: " << qPrintable(listener.trail.backwards().join("; "));
+    const BrokerBooks atFront = BrokerBooks::ofFront(front, "9999", "880001", false);
+    const auto atUnit = [&] { return BrokerBooks::of(unit->ordersCopy(), unit->tradesCopy(), unit->positionsCopy()); };
+    const auto atTraderData = [&] {
+        const TraderData data = view();
+        return BrokerBooks::of(data.orders, data.trades, data.positions);
+    };
+    EXPECT_TRUE(waitFor([&] { return atUnit() == atFront; }))
+        << "front:\n" << qPrintable(atFront.describe()) << "\nunit:\n" << qPrintable(atUnit().describe());
+    EXPECT_TRUE(waitFor([&] { return atTraderData() == atFront; }))
+        << "front:\n" << qPrintable(atFront.describe()) << "\ntrader data:\n" << qPrintable(atTraderData().describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReplay, LateReplayBrokerFrontTest, ::testing::Values("after-orders", "after-trades"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QString(info.param).remove('-').toStdString();
+                         });
+
+} // namespace
