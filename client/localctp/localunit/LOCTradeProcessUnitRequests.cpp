@@ -35,6 +35,11 @@ qint64 steadyNowUs()
         .count();
 }
 
+qint64 steadyNowMs()
+{
+    return steadyNowUs() / 1000;
+}
+
 // A request goes out at least its spacing after the previous one plus this
 // much: the broker sees the requests when they reach the socket, a little
 // after the stamp, and counts the spacing as strictly as we do.

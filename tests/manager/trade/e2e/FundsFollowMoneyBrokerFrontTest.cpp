@@ -123,7 +123,7 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
     // A burst of orders: the funds follow with a handful of queries.
     const int queriesBefore = front.received("ReqQryTradingAccount").size();
     for (int i = 0; i < 100; ++i) {
-        manager->reqOrderInsert("1", "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2900 + i, 1,
+        manager->reqOrderInsert("1", "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2920 + i % 70, 1,
                                 ++orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
     }
     ASSERT_TRUE(waitFor(

@@ -154,7 +154,7 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
     // What the front publishes now goes out behind the replay: once this
     // order has reached the trader data, so has the replay.
     const LOCOrderModel marker =
-        order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3700, 1, LOCTradeOrderStatusType_NoTrade);
+        order(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, "rb2405", 3750, 1, LOCTradeOrderStatusType_NoTrade);
     ASSERT_TRUE(waitFor([&] {
         const TraderData data = view();
         return std::any_of(data.orders.begin(), data.orders.end(), [&](const LOCOrderModel &o) {
