@@ -5,6 +5,7 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
 #include "model/PriceTickRule.h"
 
@@ -89,7 +90,12 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalPriceCondOrderMode
     fillAndBindHedge();
     const int hedge = priceCondOrder.hedgeType;
     ui->comboBox->setCurrentIndex(hedge == '1' ? 0 : hedge == '2' ? 1 : hedge == '3' ? 2 : 3);
-    ui->doubleSpinBox->setValue(priceCondOrder.basePriceCond);
+    // A trailing stop without a stop price has no level to edit: it keeps
+    // its absent base, which a box would turn into a price.
+    if (keepsStoredBase())
+        ui->doubleSpinBox->setEnabled(false);
+    else
+        ui->doubleSpinBox->setValue(priceCondOrder.basePriceCond);
     ui->spinBox->setValue(priceCondOrder.sumCond);
     bindButtons();
 }
@@ -141,6 +147,11 @@ void LocalCondOrderConfirmDialog::setConditionInputsEnabled(bool price)
     ui->condOrderCompareCbx->setEnabled(price);
     ui->doubleSpinBox->setEnabled(price);
     ui->timeEdit->setEnabled(!price);
+}
+
+bool LocalCondOrderConfirmDialog::keepsStoredBase() const
+{
+    return editMode == 1 && !(priceCondOrder.basePriceCond > 0.0) && priceCondOrder.moveStopLossPrice > 0.0;
 }
 
 void LocalCondOrderConfirmDialog::fillConditionCombos()
@@ -346,7 +357,17 @@ void LocalCondOrderConfirmDialog::okBtnSlot()
         record.condOrderPriceType = condPriceType;
         record.sumCond = ui->spinBox->value();
         record.compareCond = compareType;
-        record.basePriceCond = ui->doubleSpinBox->value();
+        if (!keepsStoredBase()) {
+            // What the trader typed, or nothing: a level of 0 or below
+            // would fire a ">=" order at the first quote and a "<=" one never.
+            const OrderPriceRule::Typed level =
+                OrderPriceRule::typedFieldPrice(tr("触发价格"), ui->doubleSpinBox->text(), 0.0);
+            if (level.refusal) {
+                services.message(this, QMessageBox::Critical, level.refusal->title, level.refusal->text);
+                return;
+            }
+            record.basePriceCond = level.price;
+        }
         record.hitCount = 0;
         if (!checksPass(record.instrumentId, record.orderPrice, record.orderCount, record.accountName))
             return;

@@ -19,7 +19,8 @@ class LocalCondOrderConfirmDialogClass;
 // entry into one price- or time-conditional order per account ("条件单设置",
 // the account's volume ratio applied), or modifies one stored order ("价格条
 // 件单修改", "时间条件单修改"). It checks the volume against the instrument's
-// per-order maximum and the order price against the tick, then hands the
+// per-order maximum and the order price against the tick, and takes the
+// trigger price as typed or refuses it naming the field, then hands the
 // records to the engines through their request signals (queued to the
 // engines' threads) and stores nothing itself. A modified order keeps its
 // state, its stop-loss link and its tick adjustment. GUI thread; the
@@ -66,6 +67,8 @@ private:
     void fillAndBindHedge();
     void bindButtons();
     void setConditionInputsEnabled(bool price);
+    // A modified trailing stop without a stop price: its base stays absent.
+    bool keepsStoredBase() const;
     void selectDirection(int code);
     void selectOffset(int code);
     void selectValidity(int validType);

@@ -102,12 +102,30 @@ QString LocalGridOrderConfirmDialog::textFromValue(double value)
     return value == 0.0 ? tr("连续") : QString::number(value, 'g', 6);
 }
 
+std::optional<int> LocalGridOrderConfirmDialog::typedCycles()
+{
+    const QString typed = ui->spnCycleNum->text().trimmed();
+    if (typed == tr("连续"))
+        return 0;
+    bool number = false;
+    const double cycles = typed.toDouble(&number);
+    const double most = ui->spnCycleNum->maximum();
+    if (number && cycles >= 0.0 && cycles <= most)
+        return static_cast<int>(std::trunc(cycles));
+    services.message(this, QMessageBox::Critical, tr("参数错误"),
+                     tr("循环次数%1必须是0到%2之间的数（0为连续）").arg(typed).arg(std::trunc(most)));
+    return std::nullopt;
+}
+
 void LocalGridOrderConfirmDialog::okBtnSlot()
 {
     grid.isAllTraded = ui->cbAllTraded->isChecked();
     grid.buyParam = ui->spnBuyParam->value();
     grid.sellParam = ui->spnSellParam->value();
-    grid.cycleNum = static_cast<int>(std::trunc(ui->spnCycleNum->value()));
+    const std::optional<int> cycles = typedCycles();
+    if (!cycles)
+        return;
+    grid.cycleNum = *cycles;
     grid.triggerPriceType = ui->rbTriggerPriceType->currentIndex();
 
     LocalGridCondManager &engine = services.gridCondEngine();

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class LocalGridOrderConfirmDialogClass;
@@ -38,6 +39,11 @@ public slots:
 private:
     void setupForm();
     void applyCombinationLock();
+    // The cycle count as typed ("连续" is 0), cut to a whole number; none
+    // after telling the trader, for a text that is no count from 0 to the
+    // box's maximum. The box's range admits a sign, so a typed "-5" stays
+    // for this refusal instead of turning into "连续" (no limit).
+    std::optional<int> typedCycles();
 
     std::unique_ptr<Ui::LocalGridOrderConfirmDialogClass> ui;
     const CondOrderDialogServices services;

@@ -4,6 +4,8 @@
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "model/CloseTodayRule.h"
+#include "model/OrderPriceRule.h"
+#include "model/OrderVolumeRule.h"
 #include "model/PriceTickRule.h"
 #include "util/LogManager.h"
 
@@ -168,10 +170,35 @@ void LocalManualStopLossDialog::save()
         current = CondOrderPriceRule::isUsable(position.lastPrice) ? position.lastPrice
                                                                    : LocalPriceCondOrderModel::unsetPrice;
 
-    const double stopPrice = ui->doubleSpinBox_4->value();
-    const double takeProfit = ui->doubleSpinBox_3->value();
-    const double trailing = ui->doubleSpinBox_5->value();
-    const int closeVolume = ui->spinBox->value();
+    // What the trader typed, 0 leaving a side out, or a refusal naming the
+    // field: a sign dropped would set a stop the trader never asked for.
+    double stopPrice = 0.0;
+    double takeProfit = 0.0;
+    double trailing = 0.0;
+    const struct {
+        QString field;
+        QDoubleSpinBox *box;
+        double *price;
+    } prices[] = {{tr("止盈价"), ui->doubleSpinBox_3, &takeProfit},
+                  {tr("止损价"), ui->doubleSpinBox_4, &stopPrice},
+                  {tr("追踪止损价"), ui->doubleSpinBox_5, &trailing}};
+    for (const auto &entry : prices) {
+        const OrderPriceRule::Typed typed = OrderPriceRule::typedFieldPrice(entry.field, entry.box->text(), 0.0, true);
+        if (typed.refusal) {
+            services.message(this, QMessageBox::Critical, typed.refusal->title, typed.refusal->text);
+            return;
+        }
+        *entry.price = typed.price;
+    }
+    int closeVolume = 0;
+    if (stopPrice > 0 || trailing > 0 || takeProfit > 0) {
+        const OrderVolumeRule::Typed volume = OrderVolumeRule::typedFieldVolume(tr("平仓数量"), ui->spinBox->text());
+        if (volume.refusal) {
+            services.message(this, QMessageBox::Critical, volume.refusal->title, volume.refusal->text);
+            return;
+        }
+        closeVolume = volume.volume;
+    }
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
 

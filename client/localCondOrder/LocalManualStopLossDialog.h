@@ -20,8 +20,10 @@ class LocalManualStopLossDialogClass;
 // that close the position (isStopLossProfit 2) and handed to the price
 // engine through its signalAddLocalPriceCondOrderModel. The take-profit and
 // the stop of the same offset share an identifier, so that the engine drops
-// the one when the other fires. The dialog keeps nothing after it closes and
-// works on the copy of the position it was opened with. GUI thread.
+// the one when the other fires. The prices and the close volume are taken as
+// typed (a price of 0 leaves its side out) or refused naming the field. The
+// dialog keeps nothing after it closes and works on the copy of the position
+// it was opened with. GUI thread.
 class LocalManualStopLossDialog : public QDialog
 {
 public:

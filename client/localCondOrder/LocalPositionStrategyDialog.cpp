@@ -1,11 +1,13 @@
 #include "localCondOrder/LocalPositionStrategyDialog.h"
 
+#include "form/trade/OrderVolumeSpinBox.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/QuoteRegistReply.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPair>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -162,8 +165,12 @@ void LocalPositionStrategyDialog::addPositionEditors(QWidget *page)
 {
     comboBox = named(new QComboBox(page), "comboBox");
     comboBox_4 = named(new QComboBox(page), "comboBox_4");
-    spinBox = named(new QSpinBox(page), "spinBox");
-    spinBox->setRange(0, 9999999);
+    // Volume boxes keep a typed sign (their ranges admit it) for
+    // orderBtnSlot to refuse naming the field, not to drop.
+    spinBox = named(new OrderVolumeSpinBox(page), "spinBox");
+    spinBox->setRange(-9999999, 9999999);
+    // An emptied box left becomes 0, refused like a typed 0.
+    spinBox->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spinBox->setValue(1);
     pushButton = named(new QPushButton(QStringLiteral("0"), page), "pushButton");
     pushButton->setFlat(true);
@@ -199,7 +206,10 @@ void LocalPositionStrategyDialog::addOrderingEditors(QWidget *page)
         box->setValue(value);
         return box;
     };
-    spinBox_2 = spin("spinBox_2", 999999, 1);
+    spinBox_2 = named(new OrderVolumeSpinBox(page), "spinBox_2");
+    spinBox_2->setRange(-999999, 999999);
+    spinBox_2->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    spinBox_2->setValue(1);
     spinBox_3 = spin("spinBox_3", 9999, 1);
     spinBox_4 = spin("spinBox_4", 99, 10);
     checkBox_3 = named(new QCheckBox(tr("开始时间"), page), "checkBox_3");
@@ -539,7 +549,18 @@ void LocalPositionStrategyDialog::orderBtnSlot()
     if (n < 0 || n >= accounts.size())
         return;
     QList<PositionStrategyModel> records;
-    if (!checkBox_4->isChecked()) {
+    const bool single = !checkBox_4->isChecked();
+    QList<QPair<QString, QSpinBox *>> volumes{{tr("单笔上限"), spinBox_2}};
+    if (single)
+        volumes.prepend({tr("移仓数量"), spinBox});
+    for (const auto &entry : qAsConst(volumes)) {
+        const OrderVolumeRule::Typed typed = OrderVolumeRule::typedFieldVolume(entry.first, entry.second->text());
+        if (typed.refusal) {
+            label->setText(typed.refusal->text);
+            return;
+        }
+    }
+    if (single) {
         records.append(record(selectedPosition, newInstrument.instrumentID, spinBox->value(), n));
     } else {
         if (n == currentAccount) {

@@ -2,6 +2,8 @@
 
 #include "model/PriceTickRule.h"
 
+#include <cmath>
+
 namespace {
 
 // Quote prices at or above this are absent.
@@ -24,19 +26,38 @@ bool isLimit(double limit)
 
 } // namespace
 
-OrderPriceRule::Typed OrderPriceRule::typedPrice(const QString &text, double tick, bool spread)
+namespace {
+
+enum class Floor { AboveZero, ZeroOrAbove, None };
+
+OrderPriceRule::Typed typedIn(const QString &field, const QString &text, double tick, Floor floor)
 {
     const QString typed = text.trimmed();
     if (typed.isEmpty())
-        return {0.0, refusal(QStringLiteral("委托价格为空，请输入委托价格"))};
+        return {0.0, refusal(QStringLiteral("%1为空，请输入%1").arg(field))};
     bool number = false;
     const double value = typed.toDouble(&number);
-    if (!number)
-        return {0.0, refusal(QStringLiteral("委托价格%1不是有效的数字").arg(typed))};
+    if (!number || !std::isfinite(value))
+        return {0.0, refusal(QStringLiteral("%1%2不是有效的数字").arg(field, typed))};
     const double price = PriceTickRule::roundToTick(value, tick);
-    if (!spread && !(price > 0.0))
-        return {0.0, refusal(QStringLiteral("委托价格%1必须大于0").arg(typed))};
+    if (floor == Floor::AboveZero && !(price > 0.0))
+        return {0.0, refusal(QStringLiteral("%1%2必须大于0").arg(field, typed))};
+    if (floor == Floor::ZeroOrAbove && price < 0.0)
+        return {0.0, refusal(QStringLiteral("%1%2不能小于0").arg(field, typed))};
     return {price, std::nullopt};
+}
+
+} // namespace
+
+OrderPriceRule::Typed OrderPriceRule::typedPrice(const QString &text, double tick, bool spread)
+{
+    return typedIn(QStringLiteral("委托价格"), text, tick, spread ? Floor::None : Floor::AboveZero);
+}
+
+OrderPriceRule::Typed OrderPriceRule::typedFieldPrice(const QString &field, const QString &text, double tick,
+                                                      bool zeroIsNone)
+{
+    return typedIn(field, text, tick, zeroIsNone ? Floor::ZeroOrAbove : Floor::AboveZero);
 }
 
 std::optional<OrderInputRefusal> OrderPriceRule::limitRefusal(double price, double lowerLimit, double upperLimit,

@@ -22,6 +22,11 @@ public:
         std::optional<OrderInputRefusal> refusal;
     };
     static Typed typedPrice(const QString &text, double tick, bool spread = false);
+    // A price typed into a field of its own name (a trigger price "触发价格",
+    // a stop price "止损价"), refused in that name like an order price. A
+    // field where 0 stands for "none" (zeroIsNone) takes 0, never a price
+    // below it.
+    static Typed typedFieldPrice(const QString &field, const QString &text, double tick, bool zeroIsNone = false);
 
     // The refusal of a price above the upper or below the lower limit,
     // figured to half a tick (the quote's limits are single precision). A

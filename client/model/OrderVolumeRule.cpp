@@ -31,16 +31,21 @@ bool OrderVolumeRule::exceedsMaximum(int volume, int maxLimitOrderVolume)
 
 OrderVolumeRule::Typed OrderVolumeRule::typedVolume(const QString &text)
 {
+    return typedFieldVolume(QStringLiteral("委托手数"), text);
+}
+
+OrderVolumeRule::Typed OrderVolumeRule::typedFieldVolume(const QString &field, const QString &text)
+{
     const QString typed = text.trimmed();
     const QString title = QStringLiteral("手数错误");
     if (typed.isEmpty())
-        return {0, OrderInputRefusal{title, QStringLiteral("委托手数为空，请输入委托手数")}};
+        return {0, OrderInputRefusal{title, QStringLiteral("%1为空，请输入%1").arg(field)}};
     bool number = false;
     const int volume = typed.toInt(&number);
     if (!number)
-        return {0, OrderInputRefusal{title, QStringLiteral("委托手数%1不是有效的整数").arg(typed)}};
+        return {0, OrderInputRefusal{title, QStringLiteral("%1%2不是有效的整数").arg(field, typed)}};
     if (volume <= 0)
-        return {volume, OrderInputRefusal{title, QStringLiteral("委托手数%1必须大于0").arg(typed)}};
+        return {volume, OrderInputRefusal{title, QStringLiteral("%1%2必须大于0").arg(field, typed)}};
     return {volume, std::nullopt};
 }
 

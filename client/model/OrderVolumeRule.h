@@ -36,6 +36,9 @@ public:
         std::optional<OrderInputRefusal> refusal;
     };
     static Typed typedVolume(const QString &text);
+    // The same for a volume field of its own name ("平仓数量", "移仓数量"),
+    // refused in that name.
+    static Typed typedFieldVolume(const QString &field, const QString &text);
 
     // Text a volume box keeps while it is typed although no order takes it
     // (a sign, 0, a negative number), so that the trader sees it and the

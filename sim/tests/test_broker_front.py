@@ -2,6 +2,7 @@
 flow, private-topic resume and every control command."""
 
 import base64
+import datetime
 import json
 import os
 import tempfile
@@ -614,6 +615,35 @@ class BrokerFrontTest(unittest.TestCase):
                 # An answer after the replay proves nothing more is coming.
                 client.ask("ReqQryTrade", {})
                 self.assertEqual([m["seq"] for m in client.private], expected)
+
+    def test_next_trading_day(self):
+        client = self.logged_in()
+        day = client.login["TradingDay"]
+        client.send("ReqOrderInsert", order(1, price=4010.0))
+        client.send("ReqOrderInsert", order(2, price=3900.0))
+        client.wait_private(6)
+        client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})
+        before = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        answer = self.control("next-day")
+        next_day = answer[3:]
+        self.assertGreater(next_day, day)
+        self.assertLess(datetime.datetime.strptime(next_day, "%Y%m%d").weekday(), 5)
+
+        later = self.logged_in(mode=0)
+        self.assertEqual(later.login["TradingDay"], next_day)
+        self.assertEqual(later.ask("ReqQryOrder", {})[0]["record"], None)
+        self.assertEqual(later.ask("ReqQryTrade", {})[0]["record"], None)
+        self.assertEqual(later.ask("ReqQrySettlementInfoConfirm", {})[0]["record"], None)
+        # Nothing of the day before is replayed.
+        self.assertEqual(later.private, [])
+        funds = later.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertEqual(funds["TradingDay"], next_day)
+        self.assertAlmostEqual(funds["PreBalance"], before["PreBalance"] - before["Commission"], places=2)
+        self.assertEqual(funds["Commission"], 0.0)
+        rb = [p["record"] for p in later.ask("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})
+              if p["record"]["PosiDirection"] == "2"]
+        self.assertEqual([(p["PositionDate"], p["YdPosition"], p["Position"], p["TodayPosition"]) for p in rb],
+                         [("2", 4, 4, 0)])
 
     def test_max_order_ref_and_forced_replay(self):
         first = self.logged_in()

@@ -1034,6 +1034,35 @@ class BrokerBook:
 
     # -- controls -----------------------------------------------------------
 
+    def begin_next_day(self):
+        """Settles the trading day and opens the next one (a Friday's next is
+        Monday): working orders end with the day, the order and trade lists
+        and every private topic start empty, today's lots become yesterday's
+        at their open price, the day's closed profit, commission and premiums
+        go into the balance the next day starts from, and every statement
+        awaits confirmation again. Returns the new trading day."""
+        with self.lock:
+            day = datetime.datetime.strptime(self.trading_day, "%Y%m%d").date() + datetime.timedelta(days=1)
+            while day.weekday() >= 5:
+                day += datetime.timedelta(days=1)
+            self.trading_day = day.strftime("%Y%m%d")
+            for acct in self.accounts.values():
+                acct.pre_balance += acct.close_profit - acct.commission + acct.cash_in
+                acct.close_profit = acct.commission = acct.cash_in = 0.0
+                acct.orders = []
+                acct.trades = []
+                acct.topic = []
+                acct.confirmed = None
+                for position in acct.positions.values():
+                    position.yd_lots.extend(position.today_lots)
+                    position.today_lots = []
+                    position.yd_start = position.yd
+                    position.frozen_yd = position.frozen_today = 0
+                    position.open_volume = position.close_volume = 0
+                    position.open_amount = position.close_amount = 0.0
+                    position.close_profit = position.commission = 0.0
+            return self.trading_day
+
     def status(self):
         with self.lock:
             return {

@@ -1,4 +1,5 @@
 #include "CondOrderDialogFixture.h"
+#include "TypedEntry.h"
 
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 
@@ -246,6 +247,8 @@ TEST_F(LocalCondOrderConfirmDialogTest, VolumeAndTickChecks)
                                            services());
         bool openAfterOk = false;
         const int result = run(dialog, [&] {
+            // A trigger price the checks get past.
+            child<QDoubleSpinBox>(dialog, "doubleSpinBox")->setValue(1);
             if (c.timeKind)
                 click(dialog, "timeCondRadiobtn");
             click(dialog, "okPtn");
@@ -363,10 +366,84 @@ TEST_F(LocalCondOrderConfirmDialogTest, NoMaximumLimitsNothingAndRatioSharesKeep
     unlimited.maxLimitOrderVolume = 0;
     instruments.setInstruments({unlimited});
     LocalCondOrderConfirmDialog dialog(entered("m2405", '1', 3500, 100, 0.29), nullptr, services());
-    const int result = run(dialog, [&] { click(dialog, "okPtn"); });
+    const int result = run(dialog, [&] {
+        child<QDoubleSpinBox>(dialog, "doubleSpinBox")->setValue(3490);
+        click(dialog, "okPtn");
+    });
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(result, QDialog::Accepted);
     ASSERT_EQ(priceAdded.size(), 2u);
     EXPECT_EQ(priceAdded[0].orderCount, 100);
     EXPECT_EQ(priceAdded[1].orderCount, 29);
+}
+
+// The trigger price is what the trader typed, a sign included, or the
+// dialog refuses it naming the field and stays open: a level of 0 or below
+// would fire a ">=" order at the first quote. An emptied box becomes 0 when
+// it is left. The keys are typed and "确认" clicked with the mouse.
+TEST_F(LocalCondOrderConfirmDialogTest, TypedTriggerPriceIsTakenOrRefusedNamingTheField)
+{
+    setQuote("IF2501", 3500, 3499.8f, 3500.2f);
+    const struct {
+        const char *keys;
+        const char *shown; // after leaving the box
+        const char *refusal;
+        double level;
+    } cases[] = {
+        {"3490.4", "3490.4", nullptr, 3490.4},
+        {"-5", "-5.0", "价格错误|触发价格-5.0必须大于0", 0},
+        {"0", "0.0", "价格错误|触发价格0.0必须大于0", 0},
+        {"", "0.0", "价格错误|触发价格0.0必须大于0", 0},
+        {"-", "0.0", "价格错误|触发价格0.0必须大于0", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        priceAdded.clear();
+        messages.clear();
+        LocalCondOrderConfirmDialog dialog(entered("IF2501", '1', 0, 1, 1.0), nullptr, services());
+        auto *box = child<QDoubleSpinBox>(dialog, "doubleSpinBox");
+        QString shown;
+        bool openAfterOk = false;
+        const int result = run(dialog, [&] {
+            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QAbstractButton>(dialog, "okPtn"));
+            openAfterOk = dialog.isVisible();
+        });
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        if (c.refusal) {
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_EQ(result, QDialog::Rejected);
+            EXPECT_TRUE(priceAdded.empty());
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(result, QDialog::Accepted);
+        ASSERT_EQ(priceAdded.size(), 2u);
+        EXPECT_DOUBLE_EQ(priceAdded[0].basePriceCond, c.level);
+    }
+}
+
+// A trailing stop without a stop price has no level to show: modifying it
+// leaves its base absent, never a price of 0 (which a ">=" stop of a short
+// position would meet at the first quote).
+TEST_F(LocalCondOrderConfirmDialogTest, ModifiedTrailingStopKeepsItsAbsentBase)
+{
+    LocalPriceCondOrderModel stored;
+    stored.id = 5;
+    stored.instrumentId = QStringLiteral("m2405");
+    stored.accountName = QStringLiteral("A");
+    stored.compareCond = 0;
+    stored.basePriceCond = LocalPriceCondOrderModel::unsetPrice;
+    stored.moveStopLossPrice = 30;
+    stored.isStopLossProfit = 2;
+    stored.orderCount = 1;
+    stored.orderPriceType = '1';
+    LocalCondOrderConfirmDialog dialog(stored, nullptr, services());
+    EXPECT_FALSE(child<QDoubleSpinBox>(dialog, "doubleSpinBox")->isEnabled());
+    const int result = run(dialog, [&] { clickWithMouse(child<QAbstractButton>(dialog, "okPtn")); });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_EQ(priceUpdated.size(), 1u);
+    EXPECT_DOUBLE_EQ(priceUpdated[0].basePriceCond, LocalPriceCondOrderModel::unsetPrice);
+    EXPECT_DOUBLE_EQ(priceUpdated[0].moveStopLossPrice, 30);
 }

@@ -1,4 +1,5 @@
 #include "CondOrderDialogFixture.h"
+#include "TypedEntry.h"
 
 #include "form/trade/DoubleSpinBoxPriceEx.h"
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
@@ -178,4 +179,47 @@ TEST_F(LocalGridOrderConfirmDialogTest, CancelChangesNothing)
     EXPECT_EQ(CondOrderDialogTest::run(dialog, [&] { child<QPushButton>(dialog, "pushButton_2")->click(); }),
               QDialog::Rejected);
     EXPECT_TRUE(grid->gridConds().isEmpty());
+}
+
+// The cycle count is what the trader typed ("连续" or 0 for no limit), or
+// "确认" is refused naming the field: a typed "-5" never becomes "连续".
+TEST_F(LocalGridOrderConfirmDialogTest, TypedCycleCountIsTakenOrRefused)
+{
+    const struct {
+        const char *keys;
+        const char *shown; // after leaving the box
+        const char *refusal;
+        int cycles;
+    } cases[] = {
+        {"4", "4", nullptr, 4},
+        {"0", "连续", nullptr, 0},
+        {"-5", "-5", "参数错误|循环次数-5必须是0到99之间的数（0为连续）", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        messages.clear();
+        for (const GridCondModel &stored : grid->gridConds())
+            ASSERT_TRUE(grid->deleteGridCondInfo(stored.id));
+        LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
+        auto *cycles = child<DoubleSpinBoxPriceEx>(dialog, "spnCycleNum");
+        QString shown;
+        bool openAfterOk = false;
+        const int result = CondOrderDialogTest::run(dialog, [&] {
+            shown = typeAndClick(cycles, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "okPtn"));
+            openAfterOk = dialog.isVisible();
+        });
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        const QList<GridCondModel> grids = grid->gridConds();
+        if (c.refusal) {
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_EQ(result, QDialog::Rejected);
+            EXPECT_TRUE(grids.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(result, QDialog::Accepted);
+        ASSERT_EQ(grids.size(), 2);
+        EXPECT_EQ(grids[0].cycleNum, c.cycles);
+    }
 }

@@ -1,4 +1,5 @@
 #include "CondOrderDialogFixture.h"
+#include "TypedEntry.h"
 
 #include "localCondOrder/LocalManualStopLossDialog.h"
 #include "localCondOrder/LocalManualStopLossPriceDialog.h"
@@ -223,12 +224,13 @@ TEST_F(LocalManualStopLossDialogTest, TrailingStopAloneKeepsTheBaseAbsent)
     }
 }
 
-// Prices entered but no lot to close: said before the dialog closes.
+// Prices entered and a close volume, but no lot of either offset to close
+// on SHFE: said before the dialog closes.
 TEST_F(LocalManualStopLossDialogTest, NothingToCloseIsSaid)
 {
-    LocalManualStopLossDialog dialog(position("m2405", '0', 1, 1), nullptr, services());
+    LocalManualStopLossDialog dialog(position("rb2405", '0', 0, 0), nullptr, services());
     const int result = run(dialog, [&] {
-        child<QSpinBox>(dialog, "spinBox")->setValue(0);
+        child<QSpinBox>(dialog, "spinBox")->setValue(1);
         child<QPushButton>(dialog, "pushButton_3")->click();
     });
     EXPECT_EQ(result, QDialog::Accepted);
@@ -279,7 +281,9 @@ TEST_F(LocalManualStopLossDialogTest, CalculatedPrices)
         {"short stop from the last price", "m2405", '1', 10, 0, 2, true, 3510},
         {"short take-profit", "m2405", '1', 10, 0, 2, false, 3490},
         {"absent last falls back on the position", "rb2405", '0', 10, 0, 2, false, 3560},
-        {"below zero shows 0", "m2405", '0', 4000, 0, 2, true, 0},
+        // Shown as it is, for saving to refuse: at 0 the stop would be
+        // left out without a word.
+        {"below zero stays below zero", "m2405", '0', 4000, 0, 2, true, -500},
         {"unknown kind of distance", "m2405", '0', 10, 7, 2, false, 3500},
         {"unknown instrument", "zz9999", '0', 10, 0, 2, false, unchanged},
     };
@@ -361,4 +365,57 @@ TEST(LocalManualStopLossPriceDialogTest, KeepsItsAnswerOnlyWhenConfirmed)
     EXPECT_DOUBLE_EQ(calculator.paramValue, 2.5);
     EXPECT_EQ(calculator.paramType, 1);
     EXPECT_EQ(calculator.basePriceType, 2);
+}
+
+// Each price and the close volume are what the trader typed, a sign
+// included, or "保存" is refused naming the field and the dialog stays open;
+// a price of 0 leaves its side out. The keys go into one box of a form that
+// starts with both prices at 3550 and a close volume of 2, and "保存" is
+// clicked with the mouse.
+TEST_F(LocalManualStopLossDialogTest, TypedPricesAndVolumeAreTakenOrRefusedNamingTheField)
+{
+    const struct {
+        const char *box;
+        const char *keys;
+        const char *shown; // after leaving the box
+        const char *refusal;
+        std::vector<int> volumes; // of the orders sent
+    } cases[] = {
+        {"doubleSpinBox_4", "-5", "-5.00", "价格错误|止损价-5.00不能小于0", {}},
+        {"doubleSpinBox_3", "-1", "-1.00", "价格错误|止盈价-1.00不能小于0", {}},
+        {"doubleSpinBox_5", "-3", "-3.00", "价格错误|追踪止损价-3.00不能小于0", {}},
+        {"spinBox", "-1", "-1", "手数错误|平仓数量-1必须大于0", {}},
+        {"spinBox", "0", "0", "手数错误|平仓数量0必须大于0", {}},
+        {"spinBox", "", "0", "手数错误|平仓数量0必须大于0", {}},
+        {"spinBox", "1", "1", nullptr, {1, 1}},
+        {"doubleSpinBox_3", "0", "0.00", nullptr, {2}},
+        {"doubleSpinBox_3", "", "0.00", nullptr, {2}},
+        {"doubleSpinBox_4", "3400", "3400.00", nullptr, {2, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.keys);
+        priceAdded.clear();
+        messages.clear();
+        LocalManualStopLossDialog dialog(position("m2405", '0', 1, 1), nullptr, services());
+        auto *box = child<QAbstractSpinBox>(dialog, c.box);
+        QString shown;
+        bool openAfterSave = false;
+        const int result = run(dialog, [&] {
+            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "pushButton_3"));
+            openAfterSave = dialog.isVisible();
+        });
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        std::vector<int> volumes;
+        for (const LocalPriceCondOrderModel &order : priceAdded)
+            volumes.push_back(order.orderCount);
+        EXPECT_EQ(volumes, c.volumes);
+        if (c.refusal) {
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_TRUE(openAfterSave);
+            EXPECT_EQ(result, QDialog::Rejected);
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_EQ(result, QDialog::Accepted);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "localCondOrder/LocalPositionStrategyDialog.h"
 
 #include "localCondOrder/manager/RollOverFixture.h"
+#include "TypedEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,4 +241,50 @@ TEST_F(LocalPositionStrategyDialogTest, AllPositionsMigration)
     EXPECT_EQ(second.direction, LOCTradeDirectionType_Sell);
     EXPECT_EQ(second.volume, 2);
     EXPECT_EQ(second.openTradeId, "4");
+}
+
+// The volume to roll and the volume per order are what the trader typed,
+// or "下单" is refused in the hint line naming the field and nothing reaches
+// the engine; the keys are typed and "下单" clicked with the mouse.
+TEST_F(LocalPositionStrategyDialogTest, TypedVolumesAreTakenOrRefusedNamingTheField)
+{
+    const struct {
+        const char *box;
+        const char *keys;
+        const char *shown; // after leaving the box
+        const char *refusal;
+        int volume;
+        int slice;
+    } cases[] = {
+        {"spinBox", "-3", "-3", "移仓数量-3必须大于0", 0, 0},
+        {"spinBox", "0", "0", "移仓数量0必须大于0", 0, 0},
+        {"spinBox", "", "0", "移仓数量0必须大于0", 0, 0},
+        {"spinBox_2", "-2", "-2", "单笔上限-2必须大于0", 0, 0},
+        {"spinBox_2", "0", "0", "单笔上限0必须大于0", 0, 0},
+        {"spinBox", "4", "4", nullptr, 4, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.keys);
+        open(key("3", "m2405", '0'));
+        dialog->show();
+        widget<QComboBox>("comboBox_2")->setCurrentIndex(1);
+        auto *box = widget<QSpinBox>(c.box);
+        EXPECT_EQ(typeAndClick(box, QString::fromUtf8(c.keys), widget<QPushButton>("btnOrder")),
+                  QString::fromUtf8(c.shown));
+        const QList<PositionStrategyModel> taken = [&] {
+            QList<PositionStrategyModel> all;
+            onEngine([&] { all = engine->positionStrategies(); });
+            return all;
+        }();
+        if (c.refusal) {
+            EXPECT_EQ(widget<QLabel>("label")->text(), QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(taken.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(taken.size(), 1);
+        EXPECT_EQ(taken.last().volume, c.volume);
+        EXPECT_EQ(taken.last().maxVolumePerOrder, c.slice);
+    }
 }

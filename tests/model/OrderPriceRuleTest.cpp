@@ -30,6 +30,9 @@ TEST(OrderPriceRuleTest, TypedPriceIsRefusedNamingTheFieldOrPutOnTheTick)
         {"-5", 1, true, -5, ""},
         {"0", 1, true, 0, ""},
         {"", 1, true, 0, "委托价格为空，请输入委托价格"},
+        // No number a price could be.
+        {"inf", 1, false, 0, "委托价格inf不是有效的数字"},
+        {"nan", 1, true, 0, "委托价格nan不是有效的数字"},
     };
     for (const auto &c : cases) {
         const auto typed = OrderPriceRule::typedPrice(QString::fromUtf8(c.text), c.tick, c.spread);
@@ -38,6 +41,42 @@ TEST(OrderPriceRuleTest, TypedPriceIsRefusedNamingTheFieldOrPutOnTheTick)
             EXPECT_EQ(typed.refusal->title, "价格错误");
         } else {
             EXPECT_NEAR(typed.price, c.price, 1e-9) << c.text;
+        }
+    }
+}
+
+// A dialog's own price field is refused in its own name; a field where 0
+// means "none" (a stop price left out) takes 0 but nothing below it.
+TEST(OrderPriceRuleTest, FieldPriceIsRefusedInTheFieldsName)
+{
+    const struct
+    {
+        const char *field;
+        const char *text;
+        bool zeroIsNone;
+        double price; // when taken
+        const char *refusal;
+    } cases[] = {
+        {"触发价格", "3490", false, 3490, ""},
+        {"触发价格", "3490.5", false, 3490.5, ""},
+        {"触发价格", "-5", false, 0, "触发价格-5必须大于0"},
+        {"触发价格", "0", false, 0, "触发价格0必须大于0"},
+        {"触发价格", "", false, 0, "触发价格为空，请输入触发价格"},
+        {"触发价格", "-", false, 0, "触发价格-不是有效的数字"},
+        {"止损价", "0", true, 0, ""},
+        {"止损价", "3400", true, 3400, ""},
+        {"止损价", "-5", true, 0, "止损价-5不能小于0"},
+        {"止损价", "-0.01", true, 0, "止损价-0.01不能小于0"},
+        {"止损价", "", true, 0, "止损价为空，请输入止损价"},
+    };
+    for (const auto &c : cases) {
+        const auto typed = OrderPriceRule::typedFieldPrice(QString::fromUtf8(c.field), QString::fromUtf8(c.text), 0,
+                                                           c.zeroIsNone);
+        EXPECT_EQ(typed.refusal ? typed.refusal->text : QString(), QString::fromUtf8(c.refusal)) << c.text;
+        if (typed.refusal) {
+            EXPECT_EQ(typed.refusal->title, "价格错误");
+        } else {
+            EXPECT_DOUBLE_EQ(typed.price, c.price) << c.text;
         }
     }
 }

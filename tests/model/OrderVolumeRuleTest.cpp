@@ -69,6 +69,16 @@ TEST(OrderVolumeRuleTest, TypedVolumeIsRefusedNamingTheFieldNeverTurnedPositive)
     }
 }
 
+TEST(OrderVolumeRuleTest, FieldVolumeIsRefusedInTheFieldsName)
+{
+    EXPECT_EQ(OrderVolumeRule::typedFieldVolume(QStringLiteral("平仓数量"), QStringLiteral("2")).volume, 2);
+    EXPECT_FALSE(OrderVolumeRule::typedFieldVolume(QStringLiteral("平仓数量"), QStringLiteral("2")).refusal);
+    EXPECT_EQ(OrderVolumeRule::typedFieldVolume(QStringLiteral("平仓数量"), QStringLiteral("-2")).refusal->text,
+              "平仓数量-2必须大于0");
+    EXPECT_EQ(OrderVolumeRule::typedFieldVolume(QStringLiteral("移仓数量"), QString()).refusal->text,
+              "移仓数量为空，请输入移仓数量");
+}
+
 TEST(OrderVolumeRuleTest, SignedEntriesAreKeptWhileTyped)
 {
     for (const char *kept : {"", "-", "-3", "0", "12"})

@@ -18,13 +18,15 @@ DoubleSpinBoxPriceEx::DoubleSpinBoxPriceEx(QWidget *parent)
 QValidator::State DoubleSpinBoxPriceEx::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos)
-    for (int type = 0; type < kNamedPriceTypeCount; ++type) {
-        if (input == priceTypeText(type))
-            return QValidator::Acceptable;
-    }
-    for (int type = 0; type < kNamedPriceTypeCount; ++type) {
-        if (priceTypeText(type).startsWith(input))
-            return QValidator::Intermediate;
+    if (provider) {
+        for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+            if (input == priceTypeText(type))
+                return QValidator::Acceptable;
+        }
+        for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+            if (priceTypeText(type).startsWith(input))
+                return QValidator::Intermediate;
+        }
     }
     bool ok = false;
     input.toDouble(&ok);
@@ -50,5 +52,6 @@ double DoubleSpinBoxPriceEx::valueFromText(const QString &text) const
 
 QString DoubleSpinBoxPriceEx::textFromValue(double value) const
 {
-    return provider ? provider->textFromValue(value) : QString();
+    // The C locale, as the order path reads the text back.
+    return provider ? provider->textFromValue(value) : QString::number(value, 'f', decimals());
 }

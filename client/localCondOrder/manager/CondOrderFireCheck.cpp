@@ -91,3 +91,8 @@ bool CondOrderFireCheck::productAllows(const MarketProductManager &products, con
 {
     return allowedLogged(productRefusal(products, instrument, engineName));
 }
+
+bool CondOrderFireCheck::productTrading(const MarketProductManager &products, const InstrumentModel &instrument)
+{
+    return !productRefusal(products, instrument, QString());
+}

@@ -45,6 +45,9 @@ public:
     static bool accountAllows(TraderDataManager &traders, const Order &order);
     static bool productAllows(const MarketProductManager &products, const InstrumentModel &instrument,
                               const QString &engineName);
+    // Whether the instrument's product is in its trading phase, read as the
+    // firing check reads it; a product not found is not trading.
+    static bool productTrading(const MarketProductManager &products, const InstrumentModel &instrument);
 
     // The product an instrument is named by in the texts: the underlying's
     // for an option.

@@ -87,6 +87,8 @@ LocalPositionStrategyManager::Services withDefaults(LocalPositionStrategyManager
     }
     if (!services.timeOfDay)
         services.timeOfDay = [] { return QTime::currentTime(); };
+    if (!services.tradingDay)
+        services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!services.monotonicMs) {
         services.monotonicMs = [] {
             return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -650,6 +652,7 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     sent.volume = volume;
     sent.chaseCount = chaseCount;
     sent.sentMs = nowMs();
+    sent.sentDay = accountDay(accountKey);
     sentOrders.insert(customNo, sent);
     EngineOrderRegistry::instance().record(accountKey, customNo, EngineOrderRegistry::Owner_RollOver);
     model.orders.insert(customNo, LOCOrderModel());
@@ -910,9 +913,15 @@ void LocalPositionStrategyManager::noteStatus(const QString &tradeId, TraderStat
     awaitingConfirm.insert(tradeId);
 }
 
+int LocalPositionStrategyManager::accountDay(const QString &tradeId) const
+{
+    return SentOrderOutcome::listDay(&m_services.tradeProcessManager(), tradeId, m_services.tradingDay().toInt());
+}
+
 void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed)
 {
     const qint64 offlineSince = offlineSinceMs.value(tradeId, -1);
+    const int listDay = accountDay(tradeId);
     for (int i = 0; i < strategies.size(); ++i) {
         PositionStrategyModel &model = strategies[i];
         if (!booksOrders(model))
@@ -922,15 +931,44 @@ void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList
             const SentOrder sent = sentOrders.value(it.key());
             if (accountOf(model, it.key()) == tradeId && !sent.refused) {
                 own.append({it.key(), it->orderKey, sent.open ? model.openInstrumentId : model.closeInstrumentId,
-                            sent.sentMs});
+                            sent.sentMs, sent.sentDay, it->orderKey.isEmpty() || isWorking(it->status)});
             }
         }
-        const RollOverReconciler::Outcome outcome = RollOverReconciler::match(own, listed, offlineSince);
+        const RollOverReconciler::Outcome outcome = RollOverReconciler::match(own, listed, offlineSince, listDay);
         for (const QPair<int, int> &found : outcome.found)
             applyOrderUpdate(model, found.first, tradeId, listed.at(found.second));
         for (const int customNo : outcome.lost)
             orderLost(model, customNo);
+        for (const int customNo : outcome.unknowable)
+            orderUnknowable(model, customNo);
     }
+}
+
+void LocalPositionStrategyManager::orderUnknowable(PositionStrategyModel &model, int customNo)
+{
+    SentOrder &sent = sentOrders[customNo];
+    sent.refused = true;
+    const LOCOrderModel last = model.orders.take(customNo);
+    // What the broker reported traded is known; the rest may or may not be.
+    const int traded = std::max(0, std::min(last.volumeTraded, sent.volume));
+    Progress &run = progress[model.id];
+    if (sent.open)
+        model.doneVolume += traded;
+    else
+        run.openDue += traded;
+    run.givenUp += sent.volume - traded;
+    const QString text = QStringLiteral("移仓单%1上次报单%2的结果无法确认（不在新交易日的委托中），%3手不再报单，"
+                                        "移仓已暂停，请检查账户委托和持仓")
+                             .arg(model.id)
+                             .arg(customNo)
+                             .arg(sent.volume - traded);
+    logError(text);
+    model.memo = text;
+    if (model.state == PositionStrategyState_Running) {
+        model.state = PositionStrategyState_Paused;
+        checkQuoteRegist();
+    }
+    announce(model);
 }
 
 void LocalPositionStrategyManager::orderLost(PositionStrategyModel &model, int customNo)

@@ -98,7 +98,8 @@ public:
 
     // What the engine reads and calls outside itself; members left empty are
     // the process-wide managers, the market-data manager, the trade engine's
-    // requests, the local time of day and the steady clock.
+    // requests, the local time of day, the steady clock and the market
+    // server's trading day.
     struct Services : CondOrderManagers
     {
         QuoteRegistrar registrar;
@@ -107,6 +108,9 @@ public:
         std::function<QTime()> timeOfDay;
         // Milliseconds on a clock that never goes back.
         std::function<qint64()> monotonicMs;
+        // The trading day (yyyyMMdd) an account's orders are of when its
+        // unit does not tell (SentOrderOutcome::listDay).
+        std::function<QString()> tradingDay;
     };
 
     static constexpr int firstOrderSequence = 20000;
@@ -182,7 +186,10 @@ private:
         int volume = 0;
         int chaseCount = 0;
         qint64 sentMs = 0;
-        // A refusal of this order was booked already.
+        // The trading day of the account's login it was sent under.
+        int sentDay = 0;
+        // A refusal of this order was booked already (or its lots were
+        // settled otherwise): no report of it moves them again.
         bool refused = false;
     };
 
@@ -228,9 +235,16 @@ private:
     // The whole order list of a login: each roll-over's orders of that account
     // carry on from what the broker reports of them (filled, cancelled, still
     // working); one sent before the link was lost that the broker never got
-    // is sent again (RollOverReconciler).
+    // is sent again, one of another trading day is never sent again
+    // (RollOverReconciler).
     void reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed);
     void orderLost(PositionStrategyModel &model, int customNo);
+    // An order whose fate no list will tell (sent on another trading day and
+    // missing from this day's list): its lots are given up, not sent again,
+    // and the roll-over pauses until the trader has looked.
+    void orderUnknowable(PositionStrategyModel &model, int customNo);
+    // The trading day an account's orders are of now.
+    int accountDay(const QString &tradeId) const;
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doUpdatePositionStrategy(qlonglong id, bool pause);

@@ -271,7 +271,7 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
                               .arg(order.id);
             continue;
         }
-        if (TimeCondDueRule::isDue(order.creationTime, trigger, tickTime))
+        if (TimeCondDueRule::isDue(order.creationTime, trigger, tickTime, productTrading(order.instrumentId)))
             due.append({i, order});
     }
     // Each fired order leaves the working list as it is sent, so later
@@ -282,6 +282,13 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     }
     clearOutofdateTimeCondOrder(tickTime.time());
     m_checking = false;
+}
+
+bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) const
+{
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(instrumentId, &known);
+    return known && CondOrderFireCheck::productTrading(products(), instrument);
 }
 
 bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const

@@ -166,6 +166,9 @@ private:
     // The instrument and product checks before an order is fired; false
     // (logged) leaves it waiting. The account is checked when it is sent.
     bool mayFire(const LocalTimeCondOrderModel &order) const;
+    // Whether the instrument's product trades now, as the firing check reads
+    // it: the weekend break holds only for a market that does not.
+    bool productTrading(const QString &instrumentId) const;
     void fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime);
     void localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int position,
                                           const LocalTimeCondOrderModel &order);

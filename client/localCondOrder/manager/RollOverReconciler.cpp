@@ -1,10 +1,12 @@
 #include "localCondOrder/manager/RollOverReconciler.h"
 
+#include "localCondOrder/manager/SentOrderOutcome.h"
+
 #include <QHash>
 #include <QMultiHash>
 
 RollOverReconciler::Outcome RollOverReconciler::match(const QList<SentOrder> &sent, const QList<LOCOrderModel> &listed,
-                                                      qint64 offlineSinceMs)
+                                                      qint64 offlineSinceMs, int listDay)
 {
     QHash<QString, int> byKey;
     QMultiHash<int, int> byRef;
@@ -23,10 +25,18 @@ RollOverReconciler::Outcome RollOverReconciler::match(const QList<SentOrder> &se
                     found = *it;
             }
         }
-        if (found >= 0)
+        if (found >= 0) {
             outcome.found.append({order.customNo, found});
-        else if (order.orderKey.isEmpty() && order.sentMs < offlineSinceMs)
+            continue;
+        }
+        if (!order.fateOpen || order.sentMs >= offlineSinceMs)
+            continue;
+        if (SentOrderOutcome::ofAbsence(order.sentDay, listDay) == SentOrderOutcome::Unknowable)
+            outcome.unknowable.append(order.customNo);
+        else if (order.orderKey.isEmpty())
             outcome.lost.append(order.customNo);
+        // A reported order missing from its own day's list: the list says
+        // nothing new of it.
     }
     return outcome;
 }

@@ -54,6 +54,11 @@ SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &trade
     return outcomeOf(Missing);
 }
 
+SentOrderOutcome::Outcome SentOrderOutcome::ofAbsence(int sentDay, int listDay)
+{
+    return sentDay > 0 && sentDay == listDay ? Missing : Unknowable;
+}
+
 std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessManager &engine, const QString &tradeId)
 {
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);

@@ -50,6 +50,13 @@ public:
     // From a whole list of the account's orders (a login's list or the
     // account's book): an order the list holds was taken unless refused.
     static SentOrderOutcome inList(const Sent &sent, const QString &tradeId, const QList<LOCOrderModel> &orders);
+    // What the absence of an order from a whole list of its account's
+    // orders says. A list holds the orders of its own trading day only: an
+    // order sent on that day (both days known) never reached the broker
+    // (Missing); one sent on another day, or on a day not known, may have
+    // traded, and nothing tells (Unknowable). Every engine that reconciles
+    // its orders with a login's list asks this.
+    static Outcome ofAbsence(int sentDay, int listDay);
     // The account's orders as its running trading unit keeps them (the
     // whole list its login fetched and every return since); none while the
     // unit is not running.

@@ -51,12 +51,9 @@ QList<QPair<int, SentOrderOutcome>> SentOrderTracker::settle(const QString &trad
         if (outcome.outcome == SentOrderOutcome::Missing) {
             if (!it->accepted)
                 continue;
-            // A list holds the orders of its own trading day only: of an
-            // order sent on another day (or on a day not known) it says
-            // nothing, whether the request was remembered since or stored at
-            // an exit. The order may have traded.
-            if (it->firingDay == 0 || it->firingDay != today)
-                outcome.outcome = SentOrderOutcome::Unknowable;
+            // Whether the request was remembered since or stored at an
+            // exit: a list of another trading day says nothing of it.
+            outcome.outcome = SentOrderOutcome::ofAbsence(it->firingDay, today);
         }
         if (it->accepted)
             settled.append({it.key(), outcome});

@@ -16,22 +16,33 @@ bool TimeCondDueRule::inWeekendBreak(const QDateTime &moment)
     return day == Qt::Sunday || (day == Qt::Saturday && moment.time() >= weekendBreakStart);
 }
 
-QDateTime TimeCondDueRule::dueAt(const QDateTime &createdAt, const QTime &trigger)
+QDateTime TimeCondDueRule::firstOccurrence(const QDateTime &createdAt, const QTime &trigger)
 {
     if (!createdAt.isValid() || !trigger.isValid())
         return QDateTime();
     QDateTime due(createdAt.date(), trigger);
     if (due <= createdAt)
         due = due.addDays(1);
-    while (inWeekendBreak(due))
+    return due;
+}
+
+QDateTime TimeCondDueRule::dueAt(const QDateTime &createdAt, const QTime &trigger)
+{
+    QDateTime due = firstOccurrence(createdAt, trigger);
+    while (due.isValid() && inWeekendBreak(due))
         due = due.addDays(1);
     return due;
 }
 
-bool TimeCondDueRule::isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now)
+bool TimeCondDueRule::isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now,
+                            bool productTrading)
 {
-    const QDateTime due = dueAt(parseCreationTime(creationTime), trigger);
-    if (!due.isValid())
+    const QDateTime createdAt = parseCreationTime(creationTime);
+    if (!createdAt.isValid())
         return trigger <= now.time();
-    return due <= now;
+    // A market trading in the weekend break has no break to wait for.
+    if (productTrading && inWeekendBreak(now))
+        return firstOccurrence(createdAt, trigger) <= now;
+    const QDateTime due = dueAt(createdAt, trigger);
+    return due.isValid() && due <= now;
 }

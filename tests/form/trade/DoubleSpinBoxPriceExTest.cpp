@@ -58,12 +58,18 @@ TEST(DoubleSpinBoxPriceExTest, Validate)
         {"对手价x", QValidator::Invalid},
         {"12a", QValidator::Invalid},
     };
+    FixedProvider provider;
     DoubleSpinBoxPriceEx box;
+    box.provider = &provider;
+    DoubleSpinBoxPriceEx bare;
     for (const Case &c : cases) {
         QString input = c.input;
         int pos = 0;
         EXPECT_EQ(box.validate(input, pos), c.state) << c.input.toStdString();
         EXPECT_EQ(input, c.input);
+        // Without a provider a name is no entry; numbers go as with one.
+        const bool named = !c.input.isEmpty() && QStringLiteral("排队价对手价市价最新价超价").contains(c.input);
+        EXPECT_EQ(bare.validate(input, pos), named ? QValidator::Invalid : c.state) << c.input.toStdString();
     }
 }
 
@@ -99,9 +105,10 @@ TEST(DoubleSpinBoxPriceExTest, ValueAndTextWithAndWithoutProvider)
 
     DoubleSpinBoxPriceEx bare;
     bare.setRange(-1000000, 1000000);
-    bare.setValue(3512);
-    EXPECT_EQ(bare.textFromValue(3512), QString());
-    EXPECT_EQ(bare.findChild<QLineEdit *>()->text(), QString());
+    bare.setDecimals(1);
+    bare.setValue(-3512.24);
+    EXPECT_EQ(bare.textFromValue(3512), "3512.0");
+    EXPECT_EQ(bare.findChild<QLineEdit *>()->text(), "-3512.2");
 
     FixedProvider provider;
     DoubleSpinBoxPriceEx box;

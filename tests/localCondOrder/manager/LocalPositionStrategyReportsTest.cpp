@@ -32,6 +32,28 @@ protected:
         drain();
     }
 
+    // A close slice of 2 lots goes out and the link drops before the broker
+    // said a word of it; the account logs in again on trading day `day`,
+    // confirms its statement, and its login's list holds none of the
+    // roll-over's orders. Returns the roll-over's id.
+    int closeUnreportedAcrossALogin(int day)
+    {
+        const int id = add(direct(2, 2, 0)).id;
+        quoteBoth();
+        tick();
+        EXPECT_EQ(volumes(inserts(), LOCTradeOffsetType_Close), std::vector<int>{2});
+        monotonicMs += 1000;
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        tradingDay = day;
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {});
+        drain();
+        monotonicMs += 1000;
+        tick();
+        return id;
+    }
+
     std::vector<FakeOrderPort::Request> sentAfter(size_t count)
     {
         const std::vector<FakeOrderPort::Request> all = inserts();
@@ -246,4 +268,40 @@ TEST_F(LocalPositionStrategyReportsTest, BrokerRefusalReachesTheRowAndTheLogView
     ASSERT_EQ(inserts().size(), 3u);
     report(inserts().back(), {noTrade, 0});
     EXPECT_TRUE(model(id).memo.isEmpty()) << model(id).memo.toStdString();
+}
+
+// Of the same trading day, the login's list holds every order the broker
+// got: the close it lacks never got there and is sent again.
+TEST_F(LocalPositionStrategyReportsTest, UnreportedCloseMissingFromTheSameDaysListIsSentAgain)
+{
+    const int id = closeUnreportedAcrossALogin(20240103);
+    EXPECT_EQ(volumes(inserts(), LOCTradeOffsetType_Close), (std::vector<int>{2, 2}));
+    EXPECT_EQ(model(id).state, PositionStrategyState_Running) << model(id).memo.toStdString();
+}
+
+// A list of the next trading day says nothing of an order sent the day
+// before: it may have traded at the close. It is not sent again; its lots
+// are given up, and the roll-over pauses with the reason on its row and in
+// the log view until the trader has looked.
+TEST_F(LocalPositionStrategyReportsTest, UnreportedCloseMissingFromTheNextDaysListIsNotSentAgain)
+{
+    UserTextCapture user;
+    const int id = closeUnreportedAcrossALogin(20240104);
+    EXPECT_EQ(volumes(inserts(), LOCTradeOffsetType_Close), std::vector<int>{2});
+    const PositionStrategyModel paused = model(id);
+    EXPECT_EQ(paused.state, PositionStrategyState_Paused);
+    const QString said = QStringLiteral("移仓单%1上次报单%2的结果无法确认（不在新交易日的委托中），2手不再报单，"
+                                        "移仓已暂停，请检查账户委托和持仓")
+                             .arg(id)
+                             .arg(inserts().front().orderRef);
+    EXPECT_EQ(paused.memo, said);
+    EXPECT_EQ(user.shown(said, 1), 1);
+
+    // Resumed, it sends nothing more for those lots and ends stopped, never
+    // completed.
+    pause(id, false);
+    tick();
+    EXPECT_EQ(inserts().size(), 1u);
+    EXPECT_EQ(model(id).state, PositionStrategyState_Stopped);
+    EXPECT_EQ(model(id).doneVolume, 0);
 }

@@ -290,16 +290,43 @@ TEST_F(LocalTimeCondOrderManagerTest, OrderMadeInTheEveningFiresTheNextMorning)
     EXPECT_EQ(sentCount(), 1);
 }
 
-TEST_F(LocalTimeCondOrderManagerTest, OrderMadeOnFridayWaitsForMonday)
+// A real market rests at the weekend: the order made on Friday evening for
+// 09:30 waits for Monday 09:30, not for Saturday nor for Monday's open.
+TEST_F(LocalTimeCondOrderManagerTest, OrderMadeOnFridayWaitsForMondayWhereTheWeekendRests)
 {
     LocalTimeCondOrderModel friday = order("rb2405", "09:30:00");
     friday.creationTime = QStringLiteral("20240105 21:00:00");
     add(friday);
+    products.setProductTradeStatus(QStringLiteral("rb"), 1);
     tick("2024-01-06T09:30:00");
+    tick("2024-01-07T09:30:00");
+    products.setProductTradeStatus(QStringLiteral("rb"), 2);
     tick("2024-01-08T09:00:00");
     EXPECT_EQ(sentCount(), 0);
     tick("2024-01-08T09:30:00");
     EXPECT_EQ(sentCount(), 1);
+}
+
+// A market that trades at the weekend (the demo's) fires time orders at
+// their time on Saturday and Sunday: one made the evening before, one made
+// a minute ahead.
+TEST_F(LocalTimeCondOrderManagerTest, AMarketTradingAtTheWeekendFiresAtTheOrdersTime)
+{
+    LocalTimeCondOrderModel friday = order("rb2405", "09:30:00");
+    friday.creationTime = QStringLiteral("20240105 21:00:00");
+    add(friday);
+    LocalTimeCondOrderModel sunday = order("m2405", "10:01:00");
+    sunday.creationTime = QStringLiteral("20240107 10:00:00");
+    add(sunday);
+    tick("2024-01-06T09:29:45");
+    EXPECT_EQ(sentCount(), 0);
+    tick("2024-01-06T09:30:00");
+    EXPECT_EQ(sentCount(), 1);
+    tick("2024-01-07T10:00:45");
+    EXPECT_EQ(sentCount(), 1);
+    tick("2024-01-07T10:01:00");
+    EXPECT_EQ(sentCount(), 2);
+    EXPECT_EQ(stateChanges(), (QStringList{"1:1", "2:1"}));
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, InvalidTimeIsLoggedAtEveryTickAndNeverFires)

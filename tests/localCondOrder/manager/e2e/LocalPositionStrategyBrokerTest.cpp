@@ -1,6 +1,72 @@
 #include "RollOverBrokerFixture.h"
 
-using LocalPositionStrategyBrokerTest = RollOverBrokerFixture;
+#include "support/UserTextCapture.h"
+
+class LocalPositionStrategyBrokerTest : public RollOverBrokerFixture
+{
+protected:
+    // A close of the demo account's 3 lots goes to the front, which takes
+    // no order and says nothing; the link drops, and whileDown runs before
+    // the next login (the front lets orders in again first). Returns the
+    // roll-over's id.
+    int closeUnansweredAcrossALogin(const std::function<void()> &whileDown)
+    {
+        loginDemo();
+        startEngine();
+        EXPECT_TRUE(front.control(QStringLiteral("silence ReqOrderInsert on")).startsWith("OK"));
+        PositionStrategyModel model = demoRollOver(3, 3);
+        emit engine->signalAddPositionStrategy(model);
+        EXPECT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
+        quoteBoth();
+        EXPECT_TRUE(waitFor([&] { return front.received(QStringLiteral("ReqOrderInsert")).size() == 1; }));
+        EXPECT_TRUE(waitFor([&] { return rollOver(model.id).orders.size() == 1; }));
+        reconnectAfter([&] {
+            EXPECT_TRUE(front.control(QStringLiteral("silence ReqOrderInsert off")).startsWith("OK"));
+            whileDown();
+        });
+        return model.id;
+    }
+};
+
+// The next login of the same trading day lists every order the front took:
+// the close it lacks never got there and is sent again.
+TEST_F(LocalPositionStrategyBrokerTest, UnansweredCloseIsSentAgainAfterALoginOfTheSameDay)
+{
+    const int id = closeUnansweredAcrossALogin([] {});
+    ASSERT_TRUE(waitFor([&] { return rollOver(id).state == PositionStrategyState_Completed; }, 20000))
+        << rollOver(id).memo.toStdString();
+    EXPECT_EQ(requestedLots("rb2405", "4"), 6);
+    EXPECT_EQ(heldAtFront("rb2405"), 0);
+    EXPECT_EQ(heldAtFront("rb2409"), 3);
+}
+
+// The next login comes on the next trading day: its list says nothing of
+// the day before, when the close may have traded. The roll-over does not
+// send it again; it pauses, and its row and the log view tell the trader to
+// look at the account.
+TEST_F(LocalPositionStrategyBrokerTest, UnansweredCloseIsNotSentAgainOnTheNextTradingDay)
+{
+    UserTextCapture user;
+    QString nextDay;
+    const int id = closeUnansweredAcrossALogin([&] {
+        const QString answer = front.control(QStringLiteral("next-day"));
+        EXPECT_TRUE(answer.startsWith("OK")) << answer.toStdString();
+        nextDay = answer.mid(2).trimmed();
+    });
+    ASSERT_TRUE(waitFor([&] { return rollOver(id).state == PositionStrategyState_Paused; }, 20000))
+        << rollOver(id).memo.toStdString();
+    EXPECT_EQ(view().tradingAccount.tradingDay, nextDay);
+    const QString memo = rollOver(id).memo;
+    EXPECT_TRUE(memo.contains(QStringLiteral("结果无法确认"))) << memo.toStdString();
+    EXPECT_EQ(user.shown(memo, 1), 1);
+    // Once an order of the user's own is back, the roll-over has seen all
+    // the login brought: it sent nothing more.
+    ASSERT_NO_FATAL_FAILURE(waitForWhatTheFrontSent(777));
+    EXPECT_EQ(requestedLots("rb2405", "4"), 3);
+    EXPECT_EQ(requestedLots("rb2409", "0"), 1);
+    EXPECT_EQ(heldAtFront("rb2405"), 3);
+    EXPECT_EQ(rollOver(id).state, PositionStrategyState_Paused);
+}
 
 TEST_F(LocalPositionStrategyBrokerTest, LivePositionRollsIntoTheNextContract)
 {
