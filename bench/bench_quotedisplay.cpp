@@ -5,12 +5,12 @@
 // candles with MA and BOLL, volume and a MACD pane) in frames per second:
 // the document's passes alone, and the chart widget's whole frame with its
 // time axis, price scales and crosshair, after a view change, after the view
-// moved by a bar and after a mouse move.
+// moved by a bar and after mouse moves while quotes come in.
 //
 // The frame benchmarks also time a reference frame between their own, so
 // that each reports a ratio taken under the same load: a live update against
-// an unchanged chart, a mouse move against a whole frame, 10,000 visible bars
-// against 2,000.
+// an unchanged chart, mouse moves with live updates against a whole frame of
+// a moved view, 10,000 visible bars against 2,000.
 #include "tests/quotedisplay/ChartPaintRig.h"
 
 #include "quotedisplay/QdBarGraph.h"
@@ -402,29 +402,49 @@ void BM_ChartWidgetScrollFrame(benchmark::State &state)
     state.counters["vs2000"] = own.mean() / reference.mean();
 }
 
-// A frame after a mouse move over the chart: the crosshair and the legend
-// follow the cursor. Beside them, whole frames of a second chart of the same
-// bars; "timesCheaper" is the time of such a frame against a frame here.
-// The whole frames come in short bursts between runs of mouse moves, as a
-// view change comes between moves: each one between two moves would leave
-// the next move with caches the whole frame swept out.
+// Mouse moves per quote in a trading session: the mouse reports a move about
+// once per display frame, 60 a second, while the market-data server pushes
+// an instrument's quote twice a second.
+constexpr int kMovesPerQuote = 60 / 2;
+
+// Frames after mouse moves over a chart that the quotes keep changing: the
+// crosshair and the legend follow the cursor, and before every 30th move a
+// quote updates the last bar as the chart window merges it, so that move's
+// frame paints the chart anew. Beside them, after every 30 moves, a whole
+// frame of a second chart of the same bars whose view moved by a bar, so
+// that it reuses nothing a frame before kept; "timesCheaper" is the time of
+// such a frame against the mean of the moves' frames.
 void BM_ChartWidgetMouseMoveFrame(benchmark::State &state)
 {
     BenchWidget chart(int(state.range(0)));
     BenchWidget whole(int(state.range(0)));
+    const std::shared_ptr<QdBarList> bars = chart.control.getBars();
+    QdBarType last = bars->getLastBar();
     Stopwatch own;
     Stopwatch reference;
     int step = 0;
+    int quotes = 0;
+    int scroll = -1;
     chart.paint();
     for (auto _ : state) {
         own.time([&] {
+            if (step % kMovesPerQuote == 0) {
+                last.close += quotes++ % 2 == 0 ? 0.5 : -0.5;
+                last.high = std::max(last.high, last.close);
+                last.low = std::min(last.low, last.close);
+                last.volume += 3;
+                bars->UpdateLast(last);
+                chart.control.updateData();
+            }
             const QPoint pos(400 + (step++ % 1200), 300);
             QMouseEvent move(QEvent::MouseMove, pos, pos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(chart.widget, &move);
             chart.paint();
         });
-        if (step % 50 == 1)
-            timeReference(state, reference, [&] { whole.frame(); });
+        if (step % kMovesPerQuote == 0) {
+            timeReference(state, reference, [&] { whole.scrolledFrame(scroll); });
+            scroll = -scroll;
+        }
     }
     state.counters["visible"] = chart.visibleBars();
     state.SetItemsProcessed(state.iterations());

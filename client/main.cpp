@@ -2,6 +2,7 @@
 #include "ClientWiring.h"
 #include "form/MainForm.h"
 #include "platform/CrashHandler.h"
+#include "platform/HeapSettings.h"
 #include "util/ExitOrder.h"
 #include "util/LogConfig.h"
 #include "util/UiScale.h"
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
 {
     // Declared first so that the singletons end after the application object.
     ExitOrder::Guard exitOrder;
+    // Before any thread allocates: frame-sized blocks give their pages back.
+    const bool largeBlocksReturn = HeapSettings::returnLargeBlocks();
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
@@ -46,6 +49,8 @@ int main(int argc, char *argv[])
     uiScaleFactor = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
 
     initialiseLogging(argc, argv);
+    if (!largeBlocksReturn)
+        LOG(WARNING) << "大内存块归还系统的设置失败，内存占用可能随使用增长";
     if (!CrashHandler::install())
         LOG(ERROR) << "崩溃转储处理程序安装失败";
     ClientWiring::installLayerLookups();

@@ -7,6 +7,7 @@
 #include "form/FloatingWindowPlacement.h"
 #include "form/OrderForbiddenMessageDialog.h"
 #include "form/PopupNoticeBoard.h"
+#include "form/RepaintPacer.h"
 #include "form/SoundEffectPlayer.h"
 #include "form/TradingWindowServices.h"
 #include "form/Workspaces.h"
@@ -163,6 +164,8 @@ MainForm::MainForm(QWidget *parent)
     setContentsMargins(1, 1, 1, 1);
     setAttribute(Qt::WA_StyledBackground);
     startTimer(1000, Qt::CoarseTimer);
+    // The quote views of a batch repaint the windows once.
+    new RepaintPacer(this);
 
     m_labelTitle->setText(tr("Pelmor风控"));
     buildMainMenu();

@@ -4,6 +4,7 @@
 #include "quotedisplay/QdChartPainter.h"
 #include "quotedisplay/QdDrawObjectStrategy.h"
 #include "quotedisplay/QdDrawObjects.h"
+#include "quotedisplay/QdImageDiff.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QCursor>
@@ -11,7 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSurfaceFormat>
+#include <QOpenGLContext>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -64,11 +65,8 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
     , orderConfirmation(askOrderConfirmation)
 {
-    // Multisampled, so that the OpenGL surface smooths edges as the raster
-    // painter of an image does.
-    QSurfaceFormat surface = format();
-    surface.setSamples(4);
-    setFormat(surface);
+    // The raster engine paints every pixel of a frame, so the surface needs
+    // no multisampling; it keeps its content between frames.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     view.rectSource = [this] { return rect(); };
     view.repaint = [this] { update(); };
@@ -93,7 +91,14 @@ void QdQuoteDisplayWidgetClass::changeEvent(QEvent *event)
     QdQuoteDisplayWidget::changeEvent(event);
 }
 
-QdQuoteDisplayWidgetClass::~QdQuoteDisplayWidgetClass() = default;
+QdQuoteDisplayWidgetClass::~QdQuoteDisplayWidgetClass()
+{
+    // The context ends after this part of the widget: its end must not call
+    // back into it.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
+    releaseTexture();
+}
 
 QdDocument &QdQuoteDisplayWidgetClass::getDocument()
 {
@@ -405,7 +410,8 @@ QdChartPainter::Overlays QdQuoteDisplayWidgetClass::currentOverlays() const
     return overlays;
 }
 
-void QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept)
+std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept,
+                                                                      const QImage *keptImage)
 {
     // A paint never schedules another one.
     const std::function<void()> repaint = std::move(view.repaint);
@@ -414,6 +420,7 @@ void QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept)
     const QdChartPainter::Overlays overlays = currentOverlays();
     const DrawObjectMapper mapper(this);
     QdChartPainter frame(view, painter, ratio, cursorText);
+    std::optional<std::vector<QRect>> painted;
     if (frame.paintPlainFrame()) {
         if (kept)
             kept->valid = false;
@@ -425,23 +432,31 @@ void QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept)
             baseImageKey = key;
             baseImageValid = true;
         }
-        const bool keptAsIs = kept && kept->valid && kept->baseKey == key;
-        restoreBase(painter, keptAsIs ? &kept->cursorRects : nullptr);
-        const std::vector<QRectF> painted = frame.paintCursorLayer(overlays, mapper, baseTimeLabels);
+        std::optional<std::vector<QRect>> restored;
+        if (kept && kept->valid && kept->baseKey == key)
+            restored = kept->cursorRects;
+        else if (kept && kept->valid && keptImage)
+            restored = QdImageDiff::changedRects(baseImage, *keptImage);
+        restoreBase(painter, restored ? &*restored : nullptr);
+        std::vector<QRect> cursorRects;
+        for (const QRectF &rect : frame.paintCursorLayer(overlays, mapper, baseTimeLabels)) {
+            const QRect devicePixels =
+                QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect().intersected(baseImage.rect());
+            if (!devicePixels.isEmpty())
+                cursorRects.push_back(devicePixels);
+        }
+        if (restored) {
+            painted = std::move(restored);
+            painted->insert(painted->end(), cursorRects.begin(), cursorRects.end());
+        }
         if (kept) {
             kept->valid = true;
             kept->baseKey = key;
-            kept->cursorRects.clear();
-            for (const QRectF &rect : painted) {
-                const QRect devicePixels = QRectF(rect.topLeft() * ratio, rect.size() * ratio)
-                                               .toAlignedRect()
-                                               .intersected(baseImage.rect());
-                if (!devicePixels.isEmpty())
-                    kept->cursorRects.push_back(devicePixels);
-            }
+            kept->cursorRects = std::move(cursorRects);
         }
     }
     view.repaint = repaint;
+    return painted;
 }
 
 void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font,
@@ -466,16 +481,16 @@ void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &o
     baseTimeLabels.overlayLabels = chart.overlayLabelBoxes();
 }
 
-void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects)
+void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *rects)
 {
     painter.save();
     painter.setClipping(false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const double ratio = baseImage.devicePixelRatio();
-    if (!cursorRects) {
+    if (!rects) {
         painter.drawImage(QPointF(0, 0), baseImage);
     } else {
-        for (const QRect &pixels : *cursorRects)
+        for (const QRect &pixels : *rects)
             painter.drawImage(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), baseImage,
                               QRectF(pixels));
     }
@@ -501,6 +516,9 @@ QdChartView &QdQuoteDisplayWidgetClass::getView()
 void QdQuoteDisplayWidgetClass::initializeGL()
 {
     surfaceKnown = false;
+    // A widget moved into another window gets a new context; the texture
+    // goes with the old one.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QdQuoteDisplayWidgetClass::releaseTexture);
 }
 
 void QdQuoteDisplayWidgetClass::resizeGL(int, int)
@@ -523,16 +541,58 @@ bool QdQuoteDisplayWidgetClass::surfaceKeepsFrame()
 
 void QdQuoteDisplayWidgetClass::paintGL()
 {
-    QPainter painter(this);
-    if (!surfaceKeepsFrame())
-        keptFrame.valid = false;
-    paintFrameUpdate(painter);
+    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (surfaceImage.size() != pixels || surfaceImage.devicePixelRatio() != ratio) {
+        surfaceImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        surfaceImage.setDevicePixelRatio(ratio);
+        surfaceFrame.valid = false;
+    }
+    std::optional<std::vector<QRect>> painted;
+    {
+        QPainter painter(&surfaceImage);
+        painter.setFont(font());
+        painted = paintLayers(painter, &surfaceFrame, &surfaceImage);
+    }
+    const QSize framebuffer = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const bool keeps = surfaceKeepsFrame();
+    surfaceTexture.show(surfaceImage, painted ? *painted : std::vector<QRect>{surfaceImage.rect()}, framebuffer,
+                        keeps);
 }
 
 void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
 {
     QOpenGLWidget::resizeEvent(event);
     view.resized();
+}
+
+// A chart out of sight (the other page of a chart window, a chart window
+// behind its quote list) holds no frame-sized images or texture.
+void QdQuoteDisplayWidgetClass::hideEvent(QHideEvent *event)
+{
+    QOpenGLWidget::hideEvent(event);
+    releaseFrames();
+}
+
+void QdQuoteDisplayWidgetClass::releaseFrames()
+{
+    baseImage = QImage();
+    baseImageValid = false;
+    baseTimeLabels = QdChartPainter::TimeLabels();
+    surfaceImage = QImage();
+    surfaceFrame = KeptFrame();
+    releaseTexture();
+}
+
+void QdQuoteDisplayWidgetClass::releaseTexture()
+{
+    if (!context())
+        return;
+    makeCurrent();
+    surfaceTexture.release();
+    doneCurrent();
 }
 
 void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)

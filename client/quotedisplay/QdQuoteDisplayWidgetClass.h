@@ -5,11 +5,13 @@
 #include "quotedisplay/QdDrawHitResult.h"
 #include "quotedisplay/QdDrawObjectMapper.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
+#include "quotedisplay/QdSurfaceTexture.h"
 #include "quotedisplay/QdTextPainter.h"
 
 #include <QImage>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -26,8 +28,11 @@ class QdAxisClass;
 // The base layer of a frame (everything but what follows the mouse) is kept
 // in an image and painted again only when the data, the view or the style
 // changed; a frame after a mouse move paints the cursor layer over it. The
-// widget's own surface keeps its last frame, so there only the places the
-// last cursor layer covered are put back. GUI thread only.
+// widget paints its frames by the raster engine into a surface image that
+// keeps its last frame, so there only the places the last cursor layer
+// covered are put back; the OpenGL surface takes in only the rectangles that
+// changed (QdSurfaceTexture). A hidden widget lets its images and texture go;
+// showing it paints them anew. GUI thread only.
 class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
 {
     Q_OBJECT
@@ -114,6 +119,7 @@ protected:
     void resizeGL(int width, int height) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -132,14 +138,21 @@ private:
     };
 
     void fitTitleLine();
-    // Paints a whole frame, or only what changed on a device holding kept.
-    void paintLayers(QPainter &painter, KeptFrame *kept);
+    // Paints a whole frame, or only what changed on a device holding kept;
+    // returns the device pixels painted, none for the whole device. When the
+    // device is an image the caller can read (keptImage), a new base is put
+    // back only where it differs from what the image shows.
+    std::optional<std::vector<QRect>> paintLayers(QPainter &painter, KeptFrame *kept,
+                                                  const QImage *keptImage = nullptr);
     QdChartPainter::Overlays currentOverlays() const;
     void paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font, double ratio);
-    // Puts the base back where the cursor layer painted, or everywhere.
-    void restoreBase(QPainter &painter, const std::vector<QRect> *cursorRects);
+    // Puts the base back in the device rectangles, or everywhere.
+    void restoreBase(QPainter &painter, const std::vector<QRect> *rects);
     // Whether the surface still holds the frame painted last.
     bool surfaceKeepsFrame();
+    // Frees the images and the texture a shown widget keeps between frames.
+    void releaseFrames();
+    void releaseTexture();
     void leftPress(const QPoint &pos);
     // Returns true when the press went to the drawing tool.
     bool toolPress(const QPoint &pos);
@@ -186,6 +199,10 @@ private:
     bool baseImageValid = false;
     // The last frame given to paintFrameUpdate.
     KeptFrame keptFrame;
+    // What the widget's OpenGL surface shows, and what that image holds.
+    QImage surfaceImage;
+    KeptFrame surfaceFrame;
+    QdSurfaceTexture surfaceTexture;
     // The surface the last frame went to (see surfaceKeepsFrame).
     bool surfaceKnown = false;
     unsigned surfaceFramebuffer = 0;

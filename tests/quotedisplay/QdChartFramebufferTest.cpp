@@ -43,50 +43,89 @@ int differingPixels(const QImage &shown, const QImage &expected)
 }
 
 // Runs only on a real display (ctest runs it under xvfb-run with the xcb
-// platform): the OpenGL widget's framebuffer holds the frame that the same
-// paint function draws into an image.
-TEST(QdChartFramebuffer, OpenGlWidgetShowsThePaintedFrame)
+// platform): a chart widget of 300 minute bars, shown once a test has set it
+// up.
+class QdChartFramebuffer : public ::testing::Test
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a display";
-    ChartWidgetRig rig(659, 400);
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a display";
+    }
+
+    void show()
+    {
+        rig.load(minuteBars(kFirstDay, 300));
+        rig.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.widget));
+    }
+
+    QImage shown() { return rig.widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    QImage whole() { return rig.paint().convertToFormat(QImage::Format_RGB32); }
+
+    ChartWidgetRig rig{659, 400};
+};
+
+// The OpenGL widget's framebuffer holds the frame that the same paint
+// function draws into an image.
+TEST_F(QdChartFramebuffer, OpenGlWidgetShowsThePaintedFrame)
+{
     rig.widget->setShowMouseLine(false);
-    rig.load(minuteBars(kFirstDay, 300));
-    rig.widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.widget));
-    const QImage shown = rig.widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    const QImage expected = rig.paint().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), expected.size());
+    show();
+    const QImage framebuffer = shown();
+    const QImage expected = whole();
+    ASSERT_EQ(framebuffer.size(), expected.size());
     int lit = 0;
     for (int y = 0; y < expected.height(); ++y) {
         for (int x = 0; x < expected.width(); ++x)
             lit += expected.pixelColor(x, y).lightness() > 60 ? 1 : 0;
     }
     EXPECT_GT(lit, 2000) << "the reference frame shows a chart";
-    EXPECT_LT(differingPixels(shown, expected), shown.width() * shown.height() / 100);
+    EXPECT_LT(differingPixels(framebuffer, expected), framebuffer.width() * framebuffer.height() / 100);
 }
 
 // The widget repaints only what the crosshair, legends and labels cover
 // after a mouse move: after many moves the framebuffer still equals a frame
 // painted whole, with no trace of the earlier crosshairs.
-TEST(QdChartFramebuffer, MouseMovesLeaveNoTraces)
+TEST_F(QdChartFramebuffer, MouseMovesLeaveNoTraces)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a display";
-    ChartWidgetRig rig(659, 400);
     rig.widget->getDocument().getMainAxis()->setLabel(QStringLiteral("MA"));
-    rig.load(minuteBars(kFirstDay, 300));
-    rig.widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.widget));
+    show();
     for (const QPoint &pos : {QPoint(100, 60), QPoint(600, 300), QPoint(320, 150), QPoint(90, 380),
                               QPoint(400, 90), QPoint(250, 250)}) {
         rig.move(pos);
         rig.widget->repaint();
     }
-    const QImage shown = rig.widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    const QImage expected = rig.paint().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), expected.size());
-    EXPECT_LT(differingPixels(shown, expected), shown.width() * shown.height() / 100);
+    const QImage framebuffer = shown();
+    const QImage expected = whole();
+    ASSERT_EQ(framebuffer.size(), expected.size());
+    EXPECT_LT(differingPixels(framebuffer, expected), framebuffer.width() * framebuffer.height() / 100);
+}
+
+// A live quote repaints the chart only where it changed: after quotes and
+// mouse moves, and after the widget was hidden (which lets its frames go) and
+// shown again, the framebuffer holds the frame painted whole, pixel for
+// pixel.
+TEST_F(QdChartFramebuffer, LiveUpdatesLeaveTheWholeFrame)
+{
+    rig.widget->getDocument().getMainAxis()->setLabel(QStringLiteral("MA"));
+    show();
+    QdBarType last = rig.bars->getLastBar();
+    for (int i = 0; i < 6; ++i) {
+        last.close += i % 2 == 0 ? 4 : -3;
+        last.high = std::max(last.high, last.close);
+        last.low = std::min(last.low, last.close);
+        rig.bars->UpdateLast(last);
+        rig.widget->updateData();
+        rig.move(QPoint(100 + 80 * i, 60 + 50 * i));
+        rig.widget->repaint();
+    }
+    EXPECT_EQ(shown(), whole());
+    rig.widget->hide();
+    rig.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.widget));
+    EXPECT_EQ(shown(), whole());
 }
 
 } // namespace

@@ -102,9 +102,11 @@ void MainQuoteForm::buildUi()
     dataTable->setHorizontalHeaderLabels({tr("合约"), tr("最新价"), tr("涨跌幅")});
     // Prices and changes take what they need and the name the rest, so that
     // a long name ("富时中国A502402") is not cut in the list's usual width.
+    // The header does not fit them to their contents itself: it would lay out
+    // the text of every row on every cell a quote changes.
     dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    dataTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    dataTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    dataTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    dataTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     dataTable->setStyleSheet(QuoteCellFormat::listStyleSheet());
     dataTable->setItemDelegate(new ItemDelegate(this, false));
     dataTable->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -301,6 +303,7 @@ void MainQuoteForm::updateViewData()
         cellAt(row, 2)->setText(QStringLiteral("--"));
         visible.append(instrument.instrumentID);
     }
+    fitPriceColumns();
     // Hidden or unchanged, nothing is out any more; a registration keeps the
     // update pending until its answer.
     if (registration->update(visible) != VisibleQuoteRegistration::Outcome::Registering)
@@ -336,12 +339,31 @@ void MainQuoteForm::updateRow(int row, const InstrumentQuoteModel &quote)
         QTableWidgetItem *item = cellAt(row, column);
         item->setText(cell.text);
         item->setForeground(cell.colour);
+        widenPriceColumn(row, column);
     };
     put(1, QuoteCellFormat::price(quote.lastPrice, quote.preSettlementPrice, combination, decimals));
     if (validChange(quote))
         put(2, QuoteCellFormat::change(quote, decimals, true, combination));
     else
         put(2, QuoteCellFormat::Cell{QStringLiteral("-"), QuoteCellFormat::grey});
+}
+
+// The rows on screen changed: the price columns fit them, narrower too.
+void MainQuoteForm::fitPriceColumns()
+{
+    dataTable->resizeColumnToContents(1);
+    dataTable->resizeColumnToContents(2);
+}
+
+// A quote's text wider than its column widens the column, as fitting it to
+// the rows would; only the changed cell is measured.
+void MainQuoteForm::widenPriceColumn(int row, int column)
+{
+    const int needed = dataTable->sizeHintForIndex(dataTable->model()->index(row, column)).width()
+                       + (dataTable->showGrid() ? 1 : 0);
+    QHeaderView *header = dataTable->horizontalHeader();
+    if (needed > header->sectionSize(column))
+        header->resizeSection(column, needed);
 }
 
 void MainQuoteForm::onCurrentItemChanged(QTableWidgetItem *current)

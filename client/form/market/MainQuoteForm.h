@@ -92,6 +92,8 @@ private:
     void setInstrumentList(const QList<InstrumentModel> &list);
     void scheduleUpdate();
     void updateRow(int row, const InstrumentQuoteModel &quote);
+    void fitPriceColumns();
+    void widenPriceColumn(int row, int column);
     void onSimpleQuoteChanged(InstrumentQuoteModel quote);
     void onCurrentItemChanged(QTableWidgetItem *current);
     void notifySelection();

@@ -26,8 +26,10 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TradingLoginState.h"
+#include "support/ClientInput.h"
 #include "support/LogCapture.h"
 #include "support/ModalDialog.h"
+#include "support/SimulatedClientConfig.h"
 #include "support/SimulatorProcess.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
@@ -68,30 +70,11 @@ namespace {
 // login or a market-data start that takes a fraction of one alone.
 constexpr int kLimitMs = 90000;
 
-const QString kBrokerName = QStringLiteral("本地模拟期货一");
+const QString &kBrokerName = SimulatedClientConfig::brokerName;
 
-QString portText(quint16 port)
-{
-    return QString::number(port);
-}
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
-}
-
-// A click where the trader sees the middle of the widget, taken by whatever
-// child lies there, as a real click would be.
 void clickCentre(QWidget *widget)
 {
-    ASSERT_NE(widget, nullptr);
-    QWidget *top = widget->window();
-    const QPoint at = widget->mapTo(top, widget->rect().center());
-    QWidget *target = top->childAt(at);
-    if (!target)
-        target = top;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, at));
+    ASSERT_TRUE(ClientInput::clickCentre(widget));
 }
 
 void clickTab(QTabWidget *tabs, const QString &caption)
@@ -107,17 +90,9 @@ void clickTab(QTabWidget *tabs, const QString &caption)
     FAIL() << "no tab " << caption.toStdString();
 }
 
-// Replaces whatever the box holds by the text: a click into it, select all,
-// delete and the keys, which go where the keyboard's would go.
 void typeInto(QWidget *box, const QString &text)
 {
-    ASSERT_NE(box, nullptr);
-    clickCentre(box);
-    QWidget *focus = QApplication::focusWidget();
-    QWidget *keys = focus && (focus == box || box->isAncestorOf(focus)) ? focus : box;
-    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(keys, Qt::Key_Delete);
-    QTest::keyClicks(keys, text);
+    ASSERT_TRUE(ClientInput::typeInto(box, text));
 }
 
 bool isPrice(const QString &text)
@@ -148,7 +123,7 @@ protected:
                                "--broker-control-port", "0", "--match-interval", "0.2", "--program-version",
                                "0.0.0.1", "--live-session"}))
             << sim.errorText().toStdString();
-        ASSERT_TRUE(writeConfiguration());
+        ASSERT_TRUE(SimulatedClientConfig::write(dataDir.path(), sim));
         DataDirectory::setPath(dataDir.path());
         LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
     }
@@ -157,25 +132,6 @@ protected:
     {
         ExitOrder::run();
         DataDirectory::setPath(QString());
-    }
-
-    // The shipped configuration with every address on the simulator.
-    bool writeConfiguration()
-    {
-        const QString defaults = QStringLiteral("[Config]\nSegment=vorbek\n\n"
-                                                "[MarketAdress]\nInner1Name=本地行情站点1\nInner1IP=127.0.0.1\n"
-                                                "Inner1Port=%1\nInner1HttpPort=%2\nInner1Url=/vktquote2/\n"
-                                                "LastInnerIP=\n\n"
-                                                "[Service]\nUpgradeHost=127.0.0.1\nUpgradePort=%3\n"
-                                                "IpLookupHost=127.0.0.1\nIpLookupPort=%4\n\n"
-                                                "[Market]\nTokenSegment=mirok_te_lu_sa_bo_273\n")
-                                     .arg(portText(sim.port("market_tcp")), portText(sim.port("market")),
-                                          portText(sim.upgradePort()), portText(sim.ipLookupPort()));
-        const QString brokers = QStringLiteral("12\n[Broker]\nBrokerListStr=\"9001;9999;%1;VKTSIM;mn;127.0.0.1:%2;"
-                                               "simulator_app;0000000000000000;simulator\"\n")
-                                    .arg(kBrokerName, portText(sim.port("broker_tcp")));
-        return writeFile(dataDir.filePath(QStringLiteral("DefaultConfig.ini")), defaults)
-               && writeFile(dataDir.filePath(QStringLiteral("BrokerConfig.ini")), brokers);
     }
 
     QList<QJsonObject> orderInserts() const

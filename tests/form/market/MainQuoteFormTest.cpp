@@ -179,6 +179,30 @@ TEST_F(MainQuoteFormTest, PriceAndChangeCells)
     }
 }
 
+// A quote's price and change are shown whole: their columns widen for a
+// wider text, and fit the rows again when the list changes.
+TEST_F(MainQuoteFormTest, PriceColumnsFitTheirTexts)
+{
+    const auto fits = [&](int column) {
+        const QString text = cell(0, column);
+        const int margin =
+            form->dataTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form->dataTable) + 1;
+        return form->dataTable->columnWidth(column)
+               >= form->dataTable->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    };
+    form->editSerch->setText("qf2601");
+    settle();
+    const int narrow = form->dataTable->columnWidth(1);
+    emit form->singnalSimpleQuoteChanged(quoteTestQuote("qf2601", 123456.0f, 3500.0f));
+    ASSERT_EQ(cell(0, 1), "123456.0");
+    EXPECT_GT(form->dataTable->columnWidth(1), narrow);
+    EXPECT_TRUE(fits(1));
+    EXPECT_TRUE(fits(2)) << cell(0, 2).toStdString();
+    form->editSerch->setText("qf2605");
+    settle();
+    EXPECT_EQ(form->dataTable->columnWidth(1), narrow);
+}
+
 TEST_F(MainQuoteFormTest, SortPositions)
 {
     form->editSerch->setText("q");

@@ -191,7 +191,12 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
 
 void QdDisplayManagerWidget::drainHandoff()
 {
+    // The pushes of one batch (a quote, its K-line bar, its deals) merge
+    // first; each chart then lays out and repaints once.
+    mergingBatch = true;
     QdThreadHandoff::drain(this);
+    mergingBatch = false;
+    applyRedraw();
 }
 
 QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
@@ -550,10 +555,22 @@ void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &re
 
 void QdDisplayManagerWidget::redraw(int changed)
 {
-    if (changed & QdBarMerger::KLineChanged)
-        kLineControl->updateData();
-    if (changed & QdBarMerger::TrendChanged)
-        trendControl->updateData();
+    pendingRedraw |= changed & (QdBarMerger::KLineChanged | QdBarMerger::TrendChanged);
+    if (!mergingBatch)
+        applyRedraw();
+}
+
+// The chart of the other page waits until its page shows.
+void QdDisplayManagerWidget::applyRedraw()
+{
+    const std::pair<QdBarWidgetControl *, int> charts[] = {{kLineControl, QdBarMerger::KLineChanged},
+                                                           {trendControl, QdBarMerger::TrendChanged}};
+    for (const auto &[control, changed] : charts) {
+        if ((pendingRedraw & changed) && control->getWidget()->isVisibleTo(this)) {
+            pendingRedraw &= ~changed;
+            control->updateData();
+        }
+    }
 }
 
 void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
@@ -606,6 +623,7 @@ void QdDisplayManagerWidget::onPageChanged(int page)
     } else if (page != 1) {
         kLineControl->updateData();
     }
+    applyRedraw();
     reloadDrawObjects();
     updateMenuState();
 }

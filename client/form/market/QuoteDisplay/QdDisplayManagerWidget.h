@@ -172,7 +172,10 @@ private:
     void applyViewRanges();
     void cancelHistory();
     void clearLines();
+    // Lays out and repaints the charts the merges changed: at once, or after
+    // the batch of pushes being merged.
     void redraw(int changed);
+    void applyRedraw();
     void registInBackground(std::function<void()> job);
     void buildMenu();
     void updateMenuState();
@@ -238,6 +241,9 @@ private:
     int rightPanelWidth = 260;
     QList<InstrumentModel> navigationList;
     QuoteTraderDetailListView *traderDetailView = nullptr;
+    // QdBarMerger::Changed flags of the charts whose repaint waits.
+    int pendingRedraw = 0;
+    bool mergingBatch = false;
     quint64 dayGeneration = 0;
     int dayLoadsOut = 0;
     std::shared_ptr<QdChartListenerLink> link;

@@ -2,6 +2,7 @@
 
 #include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
@@ -483,6 +484,45 @@ TEST_F(QdDisplayManagerWidgetTest, QuotesOfAnotherInstrumentAreIgnored)
     QCoreApplication::processEvents();
     EXPECT_EQ(window->kLineList()->getLastBar().close, before.close);
     EXPECT_NE(window->currentQuote().instrumentID, "ag2405");
+}
+
+// The quotes of one push batch merge first and lay the K-line chart out (and
+// repaint it) once; the time-share chart of the page not shown is laid out
+// when its page shows, with the quotes merged meanwhile.
+TEST_F(QdDisplayManagerWidgetTest, ABatchOfQuotesLaysTheShownChartOutOnce)
+{
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(waitFor([&] { return registrar->callCount() == 1; }));
+    const auto viewOf = [](QuoteDisplay::QdBarWidgetControl *control) -> QuoteDisplay::QdChartView & {
+        return static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(control->getWidget())->getView();
+    };
+    QuoteDisplay::QdChartView &kLine = viewOf(window->kLineChart());
+    QuoteDisplay::QdChartView &trend = viewOf(window->trendChart());
+    const uint64_t kLineLayouts = kLine.layoutSerial;
+    const uint64_t trendLayouts = trend.layoutSerial;
+    const QuoteDisplay::QdBarType last = window->trendList()->getLastBar();
+    InstrumentQuoteModel quote;
+    quote.instrumentID = "rb2405";
+    quote.date = last.startTime.date().toString("yyyyMMdd");
+    quote.updateTime = last.startTime.time().hour() * 10000 + last.startTime.time().minute() * 100 + 30;
+    quote.volume = 100000;
+    // As the market-data thread hands its pushes over.
+    QdDisplayManagerWidget *shown = window.get();
+    for (int i = 1; i <= 3; ++i) {
+        quote.lastPrice = float(last.close + i);
+        quote.volume += 10;
+        QdThreadHandoff::post(shown, [shown, quote] { emit shown->simpleQuotePushed(quote); });
+    }
+    ASSERT_TRUE(waitFor([&] { return window->currentQuote().lastPrice == quote.lastPrice; }));
+    EXPECT_EQ(kLine.layoutSerial, kLineLayouts + 1);
+    EXPECT_EQ(trend.layoutSerial, trendLayouts);
+    EXPECT_EQ(window->trendList()->getLastBar().close, quote.lastPrice);
+
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(window->kLineChart()->getWidget(), &f5);
+    ASSERT_EQ(window->currentControl(), window->trendChart());
+    EXPECT_GT(trend.layoutSerial, trendLayouts);
 }
 
 TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
