@@ -325,7 +325,7 @@ class LiveSessionTest(unittest.TestCase):
         self.assertEqual(bar["volume"], traded)
         self.assertEqual(bar["close"], walk.last)
         self.assertTrue(bar["low"] <= bar["open"] <= bar["high"] and bar["low"] <= bar["close"] <= bar["high"])
-        _, volume, bar = registry.step("rb2405", minute.replace(minute=15, second=1))
+        walk, volume, bar = registry.step("rb2405", minute.replace(minute=15, second=1))
         self.assertEqual((bar["minute"], bar["volume"], bar["open"]), (15, volume, walk.last))
         # The day's running volume goes on across minutes.
         self.assertEqual(walk.volume, reference_data.snapshot("rb2405")["volume"] + traded + volume)

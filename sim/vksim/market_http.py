@@ -5,7 +5,10 @@ prefix of the domestic server (default "/vktquote2/"), the overseas ones at
 the root. Every request is a POST of compact JSON; every answer is
 {"opCode", "versionRet", "result", "message", "c", "data"} with "data" plain
 or, when compression is on, the base64 text of its gzip ("c" 1). The answers
-come from reference_data, so they are the same on every run.
+come from reference_data, so they are the same on every run; only during a
+live session (reference_data.open_live_session) do the snapshots and the
+day's K-line bar of an instrument that the pushes have moved tell the price
+walk's state, as the last quote push told it (current_snapshot).
 
 Control (same port): POST /control/market with a JSON object changes the
 behaviour for later requests, GET shows it:
@@ -114,9 +117,47 @@ def _int(body, name, default=0):
     return value
 
 
-# ---- endpoint answers: (body, outer) -> data object ----
+# ---- what an instrument trades at now ----
 
-def _instrument_list(body, outer):
+def current_snapshot(registry, key):
+    """The snapshot data of a known instrument: its reference snapshot, or,
+    while a live session is open and the push side's price walk (registry)
+    has moved the instrument, what the walk's last push told, on top of it."""
+    reference = ref.snapshot(key)
+    if registry is None or ref.live_session() is None:
+        return reference
+    live = registry.live_quote(key)
+    return reference if live is None else live_snapshot(reference, live)
+
+
+def live_snapshot(reference, live):
+    """The reference snapshot moved to a LiveQuote: the day's prices and
+    totals and the first book level of the push; the deeper levels go on a
+    tick apart from it, with their reference volumes, as far as the limits
+    allow. The limits, the previous day and the volumes the push does not
+    tell stay."""
+    data = dict(reference)
+    data.update({"updateTime": live.time.strftime("%H:%M:%S"), "openPrice": live.open,
+                 "highestPrice": live.high, "lowestPrice": live.low, "lastPrice": live.last,
+                 "volume": live.volume, "turnover": live.turnover,
+                 "openInterest": live.open_interest,
+                 "bidPrice1": live.bid, "bidVolume1": live.bid_volume,
+                 "askPrice1": live.ask, "askVolume1": live.ask_volume})
+    for level in range(2, 6):
+        bid = ref.round_tick(live.bid - (level - 1) * live.tick, live.tick)
+        ask = ref.round_tick(live.ask + (level - 1) * live.tick, live.tick)
+        for side, price, inside in (("bid", bid, bid >= live.lower), ("ask", ask, ask <= live.upper)):
+            if inside:
+                data[f"{side}Price{level}"] = price
+            else:
+                del data[f"{side}Price{level}"], data[f"{side}Volume{level}"]
+    return data
+
+
+# ---- endpoint answers: (body, outer, today) -> data object; today(key) is
+# current_snapshot of the server's registry ----
+
+def _instrument_list(body, outer, _today):
     kind = _int(body, "instrumentType")
     if outer:
         # overseas lists send the bare ids; the client joins the exchange
@@ -124,34 +165,34 @@ def _instrument_list(body, outer):
     return {"instrumentList": ref.instruments(kind)}
 
 
-def _product_list(body, outer):
+def _product_list(body, outer, _today):
     return {"productList": ref.products(outer)}
 
 
-def _option_product_list(body, outer):
+def _option_product_list(body, outer, _today):
     return {"optionProductList": ref.option_products()}
 
 
-def _exchange_list(body, outer):
+def _exchange_list(body, outer, _today):
     if outer:
         return {"exchangeList": ref.OUTER_EXCHANGES}
     return {"exchangeList": ref.EXCHANGES}
 
 
-def _main_list(body, outer):
+def _main_list(body, outer, _today):
     main, submain = ref.main_instruments(outer)
     return {"mainInstrument": main, "submainInstrument": submain}
 
 
-def _night_list(body, outer):
+def _night_list(body, outer, _today):
     return {"nightInstrument": ref.night_instruments()}
 
 
-def _continuous_main_list(body, outer):
+def _continuous_main_list(body, outer, _today):
     return {"continuousMainInstrument": ref.continuous_main_instruments()}
 
 
-def _regist(body, outer):
+def _regist(body, outer, _today):
     """Checks both lists; the answer carries the header only."""
     for suffix in ("1", "2") if "instrumentList2" in body else ("1",):
         _keys({"instrumentList": body.get("instrumentList" + suffix)}, outer)
@@ -162,12 +203,12 @@ def _regist(body, outer):
 
 
 def _snapshot_answer(array_key):
-    def answer(body, outer):
+    def answer(body, outer, today):
         elements = []
         for key in _keys(body, outer):
             element = dict(_ids(key, outer))
             if ref.known(key):
-                element.update({"valid": 1, "clearFlag": 0, "snapshotData": ref.snapshot(key)})
+                element.update({"valid": 1, "clearFlag": 0, "snapshotData": today(key)})
             else:
                 element["valid"] = 0
             elements.append(element)
@@ -184,20 +225,21 @@ def _leave_gaps(elements, keys, gaps):
 
 
 def _kline_answer(weekly):
-    def answer(body, outer):
+    def answer(body, outer, today):
         count = _int(body, "count")
         before = _int(body, "timestamp", 0)
         entries = []
         for key in _keys(body, outer):
             entry = dict(_ids(key, outer))
-            bars, partial = ref.day_bars(key, before, count, weekly) if ref.known(key) else ([], None)
+            bars, partial = (ref.day_bars(key, before, count, weekly, today(key)) if ref.known(key)
+                             else ([], None))
             entry.update({"kline": bars, "partialkline": partial})
             entries.append(entry)
         return {"klinedata": entries}
     return answer
 
 
-def _minute_answer(body, outer):
+def _minute_answer(body, outer, _today):
     count = _int(body, "count")
     unit = _int(body, "minuteUnit")
     anchor = _int(body, "datetime", 0)
@@ -219,7 +261,7 @@ def _minute_answer(body, outer):
     return {"klinedata": entries}
 
 
-def _timeshare_answer(body, outer):
+def _timeshare_answer(body, outer, _today):
     entries = []
     for key in _keys(body, outer):
         entry = dict(_ids(key, outer))
@@ -228,7 +270,7 @@ def _timeshare_answer(body, outer):
     return {"tradingDay": ref.day_number(ref.REFERENCE_DAY), "timeshare": entries}
 
 
-def _segment_answer(body, outer):
+def _segment_answer(body, outer, _today):
     day = _int(body, "tradingDay", 0)
     keys = [k for k in _keys(body, outer) if ref.known(k)]
     if outer:
@@ -343,7 +385,7 @@ class MarketHandler(LoggedHandler):
             if request.get("command") != command or request.get("version") != 1 \
                     or not isinstance(request.get("session"), int):
                 raise RequestError("请求头无效")
-            data = answer(request, outer)
+            data = answer(request, outer, self.server.today)
             if endpoint == "instrument/snapshot":
                 _leave_gaps(data["instrumentSnapshot"], _keys(request, outer),
                             state.get("snapshotGaps"))
@@ -424,4 +466,5 @@ def make_server(host, port, request_log, prefix=DEFAULT_PREFIX, compress=False,
     server.prefix = prefix
     server.state = MarketState(compress, token_segment)
     server.registry = registry
+    server.today = functools.partial(current_snapshot, registry)
     return server

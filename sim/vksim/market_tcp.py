@@ -18,7 +18,7 @@ Control: one command per line on the control port, answered with one line
 ("OK ..." or "ERR ..."); "help" lists them:
 
     instruments ID...        push quotes for these instruments too
-    unregister ID...         stop pushing them
+    unregister ID...         stop pushing them (their prices stay where they are)
     drop                     close every client connection
     refuse-logins on|off     answer logins with result 1
     malformed                send a frame that is not JSON
@@ -35,10 +35,12 @@ Control: one command per line on the control port, answered with one line
 
 Running with the HTTP side: build one InstrumentRegistry, hand it to
 start_server(registry=...) and to the HTTP module, whose quote registrations
-add to it; the pushes follow the registry.
+add to it; the pushes follow the registry, and during a live session the HTTP
+snapshots of the instruments the pushes have moved follow their walks.
 """
 
 import base64
+import collections
 import datetime
 import functools
 import json
@@ -206,6 +208,14 @@ def kline_bomb_frame(instrument_id, size=KLINE_BOMB_BYTES):
     return encode_frame({"opCode": 51, "result": 0, "c": 1, "data": packed})
 
 
+# One state of a price walk, as its quote push tells it: the day's prices and
+# totals, the best bid and ask with their volumes, what the step that made it
+# added to the open interest, and the moment of that step.
+LiveQuote = collections.namedtuple(
+    "LiveQuote", "time last open high low pre_close pre_settlement upper lower tick volume turnover "
+                 "open_interest open_interest_change bid bid_volume ask ask_volume")
+
+
 class PriceWalk:
     """A price that moves by whole ticks within the daily limits; the same
     instrument id always walks the same way.
@@ -240,6 +250,10 @@ class PriceWalk:
         # What the last step added to the open interest: a deal carries the
         # change its own trade made, not the running total.
         self.open_interest_change = 0
+        # The last step's moment and lots; no moment while the walk has not
+        # moved from where it started.
+        self.moved_at = None
+        self.traded = 0
         # The one-minute bar being traded: its start, prices, volume and
         # turnover.
         self.minute = None
@@ -279,7 +293,9 @@ class PriceWalk:
         self.open_interest += self.open_interest_change
         self.high = max(self.high, self.last)
         self.low = min(self.low, self.last)
-        minute = (now or datetime.datetime.now()).replace(second=0, microsecond=0)
+        self.moved_at = now or datetime.datetime.now()
+        self.traded = traded
+        minute = self.moved_at.replace(second=0, microsecond=0)
         if minute != self.minute:
             self.minute = minute
             self.minute_open = self.minute_high = self.minute_low = self.last
@@ -290,6 +306,16 @@ class PriceWalk:
         self.minute_volume += traded
         self.minute_turnover += traded * self.last
         return traded
+
+    def quote(self):
+        """The walk's state as its quote push tells it: the best bid and ask
+        a tick either side of the last price, within the limits."""
+        bid = max(self.lower, reference_data.round_tick(self.last - self.tick, self.tick))
+        ask = min(self.upper, reference_data.round_tick(self.last + self.tick, self.tick))
+        return LiveQuote(self.moved_at, self.last, self.open, self.high, self.low, self.pre_close,
+                         self.pre_settlement, self.upper, self.lower, self.tick, self.volume,
+                         self.turnover, self.open_interest, self.open_interest_change,
+                         bid, 1 + self.traded, ask, 2 + self.traded)
 
     def minute_bar(self):
         """The one-minute K-line push of the minute being traded: [minute,
@@ -309,46 +335,60 @@ class PriceWalk:
 
 class InstrumentRegistry:
     """The instruments whose quotes are pushed, shared between the TCP and the
-    HTTP side when both run in one process."""
+    HTTP side when both run in one process, and the price walk of every
+    instrument ever pushed: one that is no longer pushed keeps its price, so
+    the market's prices do not depend on who watches them, and pushes again
+    from there when it is registered again."""
 
     def __init__(self, instruments=()):
         self._lock = threading.Lock()
         self._walks = {}
+        self._pushed = set()
         self.register(instruments)
 
     def register(self, instrument_ids):
         with self._lock:
             for instrument_id in instrument_ids:
-                if instrument_id and instrument_id not in self._walks:
-                    self._walks[instrument_id] = PriceWalk(instrument_id)
+                if instrument_id:
+                    self._pushed.add(instrument_id)
+                    if instrument_id not in self._walks:
+                        self._walks[instrument_id] = PriceWalk(instrument_id)
 
     def unregister(self, instrument_ids):
         with self._lock:
-            for instrument_id in instrument_ids:
-                self._walks.pop(instrument_id, None)
+            self._pushed.difference_update(instrument_ids)
 
     def ids(self):
+        """The pushed instruments."""
         with self._lock:
-            return sorted(self._walks)
+            return sorted(self._pushed)
 
     def quote(self, instrument_id):
-        """(last price, previous settlement) of a registered instrument
-        without moving it; None when it is not registered. The simulated
-        broker matches its orders against this price."""
+        """(last price, previous settlement) of a walked instrument without
+        moving it; None when it was never pushed. The simulated broker
+        matches its orders against this price."""
         with self._lock:
             walk = self._walks.get(instrument_id)
             return None if walk is None else (walk.last, walk.pre_settlement)
 
-    def step(self, instrument_id, now=None):
-        """Moves the instrument's price at now (the wall clock by default);
-        None when it is not registered. The walk comes back with the minute
-        bar it has built so far."""
+    def live_quote(self, instrument_id):
+        """The LiveQuote of the instrument's last push; None while its walk
+        has not moved (or it was never pushed)."""
         with self._lock:
             walk = self._walks.get(instrument_id)
-            if walk is None:
+            return None if walk is None or walk.moved_at is None else walk.quote()
+
+    def step(self, instrument_id, now=None):
+        """Moves a pushed instrument's price at now (the wall clock by
+        default); None when it is not pushed. Comes back with the new
+        LiveQuote, the lots the step traded and the minute bar built so far,
+        taken together so that a push never mixes two steps."""
+        with self._lock:
+            walk = self._walks.get(instrument_id)
+            if walk is None or instrument_id not in self._pushed:
                 return None
             traded = walk.step(now)
-            return walk, traded, walk.minute_bar()
+            return walk.quote(), traded, walk.minute_bar()
 
 
 class ServerState:
@@ -453,17 +493,15 @@ class Connection(FramedConnection):
         moved = self.state.registry.step(instrument_id, now)
         if moved is None:
             return
-        walk, traded, bar = moved
+        quote, traded, bar = moved
         code, exchange = split_key(instrument_id)
-        bid = max(walk.lower, reference_data.round_tick(walk.last - walk.tick, walk.tick))
-        ask = min(walk.upper, reference_data.round_tick(walk.last + walk.tick, walk.tick))
         data = {"instrumentID": code, "quoteType": "1", "type": "1",
                 "date": now.strftime("%Y%m%d"), "time": now.strftime("%H:%M:%S"),
-                "quote": {"1": walk.open, "2": walk.high, "3": walk.low, "4": walk.pre_close,
-                          "5": walk.last, "11": walk.volume, "12": walk.turnover,
-                          "13": walk.open_interest, "15": walk.pre_settlement,
-                          "51": bid, "52": 1 + traded, "53": ask, "54": 2 + traded,
-                          "91": walk.upper, "92": walk.lower}}
+                "quote": {"1": quote.open, "2": quote.high, "3": quote.low, "4": quote.pre_close,
+                          "5": quote.last, "11": quote.volume, "12": quote.turnover,
+                          "13": quote.open_interest, "15": quote.pre_settlement,
+                          "51": quote.bid, "52": quote.bid_volume, "53": quote.ask,
+                          "54": quote.ask_volume, "91": quote.upper, "92": quote.lower}}
         if exchange is not None:
             data["exchangeID"] = exchange
         self.send({"opCode": 50, "result": 0, "data": data})
@@ -477,8 +515,8 @@ class Connection(FramedConnection):
                    "data": {"instrumentID": code, "type": "1",
                             "dealDetail": {"instrumentID": code, "natureDate": int(now.strftime("%Y%m%d")),
                                            "tradingTime": now.hour * 10000 + now.minute * 100 + now.second,
-                                           "oi": walk.open_interest_change, "property": traded % 5,
-                                           "tradingPrice": walk.last, "volume": traded}}})
+                                           "oi": quote.open_interest_change, "property": traded % 5,
+                                           "tradingPrice": quote.last, "volume": traded}}})
 
     def owns(self, instrument_id):
         return ("." in instrument_id) == self.outer
@@ -566,7 +604,8 @@ class MarketTcpServer(FramedServer):
         commands = CommandRegistry(self.log, SERVICE)
         commands.register("instruments", "ID...", "push quotes for these instruments too",
                           self._register_instruments)
-        commands.register("unregister", "ID...", "stop pushing them", self._unregister_instruments)
+        commands.register("unregister", "ID...", "stop pushing them (their prices stay)",
+                          self._unregister_instruments)
         commands.register("drop", "", "close every client connection", self._drop)
         commands.register("refuse-logins", "on|off", "answer logins with result 1",
                           self._refuse_logins)

@@ -511,7 +511,10 @@ def _walk(key, label, base, tick):
     return open_, high, low, close, volume, seed
 
 
-def day_bars(key, before_ms, count, weekly=False):
+def day_bars(key, before_ms, count, weekly=False, today=None):
+    """Day (or week) bars of the 400 trading days up to the reference day;
+    the last one, still open, has the prices of the snapshot `today` (by
+    default the reference snapshot) and comes back as the partial bar."""
     product = PRODUCT_BY_INSTRUMENT[key]
     tick, multiple = product["tick"], product["multiple"]
     days = trading_days_until(REFERENCE_DAY, 400)
@@ -537,7 +540,7 @@ def day_bars(key, before_ms, count, weekly=False):
         if last == REFERENCE_DAY:
             # The bar still open is the snapshot's day: the live quotes go on
             # from its last price.
-            today = snapshot(key)
+            today = today or snapshot(key)
             if first == last:
                 open_, high, low = today["openPrice"], today["highestPrice"], today["lowestPrice"]
             close = today["lastPrice"]

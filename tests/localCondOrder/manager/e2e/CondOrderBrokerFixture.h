@@ -21,9 +21,10 @@
 
 // The world of a price-conditional order end to end: client.sqlite in a
 // temporary folder, the market simulator's walk of rb2405 with its broker
-// front, the reference data served over HTTP, a market-data manager ready
-// on them, and the demo account "1" logged in at the front with its three
-// long lots and its statement confirmed; the price engine is the test's.
+// front, the reference data served over HTTP (or, with demoMarket, by the
+// simulator), a market-data manager ready on them, and the demo account "1"
+// logged in at the front with its three long lots and its statement
+// confirmed; the price engine is the test's.
 class CondOrderBrokerFixture : public TradeEngineFixture
 {
 protected:
@@ -37,9 +38,11 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         DataDirectory::setPath(dataDir.path());
         LocalDBManager::instance()->init();
-        ASSERT_TRUE(sim.start({"--broker-port", "0", "--broker-control-port", "0", "--match-interval", "0.2",
-                               "--instruments", "rb2405", "--push-interval", "0.1"}))
-            << qPrintable(sim.errorText());
+        QStringList arguments{"--broker-port", "0", "--broker-control-port", "0", "--match-interval", "0.2",
+                              "--instruments", "rb2405", "--push-interval", "0.1"};
+        if (demoMarket)
+            arguments << "--market-port" << "0" << "--live-session";
+        ASSERT_TRUE(sim.start(arguments)) << qPrintable(sim.errorText());
         installBrokers(QStringLiteral("127.0.0.1:%1").arg(sim.PythonSimulatorProcess::port("broker_tcp")));
         savedInner = currentInnerMarketServer;
     }
@@ -57,12 +60,16 @@ protected:
     // The market ready and trading, the account logged in with its lots.
     void startMarketAndAccount()
     {
-        ASSERT_TRUE(http.start());
-        MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
-        MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2405")});
         currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
-        currentInnerMarketServer.HttpPort = http.port();
         currentInnerMarketServer.Url = MarketReferenceDataRoutes::innerPrefix();
+        if (demoMarket) {
+            currentInnerMarketServer.HttpPort = sim.PythonSimulatorProcess::port(QStringLiteral("market"));
+        } else {
+            ASSERT_TRUE(http.start());
+            MarketReferenceDataRoutes::serveInnerToken(http, "sim-token-1");
+            MarketReferenceDataRoutes::serveInner(http, {QStringLiteral("rb2405")});
+            currentInnerMarketServer.HttpPort = http.port();
+        }
         ProductModel rebar;
         rebar.productID = QStringLiteral("rb");
         rebar.tick = 1.0f;
@@ -186,6 +193,10 @@ protected:
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
+    // Set before SetUp: the market as the demo runs it, the simulator's own
+    // HTTP side beside its pushes in a live session, instead of the reference
+    // data served here.
+    bool demoMarket = false;
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     MarketServerAddress savedInner;

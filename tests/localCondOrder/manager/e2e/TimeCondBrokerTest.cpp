@@ -38,26 +38,33 @@ protected:
         emit timeEngine->signalStartTimeCondOrder();
     }
 
-    void addSellOfTheLots()
+    // A time order of rb2405 due at 09:00, waiting.
+    void addOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume, char priceType,
+                  double price)
     {
-        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
-        ASSERT_LT(now.lowerLimitPrice, InstrumentQuoteModel::absentPriceBound);
         LocalTimeCondOrderModel order;
         order.accountId = "1";
         order.accountName = account.accountName;
         order.instrumentId = "rb2405";
         order.validType = 1;
         order.tradingDay = market->getTradingDay().toInt();
-        order.direction = LOCTradeDirectionType_Sell;
-        order.offset = LOCTradeOffsetType_Close;
+        order.direction = direction;
+        order.offset = offset;
         order.hedgeType = LOCTradeHedgeType_Speculation;
-        order.orderCount = 3;
-        order.orderPriceType = '5';
-        order.orderPrice = now.lowerLimitPrice;
+        order.orderCount = volume;
+        order.orderPriceType = priceType;
+        order.orderPrice = price;
         order.time = "09:00:00";
         order.creationTime = "20240103 08:59:00";
         emit timeEngine->signalAddLocalTimeCondOrderModel(order);
         ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    }
+
+    void addSellOfTheLots()
+    {
+        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+        ASSERT_LT(now.lowerLimitPrice, InstrumentQuoteModel::absentPriceBound);
+        addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3, '5', now.lowerLimitPrice);
     }
 
     // One check of the engine, on its thread.
@@ -138,5 +145,44 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     // Sent twice, filled once.
     EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 2);
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
+    stopAccount();
+}
+
+// The market as the demo runs it: the reference data, the snapshots and the
+// pushes all come from the simulator, in a live session.
+class TimeCondDemoMarketTest : public TimeCondBrokerTest
+{
+protected:
+    TimeCondDemoMarketTest() { demoMarket = true; }
+};
+
+// A time order at the counter price takes the ask of the live market's
+// snapshot, not the reference data's 3995 that the market has left, and
+// fills at the front, which trades on the same walk.
+TEST_F(TimeCondDemoMarketTest, CounterPricedOrderGoesOutAtTheLiveAsk)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    startTimeEngine();
+    const auto quote = [this](const char *id) { return market->getInstrumentQuoteSnapshot(QString::fromLatin1(id)); };
+    // rb2405 walks the same way on every run: once at 4005, it stays above
+    // 3997 for over three hundred pushes.
+    ASSERT_TRUE(waitFor([&] { return quote("rb2405").lastPrice >= 4005.0f; }, kLimitMs));
+    // The walk stops: rb2405 is no longer pushed, and the first push of
+    // m2405, which follows every push of rb2405, leaves the client holding
+    // the walk's last quote.
+    ASSERT_TRUE(sim.control(QStringLiteral("unregister rb2405")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(sim.control(QStringLiteral("instruments m2405")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return quote("m2405").instrumentID == QStringLiteral("m2405"); }, kLimitMs));
+    const InstrumentQuoteModel live = quote("rb2405");
+    ASSERT_GT(live.askPrice1, 3995.0f);
+
+    addOrder(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1, '1', 0.0);
+    check();
+    ASSERT_TRUE(waitFor([&] { return filled(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1); }, kLimitMs));
+    const QList<LOCOrderModel> sent = ordersOf(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_DOUBLE_EQ(sent.first().limitPrice, double(live.askPrice1));
     stopAccount();
 }
