@@ -519,8 +519,9 @@ void showDataTab(InputOrderForm *trading, const QString &caption)
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(waitFor([&] { return table->rowCount() > 0 && table->item(0, 2) && !table->item(0, 2)->text().isEmpty(); }))
         << caption.toStdString();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << caption.toStdString();
+    // The view shows or hides its scroll bar from a zero timer after a
+    // column changed width, not from a posted event.
+    EXPECT_TRUE(waitFor([&] { return !table->horizontalScrollBar()->isVisible(); })) << caption.toStdString();
     for (int column = 0; column < table->columnCount(); ++column) {
         if (!table->isColumnHidden(column)) {
             EXPECT_TRUE(cellTextFits(table, 0, column)) << caption.toStdString() << " " << column;

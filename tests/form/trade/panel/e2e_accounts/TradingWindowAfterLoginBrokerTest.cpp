@@ -111,8 +111,11 @@ TEST_F(TradingWindowAfterLoginBrokerTest, LoggedInAccountShowsItsFundsPositionsA
     form.addSingleLoginAccount();
 
     ASSERT_EQ(form.accounts().size(), 1);
-    const QString funds = QString::number(account->tradingAccount.available, 'f', 2);
+    // The funds move after the order (its frozen margin is asked for again),
+    // so the row is checked against what the account holds at each look.
+    QString funds;
     EXPECT_TRUE(waitFor([&] {
+        funds = QString::number(account->tradingAccount.available, 'f', 2);
         QTableWidget *table = form.accountPanel()->dataTable();
         if (table->rowCount() < 1)
             return false;
