@@ -41,6 +41,15 @@ bool RepaintPacer::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+bool RepaintPacer::holdsRepaints() const
+{
+    for (const QPointer<QWidget> &window : held) {
+        if (window)
+            return true;
+    }
+    return false;
+}
+
 bool RepaintPacer::holdRepaint(QWidget *window)
 {
     if (window == releasing)

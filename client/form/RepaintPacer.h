@@ -30,6 +30,8 @@ public:
     ~RepaintPacer() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Whether a window's repaint still waits.
+    bool holdsRepaints() const;
 
 private:
     // True when the window's repaint is to wait.

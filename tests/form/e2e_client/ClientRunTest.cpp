@@ -4,6 +4,7 @@
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
 #include "form/NavigationForm.h"
+#include "form/RepaintPacer.h"
 #include "form/Workspaces.h"
 #include "form/market/MarketDockForm.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
@@ -575,6 +576,10 @@ protected:
             // the next.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
+            // What changed without a click or a key repaints a little later.
+            const RepaintPacer *pacer = form.findChild<RepaintPacer *>();
+            ASSERT_NE(pacer, nullptr);
+            ASSERT_TRUE(waitFor([&] { return !pacer->holdsRepaints(); }, kLimitMs));
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
         };
         const auto sized = [&](const QSize &size) {
@@ -596,21 +601,24 @@ protected:
         // The K-line chart of the instrument just bought, with its position
         // line, once live quotes have added to its bars.
         // "切换期货报价" turns the workspace's empty dock into a quote list.
+        // A workspace that shows no quote list yet is given one.
+        const auto shownQuoteForm = [&]() -> QuoteForm * {
+            for (QuoteForm *candidate : form.findChildren<QuoteForm *>()) {
+                if (candidate->isVisible() && candidate->chartWindow)
+                    return candidate;
+            }
+            return nullptr;
+        };
         QPushButton *futures = nullptr;
         for (QPushButton *button : form.findChildren<QPushButton *>()) {
             if (button->isVisible() && button->text() == QStringLiteral("切换期货报价"))
                 futures = button;
         }
-        ASSERT_NE(futures, nullptr);
-        clickCentre(futures);
+        ASSERT_TRUE(futures || shownQuoteForm());
+        if (futures)
+            clickCentre(futures);
         QuoteForm *quotes = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            for (QuoteForm *candidate : form.findChildren<QuoteForm *>()) {
-                if (candidate->isVisible() && candidate->chartWindow)
-                    quotes = candidate;
-            }
-            return quotes != nullptr;
-        }, kLimitMs));
+        ASSERT_TRUE(waitFor([&] { return (quotes = shownQuoteForm()) != nullptr; }, kLimitMs));
         quotes->showInstrument(QStringLiteral("m2405"), 5, StackedWidgetShowType_KLine);
         QdDisplayManagerWidget *chart = quotes->chartWindow;
         ASSERT_TRUE(waitFor([&] { return !chart->isLoading() && chart->kLineList()->getCount() > 0; }, kLimitMs));
