@@ -42,13 +42,20 @@ qint64 steadyNowMs()
 
 // A request goes out at least its spacing after the previous one plus this
 // much: the broker sees the requests when they reach the socket, a little
-// after the stamp, and counts the spacing as strictly as we do.
+// after the stamp, and counts the spacing as strictly as we do. Requests
+// without a spacing go at once.
 constexpr qint64 kSpacingMarginUs = 1000;
+
+// When a request spaced intervalMs after the one stamped at lastUs may go.
+qint64 spacingDueUs(qint64 lastUs, int intervalMs)
+{
+    return intervalMs <= 0 ? lastUs : lastUs + qint64(intervalMs) * 1000 + kSpacingMarginUs;
+}
 
 // Whether a request spaced intervalMs after the one stamped at lastUs may go now.
 bool spacingPassed(qint64 lastUs, int intervalMs)
 {
-    return lastUs <= 0 || steadyNowUs() - lastUs >= qint64(intervalMs) * 1000 + kSpacingMarginUs;
+    return lastUs <= 0 || steadyNowUs() >= spacingDueUs(lastUs, intervalMs);
 }
 
 // An overseas id carries its exchange after the first "."; the broker
@@ -348,7 +355,7 @@ void LOCTradeProcessUnit::waitRequestInterval(int intervalMs)
     // In slices, so that a stop request ends the wait promptly; the last
     // slice ends when the spacing does, not a slice later (a burst of queued
     // orders would otherwise lose up to a slice per order).
-    const qint64 dueUs = lastRequestTime + qint64(intervalMs) * 1000 + kSpacingMarginUs;
+    const qint64 dueUs = spacingDueUs(lastRequestTime, intervalMs);
     const qint64 sliceUs = std::max<qint64>(1000, qint64(intervalMs) * 1000 / 5);
     for (qint64 left = dueUs - steadyNowUs(); !stopRequested && left > 0; left = dueUs - steadyNowUs())
         std::this_thread::sleep_for(std::chrono::microseconds(std::min(sliceUs, left)));
