@@ -63,8 +63,12 @@ function(vk_test name)
   if(VK_SANITIZE MATCHES "thread")
     # With TZ unset the C library reads the zone again at every tzset(),
     # which Qt calls at each local time, freeing and copying the zone's name
-    # under a lock the sanitizer cannot see; named, it is read once.
-    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp" "TZ=:/etc/localtime")
+    # under a lock the sanitizer cannot see; named, it is read once. A longer
+    # history keeps the earlier access's stack of a race between two busy
+    # threads: without it the report has no writer's frames for the
+    # suppressions to match.
+    list(APPEND sanitizer_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:history_size=7"
+         "TZ=:/etc/localtime")
   endif()
   if(VK_SANITIZE MATCHES "address")
     list(APPEND sanitizer_env

@@ -12,6 +12,7 @@
 TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
     : QObject(table)
     , m_table(table)
+    , m_viewport(table->viewport())
     , m_dropRanks(std::move(dropRanks))
 {
     for (int column = 0; column < m_dropRanks.size(); ++column) {
@@ -19,7 +20,7 @@ TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
         m_needs.append(table->horizontalHeader()->sectionSizeHint(column));
     }
     m_rowNumbers = !table->verticalHeader()->isHidden();
-    table->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void TableColumnFit::refit()
@@ -82,7 +83,9 @@ int TableColumnFit::textNeed(int column) const
 
 bool TableColumnFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+    // The viewport kept from construction: the table may be part way through
+    // its destructor when its viewport's last events come, no longer a view.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         refit();
     return QObject::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 class QTableView;
+class QWidget;
 
 // Keeps a table's columns within its view (ColumnFitPlanner): refitted when
 // the view changes width and, through refit(), after the rows in view were
@@ -29,6 +30,7 @@ private:
     int textNeed(int column) const;
 
     QTableView *m_table;
+    QWidget *m_viewport;
     // The table shows row numbers where there is room for them.
     bool m_rowNumbers = true;
     QVector<int> m_bases;

@@ -32,8 +32,12 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalQuoteUpdate, this, &BaseStrategy::doQuoteUpdate);
     connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
-    if (ownThread)
+    if (ownThread) {
         moveToThread(&thread);
+        connect(
+            &thread, &QThread::finished, this,
+            [this] { threadEnded.store(true, std::memory_order_release); }, Qt::DirectConnection);
+    }
 }
 
 BaseStrategy::~BaseStrategy()
@@ -41,6 +45,10 @@ BaseStrategy::~BaseStrategy()
     if (ownThread) {
         thread.quit();
         thread.wait();
+        // The end of the wait orders the thread's work before this delete;
+        // the flag says so where the race detector can see it (it sees no
+        // lock inside Qt).
+        threadEnded.load(std::memory_order_acquire);
     }
 }
 

@@ -212,4 +212,6 @@ private:
     int callbacksInFlight = 0;
     bool ownThread = true;
     QThread thread;
+    // Set by the own thread as it ends.
+    std::atomic<bool> threadEnded{false};
 };

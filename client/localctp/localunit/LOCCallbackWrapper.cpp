@@ -56,9 +56,15 @@ void LOCCallbackWrapper::slotCallback()
     completed.load(std::memory_order_acquire);
     if (callback)
         callback(command);
+    // Both go in the same round of deferred deletes. A wrapper left for the
+    // command's destructor to free would wait for a later round, and a
+    // requester's thread that ends next runs only one: the wrapper would
+    // never be freed.
     if (command) {
         LOCTradeCommandBase *done = command;
         command = nullptr;
+        done->callbackWrapper = nullptr;
         done->deleteLater();
     }
+    deleteLater();
 }

@@ -13,8 +13,8 @@ using LOCTradeCommandCallback = std::function<void(LOCTradeCommandBase *)>;
 // Carries a request's completion back to the thread that made the request.
 // Built on the requester's thread (which must run an event loop); the trading
 // unit's thread emits signalCallback, and slotCallback then runs on the
-// requester's thread: it calls the callback and frees the command, whose
-// destructor frees this wrapper.
+// requester's thread: it calls the callback and frees the command and this
+// wrapper. A command freed without completion frees its wrapper uncalled.
 class LOCCallbackWrapper : public QObject
 {
     Q_OBJECT

@@ -7,7 +7,8 @@ LOCTradeCommandBase::LOCTradeCommandBase() = default;
 LOCTradeCommandBase::~LOCTradeCommandBase()
 {
     if (callbackWrapper) {
-        // The wrapper may still be inside its slot (which is what deletes us).
+        // Never completed (a completed command's wrapper let go of it): the
+        // wrapper belongs to the requester's thread, which may not be ours.
         callbackWrapper->command = nullptr;
         callbackWrapper->deleteLater();
         callbackWrapper = nullptr;

@@ -14,7 +14,7 @@ class LOCCallbackWrapper;
 // Ownership: a command is in exactly one place at a time (requester, queue,
 // execution, pending-query slot, or the wrapper's queued signal). Commands
 // made through a request carry the wrapper that reports them back; the
-// command frees the wrapper, the wrapper's slot frees the command.
+// wrapper's slot frees both, a command freed uncompleted frees its wrapper.
 class LOCTradeCommandBase : public QObject
 {
     Q_OBJECT

@@ -6,12 +6,15 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -130,6 +133,32 @@ TEST(LOCCallbackWrapperTest, CommandFreedWithoutCompletionFreesItsWrapperUncalle
     flushDeferredDeletes();
     EXPECT_FALSE(wrapperAlive);
     EXPECT_EQ(seen.calls, 0);
+}
+
+// The requester's thread ends as soon as its request completes: the deferred
+// deletes it leaves behind run once, in a single round, as the thread
+// finishes.
+TEST(LOCCallbackWrapperTest, RequesterThreadEndingAtTheCompletionFreesBoth)
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> freed{0};
+    std::unique_ptr<QThread> requester(QThread::create([&] {
+        auto *command = new LOCTradeCommandReqOrderInsert;
+        QEventLoop loop;
+        LOCCallbackWrapper::attach(command, [&](LOCTradeCommandBase *) {
+            ++calls;
+            loop.quit();
+        });
+        for (QObject *object : {static_cast<QObject *>(command), static_cast<QObject *>(command->callbackWrapper)})
+            QObject::connect(object, &QObject::destroyed, [&] { ++freed; });
+        std::thread unit([command] { command->callbackWrapper->complete(); });
+        unit.join();
+        loop.exec();
+    }));
+    requester->start();
+    ASSERT_TRUE(requester->wait(30000));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(freed, 2) << "the command or its wrapper outlived the requester's thread";
 }
 
 } // namespace
