@@ -293,6 +293,9 @@ protected:
         return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
     }
 
+    // Taken before a LOG statement, never inside one: the logger holds its
+    // lock while the statement is built, and returns log while holding
+    // locks of ours, so taking idMutex there would order the two both ways.
     QString account() const
     {
         std::lock_guard<std::mutex> lock(idMutex);
@@ -423,7 +426,8 @@ private:
 
     void logState(const char *answer, int state) const
     {
-        LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(account());
+        const QString accountId = account();
+        LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(accountId);
     }
 };
 

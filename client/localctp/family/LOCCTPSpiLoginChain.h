@@ -50,7 +50,8 @@ void LOCCTPSpi<Traits>::OnRspAuthenticate(typename Traits::RspAuthenticateField 
     }
     const int state = ctpObject->state.load();
     if (state == Adapter::StateFailed || state == Adapter::StateDisconnected) {
-        LOG(DEBUG) << QString(Traits::authenticatedInWrongState).arg(state).arg(account());
+        const QString accountId = account();
+        LOG(DEBUG) << QString(Traits::authenticatedInWrongState).arg(state).arg(accountId);
         return;
     }
     LOG(DEBUG) << QString(Traits::authenticated);
@@ -72,7 +73,8 @@ void LOCCTPSpi<Traits>::OnRspUserLogin(typename Traits::RspUserLoginField *recor
     }
     const int state = ctpObject->state.load();
     if (state == Adapter::StateFailed || state == Adapter::StateDisconnected) {
-        LOG(DEBUG) << QString(Traits::loggedInWrongState).arg(state).arg(account());
+        const QString accountId = account();
+        LOG(DEBUG) << QString(Traits::loggedInWrongState).arg(state).arg(accountId);
         return;
     }
     LOG(DEBUG) << QString(Traits::loggedIn);
@@ -188,7 +190,7 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoFi
                 callback->onRspQrySettlementInfo(ctpObject, settlement, 0, QString());
         }
     } else {
-        LOG(ERROR) << QString("在非正常状态%1收到了OnRspQrySettlementInfo响应.账号:%2").arg(state).arg(account());
+        logState("OnRspQrySettlementInfo", state);
     }
 }
 
@@ -214,15 +216,16 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfoConfirm(typename Traits::Settlemen
     // a confirmation) finds the queries started: they run once per
     // adapter, and waiting here for the running ones would starve them
     // of their answers.
+    const QString accountId = account();
     const int threadState = ctpObject->loginThreadState.load();
     if (threadState != Adapter::LoginThreadNotStarted) {
         LOG(INFO) << QString("启动账户:%1登录后数据查询时，线程状态已经为:%2，不进行登录后数据查询处理")
-                         .arg(account())
+                         .arg(accountId)
                          .arg(threadState);
         return;
     }
-    LOG(INFO) << QString("启动账户的登录后数据查询:%1").arg(account());
-    ctpObject->startPostLoginThread(account(), [this] { afterProcessSettlementInfo(); });
+    LOG(INFO) << QString("启动账户的登录后数据查询:%1").arg(accountId);
+    ctpObject->startPostLoginThread(accountId, [this] { afterProcessSettlementInfo(); });
 }
 
 template <class Traits>
@@ -236,7 +239,8 @@ void LOCCTPSpi<Traits>::OnRspSettlementInfoConfirm(typename Traits::SettlementIn
     const bool error = isErrorRspInfo(info);
     const bool failed = error || (Traits::confirmNeedsRecord && record == nullptr);
     if (state == Adapter::StateLoggingIn) {
-        LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(account());
+        const QString accountId = account();
+        LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(accountId);
         if (failed)
             chainFailure(5, -1);
         else if constexpr (Traits::confirmReRunsStatement)
@@ -260,7 +264,7 @@ void LOCCTPSpi<Traits>::OnRspSettlementInfoConfirm(typename Traits::SettlementIn
             // have happened.
             callback->onRspSettlementInfoConfirm(ctpObject, LOCSettlementInfoConfirm(), -1, QString());
     } else {
-        LOG(ERROR) << QString("在非正常状态%1收到了OnRspSettlementInfoConfirm响应.账号:%2").arg(state).arg(account());
+        logState("OnRspSettlementInfoConfirm", state);
     }
 }
 
@@ -359,8 +363,10 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
                    "由于初始化时查询成交出现了错误，退出登录处理")
         || stopTest())
         return;
-    if constexpr (Traits::postLoginEndLines)
-        LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(account());
+    if constexpr (Traits::postLoginEndLines) {
+        const QString accountId = account();
+        LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(accountId);
+    }
     deliverLoginResult(enterReadyState(), -1);
 }
 
@@ -455,7 +461,8 @@ template <class Traits>
 void LOCCTPSpi<Traits>::deliverLoginResult(const LOCLoginAccountInfo &info, int errorId)
 {
     if (loginResultDelivered.exchange(true)) {
-        LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(info.result).arg(account());
+        const QString accountId = account();
+        LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(info.result).arg(accountId);
         return;
     }
     if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
@@ -513,7 +520,7 @@ bool LOCCTPSpi<Traits>::inLoginState(const char *answer) const
     const int state = ctpObject->state.load();
     if (state == Adapter::StateLoggingIn)
         return true;
-    LOG(ERROR) << QString("在非正常状态%1收到了%2响应.账号:%3").arg(state).arg(answer).arg(account());
+    logState(answer, state);
     return false;
 }
 
@@ -559,8 +566,10 @@ bool LOCCTPSpi<Traits>::stopTest(bool logged)
 {
     if (!ctpObject->stopRequested.load())
         return false;
-    if (logged)
-        LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(account());
+    if (logged) {
+        const QString accountId = account();
+        LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(accountId);
+    }
     clearSPI();
     ctpObject->state = Adapter::StateDisconnected;
     notifyLoginResult(10, -1);
@@ -587,7 +596,8 @@ void LOCCTPSpi<Traits>::quietWait(int quietMs)
             || LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() >= quietMs)
             return;
     }
-    LOG(ERROR) << QString("等待成交回报静止超时，继续登录:%1").arg(account());
+    const QString accountId = account();
+    LOG(ERROR) << QString("等待成交回报静止超时，继续登录:%1").arg(accountId);
 }
 
 // The wait some vendors make on the callback thread before the next
