@@ -589,6 +589,28 @@ void LOCTradeProcessUnit::mergePositionAt(const LOCInvestorPositionModel &positi
 
 namespace {
 
+template <class T>
+T ownCopy(const T &item)
+{
+    return item;
+}
+
+// An order whose texts share nothing with the booked one. updateOrderAt
+// replaces a booked order's texts on the unit's thread, and the replaced
+// text's reference is dropped inside QtCore, where the race detector cannot
+// see it: a copy sharing that text would be freed by its holder with no
+// ordering the detector knows after the unit's last read of it.
+LOCOrderModel ownCopy(const LOCOrderModel &order)
+{
+    LOCOrderModel copy = order;
+    for (QString *text : {&copy.orderKey, &copy.instrumentId, &copy.insertDate, &copy.insertTime, &copy.updateTime,
+                          &copy.statusMessage, &copy.orderSysId, &copy.tradeId, &copy.accountName}) {
+        if (!text->isNull())
+            *text = QString(text->constData(), text->size());
+    }
+    return copy;
+}
+
 // A list sharing no node with the books: the unit's thread writes its
 // entries in place, and a shared list would be read by the caller while
 // that thread decides (unsynchronised, in Qt's reference count) whether it
@@ -599,7 +621,7 @@ QList<T> detachedCopy(const QList<T> &list)
     QList<T> copy;
     copy.reserve(list.size());
     for (const T &item : list)
-        copy.append(item);
+        copy.append(ownCopy(item));
     return copy;
 }
 
