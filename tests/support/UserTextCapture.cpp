@@ -17,10 +17,12 @@ struct Captured {
     QStringList notices;
 };
 
+// Never freed: the log thread may still be taking a text while the process
+// ends, and static destruction would free the lists under it.
 Captured &captured()
 {
-    static Captured texts;
-    return texts;
+    static Captured *const texts = new Captured;
+    return *texts;
 }
 
 std::atomic<bool> capturing{false};
