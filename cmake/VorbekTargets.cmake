@@ -90,7 +90,12 @@ function(vk_test name)
     # A program run whole passes only when none of its tests skipped: one
     # that skipped (no python3, no display) is reported as skipped, not as
     # passed.
-    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300
+    # The sanitizers slow a run on a display several times over.
+    set(whole_run_timeout 300)
+    if(VK_SANITIZE)
+      set(whole_run_timeout 1200)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${whole_run_timeout}
                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()

@@ -4,10 +4,14 @@
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
@@ -23,12 +27,61 @@ QByteArray bodyBytes(const HttpRequest &request)
     return request.body() ? request.body()->data : QByteArray();
 }
 
-// Qt deletes each thread's manager when the thread finishes (the main
-// thread's with the application object).
-QThreadStorage<QNetworkAccessManager *> &managers()
+// Owns one thread's access manager.
+//
+// Aborting a reply queues a clean-up call to the manager's internal HTTP
+// thread. Deleting the manager stops that thread without running the call, and
+// the connection objects it would have freed are lost. A request queued behind
+// the abort runs after it, so one that fails at once (a connection to port 0
+// is refused without any traffic) proves the clean-up has run.
+class ThreadManager
 {
-    static QThreadStorage<QNetworkAccessManager *> storage;
+public:
+    ~ThreadManager()
+    {
+        // Without an event dispatcher the failure could never arrive.
+        if (abortPending && QAbstractEventDispatcher::instance())
+            flushAbort();
+        delete manager;
+    }
+
+    QNetworkAccessManager *const manager = new QNetworkAccessManager;
+    // An abort since the last request that finished through the manager.
+    bool abortPending = false;
+
+private:
+    void flushAbort()
+    {
+        // Not QEventLoop::exec(): it returns at once on a thread told to quit.
+        QNetworkReply *reply = manager->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:0/"))));
+        const QDeadlineTimer deadline(5000);
+        QTimer wakeUp;
+        wakeUp.start(deadline.remainingTime());
+        while (!reply->isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        delete reply;
+    }
+};
+
+// Qt deletes each thread's manager when the thread finishes. The main thread's
+// would go only after the application object stopped running events, too late
+// to wait for anything, so it goes as that object's destruction starts.
+QThreadStorage<ThreadManager *> &managers()
+{
+    static QThreadStorage<ThreadManager *> storage;
     return storage;
+}
+
+void setAbortPending(const QNetworkAccessManager *manager, bool pending)
+{
+    QThreadStorage<ThreadManager *> &storage = managers();
+    if (storage.hasLocalData() && storage.localData()->manager == manager)
+        storage.localData()->abortPending = pending;
+}
+
+void releaseMainThreadManager()
+{
+    managers().setLocalData(nullptr);
 }
 
 bool announcesMoreThan(const QNetworkReply *reply, qint64 maxBytes)
@@ -47,10 +100,14 @@ HttpClient::HttpClient()
 
 QNetworkAccessManager *HttpClient::threadManager()
 {
-    QThreadStorage<QNetworkAccessManager *> &storage = managers();
-    if (!storage.hasLocalData())
-        storage.setLocalData(new QNetworkAccessManager);
-    return storage.localData();
+    QThreadStorage<ThreadManager *> &storage = managers();
+    if (!storage.hasLocalData()) {
+        storage.setLocalData(new ThreadManager);
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            qAddPostRoutine(releaseMainThreadManager);
+    }
+    return storage.localData()->manager;
 }
 
 HttpResponse *HttpClient::send(HttpRequest *request)
@@ -109,6 +166,7 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     if (tooLarge || !timer.isActive()) {
         reply->disconnect(&loop);
         reply->abort();
+        setAbortPending(manager, true);
         if (!reply->isFinished()) {
             QEventLoop abortLoop;
             QObject::connect(reply, &QNetworkReply::finished, &abortLoop, &QEventLoop::quit);
@@ -118,6 +176,10 @@ HttpResponse *HttpClient::send(HttpRequest *request)
         response->bodyTooLarge = tooLarge;
     } else {
         timer.stop();
+        // A status came back from the HTTP thread, so every call queued
+        // there before this request has run.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            setAbortPending(manager, false);
         response = new HttpResponse(reply);
     }
 

@@ -18,7 +18,8 @@ class HttpResponse;
 // added beyond what the access manager adds.
 //
 // Every thread has one access manager for all its clients (created on the
-// thread's first request, deleted when the thread ends), so connections and
+// thread's first client, deleted when the thread ends, the main thread's as
+// the application object is destroyed), so connections and
 // the manager's set-up are not paid again for every request.
 class HttpClient : public QObject
 {

@@ -14,6 +14,9 @@ namespace {
 // next one into heap memory that stays with the process.
 TEST(HeapSettingsTest, LargeBlocksGoBackToTheSystem)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers put an allocator of their own in place of the C library's";
+#endif
     ASSERT_TRUE(HeapSettings::returnLargeBlocks());
     const std::size_t size = 8 * 1024 * 1024;
     for (int round = 0; round < 2; ++round) {

@@ -5,6 +5,9 @@
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // The timer on its own thread, ticked by the test.
@@ -48,6 +51,23 @@ protected:
                                             LOCTradeOffsetType_Open, price, 1, 100 + int(price) % 100,
                                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                             delayType, delayValue, demoAccount(id, 1));
+    }
+
+    // Completions come back to the timer's thread after the orders went out,
+    // and only there are their commands freed. The unit completes requests in
+    // order, so one more order from that thread, completing after all sent
+    // before it, shows theirs have arrived.
+    bool sentOrdersCompleted()
+    {
+        // Shared: the callback may come after a wait that gave up.
+        const auto completed = std::make_shared<std::atomic<bool>>(false);
+        ThreadCall::run(timer.get(), [this, completed] {
+            manager->reqOrderInsert(QString::number(accountId), "bhlast", LOCTradeDirectionType_Buy,
+                                    LOCTradeOffsetType_Open, 3900, 1, 99, LOCTradeOrderPriceType_LimitPrice,
+                                    LOCTradeHedgeType_Speculation,
+                                    [completed](LOCTradeCommandBase *) { *completed = true; });
+        });
+        return waitFor([&] { return completed->load(); });
     }
 
     std::unique_ptr<LOCComplicatedTradeManager> backhand;
@@ -102,6 +122,7 @@ TEST_F(TradeOrderInsertTimerTest, RandomDelaysStayInTheirRangeAndNeedOne)
     EXPECT_FALSE(timer->addDelayedBackhand(task));
     EXPECT_EQ(timer->pendingCount(), 0);
     EXPECT_EQ(log.count(QStringLiteral("没有延迟范围")), 2);
+    EXPECT_TRUE(sentOrdersCompleted());
 }
 
 TEST_F(TradeOrderInsertTimerTest, EntriesDueOnOneTickGoInQueueOrder)
