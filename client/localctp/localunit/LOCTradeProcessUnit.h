@@ -278,6 +278,8 @@ private:
     void mainLoop();
     void dispatchCommand(LOCTradeCommandBase *command);
     void waitRequestInterval(int intervalMs);
+    // Stamps the request just made as sent; returns sent.
+    bool requestSent(bool sent);
     bool beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
     bool processReqOrderInsert(LOCTradeCommandBase *command);

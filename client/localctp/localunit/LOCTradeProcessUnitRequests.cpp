@@ -383,7 +383,6 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
         return false;
     }
     waitRequestInterval(intervalMs);
-    lastRequestTime = steadyNowUs();
     adapter = currentCTPObject();
     if (!adapter) {
         LOG(ERROR) << QString("无法获取账户的CTP对象");
@@ -393,6 +392,15 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
     return true;
 }
 
+// The spacing counts from when a request left, not from when it began: one
+// slowed on its way out must not shorten the gap the broker sees before the
+// next. A request that failed to go counts too.
+bool LOCTradeProcessUnit::requestSent(bool sent)
+{
+    lastRequestTime = steadyNowUs();
+    return sent;
+}
+
 bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
@@ -400,8 +408,8 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
         return false;
     auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
     const QString reference = QString::asprintf("%012d", order->orderRef);
-    if (!adapter->reqOrderInsert(order->instrumentId, reference, order->direction, order->offset,
-                                 order->price, order->volume, order->priceType, order->hedge)) {
+    if (!requestSent(adapter->reqOrderInsert(order->instrumentId, reference, order->direction, order->offset,
+                                             order->price, order->volume, order->priceType, order->hedge))) {
         LOG(ERROR) << QString("账号下单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
@@ -440,7 +448,7 @@ bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
     if (!beginRequest(command, "无法撤单，当前状态为:%1", getOrderInsertInterval(), adapter))
         return false;
     auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
-    if (!adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId)) {
+    if (!requestSent(adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId))) {
         LOG(ERROR) << QString("账号撤单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
@@ -455,7 +463,7 @@ bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *c
     if (!beginRequest(command, "无法确认核算单，当前状态为:%1", getQueryInterval(), adapter))
         return false;
     LOCRequestIds::noteSent(0);
-    if (!adapter->reqSettlementInfoConfirm()) {
+    if (!requestSent(adapter->reqSettlementInfoConfirm())) {
         LOG(ERROR) << QString("确认核算单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
@@ -473,7 +481,7 @@ bool LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandB
     if (!beginRequest(command, "无法确认结算单，当前状态为:%1", getQueryInterval(), adapter))
         return false;
     auto *query = static_cast<LOCTradeCommandReqQryDayOrMonthSettlementInfo *>(command);
-    if (!adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay)) {
+    if (!requestSent(adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay))) {
         LOG(ERROR) << QString("确认结算单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
@@ -497,7 +505,7 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
         return false;
     LOG(DEBUG) << QString(startText);
     LOCRequestIds::noteSent(0);
-    if (!send(*adapter)) {
+    if (!requestSent(send(*adapter))) {
         LOG(ERROR) << QString(refusalText);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;

@@ -475,9 +475,13 @@ TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
         };
         order();
         order();
+        // A query slow to leave shortens no gap: the spacing counts from
+        // when a request left.
+        adapterCalls().queryTakesMs = 30;
         manager->reqQryInstrumentMarginRate(tradeID, "rb2405", LOCTradeHedgeType_Speculation, {});
         order();
         EXPECT_TRUE(waitFor([&] { return done == 3; }));
+        adapterCalls().queryTakesMs = 0;
         const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
         ASSERT_EQ(calls.size(), 4u);
         const int orderGap = Unit::orderInsertIntervalOf(kind);

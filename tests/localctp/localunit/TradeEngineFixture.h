@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // When each request reached the adapter, on the steady clock.
@@ -52,6 +53,9 @@ struct AdapterCallLog
 
     std::mutex mutex;
     std::vector<Call> calls;
+    // How long a query takes to leave, as a busy machine or a slow socket
+    // may make it.
+    std::atomic<int> queryTakesMs{0};
 };
 
 inline AdapterCallLog &adapterCalls()
@@ -177,14 +181,18 @@ public:
                         LOCTradeOffsetType offset, double price, int volume,
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
+        const bool sent = Base::reqOrderInsert(instrumentId, orderRef, direction, offset, price, volume,
+                                               priceType, hedge);
         adapterCalls().add("ReqOrderInsert");
-        return Base::reqOrderInsert(instrumentId, orderRef, direction, offset, price, volume,
-                                    priceType, hedge);
+        return sent;
     }
+    // Noted once the request has left, when the broker can count it.
     bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(adapterCalls().queryTakesMs.load()));
+        const bool sent = Base::reqQryInstrumentMarginRate(instrumentId, hedge);
         adapterCalls().add("ReqQryInstrumentMarginRate");
-        return Base::reqQryInstrumentMarginRate(instrumentId, hedge);
+        return sent;
     }
 
 private:
