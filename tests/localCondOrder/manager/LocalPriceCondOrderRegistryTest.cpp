@@ -149,8 +149,9 @@ TEST_F(RegistryTest, UpdateToAnotherInstrumentMovesTheRegistration)
     order.instrumentId = "ag2412";
     engine->updateLocalPriceCondOrderModel(order);
     drain();
+    // The registrations are tasks of their own, after the change.
+    ASSERT_TRUE(waitFor([&] { return registrar.snapshot().size() >= 3u; }));
     const auto calls = registrar.snapshot();
-    ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[1].type, QuoteRegistType_Simple);
     EXPECT_EQ(calls[1].ids, QStringList{"ag2412"});
     EXPECT_EQ(calls[2].type, QuoteRegistType_DeregistSimple);
