@@ -99,12 +99,17 @@ function(vk_test name)
                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
+  # The sanitizers slow a test several times over.
+  set(test_timeout 120)
+  if(VK_SANITIZE)
+    set(test_timeout 600)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${A_LABEL}
                ENVIRONMENT "${env}"
-               TIMEOUT 120)
+               TIMEOUT ${test_timeout})
 endfunction()
 
 # vk_use_broker_libraries(<target>): the broker adapters load the vendor
