@@ -84,9 +84,19 @@ function(vk_test name)
   # A program that needs a real display runs whole, once, on a virtual one
   # of the size XVFB gives (such as 1920x1200).
   if(A_XVFB)
+    # On a display the software OpenGL driver compiles its shaders with a JIT
+    # that registers unwind tables, allocating while the unwinder's lock is
+    # held: a full unwind on that allocation takes the same lock and the
+    # program hangs. Such a run unwinds the fast way, and so cannot check for
+    # leaks (the driver's own, below frames of libraries without frame
+    # pointers, could not be told from ours); every other test checks them.
+    set(display_env ${sanitizer_env})
+    if(VK_SANITIZE MATCHES "address")
+      list(TRANSFORM display_env REPLACE "^ASAN_OPTIONS=.*" "ASAN_OPTIONS=detect_leaks=0")
+    endif()
     add_test(NAME ${name}
       COMMAND ${VK_XVFB_RUN} -a -s "-screen 0 ${A_XVFB}x24"
-              env QT_QPA_PLATFORM=xcb ${sanitizer_env} $<TARGET_FILE:${name}>)
+              env QT_QPA_PLATFORM=xcb ${display_env} $<TARGET_FILE:${name}>)
     # A program run whole passes only when none of its tests skipped: one
     # that skipped (no python3, no display) is reported as skipped, not as
     # passed.
