@@ -1,6 +1,7 @@
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 
 #include "form/trade/PriceTypeText.h"
+#include "form/trade/TypedOrderInput.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
@@ -35,7 +36,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     ui->timeEdit->setEnabled(false);
     inputOrder = order;
     setDoubleSpinBoxStep(inputOrder.instrumentId);
-    getInstrumentSnapShot(inputOrder.instrumentId);
+    openingQuote = getInstrumentSnapShot(inputOrder.instrumentId);
     QString accounts;
     for (const OrderInputAccount &account : qAsConst(inputOrder.accounts))
         accounts += QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
@@ -321,7 +322,23 @@ bool LocalCondOrderConfirmDialog::checksPass(const QString &instrumentId, double
                              .arg(QString::number(instrument.priceTick, 'g', QLocale::FloatingPointShortest)));
         return false;
     }
+    // A typed order price beyond the day's limits is refused now, not by
+    // the exchange when the order fires; a named price is formed then.
+    if (editMode == 0 && inputOrder.priceType == '5') {
+        const TypedOrderInput input(
+            TypedOrderInput::marketOf(instrument, instrument.priceTick, instrument.tickDecimals, dayQuote()));
+        if (const auto refusal = input.limitRefusal(orderPrice)) {
+            services.message(this, QMessageBox::Critical, refusal->title, refusal->text);
+            return false;
+        }
+    }
     return true;
+}
+
+InstrumentQuoteModel LocalCondOrderConfirmDialog::dayQuote() const
+{
+    const InstrumentQuoteModel stored = services.quoteSnapshot(inputOrder.instrumentId);
+    return stored.instrumentID.isEmpty() ? openingQuote : stored;
 }
 
 template <class Record, class Emit>

@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPair>
 #include <QPushButton>
@@ -533,7 +534,6 @@ PositionStrategyModel LocalPositionStrategyDialog::record(const LOCInvestorPosit
     model.nearToFar = !(model.openInstrumentId < model.closeInstrumentId);
     model.basisOrInterval = doubleSpinBox_2->value();
     model.basisOrIntervalInt = int(doubleSpinBox_2->value());
-    model.maxVolumePerOrder = spinBox_2->value();
     model.chaseOverTicks = spinBox_3->value();
     model.maxChaseCount = spinBox_4->value();
     if (checkBox_3->isChecked())
@@ -553,15 +553,20 @@ void LocalPositionStrategyDialog::orderBtnSlot()
     QList<QPair<QString, QSpinBox *>> volumes{{tr("单笔上限"), spinBox_2}};
     if (single)
         volumes.prepend({tr("移仓数量"), spinBox});
+    // What the boxes show, as typed: a number beyond a box's range stays
+    // in it and is what the box's value would not be.
+    QMap<QSpinBox *, int> typedVolumes;
     for (const auto &entry : qAsConst(volumes)) {
         const OrderVolumeRule::Typed typed = OrderVolumeRule::typedFieldVolume(entry.first, entry.second->text());
         if (typed.refusal) {
             label->setText(typed.refusal->text);
             return;
         }
+        typedVolumes.insert(entry.second, typed.volume);
     }
+    const int volume = typedVolumes.value(spinBox);
     if (single) {
-        records.append(record(selectedPosition, newInstrument.instrumentID, spinBox->value(), n));
+        records.append(record(selectedPosition, newInstrument.instrumentID, volume, n));
     } else {
         if (n == currentAccount) {
             label->setText(tr("全部持仓迁移必须账号不一致"));
@@ -578,6 +583,7 @@ void LocalPositionStrategyDialog::orderBtnSlot()
     }
     QStringList failures;
     for (PositionStrategyModel &model : records) {
+        model.maxVolumePerOrder = typedVolumes.value(spinBox_2);
         // The engine gives every record it takes an id of 0 or more.
         model.id = -1;
         emit m_services.engine->signalAddPositionStrategy(model);
