@@ -2,6 +2,7 @@
 
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/TypedOrderInput.h"
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
@@ -372,7 +373,12 @@ void LocalCondOrderConfirmDialog::okBtnSlot()
             record.isStopLossProfit = 0;
         }
         record.condOrderPriceType = condPriceType;
-        record.sumCond = ui->spinBox->value();
+        const TypedNumberRule::Typed sum = DialogNumberBox::read(tr("连续笔数"), ui->spinBox);
+        if (sum.refusal) {
+            services.message(this, QMessageBox::Critical, sum.refusal->title, sum.refusal->text);
+            return;
+        }
+        record.sumCond = int(sum.value);
         record.compareCond = compareType;
         if (!keepsStoredBase()) {
             // What the trader typed, or nothing: a level of 0 or below

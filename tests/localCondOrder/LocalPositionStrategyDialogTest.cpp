@@ -246,7 +246,7 @@ TEST_F(LocalPositionStrategyDialogTest, AllPositionsMigration)
 // The volume to roll and the volume per order are what the trader typed,
 // or "下单" is refused in the hint line naming the field and nothing reaches
 // the engine; the keys are typed and "下单" clicked with the mouse.
-TEST_F(LocalPositionStrategyDialogTest, TypedVolumesAreTakenOrRefusedNamingTheField)
+TEST_F(LocalPositionStrategyDialogTest, TypedEntriesAreTakenOrRefusedNamingTheField)
 {
     const struct {
         const char *box;
@@ -263,6 +263,10 @@ TEST_F(LocalPositionStrategyDialogTest, TypedVolumesAreTakenOrRefusedNamingTheFi
         {"spinBox_2", "-2", "单笔上限-2必须大于0", 0, 0},
         {"spinBox_2", "0", "单笔上限0必须大于0", 0, 0},
         {"spinBox_2", "", "单笔上限为空，请输入单笔上限", 0, 0},
+        {"spinBox_3", "-1", "报单超价-1必须在0到9999之间", 0, 0},
+        {"spinBox_4", "abc", "追单次数abc不是有效的整数", 0, 0},
+        {"doubleSpinBox_2", "-5", "间隔(秒)-5必须在0到10000000000之间", 0, 0},
+        {"doubleSpinBox_2", "", "间隔(秒)为空，请输入间隔(秒)", 0, 0},
         {"spinBox", "4", nullptr, 4, 1},
         // Beyond the box's range: what is shown is what goes.
         {"spinBox_2", "1000000", nullptr, 5, 1000000},
@@ -272,7 +276,7 @@ TEST_F(LocalPositionStrategyDialogTest, TypedVolumesAreTakenOrRefusedNamingTheFi
         open(key("3", "m2405", '0'));
         dialog->show();
         widget<QComboBox>("comboBox_2")->setCurrentIndex(1);
-        auto *box = widget<QSpinBox>(c.box);
+        auto *box = widget<QAbstractSpinBox>(c.box);
         int before = 0;
         onEngine([&] { before = engine->positionStrategies().size(); });
         QList<QAbstractSpinBox *> others;

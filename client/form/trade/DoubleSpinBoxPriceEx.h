@@ -13,8 +13,8 @@ class ISpinBoxPriceProvider;
 // back. With a provider it also takes the five named prices ("排队价",
 // "对手价", "市价", "最新价", "超价"): the owner's provider says what a name
 // is worth and how a value is written. Without one it is a number box (the
-// conditional-order dialogs' price boxes). Range, decimals and enabling are
-// the owner's. GUI thread.
+// conditional-order dialogs' prices, amounts and ticks). Range, decimals and
+// enabling are the owner's. GUI thread.
 class DoubleSpinBoxPriceEx : public QDoubleSpinBox
 {
     Q_OBJECT

@@ -4,12 +4,13 @@
 
 #include <QSpinBox>
 
-// The volume box of the order entries and dialogs. It keeps what the trader
-// types, a sign, 0, an empty box or a letter included, where a plain spin
-// box drops the keys it cannot take ("-3" became 3, "1O" became 1) and puts
-// its last volume back when it is left: the order path reads text() through
-// the volume rule and refuses such a volume naming the field. The arrows,
-// the wheel and a value the program sets keep to the range as ever.
+// The volume box of the order entries and dialogs, and the whole-number box
+// of the dialogs' counts and ticks. It keeps what the trader types, a sign,
+// 0, an empty box or a letter included, where a plain spin box drops the
+// keys it cannot take ("-3" became 3, "1O" became 1) and puts its last value
+// back when it is left: the reader takes text() through its rule and
+// refuses such a number naming the field. The arrows, the wheel and a value
+// the program sets keep to the range as ever.
 class OrderVolumeSpinBox : public QSpinBox
 {
     Q_OBJECT
