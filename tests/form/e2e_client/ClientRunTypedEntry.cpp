@@ -149,8 +149,9 @@ void ClientRunTypedEntry::screenshot(const QString &name)
         return;
     QDir().mkpath(folder);
     // The box paints once it is exposed.
-    if (QWidget *box = QApplication::activeModalWidget())
+    if (QWidget *box = QApplication::activeModalWidget()) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    }
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
 }
