@@ -93,8 +93,10 @@ QHBoxLayout *MiniInputWidget::addVolumeAndPrice(QWidget *panel)
     m_comboBox->setObjectName("comboBox");
     m_comboBox->addItems(MiniOrderPlanner::priceTypeTexts());
     // Whatever is typed stays for the click to take or refuse naming the
-    // field: a validator dropping keys turned "1e20" into 120.
+    // field: a validator dropping keys turned "1e20" into 120. Enter keeps
+    // it in the box and makes no price type of it.
     m_comboBox->setEditable(true);
+    m_comboBox->setInsertPolicy(QComboBox::NoInsert);
     top->addWidget(m_spinBox);
     top->addWidget(m_comboBox);
     return top;

@@ -7,10 +7,13 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,26 @@ TEST_F(MiniInputWidgetTest, RefusalsStopTheClickBeforeAnyOrder)
     widget->sellOpen();
     EXPECT_EQ(boxes, (QStringList{"委托手数错误|委托数量5\n超出单笔最大委托手数！", "价格错误|委托价格-5必须大于0",
                                   "价格错误|委托价格5000.0高于涨停价3850.0"}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// Whatever is typed into the price box stays there, Enter included, and
+// becomes no price type of the list; the click refuses it naming the field.
+TEST_F(MiniInputWidgetTest, TypedPriceStaysInTheBoxAndOutOfTheList)
+{
+    addAccount(1);
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    QLineEdit *editor = widget->priceBox()->lineEdit();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "1e20");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(widget->priceBox()->currentText(), "1e20");
+    EXPECT_EQ(widget->priceBox()->count(), MiniOrderPlanner::priceTypeTexts().size());
+    QTest::mouseClick(widget->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{"价格错误|委托价格1e20超出有效范围"});
+    EXPECT_EQ(widget->priceBox()->currentText(), "1e20");
     EXPECT_TRUE(asked.isEmpty());
 }
 
