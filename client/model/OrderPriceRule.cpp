@@ -33,12 +33,19 @@ enum class Floor { AboveZero, ZeroOrAbove, None };
 OrderPriceRule::Typed typedIn(const QString &field, const QString &text, double tick, Floor floor)
 {
     const QString typed = text.trimmed();
+    // A field where 0 is "none" is emptied to say none.
+    if (typed.isEmpty() && floor == Floor::ZeroOrAbove)
+        return {0.0, std::nullopt};
     if (typed.isEmpty())
         return {0.0, refusal(QStringLiteral("%1为空，请输入%1").arg(field))};
     bool number = false;
     const double value = typed.toDouble(&number);
     if (!number || !std::isfinite(value))
         return {0.0, refusal(QStringLiteral("%1%2不是有效的数字").arg(field, typed))};
+    // No price reaches the absent mark: such a number would only wrap in a
+    // tick count, and the refusal names it as typed.
+    if (std::fabs(value) >= kAbsentPrice)
+        return {0.0, refusal(QStringLiteral("%1%2超出有效范围").arg(field, typed))};
     const double price = PriceTickRule::roundToTick(value, tick);
     if (floor == Floor::AboveZero && !(price > 0.0))
         return {0.0, refusal(QStringLiteral("%1%2必须大于0").arg(field, typed))};
