@@ -25,6 +25,7 @@
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTimeScaleClass.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDebug>
 #include <QGridLayout>
@@ -738,10 +739,26 @@ bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
-    if (event->type() == QEvent::MouseButtonPress &&
-        (watched == kLineControl->getWidget() || watched == trendControl->getWidget()))
+    const bool onChart = watched == kLineControl->getWidget() || watched == trendControl->getWidget();
+    if (event->type() == QEvent::MouseButtonPress && onChart)
         return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+    // The right press has already opened this window's menu, or only
+    // cancelled a tool: the context-menu event Qt makes of the same click
+    // must not reach the form, which would open its menu over ours.
+    if (event->type() == QEvent::ContextMenu && onChart &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse) {
+        setProperty("suppressContextMenuOnce", false);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void QdDisplayManagerWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)

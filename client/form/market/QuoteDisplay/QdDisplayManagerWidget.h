@@ -140,6 +140,11 @@ signals:
 public slots:
     void on_showOrHideBtn_clicked();
 
+protected:
+    // A right press beside the charts (the right panel) stops here: the
+    // form's menu opens once, from the context-menu event of the click.
+    void mousePressEvent(QMouseEvent *event) override;
+
 private slots:
     // Runs what the pool and the market-data thread handed over.
     void drainHandoff();
