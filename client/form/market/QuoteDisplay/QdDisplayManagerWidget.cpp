@@ -538,12 +538,14 @@ void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &re
     historyRunning = false;
     const bool current = instrumentId == instrument.instrumentID && period == kLineType;
     if (current && !state->cancelled && result.complete) {
-        for (size_t i = 0; i <= result.bars.size(); ++i) {
-            if (result.hasPartial && i == result.partialAfter)
-                merger.applyPartialBar(result.partial);
-            if (i < result.bars.size())
-                kLineBars->UpdateBar(result.bars[i]);
-        }
+        // In pages, not bar by bar: the bars before the forming one, it,
+        // then the rest, in the order the loader read them.
+        const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
+                                                                                    : result.bars.size());
+        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
+        if (result.hasPartial)
+            merger.applyPartialBar(result.partial);
+        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
     }
     kLineControl->updateData();
     if (!deferredHistory || historyRunning)
