@@ -61,7 +61,7 @@ bool QdBarKDJGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, 
     if (rsvPeriod < 1 || kPeriod < 1 || dPeriod < 1 || list.getCount() == 0)
         return false;
     span.seed = 0;
-    span.first = list.getIndex(viewBegin, -1);
+    span.first = list.getIndex(viewBegin, -std::min(rsvPeriod, list.getCount()));
     if (span.first < 0)
         return false;
     span.last = list.getIndex(viewEnd, 1);

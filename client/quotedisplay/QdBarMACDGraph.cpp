@@ -56,15 +56,17 @@ std::vector<QdIndicatorItem> QdBarMACDGraph::compute(const QdBarList &bars, cons
 }
 
 // Both averages start at the close of the first loaded bar, which has no
-// item; the items of a view begin one bar before it.
+// item; the items of a view begin twice the slow period before it, so the
+// pane's scale takes in the curves coming in from the left.
 bool QdBarMACDGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, const QDateTime &viewEnd,
                               Span &span) const
 {
     // Periods below 1 would divide by zero or run backwards; they show nothing.
     if (fastPeriod < 1 || slowPeriod < 1 || list.getCount() < 2)
         return false;
+    const int warmUp = static_cast<int>(std::min<int64_t>(2 * int64_t(slowPeriod), list.getCount()));
     span.seed = 1;
-    span.first = std::max(span.seed, list.getIndex(viewBegin, -1));
+    span.first = list.getIndex(viewBegin, -warmUp) + 1;
     span.last = list.getIndex(viewEnd, 1);
     return span.last >= span.first;
 }
