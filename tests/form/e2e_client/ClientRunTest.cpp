@@ -1,3 +1,4 @@
+#include "ChartPeriodSwitchStep.h"
 #include "ClientRunTypedEntry.h"
 #include "ClientStartup.h"
 #include "ClientWiring.h"
@@ -198,6 +199,7 @@ protected:
         if (HasFatalFailure())
             return;
         takeScreenshots(form);
+        shootChartAfterPeriodSwitch(form);
         logOutQuietly(form);
     }
 
