@@ -666,9 +666,13 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
                 LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
                 return;
             }
-            if (staleOrder(*data, index, order))
+            LOCOrderModel &stored = data->orders[index];
+            if (bringsOnlyTradedAveragePrice(stored, order))
+                stored.tradedAveragePrice = order.tradedAveragePrice;
+            else if (staleOrder(*data, index, order))
                 return;
-            mergeOrder(*data, index, order);
+            else
+                mergeOrder(*data, index, order);
             changed = data->orders.at(index);
         } else {
             stamp(*data, order);

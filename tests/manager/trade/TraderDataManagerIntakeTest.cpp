@@ -151,6 +151,31 @@ TEST_F(IntakeTest, OrderEventsMergeAndReportByType)
     EXPECT_EQ(data.orderCount, 3);
 }
 
+// The fill that completes an order comes after the return that finished
+// it: the order takes the fill's average price, and nothing else of it.
+TEST_F(IntakeTest, AFillAfterTheFinalReturnBringsItsAveragePrice)
+{
+    LOCOrderModel traded = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 0,
+                                   LOCTradeOrderStatusType_AllTraded);
+    traded.orderSysId = QStringLiteral("sys1");
+    traded.volumeTraded = 2;
+    traded.statusMessage = QStringLiteral("全部成交");
+    manager.slotLOCTraderOrderInit(id, {traded});
+    listener.calls.clear();
+    LOCOrderModel fill = traded;
+    fill.tradedAveragePrice = 3795;
+    fill.statusMessage = QStringLiteral("other");
+    LOCOrderModel repeated = fill;
+    feed([&] {
+        emit engine.signalLOCTraderOrderUpdate(id, fill, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderUpdate(id, repeated, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    },
+         {"order:1:2:1"});
+    const LOCOrderModel held = stored().orders.front();
+    EXPECT_DOUBLE_EQ(held.tradedAveragePrice, 3795.0);
+    EXPECT_EQ(held.statusMessage, QStringLiteral("全部成交"));
+}
+
 TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
 {
     QSignalSpy open(&manager, &TraderDataManager::openSoundRequested);

@@ -183,6 +183,30 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
     EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 200, 0));
 }
 
+// The row of an order follows its fills: the traded volume and the average
+// price of the fills so far, partly and wholly filled.
+TEST_F(InputOrderPanelWidgetTest, FilledOrdersShowTheirAveragePrice)
+{
+    panel->updateOrders({order("k", "1", "20261213", "21:05:33")}, TraderDataManager::OrderChangeType_Init);
+    panel->show();
+    const struct
+    {
+        char status;
+        int remaining;
+        double average;
+        const char *traded;
+        const char *price;
+    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800"}, {'2', 0, 3795.0, "5", "3795"}};
+    for (const auto &c : cases) {
+        LOCOrderModel filled = order("k", "1", "20261213", "21:05:33", c.status);
+        filled.volumeRemaining = c.remaining;
+        filled.tradedAveragePrice = c.average;
+        panel->updateOrders({filled}, TraderDataManager::OrderChangeType_Update);
+        ASSERT_TRUE(waitFor([&] { return cell(0, 11) == QString(c.price); })) << c.status << " " << cell(0, 11).toStdString();
+        EXPECT_EQ(cell(0, 9), QString(c.traded)) << c.status;
+    }
+}
+
 TEST(InputOrderPanelPriceText, Table)
 {
     const struct
