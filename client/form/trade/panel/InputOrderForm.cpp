@@ -775,12 +775,17 @@ void InputOrderForm::orderChanged(TraderData *account, const QList<LOCOrderModel
         m_accDetailPanel->refreshAccountRow(account);
 }
 
-void InputOrderForm::orderError(TraderData *account, TradeOrderErrorSourceType, int errorId, QString errorText,
+void InputOrderForm::orderError(TraderData *account, TradeOrderErrorSourceType source, int errorId, QString errorText,
                                 const LOCOrderModel &order)
 {
     m_services.panels.addLog(3, tr("账号%1 %2报单错误：%3").arg(account->account.accountName).arg(errorId).arg(errorText));
+    // An insert the broker refused with an answer never had a row: every
+    // order the trader sent has one.
+    const bool refusedInsert = source == TradeOrderErrorSourceType_RspOrderInsert
+                               || source == TradeOrderErrorSourceType_ErrRtnOrderInsert;
     if (account->account.selected)
-        m_inputOrderPanel->updateOrders({order}, TraderDataManager::OrderChangeType_Update);
+        m_inputOrderPanel->updateOrders({order}, refusedInsert ? TraderDataManager::OrderChangeType_Add
+                                                               : TraderDataManager::OrderChangeType_Update);
     m_accDetailPanel->refreshAccountRow(account);
 }
 
