@@ -67,6 +67,16 @@ void TableColumnFit::setLeftOut(int column, bool leftOut)
     refit();
 }
 
+int TableColumnFit::leastWidth() const
+{
+    int width = 0;
+    for (int column = 0; column < m_needs.size(); ++column) {
+        if (m_dropRanks.at(column) == 0 && !m_leftOut.at(column))
+            width += m_needs.at(column);
+    }
+    return width;
+}
+
 // The widest text of the column among the rows in view, with the margins
 // the item view keeps on either side of a text.
 int TableColumnFit::textNeed(int column) const

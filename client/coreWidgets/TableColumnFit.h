@@ -25,6 +25,9 @@ public:
     // A column its table's owner leaves out (a login that has no use for
     // it) stays hidden and takes no room.
     void setLeftOut(int column, bool leftOut);
+    // The width of the view's columns that are never left out, as their
+    // texts in view last needed them: less, and the view scrolls sideways.
+    int leastWidth() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -438,6 +438,19 @@ void InputOrderForm::fitMinimumToPanels()
     updateBodyMinimum();
 }
 
+QSize InputOrderForm::readableSize() const
+{
+    const int frame = 2 * m_bodyScroll->frameWidth();
+    const int body = m_bodyScroll->widget()->minimumSizeHint().width() + frame;
+    const int title = m_labelTotal->parentWidget()->minimumSizeHint().width();
+    // Beside the entry, the orders table with the columns it never leaves
+    // out, within the data tabs' frame.
+    const int tabsFrame = std::max(0, m_dataSide->width() - m_inputOrderPanel->width());
+    const int orders = m_entrySide->minimumSizeHint().width() + m_splitter->handleWidth() + tabsFrame
+                       + m_inputOrderPanel->leastReadableWidth() + frame;
+    return QSize(std::max({body, title, orders}), minimumHeight());
+}
+
 // The panels scroll sideways but never up and down: the window (and the
 // main window's pane holding it) keeps the height they need, with room for
 // the sideways scroll bar.

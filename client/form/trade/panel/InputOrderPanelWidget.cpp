@@ -104,6 +104,12 @@ void InputOrderPanelWidget::setupTable()
     columnFit = new TableColumnFit(table, dropRanks);
 }
 
+int InputOrderPanelWidget::leastReadableWidth() const
+{
+    const QTableWidget *table = ui->dataTable;
+    return columnFit->leastWidth() + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+}
+
 bool InputOrderPanelWidget::isCancellable(const LOCOrderModel &order)
 {
     return order.status == '0' || order.status == '1';

@@ -70,6 +70,10 @@ public:
     // exchange's reason.
     static QString statusText(const LOCOrderModel &order);
 
+    // The least width at which the table shows the columns it never leaves
+    // out without scrolling sideways.
+    int leastReadableWidth() const;
+
     const QList<LOCOrderModel> &orderList() const { return orders; }
     int currentFilter() const { return filter; }
     bool oneKeyCancelRunning() const { return cancellingAll; }
