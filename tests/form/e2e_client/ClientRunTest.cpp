@@ -1,5 +1,6 @@
 #include "ClientStartup.h"
 #include "ClientWiring.h"
+#include "ScreenSteps.h"
 
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
@@ -194,7 +195,14 @@ protected:
         typeOrders(entry);
         if (HasFatalFailure())
             return;
+        ScreenSteps screens(form, sim);
+        screens.refusedOrdersShowTheirReasons(entry);
+        if (HasFatalFailure())
+            return;
         reopenClearOfTheChart(form);
+        if (HasFatalFailure())
+            return;
+        screens.windowsFitTheScreen();
         if (HasFatalFailure())
             return;
         takeScreenshots(form);
@@ -562,7 +570,7 @@ protected:
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
         // The fired condition, the soybean meal buy and the off-tick rebar buy.
-        EXPECT_EQ(orderInserts().size(), 3);
+        EXPECT_EQ(orderInserts().size(), 3 + ScreenSteps::kOrdersSent);
     }
 
     void takeScreenshots(MainForm &form)
