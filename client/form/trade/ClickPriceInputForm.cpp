@@ -93,6 +93,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
             &ClickPriceInputForm::buyOpenOrSellOpenClickedSlot);
     connect(ladder->mainView, &ClickPriceOrderListMainView::buyOpenOrSellOpenButtonClicked, this,
             &ClickPriceInputForm::buyOpenOrSellOpenButtonClickedSlot);
+    connect(ladder->mainView, &ClickPriceOrderListMainView::rowsNeeded, this, &ClickPriceInputForm::rebuildLadderRows);
 
     connectOptions();
 
@@ -368,6 +369,22 @@ void ClickPriceInputForm::takeQuoteJobOutcomes()
 void ClickPriceInputForm::applyQuoteSnapshot(const InstrumentQuoteModel &quote)
 {
     if (!currentQuote.mergeQuote(quote))
+        return;
+    ladder->setPriceRows(ClickPriceOrderPlanner::ladderRows(quote, currentProduct.tick, currentProduct.tickDecimals));
+}
+
+// The market went beyond the ladder's rows: rows around its last price.
+void ClickPriceInputForm::rebuildLadderRows()
+{
+    if (currentInstrument.instrumentID.isEmpty())
+        return;
+    // The quote the ladder reads, which may be ahead of the pushes queued
+    // for this window.
+    InstrumentQuoteModel quote = m_context.market->getInstrumentQuoteSnapshot(currentInstrument.instrumentID);
+    if (quote.instrumentID != currentInstrument.instrumentID)
+        quote = currentQuote;
+    if (quote.instrumentID != currentInstrument.instrumentID
+        || !(quote.lastPrice >= 0.0001f && quote.lastPrice < 100000000.0f))
         return;
     ladder->setPriceRows(ClickPriceOrderPlanner::ladderRows(quote, currentProduct.tick, currentProduct.tickDecimals));
 }

@@ -2,6 +2,7 @@
 #include "ClientRunTypedEntry.h"
 #include "ClientStartup.h"
 #include "ClientWiring.h"
+#include "ScreenSteps.h"
 
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
@@ -195,7 +196,14 @@ protected:
         ClientRunTypedEntry::typeThenClick(entry, [this] { return orderInserts(); }, lastOrderClick);
         if (HasFatalFailure())
             return;
+        ScreenSteps screens(form, sim);
+        screens.refusedOrdersShowTheirReasons(entry);
+        if (HasFatalFailure())
+            return;
         reopenClearOfTheChart(form);
+        if (HasFatalFailure())
+            return;
+        screens.windowsFitTheScreen();
         if (HasFatalFailure())
             return;
         takeScreenshots(form);
@@ -496,7 +504,7 @@ protected:
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
         // The fired condition, the soybean meal buy and the off-tick rebar buy.
-        EXPECT_EQ(orderInserts().size(), 3);
+        EXPECT_EQ(orderInserts().size(), 3 + ScreenSteps::kOrdersSent);
     }
 
     void takeScreenshots(MainForm &form)

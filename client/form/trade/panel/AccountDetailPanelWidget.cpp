@@ -1,5 +1,6 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
+#include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
@@ -49,6 +50,10 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));
     m_dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // Where the pane is too narrow for every column, the highest rank gives
+    // way first; the account, its state, the ratio, the dynamic equity and
+    // the available funds always stay.
+    m_columnFit = new TableColumnFit(m_dataTable, {0, 0, 8, 0, 0, 16, 10, 0, 15, 2, 3, 5, 9, 0, 11, 4, 12, 13, 7});
 
     m_contextMenu = new QMenu(this);
     m_actionConfirm = m_contextMenu->addAction(tr("确认核算单"), this, &AccountDetailPanelWidget::confirmSettlement);
@@ -88,8 +93,8 @@ AccountDetailPanelWidget::~AccountDetailPanelWidget() = default;
 void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int loginMode)
 {
     m_loginMode = loginMode;
-    m_dataTable->setColumnHidden(0, loginMode != 2);
-    m_dataTable->setColumnHidden(3, loginMode != 2);
+    m_columnFit->setLeftOut(0, loginMode != 2);
+    m_columnFit->setLeftOut(3, loginMode != 2);
     m_accounts = accounts;
     const bool all = std::all_of(m_accounts.begin(), m_accounts.end(),
                                  [](const TraderData *a) { return a->account.selected; });
@@ -109,6 +114,7 @@ void AccountDetailPanelWidget::refreshAccountRow(TraderData *account)
     if (row >= m_dataTable->rowCount())
         m_dataTable->setRowCount(m_accounts.size());
     updateRowData(row);
+    m_columnFit->refit();
 }
 
 void AccountDetailPanelWidget::selectAccount(QString accountName)
@@ -178,6 +184,7 @@ void AccountDetailPanelWidget::refreshVisibleRows()
     const int first = m_firstVisibleRow;
     for (int r = first; r < first + visible && r < m_accounts.size(); ++r)
         updateRowData(r);
+    m_columnFit->refit();
     if (visible != m_visibleRowCount || first != m_firstVisibleRow || count != m_accounts.size())
         QTimer::singleShot(150, this, [this] { requestRefresh(0); });
     m_refreshPending = false;
