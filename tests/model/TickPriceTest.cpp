@@ -1,5 +1,7 @@
 #include "model/TickPrice.h"
 
+#include "util/MoneyText.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -103,4 +105,16 @@ TEST(TickPriceTest, ReadsAFloatAsTheDecimalItStandsFor)
     for (const auto &c : cases)
         EXPECT_EQ(TickPrice::decimalOf(c.price), c.decimal) << c.price;
     EXPECT_EQ(TickPrice::decimalOf(std::numeric_limits<float>::infinity()), std::numeric_limits<double>::infinity());
+}
+
+// Profits figured from quote prices read as their decimals show none of the
+// floats' noise: 8.00 a contract on 600 contracts, and au 0.20 lower on a
+// multiplier of 1000.
+TEST(TickPriceTest, MoneyFromQuotePricesShowsNoFloatNoise)
+{
+    EXPECT_EQ(MoneyText::amount((TickPrice::decimalOf(3398.6f) - 3390.6) * 600), "4800.00");
+    EXPECT_EQ(MoneyText::amount((TickPrice::decimalOf(479.52f) - 479.72) * 1000), "-200.00");
+    // As the floats widened they read 4800.06 and -200.01.
+    EXPECT_EQ(MoneyText::amount((double(3398.6f) - 3390.6) * 600), "4800.06");
+    EXPECT_EQ(MoneyText::amount((double(479.52f) - 479.72) * 1000), "-200.01");
 }
