@@ -14,7 +14,6 @@
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
-#include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
@@ -512,11 +511,7 @@ std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCo
         else
             LOG(ERROR) << "无法找到合约对应的品种信息";
     }
-    // The rule's sums are of single-precision quote prices and ticks: only
-    // the price put back on the tick is one the exchange takes.
-    const std::optional<double> price =
-        PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
-    return price ? TickPrice::onTick(*price, instrument) : std::nullopt;
+    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
 }
 
 bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
