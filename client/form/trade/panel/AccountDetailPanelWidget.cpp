@@ -6,6 +6,7 @@
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
+#include "util/MoneyText.h"
 #include "util/UiScale.h"
 
 #include <QHeaderView>
@@ -25,11 +26,6 @@ constexpr int kColumnCount = 19;
 const QColor kRed(200, 0, 0);
 const QColor kGreen(0, 200, 0);
 const QColor kGrey(160, 160, 160);
-
-QString money(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 } // namespace
 
@@ -233,22 +229,24 @@ void AccountDetailPanelWidget::updateRowData(int row)
                 item->setForeground(data->status == TraderStatus_Normal ? kGreen : kRed);
             }
             break;
-        case 6: item->setText(money(funds.staticEquity)); break;
-        case 7: item->setText(money(funds.dynamicEquity)); break;
-        case 8: item->setText(money(funds.optionMarketValue)); break;
+        case 6: item->setText(MoneyText::amount(funds.staticEquity)); break;
+        case 7: item->setText(MoneyText::amount(funds.dynamicEquity)); break;
+        case 8: item->setText(MoneyText::amount(funds.optionMarketValue)); break;
         case 9:
         case 11: {
-            const double value = c == 9 ? funds.positionProfit : funds.closeProfit;
-            item->setText(value >= 1e8 ? QStringLiteral("-") : money(value));
+            const double value = MoneyText::toCent(c == 9 ? funds.positionProfit : funds.closeProfit);
+            item->setText(value >= 1e8 ? QStringLiteral("-") : MoneyText::amount(value));
             item->setForeground(value >= 1e8 || value == 0.0 ? kGrey
                                 : value > 0               ? QColor(255, 60, 60)
                                                           : QColor(0, 220, 0));
             break;
         }
-        case 10: item->setText(money(funds.currMargin)); break;
-        case 12: item->setText(money(funds.commission)); break;
-        case 13: item->setText(money(funds.available)); break;
-        case 14: item->setText(money(funds.frozenCommission + funds.frozenCash + funds.frozenMargin)); break;
+        case 10: item->setText(MoneyText::amount(funds.currMargin)); break;
+        case 12: item->setText(MoneyText::amount(funds.commission)); break;
+        case 13: item->setText(MoneyText::amount(funds.available)); break;
+        case 14:
+            item->setText(MoneyText::amount(funds.frozenCommission + funds.frozenCash + funds.frozenMargin));
+            break;
         case 15: {
             const double x = funds.riskRatio * 100;
             item->setText((x >= 0.0001 && x < 100000000 ? QString::asprintf("%.2f", x) : QStringLiteral("-")) + "%");

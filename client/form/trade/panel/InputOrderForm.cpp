@@ -16,6 +16,7 @@
 #include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
+#include "util/MoneyText.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -697,7 +698,7 @@ void InputOrderForm::refreshSelectedTotals()
         available += funds.available;
         closeProfit += funds.closeProfit;
     }
-    const auto text = [](double value) { return QString::number(value, 'f', 2); };
+    const auto text = &MoneyText::amount;
     m_totalsText = tr("选中合计：动态权益：%1 盯市浮盈：%2 保证金：%3 盯市平盈：%6 手续费：%4 可用资金：%5 ")
                        .arg(text(equity), text(positionProfit), text(margin), text(commission), text(available),
                             text(closeProfit));
