@@ -18,6 +18,8 @@
 #include "message/market/MarketGetProductMessage.h"
 #include "message/market/MarketGetSegmentMessage.h"
 #include "message/market/MarketGetTimeshareMessage.h"
+#include "message/market/MarketPushKlineMessage.h"
+#include "manager/market/MarketFrameCodec.h"
 #include "util/JsonKeyCheck.h"
 
 #include "support/GzipSamples.h"
@@ -27,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 #include <easylogging++.h>
@@ -36,6 +39,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -215,23 +219,51 @@ void report(benchmark::State &state, const std::function<Measured()> &decode, bo
     state.SetItemsProcessed(state.iterations());
 }
 
-// One answer decoded by its message class.
-void registerAnswer(const std::string &name, const Make &make, const QJsonObject &answer, bool expectParsed)
+// One decoding, timed; `decode` says whether it parsed and the result.
+void registerDecoding(const std::string &name, const std::function<void(Measured &measured)> &decode,
+                      bool expectParsed)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [make, answer, expectParsed](benchmark::State &state) {
+    benchmark::RegisterBenchmark(name.c_str(), [decode, expectParsed](benchmark::State &state) {
         report(state,
                [&] {
                    QElapsedTimer timer;
                    timer.start();
-                   const std::unique_ptr<MarketMessageBase> message = make();
                    Measured measured;
-                   measured.parsed = message->fromJson(answer);
-                   measured.result = message->result;
+                   decode(measured);
                    measured.seconds = double(timer.nsecsElapsed()) / 1e9;
                    return measured;
                },
                expectParsed);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// One answer decoded by its message class.
+void registerAnswer(const std::string &name, const Make &make, const QJsonObject &answer, bool expectParsed)
+{
+    registerDecoding(name,
+                     [make, answer](Measured &measured) {
+                         const std::unique_ptr<MarketMessageBase> message = make();
+                         measured.parsed = message->fromJson(answer);
+                         measured.result = message->result;
+                     },
+                     expectParsed);
+}
+
+// One plain answer body read as the HTTP senders read it, then decoded by
+// its message class.
+void registerPlainAnswer(const std::string &name, const Make &make, const QByteArray &body, bool expectParsed)
+{
+    registerDecoding(name,
+                     [make, body](Measured &measured) {
+                         const std::unique_ptr<MarketMessageBase> message = make();
+                         QJsonDocument document;
+                         if (JsonKeyCheck::readDocument(body, document, HttpCommUtil::plainAnswerBudget(*message))
+                             == JsonKeyCheck::DocumentParsed) {
+                             measured.parsed = message->fromJson(document.object());
+                             measured.result = message->result;
+                         }
+                     },
+                     expectParsed);
 }
 
 template <class Message, class... Args>
@@ -295,24 +327,27 @@ void registerHostile()
     registerAnswer("Hostile/InstrumentListTinyValuesBeyondBudget", list,
                    packed(paddedOut("0", listCap / 2 - 16, listCap)), false);
 
+    // A list of zeros: each element is one item of the budget, but it would
+    // become a whole record. As many as the items allow, compressed (about
+    // 9 KB) and plain; and as many as the list may build records.
+    const QByteArray zeros = "{\"instrumentList\":[" + QByteArray("0,").repeated(3355439) + "0]}";
+    registerAnswer("Hostile/InstrumentListOfZeros", list, packed(zeros), true);
+    registerPlainAnswer("Hostile/InstrumentListOfZerosPlain", list, "{\"result\":0,\"data\":" + zeros + "}", true);
+    registerAnswer("Hostile/InstrumentListOfZerosAtRecordBudget", list,
+                   packed("{\"instrumentList\":[" + QByteArray("0,").repeated(int(budget.containers) - 17) + "0]}"),
+                   true);
+
     // A plain body goes through the same count, with the answer's header.
     const QByteArray plainBody
         = "{\"result\":0,\"data\":{\"a\":[" + QByteArray("0,").repeated(int(HttpCommUtil::maxMarketAnswerBytes / 2 - 64))
           + "0]}}";
-    benchmark::RegisterBenchmark("Hostile/PlainBodyTinyValues32MiB", [plainBody, budget](benchmark::State &state) {
-        report(state,
-               [&] {
-                   QElapsedTimer timer;
-                   timer.start();
-                   QJsonDocument document;
-                   Measured measured;
-                   measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
-                                     == JsonKeyCheck::DocumentParsed;
-                   measured.seconds = double(timer.nsecsElapsed()) / 1e9;
-                   return measured;
-               },
-               false);
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerDecoding("Hostile/PlainBodyTinyValues32MiB",
+                     [plainBody, budget](Measured &measured) {
+                         QJsonDocument document;
+                         measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
+                                           == JsonKeyCheck::DocumentParsed;
+                     },
+                     false);
 }
 
 void registerLargestReal()
@@ -362,6 +397,112 @@ void registerLargestReal()
                    packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
 }
 
+// Ten pairs of blocks. From the state either block of a pair starts in,
+// both leave the key check's former unkeyed hash (64-bit FNV-1a over the
+// UTF-16 units, each ASCII character a step h = ((h ^ c) * p) * p) in one
+// state, so the 1,024 keys made of one block of each pair all shared one
+// hash. The low byte of that state follows the characters alone, so the
+// XOR steps are additions whose differences a short vector of a
+// 12-dimensional lattice gives; a search over letters and digits realises
+// each difference.
+constexpr const char *collidingBlocks[][2] = {
+    {"2sVs6tM92SP1", "9A00090B0A00"}, {"9b1u7z432wn9", "021013AB0A26"}, {"8sRLYmZj08pZ", "1A0AC031240E"},
+    {"8f5s5NWMRDC3", "3214318000A0"}, {"8MMw4ZZMRDC3", "1CA02C3000A0"}, {"qm8M9Q5VicYS", "AAIBABJAA0AA"},
+    {"XoyN9tM92SP1", "A1EA790B0A00"}, {"34SH4ZsZ2Ohs", "C80A4E0ADB0A"}, {"7gCq7oOXRDpO", "81C410030H00"},
+    {"Go1u4aeYRSp1", "0A1024020A00"},
+};
+constexpr int keysPerObject = 1024;
+
+// The hash the key check used before it was keyed, to show the keys are what
+// they claim.
+quint64 formerKeyHash(const QByteArray &key)
+{
+    quint64 hash = 1469598103934665603ull;
+    for (const char c : key)
+        hash = ((hash ^ quint64(quint8(c))) * 1099511628211ull) * 1099511628211ull;
+    return hash;
+}
+
+QList<QByteArray> collidingKeys()
+{
+    QList<QByteArray> keys;
+    for (int mask = 0; mask < keysPerObject; ++mask) {
+        QByteArray key;
+        for (int block = 0; block < 10; ++block)
+            key += collidingBlocks[block][(mask >> block) & 1];
+        keys.append(key);
+    }
+    return keys;
+}
+
+// Keys of the same length and letters, with hashes of their own.
+QList<QByteArray> ordinaryKeys()
+{
+    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QRandomGenerator random(11);
+    QList<QByteArray> keys;
+    for (int n = 0; n < keysPerObject; ++n) {
+        QByteArray key(120, Qt::Uninitialized);
+        for (char &c : key)
+            c = letters[random.bounded(62)];
+        keys.append(key);
+    }
+    return keys;
+}
+
+// As many objects of the keys as fit in `bytes`, joined by commas.
+QByteArray objectsOfKeys(const QList<QByteArray> &keys, qint64 bytes)
+{
+    QByteArray object = "{";
+    for (const QByteArray &key : keys)
+        object += "\"" + key + "\":0,";
+    object.chop(1);
+    object += "}";
+    return (object + ",").repeated(int(bytes / (object.size() + 1)) - 1) + object;
+}
+
+void registerCollidingKeys()
+{
+    QSet<quint64> formerHashes;
+    for (const QByteArray &key : collidingKeys())
+        formerHashes.insert(formerKeyHash(key));
+    if (formerHashes.size() != 1) {
+        std::fprintf(stderr, "the colliding keys have %d hashes\n", int(formerHashes.size()));
+        return;
+    }
+    const Make list = maker<MarketGetInstrumentMessage>(1, 0);
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> keys;
+    } sets[] = {{"CollidingKeys", collidingKeys()}, {"OrdinaryKeys", ordinaryKeys()}};
+    for (const auto &set : sets) {
+        const std::string prefix = std::string("Hostile/") + set.name + "/";
+        const QByteArray answerList = objectsOfKeys(set.keys, MarketPayloadCaps::instrumentList - 64);
+        registerAnswer(prefix + "CompressedAnswerAtCap", list, packed("{\"instrumentList\":[" + answerList + "]}"),
+                       true);
+        registerPlainAnswer(prefix + "PlainAnswer32MiB", list,
+                            "{\"result\":0,\"data\":{\"instrumentList\":["
+                                + objectsOfKeys(set.keys, HttpCommUtil::maxMarketAnswerBytes - 64) + "]}}",
+                            true);
+        const QByteArray frame = "{\"opCode\":52,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
+                                 "\"klines\":{\"1\":["
+                                 + objectsOfKeys(set.keys, MarketFrameCodec::maxFrameLength - 128) + "]}}}";
+        registerDecoding(prefix + "KLinePush16MiB",
+                         [frame](Measured &measured) {
+                             QJsonObject object;
+                             int opCode = 0;
+                             if (MarketFrameCodec::decodeFrame(frame, object, opCode)
+                                 == MarketFrameCodec::FrameDecoded) {
+                                 MarketPushKlineMessage message(1);
+                                 measured.parsed = message.fromJson(object);
+                                 measured.result = message.result;
+                             }
+                         },
+                         true);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -375,6 +516,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     registerHostile();
     registerLargestReal();
+    registerCollidingKeys();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -129,6 +129,14 @@ QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
     return QString();
 }
 
+JsonKeyCheck::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
+{
+    JsonKeyCheck::Budget budget = message.payloadBudget();
+    budget.items += answerHeaderItems;
+    budget.containers += answerHeaderItems;
+    return budget;
+}
+
 QString HttpCommUtil::innerMarketBaseUrl()
 {
     return QStringLiteral("http://%1:%2%3")
@@ -194,11 +202,7 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
-    // A plain answer carries its payload in the body, so the body may hold
-    // what the payload may, and the header's few members.
-    JsonKeyCheck::Budget budget = message.payloadBudget();
-    budget.items += answerHeaderItems;
-    budget.containers += answerHeaderItems;
+    const JsonKeyCheck::Budget budget = plainAnswerBudget(message);
     QJsonDocument document;
     switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
     case JsonKeyCheck::DocumentParsed:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/JsonKeyCheck.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QJsonObject>
@@ -100,6 +102,9 @@ public:
     // by far; a report address is a line of JSON.
     static constexpr qint64 maxMarketAnswerBytes = 32LL * 1024 * 1024;
     static constexpr qint64 maxAccountReportAnswerBytes = 64 * 1024;
+    // A plain answer carries its payload in the body, so the body may hold
+    // what the payload may, and the header's few members.
+    static JsonKeyCheck::Budget plainAnswerBudget(const MarketMessageBase &message);
 
     // Time limit of every sender and of the account-report query; 40 s unless
     // a test shortens it. Safe to call from any thread.
