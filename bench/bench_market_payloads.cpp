@@ -22,6 +22,7 @@
 #include "manager/market/MarketFrameCodec.h"
 #include "util/JsonKeyCheck.h"
 
+#include "support/CollidingKeys.h"
 #include "support/GzipSamples.h"
 
 #include <QElapsedTimer>
@@ -397,59 +398,6 @@ void registerLargestReal()
                    packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
 }
 
-// Ten pairs of blocks. From the state either block of a pair starts in,
-// both leave the key check's former unkeyed hash (64-bit FNV-1a over the
-// UTF-16 units, each ASCII character a step h = ((h ^ c) * p) * p) in one
-// state, so the 1,024 keys made of one block of each pair all shared one
-// hash. The low byte of that state follows the characters alone, so the
-// XOR steps are additions whose differences a short vector of a
-// 12-dimensional lattice gives; a search over letters and digits realises
-// each difference.
-constexpr const char *collidingBlocks[][2] = {
-    {"2sVs6tM92SP1", "9A00090B0A00"}, {"9b1u7z432wn9", "021013AB0A26"}, {"8sRLYmZj08pZ", "1A0AC031240E"},
-    {"8f5s5NWMRDC3", "3214318000A0"}, {"8MMw4ZZMRDC3", "1CA02C3000A0"}, {"qm8M9Q5VicYS", "AAIBABJAA0AA"},
-    {"XoyN9tM92SP1", "A1EA790B0A00"}, {"34SH4ZsZ2Ohs", "C80A4E0ADB0A"}, {"7gCq7oOXRDpO", "81C410030H00"},
-    {"Go1u4aeYRSp1", "0A1024020A00"},
-};
-constexpr int keysPerObject = 1024;
-
-// The hash the key check used before it was keyed, to show the keys are what
-// they claim.
-quint64 formerKeyHash(const QByteArray &key)
-{
-    quint64 hash = 1469598103934665603ull;
-    for (const char c : key)
-        hash = ((hash ^ quint64(quint8(c))) * 1099511628211ull) * 1099511628211ull;
-    return hash;
-}
-
-QList<QByteArray> collidingKeys()
-{
-    QList<QByteArray> keys;
-    for (int mask = 0; mask < keysPerObject; ++mask) {
-        QByteArray key;
-        for (int block = 0; block < 10; ++block)
-            key += collidingBlocks[block][(mask >> block) & 1];
-        keys.append(key);
-    }
-    return keys;
-}
-
-// Keys of the same length and letters, with hashes of their own.
-QList<QByteArray> ordinaryKeys()
-{
-    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    QRandomGenerator random(11);
-    QList<QByteArray> keys;
-    for (int n = 0; n < keysPerObject; ++n) {
-        QByteArray key(120, Qt::Uninitialized);
-        for (char &c : key)
-            c = letters[random.bounded(62)];
-        keys.append(key);
-    }
-    return keys;
-}
-
 // As many objects of the keys as fit in `bytes`, joined by commas.
 QByteArray objectsOfKeys(const QList<QByteArray> &keys, qint64 bytes)
 {
@@ -464,8 +412,8 @@ QByteArray objectsOfKeys(const QList<QByteArray> &keys, qint64 bytes)
 void registerCollidingKeys()
 {
     QSet<quint64> formerHashes;
-    for (const QByteArray &key : collidingKeys())
-        formerHashes.insert(formerKeyHash(key));
+    for (const QByteArray &key : CollidingKeys::sharingFormerHash())
+        formerHashes.insert(CollidingKeys::formerHash(key));
     if (formerHashes.size() != 1) {
         std::fprintf(stderr, "the colliding keys have %d hashes\n", int(formerHashes.size()));
         return;
@@ -475,7 +423,7 @@ void registerCollidingKeys()
     {
         const char *name;
         QList<QByteArray> keys;
-    } sets[] = {{"CollidingKeys", collidingKeys()}, {"OrdinaryKeys", ordinaryKeys()}};
+    } sets[] = {{"CollidingKeys", CollidingKeys::sharingFormerHash()}, {"OrdinaryKeys", CollidingKeys::ordinary()}};
     for (const auto &set : sets) {
         const std::string prefix = std::string("Hostile/") + set.name + "/";
         const QByteArray answerList = objectsOfKeys(set.keys, MarketPayloadCaps::instrumentList - 64);
