@@ -330,10 +330,10 @@ void registerHostile()
 
     // A list of zeros: each element is one item of the budget, but it would
     // become a whole record. As many as the items allow, compressed (about
-    // 9 KB) and plain; and as many as the list may build records.
+    // 9 KB) and plain, refused; and as many as the list may build records.
     const QByteArray zeros = "{\"instrumentList\":[" + QByteArray("0,").repeated(3355439) + "0]}";
-    registerAnswer("Hostile/InstrumentListOfZeros", list, packed(zeros), true);
-    registerPlainAnswer("Hostile/InstrumentListOfZerosPlain", list, "{\"result\":0,\"data\":" + zeros + "}", true);
+    registerAnswer("Hostile/InstrumentListOfZeros", list, packed(zeros), false);
+    registerPlainAnswer("Hostile/InstrumentListOfZerosPlain", list, "{\"result\":0,\"data\":" + zeros + "}", false);
     registerAnswer("Hostile/InstrumentListOfZerosAtRecordBudget", list,
                    packed("{\"instrumentList\":[" + QByteArray("0,").repeated(int(budget.containers) - 17) + "0]}"),
                    true);

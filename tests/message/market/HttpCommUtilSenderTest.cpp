@@ -169,7 +169,8 @@ TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
          "/tradingdaysegment_minute", 500},
     };
     for (const auto &c : cases) {
-        server.route(c.path, reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"none":0}})"));
+        server.route(c.path,
+                     reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"instrumentList":[{}]}})"));
         const int before = server.requests().size();
         const std::unique_ptr<MarketMessageBase> answer = c.send();
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
