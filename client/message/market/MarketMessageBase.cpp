@@ -85,8 +85,7 @@ MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject 
         return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
     QByteArray plain;
     const qint64 cap = maxPayloadBytes();
-    const HttpCommUtil::GzipResult inflated
-        = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(data.toString().toLatin1()), cap, plain);
+    const HttpCommUtil::GzipResult inflated = HttpCommUtil::gzipUncompressBase64(data.toString().toUtf8(), cap, plain);
     if (inflated != HttpCommUtil::GzipDecoded)
         return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
     if (plain.isEmpty())

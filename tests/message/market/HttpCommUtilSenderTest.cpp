@@ -371,6 +371,8 @@ TEST_F(HttpCommUtilSenderTest, TokenAnswers)
         {"token of zero bytes", canned(R"({"result":0,"token":")" + GzipSamples::zerosMember(0).toBase64() + "\"}"),
          false, 200, -1, "服务器端响应的解码失败"},
         {"no token", canned(R"({"result":0})"), false, 200, -1, "服务器端响应的解码失败"},
+        {"token text that is no base64", canned(R"({"result":0,"token":"令牌!!"})"), false, 200, -1,
+         "服务器端响应的解码失败：服务器返回的压缩数据不是有效的base64文本"},
         {"result as text", canned(R"({"result":"1","token":")" + packed("t") + "\"}"), false, 200,
          0, ""},
     };

@@ -235,6 +235,46 @@ TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
     }
 }
 
+// Compressed data whose text is no base64 (an error text where the data
+// should be, say), or whose first gzip member holds nothing with more after
+// it, fails every answer kind with its reason: never the empty success that
+// skipping what is not base64, or stopping at the empty member, would read.
+TEST(MarketPayloadCapTest, GarbageTextFailsEveryAnswerKind)
+{
+    const QByteArray empty = GzipSamples::zerosMember(0);
+    const struct
+    {
+        const char *name;
+        QString data;
+        QString message;
+    } cases[] = {
+        {"signs", QStringLiteral("!!!!"), QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"an error text", QStringLiteral("服务器错误"), QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"base64 with a sign inside", QString::fromLatin1(empty.toBase64()).insert(4, QLatin1Char('!')),
+         QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"an empty member before a payload",
+         QString::fromLatin1((empty + HttpCommUtil::gzipCompress(objectOfSize(64))).toBase64()),
+         QStringLiteral("服务器返回的压缩数据第一段为空，其后还有数据")},
+    };
+    for (const Kind &kind : answerKinds()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(c.name);
+            QJsonObject answer = compressedAnswer(QByteArray());
+            answer.insert("data", c.data);
+            LogCapture log;
+            const auto message = kind.make();
+            EXPECT_FALSE(message->fromJson(answer));
+            EXPECT_EQ(message->result, -1);
+            EXPECT_EQ(message->message, c.message);
+            EXPECT_EQ(log.countAt(QStringLiteral("%1的压缩数据无法解码，已拒绝：%2")
+                                      .arg(QLatin1String(message->metaObject()->className()), c.message),
+                                  LogCapture::Error),
+                      1);
+        }
+    }
+}
+
 // A compressed push is cut off at what a push can carry, while it inflates.
 TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
 {
