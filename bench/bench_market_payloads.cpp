@@ -119,11 +119,13 @@ QJsonObject packed(const QByteArray &json)
     return compressedAnswer(HttpCommUtil::gzipCompress(json));
 }
 
-// JSON of about `size` bytes whose first member holds `items` values of
-// `element` and whose second member a string that fills the rest.
+// JSON of about `size` bytes whose member "a" holds `items` values of
+// `element` and whose last member a string that fills the rest; one
+// instrument, as an instrument list must list one.
 QByteArray paddedOut(const QByteArray &element, qint64 items, qint64 size)
 {
-    QByteArray json = "{\"a\":[" + QByteArray(element + ",").repeated(int(items - 1)) + element + "],\"pad\":\"";
+    QByteArray json = "{\"instrumentList\":[{}],\"a\":[" + QByteArray(element + ",").repeated(int(items - 1))
+                      + element + "],\"pad\":\"";
     json += QByteArray(int(qMax<qint64>(0, size - json.size() - 2)), 'k');
     return json + "\"}";
 }

@@ -1,6 +1,7 @@
 #include "util/JsonKeyCheck.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <algorithm>
 #include <string>
@@ -15,7 +16,9 @@ constexpr std::size_t pairwiseLimit = 8;
 // Keys that share a hash are compared pair by pair, so a hash anyone can
 // compute lets a server send a thousand keys of one hash in every object and
 // make the check quadratic; with a secret key of 128 random bits no one can
-// choose keys that collide.
+// choose keys that collide. Each unit goes in as the one to three bytes of
+// its UTF-8 form (a lone surrogate too): one byte for ASCII, nearly every
+// key a server sends, and the same bytes whatever escapes spelled the unit.
 class KeyHasher
 {
 public:
@@ -28,20 +31,45 @@ public:
         m_v3 = secret.k1 ^ 0x7465646279746573ull;
     }
 
-    void add(std::uint16_t unit)
+    void addAscii(unsigned char byte)
     {
-        m_block |= std::uint64_t(unit) << (16 * (m_units & 3));
-        if ((++m_units & 3) == 0) {
-            compress(m_block, 1);
+        m_block |= std::uint64_t(byte) << (8 * (m_bytes & 7));
+        if ((++m_bytes & 7) == 0) {
+            compress(m_block);
             m_block = 0;
+        }
+    }
+
+    // A run of ASCII at the start of a key, eight bytes a block.
+    void addAsciiRun(const char *begin, const char *end)
+    {
+        for (; end - begin >= 8 && (m_bytes & 7) == 0; begin += 8, m_bytes += 8)
+            compress(qFromLittleEndian<std::uint64_t>(begin));
+        for (; begin < end; ++begin)
+            addAscii(static_cast<unsigned char>(*begin));
+    }
+
+    void addUnit(std::uint16_t unit)
+    {
+        if (unit < 0x80) {
+            addAscii(static_cast<unsigned char>(unit));
+        } else if (unit < 0x800) {
+            addAscii(static_cast<unsigned char>(0xC0 | (unit >> 6)));
+            addAscii(static_cast<unsigned char>(0x80 | (unit & 0x3F)));
+        } else {
+            addAscii(static_cast<unsigned char>(0xE0 | (unit >> 12)));
+            addAscii(static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F)));
+            addAscii(static_cast<unsigned char>(0x80 | (unit & 0x3F)));
         }
     }
 
     std::uint64_t finish()
     {
-        compress(m_block | (std::uint64_t(2 * m_units) << 56), 1);
+        compress(m_block | (m_bytes << 56));
         m_v2 ^= 0xff;
-        rounds(3);
+        round();
+        round();
+        round();
         return m_v0 ^ m_v1 ^ m_v2 ^ m_v3;
     }
 
@@ -60,26 +88,24 @@ private:
 
     static std::uint64_t rotl(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
-    void rounds(int count)
+    void round()
     {
-        for (int i = 0; i < count; ++i) {
-            m_v0 += m_v1;
-            m_v1 = rotl(m_v1, 13) ^ m_v0;
-            m_v0 = rotl(m_v0, 32);
-            m_v2 += m_v3;
-            m_v3 = rotl(m_v3, 16) ^ m_v2;
-            m_v0 += m_v3;
-            m_v3 = rotl(m_v3, 21) ^ m_v0;
-            m_v2 += m_v1;
-            m_v1 = rotl(m_v1, 17) ^ m_v2;
-            m_v2 = rotl(m_v2, 32);
-        }
+        m_v0 += m_v1;
+        m_v1 = rotl(m_v1, 13) ^ m_v0;
+        m_v0 = rotl(m_v0, 32);
+        m_v2 += m_v3;
+        m_v3 = rotl(m_v3, 16) ^ m_v2;
+        m_v0 += m_v3;
+        m_v3 = rotl(m_v3, 21) ^ m_v0;
+        m_v2 += m_v1;
+        m_v1 = rotl(m_v1, 17) ^ m_v2;
+        m_v2 = rotl(m_v2, 32);
     }
 
-    void compress(std::uint64_t block, int count)
+    void compress(std::uint64_t block)
     {
         m_v3 ^= block;
-        rounds(count);
+        round();
         m_v0 ^= block;
     }
 
@@ -88,7 +114,7 @@ private:
     std::uint64_t m_v2;
     std::uint64_t m_v3;
     std::uint64_t m_block = 0;
-    std::uint64_t m_units = 0;
+    std::uint64_t m_bytes = 0;
 };
 
 bool isContinuation(unsigned char c)
@@ -385,17 +411,17 @@ bool JsonKeyCheck::scanString(std::size_t &pos, Key *key)
     // units.
     const char *p = m_text + begin;
     const char *const end = m_text + m_size;
-    KeyHasher hasher;
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
             break;
-        hasher.add(c);
     }
+    KeyHasher hasher;
+    hasher.addAsciiRun(m_text + begin, p);
     Utf16Units units{p, end};
     std::uint16_t unit = 0;
     while (units.next(unit))
-        hasher.add(unit);
+        hasher.addUnit(unit);
     if (units.failed)
         return false;
     key->hash = hasher.finish();

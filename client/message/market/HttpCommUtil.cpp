@@ -310,7 +310,7 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
     }
     QByteArray token;
     const GzipResult decoded = gzipUncompressBase64(
-        MarketMessageBase::readText(answer.value(QLatin1String("token"))).toUtf8(), maxTokenBytes, token);
+        MarketMessageBase::readText(answer.value(QLatin1String("token"))).toLatin1(), maxTokenBytes, token);
     if (decoded != GzipDecoded || token.isEmpty()) {
         message->result = -1;
         message->message = QStringLiteral("服务器端响应的解码失败");
