@@ -2,11 +2,11 @@
 
 #include "PackageInstaller.h"
 
+#include "platform/FileLock.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -104,17 +104,22 @@ void UpdateSession::start()
 
 bool UpdateSession::lockInstallation()
 {
+    // A lock on the open file, which the system lets go of with the process
+    // that holds it: no kill can leave one behind, however long a download
+    // takes.
     const QString lockFile = QDir(m_installDir).filePath(QStringLiteral(".update.lock"));
-    m_lock = std::make_unique<QLockFile>(lockFile);
-    // Only an owner that is gone makes the lock stale, however long a
-    // download takes.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    m_lock = std::make_unique<FileLock>();
+    QString error;
+    switch (m_lock->tryLock(lockFile, &error)) {
+    case FileLock::Result::Locked:
         return true;
-    if (m_lock->error() == QLockFile::LockFailedError)
+    case FileLock::Result::HeldElsewhere:
         finish(Result::AlreadyRunning, lockFile);
-    else
-        finish(Result::NoTempFolder, QStringLiteral("无法创建%1").arg(lockFile));
+        break;
+    case FileLock::Result::Failed:
+        finish(Result::NoTempFolder, QStringLiteral("无法创建%1:%2").arg(lockFile, error));
+        break;
+    }
     return false;
 }
 

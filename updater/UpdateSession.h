@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+class FileLock;
 class PackageInstaller;
-class QLockFile;
 class QNetworkAccessManager;
 
 // One run of the updater without its window: holds the installation's lock,
@@ -109,7 +109,7 @@ private:
     // Held for the session: the recovery at start must never take a live
     // installation of a second Updater for one cut short. Declared before the
     // installer, so that it is released after the staging folder is gone.
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<PackageInstaller> m_installer;
     bool m_finished = false;

@@ -4,6 +4,7 @@
 #include "UpdateSession.h"
 #include "Updater.h"
 
+#include "platform/FileLock.h"
 #include "support/LocalHttpServer.h"
 #include "support/SimulatorProcess.h"
 #include "support/TestSigningKey.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -344,16 +344,17 @@ TEST_F(UpdateSessionTest, AnInstallationCutShortIsPutBackAtTheNextStart)
     zip.addFile("new.txt", "new file");
     const QString packageFile = root.filePath(QStringLiteral("probe.zip"));
     ASSERT_TRUE(writeFile(packageFile, zip.build()));
-    // Checkpoints: staged; the client's backup recorded, made; its
-    // replacement recorded, done.
-    const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, 5);
+    // Checkpoints: the lock's file made, the lock taken; staged; the
+    // client's backup recorded, made; its replacement recorded, done.
+    const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, 7);
     ASSERT_TRUE(killed.killed) << killed.errors.toStdString();
     ASSERT_EQ(readFile(path("VorbekClient")), "new client");
     const QMap<QString, QString> cutShort = snapshot();
 
     {
-        QLockFile otherUpdater(path(".update.lock"));
-        ASSERT_TRUE(otherUpdater.tryLock(0));
+        FileLock otherUpdater;
+        QString error;
+        ASSERT_EQ(otherUpdater.tryLock(path(".update.lock"), &error), FileLock::Result::Locked);
         EXPECT_EQ(run(QStringLiteral("no-signature")), Result::AlreadyRunning);
         EXPECT_EQ(snapshot(), cutShort);
     }
