@@ -5,11 +5,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
+class DurableFiles;
 class InstallJournal;
 
 // Puts the files of a verified program package into the installation
@@ -22,7 +22,9 @@ class InstallJournal;
 // installation cut short by a kill or a power cut is finished or put back by
 // recoverInterrupted() at the next start. The staging folder is removed with
 // the object, unless it keeps the backup of files a rollback could not put
-// back. One thread; the object serves one installation.
+// back. Every file call goes through the installation's DurableFiles, so no
+// link in the installation or in the staging folder is ever followed. One
+// thread; the object serves one installation.
 class PackageInstaller
 {
 public:
@@ -32,6 +34,7 @@ public:
 
     // Bound on the unpacked package, claimed and actual.
     static constexpr qint64 kMaxContentSize = 2LL * 1024 * 1024 * 1024;
+
 
     // What the start of the Updater did with the staging folders earlier runs
     // left (paths of the folders).
@@ -44,7 +47,8 @@ public:
         // Folders in which nothing was recorded: removed.
         QStringList removed;
         // Folders that could not be removed (harmless: the installation is
-        // whole; the next start tries again), with the reasons.
+        // whole and the folder says nothing that could change it; the next
+        // start tries again), with the reasons.
         QStringList notRemoved;
         // An installation that could not be put back: the names not restored
         // (relative to the installation), the folder that keeps their backup
@@ -68,7 +72,9 @@ public:
     // Creates the staging folder with its subfolder "temp"; false (with
     // errorText) when either cannot be made.
     bool createStaging();
+    // Its path, and its name in the installation.
     QString stagingPath() const;
+    QString stagingName() const { return m_stagingName; }
     bool hasStagingSubfolder() const;
 
     // Writes the package to the staging folder as "update.zip".
@@ -125,13 +131,15 @@ private:
     bool commit();
     void checkpoint();
     bool ensureFolder(const QString &relative);
-    static bool discardStaging(const QString &path, QString *error);
+    bool backUp(const QString &name);
+    static bool discardStaging(DurableFiles &files, const QString &stagingName, QString *error);
 
     QString m_installDir;
-    std::unique_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<DurableFiles> m_files;
+    QString m_stagingName;
     std::unique_ptr<InstallJournal> m_journal;
     QStringList m_folders;
-    QList<StagedFile> m_files;
+    QList<StagedFile> m_stagedFiles;
     // The folders whose entries the installation changed, forced to disk
     // before the commit.
     QSet<QString> m_changedFolders;

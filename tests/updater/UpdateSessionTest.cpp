@@ -1,6 +1,7 @@
 #include "InstallProbeProcess.h"
 #include "InstallationFiles.h"
 #include "PackageInstaller.h"
+#include "SessionRun.h"
 #include "UpdateSession.h"
 #include "Updater.h"
 
@@ -28,20 +29,7 @@ using namespace InstallationFiles;
 namespace {
 
 using Result = UpdateSession::Result;
-
-// Starts the session and waits for its outcome.
-Result runToEnd(UpdateSession &session)
-{
-    bool finished = false;
-    Result result = Result::Installed;
-    session.onFinished = [&](Result r) {
-        finished = true;
-        result = r;
-    };
-    session.start();
-    EXPECT_TRUE(waitFor([&] { return finished; }, 30000));
-    return result;
-}
+using SessionRun::toEnd;
 
 } // namespace
 
@@ -80,7 +68,7 @@ protected:
         session.onStage = [this](const QString &text) { stages.append(text); };
         session.onProgress = [this](qint64 received, qint64 total) { progress.append({received, total}); };
         session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
-        return runToEnd(session);
+        return toEnd(session);
     }
 
     QStringList stagingFolders() const { return InstallationFiles::stagingFolders(installDir); }
@@ -111,6 +99,15 @@ protected:
     QStringList warnings;
     QList<QPair<qint64, qint64>> progress;
     std::function<void()> installCheckpoint;
+
+    // The installation's files without the staging folders.
+    QMap<QString, QString> installedFiles() const
+    {
+        QMap<QString, QString> files = snapshot();
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().startsWith(QLatin1String(".update-")) ? files.erase(it) : std::next(it);
+        return files;
+    }
 };
 
 TEST_F(UpdateSessionTest, SignedPackageReplacesTheClientsFiles)
@@ -222,6 +219,50 @@ TEST_F(UpdateSessionTest, LinksInTheInstallationAreNeverFollowed)
         EXPECT_EQ(readFile(outside.filePath(QStringLiteral("readme.txt"))), "outside");
         EXPECT_FALSE(QFile::exists(path("other/readme.txt")));
         EXPECT_EQ(readFile(path("VorbekClient")), "old client");
+    }
+}
+
+// The staging folder's "backup" or "temp" made into a link to a folder
+// outside once the package is unpacked: the installation refuses to back up
+// or place through it, and nothing outside changes. A rollback that cannot
+// see through "temp" whether a file was placed refuses too and says so; once
+// the link is gone the next start puts everything back.
+TEST_F(UpdateSessionTest, LinksInTheStagingFolderAreNeverFollowed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(writeFile(outside.filePath(QStringLiteral("VorbekClient")), "outside client", kOwnerRw));
+    struct Case { const char *folder; Result result; };
+    for (const Case &c : {Case{"backup", Result::InstallFailed}, Case{"temp", Result::RestoreFailed}}) {
+        SCOPED_TRACE(c.folder);
+        const QMap<QString, QString> outsideBefore = InstallationFiles::snapshot(outside.path());
+        QString staging;
+        installCheckpoint = [&] {
+            staging = path(stagingFolders().value(0));
+            const QString folder = staging + QLatin1Char('/') + QLatin1String(c.folder);
+            if (QFileInfo(folder).isSymLink())
+                return;
+            // Once unpacked: "temp" keeps its files under another name.
+            QDir(staging).rename(QLatin1String(c.folder), QStringLiteral("moved"));
+            QFile::link(outside.path(), folder);
+        };
+        stages.clear();
+        warnings.clear();
+        EXPECT_EQ(run(QStringLiteral("forced-upgrade")), c.result);
+        installCheckpoint = nullptr;
+        EXPECT_EQ(InstallationFiles::snapshot(outside.path()), outsideBefore);
+        EXPECT_EQ(installedFiles(), before);
+        EXPECT_TRUE(lastLogLine().contains(QStringLiteral("%1/%2是链接").arg(staging, QLatin1String(c.folder))))
+            << lastLogLine().toStdString();
+        if (c.result == Result::RestoreFailed) {
+            EXPECT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings.value(0).contains(QStringLiteral("VorbekClient"))) << warnings.value(0).toStdString();
+            ASSERT_TRUE(QFile::remove(staging + QLatin1Char('/') + QLatin1String(c.folder)));
+            ASSERT_TRUE(QDir(staging).rename(QStringLiteral("moved"), QLatin1String(c.folder)));
+            EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(stagingFolders().isEmpty());
     }
 }
 
@@ -416,7 +457,7 @@ TEST(UpdateRedirectTest, ARedirectToAnotherPortIsRefused)
         UpdateSession session(service.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"),
                               installDir.path(), key.publicKeyPem());
         session.pauseMs = 0;
-        EXPECT_EQ(runToEnd(session), c.result);
+        EXPECT_EQ(toEnd(session), c.result);
         EXPECT_TRUE(other.requests().isEmpty());
         EXPECT_EQ(readFile(installDir.filePath(QStringLiteral("VorbekClient"))),
                   c.result == Result::Installed ? "new client" : "old client");
