@@ -115,6 +115,7 @@ bool InstallJournal::begin()
     if (!m_files.appendSynced(journalFile(), QByteArray(), &error) || !m_files.sync(m_stagingName, &error))
         return fail(QStringLiteral("无法写入安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
     m_exists = true;
+    m_size = 0;
     return true;
 }
 
@@ -125,8 +126,18 @@ bool InstallJournal::record(Step step, const QString &name)
         line += ' ' + encodedName(name);
     line += '\n';
     QString error;
-    if (!m_files.appendSynced(journalFile(), line, &error))
+    if (!m_files.appendSynced(journalFile(), line, &error)) {
+        // The line may be in the file though its sync failed: a commit that
+        // is not sure to be on disk must not be believed by the next start
+        // after a rollback, nor anything appended to a half line.
+        QString cutError;
+        if (!m_files.truncateSynced(journalFile(), m_size, &cutError)) {
+            m_commitUncertain = step == Step::Commit;
+            error += QStringLiteral("；无法撤下这条记录:") + cutError;
+        }
         return fail(QStringLiteral("无法写入安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
+    }
+    m_size += line.size();
     m_records.append({step, name});
     m_committed = step == Step::Commit;
     checkpoint();

@@ -52,8 +52,14 @@ public:
     // be written, and then nothing may be installed.
     bool begin();
     // Appends the step and forces it to disk; false (with errorText) when it
-    // cannot, and then the step must not be done.
+    // cannot, and then the step must not be done. A record that may have
+    // reached the file all the same is cut off again; when that fails too
+    // after a commit, commitUncertain() says so.
     bool record(Step step, const QString &name = QString());
+    // A commit whose record failed and could not be cut off may be on disk:
+    // the installation must then be left whole as it is, since the next
+    // start may find it committed.
+    bool commitUncertain() const { return m_commitUncertain; }
 
     // Reads the journal an earlier run left; false (with errorText) when it
     // is there but cannot be read or trusted. A record cut short by the end
@@ -102,8 +108,11 @@ private:
     DurableFiles &m_files;
     QString m_stagingName;
     QList<Record> m_records;
+    // What of the journal is on disk.
+    qint64 m_size = 0;
     bool m_exists = false;
     bool m_committed = false;
+    bool m_commitUncertain = false;
     QStringList m_notRestored;
     QString m_error;
 };

@@ -54,6 +54,11 @@ PackageInstaller::~PackageInstaller()
     removeStaging();
 }
 
+void PackageInstaller::setFileFaultsForTests(const FileFaults &faults)
+{
+    m_files->faultForTests = faults;
+}
+
 bool PackageInstaller::fail(const QString &text)
 {
     m_error = text;
@@ -223,6 +228,13 @@ bool PackageInstaller::install()
     } catch (const std::exception &error) {
         fail(QStringLiteral("无法安装更新:%1").arg(QString::fromLocal8Bit(error.what())));
     }
+    if (m_journal->commitUncertain()) {
+        // Every file is in place: left as it is, the installation is whole
+        // whichever way the next start reads the journal.
+        m_keepStaging = true;
+        return fail(m_error + QStringLiteral("\n安装记录的最后一步无法确认已写入磁盘，文件保持现状，"
+                                             "下次启动更新程序时按安装记录完成或恢复安装"));
+    }
     if (m_journal->rollBack())
         return false;
     // The backup and the journal stay, for the user and for the next start.
@@ -315,12 +327,13 @@ bool PackageInstaller::removeStaging()
     if (m_stagingName.isEmpty() || m_keepStaging)
         return true;
     QString error;
-    const bool removed = discardStaging(*m_files, m_stagingName, &error);
+    const bool removed = discardStaging(*m_files, m_stagingName, &error) == Discard::Removed;
     m_stagingName.clear();
     return removed || fail(error);
 }
 
-bool PackageInstaller::discardStaging(DurableFiles &files, const QString &stagingName, QString *error)
+PackageInstaller::Discard PackageInstaller::discardStaging(DurableFiles &files, const QString &stagingName,
+                                                            QString *error)
 {
     // Without its journal the folder says nothing about the installation, so
     // a removal cut short leaves nothing the next start would act on.
@@ -330,19 +343,20 @@ bool PackageInstaller::discardStaging(DurableFiles &files, const QString &stagin
         || (entry.kind != DurableFiles::Kind::Missing
             && (!files.remove(journal, error) || !files.sync(stagingName, error)))) {
         *error = QStringLiteral("无法删除安装记录%1:%2").arg(files.pathOf(journal), *error);
-        return false;
+        return Discard::JournalKept;
     }
     if (files.removeTree(stagingName, error))
-        return true;
+        return Discard::Removed;
     *error = QStringLiteral("无法删除临时文件夹%1:%2").arg(files.pathOf(stagingName), *error);
-    return false;
+    return Discard::FolderKept;
 }
 
-PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &installDir)
+PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &installDir, const FileFaults &faults)
 {
     Recovery recovery;
     const QDir dir(QDir::cleanPath(QDir(installDir).absolutePath()));
     DurableFiles files(dir.path());
+    files.faultForTests = faults;
     const QStringList folders = dir.entryList(QStringList{kStagingPattern},
                                               QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
@@ -353,12 +367,19 @@ PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &i
             recovery.errorText = journal.errorText();
             return recovery;
         }
+        const bool rolledBack = journal.exists() && !journal.committed();
         QStringList &done = !journal.exists() ? recovery.removed
-                            : journal.committed() ? recovery.finished
-                                                  : recovery.rolledBack;
+                            : rolledBack      ? recovery.rolledBack
+                                              : recovery.finished;
         done.append(files.pathOf(name));
         QString error;
-        if (!discardStaging(files, name, &error))
+        const Discard discarded = discardStaging(files, name, &error);
+        if (discarded == Discard::JournalKept && rolledBack) {
+            recovery.journalNotRemoved = files.pathOf(journal.journalFile());
+            recovery.errorText = error;
+            return recovery;
+        }
+        if (discarded != Discard::Removed)
             recovery.notRemoved.append(error);
     }
     return recovery;

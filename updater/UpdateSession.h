@@ -39,6 +39,8 @@ public:
         // A rollback (now, or of a run cut short) left files not as they were.
         RestoreFailed,
         AlreadyRunning,
+        // The journal of an installation put back could not be removed.
+        JournalNotRemoved,
     };
 
     // The text shown in the window for an outcome.
@@ -76,8 +78,11 @@ public:
 
     // How long each stage text stays before the next; tests set 0.
     int pauseMs = 1000;
-    // Tests only: handed to the installer (PackageInstaller::onCheckpoint).
+    // Tests only: handed to the installer (PackageInstaller::onCheckpoint),
+    // and to every file call of the recovery and the installation
+    // (DurableFiles::faultForTests).
     std::function<void()> onInstallCheckpoint;
+    std::function<int(const char *call, const QString &path)> fileFaultsForTests;
 
 private:
     struct Fetched

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 using namespace InstallationFiles;
@@ -65,6 +68,7 @@ protected:
                               PackageSignatureVerifier::builtInPublicKey());
         session.pauseMs = 0;
         session.onInstallCheckpoint = installCheckpoint;
+        session.fileFaultsForTests = fileFaults;
         session.onStage = [this](const QString &text) { stages.append(text); };
         session.onProgress = [this](qint64 received, qint64 total) { progress.append({received, total}); };
         session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
@@ -99,6 +103,7 @@ protected:
     QStringList warnings;
     QList<QPair<qint64, qint64>> progress;
     std::function<void()> installCheckpoint;
+    std::function<int(const char *, const QString &)> fileFaults;
 
     // The installation's files without the staging folders.
     QMap<QString, QString> installedFiles() const
@@ -403,6 +408,45 @@ TEST_F(UpdateSessionTest, AnInstallationCutShortIsPutBackAtTheNextStart)
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(stagingFolders().isEmpty());
     EXPECT_TRUE(QString::fromUtf8(readFile(path("update.txt"))).contains(QStringLiteral("上次中断的安装已撤销")));
+}
+
+// A start puts back an installation cut short but cannot remove its journal
+// (a scanner holds it): it installs nothing, for the journal would put back
+// at the next start whatever it installed. Once the journal can go, a start
+// installs, and no later start touches that installation.
+TEST_F(UpdateSessionTest, AJournalThatCannotBeRemovedStopsTheNextInstallation)
+{
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    zip.addFile("version.txt", "cut short\n");
+    const QString packageFile = root.filePath(QStringLiteral("probe.zip"));
+    ASSERT_TRUE(writeFile(packageFile, zip.build()));
+    // Checkpoints: the lock (2); staged; the client's backup recorded, made;
+    // its replacement recorded, done.
+    ASSERT_TRUE(InstallProbeProcess::run(installDir, packageFile, 7).killed);
+    ASSERT_EQ(readFile(path("VorbekClient")), "new client");
+
+    const int requests = packageRequests();
+    fileFaults = [](const char *call, const QString &file) {
+        return QByteArray(call) == "unlink" && file.endsWith(QLatin1String("/journal")) ? EBUSY : 0;
+    };
+    stages.clear();
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::JournalNotRemoved);
+    EXPECT_EQ(stages.last(), UpdateSession::resultText(Result::JournalNotRemoved));
+    EXPECT_EQ(packageRequests(), requests);
+    EXPECT_EQ(installedFiles(), before);
+    EXPECT_EQ(stagingFolders().size(), 1);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("journal"))) << warnings.first().toStdString();
+    EXPECT_TRUE(lastLogLine().contains(QString::fromLocal8Bit(std::strerror(EBUSY)))) << lastLogLine().toStdString();
+
+    fileFaults = nullptr;
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::Installed);
+    const QMap<QString, QString> installed = snapshot();
+    EXPECT_EQ(readFile(path("version.txt")), "99.0.0.0\n");
+    EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+    EXPECT_EQ(snapshot(), installed);
+    EXPECT_TRUE(stagingFolders().isEmpty());
 }
 
 TEST(UpdateRedirectTest, OnlyTheSameSchemeHostAndPortCount)
