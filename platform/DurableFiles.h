@@ -41,7 +41,6 @@ public:
     DurableFiles(const DurableFiles &) = delete;
     DurableFiles &operator=(const DurableFiles &) = delete;
 
-    QString folder() const { return m_folder; }
     // The folder and the path, for messages.
     QString pathOf(const QString &path) const;
 
