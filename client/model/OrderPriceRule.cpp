@@ -6,9 +6,6 @@
 
 namespace {
 
-// Quote prices at or above this are absent.
-constexpr double kAbsentPrice = 1e8;
-
 OrderInputRefusal refusal(const QString &text)
 {
     return OrderInputRefusal{QStringLiteral("价格错误"), text};
@@ -19,9 +16,10 @@ QString priceText(double price, int decimals)
     return QString::number(price, 'f', decimals < 0 ? 0 : decimals);
 }
 
+// Quote limits at or above the bound are absent.
 bool isLimit(double limit)
 {
-    return limit > 0.0 && limit < kAbsentPrice;
+    return limit > 0.0 && PriceTickRule::isPrice(limit);
 }
 
 } // namespace
@@ -42,9 +40,9 @@ OrderPriceRule::Typed typedIn(const QString &field, const QString &text, double 
     const double value = typed.toDouble(&number);
     if (!number || !std::isfinite(value))
         return {0.0, refusal(QStringLiteral("%1%2不是有效的数字").arg(field, typed))};
-    // No price reaches the absent mark: such a number would only wrap in a
-    // tick count, and the refusal names it as typed.
-    if (std::fabs(value) >= kAbsentPrice)
+    // The tick rule takes no number of a price's impossible size; the
+    // refusal names it as typed.
+    if (!PriceTickRule::isPrice(value))
         return {0.0, refusal(QStringLiteral("%1%2超出有效范围").arg(field, typed))};
     const double price = PriceTickRule::roundToTick(value, tick);
     if (floor == Floor::AboveZero && !(price > 0.0))
