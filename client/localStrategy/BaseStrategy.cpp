@@ -261,7 +261,7 @@ void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
             continue;
         // A fill without a trade id cannot be told apart: it counts as it comes.
         if (!trade.tradeIdOfFill.trimmed().isEmpty()) {
-            const QString identity = FillIdentity::of(trade);
+            const QString identity = FillIdentity::onItsDay(trade);
             if (countedFills.contains(identity))
                 continue;
             countedFills.insert(identity);

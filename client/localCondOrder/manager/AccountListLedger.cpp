@@ -20,7 +20,7 @@ QList<LOCTradeModel> AccountListLedger::noteFills(const QString &tradeId, const 
             fresh.append(fill);
             continue;
         }
-        const QString key = FillIdentity::of(fill);
+        const QString key = FillIdentity::onItsDay(fill);
         if (account.fills.contains(key))
             continue;
         account.fills.insert(key);
@@ -56,7 +56,7 @@ QList<LOCTradeModel> AccountListLedger::newFills(const QString &tradeId, const Q
     Account &account = accounts[tradeId];
     QList<LOCTradeModel> fresh;
     for (const LOCTradeModel &fill : whole) {
-        const QString key = FillIdentity::of(fill);
+        const QString key = FillIdentity::onItsDay(fill);
         if (account.fills.contains(key))
             continue;
         account.fills.insert(key);

@@ -36,8 +36,9 @@ public:
 
     // Live changes, as they were answered. Of the fills, those not seen
     // before: a fill reported again (a replay after a login, a repeat) is
-    // answered once. A fill without a trade id cannot be told apart and
-    // counts as it comes.
+    // answered once. Fills are told apart within their trading day (trade
+    // ids start again each day); a fill without a trade id cannot be told
+    // apart and counts as it comes.
     QList<LOCTradeModel> noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills);
     void noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
     void notePositions(const QString &tradeId, const QList<LOCInvestorPositionModel> &positions,

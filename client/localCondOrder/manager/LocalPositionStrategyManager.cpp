@@ -998,9 +998,9 @@ void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTrad
             });
             if (!owns)
                 continue;
-            const QString identity = FillIdentity::of(trade);
+            const QString identity = FillIdentity::onItsDay(trade);
             const bool known = std::any_of(model.fills.cbegin(), model.fills.cend(), [&](const LOCTradeModel &t) {
-                return t.orderKey == trade.orderKey && FillIdentity::of(t) == identity;
+                return t.orderKey == trade.orderKey && FillIdentity::onItsDay(t) == identity;
             });
             if (!known) {
                 model.fills.append(trade);

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "CondOrderFixture.h"
+#include "RepeatedTradeIdCases.h"
 
 #include <functional>
 #include <memory>
@@ -274,6 +275,69 @@ TEST_F(LocalGridCondManagerTest, SameTradeIdOnTwoAccountsIsAnsweredOnEach)
     ASSERT_EQ(sentLines().size(), 2);
     EXPECT_TRUE(sentLines()[0].endsWith(QStringLiteral("账号：acc1")));
     EXPECT_TRUE(sentLines()[1].endsWith(QStringLiteral("账号：acc2")));
+}
+
+// Trade ids start again with every trading day: a fill of the next login's
+// day that repeats the id of one the grid answered the day before is a new
+// fill, answered live or from that login's list; the day's own fill listed
+// again after a login is not answered a second time.
+TEST_F(LocalGridCondManagerTest, TradeIdRepeatedOnTheNextTradingDayIsAnsweredAgain)
+{
+    instruments.setInstruments({instrument("m2405", "m", "DCE", 1.0), instrument("p2405", "p", "DCE", 2.0)});
+    products.setProducts({product("m", 1.0f), product("p", 2.0f)});
+    for (const char *id : {"m", "p"})
+        products.setProductTradeStatus(QString::fromLatin1(id), 2);
+    startedGrid("m2405", false);
+    startedGrid("p2405", false);
+    // Each case its own trade id and price: the trader data's own record of
+    // the fills and the duplicate guard see nothing of the cases before.
+    int tradeNumber = 100;
+    double price = 100.0;
+    const auto dceBuy = [&tradeNumber](const LOCOrderModel &order, const char *day) {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = QString::number(tradeNumber);
+        trade.exchangeId = QStringLiteral("DCE");
+        trade.tradingDay = QString::fromLatin1(day);
+        trade.orderKey = order.orderKey;
+        trade.instrumentId = order.instrumentId;
+        trade.direction = order.direction;
+        trade.offset = order.offset;
+        trade.price = order.limitPrice;
+        trade.volume = 1;
+        return trade;
+    };
+    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
+        SCOPED_TRACE(c.name);
+        ++tradeNumber;
+        price += 10.0;
+        const QByteArray dayOneKey = QByteArray("day one ") + c.name;
+        const LOCOrderModel dayOne = placed("1", dayOneKey.constData(), "m2405", '0', '0', 1, price);
+        const LOCTradeModel dayOneFill = dceBuy(dayOne, "20240103");
+        traderData.slotLOCTraderTrade(QStringLiteral("1"), dayOneFill);
+        const int answered = sentLines().size();
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        const QByteArray nextKey = QByteArray("next ") + c.name;
+        if (!c.inLoginList) {
+            const LOCOrderModel next = placed("1", nextKey.constData(), c.instrument, '0', '0', 1, price + 5.0);
+            traderData.slotLOCTraderTrade(QStringLiteral("1"), dceBuy(next, c.tradingDay));
+        } else if (!c.isNew) {
+            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {dayOne});
+            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dayOneFill});
+        } else {
+            LOCOrderModel next = dayOne;
+            next.orderKey = QString::fromLatin1(nextKey);
+            next.instrumentId = QString::fromLatin1(c.instrument);
+            next.limitPrice = price + 5.0;
+            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {next});
+            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dceBuy(next, c.tradingDay)});
+        }
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        EXPECT_EQ(sentLines().size(), answered + (c.isNew ? 1 : 0));
+        if (c.isNew) {
+            EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
+        }
+    }
 }
 
 TEST_F(LocalGridCondManagerTest, OnlyTheFirstOfTwoGridsAnswers)
