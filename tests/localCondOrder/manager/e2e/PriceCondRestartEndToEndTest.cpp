@@ -108,3 +108,35 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledBeforeItsRequestLeftFiresOnce)
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
     stopAccount();
 }
+
+// A stop's request is dated by the trading day the account's login got from
+// the front, not by the market server's (which, for an overseas account, may
+// be a day ahead): the day its next login's list is read by.
+TEST_F(PriceCondRestartEndToEndTest, FiringIsDatedByTheDayTheFrontGaveTheLogin)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const QString brokerDay = view().tradingAccount.tradingDay;
+    ASSERT_FALSE(brokerDay.isEmpty());
+    LocalPriceCondOrderManager::Services services;
+    services.traders = traders.get();
+    services.tradeEngine = manager.get();
+    services.market = market.get();
+    services.tradingDay = [] { return QStringLiteral("20991231"); };
+    services.loggedIn = [] { return true; };
+    // The request is held on its way.
+    services.insert = [](const QString &, const QString &, LOCTradeDirectionType, LOCTradeOffsetType, double, int,
+                         int, LOCTradeOrderPriceType, LOCTradeHedgeType, LOCTradeCommandCallback) {};
+    engine = std::make_unique<LocalPriceCondOrderManager>(services);
+    engine->init();
+    std::atomic<int> added{0};
+    QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                     [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+    emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405")));
+    ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+    const int id = added.load();
+    ASSERT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
+    EXPECT_EQ(sqlite(QStringLiteral("select firingDay from LocalPriceCond where id = %1").arg(id)), brokerDay);
+    stopAccount();
+}
