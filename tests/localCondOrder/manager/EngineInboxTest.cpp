@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/EngineInbox.h"
 
+#include "support/ThreadCall.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QStringList>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -22,6 +25,9 @@ public:
         : inbox(new EngineInbox(&engine))
     {
         engine.moveToThread(&thread);
+        QObject::connect(
+            &thread, &QThread::finished, &thread, [this] { ended.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
         thread.start();
     }
 
@@ -29,6 +35,9 @@ public:
     {
         thread.quit();
         thread.wait();
+        // The join happens inside Qt, where a race detector cannot see it:
+        // the flag the thread set last orders its work before what follows.
+        ended.load(std::memory_order_acquire);
     }
 
     // Keeps the thread busy until the returned promise is kept, so that what
@@ -50,6 +59,7 @@ public:
     QObject engine;
     EngineInbox *inbox;
     QThread thread;
+    std::atomic<bool> ended{false};
 };
 
 } // namespace
@@ -115,9 +125,7 @@ TEST(EngineInboxTest, RunsTasksInTheOrderHandedAndNoneAfterClosing)
     release.set_value();
     EXPECT_FALSE(engine.inbox->post([&ran] { ran << "refused"; }));
     EXPECT_FALSE(engine.inbox->postAndWait([] {}));
-    std::promise<void> idle;
-    std::future<void> done = idle.get_future();
-    QMetaObject::invokeMethod(&engine.engine, [&idle] { idle.set_value(); });
-    done.wait();
+    // After the wake-up the dropped task had.
+    ThreadCall::run(&engine.engine, [] {});
     EXPECT_EQ(ran, QStringList({"first", "second", "third"}));
 }
