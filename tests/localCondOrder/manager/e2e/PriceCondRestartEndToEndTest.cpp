@@ -105,7 +105,10 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledBeforeItsRequestLeftFiresOnce)
                                      [] { return true; });
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
-    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
+    // Stored triggered once the front's word on the new request is in, which
+    // may come after the fill reached the trader data.
+    const QString triggered = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+    EXPECT_TRUE(waitFor([&] { return sqlite(triggered) == "1|0"; }, kLimitMs)) << qPrintable(sqlite(triggered));
     stopAccount();
 }
 
