@@ -52,6 +52,17 @@ protected:
         return id;
     }
 
+    // Grids of m2405 and p2405, both DCE, both trading.
+    void startedDceGrids(bool wholeOrder)
+    {
+        instruments.setInstruments({instrument("m2405", "m", "DCE", 1.0), instrument("p2405", "p", "DCE", 2.0)});
+        products.setProducts({product("m", 1.0f), product("p", 2.0f)});
+        for (const char *id : {"m", "p"})
+            products.setProductTradeStatus(QString::fromLatin1(id), 2);
+        startedGrid("m2405", wholeOrder);
+        startedGrid("p2405", wholeOrder);
+    }
+
     // A new order of the account as the trade engine reports it.
     LOCOrderModel placed(const char *tradeId, const char *key, const char *instrument, char direction, char offset,
                          int volume, double limitPrice = 0.0, int orderRef = 0)
@@ -283,12 +294,7 @@ TEST_F(LocalGridCondManagerTest, SameTradeIdOnTwoAccountsIsAnsweredOnEach)
 // again after a login is not answered a second time.
 TEST_F(LocalGridCondManagerTest, TradeIdRepeatedOnTheNextTradingDayIsAnsweredAgain)
 {
-    instruments.setInstruments({instrument("m2405", "m", "DCE", 1.0), instrument("p2405", "p", "DCE", 2.0)});
-    products.setProducts({product("m", 1.0f), product("p", 2.0f)});
-    for (const char *id : {"m", "p"})
-        products.setProductTradeStatus(QString::fromLatin1(id), 2);
-    startedGrid("m2405", false);
-    startedGrid("p2405", false);
+    startedDceGrids(false);
     // Each case its own trade id and price: the trader data's own record of
     // the fills and the duplicate guard see nothing of the cases before.
     int tradeNumber = 100;
@@ -337,6 +343,113 @@ TEST_F(LocalGridCondManagerTest, TradeIdRepeatedOnTheNextTradingDayIsAnsweredAga
         if (c.isNew) {
             EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
         }
+    }
+}
+
+// Order keys are the broker's session, front and order reference, which
+// the next trading day may give another order (a front started afresh, a
+// terminal numbering from 1): a whole fill under a key the grid answered the
+// day before is answered again, live or from the next login's list; the
+// day's own order listed again after a login is not.
+TEST_F(LocalGridCondManagerTest, OrderKeyRepeatedOnTheNextTradingDayIsAnsweredAgain)
+{
+    startedDceGrids(true);
+    const auto login = [this](const char *day) {
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        LOCTradingAccountModel funds;
+        funds.tradingDay = QString::fromLatin1(day);
+        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), funds, true);
+    };
+    const auto filled = [](LOCOrderModel order) {
+        order.status = LOCTradeOrderStatusType_AllTraded;
+        order.tradedAveragePrice = order.limitPrice;
+        order.volumeTraded = order.volume;
+        order.volumeRemaining = 0;
+        return order;
+    };
+    int caseNumber = 0;
+    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
+        SCOPED_TRACE(c.name);
+        // Each case a key of its own, repeated on its next day.
+        const QByteArray key = "210000001|1|" + QByteArray::number(++caseNumber);
+        login("20240103");
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {});
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        const LOCOrderModel dayOne = placed("1", key.constData(), "m2405", '0', '0', 1, 100.0);
+        filledWhole("1", dayOne, 100.0);
+        const int answered = sentLines().size();
+        ASSERT_GT(answered, 0);
+
+        login(c.tradingDay);
+        LOCOrderModel next = dayOne;
+        next.instrumentId = QString::fromLatin1(c.instrument);
+        next.limitPrice = 120.0;
+        if (!c.isNew)
+            next = filled(dayOne);
+        else if (c.inLoginList)
+            next = filled(next);
+        const QList<LOCOrderModel> listed = c.inLoginList ? QList<LOCOrderModel>{next} : QList<LOCOrderModel>{};
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), listed);
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        if (!c.inLoginList) {
+            traderData.slotLOCTraderOrderUpdate(QStringLiteral("1"), next, ORDER_MODEL_CHANGE_TYPE_ADD);
+            filledWhole("1", next, 120.0);
+        }
+        EXPECT_EQ(sentLines().size(), answered + (c.isNew ? 1 : 0));
+        if (c.isNew) {
+            EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
+        }
+    }
+}
+
+// The next day's returns may be replayed after a login before its funds
+// tell the day. A whole fill seen then is answered once: live, or, when it
+// repeats the key of an order answered the day before (which it cannot be
+// told from yet), from the login's list, whose day tells them apart.
+TEST_F(LocalGridCondManagerTest, WholeFillReplayedBeforeTheLoginsDayIsAnsweredOnce)
+{
+    startedGrid("rb2405", true);
+    const auto funds = [this](const char *day) {
+        LOCTradingAccountModel account;
+        account.tradingDay = QString::fromLatin1(day);
+        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), account, true);
+    };
+    struct Case
+    {
+        const char *name;
+        const char *replayedKey;
+        int answeredLive;
+    };
+    const std::vector<Case> cases{
+        {"a key of its own", "210000001|1|2", 1},
+        {"the key of the day before", "210000001|1|1", 0},
+    };
+    int day = 20240103;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        funds(QByteArray::number(day).constData());
+        const LOCOrderModel dayOne = placed("1", "210000001|1|1", "rb2405", '0', '0', 1, 100.0);
+        filledWhole("1", dayOne, 100.0);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        const int answered = sentLines().size();
+
+        LOCOrderModel replayed = placed("1", c.replayedKey, "rb2405", '1', '0', 1, 110.0);
+        filledWhole("1", replayed, 110.0);
+        EXPECT_EQ(sentLines().size(), answered + c.answeredLive);
+        funds(QByteArray::number(++day).constData());
+        replayed.status = LOCTradeOrderStatusType_AllTraded;
+        replayed.tradedAveragePrice = 110.0;
+        replayed.volumeRemaining = 0;
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {replayed});
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        filledWhole("1", replayed, 110.0);
+        EXPECT_EQ(sentLines().size(), answered + 1);
+        // The next case's day.
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        ++day;
     }
 }
 
