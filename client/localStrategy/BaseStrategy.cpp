@@ -253,14 +253,7 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> orders)
     if (model.status != StrategyStatus_Running)
         return;
     learnOrders(orders);
-    const QList<LOCOrderModel> ended = newlyEnded(orders);
-    settleResends(ended);
-    for (const LOCOrderModel &order : ended) {
-        if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderRef)) {
-            doStop(QStringLiteral("策略收到手动撤单指令，停止运行 :") + QString::number(order.orderRef));
-            return;
-        }
-    }
+    takeOrderEnds(orders);
 }
 
 void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
@@ -281,7 +274,7 @@ void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
             continue;
         // A fill without a trade id cannot be told apart: it counts as it comes.
         if (!trade.tradeIdOfFill.trimmed().isEmpty()) {
-            const QString identity = FillIdentity::of(trade);
+            const QString identity = FillIdentity::onItsDay(trade);
             if (countedFills.contains(identity))
                 continue;
             countedFills.insert(identity);
@@ -408,8 +401,10 @@ bool BaseStrategy::stepPrologue(int totalVolume, TraderData &account, Instrument
     }
     account = std::move(*found);
     learnOrders(account.orders);
-    // Updates missed while paused, or never delivered, still end a re-send.
-    settleResends(newlyEnded(account.orders));
+    // Updates missed while paused, or not delivered yet, end a re-send or
+    // the strategy here: the order signal that follows finds them seen.
+    if (takeOrderEnds(account.orders))
+        return false;
     quote = context->getLatestQuote(model.order.instrumentId);
     return !quote.instrumentID.isEmpty();
 }
@@ -461,6 +456,21 @@ QList<LOCOrderModel> BaseStrategy::newlyEnded(const QList<LOCOrderModel> &orders
             ended.append(order);
     }
     return ended;
+}
+
+bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &orders)
+{
+    const QList<LOCOrderModel> ended = newlyEnded(orders);
+    settleResends(ended);
+    // An own order cancelled that the strategy is not replacing was
+    // cancelled by hand.
+    for (const LOCOrderModel &order : ended) {
+        if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderRef)) {
+            doStop(QStringLiteral("策略收到手动撤单指令，停止运行 :") + QString::number(order.orderRef));
+            return true;
+        }
+    }
+    return false;
 }
 
 void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)

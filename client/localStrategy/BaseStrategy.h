@@ -175,11 +175,10 @@ protected:
     // sent then receives the new request.
     void resendOrder(const LOCOrderModel &order, double price, LOCTradeOrderPriceType priceType,
                      std::function<void(const strategyOrder &)> sent);
-    // The own orders of the list (or those being replaced) whose end is news:
-    // each order ends once, however often its final status is reported.
-    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders);
-    // Completes the re-sends of the orders that ended.
-    void settleResends(const QList<LOCOrderModel> &ended);
+    // What the ends of own orders among these mean, whichever of the step
+    // and the order signal sees them first: the re-sends they complete, and
+    // a stop when one was cancelled by hand. True when the strategy stopped.
+    bool takeOrderEnds(const QList<LOCOrderModel> &orders);
     int pendingResendCount() const { return pendingResends.size(); }
 
     StrategyModel model;
@@ -196,6 +195,11 @@ private:
         std::function<void()> restore;
     };
 
+    // The own orders of the list (or those being replaced) whose end is news:
+    // each order ends once, however often its final status is reported.
+    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders);
+    // Completes the re-sends of the orders that ended.
+    void settleResends(const QList<LOCOrderModel> &ended);
     // Fills count while their order is own, being replaced, or replaced.
     bool countsFill(int orderRef) const;
     void learnOrders(const QList<LOCOrderModel> &orders);

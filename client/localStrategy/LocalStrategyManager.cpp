@@ -14,6 +14,7 @@
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
+#include "model/UnsharedCopy.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -193,19 +194,21 @@ void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderMo
                                         TraderDataManagerTypes::OrderChangeType)
 {
     // Whole lists too: after a login they hold what changed while the link
-    // was down.
-    emit signalOrderChanged(data->tradeId, orders);
+    // was down. The strategies' threads get texts of their own: the trader
+    // data replaces its orders' texts inside QtCore, where the race detector
+    // cannot see the hand-over of a text both share (UnsharedCopy).
+    emit signalOrderChanged(data->tradeId, UnsharedCopy::of(orders));
 }
 
 void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceType, int errorId, QString errorMsg,
                                       const LOCOrderModel &order)
 {
-    emit signalOrderError(data->tradeId, errorId, errorMsg, order);
+    emit signalOrderError(data->tradeId, errorId, errorMsg, UnsharedCopy::of(order));
 }
 
 void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &order)
 {
-    emit signalOrderChanged(data->tradeId, {order});
+    emit signalOrderChanged(data->tradeId, {UnsharedCopy::of(order)});
 }
 
 void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
@@ -213,7 +216,7 @@ void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeMo
 {
     // A strategy counts each fill once, so the whole list of a login adds
     // only the fills made while the link was down.
-    emit signalTradeChanged(data->tradeId, trades);
+    emit signalTradeChanged(data->tradeId, UnsharedCopy::of(trades));
 }
 
 void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)

@@ -28,7 +28,8 @@ class TraderDataManager;
 // Threads: the manager lives on its own thread, where every do* slot and
 // the 2000 ms table timer run. The trader-data notifications arrive on the
 // GUI thread and the quote pushes on the market-data thread; both are
-// handed on as queued signals carrying copies. doOrder, getLatestQuote,
+// handed on as queued signals carrying copies (orders and fills with texts
+// of their own, UnsharedCopy). doOrder, getLatestQuote,
 // findAccount and cancelOrder run on the calling strategy's thread: the
 // registry, the order owners and the quote map are guarded by mutexes of
 // their own, and doOrder calls the trader-data manager and the trade engine

@@ -36,6 +36,10 @@ void straIceBerg::step()
         doStop(QStringLiteral("策略交易账户不存在，停止运行"));
         return;
     }
+    // A child cancelled by hand that the account lists before its order
+    // signal came: no next child.
+    if (takeOrderEnds(account->orders))
+        return;
     if (!workingOwnOrders(*account).isEmpty())
         return;
     const InstrumentQuoteModel quote = context->getLatestQuote(model.order.instrumentId);

@@ -21,4 +21,12 @@ public:
     }
 
     static QString of(const LOCTradeModel &fill) { return of(fill.exchangeId, fill.tradeIdOfFill, fill.direction); }
+
+    // The same, told apart from the fills of other trading days, whose trade
+    // ids start again: what outlives a trading day (an engine's record of the
+    // fills it answered or counted) keys fills by this.
+    static QString onItsDay(const LOCTradeModel &fill)
+    {
+        return fill.tradingDay.trimmed() + QLatin1Char('|') + of(fill);
+    }
 };

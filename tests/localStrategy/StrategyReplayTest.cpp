@@ -132,7 +132,53 @@ void cancelledResendReplayed(const QString &type, const QString &param, int tota
     EXPECT_EQ(resent[0].volume, first.volume - 1);
 }
 
+// Trade ids start again with every trading day: a strategy still running
+// on the next trading day counts a fill of an own order that repeats the id
+// of one it counted the day before, and that fill, too, only once.
+template <class Strategy>
+void fillsOfTwoTradingDays(const QString &type, const QString &param, int total)
+{
+    SCOPED_TRACE(type.toStdString());
+    SteppedStrategy<Strategy> stepped(type, param, total);
+    ASSERT_TRUE(stepped.startToFirstOrder());
+    StrategyHarness<Strategy> &h = stepped.h;
+    const auto filledWhole = [&h](const strategyOrder &request, const char *day) {
+        LOCOrderModel &listed = h.list(request);
+        listed.status = LOCTradeOrderStatusType_AllTraded;
+        listed.volumeTraded = request.volume;
+        listed.volumeRemaining = 0;
+        LOCTradeModel fill;
+        fill.tradeIdOfFill = QStringLiteral("101");
+        fill.exchangeId = QStringLiteral("SHFE");
+        fill.tradingDay = QString::fromLatin1(day);
+        fill.orderKey = listed.orderKey;
+        fill.direction = request.direction;
+        fill.volume = request.volume;
+        h.strategy.doOrderUpdate(QStringLiteral("7"), {listed});
+        h.strategy.doTradeUpdate(QStringLiteral("7"), {fill});
+        return fill;
+    };
+    const strategyOrder first = h.requests.first();
+    filledWhole(first, "20240103");
+    const int sentOnTheFirstDay = h.requests.size();
+    for (int round = 0; round < 25 && h.requests.size() == sentOnTheFirstDay; ++round)
+        stepped.advance();
+    ASSERT_GT(h.requests.size(), sentOnTheFirstDay);
+    const strategyOrder next = h.requests.at(sentOnTheFirstDay);
+    const LOCTradeModel nextDay = filledWhole(next, "20240104");
+    h.strategy.doTradeUpdate(QStringLiteral("7"), {nextDay});
+    EXPECT_EQ(h.strategy.modelCopy().tradedVolume, first.volume + next.volume);
+}
+
 } // namespace
+
+TEST(StrategyReplayTest, TradeIdRepeatedOnTheNextTradingDayCountsAgain)
+{
+    fillsOfTwoTradingDays<straIceBerg>(QStringLiteral("随机冰山"), QStringLiteral("3;3;对"), 9);
+    fillsOfTwoTradingDays<straSplitTime>(QStringLiteral("定时拆单"), QStringLiteral("3;2;对;1;追;3"), 10);
+    fillsOfTwoTradingDays<straTWap>(QStringLiteral("TWAP"), QStringLiteral("60;1;4;2;对"), 10);
+    fillsOfTwoTradingDays<straVWap>(QStringLiteral("VWAP"), QStringLiteral("100;2;1;1;3"), 10);
+}
 
 TEST(StrategyReplayTest, AReSentOrderReplayedIsReSentOnce)
 {

@@ -20,7 +20,7 @@ QList<LOCTradeModel> AccountListLedger::noteFills(const QString &tradeId, const 
             fresh.append(fill);
             continue;
         }
-        const QString key = FillIdentity::of(fill);
+        const QString key = FillIdentity::onItsDay(fill);
         if (account.fills.contains(key))
             continue;
         account.fills.insert(key);
@@ -29,12 +29,12 @@ QList<LOCTradeModel> AccountListLedger::noteFills(const QString &tradeId, const 
     return fresh;
 }
 
-void AccountListLedger::noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders)
+void AccountListLedger::noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders, int day)
 {
     Account &account = accounts[tradeId];
     for (const LOCOrderModel &order : orders) {
         if (order.status == LOCTradeOrderStatusType_AllTraded)
-            account.filledOrders.insert(order.orderKey);
+            account.filledOrders.note(order.orderKey, order, day);
     }
 }
 
@@ -56,7 +56,7 @@ QList<LOCTradeModel> AccountListLedger::newFills(const QString &tradeId, const Q
     Account &account = accounts[tradeId];
     QList<LOCTradeModel> fresh;
     for (const LOCTradeModel &fill : whole) {
-        const QString key = FillIdentity::of(fill);
+        const QString key = FillIdentity::onItsDay(fill);
         if (account.fills.contains(key))
             continue;
         account.fills.insert(key);
@@ -66,14 +66,16 @@ QList<LOCTradeModel> AccountListLedger::newFills(const QString &tradeId, const Q
     return fresh;
 }
 
-QList<LOCOrderModel> AccountListLedger::newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole)
+QList<LOCOrderModel> AccountListLedger::newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole,
+                                                         int day)
 {
     Account &account = accounts[tradeId];
+    account.filledOrders.settleDay(QString(), day);
     QList<LOCOrderModel> fresh;
     for (const LOCOrderModel &order : whole) {
-        if (order.status != LOCTradeOrderStatusType_AllTraded || account.filledOrders.contains(order.orderKey))
+        if (order.status != LOCTradeOrderStatusType_AllTraded || account.filledOrders.finished(order.orderKey))
             continue;
-        account.filledOrders.insert(order.orderKey);
+        account.filledOrders.note(order.orderKey, order, day);
         if (relogin(account))
             fresh.append(order);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/SeenOrderReturns.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCTradeModel.h"
@@ -36,18 +37,24 @@ public:
 
     // Live changes, as they were answered. Of the fills, those not seen
     // before: a fill reported again (a replay after a login, a repeat) is
-    // answered once. A fill without a trade id cannot be told apart and
-    // counts as it comes.
+    // answered once. Fills are told apart within their trading day (trade
+    // ids start again each day); a fill without a trade id cannot be told
+    // apart and counts as it comes.
     QList<LOCTradeModel> noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills);
-    void noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
+    // day: the account's trading day as its broker gave it, 0 while not
+    // known. An order key may come again on a later day for another order.
+    void noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders, int day = 0);
     void notePositions(const QString &tradeId, const QList<LOCInvestorPositionModel> &positions,
                        PositionChangeType type);
 
     // From the whole lists of a login: the fills not seen before, the orders
     // completely filled since, and the positions added, changed or gone (in
     // list order, those gone last). Nothing from a first session's lists.
+    // A list of orders of a known trading day (day) first forgets the
+    // completely filled orders seen on another day, whose keys the day's
+    // orders may repeat (SeenOrderReturns::settleDay).
     QList<LOCTradeModel> newFills(const QString &tradeId, const QList<LOCTradeModel> &whole);
-    QList<LOCOrderModel> newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole);
+    QList<LOCOrderModel> newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole, int day = 0);
     QList<PositionChange> positionChanges(const QString &tradeId, const QList<LOCInvestorPositionModel> &whole);
 
 private:
@@ -56,7 +63,8 @@ private:
         int sessions = 0;
         bool normal = false;
         QSet<QString> fills;
-        QSet<QString> filledOrders;
+        // The completely filled orders, by order key, dated.
+        SeenOrderReturns filledOrders;
         // By instrument and direction, only positions holding lots.
         QMap<QString, LOCInvestorPositionModel> positions;
     };

@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/CondOrderManagers.h"
 
+#include "localCondOrder/manager/SentOrderOutcome.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -41,4 +42,9 @@ EngineOrderCheck::Lookups CondOrderManagers::referenceLookups() const
         return found ? std::optional<ProductModel>(product) : std::nullopt;
     };
     return lookups;
+}
+
+int CondOrderManagers::accountDay(const QString &tradeId) const
+{
+    return brokerDay ? brokerDay(tradeId) : SentOrderOutcome::accountDay(&tradeProcessManager(), tradeId);
 }

@@ -2,6 +2,10 @@
 
 #include "manager/trade/EngineOrderCheck.h"
 
+#include <QString>
+
+#include <functional>
+
 class LOCTradeProcessManager;
 class MarketInstrumentManager;
 class MarketProductManager;
@@ -18,6 +22,9 @@ public:
     LOCTradeProcessManager *tradeEngine = nullptr;
     MarketInstrumentManager *instruments = nullptr;
     MarketProductManager *products = nullptr;
+    // The broker's trading day of an account's login; the trade engine's
+    // unit's unless given.
+    std::function<int(const QString &tradeId)> brokerDay;
 
     TraderDataManager &traderDataManager() const;
     LOCTradeProcessManager &tradeProcessManager() const;
@@ -25,4 +32,7 @@ public:
     MarketProductManager &productManager() const;
     // The instrument and product lookups of the engines' order check.
     EngineOrderCheck::Lookups referenceLookups() const;
+    // The trading day (yyyyMMdd) the engine dates an account's orders and
+    // lists by: the broker's (SentOrderOutcome::accountDay), 0 while not known.
+    int accountDay(const QString &tradeId) const;
 };

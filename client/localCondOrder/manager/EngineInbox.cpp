@@ -20,13 +20,19 @@ bool EngineInbox::postTo(State &state, std::function<void()> task)
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.closed)
         return false;
-    const bool wake = state.tasks.empty();
     state.tasks.push_back(std::move(task));
-    // One wake-up per batch: runTasks takes everything queued by then. Under
-    // the lock, so the inbox cannot be closing meanwhile.
-    if (wake)
-        QMetaObject::invokeMethod(state.inbox, "runTasks", Qt::QueuedConnection);
+    wake(state);
     return true;
+}
+
+void EngineInbox::wake(State &state)
+{
+    // One wake-up at a time; under the lock, so the inbox cannot be closing
+    // meanwhile.
+    if (state.wakeQueued)
+        return;
+    state.wakeQueued = true;
+    QMetaObject::invokeMethod(state.inbox, "runTasks", Qt::QueuedConnection);
 }
 
 bool EngineInbox::post(std::function<void()> task)
@@ -72,13 +78,27 @@ void EngineInbox::close()
 
 void EngineInbox::runTasks()
 {
-    std::deque<std::function<void()>> batch;
+    // The tasks handed by now; those handed later get a wake-up of their
+    // own, so the thread's other events are not held back by a stream.
+    std::size_t due = 0;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->closed)
-            return;
-        batch.swap(state->tasks);
+        state->wakeQueued = false;
+        due = state->tasks.size();
     }
-    for (const std::function<void()> &task : batch)
+    for (; due > 0; --due) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->closed || state->tasks.empty())
+                return;
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
+            // Should the task wait with the events running, the ones behind
+            // it run inside that wait.
+            if (!state->tasks.empty())
+                wake(*state);
+        }
         task();
+    }
 }

@@ -13,6 +13,13 @@
 // mutex rather than inside Qt's event queue (whose wake-up carries nothing),
 // so a race detector sees the hand-over of everything a task carries.
 //
+// A task that waits with the thread's events running (a quote registration
+// waiting for the market-data server) does not hold back the tasks handed
+// before its wait began: they run inside that wait, in their order, as those
+// handed during it do. Another thread may be waiting for one of them (a trim
+// the stop engine waits for while the GUI thread waits for the stop engine),
+// and what the waiting task waits for may in turn need that thread.
+//
 // A connection that may still run on another thread while the engine goes
 // (a trading unit's signal, say) posts through a poster: it holds the
 // inbox's state rather than the inbox, and finds it closed once the engine
@@ -47,11 +54,15 @@ private:
         std::mutex mutex;
         std::deque<std::function<void()>> tasks;
         bool closed = false;
-        // Woken for each batch; valid while the inbox is open.
+        // A wake-up is queued that has not begun running yet.
+        bool wakeQueued = false;
+        // Woken while tasks wait; valid while the inbox is open.
         EngineInbox *inbox = nullptr;
     };
 
     static bool postTo(State &state, std::function<void()> task);
+    // The caller holds the state's mutex.
+    static void wake(State &state);
     // The tasks handed over so far (engine's thread).
     Q_INVOKABLE void runTasks();
 

@@ -44,6 +44,13 @@ QString accountKey(const QString &tradeId, const QString &key)
     return tradeId + QLatin1Char('|') + key;
 }
 
+// The account's trading day as its broker gave it with the login's funds;
+// 0 from the loss of the link until the next login's funds.
+int accountDay(const TraderData &data)
+{
+    return data.tradingAccount.tradingDay.trimmed().toInt();
+}
+
 } // namespace
 
 LocalGridCondManager *LocalGridCondManager::instance()
@@ -236,11 +243,15 @@ void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderMo
 {
     if (!data)
         return;
+    const int day = accountDay(*data);
     if (type == TraderDataManagerTypes::OrderChangeType_Init) {
-        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders));
+        // The orders of another day seen before are of no later report; the
+        // day's own may repeat their keys.
+        m_seenOrders.settleDay(accountKey(data->tradeId, QString()), day);
+        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders, day));
         return;
     }
-    m_ledger.noteOrders(data->tradeId, orders);
+    m_ledger.noteOrders(data->tradeId, orders, day);
     answerFilledOrders(*data, orders);
 }
 
@@ -261,7 +272,8 @@ void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QLis
     for (const LOCOrderModel &order : orders) {
         // Every order is followed, so that a replayed fill of one filled
         // before a grid started is known for what it is.
-        const OrderReturnNews news = m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order);
+        const OrderReturnNews news =
+            m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order, accountDay(data));
         if (!news.final || order.status != LOCTradeOrderStatusType_AllTraded)
             continue;
         GridCondModel grid;

@@ -34,7 +34,9 @@
 // complete fill is answered once, however often and in whatever order the
 // broker reports them; they are remembered per account, as order keys and
 // trade ids are the broker's and two accounts may well report the same
-// ones. Fills and filled orders that
+// ones, and within the account's trading day, as the next day's orders and
+// fills may repeat them (SeenOrderReturns::settleDay, FillIdentity::onItsDay).
+// Fills and filled orders that
 // appear only in the lists of a login after the link was lost are answered
 // as if they had come live, once, as soon as the account may order again
 // (its login has told whether the statement awaits confirmation).

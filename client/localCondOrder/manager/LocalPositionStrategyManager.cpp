@@ -87,8 +87,6 @@ LocalPositionStrategyManager::Services withDefaults(LocalPositionStrategyManager
     }
     if (!services.timeOfDay)
         services.timeOfDay = [] { return QTime::currentTime(); };
-    if (!services.tradingDay)
-        services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!services.monotonicMs) {
         services.monotonicMs = [] {
             return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -652,7 +650,7 @@ LocalPositionStrategyManager::Placement LocalPositionStrategyManager::placeOne(
     sent.volume = volume;
     sent.chaseCount = chaseCount;
     sent.sentMs = nowMs();
-    sent.sentDay = accountDay(accountKey);
+    sent.sentDay = m_services.accountDay(accountKey);
     sentOrders.insert(customNo, sent);
     EngineOrderRegistry::instance().record(accountKey, customNo, EngineOrderRegistry::Owner_RollOver);
     model.orders.insert(customNo, LOCOrderModel());
@@ -913,15 +911,10 @@ void LocalPositionStrategyManager::noteStatus(const QString &tradeId, TraderStat
     awaitingConfirm.insert(tradeId);
 }
 
-int LocalPositionStrategyManager::accountDay(const QString &tradeId) const
-{
-    return SentOrderOutcome::listDay(&m_services.tradeProcessManager(), tradeId, m_services.tradingDay().toInt());
-}
-
 void LocalPositionStrategyManager::reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed)
 {
     const qint64 offlineSince = offlineSinceMs.value(tradeId, -1);
-    const int listDay = accountDay(tradeId);
+    const int listDay = m_services.accountDay(tradeId);
     for (int i = 0; i < strategies.size(); ++i) {
         PositionStrategyModel &model = strategies[i];
         if (!booksOrders(model))
@@ -998,9 +991,9 @@ void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTrad
             });
             if (!owns)
                 continue;
-            const QString identity = FillIdentity::of(trade);
+            const QString identity = FillIdentity::onItsDay(trade);
             const bool known = std::any_of(model.fills.cbegin(), model.fills.cend(), [&](const LOCTradeModel &t) {
-                return t.orderKey == trade.orderKey && FillIdentity::of(t) == identity;
+                return t.orderKey == trade.orderKey && FillIdentity::onItsDay(t) == identity;
             });
             if (!known) {
                 model.fills.append(trade);

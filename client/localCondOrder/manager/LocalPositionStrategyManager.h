@@ -98,8 +98,7 @@ public:
 
     // What the engine reads and calls outside itself; members left empty are
     // the process-wide managers, the market-data manager, the trade engine's
-    // requests, the local time of day, the steady clock and the market
-    // server's trading day.
+    // requests, the local time of day and the steady clock.
     struct Services : CondOrderManagers
     {
         QuoteRegistrar registrar;
@@ -108,9 +107,6 @@ public:
         std::function<QTime()> timeOfDay;
         // Milliseconds on a clock that never goes back.
         std::function<qint64()> monotonicMs;
-        // The trading day (yyyyMMdd) an account's orders are of when its
-        // unit does not tell (SentOrderOutcome::listDay).
-        std::function<QString()> tradingDay;
     };
 
     static constexpr int firstOrderSequence = 20000;
@@ -243,8 +239,6 @@ private:
     // missing from this day's list): its lots are given up, not sent again,
     // and the roll-over pauses until the trader has looked.
     void orderUnknowable(PositionStrategyModel &model, int customNo);
-    // The trading day an account's orders are of now.
-    int accountDay(const QString &tradeId) const;
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doUpdatePositionStrategy(qlonglong id, bool pause);

@@ -135,6 +135,10 @@ void LocalPriceCondOrderManager::resolveServices()
         MarketManager *market = services.market;
         services.tradingDay = [market] { return market->getTradingDay(); };
     }
+    if (!services.brokerDay) {
+        LOCTradeProcessManager *engine = services.tradeEngine;
+        services.brokerDay = [engine](const QString &tradeId) { return SentOrderOutcome::accountDay(engine, tradeId); };
+    }
     if (!services.insert) {
         LOCTradeProcessManager *engine = services.tradeEngine;
         services.insert = [engine](const QString &tradeId, const QString &instrumentId,
@@ -765,7 +769,7 @@ void LocalPriceCondOrderManager::sendFiring(int customNo)
     LocalPriceCondOrderModel inFlight = order;
     inFlight.condOrderState = LocalCondOrderState_Triggered;
     inFlight.firingRef = customNo;
-    inFlight.firingDay = services.tradingDay().toInt();
+    inFlight.firingDay = services.brokerDay(order.accountId);
     it->order.firingDay = inFlight.firingDay;
     tracker.track({order.accountId, customNo, order.direction, order.offset}, inFlight.firingDay, false);
     if (!write(inFlight))
@@ -818,7 +822,7 @@ void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOr
 
 void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
 {
-    const int day = SentOrderOutcome::listDay(services.tradeEngine, tradeId, services.tradingDay().toInt());
+    const int day = services.brokerDay(tradeId);
     const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, day);
     for (const auto &entry : settled)
         applyOutcome(entry.first, entry.second);

@@ -97,10 +97,15 @@ public:
         // insert / cancel are given.
         LOCTradeProcessManager *tradeEngine = nullptr;
         // Source of the trading-day reports and, unless registrar /
-        // tradingDay are given, of registrations and the trading day.
+        // tradingDay are given, of registrations and the trading day (which
+        // expires the orders).
         MarketManager *market = nullptr;
         QuoteRegistrar registrar;
         std::function<QString()> tradingDay;
+        // The trading day an account's firings and the lists of its orders
+        // are dated by: its broker's (SentOrderOutcome::accountDay, read
+        // from tradeEngine unless given), 0 while not known.
+        std::function<int(const QString &tradeId)> brokerDay;
         OrderInsert insert;
         OrderAction cancel;
         std::function<bool()> loggedIn;

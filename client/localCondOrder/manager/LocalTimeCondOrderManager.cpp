@@ -453,7 +453,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     // a second time.
     Firing firing;
     firing.order = order;
-    firing.order.firingDay = m_services.tradingDay().toInt();
+    firing.order.firingDay = m_services.accountDay(tradeId);
     firing.customNo = customNo;
     LocalTimeCondOrderModel triggered = firing.order;
     triggered.condOrderState = LocalCondOrderState_Triggered;
@@ -529,7 +529,7 @@ void LocalTimeCondOrderManager::followOrder(const QString &tradeId, const LOCOrd
 
 void LocalTimeCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
 {
-    const int day = SentOrderOutcome::listDay(&tradeEngine(), tradeId, m_services.tradingDay().toInt());
+    const int day = m_services.accountDay(tradeId);
     const QList<QPair<int, SentOrderOutcome>> settled = m_tracker.settle(tradeId, list, day);
     for (const auto &entry : settled)
         applyOutcome(entry.first, entry.second);

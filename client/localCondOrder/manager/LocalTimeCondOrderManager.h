@@ -61,7 +61,9 @@ public:
 
     // What the engine reads and calls outside itself. Members left empty are
     // the process-wide managers, the local clock, the market-data HTTP API,
-    // the market server's trading day and, as the login gate, the trading
+    // the market server's trading day (which dates and expires the orders;
+    // firings and the lists of a login go by the account's broker's day,
+    // CondOrderManagers::accountDay) and, as the login gate, the trading
     // login the shell reports (TradingLoginState).
     using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
                                            LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,

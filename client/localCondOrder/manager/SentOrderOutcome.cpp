@@ -56,7 +56,9 @@ SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &trade
 
 SentOrderOutcome::Outcome SentOrderOutcome::ofAbsence(int sentDay, int listDay)
 {
-    return sentDay > 0 && sentDay == listDay ? Missing : Unknowable;
+    if (sentDay <= 0)
+        return Missing;
+    return sentDay == listDay ? Missing : Unknowable;
 }
 
 std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessManager &engine, const QString &tradeId)
@@ -67,9 +69,9 @@ std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessMana
     return unit->ordersCopy();
 }
 
-int SentOrderOutcome::listDay(LOCTradeProcessManager *engine, const QString &tradeId, int otherwise)
+int SentOrderOutcome::accountDay(LOCTradeProcessManager *engine, const QString &tradeId)
 {
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine ? engine->findUnit(tradeId) : nullptr;
     const int day = unit ? unit->tradingAccountCopy().tradingDay.toInt() : 0;
-    return day > 0 ? day : otherwise;
+    return day > 0 ? day : 0;
 }

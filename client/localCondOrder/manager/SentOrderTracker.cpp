@@ -5,6 +5,7 @@ void SentOrderTracker::track(const SentOrderOutcome::Sent &sent, int firingDay, 
     Entry entry;
     entry.sent = sent;
     entry.firingDay = firingDay;
+    entry.stored = stored;
     entry.accepted = stored;
     entries.insert(sent.orderRef, entry);
 }
@@ -53,7 +54,8 @@ QList<QPair<int, SentOrderOutcome>> SentOrderTracker::settle(const QString &trad
                 continue;
             // Whether the request was remembered since or stored at an
             // exit: a list of another trading day says nothing of it.
-            outcome.outcome = SentOrderOutcome::ofAbsence(it->firingDay, today);
+            const bool dayLost = it->stored && it->firingDay <= 0;
+            outcome.outcome = dayLost ? SentOrderOutcome::Unknowable : SentOrderOutcome::ofAbsence(it->firingDay, today);
         }
         if (it->accepted)
             settled.append({it.key(), outcome});

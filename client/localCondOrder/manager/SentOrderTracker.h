@@ -22,7 +22,9 @@ class SentOrderTracker
 {
 public:
     // A request sent now, or (stored) one loaded from an earlier run, which
-    // the trade engine took before the exit.
+    // the trade engine took before the exit. firingDay is the account's
+    // trading day as its broker gave it (SentOrderOutcome::accountDay), 0
+    // when not known then.
     void track(const SentOrderOutcome::Sent &sent, int firingDay, bool stored);
     void forget(int orderRef);
 
@@ -34,16 +36,20 @@ public:
     std::optional<std::pair<int, SentOrderOutcome>> report(const QString &tradeId, const LOCOrderModel &order,
                                                            const SentOrderOutcome &outcome);
     // The account's whole list of orders (a login's, or its unit's book) of
-    // trading day today: the outcomes to apply now, by order reference. A
-    // request still waiting for the trade engine may be sent after the list
-    // was made, so its absence says nothing; nor does the absence of one
-    // sent on another trading day, which cannot be known.
+    // trading day today (the broker's): the outcomes to apply now, by order
+    // reference. A request still waiting for the trade engine may be sent
+    // after the list was made, so its absence says nothing; nor does the
+    // absence of one sent on another trading day, which cannot be known. A
+    // request of this run sent while its account's day was not known is
+    // settled by the next list; one stored at an exit without its day may
+    // be of any day.
     QList<QPair<int, SentOrderOutcome>> settle(const QString &tradeId, const QList<LOCOrderModel> &list, int today);
 
 private:
     struct Entry {
         SentOrderOutcome::Sent sent;
         int firingDay = 0;
+        bool stored = false;
         bool accepted = false;
         SentOrderOutcome early;
     };

@@ -7,6 +7,7 @@
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "model/FillIdentity.h"
+#include "model/UnsharedCopy.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -595,20 +596,11 @@ T ownCopy(const T &item)
     return item;
 }
 
-// An order whose texts share nothing with the booked one. updateOrderAt
-// replaces a booked order's texts on the unit's thread, and the replaced
-// text's reference is dropped inside QtCore, where the race detector cannot
-// see it: a copy sharing that text would be freed by its holder with no
-// ordering the detector knows after the unit's last read of it.
+// An order whose texts share nothing with the booked one: updateOrderAt
+// replaces a booked order's texts on the unit's thread.
 LOCOrderModel ownCopy(const LOCOrderModel &order)
 {
-    LOCOrderModel copy = order;
-    for (QString *text : {&copy.orderKey, &copy.instrumentId, &copy.insertDate, &copy.insertTime, &copy.updateTime,
-                          &copy.statusMessage, &copy.orderSysId, &copy.tradeId, &copy.accountName}) {
-        if (!text->isNull())
-            *text = QString(text->constData(), text->size());
-    }
-    return copy;
+    return UnsharedCopy::of(order);
 }
 
 // A list sharing no node with the books: the unit's thread writes its

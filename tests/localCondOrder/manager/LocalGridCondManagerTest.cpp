@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "CondOrderFixture.h"
+#include "RepeatedTradeIdCases.h"
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,17 @@ protected:
         const int id = grids->gridConds().constLast().id;
         EXPECT_TRUE(grids->StartGridCond(id));
         return id;
+    }
+
+    // Grids of m2405 and p2405, both DCE, both trading.
+    void startedDceGrids(bool wholeOrder)
+    {
+        instruments.setInstruments({instrument("m2405", "m", "DCE", 1.0), instrument("p2405", "p", "DCE", 2.0)});
+        products.setProducts({product("m", 1.0f), product("p", 2.0f)});
+        for (const char *id : {"m", "p"})
+            products.setProductTradeStatus(QString::fromLatin1(id), 2);
+        startedGrid("m2405", wholeOrder);
+        startedGrid("p2405", wholeOrder);
     }
 
     // A new order of the account as the trade engine reports it.
@@ -275,6 +287,171 @@ TEST_F(LocalGridCondManagerTest, SameTradeIdOnTwoAccountsIsAnsweredOnEach)
     ASSERT_EQ(sentLines().size(), 2);
     EXPECT_TRUE(sentLines()[0].endsWith(QStringLiteral("账号：acc1")));
     EXPECT_TRUE(sentLines()[1].endsWith(QStringLiteral("账号：acc2")));
+}
+
+// Trade ids start again with every trading day: a fill of the next login's
+// day that repeats the id of one the grid answered the day before is a new
+// fill, answered live or from that login's list; the day's own fill listed
+// again after a login is not answered a second time.
+TEST_F(LocalGridCondManagerTest, TradeIdRepeatedOnTheNextTradingDayIsAnsweredAgain)
+{
+    startedDceGrids(false);
+    // Each case its own trade id and price: the trader data's own record of
+    // the fills and the duplicate guard see nothing of the cases before.
+    int tradeNumber = 100;
+    double price = 100.0;
+    const auto dceBuy = [&tradeNumber](const LOCOrderModel &order, const char *day) {
+        LOCTradeModel trade;
+        trade.tradeIdOfFill = QString::number(tradeNumber);
+        trade.exchangeId = QStringLiteral("DCE");
+        trade.tradingDay = QString::fromLatin1(day);
+        trade.orderKey = order.orderKey;
+        trade.instrumentId = order.instrumentId;
+        trade.direction = order.direction;
+        trade.offset = order.offset;
+        trade.price = order.limitPrice;
+        trade.volume = 1;
+        return trade;
+    };
+    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
+        SCOPED_TRACE(c.name);
+        ++tradeNumber;
+        price += 10.0;
+        const QByteArray dayOneKey = QByteArray("day one ") + c.name;
+        const LOCOrderModel dayOne = placed("1", dayOneKey.constData(), "m2405", '0', '0', 1, price);
+        const LOCTradeModel dayOneFill = dceBuy(dayOne, "20240103");
+        traderData.slotLOCTraderTrade(QStringLiteral("1"), dayOneFill);
+        const int answered = sentLines().size();
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        const QByteArray nextKey = QByteArray("next ") + c.name;
+        if (!c.inLoginList) {
+            const LOCOrderModel next = placed("1", nextKey.constData(), c.instrument, '0', '0', 1, price + 5.0);
+            traderData.slotLOCTraderTrade(QStringLiteral("1"), dceBuy(next, c.tradingDay));
+        } else if (!c.isNew) {
+            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {dayOne});
+            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dayOneFill});
+        } else {
+            LOCOrderModel next = dayOne;
+            next.orderKey = QString::fromLatin1(nextKey);
+            next.instrumentId = QString::fromLatin1(c.instrument);
+            next.limitPrice = price + 5.0;
+            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {next});
+            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dceBuy(next, c.tradingDay)});
+        }
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        EXPECT_EQ(sentLines().size(), answered + (c.isNew ? 1 : 0));
+        if (c.isNew) {
+            EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
+        }
+    }
+}
+
+// Order keys are the broker's session, front and order reference, which
+// the next trading day may give another order (a front started afresh, a
+// terminal numbering from 1): a whole fill under a key the grid answered the
+// day before is answered again, live or from the next login's list; the
+// day's own order listed again after a login is not.
+TEST_F(LocalGridCondManagerTest, OrderKeyRepeatedOnTheNextTradingDayIsAnsweredAgain)
+{
+    startedDceGrids(true);
+    const auto login = [this](const char *day) {
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        LOCTradingAccountModel funds;
+        funds.tradingDay = QString::fromLatin1(day);
+        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), funds, true);
+    };
+    const auto filled = [](LOCOrderModel order) {
+        order.status = LOCTradeOrderStatusType_AllTraded;
+        order.tradedAveragePrice = order.limitPrice;
+        order.volumeTraded = order.volume;
+        order.volumeRemaining = 0;
+        return order;
+    };
+    int caseNumber = 0;
+    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
+        SCOPED_TRACE(c.name);
+        // Each case a key of its own, repeated on its next day.
+        const QByteArray key = "210000001|1|" + QByteArray::number(++caseNumber);
+        login("20240103");
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {});
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        const LOCOrderModel dayOne = placed("1", key.constData(), "m2405", '0', '0', 1, 100.0);
+        filledWhole("1", dayOne, 100.0);
+        const int answered = sentLines().size();
+        ASSERT_GT(answered, 0);
+
+        login(c.tradingDay);
+        LOCOrderModel next = dayOne;
+        next.instrumentId = QString::fromLatin1(c.instrument);
+        next.limitPrice = 120.0;
+        if (!c.isNew)
+            next = filled(dayOne);
+        else if (c.inLoginList)
+            next = filled(next);
+        const QList<LOCOrderModel> listed = c.inLoginList ? QList<LOCOrderModel>{next} : QList<LOCOrderModel>{};
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), listed);
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        if (!c.inLoginList) {
+            traderData.slotLOCTraderOrderUpdate(QStringLiteral("1"), next, ORDER_MODEL_CHANGE_TYPE_ADD);
+            filledWhole("1", next, 120.0);
+        }
+        EXPECT_EQ(sentLines().size(), answered + (c.isNew ? 1 : 0));
+        if (c.isNew) {
+            EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
+        }
+    }
+}
+
+// The next day's returns may be replayed after a login before its funds
+// tell the day. A whole fill seen then is answered once: live, or, when it
+// repeats the key of an order answered the day before (which it cannot be
+// told from yet), from the login's list, whose day tells them apart.
+TEST_F(LocalGridCondManagerTest, WholeFillReplayedBeforeTheLoginsDayIsAnsweredOnce)
+{
+    startedGrid("rb2405", true);
+    const auto funds = [this](const char *day) {
+        LOCTradingAccountModel account;
+        account.tradingDay = QString::fromLatin1(day);
+        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), account, true);
+    };
+    struct Case
+    {
+        const char *name;
+        const char *replayedKey;
+        int answeredLive;
+    };
+    const std::vector<Case> cases{
+        {"a key of its own", "210000001|1|2", 1},
+        {"the key of the day before", "210000001|1|1", 0},
+    };
+    int day = 20240103;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        funds(QByteArray::number(day).constData());
+        const LOCOrderModel dayOne = placed("1", "210000001|1|1", "rb2405", '0', '0', 1, 100.0);
+        filledWhole("1", dayOne, 100.0);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        const int answered = sentLines().size();
+
+        LOCOrderModel replayed = placed("1", c.replayedKey, "rb2405", '1', '0', 1, 110.0);
+        filledWhole("1", replayed, 110.0);
+        EXPECT_EQ(sentLines().size(), answered + c.answeredLive);
+        funds(QByteArray::number(++day).constData());
+        replayed.status = LOCTradeOrderStatusType_AllTraded;
+        replayed.tradedAveragePrice = 110.0;
+        replayed.volumeRemaining = 0;
+        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {replayed});
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+        filledWhole("1", replayed, 110.0);
+        EXPECT_EQ(sentLines().size(), answered + 1);
+        // The next case's day.
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        ++day;
+    }
 }
 
 TEST_F(LocalGridCondManagerTest, OnlyTheFirstOfTwoGridsAnswers)

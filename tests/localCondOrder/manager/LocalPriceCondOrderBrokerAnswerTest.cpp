@@ -1,3 +1,4 @@
+#include "FiringDayCases.h"
 #include "PriceCondEngineFixture.h"
 
 #include "support/LogCapture.h"
@@ -379,4 +380,37 @@ TEST_F(BrokerAnswerTest, RefusalShowsOnTheRowOnceInTheLogView)
     push(quote(3300));
     EXPECT_EQ(port.inserts().size(), 1u);
     EXPECT_EQ(log.count("重复下单"), 0);
+}
+
+// A firing is dated, and the list that settles it read, by the broker's day
+// of the account's login alone: a market server without a day yet or ahead
+// of the broker never makes a stop that never reached the broker stay fired,
+// nor one that may have traded fire twice.
+TEST_F(BrokerAnswerTest, FiringAndListAreDatedByTheBrokersDay)
+{
+    const auto day = [](int which) { return which == 0 ? QString() : QString::number(20261213 + which); };
+    for (const FiringDayCase &c : firingDayCases()) {
+        SCOPED_TRACE(c.name);
+        clockMs += 3600 * 1000;
+        moveMarketDay(day(c.marketDay));
+        moveBrokerDay(day(c.brokerDay));
+        startEngine();
+        const int id = add(baseOrder());
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        EXPECT_EQ(sqlite(QStringLiteral("select firingDay from LocalPriceCond where id = %1").arg(id)),
+                  day(c.brokerDay).isEmpty() ? QStringLiteral("0") : day(c.brokerDay));
+
+        moveBrokerDay(day(c.listDay));
+        emit tradeEngine.signalLOCTraderOrderInit("1", {});
+        drain();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)),
+                  c.firesAgain ? "0" : "1");
+        push(quote(3300));
+        EXPECT_EQ(port.inserts().size(), c.firesAgain ? 2u : 1u);
+
+        engine.reset();
+        port.clear();
+        sqlite("delete from LocalPriceCond");
+    }
 }

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "CondOrderFixture.h"
+#include "FiringDayCases.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "support/MarketServerRedirect.h"
 #include "support/MarketSimulatorProcess.h"
@@ -93,7 +94,8 @@ protected:
         static_cast<CondOrderManagers &>(services) = managers();
         services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
         services.loggedIn = [this] { return loggedIn.load(); };
-        services.tradingDay = [] { return QStringLiteral("20240103"); };
+        services.tradingDay = [this] { return marketDay.load() > 0 ? QString::number(marketDay.load()) : QString(); };
+        services.brokerDay = [this](const QString &) { return brokerDay.load(); };
         if (!realSnapshots()) {
             services.fetchSnapshot = [this](const QString &id, bool outer, bool backup) {
                 std::function<void()> meanwhile;
@@ -258,6 +260,10 @@ protected:
     std::vector<Insert> inserts;
     std::atomic<qint64> nowMs{0};
     std::atomic<bool> loggedIn{true};
+    // The market server's trading day (0: none yet) and the one the broker
+    // gave the account's login.
+    std::atomic<int> marketDay{20240103};
+    std::atomic<int> brokerDay{20240103};
     std::mutex snapshotMutex;
     std::vector<SnapshotCall> snapshotCalls;
     LocalTimeCondOrderManager::SnapshotReply primaryReply;
@@ -679,6 +685,42 @@ TEST_F(LocalTimeCondOrderManagerTest, ExitDuringAFiringIsSettledAtTheNextStart)
             std::lock_guard<std::mutex> lock(snapshotMutex);
             inserts.clear();
         }
+        startManager();
+    }
+}
+
+// A firing is dated, and the list that settles it read, by the broker's day
+// of the account's login alone: a market server without a day yet or ahead
+// of the broker never makes an order that never reached the broker stay
+// fired, nor one that may have traded fire twice.
+TEST_F(LocalTimeCondOrderManagerTest, FiringAndListAreDatedByTheBrokersDay)
+{
+    const auto day = [](int which) { return which == 0 ? 0 : 20240102 + which; };
+    for (const FiringDayCase &c : firingDayCases()) {
+        SCOPED_TRACE(c.name);
+        marketDay = day(c.marketDay);
+        brokerDay = day(c.brokerDay);
+        add(order("rb2405", "09:05:00"));
+        tick("2024-01-03T09:05:00");
+        ASSERT_EQ(sent().size(), 1u);
+        EXPECT_EQ(sqlite(QStringLiteral("select firingDay from LocalTimeCond")),
+                  QStringList{QString::number(day(c.brokerDay))});
+
+        brokerDay = day(c.listDay);
+        emit engine.signalLOCTraderOrderInit("1", {});
+        sync();
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalTimeCond")),
+                  QStringList{c.firesAgain ? "0" : "1"});
+        tick("2024-01-03T09:05:15");
+        EXPECT_EQ(sent().size(), c.firesAgain ? 2u : 1u);
+
+        manager.reset();
+        sqlite(QStringLiteral("delete from LocalTimeCond"));
+        {
+            std::lock_guard<std::mutex> lock(snapshotMutex);
+            inserts.clear();
+        }
+        guardClockMs += 3600 * 1000;
         startManager();
     }
 }

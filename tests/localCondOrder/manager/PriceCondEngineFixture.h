@@ -274,6 +274,10 @@ public:
             std::lock_guard<std::mutex> lock(dayMutex);
             return currentDay;
         };
+        services.brokerDay = [this](const QString &) {
+            std::lock_guard<std::mutex> lock(dayMutex);
+            return brokerDay.toInt();
+        };
         services.insert = port.insert();
         services.cancel = port.cancel();
         services.loggedIn = [this] { return loggedIn.load(); };
@@ -360,11 +364,28 @@ public:
         drain();
     }
 
-    // The trading day the engine reads from now on.
+    // The trading day the engine reads from now on, the market's and the
+    // broker's alike.
     void moveTradingDay(const QString &day)
     {
         std::lock_guard<std::mutex> lock(dayMutex);
         currentDay = day;
+        brokerDay = day;
+    }
+
+    // The market server's trading day alone (empty: none yet).
+    void moveMarketDay(const QString &day)
+    {
+        std::lock_guard<std::mutex> lock(dayMutex);
+        currentDay = day;
+    }
+
+    // The trading day the broker gives the account's login alone (empty:
+    // none given).
+    void moveBrokerDay(const QString &day)
+    {
+        std::lock_guard<std::mutex> lock(dayMutex);
+        brokerDay = day;
     }
 
     // The market-data manager reports a trading day.
@@ -419,6 +440,7 @@ public:
     std::atomic<qint64> clockMs{1000000};
     std::mutex dayMutex;
     QString currentDay = tradingDay;
+    QString brokerDay = tradingDay;
     std::unique_ptr<LocalPriceCondOrderManager> engine;
 
     std::mutex signalMutex;

@@ -47,7 +47,7 @@ protected:
         given.cancel = port.cancel();
         given.timeOfDay = [this] { return QTime::fromMSecsSinceStartOfDay(timeOfDayMs.load()); };
         given.monotonicMs = [this] { return monotonicMs.load(); };
-        given.tradingDay = [this] { return QString::number(tradingDay.load()); };
+        given.brokerDay = [this](const QString &) { return tradingDay.load(); };
         engine = std::make_unique<LocalPositionStrategyManager>(given);
         QObject::connect(engine.get(), &LocalPositionStrategyManager::signalAddTableWidget, engine.get(),
                          [this](PositionStrategyModel model) { keep(added, model); }, Qt::DirectConnection);
@@ -258,7 +258,7 @@ protected:
     QSet<QString> acceptedKeys;
     std::atomic<int> timeOfDayMs{10 * 3600 * 1000};
     std::atomic<qint64> monotonicMs{100000};
-    // The market server's trading day, which the accounts' logins share.
+    // The trading day the broker gives the accounts' logins.
     std::atomic<int> tradingDay{20240103};
     std::unique_ptr<LocalPositionStrategyManager> engine;
 

@@ -5,8 +5,9 @@
 // One order of a roll-over against a login's whole list, the account having
 // gone offline at 1000 ms and the list being of trading day 20240104. Its
 // absence is judged as the stop engines judge theirs: an order of the list's
-// own day that the broker never reported never got there (sent again); one
-// of another day, or of a day not known, may have traded (never sent again).
+// own day that the broker never reported never got there (sent again), and
+// so did one sent while the account's day was not known, which the next list
+// settles; one of another day may have traded (never sent again).
 TEST(RollOverReconcilerTest, WhatAListSaysOfAnOrder)
 {
     enum Verdict { Found, Lost, Unknowable, LeftAlone };
@@ -24,7 +25,7 @@ TEST(RollOverReconcilerTest, WhatAListSaysOfAnOrder)
         {"listed by key", "1|2|7", true, 500, 20240103, true, Found},
         {"never reported, same day", "", true, 500, 20240104, false, Lost},
         {"never reported, the day before", "", true, 500, 20240103, false, Unknowable},
-        {"never reported, day not known", "", true, 500, 0, false, Unknowable},
+        {"never reported, sent while no day was known", "", true, 500, 0, false, Lost},
         {"never reported, sent since the link went", "", true, 1500, 20240103, false, LeftAlone},
         {"reported working, the day before", "1|2|7", true, 500, 20240103, false, Unknowable},
         {"reported working, same day", "1|2|7", true, 500, 20240104, false, LeftAlone},

@@ -66,7 +66,9 @@ TEST(SentOrderTrackerTest, LiveReports)
 // absence of one sent on another trading day says nothing about it, whether
 // it was stored at an exit or remembered since (a stop fired at the end of
 // the day, the link lost before the first return, the next login for the
-// night session).
+// night session). One sent while its account's day was not known is settled
+// by the next list; one stored at an exit without a day may be of any day.
+// A list whose day is not known says nothing of an absent request.
 TEST(SentOrderTrackerTest, Lists)
 {
     struct Case {
@@ -83,7 +85,8 @@ TEST(SentOrderTrackerTest, Lists)
         {"absent, stored today", {}, true, 20240103, SentOrderOutcome::Missing},
         {"absent, stored on an earlier day", {}, true, 20240102, SentOrderOutcome::Unknowable},
         {"absent, sent on an earlier day", {}, false, 20240102, SentOrderOutcome::Unknowable},
-        {"absent, sent on a day not known", {}, false, 0, SentOrderOutcome::Unknowable},
+        {"absent, sent while no day was known", {}, false, 0, SentOrderOutcome::Missing},
+        {"absent, stored without a day", {}, true, 0, SentOrderOutcome::Unknowable},
         {"held, sent on an earlier day", {orderOf(sell, LOCTradeOrderStatusType_NoTrade)}, false, 20240102,
          SentOrderOutcome::Accepted},
     };
@@ -98,6 +101,12 @@ TEST(SentOrderTrackerTest, Lists)
         EXPECT_EQ(settled[0].second.outcome, c.outcome);
         EXPECT_TRUE(tracker.settle("2", c.list, 20240103).isEmpty());
     }
+    SentOrderTracker undated;
+    undated.track(sell, 20240103, false);
+    undated.accepted(77);
+    const auto ofNoDay = undated.settle("1", {}, 0);
+    ASSERT_EQ(ofNoDay.size(), 1);
+    EXPECT_EQ(ofNoDay[0].second.outcome, SentOrderOutcome::Unknowable);
     // Not answered yet: a list without it says nothing, one with it waits
     // for the answer.
     SentOrderTracker tracker;

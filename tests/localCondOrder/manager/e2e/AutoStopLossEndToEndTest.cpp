@@ -83,8 +83,12 @@ TEST_F(AutoStopLossEndToEndTest, FillMakesItsStopsAndAMoveClosesThemAtTheBroker)
     EXPECT_EQ(added[0].stopLossProfitOrderId, added[1].stopLossProfitOrderId);
 
     ASSERT_TRUE(waitFor([&] { return triggered.size() == 1; }, kLimitMs));
-    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
-    EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 1));
+    // Three lots are held before the opening fill's position change arrives
+    // (positions come queued, behind the fill) as well as after the close:
+    // the close's fill comes first.
+    ASSERT_TRUE(waitFor([&] { return filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 1); },
+                        kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
     stops.reset();
     stopAccount();
 }

@@ -183,11 +183,14 @@ protected:
         return half;
     }
 
-    // One row of client.sqlite as the sqlite3 program reads it.
+    // One row of client.sqlite as the sqlite3 program reads it. The engine
+    // writes on its own thread meanwhile: a read waits for its write to end
+    // rather than reading nothing.
     QString sqlite(const QString &sql) const
     {
         QProcess process;
-        process.start(QStringLiteral("sqlite3"), {QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
+        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+                                                  QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
         if (!process.waitForFinished(60000))
             return QStringLiteral("sqlite3 did not finish");
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -105,6 +105,41 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledBeforeItsRequestLeftFiresOnce)
                                      [] { return true; });
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
-    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
+    // Stored triggered once the front's word on the new request is in, which
+    // may come after the fill reached the trader data.
+    const QString triggered = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+    EXPECT_TRUE(waitFor([&] { return sqlite(triggered) == "1|0"; }, kLimitMs)) << qPrintable(sqlite(triggered));
+    stopAccount();
+}
+
+// A stop's request is dated by the trading day the account's login got from
+// the front, not by the market server's (which, for an overseas account, may
+// be a day ahead): the day its next login's list is read by.
+TEST_F(PriceCondRestartEndToEndTest, FiringIsDatedByTheDayTheFrontGaveTheLogin)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const QString brokerDay = view().tradingAccount.tradingDay;
+    ASSERT_FALSE(brokerDay.isEmpty());
+    LocalPriceCondOrderManager::Services services;
+    services.traders = traders.get();
+    services.tradeEngine = manager.get();
+    services.market = market.get();
+    services.tradingDay = [] { return QStringLiteral("20991231"); };
+    services.loggedIn = [] { return true; };
+    // The request is held on its way.
+    services.insert = [](const QString &, const QString &, LOCTradeDirectionType, LOCTradeOffsetType, double, int,
+                         int, LOCTradeOrderPriceType, LOCTradeHedgeType, LOCTradeCommandCallback) {};
+    engine = std::make_unique<LocalPriceCondOrderManager>(services);
+    engine->init();
+    std::atomic<int> added{0};
+    QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                     [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+    emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405")));
+    ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+    const int id = added.load();
+    ASSERT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
+    EXPECT_EQ(sqlite(QStringLiteral("select firingDay from LocalPriceCond where id = %1").arg(id)), brokerDay);
     stopAccount();
 }

@@ -1,0 +1,26 @@
+#include "model/UnsharedCopy.h"
+
+LOCOrderModel UnsharedCopy::of(const LOCOrderModel &order)
+{
+    LOCOrderModel copy = order;
+    for (QString *text : {&copy.orderKey, &copy.instrumentId, &copy.insertDate, &copy.insertTime, &copy.updateTime,
+                          &copy.statusMessage, &copy.orderSysId, &copy.tradeId, &copy.accountName})
+        own(*text);
+    return copy;
+}
+
+LOCTradeModel UnsharedCopy::of(const LOCTradeModel &trade)
+{
+    LOCTradeModel copy = trade;
+    for (QString *text : {&copy.tradeIdOfFill, &copy.instrumentId, &copy.exchangeCode, &copy.exchangeId,
+                          &copy.tradeTime, &copy.tradingDay, &copy.orderKey, &copy.orderSysId, &copy.tradeId,
+                          &copy.accountName})
+        own(*text);
+    return copy;
+}
+
+void UnsharedCopy::own(QString &text)
+{
+    if (!text.isNull())
+        text = QString(text.constData(), text.size());
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeModel.h"
+
+#include <QList>
+#include <QString>
+
+// Copies of records whose texts share nothing with the original's, for
+// records handed to another thread. Sharing is safe, as Qt counts references
+// atomically, but a thread that replaces a record's text drops the old
+// text's reference inside QtCore, where the race detector cannot see it: a
+// copy another thread holds that still shares the text is then freed with no
+// ordering the detector knows after the first thread's last read of it. A
+// hand-over of copies that own their texts is one it can follow.
+//
+// Plain values, any thread.
+class UnsharedCopy
+{
+public:
+    static LOCOrderModel of(const LOCOrderModel &order);
+    static LOCTradeModel of(const LOCTradeModel &trade);
+
+    template <class T>
+    static QList<T> of(const QList<T> &list)
+    {
+        QList<T> copy;
+        copy.reserve(list.size());
+        for (const T &item : list)
+            copy.append(of(item));
+        return copy;
+    }
+
+private:
+    static void own(QString &text);
+};
