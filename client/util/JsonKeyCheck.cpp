@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -116,6 +117,28 @@ private:
     std::uint64_t m_block = 0;
     std::uint64_t m_bytes = 0;
 };
+
+// Where the run of plain string bytes from `at` on ends: the first quote,
+// backslash or control character, or `size`. Eight bytes a step, as a long
+// value (a server's error text, or a text padded out to its cap) would
+// otherwise cost a test per byte.
+std::size_t plainRunEnd(const char *text, std::size_t at, std::size_t size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    for (; size - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        const std::uint64_t quote = word ^ (ones * '"');
+        const std::uint64_t backslash = word ^ (ones * '\\');
+        // Some byte is zero in `quote` or `backslash`, or below 0x20 in `word`.
+        const std::uint64_t found = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)
+                                    | ((word - ones * 0x20) & ~word);
+        if ((found & highs) != 0)
+            break;
+    }
+    return at;
+}
 
 bool isContinuation(unsigned char c)
 {
@@ -387,6 +410,9 @@ bool JsonKeyCheck::scanString(std::size_t &pos, Key *key)
         // A value's content is only checked for its grammar; its UTF-8 is
         // Qt's to judge.
         while (at < m_size) {
+            at = plainRunEnd(m_text, at, m_size);
+            if (at >= m_size)
+                break;
             const auto c = static_cast<unsigned char>(m_text[at]);
             if (c == '"') {
                 pos = at + 1;

@@ -43,6 +43,8 @@ const Case kCases[] = {
     {R"({"ab":1,"a":2,"b":3})", JsonKeyCheck::UniqueKeys},
     // Escapes and quotes inside values do not end the string early.
     {R"({"a":"x\"}","b":"\\","c":"\u005C"})", JsonKeyCheck::UniqueKeys},
+    // ... nor does a long value, wherever its escapes fall.
+    {R"({"a":"0123456\\","b":"0123456789abcde\"x"})", JsonKeyCheck::UniqueKeys},
     // Scalars.
     {R"({"n":-0.5e+10,"z":0,"t":true,"f":false,"u":null})", JsonKeyCheck::UniqueKeys},
     // Not well-formed enough to scan.
@@ -60,6 +62,8 @@ const Case kCases[] = {
     {R"({"a":"\x"})", JsonKeyCheck::Malformed},
     {R"({"a":"\u12"})", JsonKeyCheck::Malformed},
     {"{\"a\":\"line\nbreak\"}", JsonKeyCheck::Malformed},
+    {R"({"a":"0123456789abcdef\x"})", JsonKeyCheck::Malformed},
+    {"{\"a\":\"0123456789abcdef\tx\"}", JsonKeyCheck::Malformed},
     {"{\"\xC3\":1}", JsonKeyCheck::Malformed},
     {"{\"\xED\xA0\x80\":1}", JsonKeyCheck::Malformed},
     {R"({"a":1}x)", JsonKeyCheck::Malformed},

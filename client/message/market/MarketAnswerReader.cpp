@@ -14,7 +14,7 @@ bool MarketAnswerReader::parse(MarketMessageBase &message, const QJsonObject &an
 
 bool MarketAnswerReader::parseLists(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                                     const QStringList &lists,
-                                    const std::function<void(const QJsonObject &data)> &readData)
+                                    const std::function<void(QJsonObject &data)> &readData)
 {
     const qint64 maxRecords = qint64(message.payloadBudget().containers);
     const ListCheck check = [&message, emptyRule, &lists, maxRecords](const QJsonObject &data) {
@@ -36,7 +36,7 @@ bool MarketAnswerReader::parseLists(MarketMessageBase &message, const QJsonObjec
 
 bool MarketAnswerReader::decode(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                                 const ListCheck &check,
-                                const std::function<void(const QJsonObject &data)> &readData)
+                                const std::function<void(QJsonObject &data)> &readData)
 {
     if (message.result != 0)
         return false;

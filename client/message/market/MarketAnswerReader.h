@@ -38,9 +38,10 @@ public:
     // hold no more elements than the budget holds objects: a text of tiny
     // values (a few bytes an element, a few kilobytes compressed) would
     // otherwise build millions of records. More is a failure, before any
-    // record is built.
+    // record is built. `readData` has the payload to itself: it may take a
+    // list out and let each element go once its record is built.
     static bool parseLists(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                           const QStringList &lists, const std::function<void(const QJsonObject &data)> &readData);
+                           const QStringList &lists, const std::function<void(QJsonObject &data)> &readData);
 
     // Strict real: any JSON number, otherwise 0.
     static double readReal(const QJsonValue &value);
@@ -49,5 +50,5 @@ private:
     // Why the payload's lists are refused; empty when they are not.
     using ListCheck = std::function<QString(const QJsonObject &data)>;
     static bool decode(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                       const ListCheck &check, const std::function<void(const QJsonObject &data)> &readData);
+                       const ListCheck &check, const std::function<void(QJsonObject &data)> &readData);
 };

@@ -16,7 +16,7 @@ QString MarketGetContinuousMainInstrumentMessage::toString()
         .arg(QString::number(session), QString::number(continuousMainInstrument.size()));
 }
 
-void MarketGetContinuousMainInstrumentMessage::innerParseImpl(const QJsonObject &data)
+void MarketGetContinuousMainInstrumentMessage::innerParseImpl(QJsonObject &data)
 {
     continuousMainInstrument.append(MarketListReader::readInstruments(
         data, QStringLiteral("continuousMainInstrument"), MarketListReader::ContinuousMainKeys));
@@ -26,7 +26,7 @@ bool MarketGetContinuousMainInstrumentMessage::fromJsonImpl(const QJsonObject &a
 {
     return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
                                           {QStringLiteral("continuousMainInstrument")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+                                          [this](QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetContinuousMainInstrumentMessage::toJsonImpl(QJsonObject &request)

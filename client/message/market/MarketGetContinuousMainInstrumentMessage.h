@@ -19,7 +19,7 @@ public:
 
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::perProductInstrumentList; }
-    void innerParseImpl(const QJsonObject &data);
+    void innerParseImpl(QJsonObject &data);
 
     QList<InstrumentModel> continuousMainInstrument;
 

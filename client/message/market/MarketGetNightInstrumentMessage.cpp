@@ -15,7 +15,7 @@ QString MarketGetNightInstrumentMessage::toString()
         .arg(QString::number(session), QString::number(nightInstrument.size()));
 }
 
-void MarketGetNightInstrumentMessage::innerParseImpl(const QJsonObject &data)
+void MarketGetNightInstrumentMessage::innerParseImpl(QJsonObject &data)
 {
     nightInstrument.append(MarketListReader::readInstruments(
         data, QStringLiteral("nightInstrument"), MarketListReader::DomesticKeys));
@@ -25,7 +25,7 @@ bool MarketGetNightInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
     return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
                                           {QStringLiteral("nightInstrument")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+                                          [this](QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetNightInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -18,7 +18,7 @@ public:
 
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
-    void innerParseImpl(const QJsonObject &data);
+    void innerParseImpl(QJsonObject &data);
 
     QList<InstrumentModel> nightInstrument;
 

@@ -19,7 +19,7 @@ QString MarketInstrumentListMessageBase::toString()
         .arg(m_className, QString::number(session), QString::number(instrumentList.size()));
 }
 
-void MarketInstrumentListMessageBase::innerParseImpl(const QJsonObject &data)
+void MarketInstrumentListMessageBase::innerParseImpl(QJsonObject &data)
 {
     instrumentList.append(
         MarketListReader::readInstruments(data, QStringLiteral("instrumentList"), m_keys));
@@ -29,7 +29,7 @@ bool MarketInstrumentListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
     return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyOrNoRecordsFails,
                                           {QStringLiteral("instrumentList")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+                                          [this](QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketInstrumentListMessageBase::toJsonImpl(QJsonObject &request)

@@ -19,7 +19,7 @@ class MarketInstrumentListMessageBase : public MarketMessageBase
 public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
-    void innerParseImpl(const QJsonObject &data);
+    void innerParseImpl(QJsonObject &data);
 
     qint32 instrumentType = 0;
     QList<InstrumentModel> instrumentList;

@@ -9,6 +9,7 @@
 #include <easylogging++.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -51,15 +52,22 @@ quint8 MarketListReader::decimalsOfTick(double tick)
     return quint8(decimals);
 }
 
-QList<InstrumentModel> MarketListReader::readInstruments(const QJsonObject &data,
+QList<InstrumentModel> MarketListReader::readInstruments(QJsonObject &data,
                                                          const QString &arrayKey,
                                                          InstrumentKeys keys)
 {
-    const QJsonArray array = data.value(arrayKey).toArray();
+    // Each element leaves the list, last first, once its record is built, so
+    // the records take the memory the parsed elements give back. Built beside
+    // the whole parsed list, a list at its cap needed some 50 MB of fresh
+    // pages more, and a fresh page costs far more than the record written
+    // into it.
+    QJsonArray array = data.value(arrayKey).toArray();
+    data.remove(arrayKey);
     QList<InstrumentModel> records;
-    records.reserve(array.size());
-    for (const QJsonValue &element : array)
-        records.append(readInstrument(element.toObject(), keys));
+    while (!array.isEmpty()) {
+        records.prepend(readInstrument(std::as_const(array).last().toObject(), keys));
+        array.removeLast();
+    }
     return records;
 }
 

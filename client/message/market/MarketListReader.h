@@ -34,7 +34,8 @@ public:
     // rounded with this many decimals. A tick that is not positive gives 0.
     static quint8 decimalsOfTick(double tick);
 
-    static QList<InstrumentModel> readInstruments(const QJsonObject &data, const QString &arrayKey,
+    // Takes the list `arrayKey` out of `data`.
+    static QList<InstrumentModel> readInstruments(QJsonObject &data, const QString &arrayKey,
                                                   InstrumentKeys keys);
     static QList<ProductModel> readProducts(const QJsonObject &data, const QString &arrayKey,
                                             bool outer);

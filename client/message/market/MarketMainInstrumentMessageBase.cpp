@@ -17,7 +17,7 @@ QString MarketMainInstrumentMessageBase::toString()
         .arg(m_className, QString::number(session), QString::number(mainInstrument.size()));
 }
 
-void MarketMainInstrumentMessageBase::innerParseImpl(const QJsonObject &data)
+void MarketMainInstrumentMessageBase::innerParseImpl(QJsonObject &data)
 {
     mainInstrument.append(
         MarketListReader::readInstruments(data, QStringLiteral("mainInstrument"), m_keys));
@@ -29,7 +29,7 @@ bool MarketMainInstrumentMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
     return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
                                           {QStringLiteral("mainInstrument"), QStringLiteral("submainInstrument")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+                                          [this](QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketMainInstrumentMessageBase::toJsonImpl(QJsonObject &request)

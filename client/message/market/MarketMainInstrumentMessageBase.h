@@ -18,7 +18,7 @@ class MarketMainInstrumentMessageBase : public MarketMessageBase
 public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::perProductInstrumentList; }
-    void innerParseImpl(const QJsonObject &data);
+    void innerParseImpl(QJsonObject &data);
 
     QList<InstrumentModel> mainInstrument;
     QList<InstrumentModel> submainInstrument;
