@@ -35,6 +35,7 @@
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 #include "util/ExitOrder.h"
+#include "util/PooledTask.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,7 +59,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ protected:
             [](QuoteServerSelectDialog *dialog) { clickCentre(dialog->findChild<QPushButton *>("okButton")); },
             QDeadlineTimer(kLimitMs));
         const int code = startup.run();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         ExitOrder::stopThreads();
         return code;
     }
