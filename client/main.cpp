@@ -5,6 +5,7 @@
 #include "platform/HeapSettings.h"
 #include "util/ExitOrder.h"
 #include "util/LogConfig.h"
+#include "util/PooledTask.h"
 #include "util/UiScale.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTranslator>
-#include <QThreadPool>
 
 #include <easylogging++.h>
 
@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     const int code = startup.run();
     // The quote views hand their last deregistrations to the global pool as
     // they close; those calls end while the managers they call still exist.
-    QThreadPool::globalInstance()->waitForDone();
+    PooledTask::waitForDone();
     // Every manager's thread ends here, on every path out of start-up, while
     // the application object still exists; the singletons themselves end
     // after it (exitOrder).

@@ -1,7 +1,9 @@
 # easylogging++ ships as a header and one source file; the source is compiled
-# once here, thread-safe, and every user gets the same definitions.
+# once here (through EasyLoggingStorage.cpp, which keeps the library's storage
+# alive to the process's end), thread-safe, and every user gets the same
+# definitions.
 find_path(VK_EASYLOGGING_INCLUDE easylogging++.h REQUIRED)
-add_library(vk_easylogging STATIC ${VK_EASYLOGGING_INCLUDE}/easylogging++.cc)
+add_library(vk_easylogging STATIC ${CMAKE_CURRENT_LIST_DIR}/EasyLoggingStorage.cpp)
 target_include_directories(vk_easylogging SYSTEM PUBLIC ${VK_EASYLOGGING_INCLUDE})
 target_compile_definitions(vk_easylogging
   PUBLIC ELPP_THREAD_SAFE ELPP_QT_LOGGING ELPP_STL_LOGGING ELPP_NO_DEFAULT_LOG_FILE

@@ -35,30 +35,9 @@ function(vk_library name)
   vk_warnings(${name})
 endfunction()
 
-# vk_test(<name> LABEL <label> [WIDGETS] GLOBS <pattern>... [EXCLUDE <regex>...]
-#         LINKS <lib>... [XVFB <width>x<height>]):
-# one GoogleTest program from the test sources the patterns find; each test
-# case becomes a CTest test carrying the label. WIDGETS runs the program with
-# a QApplication, otherwise it gets a QCoreApplication. XVFB makes the whole
-# program one CTest test, run through xvfb-run (VK_XVFB_RUN) on a virtual
-# display of that size. No sources, no program.
-function(vk_test name)
-  cmake_parse_arguments(A "WIDGETS" "LABEL;XVFB" "GLOBS;EXCLUDE;LINKS" ${ARGN})
-  vk_glob(srcs ${A_GLOBS} EXCLUDE ${A_EXCLUDE})
-  if(NOT srcs)
-    return()
-  endif()
-  if(A_WIDGETS)
-    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main_widgets>)
-    target_link_libraries(${name} PRIVATE Qt5::Widgets)
-  else()
-    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main>)
-  endif()
-  target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
-  vk_warnings(${name})
-  set(env "QT_QPA_PLATFORM=offscreen")
-  # The sanitizers' options go through a launcher, so that they reach the test
-  # listing at discovery time as well as the tests themselves.
+# vk_sanitizer_env(<var>): the sanitizers' options every test program runs
+# with (none without -DVK_SANITIZE).
+function(vk_sanitizer_env out)
   set(sanitizer_env "")
   if(VK_SANITIZE MATCHES "thread")
     # With TZ unset the C library reads the zone again at every tzset(),
@@ -78,36 +57,74 @@ function(vk_test name)
   if(VK_SANITIZE MATCHES "undefined")
     list(APPEND sanitizer_env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  set(${out} ${sanitizer_env} PARENT_SCOPE)
+endfunction()
+
+# vk_whole_run(<test> PROGRAM <target> LABEL <label> SCREEN <width>x<height>
+#              TIMEOUT <s> SANITIZED_TIMEOUT <s> [ARGS <arg>...]):
+# a test program that needs a real display runs whole, as one CTest test,
+# through xvfb-run (VK_XVFB_RUN) on a virtual display of that size, with the
+# sanitizers' options of every other test program.
+function(vk_whole_run name)
+  cmake_parse_arguments(A "" "PROGRAM;LABEL;SCREEN;TIMEOUT;SANITIZED_TIMEOUT" "ARGS" ${ARGN})
+  # On a display the software OpenGL driver compiles its shaders with a JIT
+  # that registers unwind tables, allocating while the unwinder's lock is
+  # held: a full unwind on that allocation takes the same lock and the
+  # program hangs. Such a run unwinds the fast way, and so cannot check for
+  # leaks (the driver's own, below frames of libraries without frame
+  # pointers, could not be told from ours); every other test checks them.
+  vk_sanitizer_env(display_env)
+  if(VK_SANITIZE MATCHES "address")
+    list(TRANSFORM display_env REPLACE "^ASAN_OPTIONS=.*" "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # A run of many cases cannot use CTest's pattern for a skip: one skipped
+  # case beside a failing one would report the failure as a skip. The test
+  # main ends with this code only when every case that ran passed and one at
+  # least skipped (no python3, no display); a failure keeps its own code.
+  set(skip_code 77)
+  add_test(NAME ${name}
+    COMMAND ${VK_XVFB_RUN} -a -s "-screen 0 ${A_SCREEN}x24"
+            env QT_QPA_PLATFORM=xcb VK_SKIP_RETURN_CODE=${skip_code} ${display_env}
+            $<TARGET_FILE:${A_PROGRAM}> ${A_ARGS})
+  # The sanitizers slow a run on a display several times over.
+  set(timeout ${A_TIMEOUT})
+  if(VK_SANITIZE)
+    set(timeout ${A_SANITIZED_TIMEOUT})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${timeout}
+                       SKIP_RETURN_CODE ${skip_code})
+endfunction()
+
+# vk_test(<name> LABEL <label> [WIDGETS] GLOBS <pattern>... [EXCLUDE <regex>...]
+#         LINKS <lib>... [XVFB <width>x<height>]):
+# one GoogleTest program from the test sources the patterns find; each test
+# case becomes a CTest test carrying the label. WIDGETS runs the program with
+# a QApplication, otherwise it gets a QCoreApplication. XVFB makes the whole
+# program one CTest test (vk_whole_run). No sources, no program.
+function(vk_test name)
+  cmake_parse_arguments(A "WIDGETS" "LABEL;XVFB" "GLOBS;EXCLUDE;LINKS" ${ARGN})
+  vk_glob(srcs ${A_GLOBS} EXCLUDE ${A_EXCLUDE})
+  if(NOT srcs)
+    return()
+  endif()
+  if(A_WIDGETS)
+    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main_widgets>)
+    target_link_libraries(${name} PRIVATE Qt5::Widgets)
+  else()
+    add_executable(${name} ${srcs} $<TARGET_OBJECTS:vk_test_main>)
+  endif()
+  target_link_libraries(${name} PRIVATE vk_test_support ${A_LINKS})
+  vk_warnings(${name})
+  if(A_XVFB)
+    vk_whole_run(${name} PROGRAM ${name} LABEL ${A_LABEL} SCREEN ${A_XVFB}
+                 TIMEOUT 300 SANITIZED_TIMEOUT 1200)
+    return()
+  endif()
+  # The sanitizers' options go through a launcher, so that they reach the test
+  # listing at discovery time as well as the tests themselves.
+  vk_sanitizer_env(sanitizer_env)
   if(sanitizer_env)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${sanitizer_env}")
-  endif()
-  # A program that needs a real display runs whole, once, on a virtual one
-  # of the size XVFB gives (such as 1920x1200).
-  if(A_XVFB)
-    # On a display the software OpenGL driver compiles its shaders with a JIT
-    # that registers unwind tables, allocating while the unwinder's lock is
-    # held: a full unwind on that allocation takes the same lock and the
-    # program hangs. Such a run unwinds the fast way, and so cannot check for
-    # leaks (the driver's own, below frames of libraries without frame
-    # pointers, could not be told from ours); every other test checks them.
-    set(display_env ${sanitizer_env})
-    if(VK_SANITIZE MATCHES "address")
-      list(TRANSFORM display_env REPLACE "^ASAN_OPTIONS=.*" "ASAN_OPTIONS=detect_leaks=0")
-    endif()
-    add_test(NAME ${name}
-      COMMAND ${VK_XVFB_RUN} -a -s "-screen 0 ${A_XVFB}x24"
-              env QT_QPA_PLATFORM=xcb ${display_env} $<TARGET_FILE:${name}>)
-    # A program run whole passes only when none of its tests skipped: one
-    # that skipped (no python3, no display) is reported as skipped, not as
-    # passed.
-    # The sanitizers slow a run on a display several times over.
-    set(whole_run_timeout 300)
-    if(VK_SANITIZE)
-      set(whole_run_timeout 1200)
-    endif()
-    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${whole_run_timeout}
-                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-    return()
   endif()
   # The sanitizers slow a test several times over.
   set(test_timeout 120)
@@ -118,7 +135,7 @@ function(vk_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${A_LABEL}
-               ENVIRONMENT "${env}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT ${test_timeout})
 endfunction()
 

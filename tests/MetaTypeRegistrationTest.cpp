@@ -55,6 +55,7 @@
 #include "model/TraderDataManagerTypes.h"
 #include "model/TraderStatus.h"
 #include "model/sinalKlineData.h"
+#include "support/ThreadCall.h"
 #include "util/LogManager.h"
 #include "util/LogManagerData.h"
 #include "util/PopupManage.h"
@@ -305,7 +306,7 @@ TEST_F(MetaTypeRegistrationTest, QueuedSignalsCarryRecordsAcrossThreads)
     trades[1].tradeIdOfFill = QStringLiteral("T2");
 
     worker.start();
-    QMetaObject::invokeMethod(&sender, [&] { sender.emitAll(log, order, trades); }, Qt::QueuedConnection);
+    ThreadCall::run(&sender, [&] { sender.emitAll(log, order, trades); });
     const bool delivered = received.wait(10000);
     worker.quit();
     worker.wait();

@@ -3,7 +3,6 @@
 #include <easylogging++.h>
 
 #include <QAtomicInt>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QThreadStorage>
@@ -77,7 +76,7 @@ SqlDatabase &SqlDatabase::instance()
 template <class Value>
 void SqlDatabase::change(Value Settings::*field, const Value &value)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_settings.*field == value)
         return;
     m_settings.*field = value;
@@ -111,25 +110,25 @@ void SqlDatabase::setPassword(const QString &password)
 
 void SqlDatabase::setFormatSqlQueryBeforeLogging(bool format)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_settings.formatSqlQueryBeforeLogging = format;
 }
 
 void SqlDatabase::setDisplayTimerDetails(bool display)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_settings.displayTimerDetails = display;
 }
 
 QString SqlDatabase::databaseName() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_settings.databaseName;
 }
 
 SqlDatabase::Settings SqlDatabase::settings() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_settings;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <mutex>
 
 class QSqlError;
 
@@ -14,7 +15,8 @@ class QSqlError;
 // that thread at its first use and removed when the thread ends; a connection
 // opened under older settings is replaced at its thread's next use. Every
 // connection waits on a locked file instead of failing at once, because the
-// GUI thread and the engine threads write the same file.
+// GUI thread and the engine threads write the same file. The settings are
+// guarded by a standard mutex, which a race detector follows.
 class SqlDatabase
 {
 public:
@@ -60,6 +62,6 @@ private:
     template <class Value>
     void change(Value Settings::*field, const Value &value);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Settings m_settings;
 };

@@ -19,6 +19,7 @@
 #include "form/trade/MiniInputWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/UserLoginDialog.h"
+#include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/TradeAccountInfoManager.h"
@@ -47,11 +48,14 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 #include <easylogging++.h>
 
@@ -459,10 +463,9 @@ void MainForm::buildStatusBar()
 
     // The market thread waits until the label shows the new state; nothing
     // on this thread waits for the market thread without processing events.
-    connect(market, &MarketManager::signalStatusChanged, this, &MainForm::slotMarketStatusChanged,
-            Qt::BlockingQueuedConnection);
-    connect(market, &MarketManager::signalOuterStatusChanged, this, &MainForm::slotOuterMarketStatusChanged,
-            Qt::BlockingQueuedConnection);
+    m_statusInbox = new EngineInbox(this);
+    connectShownStatus(market, &MarketManager::signalStatusChanged, &MainForm::slotMarketStatusChanged);
+    connectShownStatus(market, &MarketManager::signalOuterStatusChanged, &MainForm::slotOuterMarketStatusChanged);
     connect(LocalGridCondManager::instance(), &LocalGridCondManager::signalUpdateTableWidget, this,
             &MainForm::slotGridCondUpdated);
 
@@ -685,6 +688,36 @@ QRect MainForm::orderPanelsArea() const
             panels |= onScreen(compact);
     }
     return panels;
+}
+
+void MainForm::connectShownStatus(MarketManager *market,
+                                  void (MarketManager::*signal)(MarketManager::MarketManagerStatus),
+                                  void (MainForm::*show)(MarketManager::MarketManagerStatus))
+{
+    // The state crosses through the inbox, whose hand-over and end a race
+    // detector follows, where it cannot see a blocking queued connection's.
+    // The emitting thread holds the inbox's poster, not the window: a state
+    // still waiting when the window goes is dropped, which ends the wait.
+    const EngineInbox::Poster toWindow = m_statusInbox->poster();
+    QThread *const windowThread = thread();
+    const auto shown = [this, toWindow, windowThread, show](MarketManager::MarketManagerStatus status) {
+        if (QThread::currentThread() == windowThread) {
+            (this->*show)(status);
+            return;
+        }
+        auto ran = std::make_shared<std::promise<void>>();
+        std::future<void> done = ran->get_future();
+        if (!toWindow([this, show, status, ran] {
+                (this->*show)(status);
+                ran->set_value();
+            }))
+            return;
+        try {
+            done.get();
+        } catch (const std::future_error &) {
+        }
+    };
+    connect(market, signal, this, shown, Qt::DirectConnection);
 }
 
 void MainForm::slotMarketStatusChanged(MarketManager::MarketManagerStatus status)

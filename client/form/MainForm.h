@@ -21,6 +21,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QWindow;
+class EngineInbox;
 class Workspaces;
 struct LogManagerData;
 
@@ -30,7 +31,8 @@ struct LogManagerData;
 // risk settings and the blocked-order list, shows the pop-up notices, and
 // runs the close sequence that stops trading and the quote connection and
 // saves the layout. Created by main as a local object once the market-data
-// manager is ready; GUI thread only.
+// manager is ready; GUI thread only, but for the market states, which the
+// emitting thread hands to it through an inbox and waits until shown.
 class MainForm : public QMainWindow
 {
     Q_OBJECT
@@ -89,6 +91,10 @@ private:
     void buildTitleBar(QWidget *parent);
     void buildBody(QWidget *parent);
     void buildStatusBar();
+    // Shows each state the market thread emits by show, the emitting thread
+    // waiting until it is shown.
+    void connectShownStatus(MarketManager *market, void (MarketManager::*signal)(MarketManager::MarketManagerStatus),
+                            void (MainForm::*show)(MarketManager::MarketManagerStatus));
     // The status bar's login and latest-log labels.
     void buildLoginAndLogLabels();
     // The log view, login failures and the market's notices and sounds.
@@ -153,6 +159,8 @@ private:
     QLabel *m_gridLabel = nullptr;
     QLabel *m_cpuLabel = nullptr;
     QTimer *m_cpuTimer = nullptr;
+    // Carries the market states to this thread (child).
+    EngineInbox *m_statusInbox = nullptr;
     // The window system's window whose presses eventFilter reads.
     QPointer<QWindow> m_framedWindow;
     int m_logLabelCountdown = 0;

@@ -67,6 +67,9 @@ void LogManager::stopLogThread()
         requestStop();
         wait();
     }
+    // Qt joins the thread under its own lock; this read of what run() stored
+    // last orders the teardown after it where the race detector can see it.
+    m_runReturned.load(std::memory_order_acquire);
 }
 
 void LogManager::requestStop()
@@ -106,4 +109,5 @@ void LogManager::run()
         if (rest.sequence < record.sequence && !rest.data.stop)
             emit logReceived(rest.data);
     }
+    m_runReturned.store(true, std::memory_order_release);
 }

@@ -15,7 +15,9 @@
 // (one lock-free implicit producer per thread); run() is the log thread, which
 // has no event loop and ends only when it takes the stop record, after
 // emitting every record queued before it by any thread. logReceived
-// is emitted on the log thread, so GUI receivers get it queued.
+// is emitted on the log thread, so GUI receivers get it queued. stopLogThread
+// (and so the destructor) is ordered after everything run() did in a form the
+// race detector follows, which QThread::wait alone is not.
 class LogManager : public QThread
 {
     Q_OBJECT
@@ -61,4 +63,7 @@ private:
 
     moodycamel::BlockingConcurrentQueue<QueuedRecord> m_queue;
     std::atomic<quint64> m_nextSequence{0};
+    // Stored by run() as it returns, read by stopLogThread once the thread is
+    // known to have ended.
+    std::atomic<bool> m_runReturned{false};
 };

@@ -2,6 +2,11 @@
 
 #include <QThreadPool>
 
+namespace {
+// Raised by every task as it ends, read after the pool is done.
+std::atomic<quint64> tasksEnded{0};
+} // namespace
+
 PooledTask::PooledTask(std::function<void()> work)
     : work(std::move(work))
 {
@@ -15,8 +20,17 @@ void PooledTask::start(std::function<void()> work, QThreadPool *pool)
     (pool ? pool : QThreadPool::globalInstance())->start(task);
 }
 
+void PooledTask::waitForDone(QThreadPool *pool)
+{
+    (pool ? pool : QThreadPool::globalInstance())->waitForDone();
+    tasksEnded.load(std::memory_order_acquire);
+}
+
 void PooledTask::run()
 {
     handedOver.load(std::memory_order_acquire);
     work();
+    // What the function holds goes before its end is told.
+    work = nullptr;
+    tasksEnded.fetch_add(1, std::memory_order_release);
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -35,6 +36,11 @@ QStringList ourThreads()
     QStringList names = threadNames();
     names.removeAll("Qt bearer threa");
     names.removeAll("QDBusConnection");
+#if defined(__SANITIZE_THREAD__)
+    // The race detector's own thread, started with the first other thread
+    // and kept to the end, carries the program's name: one such is left out.
+    names.removeOne(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15));
+#endif
     return names;
 }
 

@@ -29,6 +29,7 @@
 #include "support/WholeText.h"
 #include "util/DataDirectory.h"
 #include "util/LogManager.h"
+#include "util/PooledTask.h"
 
 #include <QAudioDeviceInfo>
 #include <QCheckBox>
@@ -48,7 +49,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         MainForm::resetPrompts();
         TradingLoginState::clearLogin();
         LOCTradeProcessManager::instance()->signalsEnabled = true;

@@ -5,11 +5,11 @@
 #include "form/market/QuoteForm.h"
 #include "manager/market/MarketManager.h"
 #include "util/DataDirectory.h"
+#include "util/PooledTask.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ protected:
     void TearDown() override
     {
         workspace.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         MarketDockForm::setNavigationFactory(nullptr);
         MarketDockForm::setCriticalBox(nullptr);
         MarketDockForm::resetDockingFlags();

@@ -5,6 +5,7 @@
 #include "form/market/BaseDockForm.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
+#include "util/PooledTask.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -14,7 +15,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         DragTabWidget::setConfirmBox(nullptr);
         MarketDockForm::setNavigationFactory(nullptr);
         MarketDockForm::resetDockingFlags();

@@ -23,5 +23,12 @@ int main(int argc, char **argv)
 #endif
     LogCapture::installCallback();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A program run whole as one CTest test names the exit code that tells
+    // CTest it skipped: given only when every case that ran passed and one at
+    // least skipped, so that a failure beside a skip still fails the run.
+    const int skipCode = qEnvironmentVariableIntValue("VK_SKIP_RETURN_CODE");
+    if (result == 0 && skipCode != 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return skipCode;
+    return result;
 }

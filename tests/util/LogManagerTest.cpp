@@ -2,17 +2,16 @@
 
 #include "support/WaitFor.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Collects the records on the log thread itself (direct connection).
+// Collects the records on the log thread itself (direct connection), under a
+// standard lock so that the race detector sees the records handed over.
 class Collector
 {
 public:
@@ -20,7 +19,7 @@ public:
     {
         QObject::connect(&manager, &LogManager::logReceived, &manager,
                          [this](const LogManagerData &data) {
-                             QMutexLocker lock(&m_mutex);
+                             std::lock_guard<std::mutex> lock(m_mutex);
                              m_records.append(data);
                          },
                          Qt::DirectConnection);
@@ -28,12 +27,12 @@ public:
 
     QList<LogManagerData> records() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_records;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<LogManagerData> m_records;
 };
 

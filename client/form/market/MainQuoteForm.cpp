@@ -6,6 +6,7 @@
 #include "form/market/QuoteListenerLink.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "util/PooledTask.h"
 #include "util/StringUtil.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -429,7 +429,7 @@ void MainQuoteForm::sortByColumn(int column, Qt::SortOrder order)
     const std::shared_ptr<QuoteListenerLink> listener = registration->ownerLink();
     // The fetch blocks on the servers: it runs on the pool, never on the GUI
     // thread.
-    QThreadPool::globalInstance()->start([this, fetch, listener, outer, inner, request, column, order] {
+    PooledTask::start([this, fetch, listener, outer, inner, request, column, order] {
         const QuoteSnapshotFetcher::Pairs pairs = fetch(outer, inner);
         listener->post([this, request, column, order, pairs] { snapshotsArrived(request, column, order, pairs); });
     });

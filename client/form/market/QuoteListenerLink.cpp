@@ -1,9 +1,10 @@
 #include "form/market/QuoteListenerLink.h"
 
-#include <QMetaObject>
+#include "util/PostedCalls.h"
 
 QuoteListenerLink::QuoteListenerLink(QObject *target, std::function<void(const InstrumentQuoteModel &)> deliver)
     : target(target)
+    , calls(new PostedCalls(target))
     , deliver(std::move(deliver))
 {
 }
@@ -20,13 +21,14 @@ void QuoteListenerLink::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
 void QuoteListenerLink::post(std::function<void()> work)
 {
     std::lock_guard<std::recursive_mutex> locker(lock);
-    // Qt drops the call when the target is destroyed before it runs.
-    if (target)
-        QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
+    // The calls go with the target when it is destroyed before they run.
+    if (calls)
+        calls->post(std::move(work));
 }
 
 void QuoteListenerLink::detach()
 {
     std::lock_guard<std::recursive_mutex> locker(lock);
     target = nullptr;
+    calls = nullptr;
 }

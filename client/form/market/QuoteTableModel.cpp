@@ -6,9 +6,9 @@
 #include "form/market/QuoteRowOrder.h"
 #include "form/market/QuoteTableModelPrivate.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "util/PooledTask.h"
 #include "util/StringUtil.h"
 
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -250,7 +250,7 @@ void QuoteTableModel::startSnapshotSort()
     const quint64 generation = d->listGeneration;
     const QuoteSnapshotFetcher::Fetch fetch = d->fetchSnapshots;
     const std::shared_ptr<QuoteListenerLink> link = d->registration->ownerLink();
-    QThreadPool::globalInstance()->start([this, fetch, link, outer, inner, request, generation] {
+    PooledTask::start([this, fetch, link, outer, inner, request, generation] {
         const QuoteSnapshotFetcher::Pairs pairs = fetch(outer, inner);
         link->post([this, request, generation, pairs] { snapshotsArrived(request, generation, pairs); });
     });

@@ -1,6 +1,6 @@
 #include "form/market/QuoteTaskQueue.h"
 
-#include <QThreadPool>
+#include "util/PooledTask.h"
 
 std::shared_ptr<QuoteTaskQueue> QuoteTaskQueue::create()
 {
@@ -17,7 +17,7 @@ void QuoteTaskQueue::submit(std::function<void()> job)
         running = true;
     }
     std::shared_ptr<QuoteTaskQueue> self = shared_from_this();
-    QThreadPool::globalInstance()->start([self] { self->drain(); });
+    PooledTask::start([self] { self->drain(); });
 }
 
 void QuoteTaskQueue::drain()

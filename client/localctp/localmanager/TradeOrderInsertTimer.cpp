@@ -74,13 +74,20 @@ TradeOrderInsertTimer::~TradeOrderInsertTimer()
 
 void TradeOrderInsertTimer::start(int tickMs)
 {
-    if (!moveToOwnThread())
+    // Started before (the object lives on its own thread), or called from a
+    // thread that could not move it.
+    if (thread() != QThread::currentThread() || isRunningOnOwnThread())
         return;
-    if (tickMs <= 0)
-        return;
-    timer = new QTimer();
-    connect(timer, &QTimer::timeout, this, &TradeOrderInsertTimer::timerTriggered, Qt::QueuedConnection);
-    timer->start(tickMs);
+    // Connected before the thread starts, which orders the connection ahead
+    // of the first tick in a form a race detector follows: the ticks come
+    // through Qt's event queue, out of its sight.
+    if (tickMs > 0) {
+        timer = new QTimer();
+        connect(timer, &QTimer::timeout, this, &TradeOrderInsertTimer::timerTriggered, Qt::QueuedConnection);
+    }
+    moveToOwnThread();
+    if (timer)
+        timer->start(tickMs);
 }
 
 LOCTradeProcessManager *TradeOrderInsertTimer::engine() const

@@ -6,6 +6,7 @@
 #include <QThread>
 
 LOCCallbackWrapper::LOCCallbackWrapper()
+    : completion(std::make_unique<QEvent>(completionEventType()))
 {
     // Automatic: an emission from the unit's thread is queued to ours.
     connect(this, &LOCCallbackWrapper::signalCallback, this, &LOCCallbackWrapper::slotCallback);
@@ -28,9 +29,11 @@ void LOCCallbackWrapper::complete()
     }
     // Posted rather than emitted: the requester's thread may run the slot and
     // free this wrapper at once, while an emission still reads the sender
-    // after queueing the call. The event is made before the flag is set, so
-    // the flag orders its allocation before the requester frees it.
-    auto *event = new QEvent(completionEventType());
+    // after queueing the call. The event is taken before the flag is set, so
+    // the flag orders the taking before the requester frees the wrapper.
+    QEvent *event = completion.release();
+    if (!event)
+        return; // completed before: the one event is out
     completed.store(true, std::memory_order_release);
     QCoreApplication::postEvent(this, event);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class LOCTradeCommandBase;
 
@@ -63,4 +64,9 @@ protected:
 
 private:
     static QEvent::Type completionEventType();
+
+    // Made with the wrapper on the requester's thread and posted by complete:
+    // the application's event filters read a posted event before event() runs,
+    // so one made on the completing thread would reach them unordered.
+    std::unique_ptr<QEvent> completion;
 };

@@ -4,9 +4,7 @@
 #include "util/CodeText.h"
 #include "util/SingletonHolder.h"
 
-#include <QReadLocker>
 #include <QStringList>
-#include <QWriteLocker>
 
 #include <easylogging++.h>
 
@@ -57,14 +55,14 @@ void MarketCombinationManager::setCombinationInstrumentModel(const QList<Instrum
         combinations.insert(combination.instrumentID, combination);
     }
 
-    QWriteLocker lock(&m_lock);
+    std::lock_guard<std::shared_mutex> lock(m_lock);
     m_combinations = combinations;
 }
 
 CombinationInstrumentModel MarketCombinationManager::getCombinationInstrumentModel(
     const QString &instrumentID, bool *found) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     const auto combination = m_combinations.constFind(instrumentID);
     const bool held = combination != m_combinations.constEnd();
     if (found)
@@ -74,6 +72,6 @@ CombinationInstrumentModel MarketCombinationManager::getCombinationInstrumentMod
 
 QList<CombinationInstrumentModel> MarketCombinationManager::combinations() const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock<std::shared_mutex> locker(m_lock);
     return m_combinations.values();
 }

@@ -6,8 +6,9 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
+
+#include <shared_mutex>
 
 // The process-wide table of combination (spread) instruments with their two
 // single-leg instruments, keyed by the combination's instrumentID.
@@ -43,6 +44,6 @@ private:
     // The listed tick; 0 (logged) for one that is not a finite number.
     static double validTick(const InstrumentModel &instrument);
 
-    mutable QReadWriteLock m_lock;
+    mutable std::shared_mutex m_lock;
     QMap<QString, CombinationInstrumentModel> m_combinations;
 };

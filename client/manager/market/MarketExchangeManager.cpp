@@ -2,11 +2,7 @@
 
 #include "util/SingletonHolder.h"
 
-#include <QReadLocker>
-#include <QWriteLocker>
-
 #include <easylogging++.h>
-
 
 MarketExchangeManager *MarketExchangeManager::instance()
 {
@@ -16,7 +12,7 @@ MarketExchangeManager *MarketExchangeManager::instance()
 void MarketExchangeManager::setExchanges(const QList<ExchangeModel> &exchanges)
 {
     {
-        QWriteLocker lock(&m_lock);
+        std::lock_guard<std::shared_mutex> lock(m_lock);
         for (const ExchangeModel &exchange : exchanges) {
             if (exchange.code.isEmpty()) {
                 LOG(ERROR) << QString("交易所代码为空，忽略该交易所：名称[%1]").arg(exchange.name);
@@ -30,7 +26,7 @@ void MarketExchangeManager::setExchanges(const QList<ExchangeModel> &exchanges)
 
 QMap<QString, ExchangeModel> MarketExchangeManager::exchanges() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_exchanges;
 }
 

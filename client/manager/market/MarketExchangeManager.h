@@ -5,8 +5,9 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
+
+#include <shared_mutex>
 
 // The process-wide table of exchanges of both markets, keyed by exchange code.
 //
@@ -39,6 +40,6 @@ signals:
     void exchangeSettingFinished();
 
 private:
-    mutable QReadWriteLock m_lock;
+    mutable std::shared_mutex m_lock;
     QMap<QString, ExchangeModel> m_exchanges;
 };

@@ -163,8 +163,11 @@ public:
     // one malformed before its operation code. Manager's thread.
     bool takeQuoteFrame(const QByteArray &frame, bool outer);
 
-    // Whether the outer connection is started too; set before signalStartQuote.
-    bool outerMarketEnabled = true;
+    // Whether the outer connection is started too; set before signalStartQuote
+    // on another thread than the manager's, which reads it when the start
+    // arrives through Qt's event queue: atomic, so that a race detector sees
+    // the hand-over.
+    std::atomic<bool> outerMarketEnabled{true};
 
 signals:
     void signalStatusChanged(MarketManager::MarketManagerStatus status);

@@ -3,9 +3,6 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "util/SingletonHolder.h"
 
-#include <QReadLocker>
-#include <QWriteLocker>
-
 #include <easylogging++.h>
 
 #include <algorithm>
@@ -36,7 +33,7 @@ MarketProductManager *MarketProductManager::instance()
 void MarketProductManager::setProducts(const QList<ProductModel> &products)
 {
     {
-        QWriteLocker lock(&m_lock);
+        std::lock_guard<std::shared_mutex> lock(m_lock);
         for (const ProductModel &product : products) {
             if (product.productID.isEmpty()) {
                 LOG(ERROR) << QString("品种ID为空，忽略该品种：交易所[%1]名称[%2]")
@@ -77,7 +74,7 @@ void MarketProductManager::setProductTradeStatus(const QString &productID, int s
         LOG(ERROR) << QString("品种交易状态推送缺少品种ID，状态为%1").arg(status);
         return;
     }
-    QWriteLocker lock(&m_lock);
+    std::lock_guard<std::shared_mutex> lock(m_lock);
     applyTradeStatus(productID, status);
     for (const QString &option : m_optionProductsByUnderlying.value(productID))
         applyTradeStatus(option, status);
@@ -85,14 +82,14 @@ void MarketProductManager::setProductTradeStatus(const QString &productID, int s
 
 bool MarketProductManager::isProductTrading(const QString &productID) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     const auto product = m_products.constFind(productID);
     return product != m_products.constEnd() && product->tradeStatus == kTradingStatus;
 }
 
 int MarketProductManager::productTradeStatus(const QString &productID) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     const auto product = m_products.constFind(productID);
     return product != m_products.constEnd() ? product->tradeStatus : 0;
 }
@@ -102,7 +99,7 @@ ProductModel MarketProductManager::getProductModel(const InstrumentModel &instru
     if (instrument.category == InstrumentModel::Combination)
         return getArbitaryProductModelOfCombination(instrument.instrumentID, found);
 
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     const auto product = m_products.constFind(instrument.productID);
     if (product == m_products.constEnd()) {
         setFound(found, false);
@@ -119,7 +116,7 @@ ProductModel MarketProductManager::getArbitaryProductModelOfCombination(const QS
     const CombinationInstrumentModel combination =
         MarketCombinationManager::instance()->getCombinationInstrumentModel(instrumentID, &held);
     if (held) {
-        QReadLocker lock(&m_lock);
+        std::shared_lock<std::shared_mutex> lock(m_lock);
         for (const InstrumentModel *leg : {&combination.leg1, &combination.leg2}) {
             const auto product = m_products.constFind(leg->productID);
             if (product != m_products.constEnd()) {
@@ -176,18 +173,18 @@ QList<ProductModel> MarketProductManager::getNightProducts() const
 
 QMap<QString, ProductModel> MarketProductManager::products() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_products;
 }
 
 QMap<QString, QStringList> MarketProductManager::optionProductsByUnderlying() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_optionProductsByUnderlying;
 }
 
 void MarketProductManager::setOptionProductsByUnderlying(const QMap<QString, QStringList> &optionProducts)
 {
-    QWriteLocker lock(&m_lock);
+    std::lock_guard<std::shared_mutex> lock(m_lock);
     m_optionProductsByUnderlying = optionProducts;
 }

@@ -6,11 +6,11 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <shared_mutex>
 
 // The process-wide table of products: names, ticks, trading-time segments and
 // the trade status the market-data server pushes.
@@ -74,7 +74,7 @@ private:
     void applyTradeStatus(const QString &productID, int status);
     QList<ProductModel> productsWhere(const std::function<bool(const ProductModel &)> &accept) const;
 
-    mutable QReadWriteLock m_lock;
+    mutable std::shared_mutex m_lock;
     QMap<QString, ProductModel> m_products;
     QMap<QString, QStringList> m_optionProductsByUnderlying;
     QMap<QString, int> m_pendingTradeStatus;

@@ -37,6 +37,7 @@
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 #include "util/ExitOrder.h"
+#include "util/PooledTask.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,7 +60,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ protected:
             [](QuoteServerSelectDialog *dialog) { clickCentre(dialog->findChild<QPushButton *>("okButton")); },
             QDeadlineTimer(kLimitMs));
         const int code = startup.run();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         ExitOrder::stopThreads();
         return code;
     }

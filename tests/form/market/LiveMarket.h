@@ -6,12 +6,16 @@
 #include "support/LocalHttpServer.h"
 #include "support/WaitFor.h"
 #include "util/MarketServerAddress.h"
+#include "util/PooledTask.h"
 
 #include <gtest/gtest.h>
 
 // A market-data manager logged into the market simulator, which pushes the
 // instruments at the given pace; their reference data come from a local HTTP
-// server, where the inner server's address points while this lives.
+// server, where the inner server's address points while this lives. The
+// views' registrations run on the global pool, and one a view queued as it
+// went may still be calling the manager: the pool is done before the
+// connection goes.
 class LiveMarket
 {
 public:
@@ -19,6 +23,7 @@ public:
 
     ~LiveMarket()
     {
+        PooledTask::waitForDone();
         manager.slotStopQuote();
         currentInnerMarketServer = savedInner;
     }

@@ -7,6 +7,7 @@
 #include "MarketReferenceData.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
+#include "util/PooledTask.h"
 
 #include <qtadvanceddocking/DockManager.h>
 
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
         workspace.reset();
         // The chart windows' loads fail at once without a market server; they
         // end while the application object still exists.
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         MarketDockForm::setCriticalBox(nullptr);
         MarketDockForm::resetDockingFlags();
         DataDirectory::setPath(QString());

@@ -6,6 +6,7 @@
 #include "form/market/QuoteTableView.h"
 #include "MarketReferenceData.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 #include "util/StringUtil.h"
 
 #include <QContextMenuEvent>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
     static void SetUpTestSuite() { installMarketTestData(); }
     // The chart windows' loads fail at once without a market server; they
     // end while the application object still exists.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { PooledTask::waitForDone(); }
 };
 
 TEST_F(QuoteFormTest, OpeningPagePerMarket)

@@ -56,11 +56,13 @@ public:
     // A live push, as the manager's thread makes it.
     void push(const InstrumentQuoteModel &quote)
     {
-        QSet<IQuoteDataListener *> targets;
+        // A list of its own, made under the lock: a copy of the set would
+        // share its nodes with the registering thread's next change.
+        QList<IQuoteDataListener *> targets;
         {
             std::lock_guard<std::mutex> locker(lock);
             stored.insert(quote.instrumentID, quote);
-            targets = listeners.value(quote.instrumentID);
+            targets = listeners.value(quote.instrumentID).values();
         }
         for (IQuoteDataListener *listener : targets)
             listener->onSimpleQuotePushed(quote);

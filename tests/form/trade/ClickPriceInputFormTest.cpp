@@ -10,6 +10,7 @@
 #include "manager/trade/TraderDataManager.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
         calls.quotes.insert("rb2410C3500", testQuote("rb2410C3500", 50, 51, 50.5f));
     }
 
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { PooledTask::waitForDone(); }
 
     std::unique_ptr<ClickPriceInputForm> makeWindow(bool ready = true)
     {

@@ -17,10 +17,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QThreadPool>
 
 #include "form/trade/FrameEx.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
+#include "util/PooledTask.h"
 
 #include <QCheckBox>
 
@@ -43,7 +43,7 @@ protected:
 
     // A destroyed widget's withdrawal still runs on the pool and calls the
     // recorder.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { PooledTask::waitForDone(); }
 
     std::unique_ptr<NormalInputWidget> makeWidget()
     {

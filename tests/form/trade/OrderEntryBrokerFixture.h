@@ -6,8 +6,7 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
-
-#include <QThreadPool>
+#include "util/PooledTask.h"
 
 #include <memory>
 
@@ -66,7 +65,7 @@ protected:
     void TearDown() override
     {
         widget.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         if (traderData) {
             manager->stopTrading(accounts, {});
             traderData.reset();

@@ -1,8 +1,9 @@
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 
+#include "util/PooledTask.h"
+
 #include <QMetaObject>
 #include <QObject>
-#include <QThreadPool>
 
 #include <deque>
 #include <map>
@@ -31,7 +32,7 @@ void QdThreadHandoff::startOnPool(std::function<void()> work)
         std::lock_guard<std::mutex> locker(queues().lock);
         queues().pool.push_back(std::move(work));
     }
-    QThreadPool::globalInstance()->start([] {
+    PooledTask::start([] {
         std::function<void()> next;
         {
             std::lock_guard<std::mutex> locker(queues().lock);

@@ -14,7 +14,8 @@ class QObject;
 class QdThreadHandoff
 {
 public:
-    // Runs work on a thread of the global pool.
+    // Runs work on a thread of the global pool, as a PooledTask: its end is
+    // ordered before PooledTask::waitForDone returns.
     static void startOnPool(std::function<void()> work);
     // Runs work later on the receiver's thread, from its slot drainHandoff
     // (which calls drain). The caller keeps the receiver alive during the

@@ -8,12 +8,12 @@
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(ChartWindowShotTest, RendersBothPagesFromTheSimulator)
         }
     }
     window.NoRegistMarket();
-    QThreadPool::globalInstance()->waitForDone();
+    PooledTask::waitForDone();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "support/Contrast.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,7 +26,6 @@
 #include <QSignalSpy>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -124,7 +124,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         ChartSimulatorFixture::TearDown();
     }
 
@@ -559,7 +559,7 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
     window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
     waitFor([&] { return window->isLoading(); }, 2000);
     window.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    PooledTask::waitForDone();
 }
 
 // Keys reach the window through its filter on the chart widgets; keys closer

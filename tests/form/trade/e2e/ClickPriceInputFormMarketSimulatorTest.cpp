@@ -12,10 +12,10 @@
 #include "support/LocalHttpServer.h"
 #include "support/MarketServerRedirect.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(ClickPriceInputFormMarketSimulatorTest, RegistersAgainWhenTheMarketReturns)
     const int beforeClose = requests("quote/regist");
     window.reset();
     ASSERT_TRUE(waitFor([&] { return requests("quote/regist") == beforeClose + 1; }, kLimitMs));
-    QThreadPool::globalInstance()->waitForDone();
+    PooledTask::waitForDone();
     manager.slotStopQuote();
 }
 

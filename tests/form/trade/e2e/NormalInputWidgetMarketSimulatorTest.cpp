@@ -11,12 +11,12 @@
 #include "support/LocalHttpServer.h"
 #include "support/MarketServerRedirect.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ TEST(NormalInputWidgetMarketSimulatorTest, RegistrationsSnapshotsAndPushes)
     widget.reset();
     ASSERT_TRUE(waitFor([&] { return requests("quote/regist").size() == registBefore + 4; }, kLimitMs));
     EXPECT_TRUE(requests("quote/regist").last().contains(ids.at(1)));
-    QThreadPool::globalInstance()->waitForDone();
+    PooledTask::waitForDone();
     manager.slotStopQuote();
 }
 

@@ -17,6 +17,7 @@
 #include "localStrategy/LocalStrategyManager.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "support/WaitFor.h"
+#include "util/PooledTask.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace {
 class InputOrderFormTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { PooledTask::waitForDone(); }
 
     std::unique_ptr<InputOrderForm> makeForm(QStringList styleSheets = {"/nonexistent/InputStyle.qss"})
     {

@@ -11,8 +11,7 @@
 
 #include "../../RecordingRegistrar.h"
 #include "support/MarketSimulatorProcess.h"
-
-#include <QThreadPool>
+#include "util/PooledTask.h"
 
 #include <cmath>
 
@@ -54,7 +53,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         if (traderData) {
             manager->stopTrading({account}, {});
             traderData.reset();

@@ -13,6 +13,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "util/PooledTask.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -52,7 +52,7 @@ protected:
 
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        PooledTask::waitForDone();
         if (manager)
             manager->stopAllUnits();
         environment.reset();
