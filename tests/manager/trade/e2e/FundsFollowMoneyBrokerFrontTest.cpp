@@ -1,5 +1,6 @@
 #include "BrokerFrontTradingFixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMap>
 
@@ -120,8 +121,11 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
         EXPECT_EQ(followed(account), "");
     }
 
-    // A burst of orders: the funds follow with a handful of queries.
+    // A burst of orders: the funds follow with a query a second at most,
+    // not one per order.
     const int queriesBefore = front.received("ReqQryTradingAccount").size();
+    QElapsedTimer burst;
+    burst.start();
     for (int i = 0; i < 100; ++i) {
         manager->reqOrderInsert("1", "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2920 + i % 70, 1,
                                 ++orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
@@ -134,10 +138,13 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
                    }) == 100;
         },
         30000));
+    const qint64 burstMs = burst.elapsed();
     EXPECT_EQ(followed(account), "") << "after the burst";
     const int queries = front.received("ReqQryTradingAccount").size() - queriesBefore;
     EXPECT_GE(queries, 1);
-    EXPECT_LE(queries, 5) << "a funds query storm";
+    // One a second while the orders go, and the one after the last.
+    EXPECT_LE(queries, burstMs / LOCCTPObjectBase::kFrontQueryGapMs + 2) << "a funds query storm";
+    EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 
 // A resting order fills at the front when one of the login's queries
