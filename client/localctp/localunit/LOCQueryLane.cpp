@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -15,31 +16,44 @@ qint64 LOCQueryLane::spacingDueUs(qint64 lastUs, int intervalMs)
     return intervalMs <= 0 || lastUs < 0 ? lastUs : lastUs + qint64(intervalMs) * 1000 + kSpacingMarginUs;
 }
 
+qint64 LOCQueryLane::steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 LOCQueryLane::~LOCQueryLane()
 {
     for (LOCTradeCommandBase *request : clear())
         delete request;
 }
 
-bool LOCQueryLane::markFunds()
+bool LOCQueryLane::markFunds(qint64 nowUs)
 {
     if (waiting(Funds))
         return false;
-    queue.push_back(Entry{Funds, QString(), nullptr});
+    wait(Entry{Funds, QString(), nullptr}, nowUs);
     return true;
 }
 
-bool LOCQueryLane::markPosition(const QString &instrumentId)
+bool LOCQueryLane::markPosition(const QString &instrumentId, qint64 nowUs)
 {
     if (waiting(Position, instrumentId))
         return false;
-    queue.push_back(Entry{Position, instrumentId, nullptr});
+    wait(Entry{Position, instrumentId, nullptr}, nowUs);
     return true;
 }
 
-void LOCQueryLane::addRequest(LOCTradeCommandBase *request)
+void LOCQueryLane::addRequest(LOCTradeCommandBase *request, qint64 nowUs)
 {
-    queue.push_back(Entry{Request, QString(), request});
+    wait(Entry{Request, QString(), request}, nowUs);
+}
+
+void LOCQueryLane::wait(Entry entry, qint64 nowUs)
+{
+    entry.sinceUs = nowUs;
+    queue.push_back(entry);
 }
 
 bool LOCQueryLane::waiting(Kind kind, const QString &instrumentId) const
@@ -58,9 +72,29 @@ bool LOCQueryLane::takeDue(qint64 nowUs, Entry &out)
 {
     if (inFlight || queue.empty() || (lastSentUs >= 0 && nowUs < spacingDueUs(lastSentUs, spacingMs)))
         return false;
-    out = queue.front();
-    queue.pop_front();
+    const auto chosen = next(nowUs);
+    if (chosen == queue.end())
+        return false;
+    out = *chosen;
+    queue.erase(chosen);
     return true;
+}
+
+qint64 LOCQueryLane::readyUs(const Entry &entry)
+{
+    return entry.kind == Request ? entry.sinceUs : entry.sinceUs + qint64(kSettleMs) * 1000;
+}
+
+std::deque<LOCQueryLane::Entry>::iterator LOCQueryLane::next(qint64 nowUs)
+{
+    const auto ready = [nowUs](const Entry &entry) { return nowUs >= readyUs(entry); };
+    const qint64 patienceUs = qint64(3) * spacingMs * 1000;
+    const auto first = std::find_if(queue.begin(), queue.end(), ready);
+    if (first == queue.end() || nowUs - first->sinceUs >= patienceUs)
+        return first;
+    const auto funds = std::find_if(first, queue.end(),
+                                    [&](const Entry &entry) { return entry.kind == Funds && ready(entry); });
+    return funds != queue.end() ? funds : first;
 }
 
 void LOCQueryLane::sent(const Entry &entry, int requestType, int requestId, qint64 nowUs)
@@ -80,10 +114,10 @@ void LOCQueryLane::refused(const Entry &entry, qint64 nowUs)
     // came too soon, and a second too soon is refused again.
     lastSentUs = nowUs;
     if (ownQuery(entry))
-        waitAgain(entry);
+        waitAgain(entry, nowUs);
 }
 
-bool LOCQueryLane::answered(int requestType, int requestId, bool error)
+bool LOCQueryLane::answered(int requestType, int requestId, bool error, qint64 nowUs)
 {
     if (!inFlight || requestType != flyingType)
         return false;
@@ -91,7 +125,7 @@ bool LOCQueryLane::answered(int requestType, int requestId, bool error)
         return false;
     inFlight = false;
     if (error && ownQuery(flying))
-        waitAgain(flying);
+        waitAgain(flying, nowUs);
     return true;
 }
 
@@ -104,7 +138,7 @@ bool LOCQueryLane::expire(qint64 nowUs, Entry &lost, int &requestType, int &requ
     requestType = flyingType;
     requestId = flyingId;
     if (ownQuery(flying))
-        waitAgain(flying);
+        waitAgain(flying, nowUs);
     return true;
 }
 
@@ -114,7 +148,10 @@ qint64 LOCQueryLane::nextEventUs() const
         return flyingSinceUs + qint64(answerTimeoutMs) * 1000;
     if (queue.empty())
         return -1;
-    return lastSentUs < 0 ? 0 : spacingDueUs(lastSentUs, spacingMs);
+    qint64 readiest = readyUs(queue.front());
+    for (const Entry &entry : queue)
+        readiest = std::min(readiest, readyUs(entry));
+    return std::max(readiest, lastSentUs < 0 ? qint64(0) : spacingDueUs(lastSentUs, spacingMs));
 }
 
 QList<LOCTradeCommandBase *> LOCQueryLane::clear()
@@ -130,10 +167,10 @@ QList<LOCTradeCommandBase *> LOCQueryLane::clear()
     return requests;
 }
 
-void LOCQueryLane::waitAgain(const Entry &entry)
+void LOCQueryLane::waitAgain(const Entry &entry, qint64 nowUs)
 {
     if (entry.kind == Funds)
-        markFunds();
+        markFunds(nowUs);
     else
-        markPosition(entry.instrumentId);
+        markPosition(entry.instrumentId, nowUs);
 }

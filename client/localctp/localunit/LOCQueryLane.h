@@ -11,12 +11,19 @@ class LOCTradeCommandBase;
 // The queries of one trading unit on their way to the broker, as a front of
 // the CTP kind takes them: one at a time (the next goes once the last was
 // answered, or given up as lost after the answer timeout) and a spacing
-// apart. What waits goes in the order it became due. The unit's own funds
-// query and its position query of an instrument wait once each however
-// often money or the position moves meanwhile, and wait again when the
-// broker refused them, answered them with an error or never answered: they
-// are what keeps the funds and positions equal to the broker's. Requests of
-// the user interface wait as commands the lane owns until they are taken.
+// apart. The funds query goes first (money moved: the trader's available
+// funds and margin must follow it at once; a position's volumes follow its
+// fills without a query), then what waits in the order it became due, but
+// a query that has waited three spacings goes before anything, so a steady
+// stream of orders starves no position. A query of the unit's own waits a
+// moment after it became due (kSettleMs): the returns of one event (an
+// order accepted and filled) come together, and one query then counts them
+// all instead of the first taking the front's turn. The unit's own funds query and its
+// position query of an instrument wait once each however often money or
+// the position moves meanwhile, and wait again when the broker refused
+// them, answered them with an error or never answered: they are what keeps
+// the funds and positions equal to the broker's. Requests of the user
+// interface wait as commands the lane owns until they are taken.
 //
 // Threads: used only by whoever holds the unit's turn (its own thread); no
 // lock of its own. Times are steady-clock microseconds.
@@ -32,6 +39,8 @@ public:
         QString instrumentId;
         // The user's request; the taker owns it.
         LOCTradeCommandBase *request = nullptr;
+        // When it began to wait; -1 before it waits.
+        qint64 sinceUs = -1;
     };
 
     // When a request spaced intervalMs after the one stamped at lastUs may
@@ -39,6 +48,9 @@ public:
     // when it reaches the socket, a little after the stamp. A spacing of 0
     // does not wait.
     static qint64 spacingDueUs(qint64 lastUs, int intervalMs);
+    static constexpr int kSettleMs = 50;
+    // The steady clock the lanes run on.
+    static qint64 steadyNowUs();
 
     LOCQueryLane() = default;
     ~LOCQueryLane();
@@ -49,9 +61,9 @@ public:
     void setAnswerTimeoutMs(int ms) { answerTimeoutMs = ms; }
 
     // False, changing nothing, when that query waits already.
-    bool markFunds();
-    bool markPosition(const QString &instrumentId);
-    void addRequest(LOCTradeCommandBase *request);
+    bool markFunds(qint64 nowUs);
+    bool markPosition(const QString &instrumentId, qint64 nowUs);
+    void addRequest(LOCTradeCommandBase *request, qint64 nowUs);
     bool waiting(Kind kind, const QString &instrumentId = QString()) const;
 
     // The spacing counts from now: the queries of the login went just before.
@@ -68,7 +80,7 @@ public:
     // The answer of a query of that request type and id came (an id of 0 is
     // unknown: the type decides); error when the broker refused the query.
     // True when it was the one in flight.
-    bool answered(int requestType, int requestId, bool error);
+    bool answered(int requestType, int requestId, bool error, qint64 nowUs);
     // Gives up the query in flight once it has waited the answer timeout; a
     // funds or position query waits again. True when one was given up, with
     // its entry, type and id.
@@ -80,7 +92,12 @@ public:
 
 private:
     bool ownQuery(const Entry &entry) const { return entry.kind != Request; }
-    void waitAgain(const Entry &entry);
+    void wait(Entry entry, qint64 nowUs);
+    void waitAgain(const Entry &entry, qint64 nowUs);
+    // When the entry may go at the earliest, the spacing aside.
+    static qint64 readyUs(const Entry &entry);
+    // The waiting entry that goes next; end() while none may go yet.
+    std::deque<Entry>::iterator next(qint64 nowUs);
 
     std::deque<Entry> queue;
     bool inFlight = false;
@@ -90,5 +107,5 @@ private:
     qint64 flyingSinceUs = -1;
     qint64 lastSentUs = -1;
     int spacingMs = 1000;
-    int answerTimeoutMs = 1500;
+    int answerTimeoutMs = 1200;
 };

@@ -265,7 +265,7 @@ public:
     // the unit's own is asked again). Tests and benchmarks set them before
     // the start.
     std::atomic<int> queryGapMs{LOCCTPObjectBase::kFrontQueryGapMs};
-    std::atomic<int> queryAnswerTimeoutMs{1500};
+    std::atomic<int> queryAnswerTimeoutMs{1200};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);

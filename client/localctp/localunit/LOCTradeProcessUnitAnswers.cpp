@@ -513,7 +513,7 @@ void LOCTradeProcessUnit::revalueOptionPosition(const QString &instrumentId)
 
 void LOCTradeProcessUnit::queryPositionOf(const QString &instrumentId)
 {
-    if (queryLane.markPosition(instrumentId))
+    if (queryLane.markPosition(instrumentId, LOCQueryLane::steadyNowUs()))
         LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     else
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
@@ -535,6 +535,17 @@ void LOCTradeProcessUnit::mergeReturnedPosition(const LOCInvestorPositionModel &
     mergePositionAt(position, index);
     revalueOptionPosition(position.instrumentId);
     updateQuoteRegist();
+    // Reported at once: the query that brings the broker's margin waits its
+    // turn among the account's queries, a second or more, and the volumes a
+    // fill moved must not wait for it.
+    if (signalsAllowed()) {
+        LOCInvestorPositionModel merged;
+        {
+            std::lock_guard<std::mutex> lock(booksMutex);
+            merged = positions.at(index);
+        }
+        emit manager->signalLOCTraderPositionChanged(tradeID, {merged}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    }
     queryPositionOf(position.instrumentId);
 }
 
@@ -654,7 +665,7 @@ void LOCTradeProcessUnit::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (!queryLane.markFunds()) {
+    if (!queryLane.markFunds(LOCQueryLane::steadyNowUs())) {
         std::lock_guard<std::mutex> lock(loginDataMutex);
         LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
     }

@@ -30,9 +30,7 @@ constexpr std::chrono::milliseconds kPopWait(1000);
 
 qint64 steadyNowUs()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return LOCQueryLane::steadyNowUs();
 }
 
 // Whether a request spaced intervalMs after the one stamped at lastUs may go now.
@@ -278,7 +276,7 @@ void LOCTradeProcessUnit::mainLoop()
     // keeps the front's spacing after it.
     queryLane.restartSpacing(steadyNowUs());
     if (fundsBehindLogin)
-        queryLane.markFunds();
+        queryLane.markFunds(steadyNowUs());
 
     while (!exitRequested && !stopRequested) {
         sendDueRequests();
@@ -304,7 +302,7 @@ void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
     if (isOrderLaneRequest(type))
         heldOrders.push_back(command);
     else if (isQueryRequest(type))
-        queryLane.addRequest(command);
+        queryLane.addRequest(command, steadyNowUs());
     // Answers and returns have their own dispatch; anything else is skipped.
     else if (!dispatchAnswer(command))
         delete command;
@@ -372,7 +370,7 @@ void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
 
 void LOCTradeProcessUnit::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (queryLane.answered(requestType, requestId, error) && error)
+    if (queryLane.answered(requestType, requestId, error, steadyNowUs()) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
