@@ -347,7 +347,7 @@ private:
     void noteMoneyMoved();
     // How long the main loop may wait for a command before a held order or
     // query may go, or the query in flight times out.
-    std::chrono::milliseconds commandWait() const;
+    std::chrono::microseconds commandWait() const;
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     // The steps of a position return: a key new to the book (queried again
     // for its margin), one the book holds (queried unless a query waits

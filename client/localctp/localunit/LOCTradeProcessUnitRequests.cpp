@@ -573,7 +573,7 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
     return true;
 }
 
-std::chrono::milliseconds LOCTradeProcessUnit::commandWait() const
+std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
 {
     qint64 dueUs = queryLane.nextEventUs();
     if (!heldOrders.empty()) {
@@ -582,9 +582,8 @@ std::chrono::milliseconds LOCTradeProcessUnit::commandWait() const
     }
     if (dueUs < 0)
         return kPopWait;
-    // Rounded up: waking a little early would only wait again.
-    const qint64 leftMs = (dueUs - steadyNowUs() + 999) / 1000;
-    return std::clamp(std::chrono::milliseconds(leftMs), std::chrono::milliseconds(0), kPopWait);
+    return std::clamp(std::chrono::microseconds(dueUs - steadyNowUs()), std::chrono::microseconds(0),
+                      std::chrono::microseconds(kPopWait));
 }
 
 bool LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)

@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -537,8 +538,13 @@ TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQuer
     installAdapter(LOCCTPObjectType_QuanShang);
     auto unit = loggedIn(demoAccount(1, 2));
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    // A confirmation goes in the orders' lane: the order is spaced after it,
+    // which went before it was answered here.
+    qint64 confirmedAt = -Unit::orderInsertIntervalOf(2);
+    if (unit->settlementConfirmRequired) {
         confirmSettlement(unit);
+        confirmedAt = AdapterCallLog::nowMs();
+    }
     int queried = 1;
     manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation,
                                         [&](LOCTradeCommandBase *c) { queried = c->result; });
@@ -547,7 +553,8 @@ TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQuer
                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
     EXPECT_TRUE(waitFor([&] { return !adapterCalls().snapshot().empty(); }));
     EXPECT_EQ(adapterCalls().snapshot().front().name, "ReqOrderInsert");
-    EXPECT_LT(adapterCalls().snapshot().front().atMs - asked, Unit::orderInsertIntervalOf(2));
+    const qint64 mayGo = std::max(asked, confirmedAt + Unit::orderInsertIntervalOf(2));
+    EXPECT_LT(adapterCalls().snapshot().front().atMs - mayGo, Unit::orderInsertIntervalOf(2));
     EXPECT_TRUE(waitFor([&] { return queried != 1; }));
     EXPECT_EQ(queried, 0);
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
