@@ -18,8 +18,11 @@
 #include "message/market/MarketGetProductMessage.h"
 #include "message/market/MarketGetSegmentMessage.h"
 #include "message/market/MarketGetTimeshareMessage.h"
+#include "message/market/MarketPushKlineMessage.h"
+#include "manager/market/MarketFrameCodec.h"
 #include "util/JsonKeyCheck.h"
 
+#include "support/CollidingKeys.h"
 #include "support/GzipSamples.h"
 
 #include <QElapsedTimer>
@@ -27,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 #include <easylogging++.h>
@@ -36,6 +40,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -114,11 +119,13 @@ QJsonObject packed(const QByteArray &json)
     return compressedAnswer(HttpCommUtil::gzipCompress(json));
 }
 
-// JSON of about `size` bytes whose first member holds `items` values of
-// `element` and whose second member a string that fills the rest.
+// JSON of about `size` bytes whose member "a" holds `items` values of
+// `element` and whose last member a string that fills the rest; one
+// instrument, as an instrument list must list one.
 QByteArray paddedOut(const QByteArray &element, qint64 items, qint64 size)
 {
-    QByteArray json = "{\"a\":[" + QByteArray(element + ",").repeated(int(items - 1)) + element + "],\"pad\":\"";
+    QByteArray json = "{\"instrumentList\":[{}],\"a\":[" + QByteArray(element + ",").repeated(int(items - 1))
+                      + element + "],\"pad\":\"";
     json += QByteArray(int(qMax<qint64>(0, size - json.size() - 2)), 'k');
     return json + "\"}";
 }
@@ -215,23 +222,51 @@ void report(benchmark::State &state, const std::function<Measured()> &decode, bo
     state.SetItemsProcessed(state.iterations());
 }
 
-// One answer decoded by its message class.
-void registerAnswer(const std::string &name, const Make &make, const QJsonObject &answer, bool expectParsed)
+// One decoding, timed; `decode` says whether it parsed and the result.
+void registerDecoding(const std::string &name, const std::function<void(Measured &measured)> &decode,
+                      bool expectParsed)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [make, answer, expectParsed](benchmark::State &state) {
+    benchmark::RegisterBenchmark(name.c_str(), [decode, expectParsed](benchmark::State &state) {
         report(state,
                [&] {
                    QElapsedTimer timer;
                    timer.start();
-                   const std::unique_ptr<MarketMessageBase> message = make();
                    Measured measured;
-                   measured.parsed = message->fromJson(answer);
-                   measured.result = message->result;
+                   decode(measured);
                    measured.seconds = double(timer.nsecsElapsed()) / 1e9;
                    return measured;
                },
                expectParsed);
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// One answer decoded by its message class.
+void registerAnswer(const std::string &name, const Make &make, const QJsonObject &answer, bool expectParsed)
+{
+    registerDecoding(name,
+                     [make, answer](Measured &measured) {
+                         const std::unique_ptr<MarketMessageBase> message = make();
+                         measured.parsed = message->fromJson(answer);
+                         measured.result = message->result;
+                     },
+                     expectParsed);
+}
+
+// One plain answer body read as the HTTP senders read it, then decoded by
+// its message class.
+void registerPlainAnswer(const std::string &name, const Make &make, const QByteArray &body, bool expectParsed)
+{
+    registerDecoding(name,
+                     [make, body](Measured &measured) {
+                         const std::unique_ptr<MarketMessageBase> message = make();
+                         QJsonDocument document;
+                         if (JsonKeyCheck::readDocument(body, document, HttpCommUtil::plainAnswerBudget(*message))
+                             == JsonKeyCheck::DocumentParsed) {
+                             measured.parsed = message->fromJson(document.object());
+                             measured.result = message->result;
+                         }
+                     },
+                     expectParsed);
 }
 
 template <class Message, class... Args>
@@ -295,24 +330,27 @@ void registerHostile()
     registerAnswer("Hostile/InstrumentListTinyValuesBeyondBudget", list,
                    packed(paddedOut("0", listCap / 2 - 16, listCap)), false);
 
+    // A list of zeros: each element is one item of the budget, but it would
+    // become a whole record. As many as the items allow, compressed (about
+    // 9 KB) and plain, refused; and as many as the list may build records.
+    const QByteArray zeros = "{\"instrumentList\":[" + QByteArray("0,").repeated(3355439) + "0]}";
+    registerAnswer("Hostile/InstrumentListOfZeros", list, packed(zeros), false);
+    registerPlainAnswer("Hostile/InstrumentListOfZerosPlain", list, "{\"result\":0,\"data\":" + zeros + "}", false);
+    registerAnswer("Hostile/InstrumentListOfZerosAtRecordBudget", list,
+                   packed("{\"instrumentList\":[" + QByteArray("0,").repeated(int(budget.containers) - 17) + "0]}"),
+                   true);
+
     // A plain body goes through the same count, with the answer's header.
     const QByteArray plainBody
         = "{\"result\":0,\"data\":{\"a\":[" + QByteArray("0,").repeated(int(HttpCommUtil::maxMarketAnswerBytes / 2 - 64))
           + "0]}}";
-    benchmark::RegisterBenchmark("Hostile/PlainBodyTinyValues32MiB", [plainBody, budget](benchmark::State &state) {
-        report(state,
-               [&] {
-                   QElapsedTimer timer;
-                   timer.start();
-                   QJsonDocument document;
-                   Measured measured;
-                   measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
-                                     == JsonKeyCheck::DocumentParsed;
-                   measured.seconds = double(timer.nsecsElapsed()) / 1e9;
-                   return measured;
-               },
-               false);
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerDecoding("Hostile/PlainBodyTinyValues32MiB",
+                     [plainBody, budget](Measured &measured) {
+                         QJsonDocument document;
+                         measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
+                                           == JsonKeyCheck::DocumentParsed;
+                     },
+                     false);
 }
 
 void registerLargestReal()
@@ -362,6 +400,59 @@ void registerLargestReal()
                    packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
 }
 
+// As many objects of the keys as fit in `bytes`, joined by commas.
+QByteArray objectsOfKeys(const QList<QByteArray> &keys, qint64 bytes)
+{
+    QByteArray object = "{";
+    for (const QByteArray &key : keys)
+        object += "\"" + key + "\":0,";
+    object.chop(1);
+    object += "}";
+    return (object + ",").repeated(int(bytes / (object.size() + 1)) - 1) + object;
+}
+
+void registerCollidingKeys()
+{
+    QSet<quint64> formerHashes;
+    for (const QByteArray &key : CollidingKeys::sharingFormerHash())
+        formerHashes.insert(CollidingKeys::formerHash(key));
+    if (formerHashes.size() != 1) {
+        std::fprintf(stderr, "the colliding keys have %d hashes\n", int(formerHashes.size()));
+        return;
+    }
+    const Make list = maker<MarketGetInstrumentMessage>(1, 0);
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> keys;
+    } sets[] = {{"CollidingKeys", CollidingKeys::sharingFormerHash()}, {"OrdinaryKeys", CollidingKeys::ordinary()}};
+    for (const auto &set : sets) {
+        const std::string prefix = std::string("Hostile/") + set.name + "/";
+        const QByteArray answerList = objectsOfKeys(set.keys, MarketPayloadCaps::instrumentList - 64);
+        registerAnswer(prefix + "CompressedAnswerAtCap", list, packed("{\"instrumentList\":[" + answerList + "]}"),
+                       true);
+        registerPlainAnswer(prefix + "PlainAnswer32MiB", list,
+                            "{\"result\":0,\"data\":{\"instrumentList\":["
+                                + objectsOfKeys(set.keys, HttpCommUtil::maxMarketAnswerBytes - 64) + "]}}",
+                            true);
+        const QByteArray frame = "{\"opCode\":52,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
+                                 "\"klines\":{\"1\":["
+                                 + objectsOfKeys(set.keys, MarketFrameCodec::maxFrameLength - 128) + "]}}}";
+        registerDecoding(prefix + "KLinePush16MiB",
+                         [frame](Measured &measured) {
+                             QJsonObject object;
+                             int opCode = 0;
+                             if (MarketFrameCodec::decodeFrame(frame, object, opCode)
+                                 == MarketFrameCodec::FrameDecoded) {
+                                 MarketPushKlineMessage message(1);
+                                 measured.parsed = message.fromJson(object);
+                                 measured.result = message.result;
+                             }
+                         },
+                         true);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -375,6 +466,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     registerHostile();
     registerLargestReal();
+    registerCollidingKeys();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,9 +4,6 @@
 
 #include "platform/DurableFiles.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -43,16 +40,34 @@ bool stepNamed(const QByteArray &name, InstallJournal::Step *step)
     return false;
 }
 
-QString parentOf(const QString &path)
+QByteArray encodedName(const QString &name)
 {
-    return QFileInfo(path).path();
+    return name.toUtf8().toPercentEncoding("/");
+}
+
+// The name a record holds, read whole: a NUL stays in it, to be refused,
+// where reading up to it would name another file. Empty unless it is UTF-8
+// and a name the installer could have taken.
+QString decodedName(const QByteArray &encoded)
+{
+    const QByteArray raw = QByteArray::fromPercentEncoding(encoded);
+    const QString name = QString::fromUtf8(raw.constData(), raw.size());
+    if (name.toUtf8() != raw || !PackageInstaller::isSafeEntryName(name))
+        return QString();
+    return name;
+}
+
+QString parentOf(const QString &relative)
+{
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
 }
 
 } // namespace
 
-InstallJournal::InstallJournal(const QString &installDir, const QString &stagingDir)
-    : m_installDir(installDir)
-    , m_stagingDir(stagingDir)
+InstallJournal::InstallJournal(DurableFiles &files, const QString &stagingName)
+    : m_files(files)
+    , m_stagingName(stagingName)
 {
 }
 
@@ -66,24 +81,19 @@ QString InstallJournal::backupFile(const QString &name) const
     return backupFolder() + QLatin1Char('/') + name;
 }
 
-QString InstallJournal::installedFile(const QString &name) const
-{
-    return m_installDir + QLatin1Char('/') + name;
-}
-
 QString InstallJournal::tempFolder() const
 {
-    return m_stagingDir + QStringLiteral("/temp");
+    return m_stagingName + QStringLiteral("/temp");
 }
 
 QString InstallJournal::backupFolder() const
 {
-    return m_stagingDir + QStringLiteral("/backup");
+    return m_stagingName + QStringLiteral("/backup");
 }
 
 QString InstallJournal::journalFile() const
 {
-    return m_stagingDir + QStringLiteral("/journal");
+    return m_stagingName + QStringLiteral("/journal");
 }
 
 bool InstallJournal::fail(const QString &text)
@@ -102,10 +112,10 @@ bool InstallJournal::begin()
 {
     QString error;
     // The journal's own name must be on disk before any record counts.
-    if (!DurableFiles::appendSynced(journalFile(), QByteArray(), &error)
-        || !DurableFiles::sync(m_stagingDir, &error))
-        return fail(QStringLiteral("无法写入安装记录%1:%2").arg(journalFile(), error));
+    if (!m_files.appendSynced(journalFile(), QByteArray(), &error) || !m_files.sync(m_stagingName, &error))
+        return fail(QStringLiteral("无法写入安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
     m_exists = true;
+    m_size = 0;
     return true;
 }
 
@@ -113,10 +123,21 @@ bool InstallJournal::record(Step step, const QString &name)
 {
     QByteArray line = nameOf(step);
     if (!name.isEmpty())
-        line += ' ' + name.toUtf8().toPercentEncoding("/");
+        line += ' ' + encodedName(name);
+    line += '\n';
     QString error;
-    if (!DurableFiles::appendSynced(journalFile(), line + '\n', &error))
-        return fail(QStringLiteral("无法写入安装记录%1:%2").arg(journalFile(), error));
+    if (!m_files.appendSynced(journalFile(), line, &error)) {
+        // The line may be in the file though its sync failed: a commit that
+        // is not sure to be on disk must not be believed by the next start
+        // after a rollback, nor anything appended to a half line.
+        QString cutError;
+        if (!m_files.truncateSynced(journalFile(), m_size, &cutError)) {
+            m_commitUncertain = step == Step::Commit;
+            error += QStringLiteral("；无法撤下这条记录:") + cutError;
+        }
+        return fail(QStringLiteral("无法写入安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
+    }
+    m_size += line.size();
     m_records.append({step, name});
     m_committed = step == Step::Commit;
     checkpoint();
@@ -127,26 +148,34 @@ bool InstallJournal::load()
 {
     m_records.clear();
     m_committed = false;
-    m_exists = DurableFiles::exists(journalFile());
+    DurableFiles::Entry entry;
+    QString error;
+    if (!m_files.stat(journalFile(), &entry, &error))
+        return fail(QStringLiteral("无法读取安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
+    m_exists = entry.kind != DurableFiles::Kind::Missing;
     if (!m_exists)
         return true;
-    QFile file(journalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取安装记录%1:%2").arg(file.fileName(), file.errorString()));
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QByteArray text;
+    if (!m_files.read(journalFile(), kMaxJournalBytes, &text, &error))
+        return fail(QStringLiteral("无法读取安装记录%1:%2").arg(m_files.pathOf(journalFile()), error));
+    return readRecords(text);
+}
+
+bool InstallJournal::readRecords(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
     // What follows the last line break is a record cut short.
     lines.removeLast();
     for (const QByteArray &line : qAsConst(lines)) {
         const int space = line.indexOf(' ');
         Step step = Step::Commit;
-        const QString name = space < 0 ? QString()
-                                       : QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)));
+        const QString name = space < 0 ? QString() : decodedName(line.mid(space + 1));
         // Every name is one the installer took: a record that says otherwise
         // is not acted on.
         if (!stepNamed(space < 0 ? line : line.left(space), &step) || (step == Step::Commit) != (space < 0)
-            || (step != Step::Commit && !PackageInstaller::isSafeEntryName(name)))
+            || (step != Step::Commit && name.isEmpty()))
             return fail(QStringLiteral("安装记录%1已损坏:%2")
-                                .arg(file.fileName(), QString::fromLatin1(line.toPercentEncoding(" "))));
+                            .arg(m_files.pathOf(journalFile()), QString::fromLatin1(line.toPercentEncoding(" "))));
         m_records.append({step, name});
         m_committed = step == Step::Commit;
     }
@@ -162,39 +191,59 @@ bool InstallJournal::hasBackUp(const QString &name) const
     return false;
 }
 
+bool InstallJournal::notRestored(const QString &entry, const QString &reason)
+{
+    m_notRestored.append(entry);
+    return fail(reason);
+}
+
 bool InstallJournal::undoPlace(const QString &name, QSet<QString> *touched)
 {
-    // Still staged: the installation's file was never replaced.
-    if (DurableFiles::exists(stagedFile(name)))
-        return true;
-    const QString target = installedFile(name);
-    touched->insert(parentOf(target));
+    const auto refuse = [this, &name](const QString &error) {
+        return notRestored(name, QStringLiteral("无法恢复%1:%2").arg(m_files.pathOf(name), error));
+    };
     QString error;
-    if (hasBackUp(name)) {
-        // Gone from the backup: an earlier rollback put it back.
-        if (!DurableFiles::exists(backupFile(name)))
-            return true;
-        if (DurableFiles::rename(backupFile(name), target, &error))
-            return true;
-    } else if (!DurableFiles::exists(target) || DurableFiles::remove(target, &error)) {
+    DurableFiles::Entry staged;
+    if (!m_files.stat(stagedFile(name), &staged, &error))
+        return refuse(error);
+    // Still staged: the installation's file was never replaced.
+    if (staged.kind != DurableFiles::Kind::Missing)
         return true;
+    touched->insert(parentOf(name));
+    if (hasBackUp(name)) {
+        DurableFiles::Entry kept;
+        if (!m_files.stat(backupFile(name), &kept, &error))
+            return refuse(error);
+        // Gone from the backup: an earlier rollback put it back.
+        if (kept.kind == DurableFiles::Kind::Missing || m_files.rename(backupFile(name), name, &error))
+            return true;
+        return refuse(error);
     }
-    m_notRestored.append(name);
-    return fail(QStringLiteral("无法恢复%1:%2").arg(target, error));
+    DurableFiles::Entry target;
+    if (!m_files.stat(name, &target, &error))
+        return refuse(error);
+    if (target.kind == DurableFiles::Kind::Missing || m_files.remove(name, &error))
+        return true;
+    return refuse(error);
 }
 
 bool InstallJournal::undoMakeFolder(const QString &name, QSet<QString> *touched)
 {
-    const QString folder = installedFile(name);
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink())
-        return true;
-    touched->insert(parentOf(folder));
     QString error;
-    if (DurableFiles::removeFolder(folder, &error))
-        return true;
-    m_notRestored.append(name + QLatin1Char('/'));
-    return fail(QStringLiteral("无法删除文件夹%1:%2").arg(folder, error));
+    DurableFiles::Entry folder;
+    bool notEmpty = false;
+    if (m_files.stat(name, &folder, &error)) {
+        if (folder.kind != DurableFiles::Kind::Folder)
+            return true;
+        touched->insert(parentOf(name));
+        // A folder that holds what the installer did not put there (it was
+        // there before, or something came into it since) is not the
+        // installer's to remove.
+        if (m_files.removeFolder(name, &error, &notEmpty) || notEmpty)
+            return true;
+    }
+    return notRestored(name + QLatin1Char('/'),
+                       QStringLiteral("无法删除文件夹%1:%2").arg(m_files.pathOf(name), error));
 }
 
 bool InstallJournal::rollBack()
@@ -214,9 +263,11 @@ bool InstallJournal::rollBack()
         checkpoint();
     }
     for (const QString &folder : qAsConst(touched)) {
+        DurableFiles::Entry entry;
         QString error;
-        if (DurableFiles::exists(folder) && !DurableFiles::sync(folder, &error))
-            reasons.append(QStringLiteral("无法写入磁盘%1:%2").arg(folder, error));
+        const bool seen = folder.isEmpty() || m_files.stat(folder, &entry, &error);
+        if (!seen || ((folder.isEmpty() || entry.kind == DurableFiles::Kind::Folder) && !m_files.sync(folder, &error)))
+            reasons.append(QStringLiteral("无法写入磁盘%1:%2").arg(m_files.pathOf(folder), error));
     }
     m_error = reasons.join(QLatin1Char('\n'));
     return reasons.isEmpty();

@@ -6,8 +6,8 @@
 #include "util/ZipArchiveReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <exception>
 
@@ -16,10 +16,12 @@ namespace {
 const QString kStagingPattern = QStringLiteral(".update-*");
 
 // Readable by everyone, writable by the owner only.
-constexpr QFile::Permissions kFilePermissions = QFile::ReadOwner | QFile::WriteOwner
-        | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-constexpr QFile::Permissions kExecutablePermissions = kFilePermissions | QFile::ExeOwner
-        | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+constexpr unsigned kFileMode = 0644;
+constexpr unsigned kExecutableMode = 0755;
+constexpr unsigned kFolderMode = 0755;
+// The staging folder's own folders: the Updater's alone.
+constexpr unsigned kStagingMode = 0700;
+constexpr unsigned kOwnerExecutable = 0100;
 
 // The server chose the name: anything but printable ASCII is shown encoded.
 QString printableName(const QByteArray &rawName)
@@ -43,12 +45,18 @@ const QStringList &PackageInstaller::programNames()
 
 PackageInstaller::PackageInstaller(const QString &installDir)
     : m_installDir(QDir::cleanPath(QDir(installDir).absolutePath()))
+    , m_files(std::make_unique<DurableFiles>(m_installDir))
 {
 }
 
 PackageInstaller::~PackageInstaller()
 {
     removeStaging();
+}
+
+void PackageInstaller::setFileFaultsForTests(const FileFaults &faults)
+{
+    m_files->faultForTests = faults;
 }
 
 bool PackageInstaller::fail(const QString &text)
@@ -59,37 +67,40 @@ bool PackageInstaller::fail(const QString &text)
 
 bool PackageInstaller::createStaging()
 {
-    m_staging = std::make_unique<QTemporaryDir>(m_installDir + QStringLiteral("/.update-XXXXXX"));
-    if (!m_staging->isValid()) {
-        const QString reason = m_staging->errorString();
-        m_staging.reset();
-        return fail(QStringLiteral("无法在%1创建临时文件夹:%2").arg(m_installDir, reason));
-    }
+    QTemporaryDir staging(m_installDir + QStringLiteral("/.update-XXXXXX"));
+    if (!staging.isValid())
+        return fail(QStringLiteral("无法在%1创建临时文件夹:%2").arg(m_installDir, staging.errorString()));
     // Removed by removeStaging(), which knows when it must be kept.
-    m_staging->setAutoRemove(false);
-    m_journal = std::make_unique<InstallJournal>(m_installDir, m_staging->path());
+    staging.setAutoRemove(false);
+    m_stagingName = QFileInfo(staging.path()).fileName();
+    m_journal = std::make_unique<InstallJournal>(*m_files, m_stagingName);
     // A second try, as a folder just made may be briefly held by a scanner.
     const QString temp = m_journal->tempFolder();
-    if (!QDir().mkdir(temp) && !QDir().mkdir(temp) && !hasStagingSubfolder())
-        return fail(QStringLiteral("无法创建临时子文件夹:%1").arg(temp));
+    QString error;
+    if (!m_files->makeFolders(temp, kStagingMode, &error) && !m_files->makeFolders(temp, kStagingMode, &error))
+        return fail(QStringLiteral("无法创建临时子文件夹%1:%2").arg(m_files->pathOf(temp), error));
     return true;
 }
 
 QString PackageInstaller::stagingPath() const
 {
-    return m_staging ? m_staging->path() : QString();
+    return m_stagingName.isEmpty() ? QString() : m_files->pathOf(m_stagingName);
 }
 
 bool PackageInstaller::hasStagingSubfolder() const
 {
-    return m_journal && QFileInfo(m_journal->tempFolder()).isDir();
+    DurableFiles::Entry temp;
+    QString error;
+    return m_journal && m_files->stat(m_journal->tempFolder(), &temp, &error)
+           && temp.kind == DurableFiles::Kind::Folder;
 }
 
 bool PackageInstaller::keepPackage(const QByteArray &package)
 {
-    QFile file(QDir(stagingPath()).filePath(QStringLiteral("update.zip")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(package) != package.size())
-        return fail(QStringLiteral("无法写入%1:%2").arg(file.fileName(), file.errorString()));
+    const QString path = m_stagingName + QStringLiteral("/update.zip");
+    QString error;
+    if (m_stagingName.isEmpty() || !m_files->writeNew(path, package, kFileMode, &error))
+        return fail(QStringLiteral("无法写入%1:%2").arg(m_files->pathOf(path), error));
     return true;
 }
 
@@ -147,39 +158,31 @@ bool PackageInstaller::unpackEntries(const QByteArray &package)
         seen.insert(key);
     }
 
-    const QDir temp(m_journal->tempFolder());
+    const QString temp = m_journal->tempFolder();
+    QString error;
     for (const ZipArchiveReader::Entry &entry : reader.entries()) {
+        const QString relative = entry.isDir ? entry.name.chopped(1) : parentOf(entry.name);
+        if (!relative.isEmpty() && !m_files->makeFolders(temp + QLatin1Char('/') + relative, kFolderMode, &error))
+            return fail(QStringLiteral("无法创建临时文件夹%1:%2").arg(m_files->pathOf(temp + QLatin1Char('/') + relative), error));
         if (entry.isDir) {
-            const QString relative = entry.name.chopped(1);
-            if (!temp.mkpath(relative))
-                return fail(QStringLiteral("无法创建临时文件夹%1").arg(temp.filePath(relative)));
             m_folders.append(relative);
             continue;
         }
         QByteArray data;
         if (!reader.readEntry(entry, &data))
             return fail(QStringLiteral("更新包无法解压%1:%2").arg(printableName(entry.rawName), reader.errorText()));
-        const QString staged = temp.filePath(entry.name);
-        if (!temp.mkpath(parentOf(entry.name).isEmpty() ? QStringLiteral(".") : parentOf(entry.name)))
-            return fail(QStringLiteral("无法创建临时文件夹%1").arg(QFileInfo(staged).path()));
-        QFile file(staged);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-            return fail(QStringLiteral("无法写入临时文件%1:%2").arg(staged, file.errorString()));
-        }
-        file.close();
+        StagedFile staged;
+        staged.name = entry.name;
+        DurableFiles::Entry existing;
+        QString ignored;
+        staged.executable = programNames().contains(entry.name)
+                            || (m_files->stat(entry.name, &existing, &ignored)
+                                && existing.kind == DurableFiles::Kind::File && (existing.mode & kOwnerExecutable));
         // On disk before the journal may say it was moved into place.
-        QString error;
-        if (!DurableFiles::sync(staged, &error))
-            return fail(QStringLiteral("无法写入临时文件%1:%2").arg(staged, error));
-        StagedFile staged_file;
-        staged_file.name = entry.name;
-        const QFileInfo existing(m_installDir + QLatin1Char('/') + entry.name);
-        staged_file.executable = programNames().contains(entry.name)
-                || (!existing.isSymLink() && existing.isFile() && existing.permission(QFile::ExeOwner));
-        if (!QFile::setPermissions(staged, staged_file.executable ? kExecutablePermissions
-                                                                  : kFilePermissions))
-            return fail(QStringLiteral("无法设置文件权限:%1").arg(staged));
-        m_files.append(staged_file);
+        const QString path = m_journal->stagedFile(entry.name);
+        if (!m_files->writeNew(path, data, staged.executable ? kExecutableMode : kFileMode, &error))
+            return fail(QStringLiteral("无法写入临时文件%1:%2").arg(m_files->pathOf(path), error));
+        m_stagedFiles.append(staged);
     }
     return true;
 }
@@ -188,26 +191,26 @@ bool PackageInstaller::ensureFolder(const QString &relative)
 {
     if (relative.isEmpty())
         return true;
-    const QString parent = parentOf(relative);
-    if (!ensureFolder(parent))
+    if (!ensureFolder(parentOf(relative)))
         return false;
-    const QString path = m_installDir + QLatin1Char('/') + relative;
-    const QFileInfo info(path);
+    const QString path = m_files->pathOf(relative);
+    DurableFiles::Entry entry;
+    QString error;
+    if (!m_files->stat(relative, &entry, &error))
+        return fail(QStringLiteral("无法创建文件夹%1:%2").arg(path, error));
     // A link would take the files below it out of the installation.
-    if (info.isSymLink())
+    if (entry.kind == DurableFiles::Kind::Link)
         return fail(QStringLiteral("%1是链接，安装时不跟随链接").arg(path));
-    if (info.isDir())
+    if (entry.kind == DurableFiles::Kind::Folder)
         return true;
-    if (info.exists())
+    if (entry.kind != DurableFiles::Kind::Missing)
         return fail(QStringLiteral("%1已存在且不是文件夹").arg(path));
     if (!m_journal->record(InstallJournal::Step::MakeFolder, relative))
         return fail(m_journal->errorText());
-    if (!QDir().mkdir(path))
-        return fail(QStringLiteral("无法创建文件夹%1").arg(path));
+    if (!m_files->makeFolders(relative, kFolderMode, &error))
+        return fail(QStringLiteral("无法创建文件夹%1:%2").arg(path, error));
     checkpoint();
-    m_changedFolders.insert(QFileInfo(path).path());
-    if (!QFile::setPermissions(path, kExecutablePermissions))
-        return fail(QStringLiteral("无法设置文件夹权限:%1").arg(path));
+    m_changedFolders.insert(parentOf(relative));
     return true;
 }
 
@@ -225,6 +228,13 @@ bool PackageInstaller::install()
     } catch (const std::exception &error) {
         fail(QStringLiteral("无法安装更新:%1").arg(QString::fromLocal8Bit(error.what())));
     }
+    if (m_journal->commitUncertain()) {
+        // Every file is in place: left as it is, the installation is whole
+        // whichever way the next start reads the journal.
+        m_keepStaging = true;
+        return fail(m_error + QStringLiteral("\n安装记录的最后一步无法确认已写入磁盘，文件保持现状，"
+                                             "下次启动更新程序时按安装记录完成或恢复安装"));
+    }
     if (m_journal->rollBack())
         return false;
     // The backup and the journal stay, for the user and for the next start.
@@ -239,45 +249,54 @@ bool PackageInstaller::placeFiles()
         if (!ensureFolder(folder))
             return false;
     }
-    for (const StagedFile &file : qAsConst(m_files)) {
+    for (const StagedFile &file : qAsConst(m_stagedFiles)) {
         if (!placeFile(file))
             return false;
     }
     return true;
 }
 
+// The old file stays reachable under the backup name, so the rename that
+// replaces it is one step and a rollback restores it.
+bool PackageInstaller::backUp(const QString &name)
+{
+    const QString kept = m_journal->backupFile(name);
+    QString error;
+    if (!m_files->makeFolders(parentOf(kept), kStagingMode, &error))
+        return fail(QStringLiteral("无法备份%1:%2").arg(m_files->pathOf(name), error));
+    if (!m_journal->record(InstallJournal::Step::BackUp, name))
+        return fail(m_journal->errorText());
+    if (!m_files->link(name, kept, &error) && !m_files->copy(name, kept, &error))
+        return fail(QStringLiteral("无法备份%1:%2").arg(m_files->pathOf(name), error));
+    // The backup's name, and the folders made for it, are on disk before the
+    // journal may say the file was replaced.
+    for (QString folder = parentOf(kept); !folder.isEmpty(); folder = parentOf(folder)) {
+        if (!m_files->sync(folder, &error))
+            return fail(QStringLiteral("无法备份%1:%2").arg(m_files->pathOf(name), error));
+    }
+    checkpoint();
+    return true;
+}
+
 bool PackageInstaller::placeFile(const StagedFile &file)
 {
-    const QString target = m_journal->installedFile(file.name);
     if (!ensureFolder(parentOf(file.name)))
         return false;
-    const QFileInfo existing(target);
-    if (existing.isDir() && !existing.isSymLink())
-        return fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
+    const QString target = m_files->pathOf(file.name);
+    DurableFiles::Entry existing;
     QString error;
-    if (existing.exists() || existing.isSymLink()) {
-        // The old file stays reachable under the backup name, so the
-        // rename below replaces it in one step and a rollback restores it.
-        const QString kept = m_journal->backupFile(file.name);
-        QDir().mkpath(QFileInfo(kept).path());
-        if (!m_journal->record(InstallJournal::Step::BackUp, file.name))
-            return fail(m_journal->errorText());
-        if (!DurableFiles::link(target, kept, &error) && !DurableFiles::copy(target, kept, &error))
-            return fail(QStringLiteral("无法备份%1:%2").arg(target, error));
-        // The backup's name, and the folders made for it, are on disk
-        // before the journal may say the file was replaced.
-        for (QString folder = QFileInfo(kept).path(); folder.startsWith(stagingPath()); folder = QFileInfo(folder).path()) {
-            if (!DurableFiles::sync(folder, &error))
-                return fail(QStringLiteral("无法备份%1:%2").arg(target, error));
-        }
-        checkpoint();
-    }
+    if (!m_files->stat(file.name, &existing, &error))
+        return fail(QStringLiteral("无法写入%1:%2").arg(target, error));
+    if (existing.kind == DurableFiles::Kind::Folder)
+        return fail(QStringLiteral("%1是文件夹，无法替换").arg(target));
+    if (existing.kind != DurableFiles::Kind::Missing && !backUp(file.name))
+        return false;
     if (!m_journal->record(InstallJournal::Step::Place, file.name))
         return fail(m_journal->errorText());
-    if (!DurableFiles::rename(m_journal->stagedFile(file.name), target, &error))
+    if (!m_files->rename(m_journal->stagedFile(file.name), file.name, &error))
         return fail(QStringLiteral("无法写入%1:%2").arg(target, error));
     checkpoint();
-    m_changedFolders.insert(existing.path());
+    m_changedFolders.insert(parentOf(file.name));
     return true;
 }
 
@@ -286,8 +305,8 @@ bool PackageInstaller::commit()
     // Every rename on disk before the journal says the installation is whole.
     QString error;
     for (const QString &folder : qAsConst(m_changedFolders)) {
-        if (!DurableFiles::sync(folder, &error))
-            return fail(QStringLiteral("无法写入磁盘%1:%2").arg(folder, error));
+        if (!m_files->sync(folder, &error))
+            return fail(QStringLiteral("无法写入磁盘%1:%2").arg(m_files->pathOf(folder), error));
     }
     return m_journal->record(InstallJournal::Step::Commit) || fail(m_journal->errorText());
 }
@@ -300,56 +319,67 @@ void PackageInstaller::checkpoint()
 
 QString PackageInstaller::backupFolder() const
 {
-    return m_journal ? m_journal->backupFolder() : QString();
+    return m_journal ? m_files->pathOf(m_journal->backupFolder()) : QString();
 }
 
 bool PackageInstaller::removeStaging()
 {
-    if (!m_staging || m_keepStaging)
+    if (m_stagingName.isEmpty() || m_keepStaging)
         return true;
     QString error;
-    const bool removed = discardStaging(m_staging->path(), &error);
-    m_staging.reset();
+    const bool removed = discardStaging(*m_files, m_stagingName, &error) == Discard::Removed;
+    m_stagingName.clear();
     return removed || fail(error);
 }
 
-bool PackageInstaller::discardStaging(const QString &path, QString *error)
+PackageInstaller::Discard PackageInstaller::discardStaging(DurableFiles &files, const QString &stagingName,
+                                                            QString *error)
 {
     // Without its journal the folder says nothing about the installation, so
     // a removal cut short leaves nothing the next start would act on.
-    const QString journal = InstallJournal(QString(), path).journalFile();
-    if (DurableFiles::exists(journal)
-        && (!DurableFiles::remove(journal, error) || !DurableFiles::sync(path, error))) {
-        *error = QStringLiteral("无法删除%1:%2").arg(journal, *error);
-        return false;
+    const QString journal = InstallJournal(files, stagingName).journalFile();
+    DurableFiles::Entry entry;
+    if (!files.stat(journal, &entry, error)
+        || (entry.kind != DurableFiles::Kind::Missing
+            && (!files.remove(journal, error) || !files.sync(stagingName, error)))) {
+        *error = QStringLiteral("无法删除安装记录%1:%2").arg(files.pathOf(journal), *error);
+        return Discard::JournalKept;
     }
-    if (QDir(path).removeRecursively())
-        return true;
-    *error = QStringLiteral("无法删除临时文件夹%1").arg(path);
-    return false;
+    if (files.removeTree(stagingName, error))
+        return Discard::Removed;
+    *error = QStringLiteral("无法删除临时文件夹%1:%2").arg(files.pathOf(stagingName), *error);
+    return Discard::FolderKept;
 }
 
-PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &installDir)
+PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &installDir, const FileFaults &faults)
 {
     Recovery recovery;
     const QDir dir(QDir::cleanPath(QDir(installDir).absolutePath()));
+    DurableFiles files(dir.path());
+    files.faultForTests = faults;
     const QStringList folders = dir.entryList(QStringList{kStagingPattern},
                                               QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
-        const QString staging = dir.filePath(name);
-        InstallJournal journal(dir.path(), staging);
+        InstallJournal journal(files, name);
         if (!journal.load() || (journal.exists() && !journal.committed() && !journal.rollBack())) {
             recovery.notRestored = journal.notRestored();
-            recovery.backupFolder = journal.backupFolder();
+            recovery.backupFolder = files.pathOf(journal.backupFolder());
             recovery.errorText = journal.errorText();
             return recovery;
         }
+        const bool rolledBack = journal.exists() && !journal.committed();
         QStringList &done = !journal.exists() ? recovery.removed
-                : journal.committed()         ? recovery.finished
-                                              : recovery.rolledBack;
-        done.append(staging);
+                            : rolledBack      ? recovery.rolledBack
+                                              : recovery.finished;
+        done.append(files.pathOf(name));
         QString error;
-        if (!discardStaging(staging, &error))
+        const Discard discarded = discardStaging(files, name, &error);
+        if (discarded == Discard::JournalKept && rolledBack) {
+            recovery.journalNotRemoved = files.pathOf(journal.journalFile());
+            recovery.errorText = error;
+            return recovery;
+        }
+        if (discarded != Discard::Removed)
             recovery.notRemoved.append(error);
     }
     return recovery;

@@ -5,11 +5,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
+class DurableFiles;
 class InstallJournal;
 
 // Puts the files of a verified program package into the installation
@@ -22,7 +22,9 @@ class InstallJournal;
 // installation cut short by a kill or a power cut is finished or put back by
 // recoverInterrupted() at the next start. The staging folder is removed with
 // the object, unless it keeps the backup of files a rollback could not put
-// back. One thread; the object serves one installation.
+// back. Every file call goes through the installation's DurableFiles, so no
+// link in the installation or in the staging folder is ever followed. One
+// thread; the object serves one installation.
 class PackageInstaller
 {
 public:
@@ -32,6 +34,9 @@ public:
 
     // Bound on the unpacked package, claimed and actual.
     static constexpr qint64 kMaxContentSize = 2LL * 1024 * 1024 * 1024;
+
+    // Tests only: DurableFiles::faultForTests for every file call.
+    using FileFaults = std::function<int(const char *call, const QString &path)>;
 
     // What the start of the Updater did with the staging folders earlier runs
     // left (paths of the folders).
@@ -44,8 +49,14 @@ public:
         // Folders in which nothing was recorded: removed.
         QStringList removed;
         // Folders that could not be removed (harmless: the installation is
-        // whole; the next start tries again), with the reasons.
+        // whole and the folder says nothing that could change it; the next
+        // start tries again), with the reasons.
         QStringList notRemoved;
+        // The journal of an installation put back that could not be removed:
+        // left there, it would put back whatever a later installation placed
+        // under the same names, so nothing may be installed until it is gone
+        // (errorText says why).
+        QString journalNotRemoved;
         // An installation that could not be put back: the names not restored
         // (relative to the installation), the folder that keeps their backup
         // (with the journal, so the next start tries again) and why.
@@ -60,15 +71,19 @@ public:
     // left in a staging folder of installDir, and removes those folders. It
     // stops at the first that cannot be put back. The caller must hold the
     // installation's lock, so that no live installation is among them.
-    static Recovery recoverInterrupted(const QString &installDir);
+    static Recovery recoverInterrupted(const QString &installDir, const FileFaults &faults = FileFaults());
 
     explicit PackageInstaller(const QString &installDir);
     ~PackageInstaller();
 
+    void setFileFaultsForTests(const FileFaults &faults);
+
     // Creates the staging folder with its subfolder "temp"; false (with
     // errorText) when either cannot be made.
     bool createStaging();
+    // Its path, and its name in the installation.
     QString stagingPath() const;
+    QString stagingName() const { return m_stagingName; }
     bool hasStagingSubfolder() const;
 
     // Writes the package to the staging folder as "update.zip".
@@ -87,17 +102,23 @@ public:
     // installation is refused. On failure every file already moved is put
     // back as it was and folders made are removed; when that fails too,
     // notRestored() names what is not as it was and the staging folder keeps
-    // the backup and the journal. Nothing throws.
+    // the backup and the journal. When the commit's record failed and may
+    // be on disk all the same, nothing is put back (both ways are whole
+    // installations, and the next start goes the way the journal says) and
+    // the staging folder is kept. Nothing throws.
     bool install();
     QStringList notRestored() const { return m_notRestored; }
-    // Whether a rollback failed, so the staging folder stays.
+    // Whether a rollback failed (or a commit is uncertain), so the staging
+    // folder stays.
     bool keepsBackup() const { return m_keepStaging; }
     // The folder with the replaced files of the installation.
     QString backupFolder() const;
 
     // Removes the staging folder and everything in it, unless it keeps the
     // backup of files a rollback could not put back; false (with errorText)
-    // when it cannot, which harms nothing: the next start removes it.
+    // when it cannot. The journal goes first: the next start removes what
+    // stayed, and installs nothing while the journal of an installation put
+    // back is still there.
     bool removeStaging();
 
     QString errorText() const { return m_error; }
@@ -125,13 +146,24 @@ private:
     bool commit();
     void checkpoint();
     bool ensureFolder(const QString &relative);
-    static bool discardStaging(const QString &path, QString *error);
+    bool backUp(const QString &name);
+
+    // What became of a staging folder to be removed.
+    enum class Discard {
+        Removed,
+        // Its journal is still there.
+        JournalKept,
+        // Its journal is gone; something else stayed.
+        FolderKept,
+    };
+    static Discard discardStaging(DurableFiles &files, const QString &stagingName, QString *error);
 
     QString m_installDir;
-    std::unique_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<DurableFiles> m_files;
+    QString m_stagingName;
     std::unique_ptr<InstallJournal> m_journal;
     QStringList m_folders;
-    QList<StagedFile> m_files;
+    QList<StagedFile> m_stagedFiles;
     // The folders whose entries the installation changed, forced to disk
     // before the commit.
     QSet<QString> m_changedFolders;

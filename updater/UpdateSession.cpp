@@ -2,11 +2,11 @@
 
 #include "PackageInstaller.h"
 
+#include "platform/FileLock.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -42,6 +42,7 @@ QString UpdateSession::resultText(Result result)
     case Result::InstallFailed: return QStringLiteral("更新文件写入失败，已恢复原文件");
     case Result::RestoreFailed: return QStringLiteral("更新未完成，原文件未能全部恢复");
     case Result::AlreadyRunning: return QStringLiteral("另一个更新程序正在运行");
+    case Result::JournalNotRemoved: return QStringLiteral("无法删除上次安装的记录，未安装更新");
     }
     return QString();
 }
@@ -104,23 +105,29 @@ void UpdateSession::start()
 
 bool UpdateSession::lockInstallation()
 {
+    // A lock on the open file, which the system lets go of with the process
+    // that holds it: no kill can leave one behind, however long a download
+    // takes.
     const QString lockFile = QDir(m_installDir).filePath(QStringLiteral(".update.lock"));
-    m_lock = std::make_unique<QLockFile>(lockFile);
-    // Only an owner that is gone makes the lock stale, however long a
-    // download takes.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    m_lock = std::make_unique<FileLock>();
+    QString error;
+    switch (m_lock->tryLock(lockFile, &error)) {
+    case FileLock::Result::Locked:
         return true;
-    if (m_lock->error() == QLockFile::LockFailedError)
+    case FileLock::Result::HeldElsewhere:
         finish(Result::AlreadyRunning, lockFile);
-    else
-        finish(Result::NoTempFolder, QStringLiteral("无法创建%1").arg(lockFile));
+        break;
+    case FileLock::Result::Failed:
+        finish(Result::NoTempFolder, QStringLiteral("无法创建%1:%2").arg(lockFile, error));
+        break;
+    }
     return false;
 }
 
 bool UpdateSession::recoverInterrupted()
 {
-    const PackageInstaller::Recovery recovery = PackageInstaller::recoverInterrupted(m_installDir);
+    const PackageInstaller::Recovery recovery
+        = PackageInstaller::recoverInterrupted(m_installDir, fileFaultsForTests);
     for (const QString &folder : recovery.finished)
         log(QStringLiteral("上次中断的安装已完成，已删除%1").arg(folder));
     for (const QString &folder : recovery.rolledBack)
@@ -131,6 +138,18 @@ bool UpdateSession::recoverInterrupted()
         log(reason);
     if (recovery.ok())
         return true;
+    if (!recovery.journalNotRemoved.isEmpty()) {
+        // Left there, it would put back at the next start whatever this one
+        // installed under its names.
+        finish(Result::JournalNotRemoved, recovery.errorText);
+        if (onWarning)
+            onWarning(QStringLiteral("更新失败"),
+                      QStringLiteral("上次未完成的安装已撤销，但它的安装记录%1无法删除：\n%2\n"
+                                     "在它删除之前不会安装更新，否则下次启动时会按它撤销新的安装。"
+                                     "请关闭占用它的程序后重新运行更新程序。")
+                          .arg(QDir::toNativeSeparators(recovery.journalNotRemoved), recovery.errorText));
+        return false;
+    }
     // A new installation over one not put back would be undone with it.
     restoreFailed(recovery.notRestored, recovery.backupFolder, recovery.errorText);
     return false;
@@ -227,6 +246,7 @@ void UpdateSession::packageArrived(const QByteArray &signature, const QByteArray
     stage(QStringLiteral("正在写入临时文件"));
     m_installer = std::make_unique<PackageInstaller>(m_installDir);
     m_installer->onCheckpoint = onInstallCheckpoint;
+    m_installer->setFileFaultsForTests(fileFaultsForTests);
     if (!m_installer->createStaging() && m_installer->stagingPath().isEmpty()) {
         finish(Result::NoTempFolder, m_installer->errorText());
         return;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+class FileLock;
 class PackageInstaller;
-class QLockFile;
 class QNetworkAccessManager;
 
 // One run of the updater without its window: holds the installation's lock,
@@ -39,6 +39,8 @@ public:
         // A rollback (now, or of a run cut short) left files not as they were.
         RestoreFailed,
         AlreadyRunning,
+        // The journal of an installation put back could not be removed.
+        JournalNotRemoved,
     };
 
     // The text shown in the window for an outcome.
@@ -76,8 +78,11 @@ public:
 
     // How long each stage text stays before the next; tests set 0.
     int pauseMs = 1000;
-    // Tests only: handed to the installer (PackageInstaller::onCheckpoint).
+    // Tests only: handed to the installer (PackageInstaller::onCheckpoint),
+    // and to every file call of the recovery and the installation
+    // (DurableFiles::faultForTests).
     std::function<void()> onInstallCheckpoint;
+    std::function<int(const char *call, const QString &path)> fileFaultsForTests;
 
 private:
     struct Fetched
@@ -109,7 +114,7 @@ private:
     // Held for the session: the recovery at start must never take a live
     // installation of a second Updater for one cut short. Declared before the
     // installer, so that it is released after the staging folder is gone.
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<PackageInstaller> m_installer;
     bool m_finished = false;

@@ -19,6 +19,7 @@ TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
         m_bases.append(table->columnWidth(column));
         m_needs.append(table->horizontalHeader()->sectionSizeHint(column));
     }
+    m_leftOut.fill(false, m_dropRanks.size());
     m_rowNumbers = !table->verticalHeader()->isHidden();
     m_viewport->installEventFilter(this);
 }
@@ -29,6 +30,11 @@ void TableColumnFit::refit()
     QVector<ColumnFitPlanner::Column> columns;
     int naturalTotal = 0;
     for (int column = 0; column < m_bases.size(); ++column) {
+        if (m_leftOut.at(column)) {
+            // Nothing wide is never dropped: shown at no width, it is hidden.
+            columns.append({0, 0, 0});
+            continue;
+        }
         // The texts of the rows in view (the panels write no others); a
         // column left out keeps the need it had when last shown, which a
         // hidden header section no longer tells.
@@ -51,6 +57,24 @@ void TableColumnFit::refit()
         if (widths.at(column) > 0 && m_table->columnWidth(column) != widths.at(column))
             m_table->setColumnWidth(column, widths.at(column));
     }
+}
+
+void TableColumnFit::setLeftOut(int column, bool leftOut)
+{
+    if (column < 0 || column >= m_leftOut.size() || m_leftOut.at(column) == leftOut)
+        return;
+    m_leftOut[column] = leftOut;
+    refit();
+}
+
+int TableColumnFit::leastWidth() const
+{
+    int width = 0;
+    for (int column = 0; column < m_needs.size(); ++column) {
+        if (m_dropRanks.at(column) == 0 && !m_leftOut.at(column))
+            width += m_needs.at(column);
+    }
+    return width;
 }
 
 // The widest text of the column among the rows in view, with the margins

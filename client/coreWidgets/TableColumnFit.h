@@ -22,6 +22,12 @@ public:
     TableColumnFit(QTableView *table, QVector<int> dropRanks);
 
     void refit();
+    // A column its table's owner leaves out (a login that has no use for
+    // it) stays hidden and takes no room.
+    void setLeftOut(int column, bool leftOut);
+    // The width of the view's columns that are never left out, as their
+    // texts in view last needed them: less, and the view scrolls sideways.
+    int leastWidth() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,4 +42,5 @@ private:
     QVector<int> m_bases;
     QVector<int> m_needs;
     QVector<int> m_dropRanks;
+    QVector<bool> m_leftOut;
 };

@@ -64,3 +64,15 @@ std::optional<QRect> FloatingWindowPlacement::place(const QSize &wanted, const Q
     }
     return largest;
 }
+
+QRect FloatingWindowPlacement::overLowerPart(const QSize &wanted, const QSize &minimum, const QRect &covered,
+                                            const QRect &available)
+{
+    const int width = qMin(qMax(qMin(wanted.width(), covered.width()), minimum.width()), available.width());
+    const int height = qMin(qMax(wanted.height(), minimum.height()), available.height());
+    // Wider than the rectangle, the window reaches out on its left.
+    const int left = clampedStart(qMin(covered.left(), covered.right() - width + 1), available.left(),
+                                  available.right(), width);
+    const int top = clampedStart(covered.bottom() - height + 1, available.top(), available.bottom(), height);
+    return QRect(left, top, width, height);
+}

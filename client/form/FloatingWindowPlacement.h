@@ -19,4 +19,10 @@ public:
     // band. None when no band holds even the minimum.
     static std::optional<QRect> place(const QSize &wanted, const QSize &minimum, const QRect &mainWindow,
                                       const QRect &available);
+    // Where no band beside the covered rectangle holds even the minimum (a
+    // main window over the whole screen): over the rectangle's lower part,
+    // where a docked window would stand, within its width where that is
+    // no less than the minimum, and inside the available area.
+    static QRect overLowerPart(const QSize &wanted, const QSize &minimum, const QRect &covered,
+                               const QRect &available);
 };

@@ -7,10 +7,18 @@
 
 #include "ui_LogTraceWidget.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 enum Column { NumberColumn, TimeColumn, LevelColumn, TextColumn, ColumnCount };
+// The widths the columns have where there is room, before the UI scale.
+const int kWidths[ColumnCount] = {60, 120, 100, 500};
 } // namespace
 
 LogTraceWidget::LogTraceWidget(QWidget *parent)
@@ -33,9 +41,12 @@ LogTraceWidget::LogTraceWidget(QWidget *parent)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    const int widths[ColumnCount] = {60, 120, 100, 500};
     for (int column = 0; column < ColumnCount; ++column)
-        table->setColumnWidth(column, int(widths[column] * uiScaleFactor));
+        table->setColumnWidth(column, int(kWidths[column] * uiScaleFactor));
+    // The message fills what the other columns leave, on one line.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->viewport()->installEventFilter(this);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setFocusPolicy(Qt::NoFocus);
@@ -83,6 +94,49 @@ void LogTraceWidget::addLogRow(const LogManagerData &record)
     const int row = ui->tableLogs->rowCount();
     ui->tableLogs->insertRow(row);
     fillLogRow(record, row);
+    // A number one digit longer may need a wider column.
+    if (QString::number(row + 1).size() != QString::number(row).size())
+        fitColumns();
+}
+
+bool LogTraceWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableLogs->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LogTraceWidget::fitColumns()
+{
+    QTableWidget *table = ui->tableLogs;
+    QHeaderView *header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    // In fractions of a pixel, as the view lays a text out.
+    const QFontMetricsF metrics(table->font());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1;
+    const QString samples[TextColumn] = {QString::number(std::max(table->rowCount(), 1)),
+                                         QTime(23, 59, 59, 999).toString(Qt::ISODateWithMs), QStringLiteral("警告")};
+    int needs[TextColumn];
+    int bases = int(kWidths[TextColumn] * uiScaleFactor);
+    int needed = 0;
+    for (int column = 0; column < TextColumn; ++column) {
+        needs[column] = std::max(header->sectionSizeHint(column),
+                                 int(std::ceil(metrics.horizontalAdvance(samples[column]))) + margins);
+        bases += int(kWidths[column] * uiScaleFactor);
+        needed += needs[column];
+    }
+    const bool roomy = bases <= room;
+    const bool numbers = roomy || 2 * needed <= room;
+    table->setColumnHidden(NumberColumn, !numbers);
+    int left = room;
+    for (int column = 0; column < TextColumn; ++column) {
+        table->setColumnWidth(column, roomy ? int(kWidths[column] * uiScaleFactor) : needs[column]);
+        // As the header took it: it keeps a section no narrower than its
+        // least.
+        if (!table->isColumnHidden(column))
+            left -= table->columnWidth(column);
+    }
+    table->setColumnWidth(TextColumn, std::max(left, header->minimumSectionSize()));
 }
 
 void LogTraceWidget::fillLogRow(const LogManagerData &record, int row)
@@ -96,7 +150,9 @@ void LogTraceWidget::fillLogRow(const LogManagerData &record, int row)
     else if (record.level == LogLevelError)
         level->setForeground(QColor(255, 0, 0));
     table->setItem(row, LevelColumn, level);
-    table->setItem(row, TextColumn, new QTableWidgetItem(record.text));
+    auto *text = new QTableWidgetItem(record.text);
+    text->setToolTip(record.text);
+    table->setItem(row, TextColumn, text);
 }
 
 void LogTraceWidget::refreshTable()

@@ -16,6 +16,11 @@ class LogTraceWidget;
 // newest recordLimit records (older ones are dropped in batches of trimBatch,
 // so memory stays flat over a trading day and a record costs one row
 // insertion on average); the log thread only posts each record to it.
+// The message column always shows: in a view too narrow for the columns'
+// own widths, the number, time and level columns keep only what their
+// texts need (the numbers give way where the message would get less than
+// half the view), and the message takes the rest, a longer one ending in
+// "…" with the whole text in its tool tip.
 // GUI thread; records arrive queued from the log thread, in queue order.
 class LogTraceWidget : public QWidget
 {
@@ -33,7 +38,11 @@ public:
 public slots:
     void logReceived(LogManagerData record);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitColumns();
     void addLogRow(const LogManagerData &record);
     void fillLogRow(const LogManagerData &record, int row);
     void refreshTable();

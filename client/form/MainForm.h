@@ -116,6 +116,8 @@ private:
     void placeFloatingTradingWindow(QRect current);
     // The charts of the workspaces, in screen coordinates.
     QRect chartsArea() const;
+    // The workspaces' pages, in screen coordinates.
+    QRect workspacesArea() const;
     // Where the blocked-order list must not open, in screen coordinates.
     QRect orderPanelsArea() const;
     void closeLowerPane();

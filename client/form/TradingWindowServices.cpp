@@ -1,5 +1,6 @@
 #include "form/TradingWindowServices.h"
 
+#include "form/FloatingWindowPlacement.h"
 #include "form/LogTraceWidget.h"
 #include "form/trade/ClickPriceInputForm.h"
 #include "form/trade/NormalInputWidget.h"
@@ -15,6 +16,12 @@
 #include "localCondOrder/LocalManualStopLossDialog.h"
 #include "localCondOrder/LocalPositionStrategyDialog.h"
 #include "manager/trade/TradingLoginState.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 InputOrderFormServices TradingWindowServices::create()
 {
@@ -78,6 +85,7 @@ InputOrderFormServices TradingWindowServices::create()
         auto *window = new ClickPriceInputForm(parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowFlags((window->windowFlags() | Qt::Window) & ~Qt::WindowContextHelpButtonHint);
+        placeClickPriceWindow(window, parent);
         window->show();
         if (!instrumentId.isEmpty())
             window->setCurrentInstrument(instrumentId);
@@ -93,6 +101,31 @@ InputOrderFormServices TradingWindowServices::create()
             window->deleteLater();
     };
     return s;
+}
+
+// The window's own height is taller than a screen of 800 rows: cut to the
+// screen the trading window is on, so that the cancel buttons at its foot
+// stay in view, and put beside the trading window where a band of that
+// screen holds it, else inside the screen.
+void TradingWindowServices::placeClickPriceWindow(QWidget *window, QWidget *tradingWindow)
+{
+    QScreen *screen = tradingWindow && tradingWindow->screen() ? tradingWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    // With the window system's title bar, which the window does not know
+    // of before it is shown.
+    const QSize frame(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    window->ensurePolished();
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()) + frame;
+    const QSize wanted(window->width(), std::max(minimum.height(), std::min(window->height() + frame.height(),
+                                                                            available.height())));
+    QRect place(available.topLeft(), wanted);
+    if (tradingWindow && tradingWindow->isVisible()) {
+        const QRect covered = tradingWindow->window()->frameGeometry();
+        place = FloatingWindowPlacement::place(wanted, QSize(wanted.width(), minimum.height()), covered, available)
+                    .value_or(FloatingWindowPlacement::overLowerPart(wanted, minimum, covered, available));
+    }
+    window->resize(place.size() - frame);
+    window->move(place.topLeft());
 }
 
 void TradingWindowServices::installOrderDialogs(NormalInputWidget *widget)

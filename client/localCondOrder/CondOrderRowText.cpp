@@ -2,6 +2,7 @@
 
 #include "model/PositionStrategyModel.h"
 #include "model/StrategyStatus.h"
+#include "util/MoneyText.h"
 
 #include <algorithm>
 
@@ -132,7 +133,8 @@ QString CondOrderRowText::validity(qint32 validType)
 
 QString CondOrderRowText::average(double value)
 {
-    return value == PositionStrategyModel::unknownAverage ? QStringLiteral("--") : QString::number(value, 'f', 2);
+    // Differences of average prices carry binary noise: none reads "-0.00".
+    return value == PositionStrategyModel::unknownAverage ? QStringLiteral("--") : MoneyText::amount(value);
 }
 
 QString CondOrderRowText::rollOverState(qint32 state, QColor *colour)

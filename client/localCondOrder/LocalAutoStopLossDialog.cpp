@@ -1,8 +1,10 @@
 #include "localCondOrder/LocalAutoStopLossDialog.h"
 
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "ui_LocalAutoStopLossDialog.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QSet>
 #include <QTableWidgetItem>
@@ -29,9 +31,11 @@ int indexIn(const QStringList &texts, const QString &text)
     return std::max(0, texts.indexOf(text));
 }
 
+// Every digit the number has: "保存" reads the cells back, and six
+// significant digits stored 1234567 as 1234570.
 QString numberText(double value)
 {
-    return QString::number(value, 'g', 6);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -104,22 +108,31 @@ void LocalAutoStopLossDialog::setRowTexts(int row, const QStringList &texts, boo
     }
 }
 
-QStringList LocalAutoStopLossDialog::editorTexts() const
+std::optional<QStringList> LocalAutoStopLossDialog::editorTexts()
 {
-    // Ticks are whole; amounts and percentages keep their fractions.
+    // Ticks are whole (the row shows the whole part it takes); amounts and
+    // percentages keep their fractions.
     const bool ticks = ui->comboBox_3->currentIndex() == 0;
-    const auto parameter = [ticks](double value) {
-        return ticks ? QString::number(static_cast<qint64>(std::floor(value))) : numberText(value);
-    };
-    return {ui->lineEdit->text(),
-            ui->comboBox->currentText(),
-            ui->comboBox_3->currentText(),
-            parameter(ui->doubleSpinBox_2->value()),
-            parameter(ui->doubleSpinBox_3->value()),
-            parameter(ui->doubleSpinBox_4->value()),
-            ui->comboBox_2->currentText(),
-            numberText(ui->doubleSpinBox->value()),
-            ui->checkBox_2->isChecked() ? yes : no};
+    const struct {
+        QString field;
+        QDoubleSpinBox *box;
+        bool inTicks;
+    } boxes[] = {{tr("止损调整参数"), ui->doubleSpinBox_2, ticks},
+                 {tr("止盈调整参数"), ui->doubleSpinBox_3, ticks},
+                 {tr("追踪止损调整参数"), ui->doubleSpinBox_4, ticks},
+                 {tr("平仓超价"), ui->doubleSpinBox, true}};
+    QStringList numbers;
+    for (const auto &entry : boxes) {
+        const TypedNumberRule::Typed typed = DialogNumberBox::read(entry.field, entry.box);
+        if (typed.refusal) {
+            warningBox(this, typed.refusal->title, typed.refusal->text);
+            return std::nullopt;
+        }
+        numbers << numberText(entry.inTicks ? std::floor(typed.value) : typed.value);
+    }
+    return QStringList{ui->lineEdit->text(), ui->comboBox->currentText(), ui->comboBox_3->currentText(),
+                       numbers.at(0),        numbers.at(1),               numbers.at(2),
+                       ui->comboBox_2->currentText(), numbers.at(3),      ui->checkBox_2->isChecked() ? yes : no};
 }
 
 void LocalAutoStopLossDialog::loadSelectedRow()
@@ -145,7 +158,8 @@ void LocalAutoStopLossDialog::loadSelectedRow()
 
 void LocalAutoStopLossDialog::addRow()
 {
-    appendRow(editorTexts());
+    if (const std::optional<QStringList> texts = editorTexts())
+        appendRow(*texts);
 }
 
 void LocalAutoStopLossDialog::modifyRows()
@@ -155,13 +169,15 @@ void LocalAutoStopLossDialog::modifyRows()
         return;
     // One whole row selected: its code is edited too; several keep theirs.
     const bool withCode = selected.size() == columnCount;
-    const QStringList texts = editorTexts();
+    const std::optional<QStringList> texts = editorTexts();
+    if (!texts)
+        return;
     QSet<int> done;
     for (const QTableWidgetItem *item : selected) {
         if (done.contains(item->row()))
             continue;
         done.insert(item->row());
-        setRowTexts(item->row(), texts, withCode);
+        setRowTexts(item->row(), *texts, withCode);
     }
 }
 

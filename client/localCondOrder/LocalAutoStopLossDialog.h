@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LocalAutoStopLossManager;
 
@@ -43,8 +44,9 @@ public:
 private:
     void appendRow(const QStringList &texts);
     void setRowTexts(int row, const QStringList &texts, bool withCode);
-    // The nine cell texts the editors give.
-    QStringList editorTexts() const;
+    // The nine cell texts the editors give, their numbers as typed;
+    // nothing (after the box naming the field) when a number is refused.
+    std::optional<QStringList> editorTexts();
     void loadSelectedRow();
     void addRow();
     void modifyRows();

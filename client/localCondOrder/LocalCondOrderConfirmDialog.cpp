@@ -1,6 +1,8 @@
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 
 #include "form/trade/PriceTypeText.h"
+#include "form/trade/TypedOrderInput.h"
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
@@ -35,7 +37,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     ui->timeEdit->setEnabled(false);
     inputOrder = order;
     setDoubleSpinBoxStep(inputOrder.instrumentId);
-    getInstrumentSnapShot(inputOrder.instrumentId);
+    openingQuote = getInstrumentSnapShot(inputOrder.instrumentId);
     QString accounts;
     for (const OrderInputAccount &account : qAsConst(inputOrder.accounts))
         accounts += QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
@@ -321,7 +323,23 @@ bool LocalCondOrderConfirmDialog::checksPass(const QString &instrumentId, double
                              .arg(QString::number(instrument.priceTick, 'g', QLocale::FloatingPointShortest)));
         return false;
     }
+    // A typed order price beyond the day's limits is refused now, not by
+    // the exchange when the order fires; a named price is formed then.
+    if (editMode == 0 && inputOrder.priceType == '5') {
+        const TypedOrderInput input(
+            TypedOrderInput::marketOf(instrument, instrument.priceTick, instrument.tickDecimals, dayQuote()));
+        if (const auto refusal = input.limitRefusal(orderPrice)) {
+            services.message(this, QMessageBox::Critical, refusal->title, refusal->text);
+            return false;
+        }
+    }
     return true;
+}
+
+InstrumentQuoteModel LocalCondOrderConfirmDialog::dayQuote() const
+{
+    const InstrumentQuoteModel stored = services.quoteSnapshot(inputOrder.instrumentId);
+    return stored.instrumentID.isEmpty() ? openingQuote : stored;
 }
 
 template <class Record, class Emit>
@@ -355,7 +373,12 @@ void LocalCondOrderConfirmDialog::okBtnSlot()
             record.isStopLossProfit = 0;
         }
         record.condOrderPriceType = condPriceType;
-        record.sumCond = ui->spinBox->value();
+        const TypedNumberRule::Typed sum = DialogNumberBox::read(tr("连续笔数"), ui->spinBox);
+        if (sum.refusal) {
+            services.message(this, QMessageBox::Critical, sum.refusal->title, sum.refusal->text);
+            return;
+        }
+        record.sumCond = int(sum.value);
         record.compareCond = compareType;
         if (!keepsStoredBase()) {
             // What the trader typed, or nothing: a level of 0 or below

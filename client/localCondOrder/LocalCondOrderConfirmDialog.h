@@ -19,10 +19,11 @@ class LocalCondOrderConfirmDialogClass;
 // entry into one price- or time-conditional order per account ("条件单设置",
 // the account's volume ratio applied), or modifies one stored order ("价格条
 // 件单修改", "时间条件单修改"). It checks the volume against the instrument's
-// per-order maximum and the order price against the tick, and takes the
-// trigger price as typed or refuses it naming the field, then hands the
-// records to the engines through their request signals (queued to the
-// engines' threads) and stores nothing itself. A modified order keeps its
+// per-order maximum, the order price against the tick and a typed one
+// against the day's limits, and takes the trigger price as typed or refuses
+// it naming the field, then hands the records to the engines through their
+// request signals (queued to the engines' threads) and stores nothing
+// itself. A modified order keeps its
 // state, its stop-loss link and its tick adjustment. GUI thread; the
 // opening snapshot request is synchronous.
 class LocalCondOrderConfirmDialog : public QDialog
@@ -52,8 +53,12 @@ private:
     // The fields every record kind shares, from the dialog.
     template <class Record>
     void fillCommon(Record &record) const;
-    // The volume and price checks; false (after the box) keeps the dialog open.
+    // The volume and price checks, a new order's typed price against the
+    // day's limits among them; false (after the box) keeps the dialog open.
     bool checksPass(const QString &instrumentId, double orderPrice, int storedVolume, const QString &storedAccount);
+    // The instrument's quote with the day's limits: the market-data
+    // manager's, else the opening snapshot.
+    InstrumentQuoteModel dayQuote() const;
     // Hands one copy per account to emitOne; says which accounts' copies
     // came to no volume.
     template <class Record, class Emit>
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<Ui::LocalCondOrderConfirmDialogClass> ui;
     const CondOrderDialogServices services;
     OrderInputModel inputOrder;
+    InstrumentQuoteModel openingQuote;
     int condPriceType = 0;
     int compareType = 0;
     int direction = '0';

@@ -1,5 +1,6 @@
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
 
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "ui_LocalGridOrderConfirmDialog.h"
@@ -120,8 +121,16 @@ std::optional<int> LocalGridOrderConfirmDialog::typedCycles()
 void LocalGridOrderConfirmDialog::okBtnSlot()
 {
     grid.isAllTraded = ui->cbAllTraded->isChecked();
-    grid.buyParam = ui->spnBuyParam->value();
-    grid.sellParam = ui->spnSellParam->value();
+    const TypedNumberRule::Typed buy = DialogNumberBox::read(tr("多单参数"), ui->spnBuyParam);
+    const TypedNumberRule::Typed sell = DialogNumberBox::read(tr("空单参数"), ui->spnSellParam);
+    for (const TypedNumberRule::Typed &typed : {buy, sell}) {
+        if (typed.refusal) {
+            services.message(this, QMessageBox::Critical, typed.refusal->title, typed.refusal->text);
+            return;
+        }
+    }
+    grid.buyParam = int(buy.value);
+    grid.sellParam = int(sell.value);
     const std::optional<int> cycles = typedCycles();
     if (!cycles)
         return;

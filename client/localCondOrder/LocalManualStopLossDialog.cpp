@@ -1,5 +1,6 @@
 #include "localCondOrder/LocalManualStopLossDialog.h"
 
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/LocalManualStopLossPriceDialog.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -96,6 +97,9 @@ void LocalManualStopLossDialog::setConditionTexts(int directionIndex)
 void LocalManualStopLossDialog::openCalculator(QDoubleSpinBox *target, bool stopSide)
 {
     LocalManualStopLossPriceDialog calculator(this);
+    calculator.showMessage = [this, &calculator](const QString &title, const QString &text) {
+        services.message(&calculator, QMessageBox::Critical, title, text);
+    };
     if (calculator.exec() == QDialog::Accepted && calculator.paramValue > 0)
         setCalculatedPrice(calculator.paramValue, calculator.paramType, calculator.basePriceType, target, stopSide);
 }
@@ -157,6 +161,45 @@ void LocalManualStopLossDialog::setCalculatedPrice(const double &paramValue, con
     target->setValue(upward ? base + distance : base - distance);
 }
 
+std::optional<LocalManualStopLossDialog::Entries> LocalManualStopLossDialog::typedEntries()
+{
+    const auto refused = [this](const std::optional<OrderInputRefusal> &refusal) {
+        if (refusal)
+            services.message(this, QMessageBox::Critical, refusal->title, refusal->text);
+        return refusal.has_value();
+    };
+    // What the trader typed, 0 or an emptied box leaving a side out, or a
+    // refusal naming the field: a sign dropped would set a stop the trader
+    // never asked for.
+    Entries entries;
+    const struct {
+        QString field;
+        QDoubleSpinBox *box;
+        double *price;
+    } prices[] = {{tr("止盈价"), ui->doubleSpinBox_3, &entries.takeProfit},
+                  {tr("止损价"), ui->doubleSpinBox_4, &entries.stopPrice},
+                  {tr("追踪止损价"), ui->doubleSpinBox_5, &entries.trailing}};
+    for (const auto &entry : prices) {
+        const OrderPriceRule::Typed typed = OrderPriceRule::typedFieldPrice(entry.field, entry.box->text(), 0.0, true);
+        if (refused(typed.refusal))
+            return std::nullopt;
+        *entry.price = typed.price;
+    }
+    const TypedNumberRule::Typed profitTicks = DialogNumberBox::read(tr("止盈调整价位"), ui->doubleSpinBox);
+    const TypedNumberRule::Typed stopTicks = DialogNumberBox::read(tr("止损调整价位"), ui->doubleSpinBox_2);
+    if (refused(profitTicks.refusal) || refused(stopTicks.refusal))
+        return std::nullopt;
+    entries.profitTicks = int(profitTicks.value);
+    entries.stopTicks = int(stopTicks.value);
+    if (entries.stopPrice > 0 || entries.trailing > 0 || entries.takeProfit > 0) {
+        const OrderVolumeRule::Typed volume = OrderVolumeRule::typedFieldVolume(tr("平仓数量"), ui->spinBox->text());
+        if (refused(volume.refusal))
+            return std::nullopt;
+        entries.closeVolume = volume.volume;
+    }
+    return entries;
+}
+
 void LocalManualStopLossDialog::save()
 {
     InstrumentModel instrument;
@@ -170,35 +213,13 @@ void LocalManualStopLossDialog::save()
         current = CondOrderPriceRule::isUsable(position.lastPrice) ? position.lastPrice
                                                                    : LocalPriceCondOrderModel::unsetPrice;
 
-    // What the trader typed, 0 leaving a side out, or a refusal naming the
-    // field: a sign dropped would set a stop the trader never asked for.
-    double stopPrice = 0.0;
-    double takeProfit = 0.0;
-    double trailing = 0.0;
-    const struct {
-        QString field;
-        QDoubleSpinBox *box;
-        double *price;
-    } prices[] = {{tr("止盈价"), ui->doubleSpinBox_3, &takeProfit},
-                  {tr("止损价"), ui->doubleSpinBox_4, &stopPrice},
-                  {tr("追踪止损价"), ui->doubleSpinBox_5, &trailing}};
-    for (const auto &entry : prices) {
-        const OrderPriceRule::Typed typed = OrderPriceRule::typedFieldPrice(entry.field, entry.box->text(), 0.0, true);
-        if (typed.refusal) {
-            services.message(this, QMessageBox::Critical, typed.refusal->title, typed.refusal->text);
-            return;
-        }
-        *entry.price = typed.price;
-    }
-    int closeVolume = 0;
-    if (stopPrice > 0 || trailing > 0 || takeProfit > 0) {
-        const OrderVolumeRule::Typed volume = OrderVolumeRule::typedFieldVolume(tr("平仓数量"), ui->spinBox->text());
-        if (volume.refusal) {
-            services.message(this, QMessageBox::Critical, volume.refusal->title, volume.refusal->text);
-            return;
-        }
-        closeVolume = volume.volume;
-    }
+    const std::optional<Entries> typed = typedEntries();
+    if (!typed)
+        return;
+    const double stopPrice = typed->stopPrice;
+    const double takeProfit = typed->takeProfit;
+    const double trailing = typed->trailing;
+    const int closeVolume = typed->closeVolume;
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
 
@@ -235,7 +256,7 @@ void LocalManualStopLossDialog::save()
         Side side;
         side.stop = true;
         side.orderPriceChoice = ui->comboBox_3->currentIndex();
-        side.adjustTicks = static_cast<int>(ui->doubleSpinBox_2->value());
+        side.adjustTicks = typed->stopTicks;
         sent += buildSide(side, stop, instrument, closeVolume, first, second);
         ++built;
     }
@@ -246,7 +267,7 @@ void LocalManualStopLossDialog::save()
         profit.basePriceCond = PriceTickRule::roundToTick(takeProfit, instrument.priceTick);
         Side side;
         side.orderPriceChoice = ui->comboBox_2->currentIndex();
-        side.adjustTicks = static_cast<int>(ui->doubleSpinBox->value());
+        side.adjustTicks = typed->profitTicks;
         sent += buildSide(side, profit, instrument, closeVolume, first, second);
         ++built;
     }

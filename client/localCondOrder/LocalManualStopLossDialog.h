@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QDoubleSpinBox;
 
@@ -47,6 +48,18 @@ private:
         int adjustTicks = 0;
     };
 
+    // What the form shows, as typed.
+    struct Entries {
+        double takeProfit = 0.0;
+        double stopPrice = 0.0;
+        double trailing = 0.0;
+        int closeVolume = 0;
+        int profitTicks = 0;
+        int stopTicks = 0;
+    };
+    // Nothing (after the box naming the field) when a box holds what no
+    // order takes; the close volume is read only when a side has a price.
+    std::optional<Entries> typedEntries();
     void save();
     void openCalculator(QDoubleSpinBox *target, bool stopSide);
     void setConditionTexts(int directionIndex);

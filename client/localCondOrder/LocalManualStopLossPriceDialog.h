@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -11,7 +13,8 @@ class LocalManualStopLossPriceDialogClass;
 // The stop-price calculator "计算止盈止损价": asks for a base price, a kind of
 // distance and its size, and keeps the answer for the manual stop-loss
 // dialog, which computes the price (LocalManualStopLossDialog::
-// setCalculatedPrice). GUI thread; one modal question.
+// setCalculatedPrice). The size is taken as typed or refused naming the
+// field, the calculator staying open. GUI thread; one modal question.
 class LocalManualStopLossPriceDialog : public QDialog
 {
 public:
@@ -25,6 +28,10 @@ public:
     double paramValue = 0.0;
     int paramType = 0;
     int basePriceType = 0;
+
+    // The critical box of a refused size (title, text); the opener puts in
+    // its own.
+    std::function<void(const QString &title, const QString &text)> showMessage;
 
 private:
     std::unique_ptr<Ui::LocalManualStopLossPriceDialogClass> ui;

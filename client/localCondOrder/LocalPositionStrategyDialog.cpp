@@ -1,6 +1,8 @@
 #include "localCondOrder/LocalPositionStrategyDialog.h"
 
+#include "form/trade/DoubleSpinBoxPriceEx.h"
 #include "form/trade/OrderVolumeSpinBox.h"
+#include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/QuoteRegistReply.h"
@@ -196,12 +198,12 @@ void LocalPositionStrategyDialog::addOrderingEditors(QWidget *page)
     comboBox_6 = named(new QComboBox(page), "comboBox_6");
     comboBox_6->addItems({tr("直接移仓"), tr("基差移仓")});
     label_13 = named(new QLabel(tr("间隔(秒)"), page), "label_13");
-    doubleSpinBox_2 = named(new QDoubleSpinBox(page), "doubleSpinBox_2");
+    doubleSpinBox_2 = named(new DoubleSpinBoxPriceEx(page), "doubleSpinBox_2");
     doubleSpinBox_2->setDecimals(2);
     doubleSpinBox_2->setRange(0, 1e10);
     doubleSpinBox_2->setValue(5);
     const auto spin = [page](const char *name, int maximum, int value) {
-        auto *box = named(new QSpinBox(page), name);
+        auto *box = named(new OrderVolumeSpinBox(page), name);
         box->setRange(0, maximum);
         box->setValue(value);
         return box;
@@ -514,9 +516,38 @@ void LocalPositionStrategyDialog::orderAction(TraderData *data, const LOCOrderMo
     orderChanged(data, {order}, TraderDataManagerTypes::OrderChangeType_Update);
 }
 
+std::optional<LocalPositionStrategyDialog::Entries> LocalPositionStrategyDialog::typedEntries(bool single)
+{
+    Entries entries;
+    QList<QPair<QString, QSpinBox *>> volumes{{tr("单笔上限"), spinBox_2}};
+    if (single)
+        volumes.prepend({tr("移仓数量"), spinBox});
+    for (const auto &entry : qAsConst(volumes)) {
+        const OrderVolumeRule::Typed typed = OrderVolumeRule::typedFieldVolume(entry.first, entry.second->text());
+        if (typed.refusal) {
+            label->setText(typed.refusal->text);
+            return std::nullopt;
+        }
+        (entry.second == spinBox ? entries.volume : entries.maxVolumePerOrder) = typed.volume;
+    }
+    const TypedNumberRule::Typed basis = DialogNumberBox::read(label_13->text(), doubleSpinBox_2);
+    const TypedNumberRule::Typed overTicks = DialogNumberBox::read(tr("报单超价"), spinBox_3);
+    const TypedNumberRule::Typed chases = DialogNumberBox::read(tr("追单次数"), spinBox_4);
+    for (const TypedNumberRule::Typed &typed : {basis, overTicks, chases}) {
+        if (typed.refusal) {
+            label->setText(typed.refusal->text);
+            return std::nullopt;
+        }
+    }
+    entries.basisOrInterval = basis.value;
+    entries.chaseOverTicks = int(overTicks.value);
+    entries.maxChaseCount = int(chases.value);
+    return entries;
+}
+
 PositionStrategyModel LocalPositionStrategyDialog::record(const LOCInvestorPositionModel &position,
                                                           const QString &openInstrument, int volume,
-                                                          int openAccount) const
+                                                          int openAccount, const Entries &entries) const
 {
     PositionStrategyModel model;
     model.closeTradeId = currentAccountId();
@@ -531,11 +562,11 @@ PositionStrategyModel LocalPositionStrategyDialog::record(const LOCInvestorPosit
     model.volume = volume;
     model.rollType = comboBox_6->currentIndex();
     model.nearToFar = !(model.openInstrumentId < model.closeInstrumentId);
-    model.basisOrInterval = doubleSpinBox_2->value();
-    model.basisOrIntervalInt = int(doubleSpinBox_2->value());
-    model.maxVolumePerOrder = spinBox_2->value();
-    model.chaseOverTicks = spinBox_3->value();
-    model.maxChaseCount = spinBox_4->value();
+    model.basisOrInterval = entries.basisOrInterval;
+    model.basisOrIntervalInt = int(entries.basisOrInterval);
+    model.maxVolumePerOrder = entries.maxVolumePerOrder;
+    model.chaseOverTicks = entries.chaseOverTicks;
+    model.maxChaseCount = entries.maxChaseCount;
     if (checkBox_3->isChecked())
         model.startTime = timeEdit->time();
     model.closeTodayFirst = checkBox->isChecked();
@@ -550,18 +581,11 @@ void LocalPositionStrategyDialog::orderBtnSlot()
         return;
     QList<PositionStrategyModel> records;
     const bool single = !checkBox_4->isChecked();
-    QList<QPair<QString, QSpinBox *>> volumes{{tr("单笔上限"), spinBox_2}};
-    if (single)
-        volumes.prepend({tr("移仓数量"), spinBox});
-    for (const auto &entry : qAsConst(volumes)) {
-        const OrderVolumeRule::Typed typed = OrderVolumeRule::typedFieldVolume(entry.first, entry.second->text());
-        if (typed.refusal) {
-            label->setText(typed.refusal->text);
-            return;
-        }
-    }
+    const std::optional<Entries> entries = typedEntries(single);
+    if (!entries)
+        return;
     if (single) {
-        records.append(record(selectedPosition, newInstrument.instrumentID, spinBox->value(), n));
+        records.append(record(selectedPosition, newInstrument.instrumentID, entries->volume, n, *entries));
     } else {
         if (n == currentAccount) {
             label->setText(tr("全部持仓迁移必须账号不一致"));
@@ -573,7 +597,7 @@ void LocalPositionStrategyDialog::orderBtnSlot()
         }
         for (const LOCInvestorPositionModel &position : qAsConst(positions)) {
             if (position.position >= 1)
-                records.append(record(position, position.instrumentId, position.position, n));
+                records.append(record(position, position.instrumentId, position.position, n, *entries));
         }
     }
     QStringList failures;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class LocalPositionStrategyManager;
 class QCheckBox;
@@ -93,8 +94,21 @@ private:
     bool closesSelected(const LOCOrderModel &order) const;
     QString mainMark(const QString &instrumentId) const;
     QString currentAccountId() const;
+    // What the boxes show, as typed; a number beyond a box's range stays in
+    // it and is what goes, never the box's last value.
+    struct Entries
+    {
+        int volume = 0;
+        int maxVolumePerOrder = 0;
+        double basisOrInterval = 0.0;
+        int chaseOverTicks = 0;
+        int maxChaseCount = 0;
+    };
+    // Nothing, the refusal in the hint line, when a box holds what no
+    // roll-over takes; the volume is read for a single roll-over only.
+    std::optional<Entries> typedEntries(bool single);
     PositionStrategyModel record(const LOCInvestorPositionModel &position, const QString &openInstrument,
-                                 int volume, int openAccount) const;
+                                 int volume, int openAccount, const Entries &entries) const;
 
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }

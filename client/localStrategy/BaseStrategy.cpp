@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/CancelRefusal.h"
 #include "model/FillIdentity.h"
+#include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 
@@ -139,21 +140,30 @@ int BaseStrategy::priceModeOf(const QString &text)
     return 0;
 }
 
+// Quote prices are single precision: each is read as the decimal it stands
+// for, so that the cut to whole ticks below sees 3390.2, not the
+// 3390.199951171875 that would lose it a tick.
 double BaseStrategy::counterPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote)
 {
-    return direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1;
+    return TickPrice::decimalOf(direction == LOCTradeDirectionType_Buy ? quote.askPrice1 : quote.bidPrice1);
 }
 
 double BaseStrategy::queuePrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote)
 {
-    return direction == LOCTradeDirectionType_Buy ? quote.bidPrice1 : quote.askPrice1;
+    return TickPrice::decimalOf(direction == LOCTradeDirectionType_Buy ? quote.bidPrice1 : quote.askPrice1);
+}
+
+double BaseStrategy::limitPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote)
+{
+    return TickPrice::decimalOf(direction == LOCTradeDirectionType_Buy ? quote.upperLimitPrice
+                                                                       : quote.lowerLimitPrice);
 }
 
 double BaseStrategy::basePrice(int mode, const strategyOrder &order, const InstrumentQuoteModel &quote)
 {
     switch (mode) {
     case 2:
-        return quote.lastPrice;
+        return TickPrice::decimalOf(quote.lastPrice);
     case 3:
         return queuePrice(order.direction, quote);
     case 4:
@@ -173,11 +183,14 @@ double BaseStrategy::normalisePrice(double price, const InstrumentModel &instrum
     }
     if (!instrument.outer) {
         if (quote.upperLimitPrice != InstrumentQuoteModel::absentPrice)
-            price = std::min(static_cast<double>(quote.upperLimitPrice), price);
+            price = std::min(TickPrice::decimalOf(quote.upperLimitPrice), price);
         if (quote.lowerLimitPrice != InstrumentQuoteModel::absentPrice)
-            price = std::max(price, static_cast<double>(quote.lowerLimitPrice));
+            price = std::max(price, TickPrice::decimalOf(quote.lowerLimitPrice));
     }
-    return price;
+    // Whole ticks times the tick are a hair off the decimal in double
+    // (16951 x 0.2 is 3390.2000000000003): the price leaves on the tick. A
+    // number no price can be stays, and the manager refuses it.
+    return TickPrice::onTick(price, instrument).value_or(price);
 }
 
 double BaseStrategy::withTicks(double price, int ticks, LOCTradeDirectionType direction, double tick)

@@ -87,6 +87,8 @@ public:
     static int priceModeOf(const QString &text);
     static double counterPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
     static double queuePrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
+    // The upper limit for a buy, the lower for a sell.
+    static double limitPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
     // 1 specified (the template's price), 2 last, 3 queue, 4 counter.
     static double basePrice(int mode, const strategyOrder &order, const InstrumentQuoteModel &quote);
     static double normalisePrice(double price, const InstrumentModel &instrument, const InstrumentQuoteModel &quote);

@@ -238,6 +238,7 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
         emit strategy->signalStop(stopReason(verdict.refusal));
         return;
     }
+    order.price = verdict.price;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         orderOwners.insert(order.orderNo, strategyId);

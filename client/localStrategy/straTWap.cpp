@@ -115,7 +115,7 @@ void straTWap::convertToStanding(const TraderData &account, const InstrumentQuot
             priceType = LOCTradeOrderPriceType_AnyPrice;
             break;
         case 3:
-            price = order.direction == LOCTradeDirectionType_Buy ? quote.upperLimitPrice : quote.lowerLimitPrice;
+            price = limitPrice(order.direction, quote);
             break;
         default:
             break;

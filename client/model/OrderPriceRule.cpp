@@ -6,9 +6,6 @@
 
 namespace {
 
-// Quote prices at or above this are absent.
-constexpr double kAbsentPrice = 1e8;
-
 OrderInputRefusal refusal(const QString &text)
 {
     return OrderInputRefusal{QStringLiteral("价格错误"), text};
@@ -19,9 +16,10 @@ QString priceText(double price, int decimals)
     return QString::number(price, 'f', decimals < 0 ? 0 : decimals);
 }
 
+// Quote limits at or above the bound are absent.
 bool isLimit(double limit)
 {
-    return limit > 0.0 && limit < kAbsentPrice;
+    return limit > 0.0 && PriceTickRule::isPrice(limit);
 }
 
 } // namespace
@@ -33,12 +31,19 @@ enum class Floor { AboveZero, ZeroOrAbove, None };
 OrderPriceRule::Typed typedIn(const QString &field, const QString &text, double tick, Floor floor)
 {
     const QString typed = text.trimmed();
+    // A field where 0 is "none" is emptied to say none.
+    if (typed.isEmpty() && floor == Floor::ZeroOrAbove)
+        return {0.0, std::nullopt};
     if (typed.isEmpty())
         return {0.0, refusal(QStringLiteral("%1为空，请输入%1").arg(field))};
     bool number = false;
     const double value = typed.toDouble(&number);
     if (!number || !std::isfinite(value))
         return {0.0, refusal(QStringLiteral("%1%2不是有效的数字").arg(field, typed))};
+    // The tick rule takes no number of a price's impossible size; the
+    // refusal names it as typed.
+    if (!PriceTickRule::isPrice(value))
+        return {0.0, refusal(QStringLiteral("%1%2超出有效范围").arg(field, typed))};
     const double price = PriceTickRule::roundToTick(value, tick);
     if (floor == Floor::AboveZero && !(price > 0.0))
         return {0.0, refusal(QStringLiteral("%1%2必须大于0").arg(field, typed))};

@@ -7,8 +7,9 @@
 #include <optional>
 
 // The price rules every order path shares for an entered price: a typed
-// price is refused rather than changed when it is empty, no number or not
-// above 0, and put on the tick by PriceTickRule otherwise; a price outside
+// price is refused rather than changed when it is empty, no number, not
+// above 0 or beyond what a price can be (1e8, the quotes' absent mark), and
+// put on the tick by PriceTickRule otherwise; a price outside
 // the day's limits is refused with the limit, since no exchange takes it.
 class OrderPriceRule
 {
@@ -24,8 +25,8 @@ public:
     static Typed typedPrice(const QString &text, double tick, bool spread = false);
     // A price typed into a field of its own name (a trigger price "触发价格",
     // a stop price "止损价"), refused in that name like an order price. A
-    // field where 0 stands for "none" (zeroIsNone) takes 0, never a price
-    // below it.
+    // field where 0 stands for "none" (zeroIsNone) takes 0 or an empty box
+    // as none, never a price below it.
     static Typed typedFieldPrice(const QString &field, const QString &text, double tick, bool zeroIsNone = false);
 
     // The refusal of a price above the upper or below the lower limit,

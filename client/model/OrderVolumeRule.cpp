@@ -1,7 +1,5 @@
 #include "model/OrderVolumeRule.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace {
@@ -47,10 +45,4 @@ OrderVolumeRule::Typed OrderVolumeRule::typedFieldVolume(const QString &field, c
     if (volume <= 0)
         return {volume, OrderInputRefusal{title, QStringLiteral("%1%2必须大于0").arg(field, typed)}};
     return {volume, std::nullopt};
-}
-
-bool OrderVolumeRule::isSignedEntry(const QString &text)
-{
-    static const QRegularExpression entry(QStringLiteral("^-?\\d*$"));
-    return entry.match(text).hasMatch();
 }

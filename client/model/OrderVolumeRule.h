@@ -39,9 +39,4 @@ public:
     // The same for a volume field of its own name ("平仓数量", "移仓数量"),
     // refused in that name.
     static Typed typedFieldVolume(const QString &field, const QString &text);
-
-    // Text a volume box keeps while it is typed although no order takes it
-    // (a sign, 0, a negative number), so that the trader sees it and the
-    // order is refused naming it instead of the box quietly dropping keys.
-    static bool isSignedEntry(const QString &text);
 };

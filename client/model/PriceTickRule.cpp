@@ -9,11 +9,20 @@ constexpr int kMostTickDecimals = 9;
 
 } // namespace
 
+bool PriceTickRule::isPrice(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < priceBound;
+}
+
 double PriceTickRule::roundToTick(double price, double tick)
 {
-    if (!(tick > 0.0))
+    // Both below the bound, and the tick at least a unit of the finest
+    // decimals: the count stays below 1e17, the scaled price below 1e17 too.
+    if (!isPrice(price) || !(tick > 0.0) || !(tick < priceBound))
         return price;
     const double ticks = std::fabs(price) / tick;
+    if (!(ticks < 1e17))
+        return price;
     // A decimal half that binary holds a hair below the half (3386.3 / 0.2
     // is 16931.4999...) counts as the half it reads as.
     const double slack = 1e-9 + ticks * 1e-15;
@@ -35,9 +44,9 @@ double PriceTickRule::roundToTick(double price, double tick)
 
 bool PriceTickRule::isTickMultiple(double price, double tick, int decimals)
 {
-    if (!(tick > 0.0))
+    if (!isPrice(price) || !(tick > 0.0) || !(tick < priceBound))
         return false;
-    const double scale = std::pow(10.0, decimals < 0 ? 0 : decimals);
+    const double scale = std::pow(10.0, decimals < 0 ? 0 : decimals > kMostTickDecimals ? kMostTickDecimals : decimals);
     const long long scaledTick = std::llround(tick * scale);
     if (scaledTick <= 0)
         return false;

@@ -3,19 +3,31 @@
 // Prices against an instrument's tick, the one rule every order path uses
 // to put a price on the tick and to tell whether it lies there. Ticks of 0
 // or less (reference data that lacks one) round nothing and pass no check.
+//
+// A number whose size reaches priceBound is no price (quotes mark an absent
+// price with 1e8, and no exchange lists anything near): the rule neither
+// rounds nor passes it, and isPrice tells the caller to refuse it as typed.
+// Below the bound every tick count and scaled price fits a 64-bit integer
+// many times over, so nothing the rule computes can wrap.
 class PriceTickRule
 {
 public:
+    static constexpr double priceBound = 1e8;
+
+    // Whether the number can be a price: finite and of a size below
+    // priceBound (negative spreads of combinations included).
+    static bool isPrice(double value);
+
     // The price moved to the nearest whole number of ticks, halves away from
     // zero (3386.3 on a tick of 0.2 is the half it reads as, though binary
-    // makes it 16931.4999... ticks, and goes to 3386.4); the price itself
-    // when the tick is 0 or less. The tick count is 64-bit, so a large price
-    // over a small tick cannot wrap.
+    // makes it 16931.4999... ticks, and goes to 3386.4), written in the
+    // tick's own decimals; the value itself when the tick is 0 or less, not
+    // below priceBound, or when the value is no price.
     static double roundToTick(double price, double tick);
 
     // Whether the price is a whole number of ticks, both scaled by 10 to the
     // power of decimals and rounded to integers before the division (a price
     // such as 128.01 scales to 128009.99... in binary). False when the tick
-    // is 0 or less or scales to 0.
+    // is 0 or less or scales to 0, and for a value that is no price.
     static bool isTickMultiple(double price, double tick, int decimals);
 };

@@ -3,6 +3,7 @@
 #include "model/FillIdentity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 void TraderData::clear()
@@ -108,9 +109,12 @@ QPair<QString, double> TraderData::getExchangeRate(QString instrumentId) const
 QString TraderData::orderSignature(const QString &instrumentId, LOCTradeDirectionType direction,
                                    LOCTradeOffsetType offset, double price, int volume)
 {
-    // A price beyond the int range would make the truncation undefined; such
-    // prices all share the clamped key, which only makes the guard stricter.
-    const double scaled = std::clamp(price * 10000.0, -2147483648.0, 2147483647.0);
+    // Rounded, not cut: the same price formed two ways (479.72 typed is
+    // 4797199.99... ten-thousandths, 479.72f from a quote 4797200.01) is one
+    // key. A price beyond the int range would make the conversion undefined;
+    // such prices all share the clamped key, which only makes the guard
+    // stricter.
+    const double scaled = std::clamp(std::round(price * 10000.0), -2147483648.0, 2147483647.0);
     const int priceKey = scaled == scaled ? static_cast<int>(scaled) : 0;
     return QStringLiteral("%1-%2-%3-%4-%5")
         .arg(instrumentId)

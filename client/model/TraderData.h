@@ -63,7 +63,7 @@ public:
                                                  LOCTradeOffsetType offset, double price, int volume,
                                                  qint64 nowMs, int openWindowMs, int closeWindowMs);
     // The guard's key of an order: instrument, direction and offset codes as
-    // numbers, the price x 10000 truncated to an int, volume.
+    // numbers, the price x 10000 rounded to an int, volume.
     static QString orderSignature(const QString &instrumentId, LOCTradeDirectionType direction,
                                   LOCTradeOffsetType offset, double price, int volume);
 

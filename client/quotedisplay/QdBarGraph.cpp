@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace QuoteDisplay {
@@ -417,26 +418,41 @@ void QdBarGraph::computeBOLL(size_t from)
     }
 }
 
-// Seeded with the list's own statistic at the first visible bar and carried
-// along the visible bars, so the early values depend on where the view
-// starts.
+double QdBarGraph::expmaStep(double e, int index, double close, int32_t n)
+{
+    if (n < 1)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (index == 0)
+        return close;
+    // In double: a period near the int limits must not overflow.
+    const double weight = n;
+    return QdIndicatorMath::finite((e * (weight - 1) + 2.0 * close) / (weight + 1));
+}
+
 void QdBarGraph::computeEXPMA(size_t from)
 {
-    for (int k = 0; k < 2; ++k) {
-        // In double: a period near the int limits must not overflow.
-        const double n = expmaPeriods[k];
-        size_t i = from;
-        double e = 0.0;
-        if (i == 0) {
-            e = QdIndicatorMath::finite(bars->getEXPMA(displayBars.front().barIndex, expmaPeriods[k]));
-            displayBars.front().expma[k] = e;
-            i = 1;
-        } else {
-            e = displayBars[i - 1].expma[k];
-        }
-        for (; i < displayBars.size(); ++i) {
-            e = QdIndicatorMath::finite((e * (n - 1) + 2.0 * displayBars[i].bar.close) / (n + 1));
-            displayBars[i].expma[k] = e;
+    const QdBarList &list = *bars;
+    const int32_t periods[2] = {expmaPeriods[0], expmaPeriods[1]};
+    QdRecursionStates::State e{};
+    if (from == 0) {
+        e = expmaStates.before(list, {periods[0], periods[1], 0, 0}, 0, e, displayBars.front().barIndex,
+                               [&](int first, int last, const QdRecursionStates::State &before,
+                                   std::vector<QdRecursionStates::State> &out) {
+                                   QdRecursionStates::State state = before;
+                                   for (int i = first; i <= last; ++i) {
+                                       for (int k = 0; k < 2; ++k)
+                                           state[k] = expmaStep(state[k], i, list[i].close, periods[k]);
+                                       out.push_back(state);
+                                   }
+                               });
+    } else {
+        e = {displayBars[from - 1].expma[0], displayBars[from - 1].expma[1], 0.0};
+    }
+    for (size_t i = from; i < displayBars.size(); ++i) {
+        QdBarDisplayItem &item = displayBars[i];
+        for (int k = 0; k < 2; ++k) {
+            e[k] = expmaStep(e[k], item.barIndex, item.bar.close, periods[k]);
+            item.expma[k] = e[k];
         }
     }
 }

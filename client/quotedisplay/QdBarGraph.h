@@ -4,6 +4,7 @@
 #include "quotedisplay/QdBarDisplayItem.h"
 #include "quotedisplay/QdBarPaintData.h"
 #include "quotedisplay/QdGraphObject.h"
+#include "quotedisplay/QdRecursionStates.h"
 #include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
@@ -25,7 +26,9 @@ class QdPaintContextClass;
 // visible range, kept from one layout pass to the next: a pass redoes only
 // the bars that changed or came into view (the bar list says from where it
 // changed), so a live update of the last bar costs one bar per overlay. EXPMA
-// starts at the first visible bar, so a new first bar redoes it whole. A
+// starts at the close of the first loaded bar, so its value at a bar does
+// not depend on the view; a new first visible bar takes its seed from the
+// states kept before it (QdRecursionStates) and redoes the visible bars. A
 // change of the parameters or of the list redoes everything. The value
 // ranges run from the first visible bar and are redone from the first bar
 // changed. A chart with more bars than pixel columns draws its columns
@@ -107,6 +110,8 @@ private:
     void computeMA(size_t from);
     void computeBOLL(size_t from);
     void computeEXPMA(size_t from);
+    // The exponential average of period n after bar index, from e before it.
+    static double expmaStep(double e, int index, double close, int32_t n);
     void computeENE(size_t from);
     void updateOverlayRange(size_t from);
     // The least and greatest price, volume and open interest of a range of
@@ -137,6 +142,7 @@ private:
     SeriesRanges ranges;
     // What the paint passes read of the items.
     QdBarPaintData paintData;
+    QdRecursionStates expmaStates;
     // What the paint passes draw of a chart denser than the screen.
     QdBarColumns columns;
     // Set by OnDataUpdated: the next layout call refreshes the items and

@@ -52,9 +52,22 @@ std::vector<QdIndicatorItem> QdBarIndicatorGraph::computeAll(const QdBarList &li
     std::vector<QdIndicatorItem> items;
     std::vector<State> itemStates;
     Span span;
-    if (itemSpan(list, viewBegin, viewEnd, span))
-        appendItems(list, span.first, span.last, initialState(list, span), items, itemStates);
+    if (!itemSpan(list, viewBegin, viewEnd, span))
+        return items;
+    appendItems(list, span.seed, span.last, initialState(list, span), items, itemStates);
+    items.erase(items.begin(), items.begin() + (span.first - span.seed));
     return items;
+}
+
+QdBarIndicatorGraph::State QdBarIndicatorGraph::stateBefore(const QdBarList &list, const Span &span)
+{
+    const Parameters p = getParameters();
+    return seedStates.before(list, {p[0], p[1], p[2], 0}, span.seed, initialState(list, span), span.first,
+                             [&](int from, int last, const State &before, std::vector<State> &out) {
+                                 std::vector<QdIndicatorItem> passed;
+                                 passed.reserve(size_t(last - from + 1));
+                                 appendItems(list, from, last, before, passed, out);
+                             });
 }
 
 void QdBarIndicatorGraph::OnLayout(QdLayoutContext &context)
@@ -95,7 +108,7 @@ bool QdBarIndicatorGraph::refreshItems(const Span &span)
     indicatorItems.resize(kept);
     states.resize(kept);
     itemsFirstBar = span.first;
-    const State state = kept == 0 ? initialState(list, span) : states.back();
+    const State state = kept == 0 ? stateBefore(list, span) : states.back();
     appendItems(list, span.first + int(kept), span.last, state, indicatorItems, states);
     // The two items before the new ones look at the new ones' bars.
     const size_t from = kept < 2 ? 0 : kept - 2;

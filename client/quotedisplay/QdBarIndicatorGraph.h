@@ -2,6 +2,7 @@
 
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdIndicatorItem.h"
+#include "quotedisplay/QdRecursionStates.h"
 #include "quotedisplay/QdRunningRange.h"
 
 #include <QColor>
@@ -17,13 +18,16 @@ class QdBarList;
 class QdPaintContextClass;
 
 // Base of the sub-chart indicators: three values per bar from the bar list
-// and three integer parameters. The values are a pure function of the bars,
-// the parameters and the visible time span. They are kept from one layout
-// pass to the next with the state of the recursion after each bar, so a pass
-// redoes only the bars that changed or came into view (the bar list says
-// from where it changed): a live update of the last bar costs one bar. A new
-// start of the recursion (the view's first bar moved), new parameters or
-// another list redo everything. GUI thread only.
+// and three integer parameters. A recursion (MACD, KDJ) starts at the first
+// bar of the loaded history, so a bar's values are a pure function of the
+// bars and the parameters, whatever bar the view begins with; the states
+// before the view come from QdRecursionStates, which keeps them. The items
+// of the visible bars are kept from one layout pass to the next with the
+// state of the recursion after each bar, so a pass redoes only the bars that
+// changed or came into view (the bar list says from where it changed): a
+// live update of the last bar costs one bar. A new first visible bar redoes
+// the visible items from the state kept before it; new parameters or another
+// list redo everything. GUI thread only.
 class QdBarIndicatorGraph : public QdGraphObject
 {
 public:
@@ -49,9 +53,10 @@ public:
 
 protected:
     // What an indicator carries from one bar to the next.
-    using State = std::array<double, 3>;
-    // The bars of a view's items: the recursion starts at seed, the items
-    // run from first to last.
+    using State = QdRecursionStates::State;
+    // The bars of a view's items: the recursion steps from bar seed on
+    // (initialState is the state before it), the items run from first
+    // (seed or later) to last.
     struct Span
     {
         int seed = 0;
@@ -74,7 +79,7 @@ protected:
     virtual void appendItems(const QdBarList &bars, int from, int last, State state,
                              std::vector<QdIndicatorItem> &items, std::vector<State> &states) const = 0;
 
-    // Every item of the view, computed afresh.
+    // Every item of the view, computed afresh from the seed.
     std::vector<QdIndicatorItem> computeAll(const QdBarList &bars, const QDateTime &viewBegin,
                                             const QDateTime &viewEnd) const;
     // The three curves at one point per pixel at most, or, for MACD, the
@@ -93,6 +98,8 @@ private:
     // Brings the items to the span, keeping what is still valid; returns
     // whether any item changed.
     bool refreshItems(const Span &span);
+    // The state of the recursion before the span's first item.
+    State stateBefore(const QdBarList &list, const Span &span);
     // The range of the items' values from the given item on; the items
     // before it kept theirs.
     void updateItemsRange(size_t from);
@@ -128,6 +135,7 @@ private:
     size_t firstMovedItem(const DrawnKey &key) const;
 
     std::vector<State> states;
+    QdRecursionStates seedStates;
     // Whether each item ends regularly (endsRegularly), for itemEndX.
     std::vector<uint8_t> regularEnds;
     CacheKey cacheKey;

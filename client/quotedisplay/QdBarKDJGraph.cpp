@@ -60,10 +60,10 @@ bool QdBarKDJGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, 
 {
     if (rsvPeriod < 1 || kPeriod < 1 || dPeriod < 1 || list.getCount() == 0)
         return false;
-    span.seed = list.getIndex(viewBegin, -std::min(rsvPeriod, list.getCount()));
-    if (span.seed < 0)
+    span.seed = 0;
+    span.first = list.getIndex(viewBegin, -std::min(rsvPeriod, list.getCount()));
+    if (span.first < 0)
         return false;
-    span.first = span.seed;
     span.last = list.getIndex(viewEnd, 1);
     return span.last >= span.first;
 }

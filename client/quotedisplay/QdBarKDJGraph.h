@@ -6,7 +6,7 @@ namespace QuoteDisplay {
 
 class QdBarList;
 
-// KDJ: RSV of the close within the highest high and lowest low of rsvPeriod bars, K and D its smoothings (K = D = 50 rsvPeriod bars before the visible start), J = 3K − 2D. A window without range (high equal to low) has the neutral RSV 50.
+// KDJ: RSV of the close within the highest high and lowest low of rsvPeriod bars, K and D its smoothings (K = D = 50 before the first loaded bar, whatever the view), J = 3K − 2D. A window without range (high equal to low) has the neutral RSV 50.
 class QdBarKDJGraph : public QdBarIndicatorGraph
 {
 public:

@@ -148,35 +148,50 @@ void QdBarList::UpdateBar(const QdBarType &bar)
     bars.insert(bars.begin() + c, bar);
 }
 
-// A page of history is usually an ordered run of bars wholly before (or
-// after) the list; inserting it in one go ends as bar-by-bar would, without
-// shifting the whole list once per bar.
+// History comes as pages, each an ordered run of bars wholly before (or
+// after) the list, the later pages earlier in time; inserting each run in
+// one go ends as bar-by-bar would, without shifting the whole list once per
+// bar.
 void QdBarList::UpdateBars(const std::vector<QdBarType> &newBars)
 {
-    if (isOrderedRun(newBars)) {
-        if (bars.empty() || msecs(newBars.back().endTime) <= msecs(bars.front().startTime)) {
+    auto begin = newBars.begin();
+    while (begin != newBars.end()) {
+        auto end = begin + 1;
+        while (end != newBars.end() && msecs((end - 1)->endTime) <= msecs(end->startTime))
+            ++end;
+        updateRun(begin, end);
+        begin = end;
+    }
+}
+
+void QdBarList::updateRun(std::vector<QdBarType>::const_iterator first,
+                          std::vector<QdBarType>::const_iterator last)
+{
+    if (isOrderedRun(first, last)) {
+        if (bars.empty() || msecs((last - 1)->endTime) <= msecs(bars.front().startTime)) {
             noteChange(0);
-            bars.insert(bars.begin(), newBars.begin(), newBars.end());
+            bars.insert(bars.begin(), first, last);
             return;
         }
-        if (msecs(newBars.front().startTime) >= msecs(bars.back().endTime)) {
+        if (msecs(first->startTime) >= msecs(bars.back().endTime)) {
             noteChange(getCount());
-            bars.insert(bars.end(), newBars.begin(), newBars.end());
+            bars.insert(bars.end(), first, last);
             return;
         }
     }
-    for (const QdBarType &bar : newBars)
-        UpdateBar(bar);
+    for (auto bar = first; bar != last; ++bar)
+        UpdateBar(*bar);
 }
 
-bool QdBarList::isOrderedRun(const std::vector<QdBarType> &run)
+bool QdBarList::isOrderedRun(std::vector<QdBarType>::const_iterator first,
+                             std::vector<QdBarType>::const_iterator last)
 {
-    if (run.empty())
+    if (first == last)
         return false;
-    for (size_t i = 0; i < run.size(); ++i) {
-        if (!run[i].startTime.isValid() || msecs(run[i].startTime) >= msecs(run[i].endTime))
+    for (auto bar = first; bar != last; ++bar) {
+        if (!bar->startTime.isValid() || msecs(bar->startTime) >= msecs(bar->endTime))
             return false;
-        if (i > 0 && msecs(run[i - 1].endTime) > msecs(run[i].startTime))
+        if (bar != first && msecs((bar - 1)->endTime) > msecs(bar->startTime))
             return false;
     }
     return true;

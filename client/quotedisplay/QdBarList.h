@@ -73,8 +73,11 @@ private:
     int lastStartingAtOrBefore(int64_t msecs) const;
     bool maWindow(int index, int n) const;
     double average(int index, int n, double QdBarType::*field) const;
+    // One ordered run of UpdateBars.
+    void updateRun(std::vector<QdBarType>::const_iterator first, std::vector<QdBarType>::const_iterator last);
     // Each bar ends after it starts and no later than the next one starts.
-    static bool isOrderedRun(const std::vector<QdBarType> &run);
+    static bool isOrderedRun(std::vector<QdBarType>::const_iterator first,
+                             std::vector<QdBarType>::const_iterator last);
     // The bar whose [start, end) holds the time; -1 when none does.
     int indexContaining(const QDateTime &time) const;
     // Bars from the index on may have changed.

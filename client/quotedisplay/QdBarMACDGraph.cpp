@@ -55,25 +55,25 @@ std::vector<QdIndicatorItem> QdBarMACDGraph::compute(const QdBarList &bars, cons
     return QdBarMACDGraph(fast, slow, deaWeight).computeAll(bars, viewBegin, viewEnd);
 }
 
-// Both averages start at the seed's close; the seed bar itself has no item.
+// Both averages start at the close of the first loaded bar, which has no
+// item; the items of a view begin twice the slow period before it, so the
+// pane's scale takes in the curves coming in from the left.
 bool QdBarMACDGraph::itemSpan(const QdBarList &list, const QDateTime &viewBegin, const QDateTime &viewEnd,
                               Span &span) const
 {
     // Periods below 1 would divide by zero or run backwards; they show nothing.
-    if (fastPeriod < 1 || slowPeriod < 1 || list.getCount() == 0)
+    if (fastPeriod < 1 || slowPeriod < 1 || list.getCount() < 2)
         return false;
     const int warmUp = static_cast<int>(std::min<int64_t>(2 * int64_t(slowPeriod), list.getCount()));
-    span.seed = list.getIndex(viewBegin, -warmUp);
-    if (span.seed < 0)
-        return false;
-    span.first = span.seed + 1;
+    span.seed = 1;
+    span.first = list.getIndex(viewBegin, -warmUp) + 1;
     span.last = list.getIndex(viewEnd, 1);
     return span.last >= span.first;
 }
 
 QdBarIndicatorGraph::State QdBarMACDGraph::initialState(const QdBarList &list, const Span &span) const
 {
-    const double close = list[span.seed].close;
+    const double close = list[span.seed - 1].close;
     return {close, close, 0.0};
 }
 

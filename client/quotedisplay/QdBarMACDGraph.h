@@ -6,7 +6,7 @@ namespace QuoteDisplay {
 
 class QdBarList;
 
-// MACD: DIFF of a fast and a slow exponential average of the close, DEA its weighted smoothing (deaWeight tenths of the previous DEA), and the histogram 2 × (DIFF − DEA). The recursions start 2 × slowPeriod bars before the visible start from that bar's close.
+// MACD: DIFF of a fast and a slow exponential average of the close, DEA its weighted smoothing (deaWeight tenths of the previous DEA), and the histogram 2 × (DIFF − DEA). The recursions start at the first loaded bar's close, whatever the view.
 class QdBarMACDGraph : public QdBarIndicatorGraph
 {
 public:

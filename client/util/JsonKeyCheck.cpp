@@ -1,5 +1,8 @@
 #include "util/JsonKeyCheck.h"
 
+#include <QRandomGenerator>
+#include <QtEndian>
+
 #include <algorithm>
 #include <string>
 
@@ -9,8 +12,110 @@ namespace {
 // smaller ones are compared pair by pair.
 constexpr std::size_t pairwiseLimit = 8;
 
-constexpr std::uint64_t fnvOffset = 1469598103934665603ull;
-constexpr std::uint64_t fnvPrime = 1099511628211ull;
+// SipHash-1-3 of a key's UTF-16 units under a key drawn once per process.
+// Keys that share a hash are compared pair by pair, so a hash anyone can
+// compute lets a server send a thousand keys of one hash in every object and
+// make the check quadratic; with a secret key of 128 random bits no one can
+// choose keys that collide. Each unit goes in as the one to three bytes of
+// its UTF-8 form (a lone surrogate too): one byte for ASCII, nearly every
+// key a server sends, and the same bytes whatever escapes spelled the unit.
+class KeyHasher
+{
+public:
+    KeyHasher()
+    {
+        static const Secret secret = drawSecret();
+        m_v0 = secret.k0 ^ 0x736f6d6570736575ull;
+        m_v1 = secret.k1 ^ 0x646f72616e646f6dull;
+        m_v2 = secret.k0 ^ 0x6c7967656e657261ull;
+        m_v3 = secret.k1 ^ 0x7465646279746573ull;
+    }
+
+    void addAscii(unsigned char byte)
+    {
+        m_block |= std::uint64_t(byte) << (8 * (m_bytes & 7));
+        if ((++m_bytes & 7) == 0) {
+            compress(m_block);
+            m_block = 0;
+        }
+    }
+
+    // A run of ASCII at the start of a key, eight bytes a block.
+    void addAsciiRun(const char *begin, const char *end)
+    {
+        for (; end - begin >= 8 && (m_bytes & 7) == 0; begin += 8, m_bytes += 8)
+            compress(qFromLittleEndian<std::uint64_t>(begin));
+        for (; begin < end; ++begin)
+            addAscii(static_cast<unsigned char>(*begin));
+    }
+
+    void addUnit(std::uint16_t unit)
+    {
+        if (unit < 0x80) {
+            addAscii(static_cast<unsigned char>(unit));
+        } else if (unit < 0x800) {
+            addAscii(static_cast<unsigned char>(0xC0 | (unit >> 6)));
+            addAscii(static_cast<unsigned char>(0x80 | (unit & 0x3F)));
+        } else {
+            addAscii(static_cast<unsigned char>(0xE0 | (unit >> 12)));
+            addAscii(static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F)));
+            addAscii(static_cast<unsigned char>(0x80 | (unit & 0x3F)));
+        }
+    }
+
+    std::uint64_t finish()
+    {
+        compress(m_block | (m_bytes << 56));
+        m_v2 ^= 0xff;
+        round();
+        round();
+        round();
+        return m_v0 ^ m_v1 ^ m_v2 ^ m_v3;
+    }
+
+private:
+    struct Secret
+    {
+        std::uint64_t k0;
+        std::uint64_t k1;
+    };
+
+    static Secret drawSecret()
+    {
+        QRandomGenerator *system = QRandomGenerator::system();
+        return {system->generate64(), system->generate64()};
+    }
+
+    static std::uint64_t rotl(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+    void round()
+    {
+        m_v0 += m_v1;
+        m_v1 = rotl(m_v1, 13) ^ m_v0;
+        m_v0 = rotl(m_v0, 32);
+        m_v2 += m_v3;
+        m_v3 = rotl(m_v3, 16) ^ m_v2;
+        m_v0 += m_v3;
+        m_v3 = rotl(m_v3, 21) ^ m_v0;
+        m_v2 += m_v1;
+        m_v1 = rotl(m_v1, 17) ^ m_v2;
+        m_v2 = rotl(m_v2, 32);
+    }
+
+    void compress(std::uint64_t block)
+    {
+        m_v3 ^= block;
+        round();
+        m_v0 ^= block;
+    }
+
+    std::uint64_t m_v0;
+    std::uint64_t m_v1;
+    std::uint64_t m_v2;
+    std::uint64_t m_v3;
+    std::uint64_t m_block = 0;
+    std::uint64_t m_bytes = 0;
+};
 
 bool isContinuation(unsigned char c)
 {
@@ -181,6 +286,7 @@ JsonKeyCheck::Result JsonKeyCheck::scan(const char *text, std::size_t size, cons
     m_size = size;
     m_keys.clear();
     m_levels.clear();
+    m_textComparisons = 0;
     std::size_t items = 0;
     std::size_t containers = 0;
 
@@ -301,27 +407,24 @@ bool JsonKeyCheck::scanString(std::size_t &pos, Key *key)
         return false;
     }
 
-    // Printable ASCII, nearly every key a server sends, hashes here as its
-    // UTF-16 units do below (the high byte of each is 0).
+    // Printable ASCII, nearly every key a server sends, is its own UTF-16
+    // units.
     const char *p = m_text + begin;
     const char *const end = m_text + m_size;
-    std::uint64_t hash = fnvOffset;
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
             break;
-        hash = (hash ^ c) * fnvPrime;
-        hash *= fnvPrime;
     }
+    KeyHasher hasher;
+    hasher.addAsciiRun(m_text + begin, p);
     Utf16Units units{p, end};
     std::uint16_t unit = 0;
-    while (units.next(unit)) {
-        hash = (hash ^ (unit & 0xFF)) * fnvPrime;
-        hash = (hash ^ (unit >> 8)) * fnvPrime;
-    }
+    while (units.next(unit))
+        hasher.addUnit(unit);
     if (units.failed)
         return false;
-    key->hash = hash;
+    key->hash = hasher.finish();
     key->begin = begin;
     key->end = std::size_t(units.p - m_text);
     pos = key->end + 1;
@@ -372,10 +475,11 @@ bool JsonKeyCheck::scanLiteral(std::size_t &pos) const
     return false;
 }
 
-bool JsonKeyCheck::sameKey(const Key &a, const Key &b) const
+bool JsonKeyCheck::sameKey(const Key &a, const Key &b)
 {
     if (a.hash != b.hash)
         return false;
+    ++m_textComparisons;
     // Same raw bytes are the same key; otherwise unescape both.
     if (a.end - a.begin == b.end - b.begin
         && std::equal(m_text + a.begin, m_text + a.end, m_text + b.begin))

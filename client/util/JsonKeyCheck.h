@@ -15,8 +15,11 @@
 //
 // Keys are compared as Qt compares them: as UTF-16 text after unescaping, so
 // "a" and "\u0061" are the same key. The same key in two different objects is
-// fine. The scan also checks the grammar (strings, escapes, numbers,
-// literals, nesting up to maxDepth); a text that breaks it is Malformed.
+// fine. A repeat is looked for among keys of one hash, and the hash is keyed
+// with a secret drawn once per process, so no server can choose keys that
+// share one and make the check quadratic. The scan also checks the grammar
+// (strings, escapes, numbers, literals, nesting up to maxDepth); a text that
+// breaks it is Malformed.
 //
 // The scan can also hold a text to a budget: its items (every value and every
 // key), its objects and arrays, and the keys of any one object. Qt's parser
@@ -64,6 +67,11 @@ public:
     // A checker of its own for a single text.
     static Result checkOnce(const QByteArray &text);
 
+    // How many pairs of keys of one object the last check compared as text:
+    // those whose hashes agree. A repeat costs one; distinct keys, whatever
+    // the server chose, almost never any.
+    std::size_t textComparisons() const { return m_textComparisons; }
+
     enum DocumentRead {
         DocumentParsed,
         // Not JSON, or JSON that is neither an object nor an array.
@@ -88,7 +96,8 @@ public:
     static int hexQuad(const char *p);
 
 private:
-    // A key as it stands between its quotes, with the hash of its UTF-16 text.
+    // A key as it stands between its quotes, with the keyed hash of its UTF-16
+    // text.
     struct Key
     {
         std::uint64_t hash;
@@ -109,10 +118,11 @@ private:
     void skipSpace(std::size_t &pos) const;
     // Whether the keys of the innermost object repeat one; forgets them.
     bool closeObjectRepeats(std::size_t firstKey);
-    bool sameKey(const Key &a, const Key &b) const;
+    bool sameKey(const Key &a, const Key &b);
 
     const char *m_text = nullptr;
     std::size_t m_size = 0;
     std::vector<Key> m_keys;
     std::vector<Level> m_levels;
+    std::size_t m_textComparisons = 0;
 };

@@ -417,6 +417,17 @@ class BrokerFrontTest(unittest.TestCase):
             ("another exchange's contract", order(1, ExchangeID="DCE"), 16, "CTP:找不到合约"),
             ("no volume", order(1, volume=0), 15, "CTP:报单数量不合法"),
             ("price off the tick", order(1, price=4000.5), 15, "CTP:报单价格不是最小变动价位的整数倍"),
+            # Prices formed in single precision and widened: a hair off.
+            ("au a float's noise off the tick", order(1, instrument="au2405", price=479.7200012207031), 15,
+             "CTP:报单价格不是最小变动价位的整数倍"),
+            ("au a hundred-thousandth off the tick", order(1, instrument="au2405", price=479.70001), 15,
+             "CTP:报单价格不是最小变动价位的整数倍"),
+            ("au a hundred-millionth off the tick", order(1, instrument="au2405", price=479.72000001), 15,
+             "CTP:报单价格不是最小变动价位的整数倍"),
+            ("IF a float's noise off the tick", order(1, instrument="IF2402", price=3390.199951171875), 15,
+             "CTP:报单价格不是最小变动价位的整数倍"),
+            ("bb a float's noise off the tick", order(1, instrument="bb2405", price=148.35000610351562), 15,
+             "CTP:报单价格不是最小变动价位的整数倍"),
             ("no price", order(1, price=0.0), 15, "CTP:报单价格不合法"),
             # rebar's band for the day is 3712 to 4270
             ("price above the upper limit", order(1, price=4271.0), 15, "CTP:报单价格高于涨停板"),
@@ -441,6 +452,27 @@ class BrokerFrontTest(unittest.TestCase):
                 err = client.wait_private(1)[-1]
                 self.assertEqual((err["name"], err["rspInfo"]["ErrorID"]), ("OnErrRtnOrderInsert", error_id))
                 client.private.clear()
+
+    def test_prices_on_fractional_ticks_are_taken(self):
+        # Ticks of 0.02, 0.2, 0.05 and 0.005: the doubles nearest the decimals,
+        # and the same formed as sums in double, are on the tick.
+        prices = [("au2405", 479.72), ("au2405", 23985 * 0.02), ("IF2402", 3390.2), ("IF2402", 16951 * 0.2),
+                  ("bb2405", 148.35), ("bb2405", 148.3 + 0.05), ("T2406", 102.515)]
+        refs = range(1, len(prices) + 1)
+        client = self.logged_in()
+        for ref, (instrument, price) in zip(refs, prices):
+            client.send("ReqOrderInsert", order(ref, instrument=instrument, price=price))
+
+        def refused(ref):
+            return [m for m in client.private
+                    if m["name"] == "OnErrRtnOrderInsert" and m["record"]["OrderRef"] == f"{ref:012d}"]
+
+        while not all(len(self.order_statuses(client, ref)) >= 2 or refused(ref) for ref in refs):
+            client.wait_private(len(client.private) + 1)
+        for ref, (instrument, price) in zip(refs, prices):
+            with self.subTest(instrument=instrument, price=price):
+                self.assertEqual(refused(ref), [])
+                self.assertIn(self.order_statuses(client, ref)[1], ("0", "3"))
 
     def test_the_day_limits_themselves_are_prices(self):
         client = self.logged_in()

@@ -194,6 +194,14 @@ class LiveSnapshotTest(unittest.TestCase):
         self.assertNotEqual(snapshot["volume"], reference["volume"])
         for field in ("preSettlementPrice", "upperLimitPrice", "lowerLimitPrice", "preClosePrice"):
             self.assertEqual(snapshot[field], reference[field])
+        # The minute history and the time-share run through the pushed minutes.
+        minute = int(push["time"][:2]) * 100 + int(push["time"][3:5])
+        kline = self.ask(prefix, "instrument/minuteklinedatecomplement", 130, [key], minuteUnit=1,
+                         count=1, datetime=0)["klinedata"][0]
+        self.assertEqual((kline["partialkline"]["startTime"], kline["partialkline"]["close"]),
+                         (minute, pushed["5"]))
+        points = self.ask(prefix, "instrument/timeshare", 132, [key])["timeshare"][0]["timeshare"]
+        self.assertEqual((points[-1]["time"], points[-1]["lastPrice"]), (minute, pushed["5"]))
         # The book under the first level goes on tick by tick.
         tick = reference_data.PRODUCT_BY_INSTRUMENT[key]["tick"]
         self.assertEqual([snapshot[f"bidPrice{n}"] for n in range(1, 6)],

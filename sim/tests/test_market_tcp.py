@@ -312,6 +312,47 @@ class LiveSessionTest(unittest.TestCase):
         reference_data.open_live_session(None)
         self.assertEqual(reference_data.timeshare("rb2405")[-1]["time"], 1459)
 
+    def test_the_history_goes_on_through_the_minutes_the_pushes_traded(self):
+        """A chart loaded (or a period switched) later in the session finds
+        the minutes traded since the first push in its history, each as it
+        was pushed; minutes nobody traded are flat at the close before them."""
+        start = datetime.datetime(2026, 12, 14, 19, 58, 12)
+        reference_data.open_live_session(start)
+        registry = market_tcp.InstrumentRegistry(["rb2405"])
+        pushed = {}
+        for moment in (start, start.replace(minute=59, second=30), start.replace(hour=20, minute=3, second=5)):
+            _, _, bar = registry.step("rb2405", moment)
+            pushed[(bar["hour"], bar["minute"])] = bar
+        tape = registry.live_tape("rb2405")
+        snapshot = reference_data.snapshot("rb2405")
+        points = reference_data.timeshare("rb2405", tape)
+        by_minute = {(p["time"] // 100, p["time"] % 100): p for p in points if p["date"] == 20261214}
+        self.assertEqual(points[-1]["time"], 2003)
+        for minute, bar in pushed.items():
+            self.assertEqual((by_minute[minute]["lastPrice"], by_minute[minute]["volume"]),
+                             (bar["close"], bar["volume"]))
+        self.assertEqual((by_minute[(20, 1)]["lastPrice"], by_minute[(20, 1)]["volume"]),
+                         (pushed[(19, 59)]["close"], 0))
+        # One-minute and five-minute history through the last pushed minute,
+        # whose bar is the one still forming.
+        minutes = reference_data.minute_bars("rb2405", None, 1, 7, tape)
+        self.assertEqual([b["startTime"] for b in minutes], [1957, 1958, 1959, 2000, 2001, 2002, 2003])
+        self.assertEqual(minutes[0]["close"], snapshot["lastPrice"])
+        for bar in minutes[1:]:
+            want = pushed.get((bar["startTime"] // 100, bar["startTime"] % 100))
+            got = (bar["open"], bar["high"], bar["low"], bar["close"], bar["vol"])
+            if want is None:
+                self.assertEqual(got[1:], (got[0],) * 3 + (0,))
+            else:
+                self.assertEqual(got, (want["open"], want["high"], want["low"], want["close"], want["volume"]))
+        fives = reference_data.minute_bars("rb2405", None, 5, 3, tape)
+        self.assertEqual([(b["startTime"], b["endTime"]) for b in fives], [(1950, 1955), (1955, 2000), (2000, 2004)])
+        self.assertEqual(fives[-2]["vol"] - reference_data.minute_bars("rb2405", None, 5, 2)[-1]["vol"],
+                         pushed[(19, 58)]["volume"] + pushed[(19, 59)]["volume"])
+        self.assertEqual(fives[-1]["vol"], pushed[(20, 3)]["volume"])
+        # Without a tape the history still ends where the pushes begin.
+        self.assertEqual(reference_data.minute_bars("rb2405", None, 5, 1)[-1]["endTime"], 1958)
+
     def test_a_pushed_bar_is_the_minute_it_was_traded_in(self):
         registry = market_tcp.InstrumentRegistry(["rb2405"])
         minute = datetime.datetime(2026, 12, 13, 20, 14)

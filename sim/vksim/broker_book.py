@@ -1118,8 +1118,10 @@ def _is_option(instrument):
 
 
 def _on_tick(price, tick):
-    steps = price / tick
-    return abs(steps - round(steps)) < 1e-6
+    """Whether the price is a whole number of ticks as an exchange reads it:
+    off the grid by no more than a decimal's rounding to binary. A price
+    formed in single precision (479.7200012207031 for 479.72) is off it."""
+    return abs(price - round(price / tick) * tick) <= 1e-9
 
 
 def _take(lots, volume):

@@ -8,7 +8,10 @@ or, when compression is on, the base64 text of its gzip ("c" 1). The answers
 come from reference_data, so they are the same on every run; only during a
 live session (reference_data.open_live_session) do the snapshots and the
 day's K-line bar of an instrument that the pushes have moved tell the price
-walk's state, as the last quote push told it (current_snapshot).
+walk's state, as the last quote push told it (current_snapshot), and do its
+minute history and time-share go on through the minutes the pushes traded
+(live_tape), so a chart loaded at any time of the session meets its live
+bars without a gap.
 
 Control (same port): POST /control/market with a JSON object changes the
 behaviour for later requests, GET shows it:
@@ -29,6 +32,7 @@ Runs alone with  python3 sim/vorbek_sim.py --market-port N [--request-log F].
 """
 
 import base64
+import collections
 import datetime
 import functools
 import gzip
@@ -130,6 +134,19 @@ def current_snapshot(registry, key):
     return reference if live is None else live_snapshot(reference, live)
 
 
+def live_tape(registry, key):
+    """The minutes the push side's walk traded in the live session, or None
+    outside one or without a push side."""
+    if registry is None or ref.live_session() is None:
+        return None
+    return registry.live_tape(key)
+
+
+# What an endpoint answer reads of the market now: today(key) is
+# current_snapshot, tape(key) live_tape, both of the server's registry.
+Market = collections.namedtuple("Market", "today tape")
+
+
 def live_snapshot(reference, live):
     """The reference snapshot moved to a LiveQuote: the day's prices and
     totals and the first book level of the push; the deeper levels go on a
@@ -154,10 +171,9 @@ def live_snapshot(reference, live):
     return data
 
 
-# ---- endpoint answers: (body, outer, today) -> data object; today(key) is
-# current_snapshot of the server's registry ----
+# ---- endpoint answers: (body, outer, market) -> data object ----
 
-def _instrument_list(body, outer, _today):
+def _instrument_list(body, outer, _market):
     kind = _int(body, "instrumentType")
     if outer:
         # overseas lists send the bare ids; the client joins the exchange
@@ -165,34 +181,34 @@ def _instrument_list(body, outer, _today):
     return {"instrumentList": ref.instruments(kind)}
 
 
-def _product_list(body, outer, _today):
+def _product_list(body, outer, _market):
     return {"productList": ref.products(outer)}
 
 
-def _option_product_list(body, outer, _today):
+def _option_product_list(body, outer, _market):
     return {"optionProductList": ref.option_products()}
 
 
-def _exchange_list(body, outer, _today):
+def _exchange_list(body, outer, _market):
     if outer:
         return {"exchangeList": ref.OUTER_EXCHANGES}
     return {"exchangeList": ref.EXCHANGES}
 
 
-def _main_list(body, outer, _today):
+def _main_list(body, outer, _market):
     main, submain = ref.main_instruments(outer)
     return {"mainInstrument": main, "submainInstrument": submain}
 
 
-def _night_list(body, outer, _today):
+def _night_list(body, outer, _market):
     return {"nightInstrument": ref.night_instruments()}
 
 
-def _continuous_main_list(body, outer, _today):
+def _continuous_main_list(body, outer, _market):
     return {"continuousMainInstrument": ref.continuous_main_instruments()}
 
 
-def _regist(body, outer, _today):
+def _regist(body, outer, _market):
     """Checks both lists; the answer carries the header only."""
     for suffix in ("1", "2") if "instrumentList2" in body else ("1",):
         _keys({"instrumentList": body.get("instrumentList" + suffix)}, outer)
@@ -203,12 +219,12 @@ def _regist(body, outer, _today):
 
 
 def _snapshot_answer(array_key):
-    def answer(body, outer, today):
+    def answer(body, outer, market):
         elements = []
         for key in _keys(body, outer):
             element = dict(_ids(key, outer))
             if ref.known(key):
-                element.update({"valid": 1, "clearFlag": 0, "snapshotData": today(key)})
+                element.update({"valid": 1, "clearFlag": 0, "snapshotData": market.today(key)})
             else:
                 element["valid"] = 0
             elements.append(element)
@@ -225,13 +241,13 @@ def _leave_gaps(elements, keys, gaps):
 
 
 def _kline_answer(weekly):
-    def answer(body, outer, today):
+    def answer(body, outer, market):
         count = _int(body, "count")
         before = _int(body, "timestamp", 0)
         entries = []
         for key in _keys(body, outer):
             entry = dict(_ids(key, outer))
-            bars, partial = (ref.day_bars(key, before, count, weekly, today(key)) if ref.known(key)
+            bars, partial = (ref.day_bars(key, before, count, weekly, market.today(key)) if ref.known(key)
                              else ([], None))
             entry.update({"kline": bars, "partialkline": partial})
             entries.append(entry)
@@ -239,7 +255,7 @@ def _kline_answer(weekly):
     return answer
 
 
-def _minute_answer(body, outer, _today):
+def _minute_answer(body, outer, market):
     count = _int(body, "count")
     unit = _int(body, "minuteUnit")
     anchor = _int(body, "datetime", 0)
@@ -251,7 +267,7 @@ def _minute_answer(body, outer, _today):
     entries = []
     for key in _keys(body, outer):
         entry = dict(_ids(key, outer))
-        bars = ref.minute_bars(key, before, unit, count) if ref.known(key) else []
+        bars = ref.minute_bars(key, before, unit, count, market.tape(key)) if ref.known(key) else []
         partial = None
         if bars and before is None:
             partial = dict(bars.pop())
@@ -261,16 +277,16 @@ def _minute_answer(body, outer, _today):
     return {"klinedata": entries}
 
 
-def _timeshare_answer(body, outer, _today):
+def _timeshare_answer(body, outer, market):
     entries = []
     for key in _keys(body, outer):
         entry = dict(_ids(key, outer))
-        entry["timeshare"] = ref.timeshare(key) if ref.known(key) else []
+        entry["timeshare"] = ref.timeshare(key, market.tape(key)) if ref.known(key) else []
         entries.append(entry)
     return {"tradingDay": ref.day_number(ref.REFERENCE_DAY), "timeshare": entries}
 
 
-def _segment_answer(body, outer, _today):
+def _segment_answer(body, outer, _market):
     day = _int(body, "tradingDay", 0)
     keys = [k for k in _keys(body, outer) if ref.known(k)]
     if outer:
@@ -385,7 +401,7 @@ class MarketHandler(LoggedHandler):
             if request.get("command") != command or request.get("version") != 1 \
                     or not isinstance(request.get("session"), int):
                 raise RequestError("请求头无效")
-            data = answer(request, outer, self.server.today)
+            data = answer(request, outer, self.server.market)
             if endpoint == "instrument/snapshot":
                 _leave_gaps(data["instrumentSnapshot"], _keys(request, outer),
                             state.get("snapshotGaps"))
@@ -466,5 +482,6 @@ def make_server(host, port, request_log, prefix=DEFAULT_PREFIX, compress=False,
     server.prefix = prefix
     server.state = MarketState(compress, token_segment)
     server.registry = registry
-    server.today = functools.partial(current_snapshot, registry)
+    server.market = Market(functools.partial(current_snapshot, registry),
+                           functools.partial(live_tape, registry))
     return server

@@ -260,6 +260,10 @@ class PriceWalk:
         self.minute_open = self.minute_high = self.minute_low = self.last
         self.minute_volume = 0
         self.minute_turnover = 0.0
+        # What every minute of the live session traded, as the history of
+        # the HTTP side serves it: minute -> (open, high, low, close,
+        # volume, open interest).
+        self.tape = {}
 
     @staticmethod
     def _own_start(seed):
@@ -305,6 +309,10 @@ class PriceWalk:
         self.minute_low = min(self.minute_low, self.last)
         self.minute_volume += traded
         self.minute_turnover += traded * self.last
+        session = reference_data.live_session()
+        if session is not None and session[0] <= minute < session[1]:
+            self.tape[minute] = (self.minute_open, self.minute_high, self.minute_low, self.last,
+                                 self.minute_volume, self.open_interest)
         return traded
 
     def quote(self):
@@ -377,6 +385,13 @@ class InstrumentRegistry:
         with self._lock:
             walk = self._walks.get(instrument_id)
             return None if walk is None or walk.moved_at is None else walk.quote()
+
+    def live_tape(self, instrument_id):
+        """A copy of the walk's tape of the live session (see PriceWalk);
+        None when the instrument was never pushed."""
+        with self._lock:
+            walk = self._walks.get(instrument_id)
+            return None if walk is None else dict(walk.tape)
 
     def step(self, instrument_id, now=None):
         """Moves a pushed instrument's price at now (the wall clock by

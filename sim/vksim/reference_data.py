@@ -66,6 +66,7 @@ PRODUCTS = [
     _product("m", "豆粕", "DCE", 1, 10, 3120, ("21:00", "23:00")),
     _product("i", "铁矿石", "DCE", 0.5, 100, 985.5, ("21:00", "23:00"), margin=0.13),
     _product("jd", "鸡蛋", "DCE", 1, 10, 4105, None),
+    _product("bb", "胶合板", "DCE", 0.05, 500, 148.35, None),
     _product("SR", "白糖", "CZCE", 1, 10, 6320, ("21:00", "23:00")),
     _product("TA", "PTA", "CZCE", 2, 5, 5918, ("21:00", "23:00")),
     _product("AP", "苹果", "CZCE", 1, 10, 8650, None),
@@ -564,13 +565,23 @@ def day_bars(key, before_ms, count, weekly=False, today=None):
     return bars[-count:] if count > 0 else [], partial
 
 
-def _minutes(key, trading_day):
+def _live_end(live, tape):
+    """Where the reference day's minutes end in its live session: at the
+    first push, or after the last minute the pushes traded (tape)."""
+    end = _live_start
+    if tape:
+        end = max(end, max(tape) + datetime.timedelta(minutes=1))
+    return min(end, live[1])
+
+
+def _minutes(key, trading_day, tape=None):
     """Every trading minute (start datetimes) of the trading day, in order;
-    the reference day's go on into its live session up to the first push."""
+    the reference day's go on into its live session up to the first push,
+    or through the last minute of the pushes' tape (see PriceWalk)."""
     spans = list(segments_of_day(key, trading_day))
     live = live_session_of(key) if trading_day == REFERENCE_DAY else None
     if live is not None:
-        spans.append((live[0], _live_start))
+        spans.append((live[0], _live_end(live, tape)))
     minutes = []
     for start, end in spans:
         moment = start
@@ -580,9 +591,29 @@ def _minutes(key, trading_day):
     return minutes
 
 
-def minute_bars(key, before, unit, count):
+def _fold_traded(bar, minutes, tape):
+    """bar (open, high, low, close, volume, oi or None; None for no bar yet)
+    with the live minutes added: each as the pushes traded it (tape), or,
+    untraded, flat at the close before it without volume."""
+    for moment in minutes:
+        traded = tape.get(moment) if tape else None
+        if traded is None:
+            open_ = high = low = close = bar[3]
+            volume, oi = 0, bar[5]
+        else:
+            open_, high, low, close, volume, oi = traded
+        if bar[4] is None:
+            bar = (open_, high, low, close, volume, oi)
+        else:
+            bar = (bar[0], max(bar[1], high), min(bar[2], low), close, bar[4] + volume, oi)
+    return bar
+
+
+def minute_bars(key, before, unit, count, tape=None):
     """Bars of `unit` trading minutes, each within one trading day, before the
-    local minute `before` (datetime or None for the most recent ones)."""
+    local minute `before` (datetime or None for the most recent ones). The
+    minutes of the live session after the first push are those of the
+    pushes' tape (minute -> open, high, low, close, volume, open interest)."""
     product = PRODUCT_BY_INSTRUMENT[key]
     tick, multiple = product["tick"], product["multiple"]
     unit = max(1, unit)
@@ -590,7 +621,8 @@ def minute_bars(key, before, unit, count):
     day = REFERENCE_DAY
     price = reference_price(key)
     for _ in range(60):
-        minutes = _minutes(key, day)
+        minutes = _minutes(key, day, tape)
+        recorded = [m for m in minutes if _live_start is None or m < _live_start]
         day_bars_list = []
         for offset in range(0, len(minutes), unit):
             chunk = minutes[offset:offset + unit]
@@ -599,10 +631,16 @@ def minute_bars(key, before, unit, count):
                 continue
             open_, high, low, close, volume, seed = _walk(
                 key, start.strftime("%Y%m%d%H%M"), price, tick)
-            if day == REFERENCE_DAY and offset + unit >= len(minutes):
-                # the day's last bar closes at the snapshot's last price
+            if day == REFERENCE_DAY and offset < len(recorded) <= offset + unit:
+                # the reference day's last bar closes at the snapshot's last price
                 close, high, low = price, max(high, price), min(low, price)
             volume //= 10
+            oi = 40000 + seed % 300000
+            live = chunk[max(0, len(recorded) - offset):] if day == REFERENCE_DAY else []
+            if live:
+                bar = (open_, high, low, close, volume, oi) if len(live) < len(chunk) \
+                    else (price, price, price, price, None, oi)
+                open_, high, low, close, volume, oi = _fold_traded(bar, live, tape)
             day_bars_list.append({
                 "ts": _ms(start),
                 "startDate": day_number(start.date()), "startTime": start.hour * 100 + start.minute,
@@ -610,7 +648,7 @@ def minute_bars(key, before, unit, count):
                 "endTime": end.hour * 100 + end.minute, "endIndex": offset + len(chunk) - 1,
                 "tradingDay": day_number(day), "open": open_, "high": high, "low": low,
                 "close": close, "vol": volume, "val": round(close * multiple * volume, 2),
-                "oi": 40000 + seed % 300000, "settlement": round_tick((high + low) / 2, tick),
+                "oi": oi, "settlement": round_tick((high + low) / 2, tick),
                 "fin": 1, "startFlag": offset == 0,
                 "endFlag": 1 if offset + unit >= len(minutes) else 0,
             })
@@ -621,22 +659,30 @@ def minute_bars(key, before, unit, count):
     return bars[-count:] if count > 0 else []
 
 
-def timeshare(key):
+def timeshare(key, tape=None):
     """One point per trading minute of the reference trading day, ending at
-    the snapshot's last price."""
+    the snapshot's last price, or going on through the pushes' tape (see
+    minute_bars)."""
     product = PRODUCT_BY_INSTRUMENT[key]
     tick = product["tick"]
     points = []
     total_value = 0.0
     total_volume = 0
     oi = 40000 + _digest(key) % 300000
-    minutes = _minutes(key, REFERENCE_DAY)
-    for position, (moment, (seed, price)) in enumerate(zip(minutes, _minute_prices(key))):
-        # busy contracts trade far beyond 32767 lots in a minute
-        volume = 50 + seed % (60000 if product["multiple"] <= 10 else 3000)
+    minutes = _minutes(key, REFERENCE_DAY, tape)
+    reference = _minute_prices(key)
+    price = reference[-1][1] if reference else reference_price(key)
+    for position, moment in enumerate(minutes):
+        if position < len(reference):
+            seed, price = reference[position]
+            # busy contracts trade far beyond 32767 lots in a minute
+            volume = 50 + seed % (60000 if product["multiple"] <= 10 else 3000)
+            oi += seed % 41 - 20
+        else:
+            _, _, _, price, volume, oi = _fold_traded((price, price, price, price, None, oi),
+                                                       [moment], tape)
         total_value += price * volume
         total_volume += volume
-        oi += seed % 41 - 20
         points.append({
             "date": day_number(moment.date()), "time": moment.hour * 100 + moment.minute,
             "volume": volume, "oi": oi, "lastPrice": price,

@@ -42,4 +42,36 @@ TEST(FloatingWindowPlacementTest, BesideTheMainWindowWhereItFitsElseCutToTheLarg
     }
 }
 
+// A main window over the whole screen leaves no band: the window stands over
+// the lower part of what it may cover, within its width where that is no
+// less than the minimum (reaching out on its left otherwise), inside the
+// room it may take.
+TEST(FloatingWindowPlacementTest, OverTheLowerPartWhereNoBandHoldsIt)
+{
+    const QSize wanted(1401, 468);
+    const QSize minimum(690, 400);
+    struct Case
+    {
+        const char *name;
+        QRect covered;
+        QRect room;
+        QSize wanted;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"wide charts: the wanted size at their foot", QRect(400, 100, 1520, 900), QRect(0, 0, 1920, 1080), wanted,
+         QRect(400, 532, 1401, 468)},
+        {"narrow charts: the minimum, reaching left", QRect(700, 100, 317, 661), QRect(303, 0, 714, 800), wanted,
+         QRect(327, 293, 690, 468)},
+        {"taller than the room", QRect(400, 0, 1520, 1080), QRect(0, 0, 1920, 800), QSize(1401, 900),
+         QRect(400, 0, 1401, 800)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect place = FloatingWindowPlacement::overLowerPart(c.wanted, minimum, c.covered, c.room);
+        EXPECT_EQ(place, c.place);
+        EXPECT_TRUE(c.room.contains(place));
+    }
+}
+
 } // namespace

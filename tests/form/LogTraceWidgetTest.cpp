@@ -3,9 +3,12 @@
 #include "support/WaitFor.h"
 #include "util/LogManager.h"
 
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,46 @@ TEST_F(LogTraceWidgetTest, KeepsTheNewestRecordsWithinItsBound)
         errors += i % 4 == 3 ? 1 : 0;
     EXPECT_EQ(table()->rowCount(), errors);
     EXPECT_EQ(cell(0, 0), "1");
+}
+
+// However narrow the trading window leaves the view, the message column is
+// in it and takes the room the others leave, a long message ending in "…"
+// with the whole text in its tool tip; nothing scrolls sideways. The row
+// numbers give way first.
+TEST_F(LogTraceWidgetTest, TheMessageColumnIsAlwaysInView)
+{
+    const QString longText = QStringLiteral("账号880001的下单发生错误(CTP报单)。rb2405 买 开仓 3971 1。CTP:资金不足");
+    for (int i = 0; i < 20; ++i)
+        view.logReceived(recordOf(i % 4, longText));
+    view.show();
+    const struct
+    {
+        int width;
+        bool numbers;
+        // The least share of the view the message column has.
+        double share;
+    } cases[] = {{1000, true, 0.5}, {480, true, 0.5}, {300, false, 0.4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 300);
+        QTableWidget *logs = table();
+        ASSERT_TRUE(waitFor([&] { return logs->viewport()->width() < c.width; }));
+        QCoreApplication::sendPostedEvents();
+        const int room = logs->viewport()->width();
+        const int left = logs->columnViewportPosition(3);
+        EXPECT_EQ(logs->isColumnHidden(0), !c.numbers);
+        EXPECT_GE(left, 0);
+        EXPECT_EQ(left + logs->columnWidth(3), room);
+        EXPECT_GE(logs->columnWidth(3), c.share * room);
+        EXPECT_TRUE(waitFor([&] { return !logs->horizontalScrollBar()->isVisible(); }));
+        // The time and the level whole, in the table's own font.
+        const int margins = 2 * (logs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, logs) + 1);
+        for (int column = 1; column < 3; ++column) {
+            const qreal text = QFontMetricsF(logs->font()).horizontalAdvance(logs->item(19, column)->text());
+            EXPECT_LE(text, logs->columnWidth(column) - margins) << column;
+        }
+        EXPECT_EQ(logs->item(19, 3)->toolTip(), longText);
+    }
 }
 
 TEST_F(LogTraceWidgetTest, RecordsFromTheLogThreadArriveInQueueOrder)

@@ -6,8 +6,14 @@
 #include "form/trade/panel/InputOrderForm.h"
 #include "localCondOrder/LocalCondOrderListView.h"
 
+#include "support/WholeText.h"
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +70,35 @@ TEST(TradingWindowServicesTest, ClickPriceWindowsOpenAsWindowsAndCloseWithTheLog
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
     // An instrument the reference data does not know is ignored by each.
     s.setClickPriceInstrument(QStringLiteral("unknown2405"));
+    s.closeClickPriceWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ClickPriceInputForm::openClickPriceWindows.isEmpty());
+}
+
+// The window is taller than a screen of 800 rows or fewer: opened from a
+// trading window, it is cut down to the screen it opens on, beside the
+// trading window, and its cancel buttons stay on that screen.
+TEST(TradingWindowServicesTest, ClickPriceWindowFitsTheScreenBesideTheTradingWindow)
+{
+    const InputOrderFormServices s = TradingWindowServices::create();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.height(), 863) << "a screen lower than the window";
+    QWidget trading;
+    trading.setGeometry(screen.left(), screen.top(), 300, 200);
+    trading.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trading));
+    s.openClickPriceWindow(&trading, QString());
+    ASSERT_EQ(ClickPriceInputForm::openClickPriceWindows.size(), 1);
+    ClickPriceInputForm *window = ClickPriceInputForm::openClickPriceWindows.first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().height();
+    EXPECT_FALSE(window->frameGeometry().intersects(trading.frameGeometry()));
+    for (const char *name : {"removeBuyButton", "removeAllButton", "removeSellButton"}) {
+        auto *button = window->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(buttonWhole(button)) << name;
+        EXPECT_TRUE(screen.contains(QRect(button->mapToGlobal(QPoint()), button->size()))) << name;
+    }
     s.closeClickPriceWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ClickPriceInputForm::openClickPriceWindows.isEmpty());

@@ -1,5 +1,7 @@
 #include "localCondOrder/CondOrderRowText.h"
 
+#include "model/PositionStrategyModel.h"
+
 #include <gtest/gtest.h>
 
 TEST(CondOrderRowTextTest, MovingStopShowsTheNearerTrigger)
@@ -39,4 +41,13 @@ TEST(CondOrderRowTextTest, StatesCarryTheirColours)
     QColor none;
     EXPECT_TRUE(CondOrderRowText::priceState(LocalCondOrderState(99), &none).isEmpty());
     EXPECT_FALSE(none.isValid());
+}
+
+TEST(CondOrderRowTextTest, TradedBasisAndSlippageReadToTheCent)
+{
+    EXPECT_EQ(CondOrderRowText::average(PositionStrategyModel::unknownAverage), QStringLiteral("--"));
+    EXPECT_EQ(CondOrderRowText::average(10.2), QStringLiteral("10.20"));
+    // The noise of two averages that match reads no loss.
+    EXPECT_EQ(CondOrderRowText::average(3390.6 - (3390.4 + 3390.8) / 2), QStringLiteral("0.00"));
+    EXPECT_EQ(CondOrderRowText::average(-4.5e-13), QStringLiteral("0.00"));
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -263,4 +264,49 @@ TEST_F(LocalAutoStopLossDialogTest, FailedSaveIsReportedAndTheDialogStaysOpen)
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
     EXPECT_EQ(table(*dialog)->rowCount(), 1);
+}
+
+// The parameters are taken as typed: a refused one names its field and adds
+// or changes no row.
+TEST_F(LocalAutoStopLossDialogTest, TypedParametersAreTakenOrRefusedNamingTheField)
+{
+    const struct {
+        const char *box;
+        const char *keys;
+        const char *refusal;
+        const char *shown;
+    } cases[] = {
+        {"doubleSpinBox_2", "-5", "止损调整参数-5必须在0到1000000000之间", nullptr},
+        {"doubleSpinBox_3", "", "止盈调整参数为空，请输入止盈调整参数", nullptr},
+        {"doubleSpinBox_4", "abc", "追踪止损调整参数abc不是有效的数字", nullptr},
+        {"doubleSpinBox", "2.5", "平仓超价2.5不是有效的整数", nullptr},
+        {"doubleSpinBox_2", "1234567", nullptr, "1234567"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.keys);
+        warnings.clear();
+        auto dialog = open();
+        dialog->show();
+        edit(*dialog, "rb", 0, 1, 5, 0, 0, 0, 0, false);
+        auto *box = part<QDoubleSpinBox>(*dialog, c.box);
+        QApplication::setActiveWindow(dialog.get());
+        QLineEdit *editor = box->findChild<QLineEdit *>();
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QString::fromUtf8(c.keys));
+        QTest::mouseClick(part<QPushButton>(*dialog, "pushButton"), Qt::LeftButton);
+        EXPECT_EQ(box->text().toStdString(), c.keys);
+        if (c.refusal) {
+            EXPECT_EQ(warnings.join('|').toStdString(), c.refusal);
+            EXPECT_EQ(table(*dialog)->rowCount(), 0);
+            continue;
+        }
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+        ASSERT_EQ(table(*dialog)->rowCount(), 1);
+        // Every digit typed is kept, in the row and in what is stored.
+        EXPECT_EQ(table(*dialog)->item(0, 3)->text().toStdString(), c.shown);
+        press(*dialog, "pushButton_3");
+        EXPECT_DOUBLE_EQ(engine->autoStopLossSettings().details.value("rb").stopLoss, 1234567);
+    }
 }

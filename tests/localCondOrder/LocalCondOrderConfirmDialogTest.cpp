@@ -386,15 +386,18 @@ TEST_F(LocalCondOrderConfirmDialogTest, TypedTriggerPriceIsTakenOrRefusedNamingT
     setQuote("IF2501", 3500, 3499.8f, 3500.2f);
     const struct {
         const char *keys;
-        const char *shown; // after leaving the box
         const char *refusal;
         double level;
     } cases[] = {
-        {"3490.4", "3490.4", nullptr, 3490.4},
-        {"-5", "-5.0", "价格错误|触发价格-5.0必须大于0", 0},
-        {"0", "0.0", "价格错误|触发价格0.0必须大于0", 0},
-        {"", "0.0", "价格错误|触发价格0.0必须大于0", 0},
-        {"-", "0.0", "价格错误|触发价格0.0必须大于0", 0},
+        {"3490.4", nullptr, 3490.4},
+        // A level between two ticks is met as the next tick is.
+        {"3490.5", nullptr, 3490.5},
+        {"-3", "价格错误|触发价格-3必须大于0", 0},
+        {"0", "价格错误|触发价格0必须大于0", 0},
+        {"", "价格错误|触发价格为空，请输入触发价格", 0},
+        {"abc", "价格错误|触发价格abc不是有效的数字", 0},
+        {"1e20", "价格错误|触发价格1e20超出有效范围", 0},
+        {"-", "价格错误|触发价格-不是有效的数字", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -405,12 +408,14 @@ TEST_F(LocalCondOrderConfirmDialogTest, TypedTriggerPriceIsTakenOrRefusedNamingT
         QString shown;
         bool openAfterOk = false;
         const int result = run(dialog, [&] {
-            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QAbstractButton>(dialog, "okPtn"));
+            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QAbstractButton>(dialog, "okPtn"),
+                                 {child<QSpinBox>(dialog, "spinBox")});
             openAfterOk = dialog.isVisible();
         });
-        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        // What was typed stays typed, whatever took the focus.
+        EXPECT_EQ(shown.toStdString(), c.keys);
         if (c.refusal) {
-            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_EQ(messages.join('|').toStdString(), c.refusal);
             EXPECT_TRUE(openAfterOk);
             EXPECT_EQ(result, QDialog::Rejected);
             EXPECT_TRUE(priceAdded.empty());
@@ -420,6 +425,56 @@ TEST_F(LocalCondOrderConfirmDialogTest, TypedTriggerPriceIsTakenOrRefusedNamingT
         EXPECT_EQ(result, QDialog::Accepted);
         ASSERT_EQ(priceAdded.size(), 2u);
         EXPECT_DOUBLE_EQ(priceAdded[0].basePriceCond, c.level);
+    }
+}
+
+// A price typed in the order entry is the order's price when the condition
+// fires: beyond the day's limits it is refused when the order is made, with
+// the limit, not by the exchange once it fires. A named price is formed
+// when it fires; a trigger level is no order price.
+TEST_F(LocalCondOrderConfirmDialogTest, TypedOrderPriceBeyondTheDayLimitsIsRefusedAtCreation)
+{
+    setQuote("rb2405", 3990, 3989, 3991);
+    quotes["rb2405"].upperLimitPrice = 4270;
+    quotes["rb2405"].lowerLimitPrice = 3712;
+    const struct {
+        const char *name;
+        bool timeKind;
+        int priceType;
+        double price;
+        const char *trigger;
+        const char *refusal;
+    } cases[] = {
+        {"above", false, '5', 5000, "4000", "价格错误|委托价格5000高于涨停价4270"},
+        {"below", false, '5', 3000, "4000", "价格错误|委托价格3000低于跌停价3712"},
+        {"time order", true, '5', 5000, "4000", "价格错误|委托价格5000高于涨停价4270"},
+        {"at the limit", false, '5', 4270, "4000", nullptr},
+        {"named price", false, '1', 0, "4000", nullptr},
+        {"a trigger beyond the limit", false, '5', 4000, "5000", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        priceAdded.clear();
+        timeAdded.clear();
+        messages.clear();
+        LocalCondOrderConfirmDialog dialog(entered("rb2405", c.priceType, c.price, 1, 1.0), nullptr, services());
+        const int result = run(dialog, [&] {
+            if (c.timeKind)
+                clickWithMouse(child<QAbstractButton>(dialog, "timeCondRadiobtn"));
+            else
+                typeInto(child<QDoubleSpinBox>(dialog, "doubleSpinBox"), QString::fromUtf8(c.trigger));
+            clickWithMouse(child<QAbstractButton>(dialog, "okPtn"));
+        });
+        const size_t handed = priceAdded.size() + timeAdded.size();
+        if (c.refusal) {
+            EXPECT_EQ(messages.join('|').toStdString(), c.refusal);
+            EXPECT_EQ(handed, 0u);
+            EXPECT_EQ(result, QDialog::Rejected);
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(handed, 2u);
+        EXPECT_EQ(result, QDialog::Accepted);
     }
 }
 

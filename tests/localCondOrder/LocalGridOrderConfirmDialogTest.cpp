@@ -187,13 +187,16 @@ TEST_F(LocalGridOrderConfirmDialogTest, TypedCycleCountIsTakenOrRefused)
 {
     const struct {
         const char *keys;
-        const char *shown; // after leaving the box
         const char *refusal;
         int cycles;
     } cases[] = {
-        {"4", "4", nullptr, 4},
-        {"0", "连续", nullptr, 0},
-        {"-5", "-5", "参数错误|循环次数-5必须是0到99之间的数（0为连续）", 0},
+        {"4", nullptr, 4},
+        {"0", nullptr, 0},
+        {"连续", nullptr, 0},
+        {"-3", "参数错误|循环次数-3必须是0到99之间的数（0为连续）", 0},
+        {"", "参数错误|循环次数必须是0到99之间的数（0为连续）", 0},
+        {"abc", "参数错误|循环次数abc必须是0到99之间的数（0为连续）", 0},
+        {"1e20", "参数错误|循环次数1e20必须是0到99之间的数（0为连续）", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -205,13 +208,15 @@ TEST_F(LocalGridOrderConfirmDialogTest, TypedCycleCountIsTakenOrRefused)
         QString shown;
         bool openAfterOk = false;
         const int result = CondOrderDialogTest::run(dialog, [&] {
-            shown = typeAndClick(cycles, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "okPtn"));
+            shown = typeAndClick(cycles, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "okPtn"),
+                                 {child<QSpinBox>(dialog, "spnBuyParam"), child<QSpinBox>(dialog, "spnSellParam")});
             openAfterOk = dialog.isVisible();
         });
-        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        // What was typed stays typed, whatever took the focus.
+        EXPECT_EQ(shown.toStdString(), c.keys);
         const QList<GridCondModel> grids = grid->gridConds();
         if (c.refusal) {
-            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_EQ(messages.join('|').toStdString(), c.refusal);
             EXPECT_TRUE(openAfterOk);
             EXPECT_EQ(result, QDialog::Rejected);
             EXPECT_TRUE(grids.isEmpty());

@@ -377,20 +377,29 @@ TEST_F(LocalManualStopLossDialogTest, TypedPricesAndVolumeAreTakenOrRefusedNamin
     const struct {
         const char *box;
         const char *keys;
-        const char *shown; // after leaving the box
         const char *refusal;
         std::vector<int> volumes; // of the orders sent
+        double stopBase;          // of the stop order, when there is one
     } cases[] = {
-        {"doubleSpinBox_4", "-5", "-5.00", "价格错误|止损价-5.00不能小于0", {}},
-        {"doubleSpinBox_3", "-1", "-1.00", "价格错误|止盈价-1.00不能小于0", {}},
-        {"doubleSpinBox_5", "-3", "-3.00", "价格错误|追踪止损价-3.00不能小于0", {}},
-        {"spinBox", "-1", "-1", "手数错误|平仓数量-1必须大于0", {}},
-        {"spinBox", "0", "0", "手数错误|平仓数量0必须大于0", {}},
-        {"spinBox", "", "0", "手数错误|平仓数量0必须大于0", {}},
-        {"spinBox", "1", "1", nullptr, {1, 1}},
-        {"doubleSpinBox_3", "0", "0.00", nullptr, {2}},
-        {"doubleSpinBox_3", "", "0.00", nullptr, {2}},
-        {"doubleSpinBox_4", "3400", "3400.00", nullptr, {2, 2}},
+        {"doubleSpinBox_4", "-3", "价格错误|止损价-3不能小于0", {}, 0},
+        {"doubleSpinBox_4", "abc", "价格错误|止损价abc不是有效的数字", {}, 0},
+        {"doubleSpinBox_4", "1e20", "价格错误|止损价1e20超出有效范围", {}, 0},
+        // 0 and an emptied box leave the stop out.
+        {"doubleSpinBox_4", "0", nullptr, {2}, 0},
+        {"doubleSpinBox_4", "", nullptr, {2}, 0},
+        // Off the tick: on the nearest one.
+        {"doubleSpinBox_4", "3400.6", nullptr, {2, 2}, 3401},
+        // A stop is a level, not an order price: beyond the day's limits it
+        // waits for a later day.
+        {"doubleSpinBox_4", "9000", nullptr, {2, 2}, 9000},
+        {"doubleSpinBox_3", "-1", "价格错误|止盈价-1不能小于0", {}, 0},
+        {"doubleSpinBox_5", "-3", "价格错误|追踪止损价-3不能小于0", {}, 0},
+        {"spinBox", "-3", "手数错误|平仓数量-3必须大于0", {}, 0},
+        {"spinBox", "0", "手数错误|平仓数量0必须大于0", {}, 0},
+        {"spinBox", "", "手数错误|平仓数量为空，请输入平仓数量", {}, 0},
+        {"spinBox", "abc", "手数错误|平仓数量abc不是有效的整数", {}, 0},
+        {"spinBox", "1e20", "手数错误|平仓数量1e20不是有效的整数", {}, 0},
+        {"spinBox", "1", nullptr, {1, 1}, 3550},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.keys);
@@ -398,19 +407,27 @@ TEST_F(LocalManualStopLossDialogTest, TypedPricesAndVolumeAreTakenOrRefusedNamin
         messages.clear();
         LocalManualStopLossDialog dialog(position("m2405", '0', 1, 1), nullptr, services());
         auto *box = child<QAbstractSpinBox>(dialog, c.box);
+        QList<QAbstractSpinBox *> others;
+        for (const char *name : {"doubleSpinBox_3", "doubleSpinBox", "doubleSpinBox_4", "doubleSpinBox_5",
+                                 "doubleSpinBox_2", "spinBox"})
+            others << child<QAbstractSpinBox>(dialog, name);
         QString shown;
         bool openAfterSave = false;
         const int result = run(dialog, [&] {
-            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "pushButton_3"));
+            shown = typeAndClick(box, QString::fromUtf8(c.keys), child<QPushButton>(dialog, "pushButton_3"), others);
             openAfterSave = dialog.isVisible();
         });
-        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        // What was typed stays typed, whatever took the focus.
+        EXPECT_EQ(shown.toStdString(), c.keys);
         std::vector<int> volumes;
-        for (const LocalPriceCondOrderModel &order : priceAdded)
+        for (const LocalPriceCondOrderModel &order : priceAdded) {
             volumes.push_back(order.orderCount);
+            if (order.condOrderPriceType == 0)
+                EXPECT_DOUBLE_EQ(order.basePriceCond, c.stopBase);
+        }
         EXPECT_EQ(volumes, c.volumes);
         if (c.refusal) {
-            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_EQ(messages.join('|').toStdString(), c.refusal);
             EXPECT_TRUE(openAfterSave);
             EXPECT_EQ(result, QDialog::Rejected);
         } else {

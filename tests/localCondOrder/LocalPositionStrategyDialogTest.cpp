@@ -246,44 +246,58 @@ TEST_F(LocalPositionStrategyDialogTest, AllPositionsMigration)
 // The volume to roll and the volume per order are what the trader typed,
 // or "下单" is refused in the hint line naming the field and nothing reaches
 // the engine; the keys are typed and "下单" clicked with the mouse.
-TEST_F(LocalPositionStrategyDialogTest, TypedVolumesAreTakenOrRefusedNamingTheField)
+TEST_F(LocalPositionStrategyDialogTest, TypedEntriesAreTakenOrRefusedNamingTheField)
 {
     const struct {
         const char *box;
         const char *keys;
-        const char *shown; // after leaving the box
         const char *refusal;
         int volume;
         int slice;
     } cases[] = {
-        {"spinBox", "-3", "-3", "移仓数量-3必须大于0", 0, 0},
-        {"spinBox", "0", "0", "移仓数量0必须大于0", 0, 0},
-        {"spinBox", "", "0", "移仓数量0必须大于0", 0, 0},
-        {"spinBox_2", "-2", "-2", "单笔上限-2必须大于0", 0, 0},
-        {"spinBox_2", "0", "0", "单笔上限0必须大于0", 0, 0},
-        {"spinBox", "4", "4", nullptr, 4, 1},
+        {"spinBox", "-3", "移仓数量-3必须大于0", 0, 0},
+        {"spinBox", "0", "移仓数量0必须大于0", 0, 0},
+        {"spinBox", "", "移仓数量为空，请输入移仓数量", 0, 0},
+        {"spinBox", "abc", "移仓数量abc不是有效的整数", 0, 0},
+        {"spinBox", "1e20", "移仓数量1e20不是有效的整数", 0, 0},
+        {"spinBox_2", "-2", "单笔上限-2必须大于0", 0, 0},
+        {"spinBox_2", "0", "单笔上限0必须大于0", 0, 0},
+        {"spinBox_2", "", "单笔上限为空，请输入单笔上限", 0, 0},
+        {"spinBox_3", "-1", "报单超价-1必须在0到9999之间", 0, 0},
+        {"spinBox_4", "abc", "追单次数abc不是有效的整数", 0, 0},
+        {"doubleSpinBox_2", "-5", "间隔(秒)-5必须在0到10000000000之间", 0, 0},
+        {"doubleSpinBox_2", "", "间隔(秒)为空，请输入间隔(秒)", 0, 0},
+        {"spinBox", "4", nullptr, 4, 1},
+        // Beyond the box's range: what is shown is what goes.
+        {"spinBox_2", "1000000", nullptr, 5, 1000000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.keys);
         open(key("3", "m2405", '0'));
         dialog->show();
         widget<QComboBox>("comboBox_2")->setCurrentIndex(1);
-        auto *box = widget<QSpinBox>(c.box);
-        EXPECT_EQ(typeAndClick(box, QString::fromUtf8(c.keys), widget<QPushButton>("btnOrder")),
-                  QString::fromUtf8(c.shown));
+        auto *box = widget<QAbstractSpinBox>(c.box);
+        int before = 0;
+        onEngine([&] { before = engine->positionStrategies().size(); });
+        QList<QAbstractSpinBox *> others;
+        for (const char *name : {"spinBox", "spinBox_2", "doubleSpinBox_2", "spinBox_3", "spinBox_4"})
+            others << widget<QAbstractSpinBox>(name);
+        // What was typed stays typed, whatever took the focus.
+        EXPECT_EQ(typeAndClick(box, QString::fromUtf8(c.keys), widget<QPushButton>("btnOrder"), others).toStdString(),
+                  c.keys);
         const QList<PositionStrategyModel> taken = [&] {
             QList<PositionStrategyModel> all;
             onEngine([&] { all = engine->positionStrategies(); });
             return all;
         }();
         if (c.refusal) {
-            EXPECT_EQ(widget<QLabel>("label")->text(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(widget<QLabel>("label")->text().toStdString(), c.refusal);
             EXPECT_TRUE(dialog->isVisible());
-            EXPECT_TRUE(taken.isEmpty());
+            EXPECT_EQ(taken.size(), before);
             continue;
         }
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
-        ASSERT_EQ(taken.size(), 1);
+        ASSERT_EQ(taken.size(), before + 1);
         EXPECT_EQ(taken.last().volume, c.volume);
         EXPECT_EQ(taken.last().maxVolumePerOrder, c.slice);
     }

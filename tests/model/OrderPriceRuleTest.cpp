@@ -33,6 +33,13 @@ TEST(OrderPriceRuleTest, TypedPriceIsRefusedNamingTheFieldOrPutOnTheTick)
         // No number a price could be.
         {"inf", 1, false, 0, "委托价格inf不是有效的数字"},
         {"nan", 1, true, 0, "委托价格nan不是有效的数字"},
+        // Beyond what a price can be: refused as typed, before a tick count
+        // of it could wrap.
+        {"1e20", 0.2, false, 0, "委托价格1e20超出有效范围"},
+        {"99999999999999999999", 0.2, false, 0, "委托价格99999999999999999999超出有效范围"},
+        {"-1e20", 0.2, true, 0, "委托价格-1e20超出有效范围"},
+        {"100000000", 1, false, 0, "委托价格100000000超出有效范围"},
+        {"99999999", 1, false, 99999999, ""},
     };
     for (const auto &c : cases) {
         const auto typed = OrderPriceRule::typedPrice(QString::fromUtf8(c.text), c.tick, c.spread);
@@ -67,7 +74,9 @@ TEST(OrderPriceRuleTest, FieldPriceIsRefusedInTheFieldsName)
         {"止损价", "3400", true, 3400, ""},
         {"止损价", "-5", true, 0, "止损价-5不能小于0"},
         {"止损价", "-0.01", true, 0, "止损价-0.01不能小于0"},
-        {"止损价", "", true, 0, "止损价为空，请输入止损价"},
+        // Emptied, it says none as 0 does.
+        {"止损价", "", true, 0, ""},
+        {"止损价", "1e20", true, 0, "止损价1e20超出有效范围"},
     };
     for (const auto &c : cases) {
         const auto typed = OrderPriceRule::typedFieldPrice(QString::fromUtf8(c.field), QString::fromUtf8(c.text), 0,

@@ -79,12 +79,4 @@ TEST(OrderVolumeRuleTest, FieldVolumeIsRefusedInTheFieldsName)
               "移仓数量为空，请输入移仓数量");
 }
 
-TEST(OrderVolumeRuleTest, SignedEntriesAreKeptWhileTyped)
-{
-    for (const char *kept : {"", "-", "-3", "0", "12"})
-        EXPECT_TRUE(OrderVolumeRule::isSignedEntry(QString::fromUtf8(kept))) << kept;
-    for (const char *dropped : {"--3", "3-", "a", "1.5", "+3"})
-        EXPECT_FALSE(OrderVolumeRule::isSignedEntry(QString::fromUtf8(dropped))) << dropped;
-}
-
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(PriceTickRuleTest, TickMultiples)
 {
     struct Case {
@@ -21,6 +23,14 @@ TEST(PriceTickRuleTest, TickMultiples)
         {3500, 0, 0, false},      // no tick: refused, not divided by
         {3500, -1, 0, false},
         {3500, 0.001, 2, false},  // the tick scales to 0
+        {3500, 0.5, 40, true},    // more decimals than any tick: the finest
+        // Numbers no price can be are never on the tick, whatever they
+        // scale to.
+        {1e20, 0.2, 1, false},
+        {-1e20, 0.2, 1, false},
+        {99999999999999999999.0, 1, 0, false},
+        {1e8, 1, 0, false},
+        {3500, 1e20, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.price << " / " << c.tick);
@@ -51,10 +61,42 @@ TEST(PriceTickRuleTest, RoundsToTheNearestTickHalvesAwayFromZero)
         {-3386.3, 0.2, -3386.4},
         {0.4, 1, 0},
         // A large price over a small tick: no 32-bit tick count to wrap.
-        {1e8, 0.005, 1e8},
+        {99999999.5, 0.005, 99999999.5},
         {351, 0, 351},
         {351, -1, 351},
+        // Numbers no price can be stay as they are: none becomes a small
+        // price on the tick.
+        {1e20, 0.2, 1e20},
+        {99999999999999999999.0, 0.2, 99999999999999999999.0},
+        {-1e20, 0.2, -1e20},
+        {1e8, 0.005, 1e8},
+        // Ticks too coarse or too fine to count in.
+        {351, 1e20, 351},
+        {351, 1e-300, 351},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(PriceTickRule::roundToTick(c.price, c.tick), c.rounded, 1e-9) << c.price << " / " << c.tick;
+}
+
+TEST(PriceTickRuleTest, NumbersBeyondAnyPriceAreNoPrices)
+{
+    const struct
+    {
+        double value;
+        bool price;
+    } cases[] = {
+        {0, true},
+        {479.72, true},
+        {-25.5, true}, // a combination's spread
+        {99999999.99, true},
+        {1e8, false}, // what quotes mark an absent price with
+        {-1e8, false},
+        {1e20, false},
+        {99999999999999999999.0, false},
+        {std::numeric_limits<double>::infinity(), false},
+        {-std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PriceTickRule::isPrice(c.value), c.price) << c.value;
 }

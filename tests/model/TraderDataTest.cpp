@@ -164,11 +164,32 @@ TEST(TraderDataTest, OrderIndexFindsTheFirstOrderOfAKeyThroughFrontInsertions)
     EXPECT_EQ(data.indexOfOrder(QStringLiteral("c")), -1);
 }
 
-TEST(TraderDataTest, OrderSignatureUsesCodesAndTruncatedPrice)
+TEST(TraderDataTest, OrderSignatureUsesCodesAndRoundedPrice)
 {
     EXPECT_EQ(TraderData::orderSignature(QStringLiteral("rb2601"), LOCTradeDirectionType_Buy,
-                                         LOCTradeOffsetType_Close, 3500.12349, 2),
+                                         LOCTradeOffsetType_Close, 3500.12344, 2),
               QStringLiteral("rb2601-48-49-35001234-2"));
+    EXPECT_EQ(TraderData::orderSignature(QStringLiteral("rb2601"), LOCTradeDirectionType_Buy,
+                                         LOCTradeOffsetType_Close, 3500.12349, 2),
+              QStringLiteral("rb2601-48-49-35001235-2"));
+    // One price is one key, however it was formed: typed, from a quote's
+    // float, or as a sum in double.
+    const struct
+    {
+        double a;
+        double b;
+    } samePrices[] = {
+        {479.68, double(479.68f)},         // 4796800.00... against 4796799.92...
+        {479.72, double(479.72f)},
+        {3390.2, double(3390.2f)},         // 33901999.51... from the float
+        {3390.2, 16951 * 0.2},
+        {148.35, double(148.35f)},
+    };
+    for (const auto &c : samePrices) {
+        EXPECT_EQ(TraderData::orderSignature("au2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, c.a, 1),
+                  TraderData::orderSignature("au2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, c.b, 1))
+            << c.a;
+    }
     // Out-of-range and absent prices still give a key.
     EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
                                             1e300, 1).isEmpty());

@@ -161,6 +161,13 @@ TEST(QdBarListTest, UpdateBarsMatchesBarByBarUpdates)
         {chartBar(minute(-2), minute(-1), 7), chartBar(minute(-3), minute(-2), 8)},  // out of order
         {chartBar(QDateTime(), minute(-2), 9), chartBar(minute(-2), minute(-1), 10)}, // a bar left out
         {},
+        // pages of history, each ordered, each earlier than the one before
+        {chartBar(minute(-4), minute(-3), 11), chartBar(minute(-3), minute(-2), 12),
+         chartBar(minute(-8), minute(-7), 13), chartBar(minute(-7), minute(-6), 14),
+         chartBar(minute(-12), minute(-11), 15)},
+        // pages after the list, then one overlapping it
+        {chartBar(minute(8), minute(9), 16), chartBar(minute(9), minute(10), 17),
+         chartBar(minute(1), minute(2), 18), chartBar(minute(5), minute(6), 19)},
     };
     for (const auto &batch : batches) {
         QdBarList together = gappedBars();

@@ -355,10 +355,16 @@ TEST(QdIndicatorValuesTest, MACDWarmUpAndDeaWeights)
         EXPECT_EQ(item.value2, item.value1);
         EXPECT_EQ(item.value3, 0.0);
     }
-    // A view from bar 30 with slow period 5 starts its recursion at bar 20.
+    // A view from bar 30 with slow period 5 has items from bar 21 on, with
+    // the values the whole history gives them.
     const auto late = QdBarMACDGraph::compute(*bars, (*bars)[30].startTime, bars->getMaxTime(), 3, 5, 8);
-    ASSERT_FALSE(late.empty());
+    const auto whole = QdBarMACDGraph::compute(*bars, bars->getMinTime(), bars->getMaxTime(), 3, 5, 8);
+    ASSERT_EQ(late.size(), 19u);
     EXPECT_EQ(late.front().startTime, (*bars)[21].startTime);
+    for (size_t i = 0; i < late.size(); ++i) {
+        EXPECT_EQ(late[i].value1, whole[i + 20].value1);
+        EXPECT_EQ(late[i].value2, whole[i + 20].value2);
+    }
 }
 
 } // namespace

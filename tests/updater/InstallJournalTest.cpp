@@ -26,6 +26,9 @@ TEST(InstallJournalTest, OnlyCompleteWellFormedRecordsAreActedOn)
         {"unknown step", "mkdir plugins\nplace plugins%2Fa.txt\nmove new.txt\n", false},
         {"name out of the installation", "mkdir plugins\nplace ..%2Fnew.txt\n", false},
         {"commit with a name", "mkdir plugins\ncommit now\n", false},
+        // Read up to the NUL, the name would be the user's new.txt.
+        {"name with a NUL", "mkdir plugins\nplace new.txt%00.part\n", false},
+        {"name not UTF-8", "mkdir plugins\nplace new.txt%FF\n", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,4 +53,25 @@ TEST(InstallJournalTest, OnlyCompleteWellFormedRecordsAreActedOn)
             EXPECT_EQ(recovery.backupFolder, staging + QStringLiteral("/backup"));
         }
     }
+}
+
+// A folder the journal says was made holds what the installer did not put
+// there (it was there already, or something came into it since): the
+// rollback leaves it and succeeds, and every later start goes on. An empty
+// one it made goes.
+TEST(InstallJournalTest, AMadeFolderThatHoldsMoreIsLeftAndTheRollbackSucceeds)
+{
+    QTemporaryDir root;
+    const QString installDir = root.filePath(QStringLiteral("install"));
+    ASSERT_TRUE(writeFile(installDir + QStringLiteral("/lib/own.txt"), "the user's own"));
+    ASSERT_TRUE(QDir().mkpath(installDir + QStringLiteral("/plugins")));
+    const QString staging = installDir + QStringLiteral("/.update-cut");
+    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/temp")));
+    ASSERT_TRUE(writeFile(staging + QStringLiteral("/journal"), "mkdir lib\nmkdir plugins\n"));
+
+    const PackageInstaller::Recovery recovery = PackageInstaller::recoverInterrupted(installDir);
+    EXPECT_TRUE(recovery.ok()) << recovery.errorText.toStdString();
+    EXPECT_EQ(readFile(installDir + QStringLiteral("/lib/own.txt")), "the user's own");
+    EXPECT_FALSE(QDir(installDir + QStringLiteral("/plugins")).exists());
+    EXPECT_TRUE(stagingFolders(installDir).isEmpty());
 }

@@ -2,6 +2,8 @@
 #include "InstallationFiles.h"
 #include "PackageInstaller.h"
 
+#include "platform/FileLock.h"
+
 #include "support/TestZipArchive.h"
 
 #include <QDir>
@@ -38,6 +40,10 @@ QByteArray package(bool failing)
     return zip.build();
 }
 
+// The probe takes the installation's lock first: its file is opened, then
+// locked.
+constexpr int kLockCheckpoints = 2;
+
 QMap<QString, QString> withoutStaging(QMap<QString, QString> files)
 {
     for (auto it = files.begin(); it != files.end();)
@@ -47,10 +53,11 @@ QMap<QString, QString> withoutStaging(QMap<QString, QString> files)
 
 } // namespace
 
-// An installation killed at each of its checkpoints (after every journal
-// record is on disk, after every step of a rollback), then the recovery that
-// the next start of the Updater runs: the installation is byte for byte the
-// old one or the new one, and no staging folder is left.
+// An installation killed at each of its checkpoints (the lock's file made,
+// the lock taken, after every journal record is on disk, after every step of
+// a rollback), then what the next start of the Updater runs: it takes the
+// lock, whatever the kill left, and its recovery leaves the installation
+// byte for byte the old one or the new one, and no staging folder.
 TEST(InstallRecoveryTest, AKillAtAnyStepIsFinishedOrPutBackAtTheNextStart)
 {
     struct Case
@@ -77,7 +84,7 @@ TEST(InstallRecoveryTest, AKillAtAnyStepIsFinishedOrPutBackAtTheNextStart)
         ASSERT_EQ(whole.exitCode, c.uninterruptedExit) << whole.errors.toStdString();
         const QMap<QString, QString> newFiles = snapshot(reference);
         ASSERT_EQ(readFile(reference + QStringLiteral("/VorbekClient")), c.failing ? "old client" : "new client");
-        ASSERT_GT(whole.checkpoints, 8);
+        ASSERT_GT(whole.checkpoints, kLockCheckpoints + 8);
 
         int mixed = 0;
         for (int checkpoint = 1; checkpoint <= whole.checkpoints; ++checkpoint) {
@@ -86,10 +93,15 @@ TEST(InstallRecoveryTest, AKillAtAnyStepIsFinishedOrPutBackAtTheNextStart)
             ASSERT_TRUE(writeOldInstallation(installDir));
             const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, checkpoint);
             ASSERT_TRUE(killed.killed) << killed.errors.toStdString();
-            ASSERT_FALSE(stagingFolders(installDir).isEmpty());
+            // Killed while it took the lock, it had made nothing else.
+            ASSERT_EQ(stagingFolders(installDir).isEmpty(), checkpoint <= kLockCheckpoints);
             const QMap<QString, QString> left = withoutStaging(snapshot(installDir));
             mixed += left != oldFiles && left != newFiles ? 1 : 0;
 
+            FileLock nextStart;
+            QString error;
+            ASSERT_EQ(nextStart.tryLock(installDir + QStringLiteral("/.update.lock"), &error), FileLock::Result::Locked)
+                << error.toStdString();
             const PackageInstaller::Recovery recovery = PackageInstaller::recoverInterrupted(installDir);
             EXPECT_TRUE(recovery.ok()) << recovery.errorText.toStdString();
             // The last checkpoint is the commit: only then is the new one whole.

@@ -1,9 +1,11 @@
 #include "InstallProbeProcess.h"
 #include "InstallationFiles.h"
 #include "PackageInstaller.h"
+#include "SessionRun.h"
 #include "UpdateSession.h"
 #include "Updater.h"
 
+#include "platform/FileLock.h"
 #include "support/LocalHttpServer.h"
 #include "support/SimulatorProcess.h"
 #include "support/TestSigningKey.h"
@@ -15,11 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -28,20 +32,7 @@ using namespace InstallationFiles;
 namespace {
 
 using Result = UpdateSession::Result;
-
-// Starts the session and waits for its outcome.
-Result runToEnd(UpdateSession &session)
-{
-    bool finished = false;
-    Result result = Result::Installed;
-    session.onFinished = [&](Result r) {
-        finished = true;
-        result = r;
-    };
-    session.start();
-    EXPECT_TRUE(waitFor([&] { return finished; }, 30000));
-    return result;
-}
+using SessionRun::toEnd;
 
 } // namespace
 
@@ -77,10 +68,11 @@ protected:
                               PackageSignatureVerifier::builtInPublicKey());
         session.pauseMs = 0;
         session.onInstallCheckpoint = installCheckpoint;
+        session.fileFaultsForTests = fileFaults;
         session.onStage = [this](const QString &text) { stages.append(text); };
         session.onProgress = [this](qint64 received, qint64 total) { progress.append({received, total}); };
         session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
-        return runToEnd(session);
+        return toEnd(session);
     }
 
     QStringList stagingFolders() const { return InstallationFiles::stagingFolders(installDir); }
@@ -111,6 +103,16 @@ protected:
     QStringList warnings;
     QList<QPair<qint64, qint64>> progress;
     std::function<void()> installCheckpoint;
+    std::function<int(const char *, const QString &)> fileFaults;
+
+    // The installation's files without the staging folders.
+    QMap<QString, QString> installedFiles() const
+    {
+        QMap<QString, QString> files = snapshot();
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().startsWith(QLatin1String(".update-")) ? files.erase(it) : std::next(it);
+        return files;
+    }
 };
 
 TEST_F(UpdateSessionTest, SignedPackageReplacesTheClientsFiles)
@@ -222,6 +224,50 @@ TEST_F(UpdateSessionTest, LinksInTheInstallationAreNeverFollowed)
         EXPECT_EQ(readFile(outside.filePath(QStringLiteral("readme.txt"))), "outside");
         EXPECT_FALSE(QFile::exists(path("other/readme.txt")));
         EXPECT_EQ(readFile(path("VorbekClient")), "old client");
+    }
+}
+
+// The staging folder's "backup" or "temp" made into a link to a folder
+// outside once the package is unpacked: the installation refuses to back up
+// or place through it, and nothing outside changes. A rollback that cannot
+// see through "temp" whether a file was placed refuses too and says so; once
+// the link is gone the next start puts everything back.
+TEST_F(UpdateSessionTest, LinksInTheStagingFolderAreNeverFollowed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(writeFile(outside.filePath(QStringLiteral("VorbekClient")), "outside client", kOwnerRw));
+    struct Case { const char *folder; Result result; };
+    for (const Case &c : {Case{"backup", Result::InstallFailed}, Case{"temp", Result::RestoreFailed}}) {
+        SCOPED_TRACE(c.folder);
+        const QMap<QString, QString> outsideBefore = InstallationFiles::snapshot(outside.path());
+        QString staging;
+        installCheckpoint = [&] {
+            staging = path(stagingFolders().value(0));
+            const QString folder = staging + QLatin1Char('/') + QLatin1String(c.folder);
+            if (QFileInfo(folder).isSymLink())
+                return;
+            // Once unpacked: "temp" keeps its files under another name.
+            QDir(staging).rename(QLatin1String(c.folder), QStringLiteral("moved"));
+            QFile::link(outside.path(), folder);
+        };
+        stages.clear();
+        warnings.clear();
+        EXPECT_EQ(run(QStringLiteral("forced-upgrade")), c.result);
+        installCheckpoint = nullptr;
+        EXPECT_EQ(InstallationFiles::snapshot(outside.path()), outsideBefore);
+        EXPECT_EQ(installedFiles(), before);
+        EXPECT_TRUE(lastLogLine().contains(QStringLiteral("%1/%2是链接").arg(staging, QLatin1String(c.folder))))
+            << lastLogLine().toStdString();
+        if (c.result == Result::RestoreFailed) {
+            EXPECT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings.value(0).contains(QStringLiteral("VorbekClient"))) << warnings.value(0).toStdString();
+            ASSERT_TRUE(QFile::remove(staging + QLatin1Char('/') + QLatin1String(c.folder)));
+            ASSERT_TRUE(QDir(staging).rename(QStringLiteral("moved"), QLatin1String(c.folder)));
+            EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(stagingFolders().isEmpty());
     }
 }
 
@@ -344,16 +390,17 @@ TEST_F(UpdateSessionTest, AnInstallationCutShortIsPutBackAtTheNextStart)
     zip.addFile("new.txt", "new file");
     const QString packageFile = root.filePath(QStringLiteral("probe.zip"));
     ASSERT_TRUE(writeFile(packageFile, zip.build()));
-    // Checkpoints: staged; the client's backup recorded, made; its
-    // replacement recorded, done.
-    const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, 5);
+    // Checkpoints: the lock's file made, the lock taken; staged; the
+    // client's backup recorded, made; its replacement recorded, done.
+    const InstallProbeProcess::Outcome killed = InstallProbeProcess::run(installDir, packageFile, 7);
     ASSERT_TRUE(killed.killed) << killed.errors.toStdString();
     ASSERT_EQ(readFile(path("VorbekClient")), "new client");
     const QMap<QString, QString> cutShort = snapshot();
 
     {
-        QLockFile otherUpdater(path(".update.lock"));
-        ASSERT_TRUE(otherUpdater.tryLock(0));
+        FileLock otherUpdater;
+        QString error;
+        ASSERT_EQ(otherUpdater.tryLock(path(".update.lock"), &error), FileLock::Result::Locked);
         EXPECT_EQ(run(QStringLiteral("no-signature")), Result::AlreadyRunning);
         EXPECT_EQ(snapshot(), cutShort);
     }
@@ -361,6 +408,45 @@ TEST_F(UpdateSessionTest, AnInstallationCutShortIsPutBackAtTheNextStart)
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(stagingFolders().isEmpty());
     EXPECT_TRUE(QString::fromUtf8(readFile(path("update.txt"))).contains(QStringLiteral("上次中断的安装已撤销")));
+}
+
+// A start puts back an installation cut short but cannot remove its journal
+// (a scanner holds it): it installs nothing, for the journal would put back
+// at the next start whatever it installed. Once the journal can go, a start
+// installs, and no later start touches that installation.
+TEST_F(UpdateSessionTest, AJournalThatCannotBeRemovedStopsTheNextInstallation)
+{
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    zip.addFile("version.txt", "cut short\n");
+    const QString packageFile = root.filePath(QStringLiteral("probe.zip"));
+    ASSERT_TRUE(writeFile(packageFile, zip.build()));
+    // Checkpoints: the lock (2); staged; the client's backup recorded, made;
+    // its replacement recorded, done.
+    ASSERT_TRUE(InstallProbeProcess::run(installDir, packageFile, 7).killed);
+    ASSERT_EQ(readFile(path("VorbekClient")), "new client");
+
+    const int requests = packageRequests();
+    fileFaults = [](const char *call, const QString &file) {
+        return QByteArray(call) == "unlink" && file.endsWith(QLatin1String("/journal")) ? EBUSY : 0;
+    };
+    stages.clear();
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::JournalNotRemoved);
+    EXPECT_EQ(stages.last(), UpdateSession::resultText(Result::JournalNotRemoved));
+    EXPECT_EQ(packageRequests(), requests);
+    EXPECT_EQ(installedFiles(), before);
+    EXPECT_EQ(stagingFolders().size(), 1);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("journal"))) << warnings.first().toStdString();
+    EXPECT_TRUE(lastLogLine().contains(QString::fromLocal8Bit(std::strerror(EBUSY)))) << lastLogLine().toStdString();
+
+    fileFaults = nullptr;
+    EXPECT_EQ(run(QStringLiteral("forced-upgrade")), Result::Installed);
+    const QMap<QString, QString> installed = snapshot();
+    EXPECT_EQ(readFile(path("version.txt")), "99.0.0.0\n");
+    EXPECT_EQ(run(QStringLiteral("no-signature")), Result::SignatureDownloadFailed);
+    EXPECT_EQ(snapshot(), installed);
+    EXPECT_TRUE(stagingFolders().isEmpty());
 }
 
 TEST(UpdateRedirectTest, OnlyTheSameSchemeHostAndPortCount)
@@ -415,7 +501,7 @@ TEST(UpdateRedirectTest, ARedirectToAnotherPortIsRefused)
         UpdateSession session(service.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"),
                               installDir.path(), key.publicKeyPem());
         session.pauseMs = 0;
-        EXPECT_EQ(runToEnd(session), c.result);
+        EXPECT_EQ(toEnd(session), c.result);
         EXPECT_TRUE(other.requests().isEmpty());
         EXPECT_EQ(readFile(installDir.filePath(QStringLiteral("VorbekClient"))),
                   c.result == Result::Installed ? "new client" : "old client");

@@ -1,5 +1,7 @@
 #include "util/JsonKeyCheck.h"
 
+#include "support/CollidingKeys.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -151,4 +153,27 @@ TEST(JsonKeyCheckTest, TextsBeyondTheBudgetAreRefused)
     }
     // Without a budget nothing is counted against the text.
     EXPECT_EQ(checker.check("[" + QByteArray("0,").repeated(100000) + "0]"), JsonKeyCheck::UniqueKeys);
+}
+
+// Keys a server chose to share the former unkeyed hash are told apart by
+// their hash alone: no pair of them is compared as text, so an object of them
+// costs what an object of ordinary keys does. A real repeat among them is
+// still found, whatever form its text takes.
+TEST(JsonKeyCheckTest, KeysChosenToShareAHashAreNotComparedPairByPair)
+{
+    const QList<QByteArray> keys = CollidingKeys::sharingFormerHash();
+    QByteArray object = "{";
+    for (const QByteArray &key : keys) {
+        ASSERT_EQ(CollidingKeys::formerHash(key), CollidingKeys::formerHash(keys.first()));
+        object += "\"" + key + "\":0,";
+    }
+    JsonKeyCheck checker;
+    EXPECT_EQ(checker.check(object.chopped(1) + "}"), JsonKeyCheck::UniqueKeys);
+    EXPECT_LT(checker.textComparisons(), std::size_t(4));
+
+    // The last key again, its first letter escaped.
+    const QByteArray last = keys.last();
+    const QByteArray escaped = "\\u00" + QByteArray::number(quint8(last.at(0)), 16) + last.mid(1);
+    EXPECT_EQ(checker.check(object + "\"" + escaped + "\":1}"), JsonKeyCheck::RepeatedKey);
+    EXPECT_GE(checker.textComparisons(), std::size_t(1));
 }

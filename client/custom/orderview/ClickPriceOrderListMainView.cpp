@@ -40,6 +40,8 @@ void ClickPriceOrderListMainView::setRowModels(const QList<CilckPriceOrderModel>
         m_instrumentListViewMap.insert(i, i);
     }
     hoverRow = rows.isEmpty() ? -1 : 0;
+    followsMarket = true;
+    showMarketDirection(0);
 }
 
 void ClickPriceOrderListMainView::resizeView()
@@ -255,6 +257,7 @@ bool ClickPriceOrderListMainView::mousePressAt(int x, int y, MousePressBttonType
 
 bool ClickPriceOrderListMainView::mouseMoveAt(int x, int y)
 {
+    pointerOnRows = rowsRect.contains(x, y);
     if (!area.contains(x, y) || !rowsRect.contains(x, y) || rowHeight <= 0)
         return true;
     const int step = area.right() / 6;
@@ -276,6 +279,7 @@ bool ClickPriceOrderListMainView::mouseMoveAt(int x, int y)
 void ClickPriceOrderListMainView::mouseLeft(QEvent *)
 {
     hoverZone = 4;
+    pointerOnRows = false;
 }
 
 void ClickPriceOrderListMainView::wheelAt(int degrees)
@@ -286,14 +290,64 @@ void ClickPriceOrderListMainView::wheelAt(int degrees)
     if (first == firstVisibleRow)
         return;
     firstVisibleRow = first;
+    // The trader looks elsewhere: the rows stay there.
+    followsMarket = false;
     calculateRowDisplayData();
     hostWidget->update(rowsRect);
 }
 
 void ClickPriceOrderListMainView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == repaintTimerId)
-        hostWidget->update(rowsRect);
+    if (event->timerId() != repaintTimerId)
+        return;
+    followMarket();
+    hostWidget->update(rowsRect);
+}
+
+void ClickPriceOrderListMainView::followMarket()
+{
+    const int count = m_instrumentModelDataList.size();
+    if (count < 2 || m_instrumentModelDataList.first().instrumentId.isEmpty())
+        return;
+    const InstrumentQuoteModel quote = quoteSnapshot(m_instrumentModelDataList.first().instrumentId);
+    if (quote.instrumentID.isEmpty() || !(quote.lastPrice >= 0.0001f && quote.lastPrice < 100000000.0f))
+        return;
+    // The rows stand one tick apart, the highest price first.
+    const double top = m_instrumentModelDataList.at(0).price;
+    const double tick = top - m_instrumentModelDataList.at(1).price;
+    if (!(tick > 0))
+        return;
+    const int row = int(std::lround((top - quote.lastPrice) / tick));
+    const bool inRows = row >= 0 && row < count;
+    if (inRows && row >= firstVisibleRow && row < firstVisibleRow + visibleRowCount) {
+        followsMarket = true;
+        showMarketDirection(0);
+        return;
+    }
+    if (!followsMarket || pointerOnRows) {
+        showMarketDirection(row < firstVisibleRow ? 1 : -1);
+        return;
+    }
+    showMarketDirection(0);
+    if (inRows)
+        centreOn(row);
+    else
+        emit rowsNeeded();
+}
+
+void ClickPriceOrderListMainView::centreOn(int row)
+{
+    firstVisibleRow = std::max(0, row - halfVisibleRows());
+    calculateRowDisplayData();
+    hostWidget->update(rowsRect);
+}
+
+void ClickPriceOrderListMainView::showMarketDirection(int direction)
+{
+    if (direction == shownMarketDirection)
+        return;
+    shownMarketDirection = direction;
+    emit marketOutOfView(direction);
 }
 
 int ClickPriceOrderListMainView::halfVisibleRows() const
@@ -323,14 +377,15 @@ void ClickPriceOrderListMainView::jumpToPrice(const QString &text)
     const auto found = priceRowMap.constFind(price);
     if (found == priceRowMap.constEnd()) {
         LOG(ERROR) << QStringLiteral("未能找到与卖一、买一和最新对应的行");
+        // The market has gone beyond the rows: new ones around it.
+        emit rowsNeeded();
         return;
     }
-    const int half = halfVisibleRows();
-    if (half == 0)
+    if (halfVisibleRows() == 0)
         return;
-    firstVisibleRow = std::max(0, found.value() - half);
-    calculateRowDisplayData();
-    hostWidget->update(rowsRect);
+    followsMarket = true;
+    showMarketDirection(0);
+    centreOn(found.value());
 }
 
 void ClickPriceOrderListMainView::setAccountOrders(const QList<AccountOrderHolder *> &holders)

@@ -21,7 +21,9 @@
 // price column coloured by the live best ask and bid, the working orders of
 // the window's accounts in the side columns and a hover preview of the
 // order. Live prices are read from the quote snapshots on every paint; a
-// coarse 500 ms timer repaints so that they follow the market. GUI thread.
+// coarse 500 ms timer repaints so that they follow the market, and brings
+// the rows back to the market when its last price has left them
+// (followMarket). GUI thread.
 class ClickPriceOrderListMainView : public OrderViewBase
 {
     Q_OBJECT
@@ -46,6 +48,13 @@ public:
     void setAccountOrders(const QList<AccountOrderHolder *> &holders);
     void setAccountPositions(const QList<AccountPositionHolder *> &holders);
     bool hasPosition(const QString &instrumentId) const;
+    // At each tick of the repaint timer: a last price that left the rows in
+    // view centres them on it again, and one beyond every row asks for new
+    // rows (rowsNeeded). Never while the pointer is over the rows, where
+    // the trader may be aiming a click at a price, nor after the trader
+    // scrolled away; the strip's "最新" then shows where the market went
+    // (marketOutOfView), and a click on it brings the rows back.
+    void followMarket();
 
     // Where the live quotes and the instrument table come from; the
     // process-wide managers unless a test puts in its own.
@@ -72,10 +81,19 @@ public:
     QList<AccountOrderHolder *> accountOrders;
     QMap<WorkingOrderKey, LOCOrderModel> workingOrderMap;
     QMultiMap<QString, LOCTradeDirectionType> positionDirections;
+    // The rows follow the market: cleared when the trader scrolls, set again
+    // by new rows, a jump to a price or the market back in view.
+    bool followsMarket = true;
+    bool pointerOnRows = false;
 
 signals:
     void buyOpenOrSellOpenClicked(CilckPriceOrderModel model, MousePressBttonType type);
     void buyOpenOrSellOpenButtonClicked(QString text);
+    // The last price lies beyond every row: the window gives rows around it.
+    void rowsNeeded();
+    // Where the last price lies while the rows hold still: 1 above the rows
+    // in view, -1 below them, 0 in view again.
+    void marketOutOfView(int direction);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -87,6 +105,10 @@ private:
                             const QRect &cell);
     void paintHover(QPainter *painter, int top, int bottom);
     int halfVisibleRows() const;
+    void centreOn(int row);
+    void showMarketDirection(int direction);
+
+    int shownMarketDirection = 0;
 
     int repaintTimerId = 0;
 };

@@ -32,7 +32,12 @@ void ClickPriceOrderListTitleView::paintView(QPainter *painter)
     painter->setFont(titleFont);
     for (const auto &visible : visibleItems) {
         const QRect &rect = visible.second;
-        if (visible.first == selectedIndex) {
+        QString caption = items.at(visible.first).text;
+        if (marketDirection != 0 && caption == QStringLiteral("最新")) {
+            painter->fillRect(rect, QColor(255, 170, 0));
+            painter->setPen(QColor(255, 255, 255));
+            caption += marketDirection > 0 ? QStringLiteral("▲") : QStringLiteral("▼");
+        } else if (visible.first == selectedIndex) {
             painter->fillRect(rect, selectedFill);
             painter->setPen(selectedText);
         } else {
@@ -41,7 +46,7 @@ void ClickPriceOrderListTitleView::paintView(QPainter *painter)
             painter->drawRect(rect);
             painter->setPen(QColor(0, 85, 255));
         }
-        painter->drawText(rect, Qt::AlignCenter, items.at(visible.first).text);
+        painter->drawText(rect, Qt::AlignCenter, caption);
     }
     painter->restore();
 }
@@ -51,7 +56,10 @@ bool ClickPriceOrderListTitleView::mousePressAt(int x, int y, MousePressBttonTyp
     if (!area.contains(x, y))
         return false;
     for (const auto &visible : visibleItems) {
-        if (!visible.second.contains(x, y) || visible.first == selectedIndex)
+        if (!visible.second.contains(x, y))
+            continue;
+        // A market order is never sent twice by a second press.
+        if (visible.first == selectedIndex && !jumpsToPrice(items.at(visible.first).text))
             continue;
         selectedIndex = visible.first;
         hostWidget->update(area);
@@ -74,5 +82,10 @@ bool ClickPriceOrderListTitleView::mouseMoveAt(int x, int y)
 }
 
 void ClickPriceOrderListTitleView::wheelAt(int) {}
+
+bool ClickPriceOrderListTitleView::jumpsToPrice(const QString &text)
+{
+    return text == QStringLiteral("最新") || text == QStringLiteral("买一") || text == QStringLiteral("卖一");
+}
 
 void ClickPriceOrderListTitleView::mouseLeft(QEvent *) {}

@@ -16,6 +16,10 @@ ClickPriceOrderListView::ClickPriceOrderListView(QWidget *parent)
 {
     titleView->listener = this;
     setAttribute(Qt::WA_MouseTracking);
+    connect(mainView, &ClickPriceOrderListMainView::marketOutOfView, this, [this](int direction) {
+        titleView->marketDirection = direction;
+        update(titleView->area);
+    });
 }
 
 void ClickPriceOrderListView::applyDefaultStyle()
@@ -100,7 +104,9 @@ void ClickPriceOrderListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ClickPriceOrderListView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!titleView->mouseMoveAt(event->pos().x(), event->pos().y()))
+    if (titleView->mouseMoveAt(event->pos().x(), event->pos().y()))
+        mainView->pointerOnRows = false;
+    else
         mainView->mouseMoveAt(event->pos().x(), event->pos().y());
     QWidget::mouseMoveEvent(event);
 }

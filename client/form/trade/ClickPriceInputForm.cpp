@@ -12,14 +12,13 @@
 #include "form/trade/OrderVolumeSpinBox.h"
 #include "form/trade/QuoteJobChannel.h"
 #include "form/trade/QuoteRegistrationJobs.h"
+#include "form/trade/TypedOrderInput.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/OrderPriceRule.h"
-#include "model/OrderVolumeRule.h"
 #include "util/LogManager.h"
 
 #include <QCheckBox>
@@ -77,7 +76,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     };
     // The ladder's captions name the volume the box shows, as typed.
     connect(spnVolumeInput, &OrderVolumeSpinBox::shownTextChanged, this,
-            [this](const QString &text) { ladder->mainView->orderVolume = OrderVolumeRule::typedVolume(text).volume; });
+            [this](const QString &text) { ladder->mainView->orderVolume = TypedOrderInput::volume(text).volume; });
     setAttribute(Qt::WA_MouseTracking);
     setUpVolumePopup();
     installEventFilter(this);
@@ -94,6 +93,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
             &ClickPriceInputForm::buyOpenOrSellOpenClickedSlot);
     connect(ladder->mainView, &ClickPriceOrderListMainView::buyOpenOrSellOpenButtonClicked, this,
             &ClickPriceInputForm::buyOpenOrSellOpenButtonClickedSlot);
+    connect(ladder->mainView, &ClickPriceOrderListMainView::rowsNeeded, this, &ClickPriceInputForm::rebuildLadderRows);
 
     connectOptions();
 
@@ -373,6 +373,22 @@ void ClickPriceInputForm::applyQuoteSnapshot(const InstrumentQuoteModel &quote)
     ladder->setPriceRows(ClickPriceOrderPlanner::ladderRows(quote, currentProduct.tick, currentProduct.tickDecimals));
 }
 
+// The market went beyond the ladder's rows: rows around its last price.
+void ClickPriceInputForm::rebuildLadderRows()
+{
+    if (currentInstrument.instrumentID.isEmpty())
+        return;
+    // The quote the ladder reads, which may be ahead of the pushes queued
+    // for this window.
+    InstrumentQuoteModel quote = m_context.market->getInstrumentQuoteSnapshot(currentInstrument.instrumentID);
+    if (quote.instrumentID != currentInstrument.instrumentID)
+        quote = currentQuote;
+    if (quote.instrumentID != currentInstrument.instrumentID
+        || !(quote.lastPrice >= 0.0001f && quote.lastPrice < 100000000.0f))
+        return;
+    ladder->setPriceRows(ClickPriceOrderPlanner::ladderRows(quote, currentProduct.tick, currentProduct.tickDecimals));
+}
+
 void ClickPriceInputForm::slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus status)
 {
     const int old = marketStatus;
@@ -564,28 +580,17 @@ bool ClickPriceInputForm::orderInputAccepted(float price, LOCTradeOrderPriceType
         showMessage(QMessageBox::Critical, tr("合约错误"), tr("尚未选定合约"));
         return false;
     }
-    if (const auto refusal = OrderVolumeRule::typedVolume(spnVolumeInput->text()).refusal) {
+    const TypedOrderInput input(
+        TypedOrderInput::marketOf(currentInstrument, currentProduct.tick, currentProduct.tickDecimals, currentQuote));
+    std::optional<OrderInputRefusal> refusal = input.volume(spnVolumeInput->text()).refusal;
+    if (!refusal && waitingForQuote)
+        refusal = OrderInputRefusal{tr("等待行情"), tr("尚未收到选定合约的行情，请稍等")};
+    // A row beyond the day's limits is no price the exchange takes.
+    if (!refusal && priceType != LOCTradeOrderPriceType_AnyPrice)
+        refusal = input.orderPrice(std::optional<double>(price)).refusal;
+    if (refusal)
         showMessage(QMessageBox::Critical, refusal->title, refusal->text);
-        return false;
-    }
-    if (waitingForQuote) {
-        showMessage(QMessageBox::Critical, tr("等待行情"), tr("尚未收到选定合约的行情，请稍等"));
-        return false;
-    }
-    if (priceType == LOCTradeOrderPriceType_AnyPrice)
-        return true;
-    auto refusal = OrderSubmissionPlanner::checkPrice(currentInstrument.instrumentID, double(price),
-                                                      currentInstrument.category == InstrumentModel::Combination);
-    if (!refusal) {
-        // A row beyond the day's limits is no price the exchange takes.
-        refusal = OrderPriceRule::limitRefusal(price, currentQuote.lowerLimitPrice, currentQuote.upperLimitPrice,
-                                               currentProduct.tick, currentProduct.tickDecimals);
-    }
-    if (refusal) {
-        showMessage(QMessageBox::Critical, refusal->title, refusal->text);
-        return false;
-    }
-    return true;
+    return !refusal;
 }
 
 void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction, LOCTradeOrderPriceType priceType,
@@ -593,7 +598,7 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
 {
     if (!orderInputAccepted(price, priceType))
         return;
-    const int volume = OrderVolumeRule::typedVolume(spnVolumeInput->text()).volume;
+    const int volume = TypedOrderInput::volume(spnVolumeInput->text()).volume;
     const bool anyPrice = priceType == LOCTradeOrderPriceType_AnyPrice;
     TraderDataManager *traders = m_context.traders;
     const double requestPrice = anyPrice ? 0.0 : double(price);

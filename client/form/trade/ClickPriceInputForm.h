@@ -147,6 +147,7 @@ private:
     void updateQuoteRegist(const QString &oldId, const QString &newId);
     void requestSnapshot(const QString &id);
     void applyQuoteSnapshot(const InstrumentQuoteModel &quote);
+    void rebuildLadderRows();
     void updateWindowTitle(const QString &id);
     bool clickAllowed();
     void cancelWorkingOrders(std::optional<LOCTradeDirectionType> side);

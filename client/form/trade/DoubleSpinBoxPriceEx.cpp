@@ -4,15 +4,15 @@
 #include "form/trade/PriceTypeText.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 
 DoubleSpinBoxPriceEx::DoubleSpinBoxPriceEx(QWidget *parent)
     : QDoubleSpinBox(parent)
+    , m_typed(this)
 {
     const auto shown = [this] { emit shownTextChanged(text()); };
     connect(lineEdit(), &QLineEdit::textChanged, this, shown);
     connect(this, &QDoubleSpinBox::textChanged, this, shown);
-    connect(this, &QAbstractSpinBox::editingFinished, this, shown);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &DoubleSpinBoxPriceEx::textTyped);
 }
 
 QValidator::State DoubleSpinBoxPriceEx::validate(QString &input, int &pos) const
@@ -23,17 +23,10 @@ QValidator::State DoubleSpinBoxPriceEx::validate(QString &input, int &pos) const
             if (input == priceTypeText(type))
                 return QValidator::Acceptable;
         }
-        for (int type = 0; type < kNamedPriceTypeCount; ++type) {
-            if (priceTypeText(type).startsWith(input))
-                return QValidator::Intermediate;
-        }
     }
     bool ok = false;
     input.toDouble(&ok);
-    if (ok)
-        return QValidator::Acceptable;
-    static const QRegularExpression numberStart(QStringLiteral("^[-+]?\\d*\\.?\\d*$"));
-    return numberStart.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    return ok ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 double DoubleSpinBoxPriceEx::valueFromText(const QString &text) const
@@ -52,6 +45,13 @@ double DoubleSpinBoxPriceEx::valueFromText(const QString &text) const
 
 QString DoubleSpinBoxPriceEx::textFromValue(double value) const
 {
+    if (const auto held = m_typed.heldText())
+        return *held;
     // The C locale, as the order path reads the text back.
     return provider ? provider->textFromValue(value) : QString::number(value, 'f', decimals());
+}
+
+bool DoubleSpinBoxPriceEx::event(QEvent *event)
+{
+    return m_typed.handle(event, [&] { return QDoubleSpinBox::event(event); });
 }

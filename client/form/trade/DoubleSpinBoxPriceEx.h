@@ -1,17 +1,20 @@
 #pragma once
 
+#include "form/trade/SpinBoxTypedText.h"
+
 #include <QDoubleSpinBox>
 
 class ISpinBoxPriceProvider;
 
-// A price field that keeps what the trader types, a sign included, for the
-// order path to take or refuse naming the field (OrderPriceRule). With a
-// provider it also takes the five named prices ("排队价", "对手价", "市价",
-// "最新价", "超价"): the owner's provider says what a name is worth and how
-// a value is written. Without one it is a plain number box (the
-// conditional-order dialogs' price boxes). Range, decimals and enabling are
-// the owner's; a range that admits negative numbers keeps a typed "-5" when
-// the box is left, where a range from 0 would put it back to 0. GUI thread.
+// A price field that keeps what the trader types, for the order path to
+// take or refuse naming the field (OrderPriceRule): a sign, an empty box,
+// a letter or "1e20" stay as typed when the box is left, where a plain box
+// drops the keys it cannot take ("1e20" became 120) and puts its last value
+// back. With a provider it also takes the five named prices ("排队价",
+// "对手价", "市价", "最新价", "超价"): the owner's provider says what a name
+// is worth and how a value is written. Without one it is a number box (the
+// conditional-order dialogs' prices, amounts and ticks). Range, decimals and
+// enabling are the owner's. GUI thread.
 class DoubleSpinBoxPriceEx : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -19,10 +22,9 @@ class DoubleSpinBoxPriceEx : public QDoubleSpinBox
 public:
     explicit DoubleSpinBoxPriceEx(QWidget *parent = nullptr);
 
-    // A named price (with a provider) or a number is Acceptable; a prefix of
-    // a named price (the empty text too) or the start of a number (a lone
-    // sign) is Intermediate, so "-5" stays what was typed for the order path
-    // to refuse instead of becoming 5; anything else is Invalid.
+    // A named price (with a provider) or a number is Acceptable; anything
+    // else is Intermediate, kept for the order path to refuse. Never
+    // Invalid: a dropped key would change the number typed.
     QValidator::State validate(QString &input, int &pos) const override;
     // The number, else the provider's value of a name, else -1.0.
     double valueFromText(const QString &text) const override;
@@ -34,8 +36,14 @@ public:
     ISpinBoxPriceProvider *provider = nullptr;
 
 signals:
-    // The text the box shows may have changed: typed, set as a value, or
-    // put back to the value when the trader leaves a text the box cannot
-    // hold (the box changes its text then without a signal of its own).
+    // The text the box shows may have changed: typed or set as a value.
     void shownTextChanged(const QString &text);
+    // The trader typed into the box (the program's writes do not count).
+    void textTyped(const QString &text);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    SpinBoxTypedText m_typed;
 };

@@ -3,16 +3,14 @@
 #include "form/trade/MiniOrderPlanner.h"
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "form/trade/OrderSubmissionPlanner.h"
+#include "form/trade/SelectedAccountPositions.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
-#include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/OrderVolumeRule.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
-#include "util/StringUtil.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -21,7 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegExpValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -95,8 +92,11 @@ QHBoxLayout *MiniInputWidget::addVolumeAndPrice(QWidget *panel)
     m_comboBox = new QComboBox(panel);
     m_comboBox->setObjectName("comboBox");
     m_comboBox->addItems(MiniOrderPlanner::priceTypeTexts());
+    // Whatever is typed stays for the click to take or refuse naming the
+    // field: a validator dropping keys turned "1e20" into 120. Enter keeps
+    // it in the box and makes no price type of it.
     m_comboBox->setEditable(true);
-    m_comboBox->setValidator(new QRegExpValidator(QRegExp("^(-?\\d+)(\\.\\d+)?$"), m_comboBox));
+    m_comboBox->setInsertPolicy(QComboBox::NoInsert);
     top->addWidget(m_spinBox);
     top->addWidget(m_comboBox);
     return top;
@@ -203,57 +203,67 @@ void MiniInputWidget::sellOpen()
     openOrder(LOCTradeDirectionType_Sell);
 }
 
-bool MiniInputWidget::pricesAllowed(const QList<double> &prices)
+TypedOrderInput MiniInputWidget::typedInput() const
 {
+    return TypedOrderInput(TypedOrderInput::marketOf(currentInstrument, currentInstrument.priceTick,
+                                                     currentInstrument.tickDecimals, currentQuote));
+}
+
+TypedOrderInput::Price MiniInputWidget::orderPrice(bool buy, bool sideNeeded) const
+{
+    if (marketPriceChosen())
+        return {0.0, std::nullopt};
     const QString text = m_comboBox->currentText();
-    auto refusal = MiniOrderPlanner::checkTypedPrice(text, currentInstrument);
-    for (const double price : prices) {
-        if (!refusal)
-            refusal = MiniOrderPlanner::checkLimits(price, m_comboBox->currentIndex(), text, currentQuote,
-                                                    currentInstrument);
-    }
-    if (refusal) {
+    if (MiniOrderPlanner::isTypedPrice(text))
+        return typedInput().orderPrice(text);
+    const double named = sidePrice(buy);
+    // A close-all skips a side with nothing to trade at.
+    if (named == MiniOrderPlanner::kNoPrice && !sideNeeded)
+        return {named, std::nullopt};
+    return typedInput().orderPrice(named == MiniOrderPlanner::kNoPrice ? std::nullopt : std::optional<double>(named));
+}
+
+bool MiniInputWidget::refused(const std::optional<OrderInputRefusal> &refusal)
+{
+    if (refusal)
         showCritical(refusal->title, refusal->text);
-        return false;
-    }
+    return refusal.has_value();
+}
+
+void MiniInputWidget::showTypedPrice(double price)
+{
     // A typed price goes out on the tick, and the box shows it so.
-    if (MiniOrderPlanner::isTypedPrice(text) && !prices.isEmpty() && prices.first() != MiniOrderPlanner::kNoPrice)
-        m_comboBox->setEditText(QString::number(prices.first(), 'f', int(currentInstrument.tickDecimals)));
-    return true;
+    if (MiniOrderPlanner::isTypedPrice(m_comboBox->currentText()))
+        m_comboBox->setEditText(QString::number(price, 'f', int(currentInstrument.tickDecimals)));
 }
 
 void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
 {
     if (!MiniOrderPlanner::ready(currentInstrument, currentQuote))
         return;
-    const double price = sidePrice(direction == LOCTradeDirectionType_Buy);
-    if (const auto refusal = MiniOrderPlanner::checkVolume(m_spinBox->text(), currentInstrument)) {
-        showCritical(refusal->title, refusal->text);
+    const TypedOrderInput::Volume volume = typedInput().volumeWithinMaximum(m_spinBox->text());
+    if (refused(volume.refusal))
         return;
-    }
-    if (!pricesAllowed({price}))
+    const TypedOrderInput::Price price = orderPrice(direction == LOCTradeDirectionType_Buy, true);
+    if (refused(price.refusal))
         return;
-    const int volume = OrderVolumeRule::typedVolume(m_spinBox->text()).volume;
-    if (const auto noPrice = marketPriceChosen() ? std::nullopt
-                                                 : OrderSubmissionPlanner::checkPrice(
-                                                       currentInstrument.instrumentID, price,
-                                                       currentInstrument.category == InstrumentModel::Combination)) {
-        showCritical(noPrice->title, noPrice->text);
-        return;
-    }
+    showTypedPrice(price.price);
     int counter = 1;
     for (TraderData *account : m_context.traders->getSelectedTraderData())
-        sendOrder(account, {direction, LOCTradeOffsetType_Open, price, volume}, counter);
+        sendOrder(account, {direction, LOCTradeOffsetType_Open, price.price, volume.volume}, counter);
 }
 
 void MiniInputWidget::closeAll()
 {
     if (!MiniOrderPlanner::ready(currentInstrument, currentQuote))
         return;
-    const double buyPrice = sidePrice(true);
-    const double sellPrice = sidePrice(false);
-    if (!pricesAllowed({buyPrice, sellPrice}))
+    const TypedOrderInput::Price buy = orderPrice(true, false);
+    if (refused(buy.refusal))
         return;
+    const TypedOrderInput::Price sell = orderPrice(false, false);
+    if (refused(sell.refusal))
+        return;
+    showTypedPrice(buy.price);
     int counter = 1;
     for (TraderData *account : m_context.traders->getSelectedTraderData()) {
         const auto position =
@@ -261,7 +271,7 @@ void MiniInputWidget::closeAll()
         if (!position.second)
             continue;
         for (const auto &row :
-             MiniOrderPlanner::closeAllRows(currentInstrument.exchange, position.first, buyPrice, sellPrice))
+             MiniOrderPlanner::closeAllRows(currentInstrument.exchange, position.first, buy.price, sell.price))
             sendOrder(account, {row.direction, row.offset, row.price, row.volume}, counter);
     }
 }
@@ -351,42 +361,9 @@ void MiniInputWidget::cancelAll()
 
 QPair<int, int> MiniInputWidget::closableVolumes(const QString &instrumentId)
 {
-    TraderDataManager *traders = m_context.traders;
-    const QList<TraderData *> selected = traders->getSelectedTraderData();
-    if (StringUtil::isCombinationInstrumentID(instrumentId)) {
-        bool found = false;
-        const CombinationInstrumentModel combination =
-            m_context.combinations->getCombinationInstrumentModel(instrumentId, &found);
-        if (!found)
-            return {-1, -1};
-        for (TraderData *account : selected) {
-            if (account->status != TraderStatus_Normal)
-                continue;
-            const auto leg1 = traders->getAccountPositionInfo(account->account.id, combination.leg1.instrumentID);
-            const auto leg2 = traders->getAccountPositionInfo(account->account.id, combination.leg2.instrumentID);
-            if (!leg1.second || !leg2.second)
-                continue;
-            const auto &a = leg1.first;
-            const auto &b = leg2.first;
-            return {std::max(0, std::min(a.longTodayVolume + a.longYesterdayVolume,
-                                         b.shortTodayVolume + b.shortYesterdayVolume)),
-                    std::max(0, std::min(a.shortTodayVolume + a.shortYesterdayVolume,
-                                         b.longTodayVolume + b.longYesterdayVolume))};
-        }
-        return {-1, -1};
-    }
-    int longSide = 0;
-    int shortSide = 0;
-    for (TraderData *account : selected) {
-        if (account->status != TraderStatus_Normal)
-            continue;
-        const auto position = traders->getAccountPositionInfo(account->account.id, instrumentId);
-        if (!position.second)
-            continue;
-        longSide += position.first.longTodayVolume + position.first.longYesterdayVolume;
-        shortSide += position.first.shortTodayVolume + position.first.shortYesterdayVolume;
-    }
-    return {longSide, shortSide};
+    const OrderEntryPlanner::ClosableVolumes closable = SelectedAccountPositions::closable(
+        *m_context.traders, *m_context.combinations, m_context.traders->getSelectedTraderData(), instrumentId);
+    return {closable.longVolume, closable.shortVolume};
 }
 
 void MiniInputWidget::updateCloseVolumeLabels()

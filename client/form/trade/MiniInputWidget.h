@@ -4,6 +4,7 @@
 #include "form/trade/MarginQueryEntry.h"
 #include "form/trade/OrderEntryContext.h"
 #include "form/trade/OrderVolumeSpinBox.h"
+#include "form/trade/TypedOrderInput.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCTradeDirectionType.h"
@@ -74,7 +75,7 @@ public:
     std::function<void(int level, const QString &text)> addLog;
 
     const QList<MarginQueryEntry> &marginEntries() const { return m_marginEntries; }
-    QSpinBox *volumeBox() const { return m_spinBox; }
+    OrderVolumeSpinBox *volumeBox() const { return m_spinBox; }
     QComboBox *priceBox() const { return m_comboBox; }
     QLabel *buyOpenLabel() const { return m_label5; }
     QLabel *sellOpenLabel() const { return m_label6; }
@@ -101,9 +102,15 @@ private:
     void refreshLabels();
     void refreshOpenLabels();
     void openOrder(LOCTradeDirectionType direction);
-    // The typed price and the prices' limits; a typed price taken goes
-    // into the box as it is sent.
-    bool pricesAllowed(const QList<double> &prices);
+    // The entry as TypedOrderInput reads it, over the chart's quote.
+    TypedOrderInput typedInput() const;
+    // The price a side's order goes at, or its refusal; a side without a
+    // price that is not needed (a close-all's) comes as kNoPrice.
+    TypedOrderInput::Price orderPrice(bool buy, bool sideNeeded) const;
+    // Shows the refusal, if any; true when there was one.
+    bool refused(const std::optional<OrderInputRefusal> &refusal);
+    // A typed price taken goes into the box as it is sent.
+    void showTypedPrice(double price);
     double sidePrice(bool buy) const;
     // "市价" chosen, not a typed price: the order goes at any price.
     bool marketPriceChosen() const;

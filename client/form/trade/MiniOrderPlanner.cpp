@@ -1,8 +1,7 @@
 #include "form/trade/MiniOrderPlanner.h"
 
+#include "form/trade/TypedOrderInput.h"
 #include "model/CloseTodayRule.h"
-#include "model/OrderPriceRule.h"
-#include "model/OrderVolumeRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +22,9 @@ double MiniOrderPlanner::orderPrice(int index, const QString &text, bool buy, co
                                     const InstrumentModel &instrument)
 {
     if (isTypedPrice(text)) {
-        const auto typed = OrderPriceRule::typedPrice(text, instrument.priceTick,
-                                                      instrument.category == InstrumentModel::Combination);
+        const auto typed =
+            TypedOrderInput(TypedOrderInput::marketOf(instrument, instrument.priceTick, instrument.tickDecimals, quote))
+                .typedPrice(text);
         return typed.refusal ? kNoPrice : typed.price;
     }
     const auto present = [](float price) { return price < float(kNoPrice); };
@@ -61,38 +61,6 @@ double MiniOrderPlanner::orderPrice(int index, const QString &text, bool buy, co
 bool MiniOrderPlanner::ready(const InstrumentModel &instrument, const InstrumentQuoteModel &quote)
 {
     return !instrument.instrumentID.isEmpty() && instrument.instrumentID == quote.instrumentID;
-}
-
-std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkVolume(const QString &text,
-                                                                      const InstrumentModel &instrument)
-{
-    const auto typed = OrderVolumeRule::typedVolume(text);
-    if (typed.refusal)
-        return typed.refusal;
-    if (OrderVolumeRule::exceedsMaximum(typed.volume, instrument.maxLimitOrderVolume))
-        return Refusal{QStringLiteral("委托手数错误"),
-                       QStringLiteral("委托数量%1\n超出单笔最大委托手数！").arg(typed.volume)};
-    return std::nullopt;
-}
-
-std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkTypedPrice(const QString &text,
-                                                                          const InstrumentModel &instrument)
-{
-    if (!isTypedPrice(text))
-        return std::nullopt;
-    return OrderPriceRule::typedPrice(text, instrument.priceTick, instrument.category == InstrumentModel::Combination)
-        .refusal;
-}
-
-std::optional<MiniOrderPlanner::Refusal> MiniOrderPlanner::checkLimits(double price, int index, const QString &text,
-                                                                      const InstrumentQuoteModel &quote,
-                                                                      const InstrumentModel &instrument)
-{
-    const bool market = index == kMarketPriceIndex && !isTypedPrice(text);
-    if (market || instrument.outer || price == kNoPrice)
-        return std::nullopt;
-    return OrderPriceRule::limitRefusal(price, quote.lowerLimitPrice, quote.upperLimitPrice, instrument.priceTick,
-                                        instrument.tickDecimals);
 }
 
 QList<MiniOrderPlanner::CloseRow> MiniOrderPlanner::closeAllRows(const QString &exchange,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "form/trade/MarginQueryEntry.h"
-#include "form/trade/OrderSubmissionPlanner.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCTradeDirectionType.h"
@@ -20,7 +19,6 @@
 class MiniOrderPlanner
 {
 public:
-    using Refusal = OrderSubmissionPlanner::Refusal;
     using PositionDetail = TraderDataManagerTypes::AccountPositionDataDetail;
 
     // The absent price; a side priced so is skipped.
@@ -33,23 +31,13 @@ public:
     static bool isTypedPrice(const QString &text);
 
     // The price of a side for the combo box's index and text; a typed price
-    // on the instrument's tick (none when the typed-price rule refuses it).
+    // on the instrument's tick as TypedOrderInput reads it (none when it is
+    // refused).
     static double orderPrice(int index, const QString &text, bool buy, const InstrumentQuoteModel &quote,
                              const InstrumentModel &instrument);
 
     // The chart's instrument has its first quote.
     static bool ready(const InstrumentModel &instrument, const InstrumentQuoteModel &quote);
-
-    // The typed contracts by the volume rule, then above the instrument's
-    // maximum per order.
-    static std::optional<Refusal> checkVolume(const QString &text, const InstrumentModel &instrument);
-    // A typed price by the typed-price rule (a combination's may be any
-    // number); the price types themselves pass.
-    static std::optional<Refusal> checkTypedPrice(const QString &text, const InstrumentModel &instrument);
-    // A side's price outside the quote's limits for the day; never the
-    // market price, an overseas instrument's or a side without a price.
-    static std::optional<Refusal> checkLimits(double price, int index, const QString &text,
-                                              const InstrumentQuoteModel &quote, const InstrumentModel &instrument);
 
     struct CloseRow
     {

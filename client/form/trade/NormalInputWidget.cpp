@@ -9,10 +9,11 @@
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/QuoteJobChannel.h"
 #include "form/trade/RateRequestPlanner.h"
+#include "form/trade/SelectedAccountPositions.h"
 #include "form/trade/QuoteRegistrationJobs.h"
+#include "form/trade/UserInstrumentButtons.h"
 #include "form/trade/VolumeInputPopup.h"
 #include "form/trade/VolumePopupPlacement.h"
-#include "model/OrderVolumeRule.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketCombinationManager.h"
@@ -27,7 +28,6 @@
 
 #include <QCloseEvent>
 #include <QCompleter>
-#include <QCursor>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,6 +38,7 @@
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,7 +52,6 @@ QString caption(int volume)
 {
     return volume < 0 ? kNoMaximum : QStringLiteral("<=%1").arg(volume);
 }
-const char kUserInstrumentStatus[] = "userinstrumentstatus";
 
 QLineEdit *editorOf(QAbstractSpinBox *box)
 {
@@ -96,7 +96,7 @@ NormalInputWidget::NormalInputWidget(QWidget *parent, const OrderEntryContext &c
     setUpPriceAndVolume();
     connect(m_context.traders, &TraderDataManager::tradeRatioChanged, this,
             &NormalInputWidget::rebuildSelectedAccounts);
-    refreshUserInstrumentButton();
+    m_userInstruments->refresh(m_currentInstrument.instrumentID, isOption());
     setupSubmission();
 
     m_link = std::make_shared<QuoteListenerLink>(this, [this](const InstrumentQuoteModel &quote) {
@@ -111,9 +111,10 @@ void NormalInputWidget::setUpInstrumentEntry()
     connect(ui->btnLock, &QPushButton::toggled, ui->edtInstrumentID, [this](bool locked) {
         ui->edtInstrumentID->setEnabled(!locked);
     });
-    m_userInstrumentMenu = new QMenu(this);
-    connect(ui->btnUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::showUserInstrumentMenu);
-    connect(ui->btnSelectUserInstrument, &QPushButton::clicked, this, &NormalInputWidget::toggleUserInstrument);
+    m_userInstruments = new UserInstrumentButtons(
+        ui->btnSelectUserInstrument, ui->btnUserInstrument, m_context.instruments, this, [this](QAction *entry) {
+            connect(entry, &QAction::triggered, this, &NormalInputWidget::userInstrumentMenuItemTriggered);
+        });
 
     m_instrumentIds = m_context.instruments->instruments().keys();
     auto *completer = new QCompleter(m_instrumentIds, this);
@@ -156,6 +157,15 @@ void NormalInputWidget::setUpPriceAndVolume()
             Qt::QueuedConnection);
     connect(ui->spnPriceInput, &DoubleSpinBoxPriceEx::shownTextChanged, this, &NormalInputWidget::priceValueChanged,
             Qt::QueuedConnection);
+    // What the trader types is the price from the first key on, so a quote
+    // arriving meanwhile never writes a named price over it.
+    connect(ui->spnPriceInput, &DoubleSpinBoxPriceEx::textTyped, this, [this](const QString &text) {
+        m_priceType = OrderEntryPlanner::TypedPrice;
+        for (int type = 0; type < kNamedPriceTypeCount; ++type) {
+            if (text == priceTypeText(type))
+                m_priceType = type;
+        }
+    });
     connect(ui->spnPriceInput, &QAbstractSpinBox::editingFinished, this, [this] {
         if (m_priceType == OrderEntryPlanner::TypedPrice)
             showTypedPrice(typedPrice());
@@ -203,7 +213,7 @@ bool NormalInputWidget::afterInstrumentSelected(const QString &instrumentId)
     const ProductModel &product = choice.product;
     m_currentProduct = product;
     m_currentInstrument = instrument;
-    refreshUserInstrumentButton();
+    m_userInstruments->refresh(m_currentInstrument.instrumentID, isOption());
     ui->lblProductDetail->setText(tr("%1,倍率%2,%3")
                                       .arg(product.name)
                                       .arg(instrument.volumeMultiple)
@@ -365,36 +375,34 @@ void NormalInputWidget::priceValueChanged(QString text)
     m_priceType = OrderEntryPlanner::TypedPrice;
     // The buttons show the price an order would go at: the typed one on the
     // tick, or what was typed when no order takes it.
-    const OrderSubmissionPlanner::Priced typed = typedPrice();
+    const TypedOrderInput::Price typed = typedPrice();
     const QString shown = typed.refusal ? text : priceText(typed.price);
     ui->lblBuyPrice->setText(shown);
     ui->lblSellPrice->setText(shown);
 }
 
-OrderSubmissionPlanner::PriceEntry NormalInputWidget::priceEntry(LOCTradeDirectionType direction) const
+TypedOrderInput NormalInputWidget::typedInput() const
 {
-    OrderSubmissionPlanner::PriceEntry entry;
-    entry.instrumentId = m_currentInstrument.instrumentID;
-    entry.priceType = m_priceType;
-    entry.typedText = editorOf(ui->spnPriceInput)->text();
-    entry.direction = direction;
-    entry.quote = m_lastQuote;
-    entry.tick = m_currentProduct.tick;
-    entry.decimals = decimals();
-    entry.combination = isCombination();
-    return entry;
+    return TypedOrderInput(TypedOrderInput::marketOf(m_currentInstrument, m_currentProduct.tick,
+                                                     m_currentProduct.tickDecimals, m_lastQuote));
 }
 
-OrderSubmissionPlanner::Priced NormalInputWidget::typedPrice() const
+TypedOrderInput::Price NormalInputWidget::typedPrice() const
 {
-    OrderSubmissionPlanner::PriceEntry entry = priceEntry(LOCTradeDirectionType_Buy);
-    entry.priceType = OrderEntryPlanner::TypedPrice;
-    // Only the typed-price rule: the limits wait for the order.
-    entry.quote = InstrumentQuoteModel();
-    return OrderSubmissionPlanner::orderPrice(entry);
+    return typedInput().typedPrice(editorOf(ui->spnPriceInput)->text());
 }
 
-void NormalInputWidget::showTypedPrice(const OrderSubmissionPlanner::Priced &typed)
+TypedOrderInput::Price NormalInputWidget::orderPrice(LOCTradeDirectionType direction) const
+{
+    if (m_priceType == OrderEntryPlanner::TypedPrice)
+        return typedInput().orderPrice(editorOf(ui->spnPriceInput)->text());
+    std::optional<double> named;
+    if (const auto prices = OrderEntryPlanner::orderPrices(m_priceType, m_lastQuote, m_currentProduct.tick))
+        named = direction == LOCTradeDirectionType_Buy ? prices->buy : prices->sell;
+    return typedInput().orderPrice(named);
+}
+
+void NormalInputWidget::showTypedPrice(const TypedOrderInput::Price &typed)
 {
     if (typed.refusal)
         return;
@@ -460,8 +468,9 @@ QString NormalInputWidget::textFromValue(double value)
 {
     if (m_currentProduct.productID.isEmpty())
         return QString::number(value, 'g', 6);
+    // Rounded: a cut wrote 3990.9 as 3990.
     if (m_currentProduct.tickDecimals == 0)
-        return QString::number(qint64(value));
+        return QString::number(std::llround(value));
     return formatPriceText(value, m_currentProduct.tickDecimals, false);
 }
 
@@ -470,29 +479,11 @@ void NormalInputWidget::updateCloseVolumeLabels()
     const QString id = m_currentInstrument.instrumentID;
     if (id.isEmpty())
         return;
-    QList<const TraderData *> accounts;
-    for (const QString &key : m_selectedAccounts) {
-        const TraderData *account = m_context.traders->getAccount(key);
-        if (account && account->status == TraderStatus_Normal)
-            accounts.append(account);
-    }
-    OrderEntryPlanner::ClosableVolumes closable;
-    TraderDataManager *traders = m_context.traders;
-    if (StringUtil::isCombinationInstrumentID(id)) {
-        bool found = false;
-        const CombinationInstrumentModel combination =
-            m_context.combinations->getCombinationInstrumentModel(id, &found);
-        QList<QPair<OrderEntryPlanner::PositionInfo, OrderEntryPlanner::PositionInfo>> legs;
-        for (const TraderData *account : accounts)
-            legs.append(qMakePair(traders->getAccountPositionInfo(account->account.id, combination.leg1.instrumentID),
-                                  traders->getAccountPositionInfo(account->account.id, combination.leg2.instrumentID)));
-        closable = OrderEntryPlanner::combinationClosableVolumes(legs);
-    } else {
-        QList<OrderEntryPlanner::PositionInfo> positions;
-        for (const TraderData *account : accounts)
-            positions.append(traders->getAccountPositionInfo(account->account.id, id));
-        closable = OrderEntryPlanner::closableVolumes(positions);
-    }
+    QList<TraderData *> accounts;
+    for (const QString &key : m_selectedAccounts)
+        accounts.append(m_context.traders->getAccount(key));
+    const OrderEntryPlanner::ClosableVolumes closable =
+        SelectedAccountPositions::closable(*m_context.traders, *m_context.combinations, accounts, id);
     ui->lblLongCloseMax->setText(caption(closable.longVolume));
     ui->lblLongBackhandMax->setText(caption(closable.longVolume));
     ui->lblShortCloseMax->setText(caption(closable.shortVolume));
@@ -587,58 +578,6 @@ void NormalInputWidget::refreshCommissionLabel()
             enteredVolume(), m_lastQuote.lastPrice, m_currentInstrument.volumeMultiple, item->rate);
         ui->labelCommission->setText(QString::number(commission, 'f', 2));
     }
-}
-
-void NormalInputWidget::refreshUserInstrumentButton()
-{
-    QPushButton *button = ui->btnSelectUserInstrument;
-    const QString id = m_currentInstrument.instrumentID;
-    if (id.isEmpty() || isOption()) {
-        button->setText(kNoValue);
-        button->setEnabled(false);
-        button->setProperty(kUserInstrumentStatus, id.isEmpty() ? -1 : 0);
-        return;
-    }
-    button->setEnabled(true);
-    const bool custom = m_context.instruments->customInstruments().contains(id);
-    button->setText(custom ? tr("移除自选") : tr("添加自选"));
-    button->setProperty(kUserInstrumentStatus, custom ? 1 : 0);
-}
-
-void NormalInputWidget::toggleUserInstrument()
-{
-    const int status = ui->btnSelectUserInstrument->property(kUserInstrumentStatus).toInt();
-    const QString id = m_currentInstrument.instrumentID;
-    if (status == 1)
-        m_context.instruments->removeCustomInstrument(id);
-    else if (status == 0 && !id.isEmpty())
-        m_context.instruments->addCustomInstrument(id);
-    refreshUserInstrumentButton();
-}
-
-void NormalInputWidget::showUserInstrumentMenu()
-{
-    const QList<InstrumentModel> custom = m_context.instruments->getCustomInstruments();
-    for (int i = 0; i < custom.size(); ++i) {
-        if (i == m_userInstrumentActions.size()) {
-            QAction *action = m_userInstrumentMenu->addAction(QString());
-            connect(action, &QAction::triggered, this, &NormalInputWidget::userInstrumentMenuItemTriggered);
-            m_userInstrumentActions.append(action);
-        }
-        QAction *action = m_userInstrumentActions.at(i);
-        action->setText(custom.at(i).instrumentID);
-        action->setData(custom.at(i).instrumentID);
-        action->setVisible(true);
-        action->setEnabled(true);
-    }
-    for (int i = custom.size(); i < m_userInstrumentActions.size(); ++i) {
-        QAction *action = m_userInstrumentActions.at(i);
-        action->setText(QString());
-        action->setData(QVariant());
-        action->setVisible(false);
-        action->setEnabled(false);
-    }
-    m_userInstrumentMenu->popup(QCursor::pos());
 }
 
 void NormalInputWidget::userInstrumentMenuItemTriggered(bool checked)
@@ -892,7 +831,7 @@ void NormalInputWidget::closePanelClicked(bool backhand)
 
 int NormalInputWidget::enteredVolume() const
 {
-    return OrderVolumeRule::typedVolume(ui->spnVolumeInput->text()).volume;
+    return TypedOrderInput::volume(ui->spnVolumeInput->text()).volume;
 }
 
 int NormalInputWidget::enteredTotalVolume() const
@@ -906,7 +845,7 @@ int NormalInputWidget::enteredTotalVolume() const
 }
 
 bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard,
-                                     const std::optional<OrderSubmissionPlanner::Refusal> &priceRefusal)
+                                     const std::optional<OrderInputRefusal> &priceRefusal)
 {
     OrderSubmissionPlanner::Entry entry;
     entry.hasInstrument = !m_currentInstrument.instrumentID.isEmpty();
@@ -915,7 +854,7 @@ bool NormalInputWidget::entryAllowed(bool backhand, const QString &strategyName,
     entry.waitingForQuote = m_waitingForQuote;
     entry.backhand = backhand;
     entry.strategyName = strategyName;
-    entry.volumeText = ui->spnVolumeInput->text();
+    entry.volumeRefusal = TypedOrderInput::volume(ui->spnVolumeInput->text()).refusal;
     entry.priceRefusal = priceRefusal;
     qint64 noGuard = 0;
     const auto refusal =
@@ -931,8 +870,7 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
     const bool strategyChosen = m_strategyWidget && m_strategyWidget->isStrategyChecked();
     const QString strategyName = strategyChosen ? m_strategyWidget->strategyModel.strategyType : QString();
     // A close-and-reverse takes its prices from the book when it runs.
-    const auto priced = backhand ? OrderSubmissionPlanner::Priced()
-                                 : OrderSubmissionPlanner::orderPrice(priceEntry(direction));
+    const TypedOrderInput::Price priced = backhand ? TypedOrderInput::Price() : orderPrice(direction);
     if (!entryAllowed(backhand, strategyName, true, priced.refusal))
         return;
     if (!backhand && m_priceType == OrderEntryPlanner::TypedPrice)
@@ -1020,9 +958,11 @@ bool NormalInputWidget::handOffAllowed()
 {
     takeBoxText();
     // A typed price the dialogs would start from is held to the typed-price
-    // rule; the named prices are priced when the order goes out.
+    // rule and the day's limits now; the named prices are priced when the
+    // order goes out.
     const bool typed = m_priceType == OrderEntryPlanner::TypedPrice;
-    const OrderSubmissionPlanner::Priced price = typed ? typedPrice() : OrderSubmissionPlanner::Priced();
+    const TypedOrderInput::Price price =
+        typed ? typedInput().orderPrice(editorOf(ui->spnPriceInput)->text()) : TypedOrderInput::Price();
     if (!entryAllowed(false, QString(), false, price.refusal))
         return false;
     if (typed)

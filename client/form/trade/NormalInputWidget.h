@@ -6,6 +6,7 @@
 #include "form/trade/OrderRequestModel.h"
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "form/trade/OrderSubmissionPlanner.h"
+#include "form/trade/TypedOrderInput.h"
 #include "manager/market/MarketManager.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -31,6 +32,7 @@ class QMouseEvent;
 class QuoteJobChannel;
 class QuoteListenerLink;
 class QuoteTaskQueue;
+class UserInstrumentButtons;
 class VolumeInputPopup;
 
 namespace Ui {
@@ -171,9 +173,6 @@ private:
     void refreshOpenMaxima();
     void refreshMarginLabel();
     void refreshCommissionLabel();
-    void refreshUserInstrumentButton();
-    void showUserInstrumentMenu();
-    void toggleUserInstrument();
     void refreshVolumeTotal();
     // Opens the preset-volume pad beside the volume box, clear of the order
     // panels.
@@ -184,7 +183,7 @@ private:
     // The entry checks shared by the submission and the dialogs, the price's
     // refusal among them.
     bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard,
-                      const std::optional<OrderSubmissionPlanner::Refusal> &priceRefusal);
+                      const std::optional<OrderInputRefusal> &priceRefusal);
     // The entry checks of the grid and conditional-order dialogs.
     bool handOffAllowed();
     // Takes the price box's text now, as its queued change would.
@@ -192,13 +191,16 @@ private:
     // The volume box's whole number as typed (0 without one).
     int enteredVolume() const;
     int enteredTotalVolume() const;
-    // What the price of an order of that side is figured from.
-    OrderSubmissionPlanner::PriceEntry priceEntry(LOCTradeDirectionType direction) const;
-    // The price box's text by the typed-price rule.
-    OrderSubmissionPlanner::Priced typedPrice() const;
+    // The entry as TypedOrderInput reads it, over the last quote.
+    TypedOrderInput typedInput() const;
+    // The price box's text by the typed-price rule, as the box and the
+    // buttons show it while it is typed.
+    TypedOrderInput::Price typedPrice() const;
+    // The price an order of the side goes at, or its refusal.
+    TypedOrderInput::Price orderPrice(LOCTradeDirectionType direction) const;
     // A typed price taken by the rule goes into the box and onto both
     // buttons as it will be sent.
-    void showTypedPrice(const OrderSubmissionPlanner::Priced &typed);
+    void showTypedPrice(const TypedOrderInput::Price &typed);
     void setupSubmission();
     // The entered order as the grid and conditional-order dialogs take it.
     OrderInputModel enteredOrder() const;
@@ -211,8 +213,7 @@ private:
     OrderEntryRateCache m_rates;
     std::unique_ptr<Ui::NormalInputWidgetClass> ui;
     VolumeInputPopup *m_volumePopup = nullptr;
-    QMenu *m_userInstrumentMenu = nullptr;
-    QList<QAction *> m_userInstrumentActions;
+    UserInstrumentButtons *m_userInstruments = nullptr;
     QMenu *m_priceTypeMenu = nullptr;
     QStringList m_instrumentIds;
     QMenu *m_closeMenu = nullptr;

@@ -2,13 +2,17 @@
 
 #include "form/market/ItemDelegate.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
+#include "form/trade/OrderVolumeSpinBox.h"
+#include "form/trade/TypedOrderInput.h"
 #include "manager/UserSettingManager.h"
+#include "model/TypedNumberRule.h"
 #include "util/UiScale.h"
 
 #include "ui_OrderConfirmDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidgetItem>
 
@@ -43,6 +47,7 @@ OrderConfirmDialog::OrderConfirmDialog(QWidget *parent)
     , ui(std::make_unique<Ui::OrderConfirmDialog>())
 {
     ui->setupUi(this);
+    showMessage = [this](const QString &title, const QString &text) { QMessageBox::critical(this, title, text); };
     buildTable();
     connect(ui->okButton, &QPushButton::clicked, this, &OrderConfirmDialog::okButtonClicked);
     connect(ui->btnResetOrderOption, &QPushButton::clicked, this, &OrderConfirmDialog::resetButtonClicked);
@@ -163,7 +168,7 @@ void OrderConfirmDialog::fillRow(int row)
     widgets.accountNameLabel->setFixedWidth(100);
     table->setCellWidget(row, AccountColumn, widgets.accountNameLabel);
 
-    auto *volume = new QSpinBox;
+    auto *volume = new OrderVolumeSpinBox;
     widgets.volumeSpinBox = volume;
     volume->setFont(font10);
     volume->setFixedWidth(100);
@@ -199,7 +204,7 @@ void OrderConfirmDialog::fillRow(int row)
     delayType->setCurrentIndex(index >= 0 && index < delayType->count() ? index : 0);
     table->setCellWidget(row, DelayTypeColumn, delayType);
 
-    auto *delay = new QSpinBox;
+    auto *delay = new OrderVolumeSpinBox;
     widgets.delaySpinBox = delay;
     delay->setFont(font10);
     delay->setRange(0, kDelayMaximum);
@@ -215,7 +220,7 @@ void OrderConfirmDialog::fillRow(int row)
     widgets.unitLabel->setFixedWidth(25);
     table->setCellWidget(row, UnitColumn, widgets.unitLabel);
 
-    connect(volume, qOverload<int>(&QSpinBox::valueChanged), this, &OrderConfirmDialog::updateVolumeTotal);
+    connect(volume, &OrderVolumeSpinBox::shownTextChanged, this, &OrderConfirmDialog::updateVolumeTotal);
     connect(delayType, qOverload<int>(&QComboBox::currentIndexChanged), delay,
             [delayType, delay](int) { delay->setEnabled(delayType->currentData().toInt() != 0); });
     rowWidgets.append(widgets);
@@ -225,30 +230,47 @@ void OrderConfirmDialog::updateVolumeTotal()
 {
     int total = 0;
     for (const OrderConfirmRowWidgets &widgets : rowWidgets)
-        total += widgets.volumeSpinBox->value();
+        total += TypedOrderInput::volume(widgets.volumeSpinBox->text()).volume;
     ui->lblOrderVolumeTotal->setText(tr("共%1手").arg(total));
 }
 
 void OrderConfirmDialog::okButtonClicked(bool checked)
 {
     Q_UNUSED(checked)
+    QList<AccountOrderItem> items;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (!rows.at(row).included)
+            continue;
+        const OrderConfirmRowWidgets &widgets = rowWidgets.at(row);
+        AccountOrderItem item;
+        item.accountId = rows.at(row).accountId;
+        item.accountName = rows.at(row).accountName;
+        // What the row shows, as typed, within its box's range; a number
+        // beyond it is refused naming the account's field, the dialog open.
+        const QSpinBox *volume = widgets.volumeSpinBox;
+        const QSpinBox *delay = widgets.delaySpinBox;
+        const TypedNumberRule::Typed typedVolume = TypedNumberRule::typedNumber(
+            tr("账户%1委托手数").arg(item.accountName), volume->text(), volume->minimum(), volume->maximum(), true);
+        const TypedNumberRule::Typed typedDelay = TypedNumberRule::typedNumber(
+            tr("账户%1延时").arg(item.accountName), delay->text(), delay->minimum(), delay->maximum(), true);
+        for (const TypedNumberRule::Typed &typed : {typedVolume, typedDelay}) {
+            if (typed.refusal) {
+                showMessage(typed.refusal->title, typed.refusal->text);
+                return;
+            }
+        }
+        item.volume = int(typedVolume.value);
+        item.delayType = widgets.delayTypeComboBox->currentData().toInt();
+        item.delayValue = int(typedDelay.value);
+        items.append(item);
+    }
     if (!rows.isEmpty()) {
         QList<UserSettingManager::OrderInsertOption> options;
-        for (int row = 0; row < rows.size(); ++row) {
-            if (!rows.at(row).included)
-                continue;
-            const OrderConfirmRowWidgets &widgets = rowWidgets.at(row);
-            AccountOrderItem item;
-            item.accountId = rows.at(row).accountId;
-            item.accountName = rows.at(row).accountName;
-            item.volume = widgets.volumeSpinBox->value();
-            item.delayType = widgets.delayTypeComboBox->currentData().toInt();
-            item.delayValue = widgets.delaySpinBox->value();
-            resultItems.append(item);
+        for (const AccountOrderItem &item : qAsConst(items))
             options.append({item.accountId, item.accountName, item.delayType, item.delayValue});
-        }
         UserSettingManager::instance()->setUserOrderInsertOption(options);
     }
+    resultItems = items;
     accept();
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class CheckBoxTableHeaderView;
@@ -21,8 +22,11 @@ class OrderConfirmDialog;
 // account; the user drops accounts, edits volumes and picks a delay per
 // account. On 确定 `resultItems` holds the kept rows and each kept account's
 // delay choice is remembered in UserSettingManager until the program ends.
-// It refuses nothing: what to do with a row of volume 0 is the caller's.
-// Lives on the caller's stack for one exec(); GUI thread only.
+// A row's volume and delay are taken as typed: a number outside the box's
+// range (more than the account can close, say) or no number is refused
+// naming the account's field and the dialog stays open; what to do with a
+// row of volume 0 is the caller's. Lives on the caller's stack for one
+// exec(); GUI thread only.
 class OrderConfirmDialog : public QDialog
 {
     Q_OBJECT
@@ -45,6 +49,8 @@ public:
 
     // Filled by okButtonClicked; final once exec() returned Accepted.
     QList<AccountOrderItem> resultItems;
+    // The critical box of a refused row (title, text); tests put in their own.
+    std::function<void(const QString &title, const QString &text)> showMessage;
 
 public slots:
     void okButtonClicked(bool checked = false);

@@ -1,7 +1,6 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 
 #include "model/CloseTodayRule.h"
-#include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
 #include "model/PriceTickRule.h"
 
@@ -95,8 +94,8 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntr
     if (entry.selectedAccounts <= 0) {
         return Refusal{QStringLiteral("账户错误"), QStringLiteral("没有可交易的账户")};
     }
-    if (auto typed = OrderVolumeRule::typedVolume(entry.volumeText).refusal) {
-        return typed;
+    if (entry.volumeRefusal) {
+        return entry.volumeRefusal;
     }
     if (entry.totalVolume == 0) {
         return Refusal{QStringLiteral("手数错误"), QStringLiteral("尚未选定下单手数")};
@@ -121,36 +120,6 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 {
     const double price = labelText.toDouble();
     return price > 0 ? price + kPriceNudge : price - kPriceNudge;
-}
-
-std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkPrice(const QString &instrumentId,
-                                                                                   std::optional<double> price,
-                                                                                   bool combination)
-{
-    const bool tradable = price && (combination ? !OrderEntryPlanner::isAbsentPrice(*price)
-                                                : OrderEntryPlanner::isPresentPrice(*price));
-    if (tradable)
-        return std::nullopt;
-    return Refusal{QStringLiteral("价格错误"), QStringLiteral("合约%1没有有效的委托价格，无法下单").arg(instrumentId)};
-}
-
-OrderSubmissionPlanner::Priced OrderSubmissionPlanner::orderPrice(const PriceEntry &entry)
-{
-    std::optional<double> price;
-    if (entry.priceType == OrderEntryPlanner::TypedPrice) {
-        const auto typed = OrderPriceRule::typedPrice(entry.typedText, entry.tick, entry.combination);
-        if (typed.refusal) {
-            return {0.0, typed.refusal};
-        }
-        price = typed.price;
-    } else if (const auto prices = OrderEntryPlanner::orderPrices(entry.priceType, entry.quote, entry.tick)) {
-        price = entry.direction == LOCTradeDirectionType_Buy ? prices->buy : prices->sell;
-    }
-    if (auto refusal = checkPrice(entry.instrumentId, price, entry.combination)) {
-        return {0.0, refusal};
-    }
-    return {*price, OrderPriceRule::limitRefusal(*price, entry.quote.lowerLimitPrice, entry.quote.upperLimitPrice,
-                                                 entry.tick, entry.decimals)};
 }
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice)

@@ -40,9 +40,9 @@ public:
         bool backhand = false;
         // Empty without a chosen strategy.
         QString strategyName;
-        // The volume box's text, as typed.
-        QString volumeText;
-        // The refusal of the order's price (orderPrice), if any.
+        // The refusals of the typed volume and of the order's price
+        // (TypedOrderInput), if any.
+        std::optional<Refusal> volumeRefusal;
         std::optional<Refusal> priceRefusal;
     };
 
@@ -53,45 +53,10 @@ public:
     // passes, so a submission refused later still counts.
     static std::optional<Refusal> checkEntry(const Entry &entry, qint64 nowMs, qint64 &lastSubmitMs);
 
-    // What the entry shows of an order's price at the click.
-    struct PriceEntry
-    {
-        QString instrumentId;
-        int priceType = OrderEntryPlanner::CounterPrice;
-        // The price box's text; read for the typed price only.
-        QString typedText;
-        LOCTradeDirectionType direction = LOCTradeDirectionType_Buy;
-        InstrumentQuoteModel quote;
-        // The product's tick and its decimals.
-        double tick = 0.0;
-        int decimals = 0;
-        bool combination = false;
-    };
-
-    struct Priced
-    {
-        double price = 0.0;
-        std::optional<Refusal> refusal;
-    };
-
-    // The price an order of the side goes out at: a typed price by the
-    // typed-price rule, put on the tick (the entry then shows that price in
-    // its box and on its buttons); a named price from the quote, refused
-    // when the quote has none to trade at; either refused outside the
-    // quote's limits for the day, naming the limit.
-    static Priced orderPrice(const PriceEntry &entry);
-
     // The request price of a price label: its number moved by 0.00001 away
     // from the tick grid's rounding (up when positive, down otherwise); a
     // label without a number gives -0.00001.
     static double requestPrice(const QString &labelText);
-
-    // An order at a price the instrument cannot trade at is refused, naming
-    // the instrument: no price at all (an empty side of the book, an absent
-    // quote), an absent combination price, or a single instrument's price
-    // outside [0.0001, 1e8).
-    static std::optional<Refusal> checkPrice(const QString &instrumentId, std::optional<double> price,
-                                             bool combination);
 
     // The price an order carries: the request price with the nudge taken off
     // (rounded to 4 decimals), since a broker refuses a price off the tick.

@@ -17,6 +17,7 @@
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
+#include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
@@ -393,7 +394,7 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeI
 }
 
 bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
-                                     double price)
+                                     double formedPrice)
 {
     // Requests handled while a snapshot was awaited may have changed or
     // deleted the order; only the order as it now stands may go out.
@@ -402,6 +403,20 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
         LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
         return false;
     }
+    // Snapshot prices and the over price's sum are single precision: only
+    // the price put back on the tick is one the exchange takes.
+    bool known = false;
+    const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+    const std::optional<double> onTick =
+        known ? TickPrice::onTick(formedPrice, instrument) : std::optional<double>(formedPrice);
+    if (!onTick) {
+        LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的报单价格%3无效，等待下次检查")
+                          .arg(order.id)
+                          .arg(order.instrumentId)
+                          .arg(formedPrice, 0, 'g');
+        return false;
+    }
+    const double price = *onTick;
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
     // kept waiting (no snapshot, no price) must not be its own repeat later.

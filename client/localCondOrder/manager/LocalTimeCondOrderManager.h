@@ -174,9 +174,9 @@ private:
                                           const LocalTimeCondOrderModel &order);
     void getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                const LocalTimeCondOrderModel &order);
-    // The account checks and the insertion request; false when the account
-    // may not send it.
-    bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double price);
+    // The price put on the tick, the account checks and the insertion
+    // request; false when the account may not send it or the price is none.
+    bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
     void onOrderAnswered(int customNo, int result);
     void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
     void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/PriceCondFiringPlanner.h"
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "model/TickPrice.h"
 
 std::optional<double> PriceCondFiringPlanner::limitPrice(const LocalPriceCondOrderModel &order,
                                                          const InstrumentQuoteModel &quote, double instrumentTick,
@@ -13,7 +14,10 @@ std::optional<double> PriceCondFiringPlanner::limitPrice(const LocalPriceCondOrd
     rule.storedPrice = order.orderPrice;
     rule.counterExtra = order.priceTick * instrumentTick;
     rule.overTick = productTick;
-    return CondOrderPriceRule::price(rule, quote);
+    // The rule's sums are of single-precision quote prices and ticks: only
+    // the price put back on the tick is one the exchange takes.
+    const std::optional<double> price = CondOrderPriceRule::price(rule, quote);
+    return price ? TickPrice::onTick(*price, instrumentTick) : std::nullopt;
 }
 
 QSet<QString> PriceCondFiringPlanner::ordersToCancel(const LocalPriceCondOrderModel &order, const QString &tradeId,

@@ -22,9 +22,9 @@ public:
     // the account.
     using OwnedElsewhere = std::function<bool(const QString &tradeId, int orderRef)>;
 
-    // The limit price, or none when the quote lacks the price the rule
-    // needs. instrumentTick prices the counter price's extra ticks,
-    // productTick the over price.
+    // The limit price on the instrument's tick, or none when the quote lacks
+    // the price the rule needs. instrumentTick prices the counter price's
+    // extra ticks, productTick the over price.
     static std::optional<double> limitPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                             double instrumentTick, double productTick);
     // The keys of the account's working orders of the order's instrument,

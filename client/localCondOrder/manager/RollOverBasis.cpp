@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/RollOverBasis.h"
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "model/TickPrice.h"
 
 #include <cmath>
 
@@ -13,8 +14,13 @@ std::optional<bool> RollOverBasis::reached(const PositionStrategyModel &model, c
     if (!CondOrderPriceRule::isUsable(closeQuote.lastPrice) || !CondOrderPriceRule::isUsable(openQuote.lastPrice)
         || !CondOrderPriceRule::isUsable(closePrice) || !CondOrderPriceRule::isUsable(openPrice))
         return std::nullopt;
+    // Each leg as the decimal its float stands for: two floats' noise adds up
+    // beyond the tolerance (4100.2f - 4090 is 10.2001953125), and an
+    // entrusted basis the market meets exactly must count as met.
+    const double close = TickPrice::decimalOf(closePrice);
+    const double open = TickPrice::decimalOf(openPrice);
     const bool farToNear = !model.nearToFar;
-    const double basis = farToNear ? double(openPrice) - double(closePrice) : double(closePrice) - double(openPrice);
+    const double basis = farToNear ? open - close : close - open;
     const double entrusted = model.basisOrInterval;
     const bool equal = std::fabs(basis - entrusted) < tolerance;
     if (model.direction == LOCTradeDirectionType_Buy)

@@ -13,6 +13,7 @@
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "model/CloseTodayRule.h"
+#include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -326,7 +327,11 @@ LOCComplicatedTradeManager::sendCloseOrders(const InstrumentQuoteModel &q, Backh
     order.accountId = r->accountId;
     order.instrumentId = r->instrumentId;
     order.direction = closingDirection(r->direction);
+    // Formed in single precision: the close leaves on the instrument's tick,
+    // which the exchange holds a limit order to.
     order.price = double(price);
+    if (instrument != instruments.constEnd())
+        order.price = TickPrice::onTick(order.price, *instrument).value_or(order.price);
     order.priceType = LOCTradeOrderPriceType_LimitPrice;
     const auto addLeg = [&](BackhandLeg &leg, LegKind kind, LOCTradeOffsetType offset, int volume) {
         if (leg.customNo <= 0)
@@ -384,7 +389,7 @@ LOCComplicatedTradeManager::checkBackhandState(BackhandManageData *r)
         order.instrumentId = r->instrumentId;
         order.direction = closingDirection(r->direction);
         order.offset = LOCTradeOffsetType_Open;
-        order.price = double(r->quote.lastPrice);
+        order.price = TickPrice::decimalOf(r->quote.lastPrice);
         order.volume = r->reverseVolume;
         order.customNo = r->reverseLeg.customNo;
         order.priceType = LOCTradeOrderPriceType_AnyPrice;

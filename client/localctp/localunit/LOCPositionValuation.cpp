@@ -3,6 +3,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "model/InstrumentModel.h"
+#include "model/TickPrice.h"
 #include "util/StringUtil.h"
 
 #include <easylogging++.h>
@@ -195,8 +196,11 @@ bool LOCPositionValuation::takeQuote(const InstrumentQuoteModel &quote, const QS
                                      double *price, bool *option)
 {
     const QString &id = quote.instrumentID;
-    const double lastPrice = quote.lastPrice;
-    const double settlementPrice = quote.settlementPrice;
+    // As the decimals the quote's floats stand for: a float widened carries
+    // noise that shows in the profits (3398.6f is 3398.60009765625, and 600
+    // contracts 8.00 up would read 4800.06).
+    const double lastPrice = TickPrice::decimalOf(quote.lastPrice);
+    const double settlementPrice = TickPrice::decimalOf(quote.settlementPrice);
     *option = StringUtil::isOptionInstrumentID(id);
     // Spread prices of combinations may be zero or negative.
     const bool gatePassed = !*option && StringUtil::isCombinationInstrumentID(id)

@@ -342,6 +342,9 @@ private:
     // An order return for a booked order that is older than it (a broker
     // still replaying its day): logged, true.
     bool staleReturn(const LOCOrderModel &order, int index);
+    // The booked order takes the return's traded average price where that
+    // is all the return brings (bringsOnlyTradedAveragePrice); true then.
+    bool takeTradedAveragePrice(const LOCOrderModel &order, int index);
     // Money moved: the funds are to be asked again (once, however often,
     // until the query goes).
     void noteMoneyMoved();

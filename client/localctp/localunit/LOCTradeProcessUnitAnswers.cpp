@@ -618,6 +618,16 @@ bool LOCTradeProcessUnit::staleReturn(const LOCOrderModel &order, int index)
     return true;
 }
 
+bool LOCTradeProcessUnit::takeTradedAveragePrice(const LOCOrderModel &order, int index)
+{
+    std::lock_guard<std::mutex> lock(booksMutex);
+    LOCOrderModel &booked = orders[index];
+    if (!bringsOnlyTradedAveragePrice(booked, order))
+        return false;
+    booked.tradedAveragePrice = order.tradedAveragePrice;
+    return true;
+}
+
 bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
@@ -627,6 +637,10 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
     // itself: one entry per key.
     const int index = findOrderIndex(order.orderKey);
     if (index >= 0) {
+        if (takeTradedAveragePrice(order, index)) {
+            manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+            return true;
+        }
         if (staleReturn(order, index))
             return true;
         updateOrderAt(order, index);

@@ -7,6 +7,7 @@
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
+#include "model/TickPrice.h"
 #include "util/StringUtil.h"
 
 #include <easylogging++.h>
@@ -194,8 +195,8 @@ bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &a
         const InstrumentQuoteModel &quote = entry.second;
         if (quote.instrumentID.isEmpty())
             continue;
-        const double price =
-            LOCPositionValuation::valuationPrice(quote.instrumentID, quote.lastPrice, quote.settlementPrice);
+        const double price = LOCPositionValuation::valuationPrice(
+            quote.instrumentID, TickPrice::decimalOf(quote.lastPrice), TickPrice::decimalOf(quote.settlementPrice));
         if (backup) {
             LOG(INFO) << QString("直接获取backup行情。更新持仓合约%1的盈亏:%2").arg(quote.instrumentID).arg(price, 0, 'g');
         }

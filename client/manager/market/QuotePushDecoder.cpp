@@ -579,8 +579,8 @@ bool QuotePushDecoder::finishPayload()
 // stream holding the payload object, which may be empty.
 bool QuotePushDecoder::decodeCompressed()
 {
-    switch (HttpCommUtil::gzipUncompress(QByteArray::fromBase64(utf8Of(m_dataText)),
-                                         MarketPushQuoteMessageBase::maxPushPayloadBytes, m_inflated)) {
+    switch (HttpCommUtil::gzipUncompressBase64(utf8Of(m_dataText), MarketPushQuoteMessageBase::maxPushPayloadBytes,
+                                               m_inflated)) {
     case HttpCommUtil::GzipDecoded:
         break;
     case HttpCommUtil::GzipTooLarge:
@@ -591,6 +591,10 @@ bool QuotePushDecoder::decodeCompressed()
         return fail("compressed payload fails its CRC or length check");
     case HttpCommUtil::GzipCorrupt:
         return fail("compressed payload is corrupt or not gzip");
+    case HttpCommUtil::GzipEmptyBeforeMore:
+        return fail("compressed payload is empty with more data after it");
+    case HttpCommUtil::GzipNotBase64:
+        return fail("compressed payload is not base64 text");
     }
     if (m_inflated.isEmpty())
         return fail("compressed payload is empty");

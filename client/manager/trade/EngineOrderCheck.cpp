@@ -1,6 +1,7 @@
 #include "manager/trade/EngineOrderCheck.h"
 
 #include "manager/trade/TraderDataManager.h"
+#include "model/TickPrice.h"
 
 EngineOrderCheck::Verdict EngineOrderCheck::check(TraderDataManager &traders, const Lookups &lookups,
                                                   const Order &order, const Pricing &pricing)
@@ -29,7 +30,10 @@ EngineOrderCheck::Verdict EngineOrderCheck::check(TraderDataManager &traders, co
         return refuse(UnknownProduct);
     if (product->tradeStatus != 2)
         return refuse(ProductNotTrading);
-    const std::optional<double> price = pricing(*instrument);
+    // The engines form their prices of single-precision quote prices: the
+    // price that leaves is put back on the instrument's tick.
+    const std::optional<double> formed = pricing(*instrument);
+    const std::optional<double> price = formed ? TickPrice::onTick(*formed, *instrument) : std::nullopt;
     if (!price)
         return refuse(NoPrice);
     verdict.price = *price;

@@ -18,7 +18,8 @@ class TraderDataManager;
 // instrument is known; the account is known (and carries the login name the
 // engine knows it by, when one is given), logged in (status 5) and its
 // statement confirmed; the instrument's product (the underlying's for an
-// option) is known and trading; the order can be priced; the account's
+// option) is known and trading; the order can be priced (the price it
+// leaves at is put on the instrument's tick, TickPrice); the account's
 // order-count limits allow it; the duplicate guard does not refuse it. The
 // first check that fails is the verdict; each engine words and handles it in
 // its own way.
@@ -65,8 +66,8 @@ public:
         bool confirmationPending = false;
     };
 
-    // Prices the order once the instrument and its product passed; nothing
-    // refuses it with NoPrice.
+    // Prices the order once the instrument and its product passed; nothing,
+    // or a number no price can be, refuses it with NoPrice.
     using Pricing = std::function<std::optional<double>(const InstrumentModel &instrument)>;
 
     struct Verdict

@@ -666,10 +666,20 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
                 LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
                 return;
             }
-            if (staleOrder(*data, index, order))
+            LOCOrderModel &stored = data->orders[index];
+            if (bringsOnlyTradedAveragePrice(stored, order))
+                stored.tradedAveragePrice = order.tradedAveragePrice;
+            else if (staleOrder(*data, index, order))
                 return;
-            mergeOrder(*data, index, order);
+            else
+                mergeOrder(*data, index, order);
             changed = data->orders.at(index);
+        } else if (const int refused = data->indexOfOrder(order.orderKey); refused >= 0) {
+            // One entry a key: the broker returned an order it had refused
+            // by an answer, which the record holds already.
+            mergeOrder(*data, refused, order);
+            changed = data->orders.at(refused);
+            changeType = ORDER_MODEL_CHANGE_TYPE_UPDATE;
         } else {
             stamp(*data, order);
             data->appendOrder(order);
@@ -715,12 +725,17 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
             break;
         }
         case LOCRtnErrOrderType_RspOrderInsert:
-            source = TradeOrderErrorSourceType_RspOrderInsert;
-            break;
         case LOCRtnErrOrderType_ErrRtnOrderInsert:
-            source = TradeOrderErrorSourceType_ErrRtnOrderInsert;
-            data->prependOrder(order);
-            alarms = checkCountAlarm(*data);
+            source = errType == LOCRtnErrOrderType_RspOrderInsert ? TradeOrderErrorSourceType_RspOrderInsert
+                                                                  : TradeOrderErrorSourceType_ErrRtnOrderInsert;
+            // A broker may refuse with either answer alone, and the adapter
+            // passes on only the first of the two: the refused order stands
+            // in the account's list, under its account, whichever came.
+            stamp(*data, reported);
+            if (data->indexOfOrder(order.orderKey) < 0) {
+                data->prependOrder(reported);
+                alarms = checkCountAlarm(*data);
+            }
             break;
         case LOCRtnErrOrderType_RspOrderAction:
             if (data->indexOfOrder(order.orderKey) >= 0)

@@ -97,6 +97,8 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     GzipResult result = GzipCorrupt;
     if (written > maxSize)
         result = GzipTooLarge;
+    else if (rc == Z_STREAM_END && written == 0 && stream.avail_in > 0)
+        result = GzipEmptyBeforeMore;
     else if (rc == Z_STREAM_END)
         result = GzipDecoded;
     else if (rc == Z_OK || rc == Z_BUF_ERROR)
@@ -112,6 +114,24 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     return GzipDecoded;
 }
 
+HttpCommUtil::GzipResult HttpCommUtil::gzipUncompressBase64(const QByteArray &text, qint64 maxSize,
+                                                             QByteArray &output)
+{
+    output.clear();
+    QByteArray digits = text;
+    if (digits.contains('\n') || digits.contains('\r'))
+        digits = digits.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        digits, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    // Qt takes a lone last character, six bits of no byte, as nothing.
+    int length = digits.size();
+    while (length > 0 && digits.at(length - 1) == '=')
+        --length;
+    if (!decoded || length % 4 == 1)
+        return GzipNotBase64;
+    return gzipUncompress(decoded.decoded, maxSize, output);
+}
+
 QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
 {
     switch (result) {
@@ -125,8 +145,20 @@ QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
         return QStringLiteral("服务器返回的压缩数据校验失败");
     case GzipCorrupt:
         return QStringLiteral("服务器返回的压缩数据已损坏或不是gzip格式");
+    case GzipEmptyBeforeMore:
+        return QStringLiteral("服务器返回的压缩数据第一段为空，其后还有数据");
+    case GzipNotBase64:
+        return QStringLiteral("服务器返回的压缩数据不是有效的base64文本");
     }
     return QString();
+}
+
+JsonKeyCheck::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
+{
+    JsonKeyCheck::Budget budget = message.payloadBudget();
+    budget.items += answerHeaderItems;
+    budget.containers += answerHeaderItems;
+    return budget;
 }
 
 QString HttpCommUtil::innerMarketBaseUrl()
@@ -194,11 +226,7 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
-    // A plain answer carries its payload in the body, so the body may hold
-    // what the payload may, and the header's few members.
-    JsonKeyCheck::Budget budget = message.payloadBudget();
-    budget.items += answerHeaderItems;
-    budget.containers += answerHeaderItems;
+    const JsonKeyCheck::Budget budget = plainAnswerBudget(message);
     QJsonDocument document;
     switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
     case JsonKeyCheck::DocumentParsed:
@@ -281,9 +309,8 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
         return message;
     }
     QByteArray token;
-    const GzipResult decoded = gzipUncompress(
-        QByteArray::fromBase64(MarketMessageBase::readText(answer.value(QLatin1String("token"))).toUtf8()),
-        maxTokenBytes, token);
+    const GzipResult decoded = gzipUncompressBase64(
+        MarketMessageBase::readText(answer.value(QLatin1String("token"))).toLatin1(), maxTokenBytes, token);
     if (decoded != GzipDecoded || token.isEmpty()) {
         message->result = -1;
         message->message = QStringLiteral("服务器端响应的解码失败");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/JsonKeyCheck.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QJsonObject>
@@ -71,15 +73,27 @@ public:
         // Not a gzip stream (a zlib-wrapped or raw one included), or its
         // header or deflate data is damaged.
         GzipCorrupt,
+        // The first member holds nothing but more data follows it: what the
+        // data says is anything but the empty payload it would read as.
+        GzipEmptyBeforeMore,
+        // The text around the stream is not base64 (gzipUncompressBase64).
+        GzipNotBase64,
     };
-    // Inflates the first gzip member of `data` (anything after it is
-    // ignored) into `output`, which is empty unless the result is
-    // GzipDecoded. The output grows with what the data really inflates to,
-    // in steps of at most inflateStepBytes beyond what it holds, and never
-    // past maxSize + 1 bytes: a payload that claims or compresses to more
-    // costs no more than its cap. Logs nothing; callers name what they
-    // refused.
+    // Inflates the first gzip member of `data` (anything after a member that
+    // holds something is ignored) into `output`, which is empty unless the
+    // result is GzipDecoded. The output grows with what the data really
+    // inflates to, in steps of at most inflateStepBytes beyond what it
+    // holds, and never past maxSize + 1 bytes: a payload that claims or
+    // compresses to more costs no more than its cap. Logs nothing; callers
+    // name what they refused.
     static GzipResult gzipUncompress(const QByteArray &data, qint64 maxSize, QByteArray &output);
+    // The same for the form in which the servers send compressed data (the
+    // payloads' "data", the login token): standard base64 text of a gzip
+    // stream, padded or not, perhaps broken into lines as MIME writes it. Any
+    // other character, a misplaced "=" or a lone last character is refused,
+    // never skipped: text such as "!!!!" or an error text in place of the
+    // data would otherwise read as an empty payload.
+    static GzipResult gzipUncompressBase64(const QByteArray &text, qint64 maxSize, QByteArray &output);
     // The reason of a refusal, for logs and answers: "服务器返回的..." texts.
     static QString gzipRefusalText(GzipResult result, qint64 maxSize);
 
@@ -100,6 +114,9 @@ public:
     // by far; a report address is a line of JSON.
     static constexpr qint64 maxMarketAnswerBytes = 32LL * 1024 * 1024;
     static constexpr qint64 maxAccountReportAnswerBytes = 64 * 1024;
+    // A plain answer carries its payload in the body, so the body may hold
+    // what the payload may, and the header's few members.
+    static JsonKeyCheck::Budget plainAnswerBudget(const MarketMessageBase &message);
 
     // Time limit of every sender and of the account-report query; 40 s unless
     // a test shortens it. Safe to call from any thread.

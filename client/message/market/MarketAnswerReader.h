@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,6 +17,9 @@ public:
     enum EmptyRule {
         EmptyFails,
         EmptySucceeds,
+        // As EmptyFails, and so does a payload whose lists hold no record:
+        // a market without instruments is no market to load.
+        EmptyOrNoRecordsFails,
     };
 
     // The answer step of a request-and-answer message, after the header has
@@ -28,6 +32,22 @@ public:
     static bool parse(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                       const std::function<void(const QJsonObject &data)> &readData);
 
+    // The same for a reference-data list, whose arrays `lists` become one
+    // record per element, an element that is no object included. A record
+    // costs what an object of the payload's budget does, so the lists may
+    // hold no more elements than the budget holds objects: a text of tiny
+    // values (a few bytes an element, a few kilobytes compressed) would
+    // otherwise build millions of records. More is a failure, before any
+    // record is built.
+    static bool parseLists(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
+                           const QStringList &lists, const std::function<void(const QJsonObject &data)> &readData);
+
     // Strict real: any JSON number, otherwise 0.
     static double readReal(const QJsonValue &value);
+
+private:
+    // Why the payload's lists are refused; empty when they are not.
+    using ListCheck = std::function<QString(const QJsonObject &data)>;
+    static bool decode(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
+                       const ListCheck &check, const std::function<void(const QJsonObject &data)> &readData);
 };

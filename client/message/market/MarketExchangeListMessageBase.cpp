@@ -25,8 +25,9 @@ void MarketExchangeListMessageBase::innerParseImpl(const QJsonObject &data)
 
 bool MarketExchangeListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptySucceeds,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptySucceeds,
+                                          {QStringLiteral("exchangeList")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketExchangeListMessageBase::toJsonImpl(QJsonObject &request)

@@ -24,8 +24,9 @@ void MarketGetContinuousMainInstrumentMessage::innerParseImpl(const QJsonObject 
 
 bool MarketGetContinuousMainInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
+                                          {QStringLiteral("continuousMainInstrument")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetContinuousMainInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -23,8 +23,9 @@ void MarketGetNightInstrumentMessage::innerParseImpl(const QJsonObject &data)
 
 bool MarketGetNightInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
+                                          {QStringLiteral("nightInstrument")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetNightInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -23,8 +23,9 @@ void MarketGetOptionProductMessage::innerParseImpl(const QJsonObject &data)
 
 bool MarketGetOptionProductMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
+                                          {QStringLiteral("optionProductList")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketGetOptionProductMessage::toJsonImpl(QJsonObject &request)

@@ -27,8 +27,9 @@ void MarketInstrumentListMessageBase::innerParseImpl(const QJsonObject &data)
 
 bool MarketInstrumentListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyOrNoRecordsFails,
+                                          {QStringLiteral("instrumentList")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketInstrumentListMessageBase::toJsonImpl(QJsonObject &request)

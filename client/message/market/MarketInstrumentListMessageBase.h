@@ -11,7 +11,8 @@
 // differ only in the keys read from each element.
 //
 // Created, sent, parsed and read on the thread that loads the reference data.
-// An empty compressed payload is a failure.
+// An empty compressed payload, or one that lists no instrument, is a
+// failure: the caller would load an empty market.
 class MarketInstrumentListMessageBase : public MarketMessageBase
 {
     Q_OBJECT

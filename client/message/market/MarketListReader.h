@@ -11,7 +11,8 @@
 // Builds the reference-data records of the instrument, product and exchange
 // list answers. Every element becomes a record, in the answer's order: nothing
 // is sorted, filtered or de-duplicated, and a malformed element yields a record
-// of defaults rather than a failure.
+// of defaults rather than a failure (the answer decides how many elements it
+// takes: MarketAnswerReader::parseLists).
 class MarketListReader
 {
 public:

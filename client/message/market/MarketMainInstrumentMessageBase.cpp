@@ -27,8 +27,9 @@ void MarketMainInstrumentMessageBase::innerParseImpl(const QJsonObject &data)
 
 bool MarketMainInstrumentMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
+                                          {QStringLiteral("mainInstrument"), QStringLiteral("submainInstrument")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketMainInstrumentMessageBase::toJsonImpl(QJsonObject &request)

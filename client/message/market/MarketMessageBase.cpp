@@ -85,8 +85,9 @@ MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject 
         return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
     QByteArray plain;
     const qint64 cap = maxPayloadBytes();
+    // Beyond Latin-1 a character becomes "?", which no base64 text holds.
     const HttpCommUtil::GzipResult inflated
-        = HttpCommUtil::gzipUncompress(QByteArray::fromBase64(data.toString().toLatin1()), cap, plain);
+        = HttpCommUtil::gzipUncompressBase64(data.toString().toLatin1(), cap, plain);
     if (inflated != HttpCommUtil::GzipDecoded)
         return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
     if (plain.isEmpty())

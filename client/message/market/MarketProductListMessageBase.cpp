@@ -26,8 +26,9 @@ void MarketProductListMessageBase::innerParseImpl(const QJsonObject &data)
 
 bool MarketProductListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parse(*this, answer, MarketAnswerReader::EmptyFails,
-                                     [this](const QJsonObject &data) { innerParseImpl(data); });
+    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
+                                          {QStringLiteral("productList")},
+                                          [this](const QJsonObject &data) { innerParseImpl(data); });
 }
 
 void MarketProductListMessageBase::toJsonImpl(QJsonObject &request)

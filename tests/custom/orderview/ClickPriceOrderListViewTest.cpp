@@ -1,8 +1,11 @@
 #include "LadderTestSupport.h"
 
 #include "custom/orderview/ClickPriceOrderListTitleView.h"
+#include "support/WaitFor.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -124,4 +127,105 @@ TEST(ClickPriceOrderListViewTest, PriceCellsTakeTheColourOfTheirBand)
     ladder.quotes.clear();
     const QImage blank = ladder.host->grab().toImage();
     EXPECT_EQ(pixel(blank, 60, rowY(3501)), pixel(blank, 60, rowY(3500)));
+}
+
+namespace {
+
+// The pointer over the ladder, as the window system moves it: a move event
+// at that point of the host.
+void pointerAt(QWidget *host, const QPoint &at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, host->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(host, &move);
+}
+
+void pointerAway(QWidget *host)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(host, &leave);
+}
+
+// 200 rows of 1 from 3600 down, the market at 3500, shown.
+void showAtTheMarket(LadderFixture &ladder)
+{
+    InstrumentQuoteModel quote;
+    quote.instrumentID = "rb2510";
+    quote.lastPrice = 3500;
+    ladder.quotes["rb2510"] = quote;
+    ladder.host->setPriceRows(LadderFixture::rows("rb2510", 3600, 1, 200, 3500));
+    ladder.host->show();
+}
+
+} // namespace
+
+// 200 rows of 1 from 3600 down, 20 in view: the ladder keeps the last price
+// in view by itself while the pointer is elsewhere, holds still while the
+// pointer is over its rows (a click may be on its way), and then shows on
+// "最新" where the market went; one click there brings it back.
+TEST(ClickPriceOrderListViewTest, TheRowsFollowTheMarket)
+{
+    LadderFixture ladder(300, 546);
+    showAtTheMarket(ladder);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ladder.host.get()));
+    ClickPriceOrderListMainView *view = ladder.view();
+    ASSERT_EQ(view->visibleRowCount, 20);
+    ASSERT_EQ(view->firstVisibleRow, 90);
+    const auto lastPriceTo = [&](float price) { ladder.quotes["rb2510"].lastPrice = price; };
+    const int &marked = ladder.host->titleView->marketDirection;
+
+    // Left the rows in view, the pointer elsewhere: centred again.
+    lastPriceTo(3550);
+    ASSERT_TRUE(waitFor([&] { return view->firstVisibleRow == 40; })) << view->firstVisibleRow;
+    EXPECT_EQ(marked, 0);
+
+    // The pointer on the rows: they hold still, "最新" points down.
+    pointerAt(ladder.host.get(), QPoint(150, 200));
+    ASSERT_TRUE(view->pointerOnRows);
+    lastPriceTo(3450);
+    ASSERT_TRUE(waitFor([&] { return marked == -1; }));
+    EXPECT_EQ(view->firstVisibleRow, 40);
+    // One click on "最新" brings them back.
+    QTest::mouseClick(ladder.host.get(), Qt::LeftButton, {}, QPoint(75, 10));
+    EXPECT_EQ(view->firstVisibleRow, 140);
+    EXPECT_EQ(marked, 0);
+
+    // Up again while the pointer is back on the rows; "最新" is the selected
+    // item, and a click on it still jumps.
+    pointerAt(ladder.host.get(), QPoint(150, 200));
+    lastPriceTo(3560);
+    ASSERT_TRUE(waitFor([&] { return marked == 1; }));
+    EXPECT_EQ(view->firstVisibleRow, 140);
+    QTest::mouseClick(ladder.host.get(), Qt::LeftButton, {}, QPoint(75, 10));
+    EXPECT_EQ(view->firstVisibleRow, 30);
+
+    // The pointer gone, the market beyond every row: the window is asked
+    // for new rows.
+    QSignalSpy rowsNeeded(view, &ClickPriceOrderListMainView::rowsNeeded);
+    pointerAt(ladder.host.get(), QPoint(150, 200));
+    pointerAway(ladder.host.get());
+    EXPECT_FALSE(view->pointerOnRows);
+    lastPriceTo(3300);
+    ASSERT_TRUE(waitFor([&] { return rowsNeeded.count() > 0; }));
+    EXPECT_EQ(view->firstVisibleRow, 30);
+}
+
+// Scrolled away by the trader, the rows stay where they were taken; the
+// market coming back into view makes them follow it again.
+TEST(ClickPriceOrderListViewTest, RowsScrolledAwayStayThere)
+{
+    LadderFixture ladder(300, 546);
+    showAtTheMarket(ladder);
+    ClickPriceOrderListMainView *view = ladder.view();
+    QWheelEvent wheel(QPointF(150, 200), ladder.host->mapToGlobal(QPoint(150, 200)), QPoint(), QPoint(0, 120 * 10),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ladder.host.get(), &wheel);
+    pointerAway(ladder.host.get());
+    ASSERT_EQ(view->firstVisibleRow, 60);
+    ASSERT_TRUE(waitFor([&] { return ladder.host->titleView->marketDirection == -1; }));
+    EXPECT_EQ(view->firstVisibleRow, 60);
+    // The market walks into the rows in view, then out again below them.
+    ladder.quotes["rb2510"].lastPrice = 3530;
+    ASSERT_TRUE(waitFor([&] { return ladder.host->titleView->marketDirection == 0; }));
+    ladder.quotes["rb2510"].lastPrice = 3480;
+    ASSERT_TRUE(waitFor([&] { return view->firstVisibleRow == 110; })) << view->firstVisibleRow;
 }

@@ -1,5 +1,8 @@
+#include "ChartPeriodSwitchStep.h"
+#include "ClientRunTypedEntry.h"
 #include "ClientStartup.h"
 #include "ClientWiring.h"
+#include "ScreenSteps.h"
 
 #include "db/LocalDBManager.h"
 #include "form/MainForm.h"
@@ -17,7 +20,6 @@
 #include "form/trade/FrameEx.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/OrderConfirmDialog.h"
-#include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/panel/BrokerSelectDialog.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
@@ -37,7 +39,6 @@
 #include "util/ExitOrder.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -191,13 +192,22 @@ protected:
         buyOpen(entry, 2);
         if (HasFatalFailure())
             return;
-        typeOrders(entry);
+        chooseInstrument(entry, QStringLiteral("rb2405"));
+        ClientRunTypedEntry::typeThenClick(entry, [this] { return orderInserts(); }, lastOrderClick);
+        if (HasFatalFailure())
+            return;
+        ScreenSteps screens(form, sim);
+        screens.refusedOrdersShowTheirReasons(entry);
         if (HasFatalFailure())
             return;
         reopenClearOfTheChart(form);
         if (HasFatalFailure())
             return;
+        screens.windowsFitTheScreen();
+        if (HasFatalFailure())
+            return;
         takeScreenshots(form);
+        shootChartAfterPeriodSwitch(form);
         logOutQuietly(form);
     }
 
@@ -371,74 +381,6 @@ protected:
         EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), volume);
     }
 
-    // With "快捷下单" ticked nothing asks before an order goes out: keys typed
-    // into the price and volume boxes either go to the front as the entry
-    // showed them or are refused naming the field. Rebar's limits for the
-    // day are 3712 and 4270.
-    void typeOrders(NormalInputWidget *entry)
-    {
-        chooseInstrument(entry, QStringLiteral("rb2405"));
-        clickCentre(entry->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox")));
-        auto *price = entry->findChild<QWidget *>(QStringLiteral("spnPriceInput"));
-        auto *volume = entry->findChild<QSpinBox *>(QStringLiteral("spnVolumeInput"));
-        auto *buyPrice = entry->findChild<QLabel *>(QStringLiteral("lblBuyPrice"));
-        const struct
-        {
-            const char *price;
-            const char *volume;
-            // The box typed last keeps the focus, so its text stays as typed.
-            bool volumeLast;
-            const char *refusal;
-        } cases[] = {
-            {"-5", "1", false, "委托价格-5必须大于0"},
-            {"", "1", false, "委托价格为空，请输入委托价格"},
-            {"5000", "1", false, "委托价格5000高于涨停价4270"},
-            {"3980", "0", true, "委托手数0必须大于0"},
-            {"3980", "-3", true, "委托手数-3必须大于0"},
-        };
-        const int sent = orderInserts().size();
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(c.price) + " / " + c.volume);
-            if (c.volumeLast) {
-                typeInto(price, QString::fromUtf8(c.price));
-                typeInto(volume, QString::fromUtf8(c.volume));
-            } else {
-                typeInto(volume, QString::fromUtf8(c.volume));
-                typeInto(price, QString::fromUtf8(c.price));
-            }
-            QString refusal;
-            onModal<QMessageBox>(
-                [&refusal](QMessageBox *box) {
-                    refusal = box->text();
-                    clickCentre(box->button(QMessageBox::Ok));
-                },
-                QDeadlineTimer(kLimitMs));
-            clickCentre(entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
-            EXPECT_TRUE(waitFor([&] { return !refusal.isEmpty(); }, kLimitMs));
-            EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
-        }
-        EXPECT_EQ(orderInserts().size(), sent);
-
-        // Off the tick: the box and the buttons show the price on the tick
-        // before it goes, and the front gets that price. The refusals above
-        // held nothing back; the soybean meal order that went did, for the
-        // repeat guard's time.
-        typeInto(volume, QStringLiteral("1"));
-        typeInto(price, QStringLiteral("3970.5"));
-        ASSERT_TRUE(waitFor([&] { return buyPrice->text() == QStringLiteral("3971"); }, kLimitMs))
-            << buyPrice->text().toStdString();
-        ASSERT_TRUE(waitFor([&] { return lastOrderClick.hasExpired(OrderSubmissionPlanner::kRepeatGuardMs); },
-                            kLimitMs));
-        clickCentre(entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
-        ASSERT_TRUE(waitFor([&] { return orderInserts().size() > sent; }, kLimitMs));
-        const QJsonObject order = orderInserts().last();
-        EXPECT_EQ(order.value("InstrumentID").toString(), QStringLiteral("rb2405"));
-        EXPECT_EQ(order.value("LimitPrice").toDouble(), 3971.0);
-        EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), 1);
-        EXPECT_EQ(price->findChild<QLineEdit *>()->text(), QStringLiteral("3971"));
-        clickCentre(entry->findChild<QCheckBox *>(QStringLiteral("fastOrderCheckBox")));
-    }
-
     // The workspace split into the quote table and a chart of the first of
     // its instruments, as a trader sets it up with the navigation buttons.
     static void openChartBesideQuotes(MainForm &form)
@@ -562,7 +504,7 @@ protected:
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
         // The fired condition, the soybean meal buy and the off-tick rebar buy.
-        EXPECT_EQ(orderInserts().size(), 3);
+        EXPECT_EQ(orderInserts().size(), 3 + ScreenSteps::kOrdersSent);
     }
 
     void takeScreenshots(MainForm &form)

@@ -47,16 +47,18 @@ TEST(DoubleSpinBoxPriceExTest, Validate)
         {"3512", QValidator::Acceptable},
         {"-12.5", QValidator::Acceptable},
         {"0.0001", QValidator::Acceptable},
-        // The start of a number is kept, so a typed "-5" reaches the order
-        // path's refusal instead of losing its sign.
+        // Anything else is kept as typed for the order path to refuse
+        // naming the field: a dropped key would change the number ("1e20"
+        // typed key by key became 120).
         {"-", QValidator::Intermediate},
         {".", QValidator::Intermediate},
-        {"-.", QValidator::Intermediate},
-        {"--", QValidator::Invalid},
-        {"abc", QValidator::Invalid},
-        {"价", QValidator::Invalid},
-        {"对手价x", QValidator::Invalid},
-        {"12a", QValidator::Invalid},
+        {"--", QValidator::Intermediate},
+        {"abc", QValidator::Intermediate},
+        {"1e", QValidator::Intermediate},
+        {"1e20", QValidator::Acceptable},
+        {"价", QValidator::Intermediate},
+        {"对手价x", QValidator::Intermediate},
+        {"12a", QValidator::Intermediate},
     };
     FixedProvider provider;
     DoubleSpinBoxPriceEx box;
@@ -67,9 +69,9 @@ TEST(DoubleSpinBoxPriceExTest, Validate)
         int pos = 0;
         EXPECT_EQ(box.validate(input, pos), c.state) << c.input.toStdString();
         EXPECT_EQ(input, c.input);
-        // Without a provider a name is no entry; numbers go as with one.
-        const bool named = !c.input.isEmpty() && QStringLiteral("排队价对手价市价最新价超价").contains(c.input);
-        EXPECT_EQ(bare.validate(input, pos), named ? QValidator::Invalid : c.state) << c.input.toStdString();
+        // Without a provider a name is no price; numbers go as with one.
+        const bool named = c.state == QValidator::Acceptable && !c.input.at(0).isDigit() && c.input.at(0) != '-';
+        EXPECT_EQ(bare.validate(input, pos), named ? QValidator::Intermediate : c.state) << c.input.toStdString();
     }
 }
 
@@ -119,23 +121,25 @@ TEST(DoubleSpinBoxPriceExTest, ValueAndTextWithAndWithoutProvider)
     EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "3512.0");
 }
 
-TEST(DoubleSpinBoxPriceExTest, TypingKeepsOnlyNamesAndNumbers)
+TEST(DoubleSpinBoxPriceExTest, TypingKeepsEveryKey)
 {
     FixedProvider provider;
     DoubleSpinBoxPriceEx box;
     box.provider = &provider;
     box.setRange(-1000000, 1000000);
-    box.findChild<QLineEdit *>()->clear();
-    box.findChild<QLineEdit *>()->insert("-");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-");
-    box.findChild<QLineEdit *>()->insert("5");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-5");
-    box.findChild<QLineEdit *>()->insert("-");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "-5");
-    box.findChild<QLineEdit *>()->clear();
-    box.findChild<QLineEdit *>()->insert("超");
-    box.findChild<QLineEdit *>()->insert("x");
-    EXPECT_EQ(box.findChild<QLineEdit *>()->text(), "超");
+    QLineEdit *editor = box.findChild<QLineEdit *>();
+    editor->clear();
+    for (const QString &key : {"1", "e", "2", "0"})
+        editor->insert(key);
+    EXPECT_EQ(editor->text(), "1e20");
+    editor->clear();
+    for (const QString &key : {"-", "5", "-"})
+        editor->insert(key);
+    EXPECT_EQ(editor->text(), "-5-");
+    editor->clear();
+    editor->insert("超");
+    editor->insert("x");
+    EXPECT_EQ(editor->text(), "超x");
 }
 
 TEST(DoubleSpinBoxPriceExTest, PriceTypeText)

@@ -7,10 +7,13 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +69,7 @@ TEST(MiniOrderPlannerTest, PricePerComboIndex)
     EXPECT_EQ(MiniOrderPlanner::orderPrice(1, "对手价超一", true, empty, instrument), none);
 }
 
-TEST(MiniOrderPlannerTest, ReadyAndTypedPriceChecks)
+TEST(MiniOrderPlannerTest, Ready)
 {
     InstrumentQuoteModel quote;
     EXPECT_FALSE(MiniOrderPlanner::ready(rebar(), quote));
@@ -75,64 +78,6 @@ TEST(MiniOrderPlannerTest, ReadyAndTypedPriceChecks)
     quote.instrumentID = "rb2501";
     EXPECT_TRUE(MiniOrderPlanner::ready(rebar(), quote));
     EXPECT_FALSE(MiniOrderPlanner::ready(InstrumentModel(), InstrumentQuoteModel()));
-
-    struct Case {
-        QString text;
-        QString refusal;
-    };
-    const Case prices[] = {
-        {"350.4", ""},
-        // Off the tick: sent on it, not refused.
-        {"350.3", ""},
-        {"0", "价格错误|委托价格0必须大于0"},
-        {"-1.2", "价格错误|委托价格-1.2必须大于0"},
-        {"", "价格错误|委托价格为空，请输入委托价格"},
-        {"对手价", ""},
-    };
-    for (const Case &c : prices) {
-        const auto refusal = MiniOrderPlanner::checkTypedPrice(c.text, rebar());
-        EXPECT_EQ(refusal ? refusal->title + "|" + refusal->text : QString(), c.refusal) << c.text.toStdString();
-    }
-    const Case volumes[] = {
-        {"3", ""},
-        {"5", "委托手数错误|委托数量5\n超出单笔最大委托手数！"},
-        {"0", "手数错误|委托手数0必须大于0"},
-        {"-3", "手数错误|委托手数-3必须大于0"},
-        {"", "手数错误|委托手数为空，请输入委托手数"},
-    };
-    for (const Case &c : volumes) {
-        const auto refusal = MiniOrderPlanner::checkVolume(c.text, rebar());
-        EXPECT_EQ(refusal ? refusal->title + "|" + refusal->text : QString(), c.refusal) << c.text.toStdString();
-    }
-}
-
-TEST(MiniOrderPlannerTest, LimitsOfTheDayHoldForEveryPriceButTheMarketPrice)
-{
-    InstrumentQuoteModel quote = testQuote("rb2501", 3499, 3501, 3500);
-    quote.upperLimitPrice = 3800;
-    quote.lowerLimitPrice = 3200;
-    InstrumentModel overseas = rebar();
-    overseas.outer = true;
-    const struct
-    {
-        double price;
-        int index;
-        QString text;
-        const InstrumentModel instrument;
-        QString refusal;
-    } cases[] = {
-        {3800, 6, "涨停价", rebar(), ""},
-        {3800.2, 0, "3800.2", rebar(), "委托价格3800.2高于涨停价3800.0"},
-        {3199.8, 0, "3199.8", rebar(), "委托价格3199.8低于跌停价3200.0"},
-        {3801, 1, "对手价超一", rebar(), "委托价格3801.0高于涨停价3800.0"},
-        {0, MiniOrderPlanner::kMarketPriceIndex, "市价", rebar(), ""},
-        {MiniOrderPlanner::kNoPrice, 6, "涨停价", overseas, ""},
-        {5000, 0, "5000", overseas, ""},
-    };
-    for (const auto &c : cases) {
-        const auto refusal = MiniOrderPlanner::checkLimits(c.price, c.index, c.text, quote, c.instrument);
-        EXPECT_EQ(refusal ? refusal->text : QString(), c.refusal) << c.text.toStdString();
-    }
 }
 
 TEST(MiniOrderPlannerTest, CloseAllRowsPerExchange)
@@ -240,6 +185,26 @@ TEST_F(MiniInputWidgetTest, RefusalsStopTheClickBeforeAnyOrder)
     widget->sellOpen();
     EXPECT_EQ(boxes, (QStringList{"委托手数错误|委托数量5\n超出单笔最大委托手数！", "价格错误|委托价格-5必须大于0",
                                   "价格错误|委托价格5000.0高于涨停价3850.0"}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// Whatever is typed into the price box stays there, Enter included, and
+// becomes no price type of the list; the click refuses it naming the field.
+TEST_F(MiniInputWidgetTest, TypedPriceStaysInTheBoxAndOutOfTheList)
+{
+    addAccount(1);
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    QLineEdit *editor = widget->priceBox()->lineEdit();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "1e20");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(widget->priceBox()->currentText(), "1e20");
+    EXPECT_EQ(widget->priceBox()->count(), MiniOrderPlanner::priceTypeTexts().size());
+    QTest::mouseClick(widget->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{"价格错误|委托价格1e20超出有效范围"});
+    EXPECT_EQ(widget->priceBox()->currentText(), "1e20");
     EXPECT_TRUE(asked.isEmpty());
 }
 

@@ -2,12 +2,16 @@
 #include "form/trade/OrderConfirmDialog.h"
 #include "manager/UserSettingManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -274,3 +278,56 @@ TEST_F(OrderConfirmDialogTest, ResetRemovesTheRequestsOptionsEvenWhenCancelled)
     ASSERT_EQ(options.size(), 1);
     EXPECT_EQ(options.at(0).accountId, "9");
 }
+
+namespace {
+
+// A row's volume and delay typed, then a click into the other row's volume
+// and on 确定: taken as typed within the box's range, or refused naming the
+// account's field with the dialog open. acc1 closes at most 3.
+TEST_F(OrderConfirmDialogTest, TypedRowsAreTakenOrRefusedNamingTheField)
+{
+    const struct {
+        int column;
+        const char *keys;
+        const char *refusal;
+        int volume;
+    } cases[] = {
+        {2, "5", "参数错误|账户acc1委托手数5必须在0到3之间", 0},
+        {2, "", "参数错误|账户acc1委托手数为空，请输入账户acc1委托手数", 0},
+        {2, "abc", "参数错误|账户acc1委托手数abc不是有效的整数", 0},
+        {2, "-1", "参数错误|账户acc1委托手数-1必须在0到3之间", 0},
+        {2, "2", nullptr, 2},
+        {2, "0", nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        OrderRequestModel r = request({item("1", 3), item("2", 1)}, LOCTradeOffsetType_Close);
+        r.closableVolumes = {AccountClosableVolume{"1", 3}, AccountClosableVolume{"2", 1}};
+        OrderConfirmDialog dialog;
+        QStringList refusals;
+        dialog.showMessage = [&](const QString &title, const QString &text) { refusals << title + "|" + text; };
+        dialog.setOrderData(r);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QLineEdit *editor = spin(dialog, 0, c.column)->findChild<QLineEdit *>();
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QString::fromUtf8(c.keys));
+        QTest::mouseClick(spin(dialog, 1, 2)->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        EXPECT_EQ(editor->text().toStdString(), c.keys);
+        if (c.refusal) {
+            EXPECT_EQ(refusals.join(' ').toStdString(), c.refusal);
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialog.resultItems.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join(' ').toStdString();
+        ASSERT_EQ(dialog.resultItems.size(), 2);
+        EXPECT_EQ(dialog.resultItems.at(0).volume, c.volume);
+        EXPECT_EQ(label(dialog, "lblOrderVolumeTotal").toStdString(), "共" + std::to_string(c.volume + 1) + "手");
+    }
+}
+
+} // namespace

@@ -49,6 +49,20 @@ protected:
         }, 15000));
     }
 
+    // The engine fixture's start, then the front's two futures as reference
+    // data on a tick of 1; false when the test is skipped or failed.
+    bool startOnTickOfOne()
+    {
+        TradeEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        QList<InstrumentModel> list = frontInstruments();
+        for (InstrumentModel &instrument : list)
+            instrument.priceTick = 1;
+        instruments.setInstruments(list);
+        return true;
+    }
+
     void TearDown() override
     {
         widget.reset();

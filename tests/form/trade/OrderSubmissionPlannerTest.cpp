@@ -1,4 +1,5 @@
 #include "form/trade/OrderSubmissionPlanner.h"
+#include "form/trade/TypedOrderInput.h"
 #include "util/CustomNoUtil.h"
 
 #include "NormalInputWidgetTestSupport.h"
@@ -16,7 +17,6 @@ Planner::Entry entry(bool backhand = false, const QString &strategy = QString())
     e.hasInstrument = true;
     e.selectedAccounts = 1;
     e.totalVolume = 1;
-    e.volumeText = "1";
     e.backhand = backhand;
     e.strategyName = strategy;
     return e;
@@ -44,7 +44,7 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
     waiting.waitingForQuote = true;
     const auto typedVolume = [](const QString &text) {
         Planner::Entry e = entry();
-        e.volumeText = text;
+        e.volumeRefusal = TypedOrderInput::volume(text).refusal;
         return e;
     };
     Planner::Entry badPrice = entry();
@@ -77,56 +77,6 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
         const auto refusal = Planner::checkEntry(c.entry, c.now, last);
         EXPECT_EQ(refusal ? refusal->text : QString(), QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(last, c.lastAfter) << c.name;
-    }
-}
-
-TEST(OrderSubmissionPlanner, OrderPriceOfEveryPriceType)
-{
-    // Rebar's day: limits 3712 and 4270.
-    InstrumentQuoteModel quote = testQuote("rb2405", 3993, 3995, 3994);
-    quote.upperLimitPrice = 4270;
-    quote.lowerLimitPrice = 3712;
-    InstrumentQuoteModel atUpper = quote;
-    atUpper.askPrice1 = 4270;
-    InstrumentQuoteModel noAsk = quote;
-    noAsk.askPrice1 = InstrumentQuoteModel::absentPrice;
-    const auto price = [&](int type, const QString &typed, LOCTradeDirectionType direction,
-                           const InstrumentQuoteModel &q, bool combination = false) {
-        return Planner::orderPrice({"rb2405", type, typed, direction, q, 1, 0, combination});
-    };
-    const auto buy = LOCTradeDirectionType_Buy;
-    const auto sell = LOCTradeDirectionType_Sell;
-    const struct
-    {
-        const char *name;
-        Planner::Priced priced;
-        double price;
-        const char *refusal;
-    } cases[] = {
-        {"counter buy", price(OrderEntryPlanner::CounterPrice, "", buy, quote), 3995, ""},
-        {"counter sell", price(OrderEntryPlanner::CounterPrice, "", sell, quote), 3993, ""},
-        {"market buy is the upper limit", price(OrderEntryPlanner::MarketPrice, "", buy, quote), 4270, ""},
-        {"over price beyond the upper limit", price(OrderEntryPlanner::OverPrice, "", buy, atUpper), 0,
-         "委托价格4271高于涨停价4270"},
-        {"no ask to buy at", price(OrderEntryPlanner::CounterPrice, "", buy, noAsk), 0,
-         "合约rb2405没有有效的委托价格，无法下单"},
-        // The box's text is read only for the typed price.
-        {"named price ignores the box", price(OrderEntryPlanner::LastPrice, "-5", sell, quote), 3994, ""},
-        {"typed", price(OrderEntryPlanner::TypedPrice, "3990", buy, quote), 3990, ""},
-        {"typed off the tick", price(OrderEntryPlanner::TypedPrice, "3970.5", buy, quote), 3971, ""},
-        {"typed negative", price(OrderEntryPlanner::TypedPrice, "-5", buy, quote), 0, "委托价格-5必须大于0"},
-        {"typed nothing", price(OrderEntryPlanner::TypedPrice, "", sell, quote), 0, "委托价格为空，请输入委托价格"},
-        {"typed above the upper limit", price(OrderEntryPlanner::TypedPrice, "5000", buy, quote), 0,
-         "委托价格5000高于涨停价4270"},
-        {"typed below the lower limit", price(OrderEntryPlanner::TypedPrice, "5", sell, quote), 0,
-         "委托价格5低于跌停价3712"},
-        {"typed spread", price(OrderEntryPlanner::TypedPrice, "-5", buy, InstrumentQuoteModel(), true), -5, ""},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(c.priced.refusal ? c.priced.refusal->text : QString(), QString::fromUtf8(c.refusal)) << c.name;
-        if (!c.priced.refusal) {
-            EXPECT_DOUBLE_EQ(c.priced.price, c.price) << c.name;
-        }
     }
 }
 
@@ -406,25 +356,3 @@ TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
     EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(-12.50001), -12.5);
 }
 
-TEST(OrderSubmissionPlanner, NoOrderAtAPriceTheInstrumentCannotTradeAt)
-{
-    const float absent = InstrumentQuoteModel::absentPrice;
-    const struct
-    {
-        std::optional<double> price;
-        bool combination;
-        bool refused;
-    } cases[] = {
-        {3500, false, false}, {std::nullopt, false, true}, {absent, false, true}, {0, false, true},
-        {-5, false, true},    {0.0001, false, false},      {-5, true, false},    {0, true, false},
-        {absent, true, true}, {std::nullopt, true, true},
-    };
-    for (const auto &c : cases) {
-        const auto refusal = Planner::checkPrice("rb2405", c.price, c.combination);
-        EXPECT_EQ(bool(refusal), c.refused) << c.price.value_or(-1) << " " << c.combination;
-        if (refusal) {
-            EXPECT_EQ(refusal->title, "价格错误");
-            EXPECT_EQ(refusal->text, "合约rb2405没有有效的委托价格，无法下单");
-        }
-    }
-}

@@ -111,7 +111,8 @@ TEST_F(LocalGridCondManagerTest, WholeOrderIsAnsweredOnceAndSingleFillsEachTime)
     filledWhole("1", order, 100.5);
     filledWhole("1", order, 100.5);
     EXPECT_EQ(sentLines().size(), 1);
-    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '1', '3', 104.5, 3)});
+    // The average of 100.5 plus 4 ticks leaves on the tick, the half up.
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '1', '3', 105, 3)});
 
     startedGrid("m2405", false);
     const LOCOrderModel single = placed("1", "k2", "m2405", '0', '0', 3, 100.0);

@@ -69,3 +69,32 @@ TEST(PriceCondFiringPlannerTest, LimitPriceAndSentText)
     order.orderPrice = 3499.6;
     EXPECT_EQ(PriceCondFiringPlanner::sentText(123, order), "价格条件单报单：123 ; rb2405 3499.6 卖 平仓 3 手");
 }
+
+// Prices formed of single-precision quote prices and a product tick leave
+// as the doubles of their decimals on the tick (479.58f is 479.579986...).
+TEST(PriceCondFiringPlannerTest, LimitPricesLeaveOnTheTick)
+{
+    InstrumentQuoteModel quote;
+    quote.bidPrice1 = 479.52f;
+    quote.askPrice1 = 479.58f;
+    quote.upperLimitPrice = 512.42f;
+    quote.lowerLimitPrice = 445.38f;
+    const struct
+    {
+        LOCTradeDirectionType direction;
+        char rule;
+        int extraTicks;
+        double price;
+    } cases[] = {
+        {LOCTradeDirectionType_Buy, '1', 2, 479.62},  {LOCTradeDirectionType_Sell, '1', 1, 479.50},
+        {LOCTradeDirectionType_Buy, '4', 0, 479.60},  {LOCTradeDirectionType_Sell, '2', 0, 445.38},
+        {LOCTradeDirectionType_Buy, '2', 0, 512.42},  {LOCTradeDirectionType_Sell, '0', 0, 479.58},
+    };
+    for (const auto &c : cases) {
+        LocalPriceCondOrderModel order = sellClose();
+        order.direction = c.direction;
+        order.orderPriceType = c.rule;
+        order.priceTick = c.extraTicks;
+        EXPECT_EQ(PriceCondFiringPlanner::limitPrice(order, quote, 0.02, 0.02f), c.price) << c.rule;
+    }
+}

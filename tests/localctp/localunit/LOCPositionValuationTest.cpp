@@ -5,6 +5,7 @@
 #include "model/InstrumentModel.h"
 #include "model/ProductModel.h"
 #include "support/LogCapture.h"
+#include "util/MoneyText.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,29 @@ TEST_F(LOCPositionValuationTest, QuotesIntoTheCache)
     }
     EXPECT_DOUBLE_EQ(valuation.quoteCache.value("vqa2501").lastPrice, 3401.0);
     EXPECT_DOUBLE_EQ(valuation.quoteCache.value("vqc2501").settlementPrice, 3500.0);
+}
+
+// A quote's float values the positions as the decimal it stands for: 60
+// long at 3390.6 (multiple 10) and a last price of 3398.6f, which widened
+// is 3398.60009765625 and would make the profit 4800.06.
+TEST_F(LOCPositionValuationTest, QuotePricesValueAsTheDecimalsTheyStandFor)
+{
+    LOCPositionValuation valuation;
+    double price = 0;
+    bool option = false;
+    ASSERT_TRUE(valuation.takeQuote(quote("vqt2501", 3398.6f), {"vqt2501"}, &price, &option));
+    EXPECT_EQ(price, 3398.6);
+    LOCInvestorPositionModel held;
+    held.instrumentId = "vqt2501";
+    held.direction = LOCTradeDirectionType_Buy;
+    held.yesterdayVolume = 60;
+    held.yesterdayAveragePrice = 3390.6;
+    held.position = 60;
+    held.openCost = 3390.6 * 60 * 10;
+    QList<LOCInvestorPositionModel> positions{held};
+    ASSERT_TRUE(LOCPositionValuation::updateInstrumentPrice(positions, "vqt2501", price));
+    EXPECT_EQ(MoneyText::amount(positions.first().positionProfit), "4800.00");
+    EXPECT_EQ(MoneyText::amount(positions.first().positionProfitByTrade), "4800.00");
 }
 
 } // namespace

@@ -214,6 +214,10 @@ TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
         {"compressed array", frameWith(packed("[1]"), "\"opCode\":50,\"c\":1")},
         {"compressed not JSON", frameWith(packed("{\"a\":"), "\"opCode\":50,\"c\":1")},
         {"compressed but not gzip", frameWith("\"" + payload("\"5\":1").toBase64() + "\"", "\"opCode\":50,\"c\":1")},
+        {"compressed text that is no base64", frameWith("\"!!!!\"", "\"opCode\":50,\"c\":1")},
+        {"compressed empty member before more",
+         frameWith("\"" + (GzipSamples::zerosMember(0) + HttpCommUtil::gzipCompress(payload("\"5\":1"))).toBase64() + "\"",
+                   "\"opCode\":50,\"c\":1")},
         {"compressed flag with an object", frameWith(payload("\"5\":1"), "\"opCode\":50,\"c\":1")},
         {"c 256 narrows to plain", frameWith(payload("\"5\":1"), "\"opCode\":50,\"c\":256")},
         {"c 257 narrows to compressed", frameWith(packed(payload("\"5\":1")), "\"opCode\":50,\"c\":257")},
@@ -305,6 +309,8 @@ TEST(QuotePushDecoderTest, CompressedPayloadRefusalsNameTheirReason)
         {"a wrong CRC", GzipSamples::withBadCrc(packedQuote), "compressed payload fails its CRC or length check"},
         {"not gzip", payload("\"5\":1"), "compressed payload is corrupt or not gzip"},
         {"zero bytes", GzipSamples::zerosMember(0), "compressed payload is empty"},
+        {"an empty member before more", GzipSamples::zerosMember(0) + packedQuote,
+         "compressed payload is empty with more data after it"},
     };
     QuotePushDecoder decoder(false);
     for (const auto &c : cases) {
@@ -313,6 +319,8 @@ TEST(QuotePushDecoderTest, CompressedPayloadRefusalsNameTheirReason)
                   QuotePushDecoder::Refused);
         EXPECT_STREQ(decoder.refusal(), c.reason);
     }
+    EXPECT_EQ(decoder.decode(frameWith("\"服务器错误\"", "\"opCode\":50,\"c\":1")), QuotePushDecoder::Refused);
+    EXPECT_STREQ(decoder.refusal(), "compressed payload is not base64 text");
 }
 
 // Damaged copies of real frames: whatever the one-pass decoder merges, the

@@ -135,20 +135,74 @@ TEST_F(IntakeTest, OrderEventsMergeAndReportByType)
          {"order:1:1:1", "order:1:2:1", "orderError:1:1:11:k1", "orderError:1:2:12:kR", "orderError:1:3:13:kE",
           "action:1:k3"});
     const TraderData data = stored();
-    ASSERT_EQ(data.orders.size(), 3);
-    // Rejected inserts go in front, unstamped.
+    ASSERT_EQ(data.orders.size(), 4);
+    // Inserts refused by either answer go in front, under their account.
     EXPECT_EQ(data.orders.at(0).orderKey, QStringLiteral("kE"));
-    EXPECT_TRUE(data.orders.at(0).tradeId.isEmpty());
+    EXPECT_EQ(data.orders.at(1).orderKey, QStringLiteral("kR"));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(data.orders.at(i).tradeId, id);
+        EXPECT_EQ(data.orders.at(i).accountName, QStringLiteral("acc1"));
+    }
     // The merge takes the state, never the identity of the order.
-    const LOCOrderModel &k1 = data.orders.at(1);
+    const LOCOrderModel &k1 = data.orders.at(2);
     EXPECT_EQ(k1.instrumentId, QStringLiteral("rb2601"));
     EXPECT_EQ(k1.direction, LOCTradeDirectionType_Buy);
     EXPECT_EQ(k1.status, LOCTradeOrderStatusType_PartTraded);
     EXPECT_EQ(k1.orderSysId, QStringLiteral("sys1"));
     EXPECT_EQ(k1.volumeRemaining, 1);
-    EXPECT_EQ(data.orders.at(2).tradeId, id);
+    EXPECT_EQ(data.orders.at(3).tradeId, id);
     EXPECT_EQ(data.cancelCount, 1);
-    EXPECT_EQ(data.orderCount, 3);
+    EXPECT_EQ(data.orderCount, 4);
+}
+
+// The broker refuses an insert by its answer and by its error return, or
+// returns it after all: one entry a key, reported as what it is.
+TEST_F(IntakeTest, ARefusedInsertIsOneOrderOfItsAccount)
+{
+    LOCOrderModel refused = orderOf("kR", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1,
+                                    LOCTradeOrderStatusType_Error);
+    refused.statusMessage = QStringLiteral("Error:31|CTP:资金不足");
+    LOCOrderModel returned = refused;
+    returned.status = LOCTradeOrderStatusType_Canceled;
+    returned.orderSysId = QStringLiteral("sys9");
+    feed([&] {
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RspOrderInsert, 31, QStringLiteral("资金不足"),
+                                              refused);
+        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_ErrRtnOrderInsert, 31,
+                                              QStringLiteral("资金不足"), refused);
+        emit engine.signalLOCTraderOrderUpdate(id, returned, ORDER_MODEL_CHANGE_TYPE_ADD);
+    },
+         {"orderError:1:2:31:kR", "orderError:1:3:31:kR", "order:1:2:1"});
+    const TraderData data = stored();
+    ASSERT_EQ(data.orders.size(), 1);
+    EXPECT_EQ(data.orders.front().status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(data.orders.front().orderSysId, QStringLiteral("sys9"));
+    EXPECT_EQ(data.orderCount, 1);
+}
+
+// The fill that completes an order comes after the return that finished
+// it: the order takes the fill's average price, and nothing else of it.
+TEST_F(IntakeTest, AFillAfterTheFinalReturnBringsItsAveragePrice)
+{
+    LOCOrderModel traded = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 0,
+                                   LOCTradeOrderStatusType_AllTraded);
+    traded.orderSysId = QStringLiteral("sys1");
+    traded.volumeTraded = 2;
+    traded.statusMessage = QStringLiteral("全部成交");
+    manager.slotLOCTraderOrderInit(id, {traded});
+    listener.calls.clear();
+    LOCOrderModel fill = traded;
+    fill.tradedAveragePrice = 3795;
+    fill.statusMessage = QStringLiteral("other");
+    LOCOrderModel repeated = fill;
+    feed([&] {
+        emit engine.signalLOCTraderOrderUpdate(id, fill, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderOrderUpdate(id, repeated, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    },
+         {"order:1:2:1"});
+    const LOCOrderModel held = stored().orders.front();
+    EXPECT_DOUBLE_EQ(held.tradedAveragePrice, 3795.0);
+    EXPECT_EQ(held.statusMessage, QStringLiteral("全部成交"));
 }
 
 TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)

@@ -131,6 +131,74 @@ TEST(HttpCommUtilGzip, OnlyTheFirstMemberIsDecoded)
     EXPECT_EQ(inflated(both), first);
 }
 
+// A first member of nothing with more after it is no empty payload: what
+// follows may be anything, a whole payload included.
+TEST(HttpCommUtilGzip, AnEmptyFirstMemberWithMoreAfterItIsRefused)
+{
+    const QByteArray empty = GzipSamples::zerosMember(0);
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        HttpCommUtil::GzipResult expected;
+    } cases[] = {
+        {"an empty member alone", empty, HttpCommUtil::GzipDecoded},
+        {"an empty member, then a payload", empty + HttpCommUtil::gzipCompress("{\"a\":1}"),
+         HttpCommUtil::GzipEmptyBeforeMore},
+        {"an empty member, then another", empty + empty, HttpCommUtil::GzipEmptyBeforeMore},
+        {"an empty member, then a byte", empty + QByteArray(1, '\0'), HttpCommUtil::GzipEmptyBeforeMore},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray output("left over");
+        EXPECT_EQ(HttpCommUtil::gzipUncompress(c.data, 1024, output), c.expected);
+        EXPECT_TRUE(output.isEmpty());
+    }
+    EXPECT_EQ(HttpCommUtil::gzipRefusalText(HttpCommUtil::GzipEmptyBeforeMore, 1),
+              QStringLiteral("服务器返回的压缩数据第一段为空，其后还有数据"));
+}
+
+// The servers' text of a gzip stream is standard base64, padded or not and
+// perhaps in lines; anything else is refused, never skipped to what is left.
+TEST(HttpCommUtilGzip, Base64TextIsReadStrictly)
+{
+    const QByteArray payload = "{\"instrumentList\":[]}";
+    const QByteArray text = HttpCommUtil::gzipCompress(payload).toBase64();
+    QByteArray unpadded = text;
+    while (unpadded.endsWith('='))
+        unpadded.chop(1);
+    ASSERT_NE(unpadded, text);
+    QByteArray lines;
+    for (int at = 0; at < text.size(); at += 16)
+        lines += text.mid(at, 16) + "\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        HttpCommUtil::GzipResult expected;
+    } cases[] = {
+        {"padded", text, HttpCommUtil::GzipDecoded},
+        {"unpadded", unpadded, HttpCommUtil::GzipDecoded},
+        {"in lines", lines, HttpCommUtil::GzipDecoded},
+        {"empty text", QByteArray(), HttpCommUtil::GzipDecoded},
+        {"signs", "!!!!", HttpCommUtil::GzipNotBase64},
+        {"an error text", QStringLiteral("服务器错误").toUtf8(), HttpCommUtil::GzipNotBase64},
+        {"a space inside", text.left(8) + " " + text.mid(8), HttpCommUtil::GzipNotBase64},
+        {"a sign inside", text.left(8) + "!" + text.mid(8), HttpCommUtil::GzipNotBase64},
+        {"URL-safe letters", QByteArray(text).replace('+', '-').replace('/', '_') + "-_", HttpCommUtil::GzipNotBase64},
+        {"padding inside", text.left(8) + "==" + text.mid(8), HttpCommUtil::GzipNotBase64},
+        {"a lone last letter", unpadded.left(unpadded.size() - unpadded.size() % 4) + "Q", HttpCommUtil::GzipNotBase64},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray output("left over");
+        EXPECT_EQ(HttpCommUtil::gzipUncompressBase64(c.text, 1024, output), c.expected);
+        EXPECT_EQ(output, c.expected == HttpCommUtil::GzipDecoded && !c.text.isEmpty() ? payload : QByteArray());
+    }
+    EXPECT_EQ(HttpCommUtil::gzipRefusalText(HttpCommUtil::GzipNotBase64, 1),
+              QStringLiteral("服务器返回的压缩数据不是有效的base64文本"));
+}
+
 // Whatever does not decode whole is refused with its reason, and nothing of
 // it is handed on.
 TEST(HttpCommUtilGzip, DamagedStreamsAreRefusedWithTheirReason)

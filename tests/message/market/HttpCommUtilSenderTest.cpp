@@ -169,7 +169,8 @@ TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
          "/tradingdaysegment_minute", 500},
     };
     for (const auto &c : cases) {
-        server.route(c.path, reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"none":0}})"));
+        server.route(c.path,
+                     reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"instrumentList":[{}]}})"));
         const int before = server.requests().size();
         const std::unique_ptr<MarketMessageBase> answer = c.send();
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
@@ -370,6 +371,8 @@ TEST_F(HttpCommUtilSenderTest, TokenAnswers)
         {"token of zero bytes", canned(R"({"result":0,"token":")" + GzipSamples::zerosMember(0).toBase64() + "\"}"),
          false, 200, -1, "服务器端响应的解码失败"},
         {"no token", canned(R"({"result":0})"), false, 200, -1, "服务器端响应的解码失败"},
+        {"token text that is no base64", canned(R"({"result":0,"token":"令牌!!"})"), false, 200, -1,
+         "服务器端响应的解码失败：服务器返回的压缩数据不是有效的base64文本"},
         {"result as text", canned(R"({"result":"1","token":")" + packed("t") + "\"}"), false, 200,
          0, ""},
     };

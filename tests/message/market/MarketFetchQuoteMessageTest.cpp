@@ -264,7 +264,7 @@ TEST(SnapshotAnswerTest, PayloadOutcomes)
     const QByteArray data = R"({"instrumentSnapshot":[{"instrumentID":"rb2405","valid":1}]})";
     for (const AnswerOutcome &o : payloadOutcomes(data)) {
         MarketFetchQuoteMessage message(1, {"rb2405"});
-        expectOutcome(message, o, true);
+        expectOutcome(message, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(!message.quoteList().at(0).second.instrumentID.isEmpty(), o.fillsRecords)
             << o.name;
     }

@@ -7,6 +7,7 @@
 #include "message/market/MarketListReader.h"
 
 #include "message/market/RequestAnswer.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -268,12 +269,16 @@ TEST(InstrumentElementTest, ListsKeepTheAnswersOrderAndDuplicates)
 
 TEST(InstrumentAnswerTest, PayloadOutcomes)
 {
-    // Every instrument class treats a compressed payload of zero bytes as a failure.
+    // Every instrument class treats a compressed payload of zero bytes as a
+    // failure; the instrument list, the market itself, one without records too.
     for (const AnswerOutcome &outcome :
-         payloadOutcomes(R"({"instrumentList":[{"instrumentID":"rb2405"}]})")) {
+         payloadOutcomes(R"({"instrumentList":[{"instrumentID":"rb2405"}],"nightInstrument":[{}]})")) {
         MarketGetInstrumentMessage message(1, 0);
-        expectOutcome(message, outcome, false);
+        expectOutcome(message, outcome, MarketAnswerReader::EmptyOrNoRecordsFails);
         EXPECT_EQ(message.instrumentList.size(), outcome.fillsRecords ? 1 : 0) << outcome.name;
+        MarketGetNightInstrumentMessage night(1);
+        expectOutcome(night, outcome, MarketAnswerReader::EmptyFails);
+        EXPECT_EQ(night.nightInstrument.size(), outcome.fillsRecords ? 1 : 0) << outcome.name;
     }
 }
 
@@ -286,9 +291,41 @@ TEST(InstrumentAnswerTest, AnswerWithoutTheClassesArrayIsAnEmptySuccess)
     ASSERT_EQ(message.submainInstrument.size(), 1);
     EXPECT_EQ(message.toString(), "MarketGetMainInstrumentMessage sessionid:3 instrumentCount:0");
 
-    MarketGetOuterInstrumentMessage outer(3, 0);
-    EXPECT_TRUE(outer.fromJson(answerOf(R"({"nightInstrument":[]})", AnswerForm::Compressed)));
-    EXPECT_TRUE(outer.instrumentList.isEmpty());
+    // A night without night trading is a real market's.
+    MarketGetNightInstrumentMessage night(3);
+    EXPECT_TRUE(night.fromJson(answerOf(R"({"instrumentList":[]})", AnswerForm::Compressed)));
+    EXPECT_TRUE(night.nightInstrument.isEmpty());
+}
+
+// An instrument list that lists no instrument is no market: like a payload of
+// zero bytes it fails, whichever way it says so, so the caller never loads an
+// empty market.
+TEST(InstrumentAnswerTest, AnInstrumentListWithoutInstrumentsFails)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        AnswerForm form;
+    } cases[] = {
+        {"compressed empty object", "{}", AnswerForm::Compressed},
+        {"compressed empty list", R"({"instrumentList":[]})", AnswerForm::Compressed},
+        {"compressed other list", R"({"nightInstrument":[{"instrumentID":"rb2405"}]})", AnswerForm::Compressed},
+        {"plain empty list", R"({"instrumentList":[]})", AnswerForm::Plain},
+        {"plain list that is no list", R"({"instrumentList":{"instrumentID":"rb2405"}})", AnswerForm::Plain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        MarketGetInstrumentMessage domestic(1, 0);
+        EXPECT_FALSE(domestic.fromJson(answerOf(c.data, c.form)));
+        EXPECT_EQ(domestic.result, -1);
+        EXPECT_EQ(domestic.message, QStringLiteral("服务器返回的列表为空"));
+        MarketGetOuterInstrumentMessage outer(1, 0);
+        EXPECT_FALSE(outer.fromJson(answerOf(c.data, c.form)));
+        EXPECT_EQ(outer.result, -1);
+        EXPECT_EQ(log.countAt(QStringLiteral("的应答已拒绝：服务器返回的列表为空"), LogCapture::Error), 2);
+    }
 }
 
 } // namespace

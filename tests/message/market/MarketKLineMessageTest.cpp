@@ -245,7 +245,7 @@ TEST(KLineAnswerTest, PayloadOutcomes)
     const QByteArray data = R"({"klinedata":[{"instrumentID":"rb2405","kline":[{"ts":1}]}]})";
     for (const AnswerOutcome &o : payloadOutcomes(data)) {
         MarketGetDayKLineMessage message(1, "rb2405", 0, 200);
-        expectOutcome(message, o, true);
+        expectOutcome(message, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(message.klinedata.value("rb2405").kline.size(), o.fillsRecords ? 1 : 0) << o.name;
     }
 }

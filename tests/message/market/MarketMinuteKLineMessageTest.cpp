@@ -184,7 +184,7 @@ TEST(MinuteKLineAnswerTest, PayloadOutcomes)
     const QByteArray data = R"({"klinedata":[{"instrumentID":"rb2405","kline":[{"vol":1}]}]})";
     for (const AnswerOutcome &o : payloadOutcomes(data)) {
         MarketGetMinuteKLineDateMessage message(1, "rb2405", 0, 1, 200);
-        expectOutcome(message, o, true);
+        expectOutcome(message, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(message.klinedata.value("rb2405").kline.size(), o.fillsRecords ? 1 : 0) << o.name;
     }
 }

@@ -34,6 +34,7 @@
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 
 #include "PushFrame.h"
+#include "RequestAnswer.h"
 #include "support/GzipSamples.h"
 #include "support/LogCapture.h"
 
@@ -56,10 +57,11 @@ QByteArray paddedPayload(bool array, qint64 size)
     return R"({"instrumentID":"rb2510","klines":{"1":[]},"pad":")" + padding + R"("})";
 }
 
-// A JSON object of exactly `size` bytes.
+// A JSON object of exactly `size` bytes, with one instrument for the
+// instrument lists, which take no list without one.
 QByteArray objectOfSize(qint64 size)
 {
-    const QByteArray head = R"({"pad":")";
+    const QByteArray head = R"({"instrumentList":[{}],"pad":")";
     const QByteArray tail = R"("})";
     return head + QByteArray(int(size - head.size() - tail.size()), 'k') + tail;
 }
@@ -233,6 +235,46 @@ TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
     }
 }
 
+// Compressed data whose text is no base64 (an error text where the data
+// should be, say), or whose first gzip member holds nothing with more after
+// it, fails every answer kind with its reason: never the empty success that
+// skipping what is not base64, or stopping at the empty member, would read.
+TEST(MarketPayloadCapTest, GarbageTextFailsEveryAnswerKind)
+{
+    const QByteArray empty = GzipSamples::zerosMember(0);
+    const struct
+    {
+        const char *name;
+        QString data;
+        QString message;
+    } cases[] = {
+        {"signs", QStringLiteral("!!!!"), QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"an error text", QStringLiteral("服务器错误"), QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"base64 with a sign inside", QString::fromLatin1(empty.toBase64()).insert(4, QLatin1Char('!')),
+         QStringLiteral("服务器返回的压缩数据不是有效的base64文本")},
+        {"an empty member before a payload",
+         QString::fromLatin1((empty + HttpCommUtil::gzipCompress(objectOfSize(64))).toBase64()),
+         QStringLiteral("服务器返回的压缩数据第一段为空，其后还有数据")},
+    };
+    for (const Kind &kind : answerKinds()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(c.name);
+            QJsonObject answer = compressedAnswer(QByteArray());
+            answer.insert("data", c.data);
+            LogCapture log;
+            const auto message = kind.make();
+            EXPECT_FALSE(message->fromJson(answer));
+            EXPECT_EQ(message->result, -1);
+            EXPECT_EQ(message->message, c.message);
+            EXPECT_EQ(log.countAt(QStringLiteral("%1的压缩数据无法解码，已拒绝：%2")
+                                      .arg(QLatin1String(message->metaObject()->className()), c.message),
+                                  LogCapture::Error),
+                      1);
+        }
+    }
+}
+
 // A compressed push is cut off at what a push can carry, while it inflates.
 TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
 {
@@ -257,5 +299,102 @@ TEST(MarketPayloadCapTest, PushesAreCutOffAtWhatAPushCarries)
         EXPECT_FALSE(beyond->fromJson(pushFrame(51, paddedPayload(kind.arrayPayload, cap + 1),
                                                 PayloadForm::Compressed)));
         EXPECT_EQ(log.count(QStringLiteral("服务器返回的数据过大，解压后超过上限%1字节").arg(cap)), 1);
+    }
+}
+
+// An element of a reference-data list becomes a record whether or not it is
+// an object, so a list holds no more elements than its payload's budget holds
+// objects: that many are taken, one more fails before any record is built,
+// compressed or plain, however the elements are spread over the lists.
+TEST(MarketPayloadCapTest, ListsBuildNoMoreRecordsThanTheBudgetHoldsObjects)
+{
+    using Count = std::function<int(MarketMessageBase &)>;
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<MarketMessageBase>()> make;
+        QStringList lists;
+        Count records;
+    } kinds[] = {
+        {"exchange list", maker<MarketGetExchangeMessage>(1), {"exchangeList"},
+         [](MarketMessageBase &m) { return int(static_cast<MarketGetExchangeMessage &>(m).exchangeList.size()); }},
+        {"overseas exchange list", maker<MarketGetOuterExchangeMessage>(1), {"exchangeList"},
+         [](MarketMessageBase &m) { return int(static_cast<MarketGetOuterExchangeMessage &>(m).exchangeList.size()); }},
+        {"product list", maker<MarketGetProductMessage>(1), {"productList"},
+         [](MarketMessageBase &m) { return int(static_cast<MarketGetProductMessage &>(m).productList.size()); }},
+        {"option product list", maker<MarketGetOptionProductMessage>(1), {"optionProductList"},
+         [](MarketMessageBase &m) {
+             return int(static_cast<MarketGetOptionProductMessage &>(m).optionProductList.size());
+         }},
+        {"main list", maker<MarketGetMainInstrumentMessage>(1), {"mainInstrument", "submainInstrument"},
+         [](MarketMessageBase &m) {
+             auto &main = static_cast<MarketGetMainInstrumentMessage &>(m);
+             return int(main.mainInstrument.size() + main.submainInstrument.size());
+         }},
+        {"continuous-main list", maker<MarketGetContinuousMainInstrumentMessage>(1), {"continuousMainInstrument"},
+         [](MarketMessageBase &m) {
+             return int(static_cast<MarketGetContinuousMainInstrumentMessage &>(m).continuousMainInstrument.size());
+         }},
+    };
+    // The elements over the lists, the last list taking the rest: zeros
+    // (what the budget counts least), strings and arrays.
+    const auto data = [](const QStringList &lists, int elements) {
+        QByteArray json = "{";
+        const int each = elements / lists.size();
+        for (int n = 0; n < lists.size(); ++n) {
+            const int count = n + 1 < lists.size() ? each : elements - each * n;
+            QByteArray list = "[";
+            for (int e = 0; e < count; ++e)
+                list += QByteArray(e % 3 == 0 ? "0" : e % 3 == 1 ? "\"\"" : "[]") + ",";
+            list.chop(count > 0 ? 1 : 0);
+            json += "\"" + lists.at(n).toLatin1() + "\":" + list + "],";
+        }
+        json.chop(1);
+        return json + "}";
+    };
+    for (const auto &kind : kinds) {
+        for (const AnswerForm form : {AnswerForm::Compressed, AnswerForm::Plain}) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(form);
+            const int budget = int(kind.make()->payloadBudget().containers);
+            const auto within = kind.make();
+            EXPECT_TRUE(within->fromJson(answerOf(data(kind.lists, budget), form))) << within->message.toStdString();
+            EXPECT_EQ(kind.records(*within), budget);
+
+            LogCapture log;
+            const auto beyond = kind.make();
+            EXPECT_FALSE(beyond->fromJson(answerOf(data(kind.lists, budget + 1), form)));
+            EXPECT_EQ(beyond->result, -1);
+            EXPECT_EQ(beyond->message, QStringLiteral("服务器返回的列表共有%1项，超过上限%2项").arg(budget + 1).arg(budget));
+            EXPECT_EQ(kind.records(*beyond), 0);
+            EXPECT_EQ(log.countAt(QStringLiteral("%1的应答已拒绝：服务器返回的列表共有")
+                                      .arg(QLatin1String(beyond->metaObject()->className())),
+                                  LogCapture::Error),
+                      1);
+        }
+    }
+}
+
+// The answer that once built 3.3 million empty records from 9 KB: a list of
+// as many zeros as the budget has items.
+TEST(MarketPayloadCapTest, InstrumentListOfZerosIsRefused)
+{
+    const int zeros = 3355440;
+    const QByteArray packed
+        = HttpCommUtil::gzipCompress("{\"instrumentList\":[" + QByteArray("0,").repeated(zeros - 1) + "0]}");
+    ASSERT_LT(packed.size(), 16 * 1024);
+    for (const bool outer : {false, true}) {
+        SCOPED_TRACE(outer);
+        std::unique_ptr<MarketInstrumentListMessageBase> message;
+        if (outer)
+            message = std::make_unique<MarketGetOuterInstrumentMessage>(1, 0);
+        else
+            message = std::make_unique<MarketGetInstrumentMessage>(1, 0);
+        EXPECT_FALSE(message->fromJson(compressedAnswer(packed)));
+        EXPECT_EQ(message->result, -1);
+        EXPECT_EQ(message->message, QStringLiteral("服务器返回的列表共有%1项，超过上限%2项")
+                                        .arg(zeros)
+                                        .arg(MarketPayloadCaps::instrumentList / 64));
+        EXPECT_TRUE(message->instrumentList.isEmpty());
     }
 }

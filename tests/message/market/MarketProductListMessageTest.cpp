@@ -266,15 +266,15 @@ TEST(ProductAnswerTest, PayloadOutcomes)
     for (const AnswerOutcome &o :
          payloadOutcomes(R"({"exchangeList":[{"code":"A"}],"productList":[{"productID":"A"}]})")) {
         MarketGetExchangeMessage exchanges(1);
-        expectOutcome(exchanges, o, true);
+        expectOutcome(exchanges, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(exchanges.exchangeList.size(), o.fillsRecords ? 1 : 0) << o.name;
         MarketGetOuterExchangeMessage outerExchanges(1);
-        expectOutcome(outerExchanges, o, true);
+        expectOutcome(outerExchanges, o, MarketAnswerReader::EmptySucceeds);
         MarketGetProductMessage products(1);
-        expectOutcome(products, o, false);
+        expectOutcome(products, o, MarketAnswerReader::EmptyFails);
         EXPECT_EQ(products.productList.size(), o.fillsRecords ? 1 : 0) << o.name;
         MarketGetOuterProductMessage outerProducts(1);
-        expectOutcome(outerProducts, o, false);
+        expectOutcome(outerProducts, o, MarketAnswerReader::EmptyFails);
     }
 }
 

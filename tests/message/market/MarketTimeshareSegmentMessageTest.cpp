@@ -209,7 +209,7 @@ TEST(TimeshareSegmentAnswerTest, PayloadOutcomes)
         = R"({"tradingDay":20240105,"timeshare":[{"instrumentID":"rb2405","timeshare":[{"time":931}]}]})";
     for (const AnswerOutcome &o : payloadOutcomes(timeshare)) {
         MarketGetTimeshareMessage message(1, "rb2405");
-        expectOutcome(message, o, true);
+        expectOutcome(message, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(message.timeshare.value("rb2405").size(), o.fillsRecords ? 1 : 0) << o.name;
         EXPECT_EQ(message.tradingDay, o.fillsRecords ? 20240105 : 0) << o.name;
     }
@@ -217,7 +217,7 @@ TEST(TimeshareSegmentAnswerTest, PayloadOutcomes)
         = R"({"tradingDaySegments":{"rb2405":[{"tradingDay":20240105,"segmentList":[{}]}]}})";
     for (const AnswerOutcome &o : payloadOutcomes(segments)) {
         MarketGetSegmentMessage message(1, {"rb2405"}, -1);
-        expectOutcome(message, o, true);
+        expectOutcome(message, o, MarketAnswerReader::EmptySucceeds);
         EXPECT_EQ(message.tradingDaySegments.value("rb2405").size(), o.fillsRecords ? 1 : 0)
             << o.name;
     }

@@ -2,6 +2,7 @@
 
 #include "message/market/MarketMessageBase.h"
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketAnswerReader.h"
 
 #include "support/GzipSamples.h"
 
@@ -140,10 +141,15 @@ inline QList<AnswerOutcome> payloadOutcomes(const QByteArray &validData)
 // Parses the outcome's answer into `message` and checks what its caller
 // sees: whether it parsed, and that an answer that parsed nothing is a
 // failure by its result (the server's, or -1 with the reason), never a
-// result 0 with no rows.
-inline void expectOutcome(MarketMessageBase &message, const AnswerOutcome &outcome, bool emptySucceeds)
+// result 0 with no rows. Where a payload without records fails, only the
+// answers that fill records parse.
+inline void expectOutcome(MarketMessageBase &message, const AnswerOutcome &outcome,
+                          MarketAnswerReader::EmptyRule rule)
 {
-    const bool parsed = emptySucceeds ? outcome.parsedWhereEmptySucceeds : outcome.parsedWhereEmptyFails;
+    const bool parsed = rule == MarketAnswerReader::EmptySucceeds ? outcome.parsedWhereEmptySucceeds
+                        : rule == MarketAnswerReader::EmptyFails
+                            ? outcome.parsedWhereEmptyFails
+                            : outcome.parsedWhereEmptyFails && outcome.fillsRecords;
     EXPECT_EQ(message.fromJson(outcome.answer), parsed) << outcome.name;
     if (parsed) {
         EXPECT_EQ(message.result, 0) << outcome.name;

@@ -5,11 +5,15 @@
 //
 //   updater_install_probe <installation> <package.zip> <checkpoint>
 //
-// The checkpoint counts from 1; 0 never kills. Without a kill it prints
+// The installation's lock is taken first, as the Updater takes it, and its
+// two checkpoints come first. The checkpoint counts from 1; 0 never kills.
+// Without a kill it prints
 // "checkpoints: <count>" and exits 0 when installed, 1 when refused and put
 // back, 2 when put back only in part (the backup kept), 3 on bad arguments
 // or a package it cannot unpack.
 #include "PackageInstaller.h"
+
+#include "platform/FileLock.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,12 +34,20 @@ int main(int argc, char *argv[])
     }
     const QByteArray package = packageFile.readAll();
 
-    PackageInstaller installer(arguments.value(1));
     int reached = 0;
-    installer.onCheckpoint = [&reached, killAt] {
+    const auto checkpoint = [&reached, killAt] {
         if (++reached == killAt)
             std::raise(SIGKILL);
     };
+    FileLock lock;
+    lock.onCheckpoint = checkpoint;
+    QString error;
+    if (lock.tryLock(arguments.value(1) + QStringLiteral("/.update.lock"), &error) != FileLock::Result::Locked) {
+        std::fprintf(stderr, "the lock: %s\n", qPrintable(error));
+        return 3;
+    }
+    PackageInstaller installer(arguments.value(1));
+    installer.onCheckpoint = checkpoint;
     if (!installer.createStaging() || !installer.keepPackage(package) || !installer.unpack(package)) {
         std::fprintf(stderr, "%s\n", qPrintable(installer.errorText()));
         return 3;

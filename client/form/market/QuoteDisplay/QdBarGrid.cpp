@@ -18,6 +18,28 @@ QDate dateOf(int tradingDay)
 
 } // namespace
 
+QDate QdBarGrid::weekOf(int tradingDay)
+{
+    const QDate date = dateOf(tradingDay);
+    return date.isValid() ? date.addDays(1 - date.dayOfWeek()) : QDate();
+}
+
+QdBarGrid::Span QdBarGrid::weekAt(QdTimeScale &timeScale, int tradingDay)
+{
+    Span span;
+    span.tradingDay = tradingDay;
+    const QDate monday = weekOf(tradingDay);
+    for (int offset = 0; offset < 7; ++offset) {
+        const QdTimeSegment day = timeScale.getSegment(monday.addDays(offset));
+        if (!day.beginTime.isValid())
+            continue;
+        if (!span.start.isValid())
+            span.start = day.beginTime;
+        span.end = day.endTime;
+    }
+    return span;
+}
+
 QDateTime QdBarGrid::sessionTime(QdTimeScale &timeScale, const QDateTime &time)
 {
     if (!time.isValid() || timeScale.getSegmentCount() == 0)
@@ -38,11 +60,8 @@ QdBarGrid::Span QdBarGrid::barAt(QdTimeScale &timeScale, const QDateTime &time, 
     const QdTimeSegment day = timeScale.getSegment(dateOf(span.tradingDay));
     if (!day.beginTime.isValid())
         return span;
-    if (period == kWeekPeriod) {
-        span.start = day.beginTime;
-        span.end = day.beginTime.addDays(7);
-        return span;
-    }
+    if (period == kWeekPeriod)
+        return weekAt(timeScale, span.tradingDay);
     const int64_t dayStart = timeScale.toTradingMsecs(day.beginTime);
     const int64_t dayEnd = timeScale.toTradingMsecs(day.endTime);
     const int64_t length = int64_t(period) * 60000;

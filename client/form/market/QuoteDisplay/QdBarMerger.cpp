@@ -53,6 +53,7 @@ void QdBarMerger::clear()
     kLineCount = LiveCount();
     trendCount = LiveCount();
     lastCumulative = -1;
+    newest = Seen();
     dayOfQuote = QuoteDay();
 }
 
@@ -104,26 +105,32 @@ void QdBarMerger::takePushedPrices(const sinalKlineData &k, QdBarType &bar)
 }
 
 QdBarMerger::QuoteVolume QdBarMerger::quoteVolume(const InstrumentQuoteModel &quote, int tradingDay,
-                                                  const InstrumentQuoteModel &previous, int previousDay)
+                                                  const Seen &newest)
 {
     QuoteVolume volume;
     // An absent count (below 0) says nothing about the traded volume.
     if (quote.volume < 0)
         return volume;
+    const bool knownDays = newest.tradingDay != 0 && tradingDay != 0;
+    if (newest.instrumentID == quote.instrumentID && newest.volume >= 0 && knownDays &&
+        tradingDay < newest.tradingDay) {
+        volume.late = true;
+        return volume;
+    }
     volume.cumulative = quote.volume;
     volume.opening = quote.volume;
-    if (previous.instrumentID != quote.instrumentID || previous.volume < 0)
+    if (newest.instrumentID != quote.instrumentID || newest.volume < 0)
         return volume;
-    if (previousDay != 0 && previousDay != tradingDay) {
+    if (knownDays && tradingDay > newest.tradingDay) {
         // The day's count starts again: all of it is the new day's.
         volume.opening = 0;
         volume.traded = quote.volume;
-    } else if (quote.volume >= previous.volume) {
-        volume.opening = previous.volume;
-        volume.traded = quote.volume - previous.volume;
+    } else if (quote.volume >= newest.volume) {
+        volume.opening = newest.volume;
+        volume.traded = int(quote.volume - newest.volume);
     } else {
-        // Older than what is already counted (a late quote, or a snapshot
-        // read after it): its prices count, its volume does not.
+        // Its prices count, its volume does not.
+        volume.late = true;
         volume.cumulative = -1;
         volume.opening = -1;
     }
@@ -156,9 +163,10 @@ bool QdBarMerger::lastBarHolds(const QdBarList &bars, LiveCount &count, int step
     const QdBarType &last = bars.getLastBar();
     if (time < last.startTime)
         return false;
+    const int lastDay = barDay(count, last.startTime);
     if (step == kWeekPeriod)
-        return time < last.endTime;
-    if (tradingDay != barDay(count, last.startTime))
+        return QdBarGrid::weekOf(tradingDay) == QdBarGrid::weekOf(lastDay);
+    if (tradingDay != lastDay)
         return false;
     if (time < last.endTime)
         return true;
@@ -257,11 +265,14 @@ int QdBarMerger::mergeQuoteInto(QdBarList &bars, LiveCount &count, int step, boo
         }
         if (quote.openInterest >= 0)
             set(last.openInterest, quote.openInterest);
-        // The bar reaches to its period's end (a day bar over a session
-        // added after history was read).
-        if (step != kWeekPeriod && time >= last.endTime) {
-            last.endTime = QdBarGrid::barAt(*timeScale, time, step).end;
-            dirty = true;
+        // The bar reaches to its period's end (a day or week bar over a
+        // session added after history was read).
+        if (time >= last.endTime) {
+            const QDateTime end = QdBarGrid::barAt(*timeScale, time, step).end;
+            if (end > last.endTime) {
+                last.endTime = end;
+                dirty = true;
+            }
         }
         if (!dirty)
             return NothingChanged;
@@ -304,16 +315,19 @@ int QdBarMerger::mergeQuote(const QString &shownId, const InstrumentQuoteModel &
         return NothingChanged;
     const QDateTime time = quoteTime(quote);
     const QDateTime minute = wholeMinute(time);
-    // The previous quote first: mostly the one merged last, whose day is
-    // still known.
-    const int previousDay = previous.instrumentID == quote.instrumentID ? tradingDayOf(previous, QDateTime()) : 0;
+    if (newest.instrumentID != quote.instrumentID && previous.instrumentID == quote.instrumentID)
+        newest = Seen{previous.instrumentID, tradingDayOf(previous, QDateTime()), previous.volume};
     const int tradingDay = tradingDayOf(quote, time);
-    const QuoteVolume volume = quoteVolume(quote, tradingDay, previous, previousDay);
-    MinuteVolume &entry = volumes[minute];
-    if (entry.minute.isNull())
-        entry = MinuteVolume{minute, volume.traded};
-    else
-        entry.volume += volume.traded;
+    const QuoteVolume volume = quoteVolume(quote, tradingDay, newest);
+    if (!volume.late) {
+        if (quote.volume >= 0)
+            newest = Seen{quote.instrumentID, tradingDay, quote.volume};
+        MinuteVolume &entry = volumes[minute];
+        if (entry.minute.isNull())
+            entry = MinuteVolume{minute, volume.traded};
+        else
+            entry.volume += volume.traded;
+    }
 
     const int changed = mergeQuoteInto(*kLineBars, kLineCount, period, false, time, tradingDay, quote, volume) |
                         mergeQuoteInto(*trendBars, trendCount, 1, true, time, tradingDay, quote, volume);

@@ -27,6 +27,9 @@ class QdTimeScale;
 // the trading day's cumulative volume (the quotes') less that at the bar's
 // start, never below 0; a new trading day counts from 0 again. A quote or a
 // push only goes into the last bar when both lie on the same trading day.
+// A quote older than the newest one seen (a lower cumulative volume, or an
+// earlier trading day: a late packet, or a snapshot read after it) moves no
+// volume and is not what the next quote counts from.
 class QdBarMerger
 {
 public:
@@ -101,9 +104,20 @@ private:
         int tradingDay = 0;
     };
 
+    // The newest quote seen of the instrument: its trading day (0 when
+    // unknown) and cumulative volume (-1 when absent).
+    struct Seen
+    {
+        QString instrumentID;
+        int tradingDay = 0;
+        qint64 volume = -1;
+    };
+
     // What a quote tells of the day's volume.
     struct QuoteVolume
     {
+        // Older than the newest quote seen: counts for nothing.
+        bool late = false;
         qint64 cumulative = -1;
         // The cumulative volume the quote's own trades are counted from:
         // the previous quote's, 0 on a new trading day, or the quote's own
@@ -113,8 +127,7 @@ private:
         int traded = 0;
     };
 
-    static QuoteVolume quoteVolume(const InstrumentQuoteModel &quote, int tradingDay,
-                                   const InstrumentQuoteModel &previous, int previousDay);
+    static QuoteVolume quoteVolume(const InstrumentQuoteModel &quote, int tradingDay, const Seen &newest);
     // 0 for a quote without a usable time; time, when valid, is the
     // quote's own, already read.
     int tradingDayOf(const InstrumentQuoteModel &quote, const QDateTime &time);
@@ -152,6 +165,9 @@ private:
     LiveCount trendCount;
     // The latest quote's cumulative volume, -1 before any.
     qint64 lastCumulative = -1;
+    // Empty until the first quote after clear(): the caller's previous
+    // quote (the snapshot) stands in for it.
+    Seen newest;
     QuoteDay dayOfQuote;
     int period = 5;
 };

@@ -25,11 +25,11 @@
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTimeScaleClass.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDebug>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -537,12 +537,14 @@ void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &re
     historyRunning = false;
     const bool current = instrumentId == instrument.instrumentID && period == kLineType;
     if (current && !state->cancelled && result.complete) {
-        for (size_t i = 0; i <= result.bars.size(); ++i) {
-            if (result.hasPartial && i == result.partialAfter)
-                merger.applyPartialBar(result.partial);
-            if (i < result.bars.size())
-                kLineBars->UpdateBar(result.bars[i]);
-        }
+        // In pages, not bar by bar: the bars before the forming one, it,
+        // then the rest, in the order the loader read them.
+        const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
+                                                                                    : result.bars.size());
+        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
+        if (result.hasPartial)
+            merger.applyPartialBar(result.partial);
+        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
     }
     kLineControl->updateData();
     if (!deferredHistory || historyRunning)
@@ -681,67 +683,66 @@ void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
 
 void QdDisplayManagerWidget::buildMenu()
 {
-    contextMenu = new QMenu(this);
-    actionAddCustom = contextMenu->addAction(QStringLiteral("添加自选"), this, [this] {
+    QdChartMenu::Commands commands;
+    commands.addCustom = [this] {
         if (!instrument.instrumentID.isEmpty())
             MarketInstrumentManager::instance()->addCustomInstrument(instrument.instrumentID);
-    });
-    actionRemoveCustom = contextMenu->addAction(QStringLiteral("删除自选"), this, [this] {
+    };
+    commands.removeCustom = [this] {
         if (!instrument.instrumentID.isEmpty())
             MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
-    });
-    separator1 = contextMenu->addSeparator();
-    actionDrawSettings = contextMenu->addAction(QStringLiteral("绘图设置"), this,
-                                                &QdDisplayManagerWidget::editSelectedDrawing);
-    actionLock = contextMenu->addAction(QStringLiteral("锁定绘图"), this,
-                                        &QdDisplayManagerWidget::toggleDrawingLock);
-    actionDeleteDrawing = contextMenu->addAction(QStringLiteral("删除绘图"), this,
-                                                 &QdDisplayManagerWidget::deleteDrawing);
-    actionDeleteAll = contextMenu->addAction(QStringLiteral("删除全部绘图"), this,
-                                             &QdDisplayManagerWidget::deleteAllDrawings);
-    auto *views = new QMenu(QStringLiteral("切换视图"), contextMenu);
-    const QStringList viewNames{QStringLiteral("主图"), QStringLiteral("二图视图"),
-                                QStringLiteral("三图视图"), QStringLiteral("四图视图")};
-    for (int i = 0; i < viewNames.size(); ++i)
-        views->addAction(viewNames[i], this, [this, i] { setPaneCount(i + 1); });
-    actionSwitchView = contextMenu->addMenu(views);
-    separator2 = contextMenu->addSeparator();
-    actionTopBottom = contextMenu->addAction(QStringLiteral("上下布局"), this,
-                                             [this] { emit openWidget(Qt::Vertical); });
-    actionLeftRight = contextMenu->addAction(QStringLiteral("左右布局"), this,
-                                             [this] { emit openWidget(Qt::Horizontal); });
-    actionClose = contextMenu->addAction(QStringLiteral("关闭"), this, [this] { emit closeWidget(); });
-    actionClose->setObjectName(QStringLiteral("actionClose"));
+    };
+    commands.drawSettings = [this] { editSelectedDrawing(); };
+    commands.toggleLock = [this] { toggleDrawingLock(); };
+    commands.deleteDrawing = [this] { deleteDrawing(); };
+    commands.deleteAll = [this] { deleteAllDrawings(); };
+    commands.setPaneCount = [this](int panes) { setPaneCount(panes); };
+    commands.topBottom = [this] { emit openWidget(Qt::Vertical); };
+    commands.leftRight = [this] { emit openWidget(Qt::Horizontal); };
+    commands.close = [this] { emit closeWidget(); };
+    contextMenu = std::make_unique<QdChartMenu>(this, std::move(commands));
+}
+
+QdChartMenu::DrawingState QdDisplayManagerWidget::drawingState() const
+{
+    QdChartMenu::DrawingState state;
+    QdBarWidgetControl *control = currentControl();
+    state.canDraw = canDraw() && control;
+    state.selected = state.canDraw && control->getWidget()->hasSelectedDrawObject();
+    state.locked = state.selected && control->getWidget()->isSelectedDrawObjectLocked();
+    state.kLinePage = ui.stackedWidget->currentIndex() == 0;
+    return state;
 }
 
 void QdDisplayManagerWidget::updateMenuState()
 {
-    QdBarWidgetControl *control = currentControl();
-    const bool draw = canDraw() && control;
-    const bool selected = draw && control->getWidget()->hasSelectedDrawObject();
-    const bool locked = selected && control->getWidget()->isSelectedDrawObjectLocked();
-    separator1->setVisible(draw);
-    actionDeleteAll->setVisible(draw);
-    actionDrawSettings->setVisible(selected);
-    actionLock->setVisible(selected);
-    actionDeleteDrawing->setVisible(selected);
-    actionLock->setText(locked ? QStringLiteral("解锁绘图") : QStringLiteral("锁定绘图"));
-    actionDeleteDrawing->setEnabled(selected && !locked);
-    actionAddCustom->setVisible(actionAddCustom->isVisible() && !selected);
-    actionRemoveCustom->setVisible(actionRemoveCustom->isVisible() && !selected);
-    actionSwitchView->setVisible(!selected && ui.stackedWidget->currentIndex() == 0);
-    for (QAction *action : {separator2, actionTopBottom, actionLeftRight, actionClose})
-        action->setVisible(!selected);
+    contextMenu->showState(drawingState());
 }
 
 bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
-    if (event->type() == QEvent::MouseButtonPress &&
-        (watched == kLineControl->getWidget() || watched == trendControl->getWidget()))
+    const bool onChart = watched == kLineControl->getWidget() || watched == trendControl->getWidget();
+    if (event->type() == QEvent::MouseButtonPress && onChart)
         return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+    // The right press has already opened this window's menu, or only
+    // cancelled a tool: the context-menu event Qt makes of the same click
+    // must not reach the form, which would open its menu over ours.
+    if (event->type() == QEvent::ContextMenu && onChart &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse) {
+        setProperty("suppressContextMenuOnce", false);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void QdDisplayManagerWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
@@ -834,46 +835,22 @@ bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *eve
     if (event->button() != Qt::RightButton)
         return false;
 
-    const bool onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
-    const bool shown = !instrument.instrumentID.isEmpty();
-    const bool custom =
-        shown && MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
-    actionAddCustom->setVisible(shown && !custom);
-    actionRemoveCustom->setVisible(shown && custom);
-    actionSwitchView->setVisible(ui.stackedWidget->currentIndex() == 0);
-    updateMenuState();
-    if (onDrawing) {
-        for (QAction *action : {actionAddCustom, actionRemoveCustom, actionSwitchView, separator2,
-                                actionTopBottom, actionLeftRight, actionClose})
-            action->setVisible(false);
-    } else {
-        for (QAction *action : {actionDrawSettings, actionLock, actionDeleteDrawing})
-            action->setVisible(false);
-        separator1->setVisible(pressed == visible);
-        actionDeleteAll->setVisible(pressed == visible);
-        actionAddCustom->setVisible(shown && !custom);
-        actionRemoveCustom->setVisible(shown && custom);
-    }
-    // Not exec: no nested event loop runs inside the press handling.
-    contextMenu->popup(QCursor::pos());
+    QdChartMenu::Press press;
+    press.onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
+    press.instrumentShown = !instrument.instrumentID.isEmpty();
+    press.custom = press.instrumentShown &&
+                   MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
+    press.onVisibleChart = pressed == visible;
+    contextMenu->popupFor(press, drawingState(), QCursor::pos());
     return false;
 }
 
 void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("paneMenu"));
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu {background-color: white;}QMenu::item:selected{background:rgb(204, 232, 255);color:black;}"));
-    for (const QdPaneParams::Choice &choice : QdPaneParams::paneChoices(pane)) {
-        const QString type = choice.type;
-        menu->addAction(choice.caption, this, [control, pane, type] {
-            control->setGraphParam(pane, QdPaneParams::ofType(type));
-            control->updateData();
-        });
-    }
-    menu->popup(corner);
+    QdChartMenu::popupPaneMenu(this, pane, corner, [control, pane](const QString &type) {
+        control->setGraphParam(pane, QdPaneParams::ofType(type));
+        control->updateData();
+    });
 }
 
 void QdDisplayManagerWidget::setPaneCount(int count)

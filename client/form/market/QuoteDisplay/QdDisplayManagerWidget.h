@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdChartMenu.h"
 #include "form/market/QuoteDisplay/QdDayLoader.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
@@ -26,7 +27,6 @@
 #include <mutex>
 #include <optional>
 
-class QAction;
 class QKeyEvent;
 class QMouseEvent;
 class QMenu;
@@ -97,7 +97,7 @@ public:
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
     // A history task or a day load is still out.
     bool isLoading() const;
-    QMenu *menu() const { return contextMenu; }
+    QMenu *menu() const { return contextMenu->menu(); }
 
     void setPaneCount(int count);
     // The link state as the workspace restores it; unlike a click on the
@@ -140,6 +140,11 @@ signals:
 public slots:
     void on_showOrHideBtn_clicked();
 
+protected:
+    // A right press beside the charts (the right panel) stops here: the
+    // form's menu opens once, from the context-menu event of the click.
+    void mousePressEvent(QMouseEvent *event) override;
+
 private slots:
     // Runs what the pool and the market-data thread handed over.
     void drainHandoff();
@@ -178,6 +183,7 @@ private:
     void applyRedraw();
     void registInBackground(std::function<void()> job);
     void buildMenu();
+    QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
     bool handleKey(QKeyEvent *event);
     bool handleMousePress(QObject *watched, QMouseEvent *event);
@@ -216,19 +222,7 @@ private:
     std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
-    QMenu *contextMenu = nullptr;
-    QAction *actionAddCustom = nullptr;
-    QAction *actionRemoveCustom = nullptr;
-    QAction *separator1 = nullptr;
-    QAction *actionDrawSettings = nullptr;
-    QAction *actionLock = nullptr;
-    QAction *actionDeleteDrawing = nullptr;
-    QAction *actionDeleteAll = nullptr;
-    QAction *actionSwitchView = nullptr;
-    QAction *separator2 = nullptr;
-    QAction *actionTopBottom = nullptr;
-    QAction *actionLeftRight = nullptr;
-    QAction *actionClose = nullptr;
+    std::unique_ptr<QdChartMenu> contextMenu;
     qint64 lastKeyMsecs = 0;
     CriticalBox criticalBox;
     QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;

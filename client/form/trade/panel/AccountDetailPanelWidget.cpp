@@ -1,10 +1,12 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
+#include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
+#include "util/MoneyText.h"
 #include "util/UiScale.h"
 
 #include <QHeaderView>
@@ -25,11 +27,6 @@ const QColor kRed(200, 0, 0);
 const QColor kGreen(0, 200, 0);
 const QColor kGrey(160, 160, 160);
 
-QString money(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
 } // namespace
 
 AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelServices services)
@@ -49,6 +46,10 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
     for (int c = 0; c < kColumnCount; ++c)
         m_dataTable->setColumnWidth(c, int(widths[c] * uiScaleFactor));
     m_dataTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // Where the pane is too narrow for every column, the highest rank gives
+    // way first; the account, its state, the ratio, the dynamic equity and
+    // the available funds always stay.
+    m_columnFit = new TableColumnFit(m_dataTable, {0, 0, 8, 0, 0, 16, 10, 0, 15, 2, 3, 5, 9, 0, 11, 4, 12, 13, 7});
 
     m_contextMenu = new QMenu(this);
     m_actionConfirm = m_contextMenu->addAction(tr("确认核算单"), this, &AccountDetailPanelWidget::confirmSettlement);
@@ -88,8 +89,8 @@ AccountDetailPanelWidget::~AccountDetailPanelWidget() = default;
 void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int loginMode)
 {
     m_loginMode = loginMode;
-    m_dataTable->setColumnHidden(0, loginMode != 2);
-    m_dataTable->setColumnHidden(3, loginMode != 2);
+    m_columnFit->setLeftOut(0, loginMode != 2);
+    m_columnFit->setLeftOut(3, loginMode != 2);
     m_accounts = accounts;
     const bool all = std::all_of(m_accounts.begin(), m_accounts.end(),
                                  [](const TraderData *a) { return a->account.selected; });
@@ -109,6 +110,7 @@ void AccountDetailPanelWidget::refreshAccountRow(TraderData *account)
     if (row >= m_dataTable->rowCount())
         m_dataTable->setRowCount(m_accounts.size());
     updateRowData(row);
+    m_columnFit->refit();
 }
 
 void AccountDetailPanelWidget::selectAccount(QString accountName)
@@ -178,6 +180,7 @@ void AccountDetailPanelWidget::refreshVisibleRows()
     const int first = m_firstVisibleRow;
     for (int r = first; r < first + visible && r < m_accounts.size(); ++r)
         updateRowData(r);
+    m_columnFit->refit();
     if (visible != m_visibleRowCount || first != m_firstVisibleRow || count != m_accounts.size())
         QTimer::singleShot(150, this, [this] { requestRefresh(0); });
     m_refreshPending = false;
@@ -226,22 +229,24 @@ void AccountDetailPanelWidget::updateRowData(int row)
                 item->setForeground(data->status == TraderStatus_Normal ? kGreen : kRed);
             }
             break;
-        case 6: item->setText(money(funds.staticEquity)); break;
-        case 7: item->setText(money(funds.dynamicEquity)); break;
-        case 8: item->setText(money(funds.optionMarketValue)); break;
+        case 6: item->setText(MoneyText::amount(funds.staticEquity)); break;
+        case 7: item->setText(MoneyText::amount(funds.dynamicEquity)); break;
+        case 8: item->setText(MoneyText::amount(funds.optionMarketValue)); break;
         case 9:
         case 11: {
-            const double value = c == 9 ? funds.positionProfit : funds.closeProfit;
-            item->setText(value >= 1e8 ? QStringLiteral("-") : money(value));
+            const double value = MoneyText::toCent(c == 9 ? funds.positionProfit : funds.closeProfit);
+            item->setText(value >= 1e8 ? QStringLiteral("-") : MoneyText::amount(value));
             item->setForeground(value >= 1e8 || value == 0.0 ? kGrey
                                 : value > 0               ? QColor(255, 60, 60)
                                                           : QColor(0, 220, 0));
             break;
         }
-        case 10: item->setText(money(funds.currMargin)); break;
-        case 12: item->setText(money(funds.commission)); break;
-        case 13: item->setText(money(funds.available)); break;
-        case 14: item->setText(money(funds.frozenCommission + funds.frozenCash + funds.frozenMargin)); break;
+        case 10: item->setText(MoneyText::amount(funds.currMargin)); break;
+        case 12: item->setText(MoneyText::amount(funds.commission)); break;
+        case 13: item->setText(MoneyText::amount(funds.available)); break;
+        case 14:
+            item->setText(MoneyText::amount(funds.frozenCommission + funds.frozenCash + funds.frozenMargin));
+            break;
         case 15: {
             const double x = funds.riskRatio * 100;
             item->setText((x >= 0.0001 && x < 100000000 ? QString::asprintf("%.2f", x) : QStringLiteral("-")) + "%");

@@ -12,6 +12,7 @@ class QAction;
 class QMenu;
 class QTableWidget;
 class QTimer;
+class TableColumnFit;
 
 // The account table at the top of the trading window: one row per account
 // of the current login with its state, funds and order counts; ticking,
@@ -111,6 +112,7 @@ private:
 
     TradePanelServices m_services;
     QTableWidget *m_dataTable = nullptr;
+    TableColumnFit *m_columnFit = nullptr;
     QMenu *m_contextMenu = nullptr;
     QAction *m_actionStart = nullptr;
     QAction *m_actionStop = nullptr;

@@ -3,6 +3,7 @@
 #include "form/trade/panel/CombinationPositionMatcher.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "manager/trade/TraderDataManager.h"
+#include "util/MoneyText.h"
 #include "util/UiScale.h"
 
 #include <QHeaderView>
@@ -104,17 +105,19 @@ void CombinationPositionPanelWidget::updateRowData(int row)
             background = QColor(255, 153, 51);
     }
     const bool buy = data.direction == LOCTradeDirectionType_Buy;
+    // Money to the cent, so that a flat pair reads 0, not -4.5e-10.
+    const double profit = MoneyText::toCent(data.profit);
     const QString texts[kColumnCount] = {data.combinationId,         buy ? tr("买") : tr("卖"),
                                          QString::number(data.volume), numberText(data.entryPrice),
-                                         numberText(data.profit),      numberText(data.margin),
+                                         numberText(profit),           numberText(MoneyText::toCent(data.margin)),
                                          QString(),                    data.accountName};
     for (int c = 0; c < kColumnCount; ++c) {
         TradePanelTable::cell(m_dataTable, row, c)->setText(texts[c]);
     }
     m_dataTable->item(row, 1)->setForeground(buy ? QColor(200, 0, 0) : QColor(0, 200, 0));
-    m_dataTable->item(row, 4)->setForeground(data.profit > 0   ? QColor(200, 0, 0)
-                                             : data.profit < 0 ? QColor(0, 200, 0)
-                                                               : QColor(0, 0, 0));
+    m_dataTable->item(row, 4)->setForeground(profit > 0   ? QColor(200, 0, 0)
+                                             : profit < 0 ? QColor(0, 200, 0)
+                                                          : QColor(0, 0, 0));
     setRowBackgroundColor(row, background);
 }
 

@@ -16,6 +16,7 @@
 #include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
+#include "util/MoneyText.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -438,6 +439,19 @@ void InputOrderForm::fitMinimumToPanels()
     updateBodyMinimum();
 }
 
+QSize InputOrderForm::readableSize() const
+{
+    const int frame = 2 * m_bodyScroll->frameWidth();
+    const int body = m_bodyScroll->widget()->minimumSizeHint().width() + frame;
+    const int title = m_labelTotal->parentWidget()->minimumSizeHint().width();
+    // Beside the entry, the orders table with the columns it never leaves
+    // out, within the data tabs' frame.
+    const int tabsFrame = std::max(0, m_dataSide->width() - m_inputOrderPanel->width());
+    const int orders = m_entrySide->minimumSizeHint().width() + m_splitter->handleWidth() + tabsFrame
+                       + m_inputOrderPanel->leastReadableWidth() + frame;
+    return QSize(std::max({body, title, orders}), minimumHeight());
+}
+
 // The panels scroll sideways but never up and down: the window (and the
 // main window's pane holding it) keeps the height they need, with room for
 // the sideways scroll bar.
@@ -684,7 +698,7 @@ void InputOrderForm::refreshSelectedTotals()
         available += funds.available;
         closeProfit += funds.closeProfit;
     }
-    const auto text = [](double value) { return QString::number(value, 'f', 2); };
+    const auto text = &MoneyText::amount;
     m_totalsText = tr("选中合计：动态权益：%1 盯市浮盈：%2 保证金：%3 盯市平盈：%6 手续费：%4 可用资金：%5 ")
                        .arg(text(equity), text(positionProfit), text(margin), text(commission), text(available),
                             text(closeProfit));
@@ -775,12 +789,17 @@ void InputOrderForm::orderChanged(TraderData *account, const QList<LOCOrderModel
         m_accDetailPanel->refreshAccountRow(account);
 }
 
-void InputOrderForm::orderError(TraderData *account, TradeOrderErrorSourceType, int errorId, QString errorText,
+void InputOrderForm::orderError(TraderData *account, TradeOrderErrorSourceType source, int errorId, QString errorText,
                                 const LOCOrderModel &order)
 {
     m_services.panels.addLog(3, tr("账号%1 %2报单错误：%3").arg(account->account.accountName).arg(errorId).arg(errorText));
+    // An insert the broker refused with an answer never had a row: every
+    // order the trader sent has one.
+    const bool refusedInsert = source == TradeOrderErrorSourceType_RspOrderInsert
+                               || source == TradeOrderErrorSourceType_ErrRtnOrderInsert;
     if (account->account.selected)
-        m_inputOrderPanel->updateOrders({order}, TraderDataManager::OrderChangeType_Update);
+        m_inputOrderPanel->updateOrders({order}, refusedInsert ? TraderDataManager::OrderChangeType_Add
+                                                               : TraderDataManager::OrderChangeType_Update);
     m_accDetailPanel->refreshAccountRow(account);
 }
 

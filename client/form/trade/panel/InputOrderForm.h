@@ -64,6 +64,9 @@ public:
     // texts whole; narrower, they scroll sideways. Known once the style has
     // polished the window; kept up to date from the first show on.
     void fitMinimumToPanels();
+    // The least size at which nothing in the window scrolls sideways: its
+    // tables keep the columns they cannot do without, its texts are whole.
+    QSize readableSize() const;
     // The place the window takes when it floats, from now on.
     void setFloatGeometry(const QRect &geometry);
     QLabel *labelTotal() const { return m_labelTotal; }

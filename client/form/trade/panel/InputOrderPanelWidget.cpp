@@ -104,6 +104,12 @@ void InputOrderPanelWidget::setupTable()
     columnFit = new TableColumnFit(table, dropRanks);
 }
 
+int InputOrderPanelWidget::leastReadableWidth() const
+{
+    const QTableWidget *table = ui->dataTable;
+    return columnFit->leastWidth() + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+}
+
 bool InputOrderPanelWidget::isCancellable(const LOCOrderModel &order)
 {
     return order.status == '0' || order.status == '1';
@@ -131,30 +137,52 @@ void InputOrderPanelWidget::updateOrders(const QList<LOCOrderModel> &changed, Tr
         });
         break;
     case TraderDataManager::OrderChangeType_Add:
-        for (const LOCOrderModel &order : changed)
-            orders.prepend(order);
+        // One row an order: one already listed is brought up to date.
+        for (const LOCOrderModel &order : changed) {
+            if (!mergeProgress(order))
+                orders.prepend(order);
+        }
         break;
     case TraderDataManager::OrderChangeType_Update:
-        for (const LOCOrderModel &order : changed) {
-            for (LOCOrderModel &stored : orders) {
-                if (stored.orderKey != order.orderKey || stored.tradeId != order.tradeId)
-                    continue;
-                stored.tradedAveragePrice = order.tradedAveragePrice;
-                stored.status = order.status;
-                stored.statusMessage = order.statusMessage;
-                stored.volumeRemaining = order.volumeRemaining;
-                stored.volumeTraded = order.volumeTraded;
-                stored.volumeNotFilled = order.volumeNotFilled;
-                stored.updateTime = order.updateTime;
-                stored.orderSysId = order.orderSysId;
-                stored.sequence = order.sequence;
-                break;
-            }
-        }
+        for (const LOCOrderModel &order : changed)
+            mergeProgress(order);
         break;
     }
     ui->dataTable->setRowCount(orders.size());
     requestRebuild(kRebuildMs);
+}
+
+bool InputOrderPanelWidget::mergeProgress(const LOCOrderModel &order)
+{
+    for (LOCOrderModel &stored : orders) {
+        if (stored.orderKey != order.orderKey || stored.tradeId != order.tradeId)
+            continue;
+        stored.tradedAveragePrice = order.tradedAveragePrice;
+        stored.status = order.status;
+        stored.statusMessage = order.statusMessage;
+        stored.volumeRemaining = order.volumeRemaining;
+        stored.volumeTraded = order.volumeTraded;
+        stored.volumeNotFilled = order.volumeNotFilled;
+        stored.updateTime = order.updateTime;
+        stored.orderSysId = order.orderSysId;
+        stored.sequence = order.sequence;
+        return true;
+    }
+    return false;
+}
+
+QString InputOrderPanelWidget::statusText(const LOCOrderModel &order)
+{
+    const QString status = orderStatusText(order.status);
+    if (order.status != LOCTradeOrderStatusType_Error)
+        return status;
+    // The adapter writes a refusal by answer as "Error:<id>|<text>"; an
+    // exchange's refusal comes as its own status text.
+    QString reason = order.statusMessage;
+    if (reason.startsWith(QLatin1String("Error:")) && reason.contains(QLatin1Char('|')))
+        reason = reason.mid(reason.indexOf(QLatin1Char('|')) + 1);
+    reason = reason.trimmed();
+    return reason.isEmpty() ? status : tr("%1：%2").arg(status, reason);
 }
 
 void InputOrderPanelWidget::removeAccountRows(QString accountKey)
@@ -202,7 +230,8 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
     const QColor statusColor = order.status == '2' ? kGreen
                                : (order.status == '3' || order.status == '4') ? kRed
                                                                                : QColor(Qt::black);
-    cell(3, orderStatusText(order.status), statusColor);
+    const QString status = statusText(order);
+    cell(3, status, statusColor)->setToolTip(status);
     if (order.direction == LOCTradeDirectionType_Buy)
         cell(4, tr("买"), kRed);
     else

@@ -66,6 +66,13 @@ public:
     // combination's limit price, at or above 99999999.
     static QString priceText(double price, int decimals, bool combinationLimit);
     static bool isCancellable(const LOCOrderModel &order);
+    // Column 3: the status, and for a refused order the broker's or the
+    // exchange's reason.
+    static QString statusText(const LOCOrderModel &order);
+
+    // The least width at which the table shows the columns it never leaves
+    // out without scrolling sideways.
+    int leastReadableWidth() const;
 
     const QList<LOCOrderModel> &orderList() const { return orders; }
     int currentFilter() const { return filter; }
@@ -88,6 +95,9 @@ private:
     void requestRebuild(int ms);
     void setFilter(int value);
     void scrollValueChanged(int value);
+    // Copies the changing fields into the listed order of the same key and
+    // account; false when none is listed.
+    bool mergeProgress(const LOCOrderModel &order);
     // Checks the guard and sends the cancel; false when it was not sent.
     bool sendCancel(const LOCOrderModel &order, bool logLine);
 

@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionClosePlanner.h"
 
 #include "model/CloseTodayRule.h"
+#include "model/TickPrice.h"
 #include "util/CodeText.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,12 @@ int PositionClosePlanner::closeVolume(int held, int percent)
 
 double PositionClosePlanner::closePrice(const PositionTableData &row, const InstrumentQuoteModel &quote)
 {
-    return row.position.direction == LOCTradeDirectionType_Buy ? double(quote.bidPrice1) : double(quote.askPrice1);
+    const double price =
+        row.position.direction == LOCTradeDirectionType_Buy ? double(quote.bidPrice1) : double(quote.askPrice1);
+    // The quote's float widened is a hair off the tick (3398.60009765625),
+    // which the exchange refuses: the close leaves on the product's tick. An
+    // absent price stays absent and is refused below.
+    return TickPrice::onTick(price, row.product.tick, row.product.tickDecimals).value_or(price);
 }
 
 std::optional<QString> PositionClosePlanner::priceRefusal(const PositionTableData &row, double price,
@@ -42,8 +48,9 @@ std::optional<QString> PositionClosePlanner::priceRefusal(const PositionTableDat
     const QString instrument = row.position.instrumentId;
     if (!present(price))
         return tr("合约%1没有有效的平仓价格，无法平仓").arg(instrument);
-    const double lower = quote.lowerLimitPrice;
-    const double upper = quote.upperLimitPrice;
+    // The limits as the decimals they stand for, like the price on the tick.
+    const double lower = TickPrice::decimalOf(quote.lowerLimitPrice);
+    const double upper = TickPrice::decimalOf(quote.upperLimitPrice);
     if ((present(lower) && price < lower) || (present(upper) && price > upper)) {
         return tr("合约%1的平仓价格%2超出涨跌停价格[%3, %4]，无法平仓")
             .arg(instrument, QString::number(price, 'g', 6), QString::number(lower, 'g', 6),

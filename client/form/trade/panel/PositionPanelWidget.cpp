@@ -13,6 +13,7 @@
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/EventWait.h"
+#include "util/MoneyText.h"
 #include "util/UiScale.h"
 
 #include <QCursor>
@@ -45,24 +46,17 @@ QColor signColour(double value)
     return value == 0.0 ? kBlack : value > 0.0 ? kRed : kGreen;
 }
 
+// The colour of a money figure as its text shows it, to the cent.
+QColor moneyColour(double value)
+{
+    return signColour(MoneyText::toCent(value));
+}
+
 QString priceText(double value, int decimals)
 {
     if (value >= 0.0001 && value < 1e8)
         return QString::number(value, 'f', decimals);
     return "-";
-}
-
-QString twoDecimals(double value)
-{
-    return QString::asprintf("%.2f", value);
-}
-
-// A ratio in percent; "--" when it has no value (no open cost, no equity).
-QString percentText(double ratio)
-{
-    if (!std::isfinite(ratio))
-        return "--";
-    return twoDecimals(ratio * 100) + "%";
 }
 
 struct Column {
@@ -382,14 +376,14 @@ void PositionPanelWidget::updateRowData(int row)
         set(9, "--", kBlack);
     else
         set(9, QString::number(data.profitSpread, 'f', decimals), signColour(data.profitSpread));
-    set(10, twoDecimals(p.positionProfitByTrade), signColour(p.positionProfitByTrade));
-    set(11, percentText(PositionColumnOrder::profitRatio(data)), signColour(p.positionProfitByTrade));
-    set(12, twoDecimals(p.margin));
-    set(13, percentText(PositionColumnOrder::marginRatio(data)));
+    set(10, MoneyText::amount(p.positionProfitByTrade), moneyColour(p.positionProfitByTrade));
+    set(11, MoneyText::percent(PositionColumnOrder::profitRatio(data)), moneyColour(p.positionProfitByTrade));
+    set(12, MoneyText::amount(p.margin));
+    set(13, MoneyText::percent(PositionColumnOrder::marginRatio(data)));
     set(14, priceText(data.holdingAveragePrice, decimals));
-    set(15, twoDecimals(p.positionProfit), signColour(p.positionProfit));
-    set(16, twoDecimals(data.tradeProfitBase), signColour(data.tradeProfitBase));
-    set(17, twoDecimals(data.positionProfitBase), signColour(data.positionProfitBase));
+    set(15, MoneyText::amount(p.positionProfit), moneyColour(p.positionProfit));
+    set(16, MoneyText::amount(data.tradeProfitBase), moneyColour(data.tradeProfitBase));
+    set(17, MoneyText::amount(data.positionProfitBase), moneyColour(data.positionProfitBase));
     set(18, p.currencyId.isEmpty() ? QStringLiteral("--") : p.currencyId);
     set(19, hedgeFlagText(p.hedge));
     set(20, PositionColumnOrder::accountNames(data));

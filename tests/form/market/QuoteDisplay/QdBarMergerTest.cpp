@@ -78,23 +78,32 @@ QStringList spans(const QdBarList &bars)
     return out;
 }
 
-// Morning sessions of a domestic futures day, with the 10:15-10:30 break.
-class QdBarMergerTest : public ::testing::Test
+// A merger over its own lists and time scale.
+class MergerFixture : public ::testing::Test
 {
 protected:
-    QdBarMergerTest()
+    MergerFixture()
         : timeScale(QdTimeScale::Create()), kLine(std::make_shared<QdBarList>()),
           trend(std::make_shared<QdBarList>()), merger(timeScale, kLine, trend)
     {
-        timeScale->addSegments({QdTimeSegment{at(9, 0), at(10, 15), 20261214},
-                                QdTimeSegment{at(10, 30), at(11, 30), 20261214}});
     }
 
-    const QString id = QStringLiteral("rb2705");
     std::shared_ptr<QdTimeScale> timeScale;
     std::shared_ptr<QdBarList> kLine;
     std::shared_ptr<QdBarList> trend;
     QdBarMerger merger;
+    const QString id = QStringLiteral("rb2705");
+};
+
+// Morning sessions of a domestic futures day, with the 10:15-10:30 break.
+class QdBarMergerTest : public MergerFixture
+{
+protected:
+    QdBarMergerTest()
+    {
+        timeScale->addSegments({QdTimeSegment{at(9, 0), at(10, 15), 20261214},
+                                QdTimeSegment{at(10, 30), at(11, 30), 20261214}});
+    }
 };
 
 TEST(QdBarMergerTime, QuoteUpdateTimeWithoutLeadingZeros)
@@ -268,12 +277,10 @@ TEST_F(QdBarMergerTest, PushIgnoredForOtherInstrumentOrEmptySpan)
 // Two trading days of a product with a night session: the day's count of
 // volume starts again at 21:00, and no live bar reaches back into the day
 // before.
-class QdBarMergerDayChangeTest : public ::testing::Test
+class QdBarMergerDayChangeTest : public MergerFixture
 {
 protected:
     QdBarMergerDayChangeTest()
-        : timeScale(QdTimeScale::Create()), kLine(std::make_shared<QdBarList>()),
-          trend(std::make_shared<QdBarList>()), merger(timeScale, kLine, trend)
     {
         for (int tradingDay : {20261214, 20261215}) {
             const QDate d(tradingDay / 10000, tradingDay / 100 % 100, tradingDay % 100);
@@ -289,12 +296,6 @@ protected:
         trend->UpdateBar(bar(at(14, 59), at(15, 0), 3500, 50, 3490, 3490 * 900.0));
         merger.setKLineType(5);
     }
-
-    std::shared_ptr<QdTimeScale> timeScale;
-    std::shared_ptr<QdBarList> kLine;
-    std::shared_ptr<QdBarList> trend;
-    QdBarMerger merger;
-    const QString id = QStringLiteral("rb2705");
 };
 
 TEST_F(QdBarMergerDayChangeTest, LiveBarsCountTheDaysVolumeOnTheirBoundaries)
@@ -341,6 +342,51 @@ TEST_F(QdBarMergerDayChangeTest, LiveBarsCountTheDaysVolumeOnTheirBoundaries)
     EXPECT_DOUBLE_EQ(night.volume, 25);
     // The time-share average starts again with the day.
     EXPECT_DOUBLE_EQ(night.average, 3500);
+}
+
+// A quote older than the newest one seen (a late packet) moves no volume,
+// and the next quote counts from the newest one, not from the late one.
+TEST_F(QdBarMergerDayChangeTest, ALateQuoteCountsNoVolumeAndIsNoBase)
+{
+    struct Step
+    {
+        const char *date;
+        int hhmmss;
+        int volume;
+    };
+    struct Case
+    {
+        const char *what;
+        Step late;
+        int after; // the cumulative volume of the quote after the late one
+        double newBar;
+    };
+    const Case cases[] = {
+        {"same trading day", {"20261214", 210350, 1005}, 1020, 10},
+        {"the day before, between night quotes", {"20261214", 145959, 100000}, 1060, 50},
+    };
+    for (const Case &c : cases) {
+        kLine->Clear();
+        trend->Clear();
+        merger.clear();
+        kLine->UpdateBar(bar(at(14, 55), at(15, 0), 3500, 500));
+        trend->UpdateBar(bar(at(14, 59), at(15, 0), 3500, 50, 3490, 3490 * 900.0));
+        // The snapshot after the close, then the night's first quotes.
+        InstrumentQuoteModel previous = quote(id, 145958, 3500, 100000);
+        const Step steps[] = {{"20261214", 210400, 1010}, c.late, {"20261214", 210501, c.after}};
+        for (const Step &step : steps) {
+            InstrumentQuoteModel q = quote(id, step.hhmmss, 3500, step.volume);
+            q.date = QString::fromLatin1(step.date);
+            merger.mergeQuote(id, q, previous);
+            previous = q;
+        }
+        EXPECT_EQ(spans(*kLine), QStringList({"14:55-15:00", "21:00-21:05", "21:05-21:10"})) << c.what;
+        EXPECT_DOUBLE_EQ((*kLine)[0].volume, 500) << c.what;
+        EXPECT_DOUBLE_EQ((*kLine)[1].volume, 1010) << c.what;
+        EXPECT_DOUBLE_EQ((*kLine)[2].volume, c.newBar) << c.what;
+        EXPECT_DOUBLE_EQ(trend->getLastBar().volume, c.newBar) << c.what;
+        EXPECT_EQ(merger.minuteVolumes().value(at(21, 5)).volume, int(c.newBar)) << c.what;
+    }
 }
 
 TEST_F(QdBarMergerDayChangeTest, ANewDayNeitherFillsNorJoinsTheDayBefore)
@@ -394,6 +440,90 @@ TEST_F(QdBarMergerDayChangeTest, BarsOpenOnTheDaysGridAfterABreakAndAtTheClose)
     }
     EXPECT_FALSE(QdBarGrid::barAt(*timeScale, at(16, 0), 5).isValid());
     EXPECT_EQ(QdBarGrid::sessionTime(*timeScale, at(15, 0)), at(21, 0));
+}
+
+// Trading days Monday 2026-12-14 to Monday 2026-12-21, each with a night
+// session on the evening before (Friday's for a Monday).
+class QdBarMergerWeekTest : public MergerFixture
+{
+protected:
+    QdBarMergerWeekTest()
+    {
+        QDate eve(2026, 12, 11);
+        for (QDate d(2026, 12, 14); d <= QDate(2026, 12, 21); d = d.addDays(1)) {
+            if (d.dayOfWeek() > 5)
+                continue;
+            const int tradingDay = d.year() * 10000 + d.month() * 100 + d.day();
+            timeScale->addSegments({QdTimeSegment{on(eve, 21, 0), on(eve, 23, 0), tradingDay},
+                                    QdTimeSegment{on(d, 9, 0), on(d, 11, 30), tradingDay},
+                                    QdTimeSegment{on(d, 13, 30), on(d, 15, 0), tradingDay}});
+            eve = d;
+        }
+        merger.setKLineType(10080);
+    }
+
+    static QDateTime on(const QDate &date, int h, int m)
+    {
+        return QuoteDisplay::QdExchangeTime::dateTime(date, QTime(h, m));
+    }
+
+    static QString describe(const QdBarType &b)
+    {
+        return b.startTime.toString("MM-dd hh:mm") + "-" + b.endTime.toString("MM-dd hh:mm");
+    }
+
+    InstrumentQuoteModel quoteOn(const QDate &date, int hhmmss, int volume) const
+    {
+        InstrumentQuoteModel q = quote(id, hhmmss, 3600, volume);
+        q.date = date.toString("yyyyMMdd");
+        return q;
+    }
+};
+
+TEST_F(QdBarMergerWeekTest, AWeekBarOpensOnItsWeeksFirstTradingDay)
+{
+    // The week before, as history wrote it.
+    kLine->UpdateBar(bar(on(QDate(2026, 12, 4), 21, 0), on(QDate(2026, 12, 11), 15, 0), 3500, 9000));
+    struct Case
+    {
+        const char *what;
+        QDate date;
+        int hhmmss;
+        QString bar;
+    };
+    const Case cases[] = {
+        // Wednesday the 16th: the bar of the week that opened with Monday's
+        // night session, through the last day the sessions know of it.
+        {"Wednesday", QDate(2026, 12, 16), 100000, "12-11 21:00-12-18 15:00"},
+        {"Friday", QDate(2026, 12, 18), 140000, "12-11 21:00-12-18 15:00"},
+        // Friday night is Monday's session: the next week.
+        {"Friday night", QDate(2026, 12, 18), 213000, "12-18 21:00-12-21 15:00"},
+    };
+    InstrumentQuoteModel previous = quoteOn(QDate(2026, 12, 11), 145959, 100);
+    int volume = 100;
+    for (const Case &c : cases) {
+        volume += 10;
+        const InstrumentQuoteModel q = quoteOn(c.date, c.hhmmss, volume);
+        merger.mergeQuote(id, q, previous);
+        previous = q;
+        EXPECT_EQ(describe(kLine->getLastBar()), c.bar) << c.what;
+    }
+    EXPECT_EQ(kLine->getCount(), 3);
+    EXPECT_DOUBLE_EQ((*kLine)[0].volume, 9000);
+}
+
+TEST_F(QdBarMergerWeekTest, AHistoryWeekBarStillFormingKeepsItsPlace)
+{
+    // The forming week as a history reply gives it: it lies where the live
+    // week bar does, so the quotes go on in it.
+    QdBarMerger::PartialBar partial{on(QDate(2026, 12, 11), 21, 0), 3500, 3600, 3400, 3550, 700, 900};
+    ASSERT_TRUE(merger.applyPartialBar(partial));
+    ASSERT_EQ(kLine->getCount(), 1);
+    EXPECT_EQ(describe(kLine->getLastBar()), "12-11 21:00-12-18 15:00");
+    merger.mergeQuote(id, quoteOn(QDate(2026, 12, 17), 100000, 5020), quoteOn(QDate(2026, 12, 17), 95959, 5000));
+    EXPECT_EQ(kLine->getCount(), 1);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().volume, 720);
+    EXPECT_DOUBLE_EQ(kLine->getLastBar().close, 3600);
 }
 
 TEST_F(QdBarMergerTest, PartialBarFeedsLedgerAndBar)

@@ -253,8 +253,11 @@ TEST_F(QdDisplayManagerLiveTest, HistoryAndLiveBarsJoinOnFiveMinuteBoundaries)
     const QuoteDisplay::QdBarList &trend = *window->trendList();
     const QuoteDisplay::QdBarList &kLine = *window->kLineList();
     // The time-share ends where the pushes begin: the minute the simulator
-    // started, in its live session.
-    const QDateTime pushesBegin = trend.getLastBar().endTime;
+    // started, in its live session. When that minute opens the live session
+    // (the wall clock's minute matched the day's bar grid) the time-share
+    // ends with the reference day's regular sessions, and the pushes begin
+    // at the live session's begin.
+    const QDateTime pushesBegin = QdBarGrid::sessionTime(*window->sharedTimeScale(), trend.getLastBar().endTime);
     ASSERT_TRUE(window->sharedTimeScale()->contains(pushesBegin));
     ASSERT_GT(pushesBegin.date().year(), 2024) << describe(trend.getLastBar()).toStdString();
     const int trendBefore = trend.getCount();

@@ -119,4 +119,50 @@ TEST_F(QdHistoryLoaderTest, CancelledTaskBringsNothing)
     EXPECT_TRUE(bodiesTo(QStringLiteral("instrument/minuteklinedatecomplement")).isEmpty());
 }
 
+// A server whose week history ends with the week still forming (no end of
+// its own): the bar is kept, from the week's first trading day through the
+// last day the sessions know, not dropped for an end seven days on.
+class FormingWeekSource : public QdChartDataSource
+{
+public:
+    KLineBatch kLines(const QString &, bool, int, qint64, int) const override
+    {
+        KLineBatch batch;
+        batch.result = 0;
+        batch.hasEntry = true;
+        KLineModel forming;
+        forming.ts = 1;
+        forming.startDate = 20240101;
+        forming.startTime = 900;
+        forming.open = forming.high = forming.low = forming.close = 3600;
+        forming.volume = 1200;
+        forming.fin = 0;
+        batch.bars.append(forming);
+        return batch;
+    }
+};
+
+TEST(QdHistoryWeekTest, TheFormingWeekBarIsKept)
+{
+    auto scale = QdTimeScale::Create();
+    for (int day = 1; day <= 5; ++day) {
+        const QDate date(2024, 1, day);
+        scale->addSegment({QuoteDisplay::QdExchangeTime::dateTime(date, QTime(9, 0)),
+                           QuoteDisplay::QdExchangeTime::dateTime(date, QTime(15, 0)), 20240100 + day});
+    }
+    QdHistoryLoader::Request r;
+    r.instrumentId = kId;
+    r.period = 10080;
+    r.kind = 1;
+    r.count = 1;
+    r.needEnd = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(15, 0));
+    r.timeScale = scale;
+    QdHistoryLoader::State state;
+    const QdHistoryLoader::Result result = QdHistoryLoader::run(FormingWeekSource(), r, state);
+    ASSERT_EQ(result.bars.size(), 1u);
+    EXPECT_EQ(result.bars[0].startTime, QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(result.bars[0].endTime, QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(15, 0)));
+    EXPECT_DOUBLE_EQ(result.bars[0].volume, 1200);
+}
+
 } // namespace

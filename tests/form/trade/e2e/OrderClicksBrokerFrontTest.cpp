@@ -26,13 +26,8 @@ class OrderClicksBrokerFrontTest : public OrderEntryBrokerFixture
 protected:
     void SetUp() override
     {
-        TradeEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!startOnTickOfOne())
             return;
-        QList<InstrumentModel> list = frontInstruments();
-        for (InstrumentModel &instrument : list)
-            instrument.priceTick = 1;
-        instruments.setInstruments(list);
         calls.quotes.insert("rb2405", testQuote("rb2405", 3499, 3500, 3501));
     }
 

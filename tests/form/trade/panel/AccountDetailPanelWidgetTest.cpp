@@ -2,12 +2,14 @@
 
 #include "TradePanelTestServices.h"
 #include "support/WaitFor.h"
+#include "support/WholeText.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace {
@@ -203,11 +205,54 @@ TEST_F(AccountDetailPanelWidgetTest, CurrentAccountByClickOrByName)
     EXPECT_FALSE(b->account.current);
     EXPECT_EQ(panel->dataTable()->selectedItems().first()->row(), 0);
 
-    // The report button of an account that is not logged in.
+    // The report button of an account that is not logged in, in a panel
+    // wide enough for every column.
+    panel->resize(1900, 400);
+    ASSERT_FALSE(panel->dataTable()->isColumnHidden(5));
     auto *button = qobject_cast<QPushButton *>(panel->dataTable()->cellWidget(1, 5));
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(t.messages, QStringList{"分析报告|账号还未登录"});
+}
+
+// In the trading window's pane, whatever its width, the account table does
+// not scroll sideways: the least needed columns give way, the account, its
+// state, the dynamic equity and the available funds stay, every text shown
+// is whole. A single-account login leaves out the tick box and the ratio
+// even where there is room.
+TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal);
+    a->account.investorName = QStringLiteral("演示账户");
+    a->tradingAccount.dynamicEquity = 10012345.67;
+    a->tradingAccount.available = 9876543.21;
+    a->tradingAccount.positionProfit = -1234.5;
+    const struct
+    {
+        int mode;
+        int width;
+        int shownAtLeast;
+    } cases[] = {{2, 1900, 19}, {2, 1000, 8}, {2, 600, 6}, {1, 1900, 17}, {1, 600, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("mode %1 width %2").arg(c.mode).arg(c.width).toStdString());
+        panel->resize(c.width, 300);
+        load({a}, c.mode);
+        QTableWidget *table = panel->dataTable();
+        ASSERT_TRUE(waitFor([&] { return !table->horizontalScrollBar()->isVisible(); }));
+        int shown = 0;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            ++shown;
+            if (column != 5)
+                EXPECT_TRUE(cellTextFits(table, 0, column)) << column;
+        }
+        EXPECT_GE(shown, c.shownAtLeast);
+        for (int column : {1, 4, 7, 13})
+            EXPECT_FALSE(table->isColumnHidden(column)) << column;
+        for (int column : {0, 3})
+            EXPECT_EQ(table->isColumnHidden(column), c.mode != 2) << column;
+    }
 }
 
 } // namespace

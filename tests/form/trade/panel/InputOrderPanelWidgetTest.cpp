@@ -183,6 +183,61 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
     EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 200, 0));
 }
 
+// The row of an order follows its fills: the traded volume and the average
+// price of the fills so far, partly and wholly filled.
+TEST_F(InputOrderPanelWidgetTest, FilledOrdersShowTheirAveragePrice)
+{
+    panel->updateOrders({order("k", "1", "20261213", "21:05:33")}, TraderDataManager::OrderChangeType_Init);
+    panel->show();
+    const struct
+    {
+        char status;
+        int remaining;
+        double average;
+        const char *traded;
+        const char *price;
+    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800"}, {'2', 0, 3795.0, "5", "3795"}};
+    for (const auto &c : cases) {
+        LOCOrderModel filled = order("k", "1", "20261213", "21:05:33", c.status);
+        filled.volumeRemaining = c.remaining;
+        filled.tradedAveragePrice = c.average;
+        panel->updateOrders({filled}, TraderDataManager::OrderChangeType_Update);
+        ASSERT_TRUE(waitFor([&] { return cell(0, 11) == QString(c.price); })) << c.status << " " << cell(0, 11).toStdString();
+        EXPECT_EQ(cell(0, 9), QString(c.traded)) << c.status;
+    }
+}
+
+// An insert refused by the broker's answer, or by the exchange, has one row
+// whose state names the reason.
+TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
+{
+    const struct
+    {
+        char status;
+        const char *message;
+        const char *shown;
+    } cases[] = {{'4', "Error:31|CTP:资金不足", "错误：CTP:资金不足"},
+                 {'4', "交易所拒单:超出申报限额", "错误：交易所拒单:超出申报限额"},
+                 {'4', "", "错误"},
+                 {'3', "已撤单", "已撤单"},
+                 {'2', "全部成交", "已成交"}};
+    for (const auto &c : cases) {
+        LOCOrderModel o = order("k", "1", "1", "1", c.status);
+        o.statusMessage = QString::fromUtf8(c.message);
+        EXPECT_EQ(InputOrderPanelWidget::statusText(o), QString::fromUtf8(c.shown)) << c.message;
+    }
+    LOCOrderModel refused = order("r", "1", "20261213", "21:05:33", '4');
+    refused.statusMessage = QStringLiteral("Error:31|CTP:资金不足");
+    panel->show();
+    // Both the broker's answer and its error return may report it.
+    panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
+    panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
+    ASSERT_EQ(panel->orderList().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return cell(0, 3) == QStringLiteral("错误：CTP:资金不足"); })) << cell(0, 3).toStdString();
+    EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_TRUE(cellTextFits(table, 0, 3));
+}
+
 TEST(InputOrderPanelPriceText, Table)
 {
     const struct

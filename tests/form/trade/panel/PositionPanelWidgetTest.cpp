@@ -101,6 +101,25 @@ TEST_F(PositionPanelWidgetTest, RowTextsDecimalsAndAbsentRatios)
     EXPECT_EQ(panel->sortColumn(), 11);
 }
 
+// Profits made of prices carry binary noise: a flat position reads no loss,
+// and its ratio never "-0.00%".
+TEST_F(PositionPanelWidgetTest, MoneyColumnsShowNoNoise)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    LOCInvestorPositionModel flat = held("1", "rb2405", 2, 3950, 3950);
+    flat.positionProfitByTrade = -4.5e-10;
+    flat.positionProfit = -4.5e-10;
+    panel->updatePositions({flat}, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && panel->dataTable()->item(0, 20); }));
+    const QColor black(0, 0, 0);
+    for (int column : {10, 15, 16, 17}) {
+        EXPECT_EQ(text(0, column), "0.00") << column;
+        EXPECT_EQ(panel->dataTable()->item(0, column)->foreground().color(), black) << column;
+    }
+    EXPECT_EQ(text(0, 11), "0.00%");
+    EXPECT_EQ(panel->dataTable()->item(0, 11)->foreground().color(), black);
+}
+
 TEST_F(PositionPanelWidgetTest, CloseWithoutARowIsRefusedWithABox)
 {
     panel->closePositionPercent(50);

@@ -1,5 +1,6 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
+#include "localctp/localunit/FractionalTickFront.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
@@ -45,7 +46,10 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MarketInstrumentManager::instance()->setInstruments(frontInstruments());
+        QList<InstrumentModel> listed = frontInstruments();
+        for (const FractionalTick &t : kFractionalTicks)
+            listed << t.instrumentModel(t.instrument);
+        MarketInstrumentManager::instance()->setInstruments(listed);
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
         AccountModel selected = account;
@@ -56,6 +60,10 @@ protected:
         services.traderData = traderData.get();
         services.engine = manager.get();
         services.quote = [this](const QString &id) {
+            for (const FractionalTick &t : kFractionalTicks) {
+                if (id == QLatin1String(t.instrument))
+                    return t.quote();
+            }
             InstrumentQuoteModel quote;
             quote.instrumentID = id;
             quote.bidPrice1 = price;
@@ -66,6 +74,14 @@ protected:
         };
         services.reference = [](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
             PositionTableBuilder::Reference ref;
+            for (const FractionalTick &t : kFractionalTicks) {
+                if (id == QLatin1String(t.instrument)) {
+                    ref.instrument = t.instrumentModel(t.instrument);
+                    ref.product = t.productModel();
+                    ref.instrument.expireDate = "0";
+                    return ref;
+                }
+            }
             ref.instrument.instrumentID = id;
             ref.instrument.expireDate = "0";
             ref.product.productID = id.left(2);
@@ -195,6 +211,66 @@ TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCan
     ASSERT_GE(cancel, 0) << logs.join("\n").toStdString();
     EXPECT_GT(close, cancel) << logs.join("\n").toStdString();
     ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+// Lots of every instrument of fractional ticks (quoted in single
+// precision) bought at its ask, where the front matches it; the panel shows
+// them.
+class FractionalTickPositionPanelTest : public PositionPanelBrokerFrontTest
+{
+protected:
+    void holdLots(int lots)
+    {
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        int orderRef = 500;
+        for (const FractionalTick &t : kFractionalTicks) {
+            const QString price = QString::number(t.decimal(t.ask), 'f', t.decimals);
+            ASSERT_TRUE(front.control(QString("set-price %1 %2").arg(t.instrument, price)).startsWith("OK"));
+            placeBuy(unit, t.instrument, t.decimal(t.ask), lots, ++orderRef);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            for (const FractionalTick &t : kFractionalTicks) {
+                if (rowOf(t) < 0 || panel->rows().at(rowOf(t)).position.position != lots)
+                    return false;
+            }
+            return true;
+        }, 15000));
+    }
+
+    int rowOf(const FractionalTick &t)
+    {
+        for (int r = 0; r < panel->rows().size(); ++r) {
+            if (panel->rows().at(r).position.instrumentId == QLatin1String(t.instrument))
+                return r;
+        }
+        return -1;
+    }
+};
+
+// The front takes every close at the decimal bid on the tick.
+TEST_F(FractionalTickPositionPanelTest, ClearAllClosesAtTheBidOnTheTick)
+{
+    ASSERT_NO_FATAL_FAILURE(holdLots(1));
+    panel->clearStorageSlot();
+    for (const FractionalTick &t : kFractionalTicks) {
+        SCOPED_TRACE(t.instrument);
+        FractionalTickFront(front).expectTaken(t.instrument, {t.decimal(t.bid)}, 1);
+    }
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+TEST_F(FractionalTickPositionPanelTest, PercentCloseClosesAtTheBidOnTheTick)
+{
+    ASSERT_NO_FATAL_FAILURE(holdLots(2));
+    for (const FractionalTick &t : kFractionalTicks) {
+        SCOPED_TRACE(t.instrument);
+        panel->dataTable()->setCurrentCell(rowOf(t), 1);
+        panel->closePositionPercent(50);
+        FractionalTickFront(front).expectTaken(t.instrument, {t.decimal(t.bid)}, 1);
+    }
     EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
 }
 

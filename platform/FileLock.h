@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Stand-in for LockFileEx on a handle of the lock file: an exclusive lock on
+// an open descriptor (flock), which the kernel lets go of when the process
+// ends, however it ends. Nothing is written into the file and nothing is
+// made beside it, so no kill at any point can leave a lock behind. The lock
+// is held until the object is destroyed. One thread.
+class FileLock
+{
+public:
+    enum class Result {
+        Locked,
+        // Another open of the file holds it (another process, or another
+        // object of this one).
+        HeldElsewhere,
+        Failed,
+    };
+
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Opens the file (made owner-writable, readable by all when missing)
+    // without following a link, and takes the lock without waiting.
+    Result tryLock(const QString &path, QString *error);
+
+    // Tests only: called once the file is open and once it is locked, the
+    // points at which a killed process must leave nothing that stops the
+    // next one.
+    std::function<void()> onCheckpoint;
+
+private:
+    int m_fd = -1;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+
+#include <functional>
+
+class NormalInputWidget;
+
+// The trading window's order entry as a trader types into it in the client
+// run: the volume and the price typed first, then a click into the other
+// box and on "买开" or "条件单" of the real trading window, whose form takes
+// the focus. Each refusal names the field and sends nothing; the one order
+// typed off the tick goes out on the nearest tick, as the box, the buttons
+// and the confirmation show it. With VK_CLIENT_RUN_SCREENSHOTS naming a
+// folder, the screen with each message and the confirmation is saved there.
+class ClientRunTypedEntry
+{
+public:
+    using Inserts = std::function<QList<QJsonObject>()>;
+
+    // The entry shows rebar, whose limits for the day are 3712 and 4270, and
+    // its fast ordering is off. The order goes once the repeat guard's time
+    // has passed since lastOrderClick, and restarts that timer.
+    static void typeThenClick(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
+
+private:
+    static void refusals(NormalInputWidget *entry, const Inserts &inserts);
+    static void offTickOrder(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
+    static void typeBoth(NormalInputWidget *entry, const QString &volume, const QString &price);
+    static void screenshot(const QString &name);
+};
