@@ -32,6 +32,25 @@ QSet<QString> LOCCTPListedFills::countedByOrders(const QList<Fill> &fills, const
         [&](const Fill &fill) { return tradedByOrder.value(fill.order, 0); });
 }
 
+QHash<QString, double> LOCCTPListedFills::tradedAveragePrices(const QList<Fill> &fills, const QSet<QString> &counted,
+                                                              const QHash<QString, int> &tradedByOrder)
+{
+    QHash<QString, QPair<int, double>> sums;
+    for (const Fill &fill : fills) {
+        if (!counted.contains(fill.key))
+            continue;
+        QPair<int, double> &sum = sums[fill.order];
+        sum.first += fill.volume;
+        sum.second += fill.volume * fill.price;
+    }
+    QHash<QString, double> prices;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        if (it.value().first > 0 && it.value().first == tradedByOrder.value(it.key(), 0))
+            prices.insert(it.key(), it.value().second / it.value().first);
+    }
+    return prices;
+}
+
 QSet<QString> LOCCTPListedFills::countedByPositions(const QList<Fill> &fills,
                                                     const QHash<QString, QPair<int, int>> &openedClosed)
 {

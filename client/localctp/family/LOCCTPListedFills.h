@@ -31,11 +31,19 @@ public:
         QString position;
         bool opens = true;
         int volume = 0;
+        double price = 0.0;
     };
 
     // The fills an order list counts: tradedByOrder gives each order's
     // traded volume as the list holds it.
     static QSet<QString> countedByOrders(const QList<Fill> &fills, const QHash<QString, int> &tradedByOrder);
+    // Each listed order's traded average price (by exchangeOrderId): the
+    // volume-weighted average of the fills the order list counts
+    // (countedByOrders) where they make up the order's whole traded volume
+    // there. An order some of whose fills the trade list lacks gets none:
+    // part of its fills is not its price.
+    static QHash<QString, double> tradedAveragePrices(const QList<Fill> &fills, const QSet<QString> &counted,
+                                                      const QHash<QString, int> &tradedByOrder);
     // The fills a position list counts: openedClosed gives each position's
     // opened and closed volume of the day as the list holds it.
     static QSet<QString> countedByPositions(const QList<Fill> &fills,

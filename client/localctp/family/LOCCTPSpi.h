@@ -412,6 +412,7 @@ private:
                           LOCPositionModelChangeType &change);
     // Which fills of the trade list the order and position lists count.
     void countListedFills();
+    void priceListedOrders(const QHash<QString, double> &prices);
     void noteListedOrders();
     void noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records);
     void appendOrder(const LOCOrderModel &order);

@@ -505,10 +505,31 @@ void LOCCTPSpi<Traits>::countListedFills()
         fill.position = LOCCTPListedFills::positionKey(
             instrumentIdOf(raw), fill.opens ? direction : LOCCTPFillArithmetic::closedDirection(direction));
         fill.volume = raw.Volume;
+        fill.price = raw.Price;
         fills.append(fill);
     }
     fillsInOrders = LOCCTPListedFills::countedByOrders(fills, listedTraded);
     fillsInPositions = LOCCTPListedFills::countedByPositions(fills, listedPositionVolumes);
+    priceListedOrders(LOCCTPListedFills::tradedAveragePrices(fills, fillsInOrders, listedTraded));
+}
+
+// A broker lists an order without the price it traded at: the listed
+// orders take the average of their listed fills. An order a fill moved
+// since its list keeps the average that fill made. The caller holds
+// dataMutex.
+template <class Traits>
+void LOCCTPSpi<Traits>::priceListedOrders(const QHash<QString, double> &prices)
+{
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        const int index = indexOfOrder(listedOrderKeys.value(it.key()));
+        if (index < 0)
+            continue;
+        LOCOrderModel order = orders.at(index);
+        if (order.tradedAveragePrice != 0.0 || order.volumeTraded != listedTraded.value(it.key()))
+            continue;
+        order.tradedAveragePrice = it.value();
+        writeOrderOfKey(index, order);
+    }
 }
 
 // Orders are only appended or replaced in place between two rebuilds,

@@ -54,6 +54,42 @@ TEST(LOCCTPListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVo
     }
 }
 
+TEST(LOCCTPListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTheyAreAllOfThem)
+{
+    // Two orders of one day with the same exchange id at two exchanges.
+    const QString shfe = LOCCTPListedFills::exchangeOrderId("SHFE", "101");
+    const QString dce = LOCCTPListedFills::exchangeOrderId("DCE", "101");
+    const auto priced = [](const char *key, const QString &order, int volume, double price) {
+        Fill fill = fillOf(key, qPrintable(order), "", true, volume);
+        fill.price = price;
+        return fill;
+    };
+    const QList<Fill> fills{priced("a", shfe, 1, 3900.0), priced("b", dce, 2, 3000.0), priced("c", shfe, 3, 3910.0),
+                            priced("d", dce, 1, 3006.0)};
+    struct Case
+    {
+        const char *name;
+        QHash<QString, int> traded;
+        QSet<QString> counted;
+        QHash<QString, double> prices;
+    };
+    const Case cases[] = {
+        {"each order's own fills, weighted by volume", {{shfe, 4}, {dce, 3}}, keys({"a", "b", "c", "d"}),
+         {{shfe, (3900.0 + 3 * 3910.0) / 4}, {dce, (2 * 3000.0 + 3006.0) / 3}}},
+        {"only the fills the list counts", {{shfe, 1}, {dce, 2}}, keys({"a", "b"}), {{shfe, 3900.0}, {dce, 3000.0}}},
+        {"a fill the trade list lacks: no price", {{shfe, 5}, {dce, 3}}, keys({"a", "b", "c", "d"}),
+         {{dce, (2 * 3000.0 + 3006.0) / 3}}},
+        {"nothing traded", {{shfe, 0}, {dce, 0}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QHash<QString, double> prices = LOCCTPListedFills::tradedAveragePrices(fills, c.counted, c.traded);
+        EXPECT_EQ(prices.keys().size(), c.prices.size());
+        for (auto it = c.prices.cbegin(); it != c.prices.cend(); ++it)
+            EXPECT_DOUBLE_EQ(prices.value(it.key(), -1.0), it.value()) << qPrintable(it.key());
+    }
+}
+
 TEST(LOCCTPListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolumes)
 {
     const QString rbLong = LOCCTPListedFills::positionKey("rb2405", LOCTradeDirectionType_Buy);
