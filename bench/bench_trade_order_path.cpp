@@ -12,6 +12,7 @@
 //    later of its placing and the previous order's send plus the spacing).
 // Percentiles are nearest-rank over all samples. Also the command queue's
 // throughput on its own.
+#include "OrderPathFigures.h"
 #include "SinkAdapter.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
@@ -19,11 +20,9 @@
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
-#include <easylogging++.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,12 +33,8 @@
 
 namespace {
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using OrderPathFigures::nearestRank;
+using OrderPathFigures::nowNs;
 
 // When each order reached the adapter and when the adapter had sent it, in
 // the order the unit sent them (the placing thread for an order sent at once,
@@ -84,13 +79,6 @@ public:
     }
 };
 
-double nearestRank(std::vector<double> values, int percent)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t rank = (values.size() * std::size_t(percent) + 99) / 100;
-    return values[std::max<std::size_t>(rank, 1) - 1];
-}
-
 // Runs the event loop of the placing thread, as a GUI thread idles between
 // clicks, until the unit's spacing after its last send has passed.
 void idleUntil(qint64 dueNs)
@@ -111,21 +99,10 @@ void orderPathLatency(benchmark::State &state)
         front, [](LOCTraderCallbackBase *callback) { return std::make_unique<TimedSinkAdapter>(callback); },
         LOCCTPObjectType_Kiv);
     LOCTradeProcessManager manager;
-    std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startUnit(manager);
+    const char *whyNot = nullptr;
+    std::shared_ptr<LOCTradeProcessUnit> unit = SinkAdapter::startOrderingUnit(manager, whyNot);
     if (!unit) {
-        state.SkipWithError("the unit did not start");
-        return;
-    }
-    // The kind asks for the day's statement to be confirmed before any order:
-    // the broker's confirmation answer, as the unit receives it.
-    LOCSettlementInfoConfirm confirmed;
-    confirmed.confirmDate = QStringLiteral("20240105");
-    unit->onRspSettlementInfoConfirm(nullptr, confirmed, 0, QString());
-    const qint64 confirmWaitEnd = nowNs() + qint64(10) * 1000000000;
-    while (unit->settlementConfirmRequired && nowNs() < confirmWaitEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (unit->settlementConfirmRequired) {
-        state.SkipWithError("the statement was not confirmed");
+        state.SkipWithError(whyNot);
         return;
     }
     const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_Kiv)) * 1000000;
@@ -206,11 +183,5 @@ BENCHMARK(commandQueueThroughput)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    el::Loggers::reconfigureAllLoggers(el::Level::Debug, el::ConfigurationType::Enabled, "false");
-    el::Loggers::reconfigureAllLoggers(el::Level::Info, el::ConfigurationType::Enabled, "false");
-    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::ToStandardOutput, "false");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return OrderPathFigures::runQuietly(argc, argv);
 }

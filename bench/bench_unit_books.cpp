@@ -182,7 +182,7 @@ void memoryOverFills(benchmark::State &state)
     // at once (the sink answers none; the next one replaces it).
     unit->orderInsertIntervalMs = 0;
     unit->queryIntervalMs = 0;
-    unit->fundsQueryGapMs = 0;
+    unit->queryGapMs = 0;
     LOCInvestorPositionModel held;
     held.instrumentId = "rb2405";
     held.position = 1;

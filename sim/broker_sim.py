@@ -3,7 +3,7 @@
 the deterministic reference prices or at prices set on its control port.
 
     python3 sim/broker_sim.py --port 41205 [--control-port 41299] \
-        [--match-interval 0.5] [--request-log FILE]
+        [--match-interval 0.5] [--query-interval [VENDOR=]MS] [--request-log FILE]
 
 A port of 0 picks a free one; "READY broker=<port> broker_control=<port>" on
 stdout tells which, once both accept connections.
@@ -28,15 +28,24 @@ def parse_args(argv):
     parser.add_argument("--control-port", type=int, default=0)
     parser.add_argument("--match-interval", type=float, default=0.5,
                         help="seconds between the matching passes over resting orders")
+    parser.add_argument("--query-interval", action="append", metavar="[VENDOR=]MS",
+                        help="the query spacing for every kind, or for one vendor (default 1000; "
+                             "repeatable)")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
-    return parser.parse_args(argv)
+    args = parser.parse_args(argv)
+    try:
+        args.query_intervals = broker_front.parse_query_intervals(args.query_interval)
+    except ValueError as error:
+        parser.error(str(error))
+    return args
 
 
 def main(argv):
     args = parse_args(argv)
     log = RequestLog(args.request_log)
     service = broker_front.BrokerService(args.port, args.control_port, log,
-                                         match_interval=args.match_interval).start()
+                                         match_interval=args.match_interval,
+                                         query_intervals=args.query_intervals).start()
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())

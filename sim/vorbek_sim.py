@@ -8,7 +8,8 @@ when its port is given:
         [--market-port 9002] [--market-tcp-port 32235] \\
         [--outer-market-port 9033] [--outer-market-tcp-port 32241] \\
         [--report-port 10443 [--report-https]] \\
-        [--broker-port 41205 [--broker-control-port 41299] [--match-interval 0.5]] \\
+        [--broker-port 41205 [--broker-control-port 41299] [--match-interval 0.5]
+         [--query-interval [VENDOR=]MS]] \\
         [--segment S] [--scenario NAME] [--live-session] [--request-log FILE]
 
 Every service binds --host (default 127.0.0.1) unless its own --<service>-host
@@ -89,10 +90,17 @@ def parse_args(argv):
                         help="its control port (default: a free one)")
     parser.add_argument("--match-interval", type=float, default=0.5,
                         help="seconds between the broker's matching passes over resting orders")
+    parser.add_argument("--query-interval", action="append", metavar="[VENDOR=]MS",
+                        help="the broker's query spacing for every kind, or for one vendor "
+                             "(default 1000; repeatable)")
     parser.add_argument("--live-session", action="store_true",
                         help="trade from now on for eight hours, whatever the hour")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     args = parser.parse_args(argv)
+    try:
+        args.query_intervals = broker_front.parse_query_intervals(args.query_interval)
+    except ValueError as error:
+        parser.error(str(error))
     for name in HOST_OPTIONS:
         attribute = name.replace("-", "_") + "_host"
         if getattr(args, attribute) is None:
@@ -143,7 +151,7 @@ def start_services(args, log):
             return None
         push_servers["broker"] = broker_front.BrokerService(
             args.broker_port, args.broker_control_port, log, walk_quote, args.match_interval,
-            host=args.broker_host).start()
+            host=args.broker_host, query_intervals=args.query_intervals).start()
     if args.report_port is not None:
         servers["report"] = account_report.make_server(args.report_host, args.report_port, log,
                                                        args.report_https)

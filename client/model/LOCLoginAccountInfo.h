@@ -31,7 +31,8 @@ public:
     LOCSettlementInfoConfirm settlementInfoConfirm;
     QList<LOCInvestor> investors;
     LOCBrokerTradingParams brokerTradingParams;
-    // An order or trade return came after the funds were answered: the funds
-    // may not count what it moved.
-    bool returnsAfterFunds = false;
+    // The funds were answered before the order and trade lists, and may not
+    // count an order or a fill those lists hold, nor one a return came
+    // with after them: the unit asks for the funds again once it runs.
+    bool fundsMayLag = false;
 };

@@ -581,7 +581,7 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertIn("ERR", control(self.service.control_port, "fill-on ReqQryTrade 999"))
         self.assertIn("ERR", control(self.service.control_port, f"fill-on ReqQryTrade {sys_id} later"))
         self.control(f"fill-on ReqQryTrade {sys_id}")
-        self.assertEqual(json.loads(self.control("status")[3:])["fillOn"], ["ReqQryTrade", sys_id, "after"])
+        self.assertEqual(json.loads(self.control("status")[3:])["fillOn"], ["ReqQryTrade", sys_id, "after", 0])
         # Another request leaves the order resting.
         self.assertEqual(self.order_statuses(client, 1), ["a", "3"])
         client.ask("ReqQryOrder", {})
@@ -615,6 +615,17 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual((returns[1]["record"]["Price"], returns[1]["record"]["Volume"]), (3900.0, 1))
         # The rest keeps resting.
         self.assertEqual(self.order_statuses(client, 1), ["a", "3", "1"])
+
+    def test_fill_on_a_chosen_request_fills_part_of_the_order(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=3900.0, volume=3))
+        sys_id = client.wait_private(2)[1]["record"]["OrderSysID"]
+        self.assertIn("ERR", control(self.service.control_port, f"fill-on ReqQryOrder {sys_id} before 4"))
+        self.assertEqual(self.control(f"fill-on ReqQryOrder {sys_id} before 2"),
+                         f"OK ReqQryOrder {sys_id} before 2")
+        listed = client.ask("ReqQryOrder", {})[0]["record"]
+        self.assertEqual((listed["OrderStatus"], listed["VolumeTraded"], listed["VolumeTotal"]), ("1", 2, 1))
+        self.assertEqual(client.wait_private(4)[3]["record"]["Volume"], 2)
 
     def test_fill_and_kill_leftover_is_cancelled(self):
         client = self.logged_in()
@@ -722,6 +733,62 @@ class BrokerFrontTest(unittest.TestCase):
                 client.close()
                 self.clients.remove(client)
         self.assertEqual(self.control("replay-late off"), "OK off")
+
+    # -- query limits ----------------------------------------------------------
+
+    def test_query_limits_are_told_in_the_hello_answer_and_changed_by_control(self):
+        client = self.client()
+        self.assertEqual(client.hello["queryLimits"], {"intervalMs": 1000, "inFlight": 1, "answerWaitMs": 1000})
+        self.assertEqual(self.control("query-rate velkranto 250"), "OK velkranto 250")
+        # The library connected now hears it at once; only its own vendor's.
+        pushed = read_frame(client.sock)
+        self.assertEqual((pushed["type"], pushed["queryLimits"]["intervalMs"]), ("QueryLimits", 250))
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual(status["queryIntervals"]["velkranto"], 250)
+        self.assertEqual(status["queryIntervals"]["quanshang"], 1000)
+        self.assertEqual(self.client().hello["queryLimits"]["intervalMs"], 250)
+        self.control("query-rate all default")
+        self.assertEqual(self.client().hello["queryLimits"]["intervalMs"], 1000)
+        for bad in ("query-rate nobody 10", "query-rate all -1", "query-rate all 600001", "query-rate all x"):
+            self.assertTrue(control(self.service.control_port, bad).startswith("ERR"), bad)
+
+    def test_query_intervals_by_option(self):
+        intervals = vorbek_sim.parse_args(["--query-interval", "500", "--query-interval", "wenhua=1500"]).query_intervals
+        self.assertEqual((intervals["velkranto"], intervals["wenhua"]), (500, 1500))
+        for bad in ("x", "nobody=5", "-1"):
+            with self.subTest(bad), self.assertRaises(SystemExit):
+                vorbek_sim.parse_args(["--query-interval", bad])
+
+    def test_refused_queries_the_library_reports_are_counted(self):
+        client = self.logged_in()
+        for request_id in (7, 8):
+            client.sock.sendall(frame({"type": "Refused", "request": "ReqQryTradingAccount",
+                                       "requestId": request_id, "code": -3}))
+        client.sock.sendall(frame({"type": "Refused", "requestId": 9, "code": -2}))
+        # A request behind them: once answered, the refusals are in.
+        client.ask("ReqQryTrade", {})
+        self.assertEqual(json.loads(self.control("status")[3:])["queryRefusals"], {"ReqQryTradingAccount": 2})
+
+    def test_a_query_answered_not_ready_or_left_unanswered(self):
+        client = self.logged_in()
+        self.assertTrue(control(self.service.control_port, "query-error ReqOrderInsert").startswith("ERR"))
+        self.control("query-error ReqQryTradingAccount 2")
+        self.control("query-unanswered ReqQryInvestorPosition")
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual((status["queryErrors"], status["queryUnanswered"]),
+                         ({"ReqQryTradingAccount": 2}, {"ReqQryInvestorPosition": 1}))
+        for _ in range(2):
+            answer = client.ask("ReqQryTradingAccount", {})
+            self.assertEqual(len(answer), 1)
+            self.assertIsNone(answer[0]["record"])
+            self.assertEqual(answer[0]["rspInfo"], {"ErrorID": 90, "ErrorMsg": "CTP:查询未就绪，请稍后重试"})
+        self.assertIsNotNone(client.ask("ReqQryTradingAccount", {})[0]["record"])
+        lost = client.send("ReqQryInvestorPosition", {})
+        self.assertTrue(client.ask("ReqQryInvestorPosition", {})[0]["record"])
+        self.assertFalse([a for a in client.answers if a["requestId"] == lost])
+        self.control("query-error ReqQryOrder 3")
+        self.assertEqual(self.control("query-error ReqQryOrder off"), "OK none")
+        self.assertIsNone(client.ask("ReqQryOrder", {})[0]["rspInfo"])
 
     def test_unknown_request_and_request_before_hello(self):
         client = self.logged_in()

@@ -46,6 +46,7 @@ ERR_NOT_CONFIRMED = (42, "CTP:结算结果未确认")
 ERR_ORDER_NOT_FOUND = (25, "CTP:撤单找不到相应报单")
 ERR_ORDER_DONE = (26, "CTP:报单已全成交或已撤销，不能再撤")
 ERR_UNSUPPORTED = (999, "CTP:不支持的请求")
+ERR_QUERY_NOT_READY = (90, "CTP:查询未就绪，请稍后重试")
 
 # OrderStatus and OrderSubmitStatus codes.
 ALL_TRADED, PART_TRADED, NO_TRADE, CANCELED, UNKNOWN = "0", "1", "3", "5", "a"
@@ -212,6 +213,13 @@ class BrokerBook:
         # whole, at its limit, when that request next arrives.
         self.fill_on = None
         self.require_confirm = False
+        # Query name -> how many of the next ones are answered with "query
+        # not ready" (ErrorID 90), or left unanswered.
+        self.query_errors = {}
+        self.query_unanswered = {}
+        # Query name -> how many the libraries refused for the front's query
+        # limits (they tell the front).
+        self.query_refusals = {}
         self.requests = 0
 
     # -- sessions -----------------------------------------------------------
@@ -283,10 +291,10 @@ class BrokerBook:
             if self.fill_on is not None and self.fill_on[0] == name:
                 armed, self.fill_on = self.fill_on, None
             if armed and armed[2] == "before":
-                self._fill_chosen(armed[1])
+                self._fill_chosen(armed[1], armed[3])
             self._answer(session, name, request_id, record, private_topic)
             if armed and armed[2] == "after":
-                self._fill_chosen(armed[1])
+                self._fill_chosen(armed[1], armed[3])
             if session.held is not None and session.release_after == name \
                     and name not in self.silenced:
                 session.release_after = None
@@ -303,8 +311,23 @@ class BrokerBook:
             for message in held:
                 session.send(message)
 
+    @staticmethod
+    def _take_once(pending, name):
+        """Whether one of the next requests of that name was asked for."""
+        left = pending.get(name, 0)
+        if left <= 0:
+            return False
+        if left == 1:
+            del pending[name]
+        else:
+            pending[name] = left - 1
+        return True
+
     def _answer(self, session, name, request_id, record, private_topic):
-        if name in self.silenced:
+        if name in self.silenced or self._take_once(self.query_unanswered, name):
+            return
+        if self._take_once(self.query_errors, name):
+            self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(ERR_QUERY_NOT_READY))
             return
         if name in self.refused_requests and name.startswith("Req"):
             self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(self.refused_requests[name]))
@@ -967,10 +990,11 @@ class BrokerBook:
         with self.lock:
             self._fill(order, order.record["LimitPrice"], volume)
 
-    def _fill_chosen(self, sys_id):
+    def _fill_chosen(self, sys_id, volume=0):
+        """Fills that many lots (0: all that is left) of the working order."""
         order = self.active_order(sys_id)
         if order is not None:
-            self._fill(order, order.record["LimitPrice"], order.remaining)
+            self._fill(order, order.record["LimitPrice"], min(volume, order.remaining) or order.remaining)
 
     def _cancel(self, order, text="已撤单"):
         record = order.record
@@ -1080,6 +1104,8 @@ class BrokerBook:
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
+                "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
+                "queryRefusals": dict(self.query_refusals),
                 "accounts": [{"broker": a.key[0], "user": a.key[1], "orders": len(a.orders),
                               "trades": len(a.trades), "topic": len(a.topic),
                               "available": self.funds(a)["Available"]}

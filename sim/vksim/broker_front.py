@@ -21,6 +21,35 @@ PROTOCOL_VERSION = 1
 SECRET_FIELDS = ("Password", "AuthCode", "OldPassword", "NewPassword")
 # replay-late's points: the list answer after which a held replay goes out.
 REPLAY_LATE_POINTS = {"after-orders": "ReqQryOrder", "after-trades": "ReqQryTrade"}
+# The vendors whose libraries say Hello (one per broker kind).
+VENDORS = ("velkranto", "velkrantoouter", "chuangyida", "jieyisi", "quanshang", "ronghang", "wenhua")
+# Every kind's front takes about one query a second, one at a time, as a CTP
+# front does. The front hands these limits to the library in its HelloAck,
+# and the library refuses a query beyond them from the request call itself:
+# -2 while one is still unanswered, -3 before the spacing has passed.
+QUERY_INTERVAL_MS = 1000
+QUERY_IN_FLIGHT = 1
+# A query left unanswered this long no longer counts as one in flight.
+QUERY_ANSWER_WAIT_MS = 1000
+
+
+def parse_query_intervals(specs):
+    """--query-interval values ("MS" for every kind, "VENDOR=MS" for one) as
+    {vendor: ms}, applied in order over the default."""
+    intervals = {vendor: QUERY_INTERVAL_MS for vendor in VENDORS}
+    for spec in specs or ():
+        vendor, _, value = spec.rpartition("=")
+        try:
+            ms = int(value)
+        except ValueError:
+            raise ValueError(f"query interval in milliseconds expected, got {value!r}") from None
+        if not 0 <= ms <= 600000:
+            raise ValueError(f"query interval {ms} out of 0..600000")
+        if vendor and vendor not in VENDORS:
+            raise ValueError(f"unknown vendor {vendor!r}")
+        for name in ([vendor] if vendor else VENDORS):
+            intervals[name] = ms
+    return intervals
 
 
 class BrokerConnection(FramedConnection):
@@ -32,6 +61,7 @@ class BrokerConnection(FramedConnection):
         super().__init__(server, sock, address)
         self.session = None
         self.hello = False
+        self.vendor = ""
         self._outgoing = queue.Queue()
         self._writer = threading.Thread(target=self._write_loop, daemon=True)
         self._writer.start()
@@ -60,10 +90,12 @@ class BrokerFront(FramedServer):
     connection_class = BrokerConnection
     service_name = SERVICE
 
-    def __init__(self, book, host="127.0.0.1", port=0, log=None, match_interval=0.5):
+    def __init__(self, book, host="127.0.0.1", port=0, log=None, match_interval=0.5, query_intervals=None):
         super().__init__(host, port, log or RequestLog(None))
         self.book = book
         self.match_interval = match_interval
+        # Vendor -> the query spacing its libraries are told (ms).
+        self.query_intervals = dict(query_intervals or parse_query_intervals(None))
         self._stop = threading.Event()
         self._matcher = None
 
@@ -98,8 +130,14 @@ class BrokerFront(FramedServer):
                 self.note(f"Hello of protocol version {message.get('version')!r}, "
                           f"this front speaks {PROTOCOL_VERSION}")
             connection.hello = True
+            vendor = message.get("vendor")
+            connection.vendor = vendor if isinstance(vendor, str) else ""
             self.log.record(SERVICE, "TCP", "Hello", {}, json.dumps(message).encode("utf-8"))
-            connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day})
+            connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day,
+                             "queryLimits": self.query_limits(connection.vendor)})
+            return
+        if kind == "Refused" and connection.hello:
+            self._note_refusal(message)
             return
         if kind != "Req":
             self.note(f"ignoring a message of type {kind!r}")
@@ -123,6 +161,33 @@ class BrokerFront(FramedServer):
                               message.get("privateTopic"))
         except Exception as error:  # a fault of the simulator: keep serving the others
             self.note(f"{name} {request_id} failed: {error!r}")
+
+    def query_limits(self, vendor):
+        """The query limits of a vendor's libraries (an unknown vendor gets
+        the default spacing)."""
+        return {"intervalMs": self.query_intervals.get(vendor, QUERY_INTERVAL_MS),
+                "inFlight": QUERY_IN_FLIGHT, "answerWaitMs": QUERY_ANSWER_WAIT_MS}
+
+    def set_query_interval(self, vendor, ms):
+        """Sets the spacing of one vendor (None: all) and tells the libraries
+        connected now; returns the vendors changed."""
+        vendors = [vendor] if vendor else list(VENDORS)
+        for name in vendors:
+            self.query_intervals[name] = ms
+        for connection in self.connections():
+            if connection.hello and connection.vendor in vendors:
+                connection.post({"type": "QueryLimits", "queryLimits": self.query_limits(connection.vendor)})
+        return vendors
+
+    def _note_refusal(self, message):
+        """A query the library refused for the limits: logged and counted."""
+        name = message.get("request")
+        if not isinstance(name, str) or not name:
+            self.note("ignoring a refusal without a request name")
+            return
+        self.log.record(SERVICE, "TCP", "Refused", {}, json.dumps(message, ensure_ascii=False).encode("utf-8"))
+        with self.book.lock:
+            self.book.query_refusals[name] = self.book.query_refusals.get(name, 0) + 1
 
     def drop(self, user=None):
         """Closes the connections (of one UserID when given); how many."""
@@ -225,15 +290,18 @@ def build_commands(front, book, prices, log=None):
             if args == ["off"]:
                 book.fill_on = None
                 return "off"
-            if len(args) not in (2, 3) or not args[0].startswith("Req"):
-                raise CommandError("REQNAME ORDERSYSID [before|after] expected")
-            when = args[2] if len(args) == 3 else "after"
+            if len(args) not in (2, 3, 4) or not args[0].startswith("Req"):
+                raise CommandError("REQNAME ORDERSYSID [before|after] [VOLUME] expected")
+            when = args[2] if len(args) >= 3 else "after"
             if when not in ("before", "after"):
                 raise CommandError(f"before or after expected, got '{when}'")
-            if book.active_order(args[1]) is None:
+            order = book.active_order(args[1])
+            if order is None:
                 raise CommandError(f"no working order {args[1]}")
-            book.fill_on = (args[0], args[1], when)
-            return " ".join(book.fill_on)
+            # 0: whatever is left when the request comes.
+            volume = parse_int(args[3], 1, order.remaining, what="volume") if len(args) == 4 else 0
+            book.fill_on = (args[0], args[1], when, volume)
+            return " ".join(str(part) for part in book.fill_on)
 
     def fill_now(args):
         with book.lock:
@@ -254,6 +322,27 @@ def build_commands(front, book, prices, log=None):
             book.replay_late = (REPLAY_LATE_POINTS[args[0]], parse_int(args[1], 0, 600000, what="MS"))
             return f"{args[0]} {book.replay_late[1]}"
 
+    def query_rate(args):
+        vendor = None if args[0] == "all" else args[0]
+        if vendor is not None and vendor not in VENDORS:
+            raise CommandError(f"vendor ({', '.join(VENDORS)}) or all expected, got '{args[0]}'")
+        ms = QUERY_INTERVAL_MS if args[1] == "default" else parse_int(args[1], 0, 600000, what="MS")
+        front.set_query_interval(vendor, ms)
+        return f"{args[0]} {ms}"
+
+    def query_once(attribute, text):
+        def handler(args):
+            if not args[0].startswith("ReqQry"):
+                raise CommandError(f"query name expected, got '{args[0]}'")
+            with book.lock:
+                pending = getattr(book, attribute)
+                if args[1:] == ["off"]:
+                    pending.pop(args[0], None)
+                else:
+                    pending[args[0]] = parse_int(args[1], 1, 1000, what="COUNT") if len(args) > 1 else 1
+                return " ".join(f"{name}={count}" for name, count in sorted(pending.items())) or text
+        return handler
+
     def require_confirm(args):
         with book.lock:
             book.require_confirm = parse_switch(args[0])
@@ -262,7 +351,9 @@ def build_commands(front, book, prices, log=None):
         return f"dropped {front.drop(args[0] if args else None)}"
 
     def status(_args):
-        return json.dumps(book.status(), ensure_ascii=False)
+        answer = book.status()
+        answer["queryIntervals"] = dict(front.query_intervals)
+        return json.dumps(answer, ensure_ascii=False)
 
     def books(args):
         if len(args) != 2:
@@ -301,11 +392,19 @@ def build_commands(front, book, prices, log=None):
     registry.register("set-price", "INSTRUMENT PRICE", "price of an instrument (matches at once)", set_price)
     registry.register("fill-limit", "N", "at most N contracts per fill of a limit order (0 = whole)",
                       fill_limit)
-    registry.register("fill-on", "REQNAME|off [ORDERSYSID] [before|after]",
-                      "fill that working order whole, at its limit, when the request next arrives, "
-                      "before or after (default) its answer", fill_on)
+    registry.register("fill-on", "REQNAME|off [ORDERSYSID] [before|after] [VOLUME]",
+                      "fill that working order (whole, or VOLUME lots), at its limit, when the request "
+                      "next arrives, before or after (default) its answer", fill_on)
     registry.register("fill", "ORDERSYSID VOLUME",
                       "fill that many lots of that working order now, at its limit", fill_now)
+    registry.register("query-rate", "VENDOR|all MS|default",
+                      "the query spacing that vendor's libraries are told (now and at their next Hello; "
+                      "default 1000)", query_rate)
+    registry.register("query-error", "REQNAME [COUNT|off]",
+                      "answer the next COUNT (1) of that query with ErrorID 90, the front's 'query not "
+                      "ready'", query_once("query_errors", "none"))
+    registry.register("query-unanswered", "REQNAME [COUNT|off]",
+                      "leave the next COUNT (1) of that query unanswered", query_once("query_unanswered", "none"))
     registry.register("require-confirm", "on|off", "refuse orders before the statement is confirmed",
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())
@@ -323,11 +422,11 @@ class BrokerService:
     (key -> (last, previous settlement) or None)."""
 
     def __init__(self, port=0, control_port=0, log=None, walk_quote=None, match_interval=0.5,
-                 accounts=None, host="127.0.0.1"):
+                 accounts=None, host="127.0.0.1", query_intervals=None):
         self.prices = (broker_data.MarketWalkPrices(walk_quote) if walk_quote
                        else broker_data.ReferencePrices())
         self.book = broker_book.BrokerBook(self.prices, accounts)
-        self.front = BrokerFront(self.book, host, port, log, match_interval)
+        self.front = BrokerFront(self.book, host, port, log, match_interval, query_intervals)
         self.commands = build_commands(self.front, self.book, self.prices, log)
         self.control = ControlServer(self.commands, host, control_port)
 

@@ -174,7 +174,7 @@ public:
 
     bool reqQryInvestor() override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryInvestor, {}, "reqQryInvestor", "发送用户投资者查询请求成功",
             "发送用户投资者查询请求失败, 返回代码%1",
             [this](auto &r) { copyToCharArray(r.BrokerID, brokerId); },
@@ -192,7 +192,7 @@ public:
 
     bool reqQrySettlementInfo() override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, "reqQrySettlementInfo",
             "发送查询投资者结算结果请求成功", "发送查询投资者结算结果请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
@@ -201,7 +201,7 @@ public:
 
     bool reqQryBrokerTradingParams() override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryBrokerTradingParams, {StateLoggingIn, StateReady}, "reqQryBrokerTradingParams",
             nullptr, "发送查询投资者交易参数请求失败, 返回代码%1",
             [this](auto &r) { fillBrokerAndInvestor(r, userId); },
@@ -212,7 +212,7 @@ public:
     {
         if (tradingDay.isEmpty())
             return false;
-        return send(
+        return sendQuery(
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, nullptr,
             "发送查询投资者日结算信息请求成功", "发送查询投资者日结算信息请求失败, 返回代码%1",
             [&](auto &r) {
@@ -224,7 +224,7 @@ public:
 
     bool reqQryInstrument(const QString &instrumentId) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryInstrument, {StateLoggingIn, StateReady}, "reqQryInstrument",
             "发送合约查询请求成功", "发送合约查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InstrumentID, instrumentId); },
@@ -233,7 +233,7 @@ public:
 
     bool reqQryTradingAccount(const QString &investorId) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
             "发送账户查询请求成功", "发送账户查询请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
@@ -242,7 +242,7 @@ public:
 
     bool reqQryInvestorPosition(const QString &instrumentId) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
             "发送投资者持仓查询请求成功", "发送投资者持仓查询请求失败, 返回代码%1",
             [&](auto &r) {
@@ -255,7 +255,7 @@ public:
 
     bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryInstrumentMarginRate, {StateLoggingIn, StateReady},
             "reqQryInstrumentMarginRate", "发送保证金率查询请求成功",
             "发送保证金率查询请求失败, 返回代码%1",
@@ -276,7 +276,7 @@ public:
     bool reqQrySettlementInfoConfirm(const QString &investorId) override
     {
         const QString investor = investorId.isEmpty() ? userId : investorId;
-        return send(
+        return sendQuery(
             &Api::ReqQrySettlementInfoConfirm, {StateLoggingIn, StateReady},
             "reqQrySettlementInfoConfirm", "发送查询结算确认请求成功",
             "发送查询结算确认请求失败, 返回代码%1",
@@ -291,7 +291,7 @@ public:
             Q_UNUSED(instrumentId)
             return false;
         } else {
-            return send(
+            return sendQuery(
                 &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
                 "reqQryInstrumentCommissionRate", "发送手续费率查询请求成功",
                 "发送手续费率查询请求失败, 返回代码%1",
@@ -302,7 +302,7 @@ public:
 
     bool reqQryOrder(const QString &investorId) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
             "发送查询报单请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
@@ -311,7 +311,7 @@ public:
 
     bool reqQryTrade(const QString &investorId) override
     {
-        return send(
+        return sendQuery(
             &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
             "发送查询成交请求失败, 返回代码%1",
             [&](auto &r) { copyToCharArray(r.InvestorID, queriedInvestor(investorId)); },
@@ -473,6 +473,18 @@ private:
         using Function = std::function<void(const Record &, int)>;
     };
 
+    // A query: the front's spacing counts from when the API took it.
+    template <class Record, class Fill, class Values>
+    bool sendQuery(int (Api::*request)(Record *, int), std::initializer_list<int> allowed, const char *name,
+                   const char *sentText, const char *failedText, Fill &&fill, Values &&values)
+    {
+        if (!send(request, allowed, name, sentText, failedText, std::forward<Fill>(fill),
+                  std::forward<Values>(values)))
+            return false;
+        noteQuery();
+        return true;
+    }
+
     // name: the operation as logged by vendors that log request values (null:
     // this request always logs sentText); sentText null: always name|values.
     // beforeSend, when given, sees the record and its request id before the
@@ -482,6 +494,7 @@ private:
               const char *name, const char *sentText, const char *failedText, Fill &&fill,
               Values &&values, const typename SeenBeforeSend<Record>::Function &beforeSend = {})
     {
+        noteApiCode(kNotHandedOver);
         if (!checkState(allowed))
             return false;
         if (api == nullptr) {
@@ -495,6 +508,7 @@ private:
         if (beforeSend)
             beforeSend(record, id);
         const int code = (api->*request)(&record, id);
+        noteApiCode(code);
         if (code != 0) {
             LOG(ERROR) << QString(failedText).arg(code);
             return false;

@@ -1,5 +1,6 @@
 #include "localctp/family/LOCCTPAdapterBase.h"
 
+#include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "util/StringUtil.h"
 
@@ -8,6 +9,7 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
 #include <chrono>
 
 LOCCTPAdapterBase::LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderInsertInterval,
@@ -69,6 +71,44 @@ void LOCCTPAdapterBase::startPostLoginThread(const QString &account, std::functi
         expected = LoginThreadRunning;
         loginThreadState.compare_exchange_strong(expected, LoginThreadFinished);
     });
+}
+
+namespace {
+thread_local int t_lastApiCode = LOCCTPAdapterBase::kNotHandedOver;
+} // namespace
+
+int LOCCTPAdapterBase::lastApiCode()
+{
+    return t_lastApiCode;
+}
+
+void LOCCTPAdapterBase::noteApiCode(int code)
+{
+    t_lastApiCode = code;
+}
+
+void LOCCTPAdapterBase::noteQuery()
+{
+    lastQueryMs = LOCCTPLoginPacing::monotonicMs();
+}
+
+bool LOCCTPAdapterBase::awaitQuerySlot()
+{
+    // In slices, so that a stop request ends the wait promptly.
+    constexpr long long kSliceMs = 50;
+    for (;;) {
+        if (stopRequested.load())
+            return false;
+        const long long last = lastQueryMs.load();
+        if (last < 0)
+            return true;
+        // A whole millisecond past the spacing: the stamp is in whole
+        // milliseconds, and taken after the API's own.
+        const long long left = last + kFrontQueryGapMs + 1 - LOCCTPLoginPacing::monotonicMs();
+        if (left <= 0)
+            return true;
+        LOCCTPLoginPacing::sleepMs(int(std::min(left, kSliceMs)));
+    }
 }
 
 void LOCCTPAdapterBase::setTraderCallback(LOCTraderCallbackBase *callback)

@@ -94,6 +94,25 @@ public:
     // before.
     std::atomic<bool> apiCreated{false};
 
+    // The login's queries keep the front's spacing (kFrontQueryGapMs) after
+    // the last query the API took: when that was, on the login pacing's
+    // clock; -1 before the first.
+    std::atomic<long long> lastQueryMs{-1};
+    // Notes a query the API took (or refused: the next then waits a whole
+    // spacing too).
+    void noteQuery();
+    // Sleeps until the front takes another query; false when the adapter is
+    // told to stop meanwhile.
+    bool awaitQuerySlot();
+    // What the vendor API returned for the last request this thread handed
+    // it; kNotHandedOver when the last request never reached it (a state
+    // guard refused it).
+    static constexpr int kNotHandedOver = 1;
+    static int lastApiCode();
+    // The API's own refusals for its front's limits (CTP: -2 one is still
+    // unanswered, -3 too many a second): the request may go a little later.
+    static bool refusedForLimits(int apiCode) { return apiCode == -2 || apiCode == -3; }
+
 protected:
     LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderInsertInterval, int queryInterval);
 
@@ -103,6 +122,7 @@ protected:
     // The id of the next request, noted for the trading unit on the
     // sending thread.
     int takeRequestId();
+    static void noteApiCode(int code);
     // Takes the arguments of reqConnect that are kept as they are given.
     void storeLoginData(const QString &broker, const QString &user, const QString &pass,
                         const QString &app, const QString &auth, const QString &productInfo,

@@ -26,7 +26,11 @@ void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &
     order.updateTime = fill.tradeTime;
     const int filledBefore = order.volume - order.volumeNotFilled;
     const double amount = static_cast<double>(fill.volume) * fill.price;
-    if (filledBefore + fill.volume != 0)
+    // Earlier fills without an average (an order listed at the login whose
+    // fills the trade list lacks) leave it unknown: averaging them as 0
+    // would show a price nobody traded at.
+    const bool earlierUnpriced = filledBefore > 0 && order.tradedAveragePrice == 0.0;
+    if (!earlierUnpriced && filledBefore + fill.volume != 0)
         order.tradedAveragePrice = (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + fill.volume);
     order.volumeNotFilled -= fill.volume;
     // Counted from the fills: the order return that counts this fill may

@@ -24,7 +24,9 @@ public:
     static LOCTradeOrderStatusType returnStatus(char submitStatus, char orderStatus, int traded, int remaining);
 
     // An order after one of its fills: average price, counted volumes and,
-    // unless it ended cancelled or refused, its status and status text.
+    // unless it ended cancelled or refused, its status and status text. An
+    // order with earlier fills but no average (0: their prices are
+    // unknown) keeps none.
     static void applyFill(LOCOrderModel &order, const LOCTradeModel &fill);
 
     // The direction of the position a closing fill of that direction closes.

@@ -4,6 +4,7 @@
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
 #include "localctp/family/LOCCTPFillArithmetic.h"
+#include "localctp/family/LOCCTPListedFills.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
@@ -68,7 +69,9 @@
 // The login chain: front connected -> authenticate -> login -> investor ->
 // broker trading parameters -> settlement statement -> its confirmation ->
 // post-login thread (instruments, funds, positions, orders, trades), ending
-// in one notifyLoginResult per attempt.
+// in one notifyLoginResult per attempt. Its queries keep the front's
+// spacing (LOCCTPObjectBase::kFrontQueryGapMs) and are asked again while
+// the API refuses them for the front's limits.
 //
 // Threads: every callback runs on the vendor API's own thread, one at a time;
 // afterProcessSettlementInfo runs on the adapter's post-login thread and
@@ -101,7 +104,7 @@ public:
     void OnRspQryInvestor(typename Traits::InvestorField *record, RspInfo *info, int, bool isLast) override;
     void OnRspQryBrokerTradingParams(typename Traits::BrokerTradingParamsField *record, RspInfo *info, int,
                                      bool isLast) override;
-    void OnRspQrySettlementInfo(typename Traits::SettlementInfoField *record, RspInfo *info, int,
+    void OnRspQrySettlementInfo(typename Traits::SettlementInfoField *record, RspInfo *info, int requestId,
                                 bool isLast) override;
     void OnRspQrySettlementInfoConfirm(typename Traits::SettlementInfoConfirmField *record, RspInfo *info, int,
                                        bool isLast) override;
@@ -147,7 +150,7 @@ public:
 
     QList<LOCInvestorPositionModel> positionsOf(
         const std::vector<typename Traits::InvestorPositionField> &records) const;
-    LOCOrderModel findOrderModel(const QString &orderSysId) const;
+    LOCOrderModel findOrderModel(const QString &exchangeOrderId) const;
     static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record);
     LOCOrderModel orderOf(const typename Traits::OrderField &record) const;
     LOCTradeModel tradeOf(const typename Traits::TradeField &record) const;
@@ -190,7 +193,7 @@ public:
         int lists;
     };
 
-    static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &sysId, bool ownSession,
+    static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId, bool ownSession,
                                 std::vector<ParkedFill> &taken);
     void orderReturn(const typename Traits::OrderField &record, int lists);
     void fillReturn(const typename Traits::TradeField &record, int lists);
@@ -246,9 +249,9 @@ public:
     std::vector<typename Traits::OrderField> rawOrders;
     std::vector<typename Traits::TradeField> rawTrades;
     std::vector<typename Traits::InvestorPositionField> rawPositions;
-    // Exchange order id resp. order reference (of this session's orders) ->
-    // order key, and the fills that came before their order, by order
-    // reference, in arrival order.
+    // Exchange and its order id (LOCCTPListedFills::exchangeOrderId) resp.
+    // order reference (of this session's orders) -> order key, and the fills
+    // that came before their order, by order reference, in arrival order.
     QMap<QString, QString> dicSysidSfrId;
     QMap<QString, QString> dicOrderRefSfrId;
     QMap<QString, std::vector<ParkedFill>> dicOrderRefTrades;
@@ -260,9 +263,17 @@ public:
     QSet<QString> refusedByAnswer;
     // Exchange, trade id and direction of every fill kept in trades.
     QSet<QString> fillKeys;
-    // The fills of the login's trade list that its order list counted
-    // already (the broker sent them before it answered the orders).
-    QSet<QString> fillsInOrderList;
+    // The fills the kept orders, resp. positions, count: those of the
+    // login's trade list that its order (position) list counted already,
+    // and every fill applied to them since (LOCCTPListedFills).
+    QSet<QString> fillsInOrders;
+    QSet<QString> fillsInPositions;
+    // What the login's order list and position list say they count: each
+    // listed order's traded volume, by exchange and order id (and its key),
+    // and each position's opened and closed volume of the day.
+    QHash<QString, int> listedTraded;
+    QHash<QString, QString> listedOrderKeys;
+    QHash<QString, QPair<int, int>> listedPositionVolumes;
     // Set by the first result of a login attempt (one Spi per attempt).
     std::atomic<bool> loginResultDelivered{false};
     // Every order and trade return runs under returnsMutex from start to
@@ -275,7 +286,7 @@ public:
     std::vector<HeldReturn> heldReturns;
     std::atomic<int> listsAnswered{NoLists};
     // The login's funds were answered; an order or trade return came after
-    // that (LOCLoginAccountInfo::returnsAfterFunds).
+    // that (one reason for LOCLoginAccountInfo::fundsMayLag).
     std::atomic<bool> fundsAnswered{false};
     std::atomic<bool> returnsAfterFunds{false};
 
@@ -337,6 +348,20 @@ private:
     template <class Request>
     bool queryList(std::atomic<bool> &done, Request request, int code, const char *failure);
     void failureEnding(int code, const char *text);
+    // A query of the login: sent once the front takes another, and again
+    // while the API refuses it for the front's limits, for as long as the
+    // attempt lasts. False when it never went; refusedForLimits then tells
+    // whether the API kept refusing it for those.
+    template <class Request>
+    bool askDuringLogin(Request request, bool *refusedForLimits = nullptr);
+    // A query of the login chain (the callback thread): an attempt whose
+    // query never went ends, as stopped or as failed.
+    template <class Request>
+    void chainQuery(Request request);
+    // A query of the post-login sequence: false, the attempt ended with the
+    // code (or as stopped), when it never went.
+    template <class Request>
+    bool postLoginQuery(Request request, int code, const char *failure);
     bool stopTest(bool logged = Traits::postLoginEndLines);
     bool pauseAndStopTest(bool logged = Traits::postLoginEndLines);
     void quietWait(int quietMs);
@@ -385,7 +410,11 @@ private:
     void reportFill(const BookedFill &booked);
     bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
                           LOCPositionModelChangeType &change);
-    void countFillsInOrderList();
+    // Which fills of the trade list the order and position lists count.
+    void countListedFills();
+    void priceListedOrders(const QHash<QString, double> &prices);
+    void noteListedOrders();
+    void noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records);
     void appendOrder(const LOCOrderModel &order);
     void rebuildOrderIndex();
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
@@ -412,6 +441,12 @@ private:
     {
         return FillIdentity::of(idText(record.ExchangeID), idText(record.TradeID),
                                 LOCCTPAnswerRules::direction(record.Direction));
+    }
+
+    template <class Record>
+    static QString exchangeOrderIdOf(const Record &record)
+    {
+        return LOCCTPListedFills::exchangeOrderId(idText(record.ExchangeID), idText(record.OrderSysID));
     }
 
     // Calls the trading unit's callback operation, if a callback is set,

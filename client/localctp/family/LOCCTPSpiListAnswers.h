@@ -152,6 +152,7 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         order.sequence = orders.size() + 1;
         orders.append(order);
     }
+    noteListedOrders();
     rawOrders.clear();
     refusedByAnswer.clear();
     LOCCTPAnswerRules::sortOrders(orders);
@@ -184,7 +185,7 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
                      [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
                          return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
                      });
-    countFillsInOrderList();
+    countListedFills();
     if (!rawTrades.empty()) {
         trades.clear();
         fillKeys.clear();
@@ -232,6 +233,7 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
     lock.lock();
     if (state == Adapter::StateLoggingIn) {
         positions = built;
+        noteListedPositions(answer);
     } else if (state == Adapter::StateReady) {
         for (const LOCInvestorPositionModel &position : built)
             mergeIntoPositions(position);
@@ -315,16 +317,14 @@ QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
     return built;
 }
 
-// A copy of the first order with that exchange order id; a default order
-// when there is none. The caller holds dataMutex.
+// A copy of the first listed order with that exchange and exchange order id
+// (an id alone may name orders of two exchanges); a default order when there
+// is none. The caller holds dataMutex.
 template <class Traits>
-LOCOrderModel LOCCTPSpi<Traits>::findOrderModel(const QString &orderSysId) const
+LOCOrderModel LOCCTPSpi<Traits>::findOrderModel(const QString &exchangeOrderId) const
 {
-    for (const LOCOrderModel &order : orders) {
-        if (order.orderSysId == orderSysId)
-            return order;
-    }
-    return LOCOrderModel();
+    const int index = indexOfOrder(listedOrderKeys.value(exchangeOrderId));
+    return index >= 0 ? orders.at(index) : LOCOrderModel();
 }
 
 // The funds of one record.
@@ -395,7 +395,7 @@ template <class Traits>
 LOCTradeModel LOCCTPSpi<Traits>::tradeOf(const typename Traits::TradeField &record) const
 {
     LOCTradeModel trade = fillOf(record);
-    const LOCOrderModel order = findOrderModel(trade.orderSysId);
+    const LOCOrderModel order = findOrderModel(exchangeOrderIdOf(record));
     if (order.orderKey.isEmpty())
         LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
     trade.orderKey = order.orderKey;

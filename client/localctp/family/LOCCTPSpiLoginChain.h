@@ -89,7 +89,7 @@ void LOCCTPSpi<Traits>::OnRspUserLogin(typename Traits::RspUserLoginField *recor
         std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
         loginBrokerId[sizeof loginBrokerId - 1] = 0;
     }
-    ctpObject->Adapter::reqQryInvestor();
+    chainQuery([this] { return ctpObject->Adapter::reqQryInvestor(); });
 }
 
 template <class Traits>
@@ -111,7 +111,7 @@ void LOCCTPSpi<Traits>::OnRspQryInvestor(typename Traits::InvestorField *record,
         investors.append(investor);
     }
     if (isLast && chainQuietWait())
-        ctpObject->Adapter::reqQryBrokerTradingParams();
+        chainQuery([this] { return ctpObject->Adapter::reqQryBrokerTradingParams(); });
 }
 
 template <class Traits>
@@ -131,12 +131,12 @@ void LOCCTPSpi<Traits>::OnRspQryBrokerTradingParams(typename Traits::BrokerTradi
         brokerTradingParams.optionRoyaltyPriceType = keptOr(record->OptionRoyaltyPriceType, "15", '4');
     }
     if (isLast)
-        ctpObject->Adapter::reqQrySettlementInfo();
+        chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfo(); });
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoField *record, RspInfo *info, int,
-                                               bool isLast)
+void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoField *record, RspInfo *info,
+                                               int requestId, bool isLast)
 {
     if (!ctpObject)
         return;
@@ -162,9 +162,10 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoFi
                 settlementContent = QString::fromStdString(BrokerTextCodec::toUtf8(settlementBytes));
             firstSettlementRecord = true;
             if (chainQuietWait())
-                ctpObject->Adapter::reqQrySettlementInfoConfirm(QString());
+                chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfoConfirm(QString()); });
         }
     } else if (state == Adapter::StateReady) {
+        const LOCRequestIds::Answer answering(requestId);
         LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
         if (isErrorRspInfo(info)) {
             if (callback)
@@ -246,7 +247,7 @@ void LOCCTPSpi<Traits>::OnRspSettlementInfoConfirm(typename Traits::SettlementIn
         else if constexpr (Traits::confirmReRunsStatement)
             // The chain runs again from the statement; the post-login
             // thread still starts once per adapter.
-            ctpObject->Adapter::reqQrySettlementInfo();
+            chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfo(); });
     } else if (state == Adapter::StateReady) {
         LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
         if (!callback)
@@ -294,7 +295,11 @@ void LOCCTPSpi<Traits>::clearSPI()
         refusedByAnswer.clear();
         trades.clear();
         fillKeys.clear();
-        fillsInOrderList.clear();
+        fillsInOrders.clear();
+        fillsInPositions.clear();
+        listedTraded.clear();
+        listedOrderKeys.clear();
+        listedPositionVolumes.clear();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();
@@ -324,7 +329,9 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
         exchangeRates.clear();
         waitingForAnswer = true;
         exchangeRatesDone = false;
-        ctpObject->Adapter::reqQryInstrument(QString());
+        if (!postLoginQuery([this] { return ctpObject->Adapter::reqQryInstrument(QString()); }, 6,
+                            "由于初始化时查询账户出现了错误，退出登录处理"))
+            return;
         poll();
         if (!exchangeRatesDone.load() || waitingForAnswer.load())
             return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
@@ -336,7 +343,9 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
         clearFunds();
     }
     waitingForAnswer = true;
-    ctpObject->Adapter::reqQryTradingAccount(QString());
+    if (!postLoginQuery([this] { return ctpObject->Adapter::reqQryTradingAccount(QString()); }, 6,
+                        "由于初始化时查询账户出现了错误，退出登录处理"))
+        return;
     poll();
     bool fundsKnown = false;
     {
@@ -351,15 +360,15 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
         std::lock_guard<std::mutex> lock(dataMutex);
         rawPositions.clear();
     }
-    if (!queryList(positionsDone, [this] { ctpObject->Adapter::reqQryInvestorPosition(QString()); }, 7,
+    if (!queryList(positionsDone, [this] { return ctpObject->Adapter::reqQryInvestorPosition(QString()); }, 7,
                    "由于初始化时查询持仓出现了错误，退出登录处理")
         || pauseAndStopTest())
         return;
-    if (!queryList(ordersDone, [this] { ctpObject->Adapter::reqQryOrder(QString()); }, 8,
+    if (!queryList(ordersDone, [this] { return ctpObject->Adapter::reqQryOrder(QString()); }, 8,
                    "由于初始化时查询挂单出现了错误，退出登录处理")
         || pauseAndStopTest(Traits::stopLineBeforeTrades))
         return;
-    if (!queryList(tradesDone, [this] { ctpObject->Adapter::reqQryTrade(QString()); }, 9,
+    if (!queryList(tradesDone, [this] { return ctpObject->Adapter::reqQryTrade(QString()); }, 9,
                    "由于初始化时查询成交出现了错误，退出登录处理")
         || stopTest())
         return;
@@ -413,7 +422,9 @@ LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
     info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
     info.investors = investors;
     info.brokerTradingParams = brokerTradingParams;
-    info.returnsAfterFunds = returnsAfterFunds.load();
+    // The funds came before the lists: an order or fill they hold, or a
+    // return after the funds, may have moved money since.
+    info.fundsMayLag = returnsAfterFunds.load() || !info.orders.isEmpty() || !info.trades.isEmpty();
     return info;
 }
 
@@ -544,11 +555,62 @@ bool LOCCTPSpi<Traits>::queryList(std::atomic<bool> &done, Request request, int 
 {
     waitingForAnswer = true;
     done = false;
-    request();
+    if (!postLoginQuery(request, code, failure))
+        return false;
     poll();
     if (done.load())
         return true;
     failureEnding(code, failure);
+    return false;
+}
+
+template <class Traits>
+template <class Request>
+bool LOCCTPSpi<Traits>::askDuringLogin(Request request, bool *refusedForLimits)
+{
+    // About ten seconds of the front's spacing: a front that refuses longer
+    // is not taking this login.
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!ctpObject->awaitQuerySlot())
+            return false;
+        if (request())
+            return true;
+        if (!Adapter::refusedForLimits(Adapter::lastApiCode()) || ctpObject->stopRequested.load())
+            return false;
+        // Asked again a whole spacing later.
+        ctpObject->noteQuery();
+    }
+    const QString accountId = account();
+    LOG(ERROR) << QString("登录查询多次被拒绝，退出登录处理:%1").arg(accountId);
+    if (refusedForLimits)
+        *refusedForLimits = true;
+    return false;
+}
+
+template <class Traits>
+template <class Request>
+void LOCCTPSpi<Traits>::chainQuery(Request request)
+{
+    bool refusedForLimits = false;
+    if (askDuringLogin(request, &refusedForLimits))
+        return;
+    // A request its state guard refused has said why; the attempt goes on
+    // to whatever ends it.
+    if (ctpObject->stopRequested.load())
+        notifyLoginResult(10, -1);
+    else if (refusedForLimits)
+        chainFailure(5, -1);
+}
+
+template <class Traits>
+template <class Request>
+bool LOCCTPSpi<Traits>::postLoginQuery(Request request, int code, const char *failure)
+{
+    if (askDuringLogin(request))
+        return true;
+    if (!stopTest())
+        failureEnding(code, failure);
     return false;
 }
 

@@ -106,16 +106,17 @@ void LOCCTPSpi<Traits>::OnRtnTrade(typename Traits::TradeField *record)
 }
 
 // The fills parked under an order's reference that are that order's:
-// those with its exchange order id, and those without one when the
-// order is of this session. The others stay parked. The caller holds
-// dataMutex.
+// those with its exchange and exchange order id, and those without an id
+// when the order is of this session. The others stay parked. The caller
+// holds dataMutex.
 template <class Traits>
-void LOCCTPSpi<Traits>::takeParkedFills(std::vector<ParkedFill> &waiting, const QString &sysId, bool ownSession,
-                                        std::vector<ParkedFill> &taken)
+void LOCCTPSpi<Traits>::takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId,
+                                        bool ownSession, std::vector<ParkedFill> &taken)
 {
     auto mine = [&](const ParkedFill &fill) {
-        const QString fillSysId = idText(fill.record.OrderSysID);
-        return fillSysId == sysId || (fillSysId.isEmpty() && ownSession);
+        if (fill.record.OrderSysID[0] == 0)
+            return ownSession;
+        return exchangeOrderIdOf(fill.record) == exchangeOrderId;
     };
     const auto kept = std::stable_partition(waiting.begin(), waiting.end(), [&](const auto &fill) { return !mine(fill); });
     taken.assign(kept, waiting.end());
@@ -303,7 +304,8 @@ void LOCCTPSpi<Traits>::registerExchangeOrderId(const typename Traits::OrderFiel
     const QString sysId = idText(record.OrderSysID);
     if (sysId.isEmpty())
         return;
-    if (dicSysidSfrId.contains(sysId)) {
+    const QString exchangeOrderId = exchangeOrderIdOf(record);
+    if (dicSysidSfrId.contains(exchangeOrderId)) {
         LOG(DEBUG) << QString("在dicSysidSfrId中已经出现了orderSysID:%1").arg(sysId);
         return;
     }
@@ -313,10 +315,10 @@ void LOCCTPSpi<Traits>::registerExchangeOrderId(const typename Traits::OrderFiel
     const bool ownSession = record.SessionID == loginSessionId && record.FrontID == loginFrontId;
     if (ownSession)
         dicOrderRefSfrId.insert(orderRef, key);
-    dicSysidSfrId.insert(sysId, key);
+    dicSysidSfrId.insert(exchangeOrderId, key);
     auto waiting = dicOrderRefTrades.find(orderRef);
     if (waiting != dicOrderRefTrades.end())
-        takeParkedFills(waiting.value(), sysId, ownSession, released);
+        takeParkedFills(waiting.value(), exchangeOrderId, ownSession, released);
 }
 
 template <class Traits>
@@ -352,20 +354,21 @@ void LOCCTPSpi<Traits>::reportOrderReturn(OrderOutcome outcome, const LOCOrderMo
 template <class Traits>
 QString LOCCTPSpi<Traits>::orderKeyOfFill(const typename Traits::TradeField &record) const
 {
-    const QString sysId = idText(record.OrderSysID);
+    const QString exchangeOrderId = exchangeOrderIdOf(record);
     const QString orderRef = idText(record.OrderRef);
-    if (!sysId.isEmpty() && dicSysidSfrId.contains(sysId))
-        return dicSysidSfrId.value(sysId);
+    if (record.OrderSysID[0] != 0 && dicSysidSfrId.contains(exchangeOrderId))
+        return dicSysidSfrId.value(exchangeOrderId);
     if (!orderRef.isEmpty() && dicOrderRefSfrId.contains(orderRef))
         return dicOrderRefSfrId.value(orderRef);
     LOG(INFO) << QString("先来成交再来报单!!!!!!");
     return QString();
 }
 
-// Books one fill of a known order: in the trade list unless the list
-// holds it already, in the order and position book where lists says
-// they lack it. False for a fill seen before (nothing changes). The
-// caller holds dataMutex.
+// Books one fill of a known order, in each book that does not count it
+// yet: the trade list unless it holds the fill, the order and the position
+// unless the list answered before the return came (lists) counts it (or
+// the fill was applied to them before). False for a fill every book counts
+// already (nothing changes). The caller holds dataMutex.
 template <class Traits>
 bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, const QString &key, int lists,
                                  BookedFill &booked)
@@ -377,16 +380,16 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     booked.trade = fillOf(record);
     booked.trade.sequence = -1;
     const QString fillKey = fillKeyOf(record);
-    const bool listed = fillKeys.contains(fillKey);
-    // A fill that comes after a list which holds it already comes late: the
-    // broker sent it before the login's lists (a replay still streaming),
-    // so none of them lacks it.
-    const bool late = (lists & TradesList) || ((lists & OrdersList) && fillsInOrderList.contains(fillKey));
-    if (listed && late) {
+    const bool inTrades = fillKeys.contains(fillKey);
+    // A list answered after the return came counts the fill: the broker
+    // sent the return first.
+    const bool inOrders = !(lists & OrdersList) || fillsInOrders.contains(fillKey);
+    const bool inPositions = !(lists & PositionsList) || fillsInPositions.contains(fillKey);
+    if (inTrades && inOrders && inPositions) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
         return false;
     }
-    if (!listed) {
+    if (!inTrades) {
         if constexpr (Traits::logsFillValid)
             LOG(INFO) << QString("currentTM数据有效");
         fillKeys.insert(fillKey);
@@ -407,15 +410,18 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     // An order that is not known gets no made-up update.
     if (index >= 0) {
         booked.trade.orderKey = key;
-        if (lists & OrdersList) {
+        if (!inOrders) {
             booked.order = orders.at(index);
             LOCCTPFillArithmetic::applyFill(booked.order, booked.trade);
             writeOrderOfKey(index, booked.order);
             booked.orderMoved = true;
+            fillsInOrders.insert(fillKey);
         }
     }
-    booked.positionMoved =
-        found && (lists & PositionsList) && movePositionBook(booked.trade, multiple, booked.position, booked.change);
+    if (found && !inPositions) {
+        booked.positionMoved = movePositionBook(booked.trade, multiple, booked.position, booked.change);
+        fillsInPositions.insert(fillKey);
+    }
     return true;
 }
 
@@ -448,26 +454,81 @@ void LOCCTPSpi<Traits>::reportFill(const BookedFill &booked)
         callback->onRtnTrade(ctpObject, booked.trade);
 }
 
-// Which fills of the trade list the order list counted: an order's fills in
-// the order they were made, as far as the traded volume the order list gave
-// it. The caller holds dataMutex; orders is the order list as answered.
+// What the login's order list counts: each listed order's traded volume, by
+// exchange and order id, and the order a listed fill names. The caller holds
+// dataMutex; rawOrders is the order list as answered.
 template <class Traits>
-void LOCCTPSpi<Traits>::countFillsInOrderList()
+void LOCCTPSpi<Traits>::noteListedOrders()
 {
-    fillsInOrderList.clear();
-    QHash<QString, int> counted;
-    for (const LOCOrderModel &order : orders) {
-        if (!order.orderSysId.isEmpty() && !counted.contains(order.orderSysId))
-            counted.insert(order.orderSysId, order.volumeTraded);
-    }
-    for (const typename Traits::TradeField &raw : rawTrades) {
-        const auto left = counted.find(idText(raw.OrderSysID));
-        if (left == counted.end())
+    listedTraded.clear();
+    listedOrderKeys.clear();
+    for (const typename Traits::OrderField &raw : rawOrders) {
+        if (raw.InstrumentID[0] == 0 || raw.OrderSysID[0] == 0)
             continue;
-        // Once a fill is past the count, so are the order's later ones.
-        left.value() -= raw.Volume;
-        if (left.value() >= 0)
-            fillsInOrderList.insert(fillKeyOf(raw));
+        const QString id = exchangeOrderIdOf(raw);
+        if (listedTraded.contains(id))
+            continue;
+        listedTraded.insert(id, raw.VolumeTraded);
+        listedOrderKeys.insert(id, QString("%1|%2|%3").arg(raw.SessionID).arg(raw.FrontID).arg(idText(raw.OrderRef)));
+    }
+}
+
+// What the login's position list counts: each position's opened and closed
+// volume of the day (a net record counts as long, as the book takes it). The
+// caller holds dataMutex.
+template <class Traits>
+void LOCCTPSpi<Traits>::noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records)
+{
+    listedPositionVolumes.clear();
+    for (const typename Traits::InvestorPositionField &record : records) {
+        const LOCTradeDirectionType side =
+            record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+        QPair<int, int> &volumes = listedPositionVolumes[LOCCTPListedFills::positionKey(instrumentIdOf(record), side)];
+        volumes.first += record.OpenVolume;
+        volumes.second += record.CloseVolume;
+    }
+}
+
+// Which fills of the trade list the order and position lists counted (the
+// broker made them before it answered those lists). The caller holds
+// dataMutex; rawTrades is the trade list in the order the fills were made.
+template <class Traits>
+void LOCCTPSpi<Traits>::countListedFills()
+{
+    QList<LOCCTPListedFills::Fill> fills;
+    for (const typename Traits::TradeField &raw : rawTrades) {
+        LOCCTPListedFills::Fill fill;
+        fill.key = fillKeyOf(raw);
+        fill.order = exchangeOrderIdOf(raw);
+        const LOCTradeDirectionType direction = LOCCTPAnswerRules::direction(raw.Direction);
+        fill.opens = LOCCTPAnswerRules::offset(raw.OffsetFlag) == LOCTradeOffsetType_Open;
+        fill.position = LOCCTPListedFills::positionKey(
+            instrumentIdOf(raw), fill.opens ? direction : LOCCTPFillArithmetic::closedDirection(direction));
+        fill.volume = raw.Volume;
+        fill.price = raw.Price;
+        fills.append(fill);
+    }
+    fillsInOrders = LOCCTPListedFills::countedByOrders(fills, listedTraded);
+    fillsInPositions = LOCCTPListedFills::countedByPositions(fills, listedPositionVolumes);
+    priceListedOrders(LOCCTPListedFills::tradedAveragePrices(fills, fillsInOrders, listedTraded));
+}
+
+// A broker lists an order without the price it traded at: the listed
+// orders take the average of their listed fills. An order a fill moved
+// since its list keeps the average that fill made. The caller holds
+// dataMutex.
+template <class Traits>
+void LOCCTPSpi<Traits>::priceListedOrders(const QHash<QString, double> &prices)
+{
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        const int index = indexOfOrder(listedOrderKeys.value(it.key()));
+        if (index < 0)
+            continue;
+        LOCOrderModel order = orders.at(index);
+        if (order.tradedAveragePrice != 0.0 || order.volumeTraded != listedTraded.value(it.key()))
+            continue;
+        order.tradedAveragePrice = it.value();
+        writeOrderOfKey(index, order);
     }
 }
 

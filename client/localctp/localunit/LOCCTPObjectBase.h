@@ -17,6 +17,12 @@ class LOCTraderCallbackBase;
 class LOCCTPObjectBase
 {
 public:
+    // A front of the CTP kind takes about one query a second, and one at a
+    // time; the API refuses a query beyond that from the request call itself
+    // (-3 too soon, -2 while one is unanswered). The login's queries and the
+    // unit's share the allowance.
+    static constexpr int kFrontQueryGapMs = 1000;
+
     virtual bool reqConnect(QString broker, QString userId, QString password, QString appId,
                             QString authCode, QString userProductInfo, QStringList fronts) = 0;
     virtual void disconnect() = 0;

@@ -23,7 +23,7 @@ bool LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
     return true;
 }
 
-bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout)
+bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::microseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const quint64 wakeAtStart = m_wakeCount;

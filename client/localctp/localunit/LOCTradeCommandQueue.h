@@ -37,7 +37,7 @@ public:
     // Waits (steady clock) until a command is queued, the timeout passes or
     // wake() is called, and the turn is back from any borrower; true with
     // the front command in out.
-    bool pop(LOCTradeCommandBase *&out, std::chrono::milliseconds timeout);
+    bool pop(LOCTradeCommandBase *&out, std::chrono::microseconds timeout);
     // The turn borrowed by a requester, held while the loan lives: it is
     // given back on every way out of the borrower's scope, an exception of
     // an adapter call included, since a turn never given back keeps the

@@ -432,11 +432,15 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     }
     // Requests left behind complete with -1, so no requester waits forever;
     // answers and returns are simply freed.
-    for (LOCTradeCommandBase *command : commandQueue.close())
+    QList<LOCTradeCommandBase *> left = queryLane.clear();
+    left.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
+    heldOrders.clear();
+    left.append(commandQueue.close());
+    for (LOCTradeCommandBase *command : left)
         completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
-    lastRequestTime = -1;
+    lastOrderRequestUs = -1;
     sessionId = 0;
     frontId = 0;
     maxOrderRef = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCPositionValuation.h"
+#include "localctp/localunit/LOCQueryLane.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
@@ -25,10 +27,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 
-class LOCCTPObjectBase;
 class LOCTradeProcessManager;
 class MarketSnapshotMessageBase;
 
@@ -43,7 +45,11 @@ class MarketSnapshotMessageBase;
 // thread, but for an order or a cancel that finds the thread idle (nothing
 // queued, the spacing passed): its requester's thread carries it out at
 // once, holding the queue's turn, instead of waking the unit's thread for
-// it. The shared single words are atomics. The adapter is held by shared
+// it. Requests wait in two lanes the turn holder keeps: orders, cancels and
+// the statement confirmation at the kind's order spacing, queries one at a
+// time at the query spacing (LOCQueryLane); the thread waits for the next
+// of them in popCommand, applying answers and returns meanwhile, and never
+// sleeps holding the turn. The shared single words are atomics. The adapter is held by shared
 // pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
 // holds a reference, so a release on one thread never frees it under the
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
@@ -212,9 +218,15 @@ public:
     // GUI thread only.
     int refreshTimerId = -1;
 
-    // Steady-clock microseconds of the last request sent; -1 before the
-    // first. Like the slots below, used by whoever holds the queue's turn. A wall-clock step must not stall the account's orders.
-    qint64 lastRequestTime = -1;
+    // Steady-clock microseconds of the last order, cancel or confirmation
+    // sent; -1 before the first. Like the lanes and slots below, used by
+    // whoever holds the queue's turn. A wall-clock step must not stall the
+    // account's orders.
+    qint64 lastOrderRequestUs = -1;
+    // Orders, cancels and confirmations waiting for the order spacing, in
+    // the order they came; owned.
+    std::deque<LOCTradeCommandBase *> heldOrders;
+    LOCQueryLane queryLane;
     // The query waiting for its answer, and the settlement confirmation
     // waiting for the broker's; owned.
     LOCTradeCommandBase *m_currentProcessQueryCommand = nullptr;
@@ -244,18 +256,16 @@ public:
     QStringList quoteRegistrations;
     // Status of the market-data connection as the main loop started.
     std::atomic<int> marketStatus{0};
-    // The login's funds may not count a return that came after them
-    // (LOCLoginAccountInfo::returnsAfterFunds): asked again once running.
+    // The login's funds may lag behind its lists or its returns
+    // (LOCLoginAccountInfo::fundsMayLag): asked again once running.
     std::atomic<bool> fundsBehindLogin{false};
-    // Funds following money (the unit's thread): an order, a cancel, a
-    // refusal or a fill moved frozen or used money since the last funds
-    // query went out (fundsDue); a funds query of the unit's own waits in
-    // the queue (fundsQueryQueued); when the last one went out (steady ms).
-    // One query at a time, at most one per fundsQueryGapMs.
-    bool fundsDue = false;
-    bool fundsQueryQueued = false;
-    qint64 lastFundsQueryMs = -1;
-    std::atomic<int> fundsQueryGapMs{1000};
+    // Queries go at most one per the longer of the kind's query spacing and
+    // queryGapMs (the front's allowance), one at a time; an answer later
+    // than queryAnswerTimeoutMs is given up (a funds or position query of
+    // the unit's own is asked again). Tests and benchmarks set them before
+    // the start.
+    std::atomic<int> queryGapMs{LOCCTPObjectBase::kFrontQueryGapMs};
+    std::atomic<int> queryAnswerTimeoutMs{1200};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -276,11 +286,23 @@ private:
     std::shared_ptr<LOCCTPObjectBase> currentCTPObject() const;
 
     void mainLoop();
-    void dispatchCommand(LOCTradeCommandBase *command);
-    void waitRequestInterval(int intervalMs);
-    // Stamps the request just made as sent; returns sent.
+    // A popped command: a request joins its lane, anything else is applied.
+    void routeCommand(LOCTradeCommandBase *command);
+    // Sends what the lanes let go now: the orders whose spacing has passed,
+    // and the next query when none is in flight and its spacing has passed.
+    void sendDueRequests();
+    void sendDueQuery();
+    // A query of the unit's own for a lane entry.
+    static LOCTradeCommandBase *ownQueryOf(const LOCQueryLane::Entry &entry);
+    // Gives up a query unanswered too long.
+    void expireQuery(qint64 nowUs);
+    // Takes the answer of a query off the lane; error when the broker
+    // refused it (a funds or position query of the unit's own is asked again).
+    void queryAnswered(int requestType, int requestId, bool error);
+    void executeRequest(LOCTradeCommandBase *command);
+    // Stamps the order, cancel or confirmation just made as sent; returns sent.
     bool requestSent(bool sent);
-    bool beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
+    bool beginRequest(LOCTradeCommandBase *command, const char *stateText,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
     bool processReqOrderInsert(LOCTradeCommandBase *command);
     // Counts the booked orders into an info line.
@@ -323,13 +345,12 @@ private:
     // The booked order takes the return's traded average price where that
     // is all the return brings (bringsOnlyTradedAveragePrice); true then.
     bool takeTradedAveragePrice(const LOCOrderModel &order, int index);
-    // Money moved: the funds are to be asked again (coalesced and paced by
-    // queryFundsWhenDue, which the main loop calls between commands).
+    // Money moved: the funds are to be asked again (once, however often,
+    // until the query goes).
     void noteMoneyMoved();
-    void queryFundsWhenDue();
-    // How long the main loop may wait for a command before a due funds
-    // query may go out.
-    std::chrono::milliseconds commandWait() const;
+    // How long the main loop may wait for a command before a held order or
+    // query may go, or the query in flight times out.
+    std::chrono::microseconds commandWait() const;
     void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     // The steps of a position return: a key new to the book (queried again
     // for its margin), one the book holds (queried unless a query waits

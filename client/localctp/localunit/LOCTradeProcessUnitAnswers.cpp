@@ -102,7 +102,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             rebuildBookIndexes();
         }
         exchangeRates = info.exchangeRates;
-        fundsBehindLogin = info.returnsAfterFunds;
+        fundsBehindLogin = info.fundsMayLag;
         settlementContent = info.settlementContent;
         settlementInfoConfirm = info.settlementInfoConfirm;
         investors = info.investors;
@@ -162,6 +162,7 @@ void LOCTradeProcessUnit::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettleme
     }
     auto *command = new LOCTradeCommandRspQrySettlementInfo;
     command->settlementInfo = info;
+    command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     pushCommand(command, true);
@@ -372,6 +373,7 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
 bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
+    queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
         handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
@@ -403,6 +405,7 @@ bool LOCTradeProcessUnit::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
 {
     std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
         static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
+    queryAnswered(LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
         return false;
@@ -420,6 +423,7 @@ template <class Request, class Answer>
 bool LOCTradeProcessUnit::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
                                             const char *errorText, const char *idleText)
 {
+    queryAnswered(requestType, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && unitState != UnitState_Running) {
         LOG(DEBUG) << QString(idleText);
         delete answer;
@@ -451,6 +455,7 @@ bool LOCTradeProcessUnit::processOnRspQryInstrumentCommissionRate(LOCTradeComman
 bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
+    queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
         handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
@@ -475,17 +480,18 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
                              .arg(position.position);
             bookPosition(position);
             added.append(position);
-            recalculateTradingAccount();
         } else {
             mergePositionAt(position, index);
             std::lock_guard<std::mutex> lock(booksMutex);
             updated.append(positions.at(index));
         }
-        if (revaluePosition(position.instrumentId, false)) {
+        if (revaluePosition(position.instrumentId, false))
             positionsDirty = true;
-            recalculateTradingAccount();
-        }
     }
+    // The funds count the positions' profits: whichever of the two answers
+    // comes last, they agree afterwards.
+    if (!answer->positions.isEmpty())
+        recalculateTradingAccount();
     updateQuoteRegist();
     if (signalsAllowed()) {
         for (const LOCInvestorPositionModel &position : added)
@@ -507,9 +513,10 @@ void LOCTradeProcessUnit::revalueOptionPosition(const QString &instrumentId)
 
 void LOCTradeProcessUnit::queryPositionOf(const QString &instrumentId)
 {
-    auto *query = new LOCTradeCommandReqQryInvestorPosition;
-    query->instrumentId = instrumentId;
-    pushCommand(query, false);
+    if (queryLane.markPosition(instrumentId, LOCQueryLane::steadyNowUs()))
+        LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
+    else
+        LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
 }
 
 void LOCTradeProcessUnit::addReturnedPosition(const LOCInvestorPositionModel &position)
@@ -528,15 +535,17 @@ void LOCTradeProcessUnit::mergeReturnedPosition(const LOCInvestorPositionModel &
     mergePositionAt(position, index);
     revalueOptionPosition(position.instrumentId);
     updateQuoteRegist();
-    for (const LOCTradeCommandBase *pending : pendingCommands()) {
-        if (pending->commandType == LOCTradeCommandType_ReqQryInvestorPosition &&
-            static_cast<const LOCTradeCommandReqQryInvestorPosition *>(pending)->instrumentId ==
-                position.instrumentId) {
-            LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(position.instrumentId);
-            return;
+    // Reported at once: the query that brings the broker's margin waits its
+    // turn among the account's queries, a second or more, and the volumes a
+    // fill moved must not wait for it.
+    if (signalsAllowed()) {
+        LOCInvestorPositionModel merged;
+        {
+            std::lock_guard<std::mutex> lock(booksMutex);
+            merged = positions.at(index);
         }
+        emit manager->signalLOCTraderPositionChanged(tradeID, {merged}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
-    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     queryPositionOf(position.instrumentId);
 }
 
@@ -668,13 +677,12 @@ void LOCTradeProcessUnit::noteMoneyMoved()
 {
     if (unitState != UnitState_Running)
         return;
-    // A query still queued answers after this change anyway.
-    if (fundsQueryQueued) {
+    // A query still waiting answers after this change anyway; one in flight
+    // may have been answered before it, so another waits behind it.
+    if (!queryLane.markFunds(LOCQueryLane::steadyNowUs())) {
         std::lock_guard<std::mutex> lock(loginDataMutex);
         LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
-        return;
     }
-    fundsDue = true;
 }
 
 bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)

@@ -24,38 +24,54 @@
 
 namespace {
 
-// popCommand waits at most this long (less while a funds query is due), so
-// the loop sees an outside exit request within it.
+// popCommand waits at most this long (less while a held request or a query
+// is due), so the loop sees an outside exit request within it.
 constexpr std::chrono::milliseconds kPopWait(1000);
 
 qint64 steadyNowUs()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-qint64 steadyNowMs()
-{
-    return steadyNowUs() / 1000;
-}
-
-// A request goes out at least its spacing after the previous one plus this
-// much: the broker sees the requests when they reach the socket, a little
-// after the stamp, and counts the spacing as strictly as we do. Requests
-// without a spacing go at once.
-constexpr qint64 kSpacingMarginUs = 1000;
-
-// When a request spaced intervalMs after the one stamped at lastUs may go.
-qint64 spacingDueUs(qint64 lastUs, int intervalMs)
-{
-    return intervalMs <= 0 ? lastUs : lastUs + qint64(intervalMs) * 1000 + kSpacingMarginUs;
+    return LOCQueryLane::steadyNowUs();
 }
 
 // Whether a request spaced intervalMs after the one stamped at lastUs may go now.
 bool spacingPassed(qint64 lastUs, int intervalMs)
 {
-    return lastUs <= 0 || steadyNowUs() >= spacingDueUs(lastUs, intervalMs);
+    return lastUs <= 0 || steadyNowUs() >= LOCQueryLane::spacingDueUs(lastUs, intervalMs);
+}
+
+// The requests that wait for the order spacing rather than the query lane.
+bool isOrderLaneRequest(int type)
+{
+    return type == LOCTradeCommandType_ReqOrderInsert || type == LOCTradeCommandType_ReqOrderAction
+           || type == LOCTradeCommandType_ReqSettlementInfoConfirm;
+}
+
+bool isQueryRequest(int type)
+{
+    return type == LOCTradeCommandType_ReqQryTradingAccount || type == LOCTradeCommandType_ReqQryInstrumentMarginRate
+           || type == LOCTradeCommandType_ReqQryInvestorPosition
+           || type == LOCTradeCommandType_ReqQryInstrumentCommissionRate
+           || type == LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo;
+}
+
+// The broker's instrument of a request (an overseas id carries its exchange
+// after the first "."); null for a request without one.
+QString *instrumentOf(LOCTradeCommandBase *command)
+{
+    switch (command->commandType) {
+    case LOCTradeCommandType_ReqOrderInsert:
+        return &static_cast<LOCTradeCommandReqOrderInsert *>(command)->instrumentId;
+    case LOCTradeCommandType_ReqOrderAction:
+        return &static_cast<LOCTradeCommandReqOrderAction *>(command)->instrumentId;
+    case LOCTradeCommandType_ReqQryInstrumentMarginRate:
+        return &static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command)->instrumentId;
+    case LOCTradeCommandType_ReqQryInvestorPosition:
+        return &static_cast<LOCTradeCommandReqQryInvestorPosition *>(command)->instrumentId;
+    case LOCTradeCommandType_ReqQryInstrumentCommissionRate:
+        return &static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command)->instrumentId;
+    default:
+        return nullptr;
+    }
 }
 
 // An overseas id carries its exchange after the first "."; the broker
@@ -113,12 +129,13 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
     const LOCTradeCommandQueue::Loan turn(commandQueue);
     if (!turn)
         return false;
-    const bool spaced = spacingPassed(lastRequestTime, getOrderInsertInterval());
+    // Behind a held order it waits its turn in the lane.
+    const bool spaced = heldOrders.empty() && spacingPassed(lastOrderRequestUs, getOrderInsertInterval());
     if (spaced) {
         // Completed as from the unit's thread: after this call has returned.
         if (command->callbackWrapper)
             command->callbackWrapper->postsAlways = true;
-        dispatchCommand(command);
+        executeRequest(command);
     }
     return spaced;
 }
@@ -238,7 +255,7 @@ bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeComman
 void LOCTradeProcessUnit::mainLoop()
 {
     exitRequested = false;
-    lastRequestTime = -1;
+    lastOrderRequestUs = -1;
     if (signalsAllowed()) {
         emit manager->signalLOCTraderLogined(tradeID, sessionId, frontId, maxOrderRef);
         manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), true);
@@ -255,10 +272,14 @@ void LOCTradeProcessUnit::mainLoop()
         updateQuoteRegist();
         forceRefreshPositionProfits();
     }
-    fundsDue = fundsBehindLogin.load();
+    // The login's last query went out just before: the first of the unit's
+    // keeps the front's spacing after it.
+    queryLane.restartSpacing(steadyNowUs());
+    if (fundsBehindLogin)
+        queryLane.markFunds(steadyNowUs());
 
     while (!exitRequested && !stopRequested) {
-        queryFundsWhenDue();
+        sendDueRequests();
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
             continue;
@@ -271,41 +292,92 @@ void LOCTradeProcessUnit::mainLoop()
             LOG(DEBUG) << QString("退出主消息循环");
             return;
         }
-        dispatchCommand(command);
+        routeCommand(command);
     }
 }
 
-void LOCTradeProcessUnit::dispatchCommand(LOCTradeCommandBase *command)
+void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
 {
-    switch (command->commandType) {
-    case LOCTradeCommandType_ReqOrderInsert: {
-        auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
-        order->instrumentId = withoutExchange(order->instrumentId);
-        break;
+    const int type = command->commandType;
+    if (isOrderLaneRequest(type))
+        heldOrders.push_back(command);
+    else if (isQueryRequest(type))
+        queryLane.addRequest(command, steadyNowUs());
+    // Answers and returns have their own dispatch; anything else is skipped.
+    else if (!dispatchAnswer(command))
+        delete command;
+}
+
+void LOCTradeProcessUnit::sendDueRequests()
+{
+    while (!heldOrders.empty() && spacingPassed(lastOrderRequestUs, getOrderInsertInterval())) {
+        LOCTradeCommandBase *command = heldOrders.front();
+        heldOrders.pop_front();
+        executeRequest(command);
     }
-    case LOCTradeCommandType_ReqOrderAction: {
-        auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
-        cancel->instrumentId = withoutExchange(cancel->instrumentId);
-        break;
+    sendDueQuery();
+}
+
+LOCTradeCommandBase *LOCTradeProcessUnit::ownQueryOf(const LOCQueryLane::Entry &entry)
+{
+    if (entry.kind == LOCQueryLane::Funds)
+        return new LOCTradeCommandReqQryTradingAccount;
+    auto *query = new LOCTradeCommandReqQryInvestorPosition;
+    query->instrumentId = entry.instrumentId;
+    return query;
+}
+
+void LOCTradeProcessUnit::sendDueQuery()
+{
+    queryLane.setSpacingMs(std::max(getQueryInterval(), queryGapMs.load()));
+    queryLane.setAnswerTimeoutMs(queryAnswerTimeoutMs);
+    expireQuery(steadyNowUs());
+    LOCQueryLane::Entry entry;
+    if (!queryLane.takeDue(steadyNowUs(), entry))
+        return;
+    LOCTradeCommandBase *command = entry.request ? entry.request : ownQueryOf(entry);
+    if (!entry.request)
+        LOG(DEBUG) << QString(entry.kind == LOCQueryLane::Funds ? "开始添加LOCTradeCommandReqQryTradingAccount命令"
+                                                                : "开始添加LOCTradeCommandReqQryInvestorPosition命令");
+    const int type = command->commandType;
+    LOCRequestIds::noteSent(0);
+    executeRequest(command);
+    // The command may be gone (completed); its id was noted on this thread,
+    // and a query that did not go notes none.
+    const int requestId = LOCRequestIds::lastSent();
+    if (requestId != 0)
+        queryLane.sent(entry, type, requestId, steadyNowUs());
+    else
+        queryLane.refused(entry, steadyNowUs());
+}
+
+void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
+{
+    LOCQueryLane::Entry lost;
+    int type = 0;
+    int requestId = 0;
+    if (!queryLane.expire(nowUs, lost, type, requestId))
+        return;
+    LOG(ERROR) << QString("查询未获应答，不再等待:%1，请求编号:%2").arg(type).arg(requestId);
+    // A query of the unit's own waits in the lane again; the user's stays in
+    // its slot, where a late answer still finds it.
+    LOCTradeCommandBase *pending = m_currentProcessQueryCommand;
+    if (pending && !pending->callbackWrapper && pending->commandType == type && pending->requestId == requestId) {
+        m_currentProcessQueryCommand = nullptr;
+        completeCommand(pending, LOCTradeCommandResult_Success);
     }
-    case LOCTradeCommandType_ReqQryInstrumentMarginRate: {
-        auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
-        query->instrumentId = withoutExchange(query->instrumentId);
-        break;
-    }
-    case LOCTradeCommandType_ReqQryInvestorPosition: {
-        auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
-        query->instrumentId = withoutExchange(query->instrumentId);
-        break;
-    }
-    case LOCTradeCommandType_ReqQryInstrumentCommissionRate: {
-        auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
-        query->instrumentId = withoutExchange(query->instrumentId);
-        break;
-    }
-    default:
-        break;
-    }
+}
+
+void LOCTradeProcessUnit::queryAnswered(int requestType, int requestId, bool error)
+{
+    if (queryLane.answered(requestType, requestId, error, steadyNowUs()) && error)
+        LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
+}
+
+void LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *command)
+{
+    if (QString *instrumentId = instrumentOf(command))
+        *instrumentId = withoutExchange(*instrumentId);
 
     using Operation = bool (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
     struct Entry
@@ -321,8 +393,6 @@ void LOCTradeProcessUnit::dispatchCommand(LOCTradeCommandBase *command)
          "LOCTradeCommandReqOrderAction处理失败"},
         {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCTradeProcessUnit::processReqSettlementInfoConfirm,
          "LOCTradeCommandReqSettlementInfoConfirm处理失败"},
-        {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCTradeProcessUnit::processOnRspSettlementInfoConfirm,
-         "LOCTradeCommandRspSettlementInfoConfirm处理失败"},
         {LOCTradeCommandType_ReqQryTradingAccount, &LOCTradeProcessUnit::processReqQryTradingAccount,
          "LOCTradeCommandReqQryTradingAccount处理失败"},
         {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCTradeProcessUnit::processReqQryInstrumentMarginRate,
@@ -343,22 +413,7 @@ void LOCTradeProcessUnit::dispatchCommand(LOCTradeCommandBase *command)
             return;
         }
     }
-    // Answers and returns have their own dispatch; anything else is skipped.
-    if (!dispatchAnswer(command))
-        delete command;
-}
-
-void LOCTradeProcessUnit::waitRequestInterval(int intervalMs)
-{
-    if (lastRequestTime <= 0)
-        return;
-    // In slices, so that a stop request ends the wait promptly; the last
-    // slice ends when the spacing does, not a slice later (a burst of queued
-    // orders would otherwise lose up to a slice per order).
-    const qint64 dueUs = spacingDueUs(lastRequestTime, intervalMs);
-    const qint64 sliceUs = std::max<qint64>(1000, qint64(intervalMs) * 1000 / 5);
-    for (qint64 left = dueUs - steadyNowUs(); !stopRequested && left > 0; left = dueUs - steadyNowUs())
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min(sliceUs, left)));
+    delete command;
 }
 
 void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int result)
@@ -374,7 +429,7 @@ void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int resu
         delete command;
 }
 
-bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char *stateText, int intervalMs,
+bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char *stateText,
                                        std::shared_ptr<LOCCTPObjectBase> &adapter)
 {
     if (unitState != UnitState_Running) {
@@ -382,7 +437,6 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
         completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
         return false;
     }
-    waitRequestInterval(intervalMs);
     adapter = currentCTPObject();
     if (!adapter) {
         LOG(ERROR) << QString("无法获取账户的CTP对象");
@@ -397,14 +451,14 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
 // next. A request that failed to go counts too.
 bool LOCTradeProcessUnit::requestSent(bool sent)
 {
-    lastRequestTime = steadyNowUs();
+    lastOrderRequestUs = steadyNowUs();
     return sent;
 }
 
 bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
-    if (!beginRequest(command, "无法下单，当前状态为:%1", getOrderInsertInterval(), adapter))
+    if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
         return false;
     auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
     const QString reference = QString::asprintf("%012d", order->orderRef);
@@ -445,7 +499,7 @@ void LOCTradeProcessUnit::logOrderStatistics()
 bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
-    if (!beginRequest(command, "无法撤单，当前状态为:%1", getOrderInsertInterval(), adapter))
+    if (!beginRequest(command, "无法撤单，当前状态为:%1", adapter))
         return false;
     auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
     if (!requestSent(adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId))) {
@@ -460,7 +514,7 @@ bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
 bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
-    if (!beginRequest(command, "无法确认核算单，当前状态为:%1", getQueryInterval(), adapter))
+    if (!beginRequest(command, "无法确认核算单，当前状态为:%1", adapter))
         return false;
     LOCRequestIds::noteSent(0);
     if (!requestSent(adapter->reqSettlementInfoConfirm())) {
@@ -478,18 +532,20 @@ bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *c
 bool LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
-    if (!beginRequest(command, "无法确认结算单，当前状态为:%1", getQueryInterval(), adapter))
+    if (!beginRequest(command, "无法确认结算单，当前状态为:%1", adapter))
         return false;
     auto *query = static_cast<LOCTradeCommandReqQryDayOrMonthSettlementInfo *>(command);
-    if (!requestSent(adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay))) {
+    LOCRequestIds::noteSent(0);
+    if (!adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay)) {
         LOG(ERROR) << QString("确认结算单错误");
+        // Refused by the API: no request id went out.
+        LOCRequestIds::noteSent(0);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
     // The statement answer completes no request, so the request is done once
     // the broker took it; the statement itself is signalled when it comes.
     completeCommand(command, LOCTradeCommandResult_Success);
-    waitRequestInterval(getQueryInterval());
     return true;
 }
 
@@ -497,16 +553,15 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
                                     const char *refusalText, const char *startText, bool logPending,
                                     const std::function<bool(LOCCTPObjectBase &)> &send)
 {
-    const int interval = command->commandType == LOCTradeCommandType_ReqQryInvestorPosition
-                             ? getOrderInsertInterval()
-                             : getQueryInterval();
     std::shared_ptr<LOCCTPObjectBase> adapter;
-    if (!beginRequest(command, stateText, interval, adapter))
+    if (!beginRequest(command, stateText, adapter))
         return false;
     LOG(DEBUG) << QString(startText);
     LOCRequestIds::noteSent(0);
-    if (!requestSent(send(*adapter))) {
+    if (!send(*adapter)) {
         LOG(ERROR) << QString(refusalText);
+        // Refused by the API: no request id went out.
+        LOCRequestIds::noteSent(0);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
         return false;
     }
@@ -515,33 +570,24 @@ bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *st
         LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
                           .arg(m_currentProcessQueryCommand ? "not null" : "null");
     setPending(m_currentProcessQueryCommand, command);
-    waitRequestInterval(getQueryInterval());
     return true;
 }
 
-void LOCTradeProcessUnit::queryFundsWhenDue()
+std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
 {
-    if (!fundsDue || fundsQueryQueued || unitState != UnitState_Running)
-        return;
-    if (lastFundsQueryMs > 0 && steadyNowMs() - lastFundsQueryMs < fundsQueryGapMs)
-        return;
-    fundsDue = false;
-    LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryTradingAccount命令");
-    fundsQueryQueued = pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
-}
-
-std::chrono::milliseconds LOCTradeProcessUnit::commandWait() const
-{
-    if (!fundsDue || fundsQueryQueued || lastFundsQueryMs <= 0)
+    qint64 dueUs = queryLane.nextEventUs();
+    if (!heldOrders.empty()) {
+        const qint64 orderDueUs = LOCQueryLane::spacingDueUs(lastOrderRequestUs, orderInsertIntervalMs);
+        dueUs = dueUs < 0 ? orderDueUs : std::min(dueUs, orderDueUs);
+    }
+    if (dueUs < 0)
         return kPopWait;
-    const qint64 left = lastFundsQueryMs + fundsQueryGapMs - steadyNowMs();
-    return std::clamp(std::chrono::milliseconds(left), std::chrono::milliseconds(1), kPopWait);
+    return std::clamp(std::chrono::microseconds(dueUs - steadyNowUs()), std::chrono::microseconds(0),
+                      std::chrono::microseconds(kPopWait));
 }
 
 bool LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
 {
-    fundsQueryQueued = false;
-    lastFundsQueryMs = steadyNowMs();
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
                      "开始执行reqQryTradingAccount命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });

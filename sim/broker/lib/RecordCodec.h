@@ -20,7 +20,7 @@
     X(AccountID) X(ActionDate) X(ActionFlag) X(ActionTime) X(Algorithm) X(AppID) X(AppType)        \
     X(Available)                                                                                   \
     X(AuthCode) X(AvailIncludeCloseProfit) X(Balance) X(BrokerID) X(BusinessUnit) X(CZCETime)     \
-    X(CancelTime) X(CashIn) X(CloseProfit) X(CloseRatioByMoney) X(CloseRatioByVolume)              \
+    X(CancelTime) X(CashIn) X(CloseProfit) X(CloseRatioByMoney) X(CloseRatioByVolume) X(CloseVolume) \
     X(CloseTodayRatioByMoney) X(CloseTodayRatioByVolume) X(ClientIPAddress) X(CombHedgeFlag)       \
     X(CombOffsetFlag) X(Commission) X(ConfirmDate) X(ConfirmTime) X(Content)                       \
     X(ContingentCondition) X(CurrMargin) X(CurrencyID) X(DCETime) X(Deposit) X(Direction)          \
@@ -30,7 +30,7 @@
     X(InvestUnitID) X(InvestorID) X(InvestorName) X(InvestorRange) X(IsActive) X(IsAutoSuspend)    \
     X(IsRelative) X(LimitPrice) X(LoginTime) X(LongMarginRatioByMoney) X(LongMarginRatioByVolume)  \
     X(MacAddress) X(MarginPriceType) X(MaxOrderRef) X(MinVolume) X(OffsetFlag) X(OpenCost)         \
-    X(OpenRatioByMoney) X(OpenRatioByVolume) X(OptionRoyaltyPriceType) X(OrderActionRef)           \
+    X(OpenRatioByMoney) X(OpenRatioByVolume) X(OpenVolume) X(OptionRoyaltyPriceType) X(OrderActionRef) \
     X(OrderActionStatus) X(OrderLocalID) X(OrderPriceType) X(OrderRef) X(OrderStatus)              \
     X(OrderSubmitStatus) X(OrderSysID) X(Password) X(PosiDirection) X(Position) X(PositionCost)    \
     X(PositionDate) X(PositionProfit) X(PreBalance) X(PreSettlementPrice) X(Price) X(PriceTick)    \

@@ -30,6 +30,19 @@ std::string textValue(const nlohmann::json& message, const char* key)
     return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+long long steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The requests a front counts as queries.
+bool isQuery(const char* name)
+{
+    return std::strncmp(name, "ReqQry", 6) == 0;
+}
+
 } // namespace
 
 // --- dispatch tables --------------------------------------------------------
@@ -250,10 +263,60 @@ int SimTraderApi::sendRequestJson(const char* name, nlohmann::json record, int r
 {
     if (!sessionUp)
         return -1;
+    const bool query = isQuery(name);
+    if (query) {
+        if (const int refused = admitQuery(requestId)) {
+            connection.send({{"type", "Refused"}, {"request", name}, {"requestId", requestId}, {"code", refused}});
+            return refused;
+        }
+    }
     nlohmann::json message = {{"type", "Req"}, {"name", name}, {"requestId", requestId}, {"record", std::move(record)}};
     if (privateTopic != nullptr)
         message["privateTopic"] = *privateTopic;
-    return connection.send(message) ? 0 : -1;
+    if (connection.send(message))
+        return 0;
+    if (query)
+        forgetQuery(requestId);
+    return -1;
+}
+
+int SimTraderApi::admitQuery(int requestId)
+{
+    std::lock_guard<std::mutex> lock(queryMutex);
+    const long long now = steadyUs();
+    for (auto it = queriesInFlight.begin(); it != queriesInFlight.end();) {
+        if (queryLimits.answerWaitMs > 0 && now - it->second >= queryLimits.answerWaitMs * 1000LL)
+            it = queriesInFlight.erase(it);
+        else
+            ++it;
+    }
+    if (queryLimits.inFlight > 0 && static_cast<int>(queriesInFlight.size()) >= queryLimits.inFlight)
+        return kQueryInFlight;
+    if (lastQueryUs >= 0 && now - lastQueryUs < queryLimits.intervalMs * 1000LL)
+        return kQueryTooSoon;
+    lastQueryUs = now;
+    // Noted before the request leaves: its answer may be read before send returns.
+    queriesInFlight[requestId] = now;
+    return 0;
+}
+
+void SimTraderApi::forgetQuery(int requestId)
+{
+    std::lock_guard<std::mutex> lock(queryMutex);
+    queriesInFlight.erase(requestId);
+}
+
+void SimTraderApi::takeQueryLimits(const nlohmann::json& message)
+{
+    const auto it = message.find("queryLimits");
+    QueryLimits limits;
+    if (it != message.end() && it->is_object()) {
+        limits.intervalMs = static_cast<int>(intValue(*it, "intervalMs", 0));
+        limits.inFlight = static_cast<int>(intValue(*it, "inFlight", 0));
+        limits.answerWaitMs = static_cast<int>(intValue(*it, "answerWaitMs", 0));
+    }
+    std::lock_guard<std::mutex> lock(queryMutex);
+    queryLimits = limits;
 }
 
 // --- the API's thread -------------------------------------------------------
@@ -332,6 +395,13 @@ void SimTraderApi::handleFrame(const nlohmann::json& message, bool& sessionStart
             const std::string day = textValue(message, "tradingDay");
             std::strncpy(tradingDay, day.c_str(), sizeof tradingDay - 1);
         }
+        {
+            // A new session: nothing of the last one is in flight.
+            std::lock_guard<std::mutex> lock(queryMutex);
+            queriesInFlight.clear();
+            lastQueryUs = -1;
+        }
+        takeQueryLimits(message);
         sessionStarted = true;
         sessionUp = true;
         deliver([](VendorSpi& s) { s.OnFrontConnected(); });
@@ -341,10 +411,19 @@ void SimTraderApi::handleFrame(const nlohmann::json& message, bool& sessionStart
         libraryLog("frame of type \"" + type + "\" before HelloAck ignored");
         return;
     }
+    if (type == "QueryLimits") {
+        takeQueryLimits(message);
+        return;
+    }
     Route::Kind kind;
-    if (type == "Rsp")
+    if (type == "Rsp") {
         kind = Route::Kind::Rsp;
-    else if (type == "Rtn")
+        // The slot is free before the Spi hears the answer: the Spi may ask
+        // its next query from inside the callback.
+        const auto last = message.find("isLast");
+        if (last == message.end() || !last->is_boolean() || last->get<bool>())
+            forgetQuery(static_cast<int>(intValue(message, "requestId", 0)));
+    } else if (type == "Rtn")
         kind = Route::Kind::Rtn;
     else if (type == "ErrRtn")
         kind = Route::Kind::ErrRtn;

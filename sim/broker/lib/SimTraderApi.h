@@ -111,6 +111,29 @@ private:
 
     void noteLoginAnswer(bool accepted);
 
+    // The front's query limits (its HelloAck, then QueryLimits frames) and
+    // the queries that count against them, as a vendor's library keeps its
+    // front's flow control: a query beyond them is refused by the request
+    // call itself (kQueryInFlight while one is unanswered, kQueryTooSoon
+    // before the spacing has passed) and the front is told.
+    static constexpr int kQueryInFlight = -2;
+    static constexpr int kQueryTooSoon = -3;
+    struct QueryLimits
+    {
+        int intervalMs = 0;    // 0: no spacing
+        int inFlight = 0;      // 0: no limit
+        int answerWaitMs = 0;  // an answer later than this frees its slot
+    };
+    // 0 when the query may go (it then counts as sent), else the refusal.
+    int admitQuery(int requestId);
+    void forgetQuery(int requestId);
+    void takeQueryLimits(const nlohmann::json& message);
+    std::mutex queryMutex;
+    QueryLimits queryLimits;
+    // Steady-clock microseconds.
+    long long lastQueryUs = -1;
+    std::unordered_map<int, long long> queriesInFlight; // request id -> when sent
+
     const std::string flowPath;
     const PrivateTopicStore topicStore;
     std::vector<std::string> fronts;

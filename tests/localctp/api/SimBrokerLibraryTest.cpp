@@ -5,12 +5,14 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -335,6 +337,71 @@ TYPED_TEST(SimBrokerLibraryTest, RequestsAreRefusedUntilTheFrontAnswersAndCarryT
     EXPECT_EQ((*sent)["record"]["Password"], "密码");
     EXPECT_EQ((*sent)["privateTopic"]["mode"], 1);
     EXPECT_EQ((*sent)["privateTopic"]["lastSeq"], 0);
+}
+
+TYPED_TEST(SimBrokerLibraryTest, QueriesBeyondTheFrontsLimitsAreRefusedByTheCallAndReported)
+{
+    using Clock = std::chrono::steady_clock;
+    this->start();
+    ASSERT_TRUE(this->front.acceptClient());
+    ASSERT_TRUE(this->front.receive()); // Hello
+    ASSERT_TRUE(this->front.send({{"type", "HelloAck"}, {"tradingDay", "20261214"},
+                                  {"queryLimits", {{"intervalMs", 300}, {"inFlight", 1}, {"answerWaitMs", 600}}}}));
+    ASSERT_TRUE(this->spi.waitCount("OnFrontConnected", 1));
+    typename TypeParam::QryOrder qry;
+    std::memset(&qry, 0, sizeof qry);
+    const auto refusalOf = [&](int requestId) -> std::optional<nlohmann::json> {
+        const auto frame = this->front.receive();
+        if (!frame || frame->value("type", "") != "Refused" || frame->value("requestId", 0) != requestId)
+            return std::nullopt;
+        return frame;
+    };
+
+    // The library stamps a query as it takes it, between these two moments.
+    const Clock::time_point first = Clock::now();
+    ASSERT_EQ(this->api->ReqQryOrder(&qry, 10), 0);
+    const Clock::time_point firstTaken = Clock::now();
+    ASSERT_TRUE(this->front.receiveRequest("ReqQryOrder"));
+    EXPECT_EQ(this->api->ReqQryOrder(&qry, 11), -2) << "one still unanswered";
+    const auto inFlight = refusalOf(11);
+    ASSERT_TRUE(inFlight);
+    EXPECT_EQ((*inFlight)["request"], "ReqQryOrder");
+    EXPECT_EQ((*inFlight)["code"], -2);
+    // Not a query: no limit.
+    typename TypeParam::InputOrder insert;
+    std::memset(&insert, 0, sizeof insert);
+    EXPECT_EQ(this->api->ReqOrderInsert(&insert, 12), 0);
+    ASSERT_TRUE(this->front.receiveRequest("ReqOrderInsert"));
+
+    // Answered: the slot is free before the Spi hears it, but the spacing
+    // still runs.
+    this->front.send({{"type", "Rsp"}, {"name", "OnRspQryOrder"}, {"requestId", 10}, {"isLast", true}});
+    ASSERT_TRUE(this->spi.waitCount("OnRspQryOrder", 1));
+    if (Clock::now() - firstTaken < std::chrono::milliseconds(250)) {
+        EXPECT_EQ(this->api->ReqQryOrder(&qry, 13), -3) << "too soon";
+        const auto tooSoon = refusalOf(13);
+        ASSERT_TRUE(tooSoon);
+        EXPECT_EQ((*tooSoon)["code"], -3);
+    }
+    int id = 14;
+    Clock::time_point asked, returned;
+    const auto taken = [&] {
+        asked = Clock::now();
+        const bool sent = this->api->ReqQryOrder(&qry, id++) == 0;
+        returned = Clock::now();
+        return sent;
+    };
+    ASSERT_TRUE(waitFor(taken));
+    EXPECT_GE(returned - first, std::chrono::milliseconds(300));
+    const Clock::time_point second = asked;
+    // Left unanswered, a query frees its slot after the answer wait.
+    ASSERT_TRUE(waitFor(taken));
+    EXPECT_GE(returned - second, std::chrono::milliseconds(600));
+
+    // New limits from the front, at once: none.
+    this->front.send({{"type", "QueryLimits"}, {"queryLimits", nlohmann::json::object()}});
+    EXPECT_TRUE(waitFor([&] { return this->api->ReqQryOrder(&qry, id++) == 0; }));
+    EXPECT_EQ(this->api->ReqQryOrder(&qry, id++), 0);
 }
 
 TYPED_TEST(SimBrokerLibraryTest, ChineseErrorMessageReachesTheSpiInGb18030)

@@ -212,6 +212,9 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
         SCOPED_TRACE(c.name);
         if (!commissionSent && QString(c.request) == "ReqQryInstrumentCommissionRate")
             continue;
+        // The front takes one query a second, one at a time (these go
+        // unanswered): each waits as the unit would.
+        ASSERT_TRUE(a->awaitQuerySlot());
         ASSERT_TRUE(c.call());
         int id = 0;
         const QJsonObject record = this->lastReceived(c.request, ++seen[c.request], &id);
@@ -247,6 +250,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, InstrumentIdsAreCutAtTheVendorWidthWithoutS
     int sent = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(adapter->awaitQuerySlot());
         ASSERT_TRUE(adapter->reqQryInvestorPosition(c.sent));
         ASSERT_TRUE(adapter->reqOrderAction("1|2|000000000003", c.sent));
         ++sent;

@@ -227,10 +227,13 @@ TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRec
     ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestor").isEmpty(); }));
     adapter->state = LOCCTPAdapterBase::StateReady;
 
+    // Each after the front takes another query, as the unit sends them.
+    ASSERT_TRUE(adapter->awaitQuerySlot());
     ASSERT_TRUE(adapter->reqQrySettlementInfo());
     ASSERT_TRUE(waitFor([&] { return this->callback.statementContents().size() == 1; }));
     // Records cut inside a character.
     this->control("split-statement 7");
+    ASSERT_TRUE(adapter->awaitQuerySlot());
     ASSERT_TRUE(adapter->reqQrySettlementInfo());
     ASSERT_TRUE(waitFor([&] { return this->callback.statementContents().size() == 2; }));
 

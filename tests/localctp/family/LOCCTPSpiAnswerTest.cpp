@@ -496,6 +496,20 @@ protected:
         this->info.ErrorID = 22;
     }
 
+    // A Spi of its own, as session 5 of front 1 logs in.
+    struct LoggingIn
+    {
+        LoggingIn()
+        {
+            adapter.state = LOCCTPAdapterBase::StateLoggingIn;
+            spi.loginSessionId = 5;
+            spi.loginFrontId = 1;
+        }
+        RecordingCallback callback;
+        Adapter adapter{&callback};
+        typename Adapter::Spi spi{&adapter};
+    };
+
     typename Adapter::Traits::TradeField fill(const char *tradeId, const char *sysId, char direction, char offset,
                                               int volume, double price, const char *orderRef = "000123")
     {
@@ -691,27 +705,37 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
 {
-    // A buy of 2 resting from an earlier session fills (long 3 before). A
-    // fill while the account logs in: the broker's lists hold it when they
-    // were answered after it; the hand-over applies it where they do not.
-    // A broker still replaying its day after the lists: its returns of a
-    // fill from before the login come after lists that hold them already
-    // (or once ready), and move nothing.
+    // A buy of 2 resting from an earlier session fills (long 3 before),
+    // after the login's lists up to `made` were answered (of positions,
+    // orders, trades); its returns come after those up to `arrive` (4: once
+    // ready). A list answered after the fill holds it, one answered before
+    // does not, whenever the returns come: a broker still replaying its day
+    // sends returns older than the lists (replayed: the order's earlier
+    // return first), and a front may hold a fill's returns back until after
+    // the lists. The position list tells what it holds by the day's opened
+    // volume.
     struct Case
     {
         const char *name;
-        int listsBefore; // of positions, orders, trades (4: ready), answered before the returns
+        int made;
+        int arrive;
         bool replayed;
         QStringList reported;
     };
+    const QStringList orderAndPosition{"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2"};
     const Case cases[] = {
-        {"before the position list", 0, false, {}},
-        {"after the position list", 1, false, {"position 2 5"}},
-        {"after the order list", 2, false, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2"}},
-        {"after the trade list", 3, false, {"rtnOrder 0 2", "position 2 5", "rtnOrder 0 2", "trade T1"}},
-        {"replayed after the order list", 2, true, {}},
-        {"replayed after the trade list", 3, true, {}},
-        {"replayed once ready", 4, true, {}},
+        {"before the position list", 0, 0, false, {}},
+        {"after the position list", 1, 1, false, {"position 2 5"}},
+        {"after the order list", 2, 2, false, orderAndPosition},
+        {"after the trade list", 3, 3, false, orderAndPosition + QStringList{"trade T1"}},
+        {"replayed after the order list", 0, 2, true, {}},
+        {"replayed after the trade list", 0, 3, true, {}},
+        {"replayed once ready", 0, 4, true, {}},
+        {"made after the position list, held past the order list", 1, 2, false, {"position 2 5"}},
+        {"made after the position list, held past the trade list", 1, 3, false, {"position 2 5"}},
+        {"made after the position list, held until ready", 1, 4, false, {"position 2 5"}},
+        {"made after the order list, held past the trade list", 2, 3, false, orderAndPosition},
+        {"made after the order list, held until ready", 2, 4, false, orderAndPosition},
     };
     auto orderRecord = [this](bool filled) {
         auto record = this->order("S1", "20240105", "21:00:00", 7);
@@ -723,26 +747,23 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingCallback callback;
-        TypeParam adapter(&callback);
-        typename TypeParam::Spi spi(&adapter);
-        adapter.state = LOCCTPAdapterBase::StateLoggingIn;
-        spi.loginSessionId = 5;
-        spi.loginFrontId = 1;
+        typename TestFixture::LoggingIn login;
+        auto &spi = login.spi;
         auto workingReturn = orderRecord(false);
         auto filledReturn = orderRecord(true);
         auto fill = this->fill("T1", "S1", '0', '0', 2, 100.0);
         auto returnsArrive = [&](int answered) {
-            if (answered == c.listsBefore) {
+            if (answered == c.arrive) {
                 if (c.replayed)
                     spi.OnRtnOrder(&workingReturn);
                 spi.OnRtnOrder(&filledReturn);
                 spi.OnRtnTrade(&fill);
             }
         };
-        const auto holds = [&](int list) { return c.replayed || c.listsBefore < list; };
+        const auto holds = [&](int list) { return c.made < list; };
         returnsArrive(0);
         auto held = this->position("rb2405", '2', holds(1) ? 5 : 3, holds(1) ? 2 : 0, 150000, 3000.0);
+        held.OpenVolume = holds(1) ? 2 : 0;
         spi.OnRspQryInvestorPosition(&held, nullptr, 1, true);
         returnsArrive(1);
         auto listed = orderRecord(holds(2));
@@ -752,8 +773,11 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         returnsArrive(3);
         spi.enterReadyState();
         returnsArrive(4);
+        // A replay of the whole day again moves nothing.
+        spi.OnRtnOrder(&filledReturn);
+        spi.OnRtnTrade(&fill);
 
-        EXPECT_EQ(callback.calls, c.reported);
+        EXPECT_EQ(login.callback.calls, c.reported);
         std::lock_guard<std::mutex> lock(spi.dataMutex);
         ASSERT_EQ(spi.positions.size(), 1);
         EXPECT_EQ(spi.positions.first().position, 5);
@@ -763,6 +787,68 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         EXPECT_EQ(spi.orders.first().volumeTraded, 2);
         EXPECT_EQ(spi.trades.size(), 1);
     }
+}
+
+TYPED_TEST(LOCCTPSpiOrderFlowTest, FillsOfOrdersWithOneIdAtTwoExchangesCountApart)
+{
+    // A SHFE and a DCE order of one day with the same exchange order id,
+    // each filled once before the order list (which counts it) and once
+    // after it; every return comes after the trade list.
+    struct Listed
+    {
+        const char *exchange;
+        const char *instrument;
+        const char *ref;
+    };
+    const Listed listed[] = {{"SHFE", "rb2405", "000001"}, {"DCE", "m2405", "000002"}};
+    typename TestFixture::LoggingIn login;
+    auto &spi = login.spi;
+    const auto orderOf = [&](const Listed &l, int traded) {
+        auto record = this->order("S1", "20240105", "21:00:00", 5);
+        put(record.ExchangeID, l.exchange);
+        put(record.InstrumentID, l.instrument);
+        put(record.OrderRef, l.ref);
+        record.VolumeTotalOriginal = 4;
+        record.VolumeTraded = traded;
+        record.VolumeTotal = 4 - traded;
+        return record;
+    };
+    const auto fillOf = [&](const Listed &l, const char *tradeId, const char *time) {
+        auto record = this->fill(tradeId, "S1", '0', '0', 1, 100.0, l.ref);
+        put(record.ExchangeID, l.exchange);
+        put(record.InstrumentID, l.instrument);
+        put(record.TradeTime, time);
+        return record;
+    };
+    // Both positions opened two that day: the position list counts them all.
+    for (const Listed &l : listed) {
+        auto held = this->position(l.instrument, '2', 2, 2, 20000, 3000.0);
+        held.OpenVolume = 2;
+        spi.OnRspQryInvestorPosition(&held, nullptr, 1, &l == &listed[1]);
+    }
+    std::vector<typename TypeParam::Traits::OrderField> orders{orderOf(listed[0], 1), orderOf(listed[1], 1)};
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        spi.OnRspQryOrder(&orders[i], nullptr, 1, i + 1 == orders.size());
+    // Listed in time order: SHFE's second fill comes before DCE's first.
+    std::vector<typename TypeParam::Traits::TradeField> fills{
+        fillOf(listed[0], "T1", "21:00:01"), fillOf(listed[0], "T2", "21:00:02"), fillOf(listed[1], "T1", "21:00:03"),
+        fillOf(listed[1], "T2", "21:00:04")};
+    for (std::size_t i = 0; i < fills.size(); ++i)
+        spi.OnRspQryTrade(&fills[i], nullptr, 1, i + 1 == fills.size());
+    spi.enterReadyState();
+    for (const Listed &l : listed) {
+        auto placed = orderOf(l, 2);
+        spi.OnRtnOrder(&placed);
+    }
+    for (auto &fill : fills)
+        spi.OnRtnTrade(&fill);
+
+    std::lock_guard<std::mutex> lock(spi.dataMutex);
+    ASSERT_EQ(spi.orders.size(), 2);
+    for (const LOCOrderModel &order : spi.orders)
+        EXPECT_EQ(order.volumeTraded, 2) << qPrintable(order.instrumentId);
+    EXPECT_EQ(spi.trades.size(), 4);
+    EXPECT_FALSE(login.callback.calls.contains("trade T1")) << qPrintable(login.callback.calls.join(", "));
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)

@@ -85,16 +85,22 @@ TEST(LOCCTPVendorIsolationTest, TwoVendorLibrariesKeepTheirOwnRecords)
                                {front.frontAddress()}));
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestor").size() == 2; }));
 
+    // Each query once its session's front takes another (the investor
+    // query went unanswered), as the unit sends them.
     const QString longId = QString("abcdefghij").repeated(4);
+    ASSERT_TRUE(cyd.awaitQuerySlot());
     ASSERT_TRUE(cyd.reqQryInvestorPosition(longId));
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestorPosition").size() == 1; }));
+    ASSERT_TRUE(jys.awaitQuerySlot());
     ASSERT_TRUE(jys.reqQryInvestorPosition(longId));
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestorPosition").size() == 2; }));
     const QList<QJsonObject> sent = front.received("ReqQryInvestorPosition");
     EXPECT_EQ(sent.at(0).value("record").toObject().value("InstrumentID").toString(), longId);
     EXPECT_EQ(sent.at(1).value("record").toObject().value("InstrumentID").toString(), longId.left(30));
 
+    ASSERT_TRUE(jys.awaitQuerySlot());
     ASSERT_TRUE(jys.reqQryInvestorPosition(QString()));
+    ASSERT_TRUE(cyd.awaitQuerySlot());
     ASSERT_TRUE(cyd.reqQryInvestorPosition(QString()));
     QStringList cydPositions;
     QStringList jysPositions;

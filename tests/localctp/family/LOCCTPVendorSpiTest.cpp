@@ -150,6 +150,8 @@ protected:
     {
         auto record = zeroed<typename Traits::OrderField>();
         put(record.InstrumentID, "rb2405");
+        // An exchange's order id names the order together with the exchange.
+        put(record.ExchangeID, "SHFE");
         put(record.OrderRef, ref);
         put(record.OrderSysID, sysId);
         record.SessionID = 7;

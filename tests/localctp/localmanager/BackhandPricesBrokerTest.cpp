@@ -44,11 +44,13 @@ protected:
     }
 
     std::unique_ptr<LOCComplicatedTradeManager> backhand;
+    // Outlives TearDown: the units, which signal on their threads into the
+    // slots it owns, have stopped by then.
+    QObject context;
 };
 
 TEST_F(BackhandPricesBrokerTest, CloseAndReverseSendPricesOnTheTick)
 {
-    QObject context;
     directory->follow(*manager, &context);
     QList<LOCInvestorPositionModel> positions;
     int orderRef = 600;

@@ -272,12 +272,19 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionReturnsKeepOneEntryPerKey)
     EXPECT_TRUE(waitFor([&] { return bookedVolume() == 2; }));
     EXPECT_EQ(count(), 1);
 
-    // An update of a known position raises no signal of its own: the
-    // position query it queues answers with the new figures.
+    // An update of a known position is reported at once, as an update: the
+    // position query it queues (the broker's margin) waits its turn.
     unit->onRtnPosition(nullptr, position("zz901", 3), LOCPositionModelChangeType_Update);
     EXPECT_TRUE(waitFor([&] { return bookedVolume() == 3; }));
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(log.count("LOCPositionModelChangeType_Update:3"), 1);
+    EXPECT_TRUE(waitFor([&] {
+        const auto changes = signalLog->copy(signalLog->positionChanges);
+        return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
+            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.size() == 1
+                   && c.positions.first().instrumentId == "zz901" && c.positions.first().position == 3;
+        });
+    }));
     const auto added = signalLog->copy(signalLog->positionChanges);
     EXPECT_EQ(std::count_if(added.begin(), added.end(),
                             [](const SignalLog::PositionChange &c) {

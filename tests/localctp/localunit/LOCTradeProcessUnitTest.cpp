@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -447,10 +448,11 @@ TEST_F(LOCTradeProcessUnitTest, ALateAnswerNeverCompletesANewerQuery)
     EXPECT_DOUBLE_EQ(ratio, 0.07);
 }
 
-TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
+TEST_F(LOCTradeProcessUnitTest, OrdersGoAtTheirSpacingWhileAQueryWaitsForItsAnswer)
 {
     // Kind 5 stands for the kinds whose own adapters come later.
     installAdapter(LOCCTPObjectType_CYD);
+    ASSERT_EQ(front.control("silence ReqQryInstrumentMarginRate on").left(2), "OK");
     for (int kind : {1, 5}) {
         SCOPED_TRACE(kind);
         const qint64 id = 10 + kind;
@@ -458,6 +460,22 @@ TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
         ASSERT_TRUE(unit);
         if (unit->settlementConfirmRequired)
             confirmSettlement(unit);
+        // The first query goes unanswered and is never given up here: the
+        // second waits behind it for good.
+        unit->queryAnswerTimeoutMs = 3600000;
+        {
+            std::lock_guard<std::mutex> lock(adapterCalls().mutex);
+            adapterCalls().calls.clear();
+        }
+        const QString tradeID = QString::number(id);
+        manager->reqQryInstrumentMarginRate(tradeID, "rb2405", LOCTradeHedgeType_Speculation, {});
+        const auto marginQueries = [&] {
+            const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
+            return std::count_if(calls.begin(), calls.end(),
+                                 [](const AdapterCallLog::Call &c) { return c.name == "ReqQryInstrumentMarginRate"; });
+        };
+        ASSERT_TRUE(waitFor([&] { return marginQueries() == 1; }));
+        manager->reqQryInstrumentMarginRate(tradeID, "m2405", LOCTradeHedgeType_Speculation, {});
         {
             std::lock_guard<std::mutex> lock(adapterCalls().mutex);
             adapterCalls().calls.clear();
@@ -467,45 +485,79 @@ TEST_F(LOCTradeProcessUnitTest, RequestsArePacedPerKind)
             EXPECT_EQ(c->result, 0);
             ++done;
         };
-        const QString tradeID = QString::number(id);
-        const auto order = [&] {
-            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                                    3000, 1, 0, LOCTradeOrderPriceType_LimitPrice,
-                                    LOCTradeHedgeType_Speculation, count);
-        };
-        order();
-        order();
-        // A query slow to leave shortens no gap: the spacing counts from
-        // when a request left.
-        adapterCalls().queryTakesMs = 30;
-        manager->reqQryInstrumentMarginRate(tradeID, "rb2405", LOCTradeHedgeType_Speculation, {});
-        order();
+        for (int i = 0; i < 3; ++i) {
+            manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1,
+                                    0, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, count);
+        }
         EXPECT_TRUE(waitFor([&] { return done == 3; }));
-        adapterCalls().queryTakesMs = 0;
         const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
-        ASSERT_EQ(calls.size(), 4u);
+        ASSERT_EQ(calls.size(), 3u) << "the waiting query went";
         const int orderGap = Unit::orderInsertIntervalOf(kind);
-        const int queryGap = Unit::queryIntervalOf(kind);
-        EXPECT_GE(calls[1].atMs - calls[0].atMs, orderGap);
-        EXPECT_EQ(calls[2].name, "ReqQryInstrumentMarginRate");
-        EXPECT_GE(calls[2].atMs - calls[1].atMs, queryGap);
-        // The pause after a query comes on top of the query's own spacing.
-        EXPECT_GE(calls[3].atMs - calls[2].atMs, queryGap);
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].name, "ReqOrderInsert");
+            EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, orderGap);
+        }
+        // Given up at last, the unanswered query lets the next one go.
+        unit->queryAnswerTimeoutMs = 0;
+        EXPECT_TRUE(waitFor([&] { return marginQueries() == 1; }));
         manager->stopTrading({demoAccount(id, kind)}, {});
     }
 }
 
-TEST_F(LOCTradeProcessUnitTest, FirstRequestAfterTheLoginIsNotDelayed)
+TEST_F(LOCTradeProcessUnitTest, QueriesGoOneAtATimeAtTheFrontsSpacing)
 {
-    // A kind-2 query is spaced 1200 ms after the previous request; the first
-    // one is not spaced at all.
+    // Kind 5's own query spacing (300 ms) is shorter than the front takes.
+    installAdapter(LOCCTPObjectType_CYD);
+    auto unit = loggedIn(demoAccount(15, 5));
+    ASSERT_TRUE(unit);
+    // A query spaced a little slower to leave shortens no gap: the spacing
+    // counts from when a query left.
+    adapterCalls().queryTakesMs = 30;
+    std::atomic<int> done{0};
+    for (const char *instrument : {"rb2405", "m2405", "rb2405"}) {
+        manager->reqQryInstrumentMarginRate("15", instrument, LOCTradeHedgeType_Speculation,
+                                            [&](LOCTradeCommandBase *c) {
+                                                EXPECT_EQ(c->result, 0);
+                                                ++done;
+                                            });
+    }
+    EXPECT_TRUE(waitFor([&] { return done == 3; }));
+    adapterCalls().queryTakesMs = 0;
+    const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
+    ASSERT_EQ(calls.size(), 3u);
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, LOCCTPObjectBase::kFrontQueryGapMs);
+    EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
+}
+
+TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQueryKeepsTheFrontsSpacing)
+{
+    // A kind-2 order is spaced 300 ms after the previous one; the first one
+    // is not spaced at all. The login's own queries went just before the
+    // unit's first: asked at once, the front refuses it.
     installAdapter(LOCCTPObjectType_QuanShang);
     auto unit = loggedIn(demoAccount(1, 2));
     ASSERT_TRUE(unit);
+    // A confirmation goes in the orders' lane: the order is spaced after it,
+    // which went before it was answered here.
+    qint64 confirmedAt = -Unit::orderInsertIntervalOf(2);
+    if (unit->settlementConfirmRequired) {
+        confirmSettlement(unit);
+        confirmedAt = AdapterCallLog::nowMs();
+    }
+    int queried = 1;
+    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation,
+                                        [&](LOCTradeCommandBase *c) { queried = c->result; });
     const qint64 asked = AdapterCallLog::nowMs();
-    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, {});
-    EXPECT_TRUE(waitFor([&] { return adapterCalls().snapshot().size() == 1; }));
-    EXPECT_LT(adapterCalls().snapshot().front().atMs - asked, Unit::queryIntervalOf(2));
+    manager->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, 0,
+                            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+    EXPECT_TRUE(waitFor([&] { return !adapterCalls().snapshot().empty(); }));
+    EXPECT_EQ(adapterCalls().snapshot().front().name, "ReqOrderInsert");
+    const qint64 mayGo = std::max(asked, confirmedAt + Unit::orderInsertIntervalOf(2));
+    EXPECT_LT(adapterCalls().snapshot().front().atMs - mayGo, Unit::orderInsertIntervalOf(2));
+    EXPECT_TRUE(waitFor([&] { return queried != 1; }));
+    EXPECT_EQ(queried, 0);
+    EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
@@ -515,21 +567,25 @@ TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
     ASSERT_TRUE(unit);
     if (unit->settlementConfirmRequired)
         confirmSettlement(unit);
-    // After the query the loop pauses a query interval (1200 ms): the three
-    // orders and the Exit queue up behind it.
-    manager->reqQryInstrumentMarginRate("1", "rb2405", LOCTradeHedgeType_Speculation, {});
-    EXPECT_TRUE(waitFor([&] { return adapterCalls().snapshot().size() == 1; }));
+    // The first order goes; the spacing after it holds the next three, and
+    // the Exit comes behind them.
     QList<int> results;
-    for (int i = 0; i < 3; ++i)
-        unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, i,
+    const auto order = [&](int ref) {
+        unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, ref,
                              LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                              [&](LOCTradeCommandBase *c) { results.append(c->result); });
+    };
+    order(0);
+    EXPECT_TRUE(waitFor([&] { return results.size() == 1; }));
+    unit->orderInsertIntervalMs = 3600000;
+    for (int i = 1; i < 4; ++i)
+        order(i);
     unit->onFrontDisconnected(nullptr, 0);
-    EXPECT_TRUE(waitFor([&] { return results.size() == 3; }));
-    EXPECT_EQ(results, (QList<int>{-1, -1, -1}));
+    EXPECT_TRUE(waitFor([&] { return results.size() == 4; }));
+    EXPECT_EQ(results, (QList<int>{0, -1, -1, -1}));
     EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
     EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
-    EXPECT_EQ(adapterCalls().snapshot().size(), 1u) << "an order reached the broker";
+    EXPECT_EQ(adapterCalls().snapshot().size(), 1u) << "a held order reached the broker";
 }
 
 TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)

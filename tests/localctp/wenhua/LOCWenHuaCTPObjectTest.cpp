@@ -78,6 +78,9 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
         ASSERT_TRUE(adapter.reqOrderInsert(c.instrument, "000000000001", LOCTradeDirectionType_Buy,
                                            LOCTradeOffsetType_Open, 100.0, 1, LOCTradeOrderPriceType_LimitPrice,
                                            LOCTradeHedgeType_Speculation));
+        // The front takes one query a second, one at a time: each waits as
+        // the unit would.
+        ASSERT_TRUE(adapter.awaitQuerySlot());
         ASSERT_TRUE(adapter.reqQryInstrumentMarginRate(c.instrument, LOCTradeHedgeType_Speculation));
         ++sent;
         for (const QJsonObject &record : {last("ReqOrderInsert", sent), last("ReqQryInstrumentMarginRate", sent)}) {
@@ -93,6 +96,7 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
     EXPECT_EQ(log.count(QString::fromUtf8("发送报单录入请求失败")), 0);
     // Without an instrument there is nothing to look up.
     const int lookupsFailed = log.count(QString::fromUtf8("无法获取合约"));
+    ASSERT_TRUE(adapter.awaitQuerySlot());
     ASSERT_TRUE(adapter.reqQryInstrumentMarginRate(QString(), LOCTradeHedgeType_Speculation));
     const QJsonObject all = last("ReqQryInstrumentMarginRate", sent + 1);
     EXPECT_EQ(all, (QJsonObject{{"InvestorID", "880001"}, {"HedgeFlag", "1"}}));
@@ -121,6 +125,7 @@ TEST_F(LOCWenHuaCTPObjectTest, AccountQueriesNameTheirInvestorOrTheOwnUser)
     QMap<QString, int> seen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(adapter.awaitQuerySlot());
         ASSERT_TRUE(c.call(adapter));
         EXPECT_EQ(last(c.request, ++seen[c.request]).value("InvestorID").toString(), c.investor);
     }

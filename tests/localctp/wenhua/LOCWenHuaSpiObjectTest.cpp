@@ -213,6 +213,7 @@ TEST_F(LOCWenHuaSpiObjectTest, FillsLinkBySessionFrontAndReference)
     const auto orderReturn = [&](int session, const char *sysId, const char *ref) {
         CThostFtdcOrderFieldWH order{};
         put(order.InstrumentID, "rb2405");
+        put(order.ExchangeID, "SHFE");
         put(order.OrderSysID, sysId);
         put(order.OrderRef, ref);
         order.SessionID = session;

@@ -209,6 +209,9 @@ struct CThostFtdcInvestorPositionFieldCYD
     int YdPosition;
     int Position;
     int TodayPosition;
+    // Contracts of the position opened and closed this trading day.
+    int OpenVolume;
+    int CloseVolume;
     double UseMargin;
     double Commission;
     double CloseProfit;

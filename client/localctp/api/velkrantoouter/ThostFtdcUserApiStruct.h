@@ -204,6 +204,9 @@ struct CThostFtdcInvestorPositionField
     int YdPosition;
     int Position;
     int TodayPosition;
+    // Contracts of the position opened and closed this trading day.
+    int OpenVolume;
+    int CloseVolume;
     double UseMargin;
     double Commission;
     double CloseProfit;

@@ -78,11 +78,13 @@ public:
     }
 
     // Runs action on the next modal dialog of that class once its exec()
-    // has started and it takes input; the action must close it.
+    // has started and it takes input; the action must close it. Looked for
+    // for up to 30 s: a login at a front that takes a query a second takes
+    // seconds before its dialog comes.
     template <class Dialog>
-    static void onModal(std::function<void(Dialog *)> action, int attempts = 500)
+    static void onModal(std::function<void(Dialog *)> action, int attempts = kModalAttempts)
     {
-        QTimer::singleShot(attempts == 500 ? 0 : 10, [action, attempts] {
+        QTimer::singleShot(attempts == kModalAttempts ? 0 : 10, [action, attempts] {
             auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
             if (dialog && dialog->isEnabled()) {
                 action(dialog);
@@ -92,6 +94,8 @@ public:
                 onModal<Dialog>(action, attempts - 1);
         });
     }
+
+    static constexpr int kModalAttempts = 3000;
 
     QStringList boxTexts() const
     {

@@ -277,4 +277,43 @@ TEST_F(AccountBooksBrokerFrontTest, BooksFollowTheBrokerThroughFillsCancelsAndAR
     expectBooksEqual("after the reconnect");
 }
 
+TEST_F(AccountBooksBrokerFrontTest, AnOrderFilledBeforeAndAfterALoginShowsTheAverageOfAllItsFills)
+{
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    // Resting under the market, one lot filled at its limit; the front
+    // lists it at the next login without the price it traded at.
+    ASSERT_TRUE(front.control("set-price m2405 3000").startsWith("OK"));
+    insert("m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 3, 201);
+    ASSERT_TRUE(waitFor([&] { return !orderOfRef(201).orderSysId.isEmpty(); }));
+    ASSERT_TRUE(front.control("fill " + orderOfRef(201).orderSysId + " 1").startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] { return orderOfRef(201).volumeTraded == 1; }));
+    ASSERT_TRUE(front.control("drop 880001").startsWith("OK dropped"));
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    // What the orders table shows: the trader data's copy of the order.
+    const auto shown = [&] {
+        const std::optional<TraderData> data = traderData->findTraderDataByID(unit->tradeID);
+        for (const LOCOrderModel &order : data ? data->orders : QList<LOCOrderModel>()) {
+            if (order.orderRef == 201)
+                return order;
+        }
+        return LOCOrderModel();
+    };
+    EXPECT_TRUE(waitFor([&] { return shown().volumeTraded == 1; }));
+    EXPECT_DOUBLE_EQ(orderOfRef(201).tradedAveragePrice, 2990.0);
+    EXPECT_DOUBLE_EQ(shown().tradedAveragePrice, 2990.0);
+
+    // The market falls through the limit: the other two lots trade there.
+    ASSERT_TRUE(front.control("set-price m2405 2980").startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] { return orderOfRef(201).status == LOCTradeOrderStatusType_AllTraded; }));
+    const double average = (2990.0 + 2 * 2980.0) / 3;
+    EXPECT_TRUE(waitFor([&] { return qFuzzyCompare(orderOfRef(201).tradedAveragePrice, average); }))
+        << orderOfRef(201).tradedAveragePrice;
+    EXPECT_TRUE(waitFor([&] { return qFuzzyCompare(shown().tradedAveragePrice, average); }))
+        << shown().tradedAveragePrice;
+}
+
 } // namespace

@@ -1,12 +1,11 @@
 #include "BrokerFrontTradingFixture.h"
+#include "FrontFigures.h"
 
-#include <QJsonDocument>
-#include <QMap>
+#include <QElapsedTimer>
 
-#include <cmath>
 #include <functional>
-#include <mutex>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -20,54 +19,13 @@ class FundsFollowMoneyTest : public BrokerFrontTradingFixture
 protected:
     static constexpr int kFollowMs = 2000;
 
-    void SetUp() override
-    {
-        BrokerFrontTradingFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderAccountChanged, manager.get(),
-                         [this](QString tradeID, LOCTradingAccountModel funds, bool) {
-                             std::lock_guard<std::mutex> lock(mutex);
-                             reported[tradeID] = funds;
-                         },
-                         Qt::DirectConnection);
-    }
-
-    // What differs between the funds the unit last reported and the
-    // front's: the amounts the broker keeps (the floating profit is the
-    // unit's own valuation).
-    QString fundsDifference(const AccountModel &account)
-    {
-        const QString line = front.control(QString("books 9999 %1").arg(account.accountName));
-        const QJsonObject funds = QJsonDocument::fromJson(line.mid(3).toUtf8()).object().value("funds").toObject();
-        LOCTradingAccountModel unit;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            unit = reported.value(QString::number(account.id));
-        }
-        const struct
-        {
-            const char *name;
-            double unit;
-        } amounts[] = {{"Commission", unit.commission},         {"CurrMargin", unit.currMargin},
-                       {"FrozenMargin", unit.frozenMargin},     {"FrozenCommission", unit.frozenCommission},
-                       {"FrozenCash", unit.frozenCash},         {"CloseProfit", unit.closeProfit}};
-        QString text;
-        for (const auto &amount : amounts) {
-            const double atFront = funds.value(amount.name).toDouble();
-            if (std::abs(atFront - amount.unit) > 0.005)
-                text += QString("%1 %2 against the front's %3; ").arg(amount.name).arg(amount.unit, 0, 'f', 2).arg(atFront, 0, 'f', 2);
-        }
-        return text;
-    }
-
     // Waits for the reported funds to equal the front's; the difference
     // when they do not within the time.
     QString followed(const AccountModel &account, int ms = kFollowMs)
     {
-        if (waitFor([&] { return fundsDifference(account).isEmpty(); }, ms))
+        if (waitFor([&] { return figures.fundsDifference(account).isEmpty(); }, ms))
             return QString();
-        return fundsDifference(account);
+        return figures.fundsDifference(account);
     }
 
     // An order of m2405.
@@ -77,8 +35,7 @@ protected:
         return BrokerFrontTradingFixture::order(account, "m2405", direction, offset, price, volume, until);
     }
 
-    std::mutex mutex;
-    QMap<QString, LOCTradingAccountModel> reported;
+    FrontFigures figures{*manager, front};
 };
 
 TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
@@ -120,8 +77,11 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
         EXPECT_EQ(followed(account), "");
     }
 
-    // A burst of orders: the funds follow with a handful of queries.
+    // A burst of orders: the funds follow with a query a second at most,
+    // not one per order.
     const int queriesBefore = front.received("ReqQryTradingAccount").size();
+    QElapsedTimer burst;
+    burst.start();
     for (int i = 0; i < 100; ++i) {
         manager->reqOrderInsert("1", "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2920 + i % 70, 1,
                                 ++orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
@@ -134,25 +94,29 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
                    }) == 100;
         },
         30000));
+    const qint64 burstMs = burst.elapsed();
     EXPECT_EQ(followed(account), "") << "after the burst";
     const int queries = front.received("ReqQryTradingAccount").size() - queriesBefore;
     EXPECT_GE(queries, 1);
-    EXPECT_LE(queries, 5) << "a funds query storm";
+    // One a second while the orders go, and the one after the last.
+    EXPECT_LE(queries, burstMs / LOCCTPObjectBase::kFrontQueryGapMs + 2) << "a funds query storm";
+    EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 
 // A resting order fills at the front when one of the login's queries
 // arrives, before or after its answer. Param: the account's id and user,
-// and whether the order opens or closes.
+// whether the order opens or closes, and the query.
 struct LoginFill
 {
     qint64 id;
     const char *user;
     bool closes;
+    const char *query;
 };
 
 void PrintTo(const LoginFill &fill, std::ostream *out)
 {
-    *out << fill.user << (fill.closes ? " closing" : " opening");
+    *out << fill.user << (fill.closes ? " closing at " : " opening at ") << fill.query;
 }
 
 class FundsAfterALoginFillTest : public FundsFollowMoneyTest, public ::testing::WithParamInterface<LoginFill>
@@ -168,41 +132,50 @@ TEST_P(FundsAfterALoginFillTest, TheUnitAsksForTheFundsOnceReady)
     if (unit->settlementConfirmRequired)
         confirmSettlement(unit);
     control("set-price m2405 3000");
-    const char *queries[] = {"ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder", "ReqQryTrade"};
+    const char *whens[] = {"before", "after"};
     if (param.closes) {
         // Contracts for a close per case.
-        order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3010, 2 * std::size(queries),
+        order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3010, std::size(whens),
               LOCTradeOrderStatusType_AllTraded);
     }
-    for (const char *query : queries) {
-        for (const char *when : {"before", "after"}) {
-            SCOPED_TRACE(QString("%1 %2").arg(query, when).toStdString());
-            const LOCOrderModel resting =
-                param.closes ? order(account, LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3010, 1,
-                                     LOCTradeOrderStatusType_NoTrade)
-                             : order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 1,
-                                     LOCTradeOrderStatusType_NoTrade);
-            // The unit has asked for the funds the order froze: no query
-            // of this session is left to set the fill off.
-            ASSERT_EQ(followed(account), "");
-            control(QString("fill-on %1 %2 %3").arg(query, resting.orderSysId, when));
-            control("drop " + account.accountName);
-            ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
-            unit = loggedIn(account);
-            ASSERT_TRUE(unit);
-            EXPECT_EQ(followed(account), "");
-            if (unit->settlementConfirmRequired)
-                confirmSettlement(unit);
-            EXPECT_TRUE(front.status().value("fillOn").isNull()) << "the login never sent " << query;
-        }
+    for (const char *when : whens) {
+        SCOPED_TRACE(when);
+        const LOCOrderModel resting =
+            param.closes ? order(account, LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3010, 1,
+                                 LOCTradeOrderStatusType_NoTrade)
+                         : order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 1,
+                                 LOCTradeOrderStatusType_NoTrade);
+        // The unit has asked for the funds the order froze: no query of
+        // this session is left to set the fill off.
+        ASSERT_EQ(followed(account), "");
+        control(QString("fill-on %1 %2 %3").arg(param.query, resting.orderSysId, when));
+        control("drop " + account.accountName);
+        ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+        unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(followed(account), "");
+        if (unit->settlementConfirmRequired)
+            confirmSettlement(unit);
+        EXPECT_TRUE(front.status().value("fillOn").isNull()) << "the login never sent " << param.query;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoAccounts, FundsAfterALoginFillTest,
-                         ::testing::Values(LoginFill{1, "880001", false}, LoginFill{1, "880001", true},
-                                           LoginFill{2, "880002", false}, LoginFill{2, "880002", true}),
+std::vector<LoginFill> loginFills()
+{
+    std::vector<LoginFill> fills;
+    for (const LoginFill &account :
+         {LoginFill{1, "880001", false, ""}, LoginFill{1, "880001", true, ""}, LoginFill{2, "880002", false, ""},
+          LoginFill{2, "880002", true, ""}}) {
+        for (const char *query : {"ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder", "ReqQryTrade"})
+            fills.push_back(LoginFill{account.id, account.user, account.closes, query});
+    }
+    return fills;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoAccounts, FundsAfterALoginFillTest, ::testing::ValuesIn(loginFills()),
                          [](const ::testing::TestParamInfo<LoginFill> &info) {
-                             return std::string(info.param.user) + (info.param.closes ? "Close" : "Open");
+                             return std::string(info.param.user) + (info.param.closes ? "Close" : "Open")
+                                    + QString(info.param.query).mid(6).toStdString();
                          });
 
 } // namespace

@@ -1,13 +1,17 @@
 #include "BrokerFrontTradingFixture.h"
+#include "FrontFigures.h"
 
 #include "localctp/localunit/BrokerBooks.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 
 #include <mutex>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -180,6 +184,87 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
 INSTANTIATE_TEST_SUITE_P(HeldReplay, LateReplayBrokerFrontTest, ::testing::Values("after-orders", "after-trades"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return QString(info.param).remove('-').toStdString();
+                         });
+
+// A broker front holding the private topic back until after the login's
+// order or trade list, while a fill lands just after one of the login's
+// queries is answered (partly filling its order, or completing it): the
+// books, positions and funds equal the front's within 2 s of the login,
+// without the test asking.
+struct HeldReplayFill
+{
+    const char *replayLate;
+    const char *query;
+    bool completes;
+};
+
+void PrintTo(const HeldReplayFill &fill, std::ostream *out)
+{
+    *out << "replay " << fill.replayLate << ", fill after " << fill.query << (fill.completes ? " completing" : " partial");
+}
+
+class LateReplayWithALoginFillTest : public BrokerFrontTradingFixture,
+                                     public ::testing::WithParamInterface<HeldReplayFill>
+{
+protected:
+    QString difference(const LOCTradeProcessUnit &unit)
+    {
+        const BrokerBooks atFront = BrokerBooks::ofFront(front, "9999", account.accountName, false);
+        const BrokerBooks atUnit = BrokerBooks::of(unit.ordersCopy(), unit.tradesCopy(), unit.positionsCopy());
+        QString text = figures.fundsDifference(account);
+        if (!(atUnit == atFront))
+            text += QString("\nfront:\n%1\nunit:\n%2").arg(atFront.describe(), atUnit.describe());
+        return text;
+    }
+
+    const AccountModel account = demoAccount(1, 1);
+    FrontFigures figures{*manager, front};
+};
+
+TEST_P(LateReplayWithALoginFillTest, BooksAndFundsFollowWithinTwoSecondsOfTheLogin)
+{
+    const HeldReplayFill param = GetParam();
+    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    control("set-price m2405 3000");
+    const LOCOrderModel resting = order(account, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 2,
+                                        LOCTradeOrderStatusType_NoTrade);
+    ASSERT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    control("replay");
+    control(QString("replay-late %1 50").arg(param.replayLate));
+    control(QString("fill-on %1 %2 after %3").arg(param.query, resting.orderSysId).arg(param.completes ? 2 : 1));
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    QElapsedTimer since;
+    since.start();
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); }, 2000))
+        << "after " << since.elapsed() << " ms: " << qPrintable(difference(*unit));
+    EXPECT_TRUE(front.status().value("fillOn").isNull()) << "the login never sent " << param.query;
+    EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
+}
+
+std::vector<HeldReplayFill> heldReplayFills()
+{
+    std::vector<HeldReplayFill> fills;
+    for (const char *replay : {"after-orders", "after-trades"}) {
+        for (const char *query : {"ReqQryTradingAccount", "ReqQryInvestorPosition", "ReqQryOrder", "ReqQryTrade"}) {
+            for (bool completes : {false, true})
+                fills.push_back(HeldReplayFill{replay, query, completes});
+        }
+    }
+    return fills;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReplay, LateReplayWithALoginFillTest, ::testing::ValuesIn(heldReplayFills()),
+                         [](const ::testing::TestParamInfo<HeldReplayFill> &info) {
+                             return QString(info.param.replayLate).remove('-').toStdString() + "_"
+                                    + QString(info.param.query).mid(6).toStdString()
+                                    + (info.param.completes ? "_Completing" : "_Partial");
                          });
 
 } // namespace
