@@ -315,12 +315,16 @@ public:
         engine->init();
     }
 
-    // Adds through the producers' signal; the id the database gave it.
+    // Adds through the producers' signal; the id the database gave it. Returns
+    // once what the add handed on has run too: the engine reports the new
+    // order before it queues the order's quote registration, and a change
+    // the test makes next must not overtake that registration.
     int add(const LocalPriceCondOrderModel &order)
     {
         const size_t before = snapshot(added).size();
         emit engine->signalAddLocalPriceCondOrderModel(order);
         EXPECT_TRUE(waitFor([&] { return snapshot(added).size() > before; }));
+        drain();
         return snapshot(added).back();
     }
 

@@ -113,42 +113,51 @@ private:
     QList<QPair<LOCOrderModel, int>> followed;
 };
 
-// The lines of the in-program log (LogManager) while it exists.
+// The lines of the in-program log (LogManager) while it exists. The log
+// thread takes them under the lines' own mutex. The connection holds the
+// lines too: a line the log thread is taking while the capture goes (the
+// disconnect does not wait for it) still finds them.
 class ProgramLog
 {
 public:
     ProgramLog()
     {
         connection = QObject::connect(LogManager::instance(), &LogManager::logReceived,
-                                      [this](LogManagerData data) {
-                                          std::lock_guard<std::mutex> lock(mutex);
-                                          lines.append(data);
+                                      [taken = captured](LogManagerData data) {
+                                          std::lock_guard<std::mutex> lock(taken->mutex);
+                                          taken->lines.append(data);
                                       });
     }
     ~ProgramLog() { QObject::disconnect(connection); }
+    ProgramLog(const ProgramLog &) = delete;
+    ProgramLog &operator=(const ProgramLog &) = delete;
 
     // How many lines of that level hold the text.
     int count(const QString &text, int level) const
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(captured->mutex);
         int n = 0;
-        for (const LogManagerData &line : lines)
+        for (const LogManagerData &line : captured->lines)
             n += (line.text.contains(text) && line.level == level) ? 1 : 0;
         return n;
     }
     QStringList texts() const
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(captured->mutex);
         QStringList all;
-        for (const LogManagerData &line : lines)
+        for (const LogManagerData &line : captured->lines)
             all << line.text;
         return all;
     }
 
 private:
+    struct Lines {
+        std::mutex mutex;
+        QList<LogManagerData> lines;
+    };
+
+    const std::shared_ptr<Lines> captured = std::make_shared<Lines>();
     QMetaObject::Connection connection;
-    mutable std::mutex mutex;
-    QList<LogManagerData> lines;
 };
 
 // One logged-in account at the simulated front (id 4101, user 880001, its

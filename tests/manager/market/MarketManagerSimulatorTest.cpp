@@ -24,8 +24,10 @@ const char kHost[] = "127.0.0.1";
 TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
 {
     MarketTcpSimulatorProcess sim;
+    // A live session: no phase of rb's own sessions is pushed while the test
+    // runs, whatever the hour, so the status pushed by hand stays.
     ASSERT_TRUE(sim.start({QStringLiteral("--instruments"), QStringLiteral("rb2510"),
-                           QStringLiteral("--push-interval"), QStringLiteral("0.1")}))
+                           QStringLiteral("--push-interval"), QStringLiteral("0.1"), QStringLiteral("--live-session")}))
         << sim.errorText().toStdString();
 
     LocalHttpServer http;
@@ -54,8 +56,10 @@ TEST(MarketManagerSimulatorTest, LogsInAndRecoversFromTheSimulatorsFaults)
     EXPECT_EQ(manager.getTradingDay().size(), 8);
     const qint32 firstSession = manager.getSessionId();
 
-    EXPECT_TRUE(sim.control(QStringLiteral("trade-status rb 20")).startsWith(QLatin1String("OK")));
+    // Trading since the login; the push takes rb out of it.
     ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
+    EXPECT_TRUE(sim.control(QStringLiteral("trade-status rb 10")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->productTradeStatus("rb") == 0; }, kLimitMs));
 
     EXPECT_TRUE(sim.control(QStringLiteral("refresh")).startsWith(QLatin1String("OK")));
     ASSERT_TRUE(waitFor([&] { return refresh.count() == 1; }, kLimitMs));

@@ -21,10 +21,10 @@
 
 // The world of a price-conditional order end to end: client.sqlite in a
 // temporary folder, the market simulator's walk of rb2405 with its broker
-// front, the reference data served over HTTP (or, with demoMarket, by the
-// simulator), a market-data manager ready on them, and the demo account "1"
-// logged in at the front with its three long lots and its statement
-// confirmed; the price engine is the test's.
+// front in a live session, the reference data served over HTTP (or, with
+// demoMarket, by the simulator), a market-data manager ready on them with rb
+// trading, and the demo account "1" logged in at the front with its three
+// long lots and its statement confirmed; the price engine is the test's.
 class CondOrderBrokerFixture : public TradeEngineFixture
 {
 protected:
@@ -38,10 +38,14 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         DataDirectory::setPath(dataDir.path());
         LocalDBManager::instance()->init();
+        // A live session: every product trades from now on, whatever the
+        // hour. Otherwise the simulator follows each product's sessions by
+        // the wall clock and tells rb's next phase (about to open, closed)
+        // to the client mid-test, as it does again at every login.
         QStringList arguments{"--broker-port", "0", "--broker-control-port", "0", "--match-interval", "0.2",
-                              "--instruments", "rb2405", "--push-interval", "0.1"};
+                              "--instruments", "rb2405", "--push-interval", "0.1", "--live-session"};
         if (demoMarket)
-            arguments << "--market-port" << "0" << "--live-session";
+            arguments << "--market-port" << "0";
         ASSERT_TRUE(sim.start(arguments)) << qPrintable(sim.errorText());
         installBrokers(QStringLiteral("127.0.0.1:%1").arg(sim.PythonSimulatorProcess::port("broker_tcp")));
         savedInner = currentInnerMarketServer;
@@ -81,7 +85,7 @@ protected:
         market->slotStartQuote(QStringLiteral("127.0.0.1"), sim.port());
         ASSERT_TRUE(
             waitFor([&] { return market->getStatus() == MarketManager::MarketManagerStatus_Ready; }, kLimitMs));
-        ASSERT_TRUE(sim.control(QStringLiteral("trade-status rb 20")).startsWith(QLatin1String("OK")));
+        // The statuses the live session pushes at login.
         ASSERT_TRUE(waitFor([] { return MarketProductManager::instance()->isProductTrading("rb"); }, kLimitMs));
 
         traders = std::make_unique<TraderDataManager>(manager.get(), &risk);
@@ -197,8 +201,7 @@ protected:
     }
 
     // Set before SetUp: the market as the demo runs it, the simulator's own
-    // HTTP side beside its pushes in a live session, instead of the reference
-    // data served here.
+    // HTTP side beside its pushes, instead of the reference data served here.
     bool demoMarket = false;
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
