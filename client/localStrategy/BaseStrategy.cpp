@@ -34,6 +34,7 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
     if (ownThread) {
+        exitCalls = new PostedCalls(this);
         moveToThread(&thread);
         connect(
             &thread, &QThread::finished, this,
@@ -113,7 +114,7 @@ bool BaseStrategy::isReleasable() const
 void BaseStrategy::shutdown()
 {
     if (ownThread && thread.isRunning()) {
-        QMetaObject::invokeMethod(this, [this] {
+        exitCalls->post([this] {
             if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused)
                 doStop(QString());
             thread.quit();
@@ -122,6 +123,8 @@ void BaseStrategy::shutdown()
             thread.quit();
             thread.wait();
         }
+        // The thread's work is ordered before what the caller does next.
+        threadEnded.load(std::memory_order_acquire);
     } else if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused) {
         doStop(QString());
     }

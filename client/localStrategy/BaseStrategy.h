@@ -7,6 +7,7 @@
 #include "model/LOCTradeModel.h"
 #include "model/StrategyModel.h"
 #include "model/TraderData.h"
+#include "util/PostedCalls.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -220,4 +221,7 @@ private:
     QThread thread;
     // Set by the own thread as it ends.
     std::atomic<bool> threadEnded{false};
+    // The exit's stop crosses to the own thread here, where the race
+    // detector sees what it carries (Qt's event queue is out of its sight).
+    PostedCalls *exitCalls = nullptr;
 };
