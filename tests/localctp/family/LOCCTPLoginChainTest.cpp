@@ -224,6 +224,9 @@ TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRec
     // answers are the test's.
     this->control("silence ReqQryInvestor on");
     auto adapter = this->connect();
+    // The front hears the query before the API call has returned; the
+    // spacing counts from the adapter's note of it, which follows.
+    ASSERT_TRUE(waitFor([&] { return adapter->lastQueryMs.load() >= 0; }));
     ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestor").isEmpty(); }));
     adapter->state = LOCCTPAdapterBase::StateReady;
 
