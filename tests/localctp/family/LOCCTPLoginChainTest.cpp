@@ -122,6 +122,10 @@ protected:
 
     void TearDown() override { LOCCTPLoginPacing::reset(); }
 
+    // Only guards against a hang: a whole chain keeps the front's query
+    // spacing, a second a query, and takes far longer on a loaded machine.
+    static constexpr int kLoginLimitMs = 30000;
+
     void control(const QString &command) { ASSERT_EQ(front.control(command).left(2), "OK") << qPrintable(command); }
 
     std::unique_ptr<Adapter> connect()
@@ -172,7 +176,7 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
         LogCapture log;
         const int before = this->callback.loginResults().size();
         auto adapter = this->connect();
-        ASSERT_TRUE(adapter->waitLoginResult(15000));
+        ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
         ASSERT_EQ(this->callback.loginResults().size(), before + 1);
         EXPECT_EQ(this->callback.loginResults().last(), c.result);
         EXPECT_EQ(this->callback.loginErrorIds().last(), c.errorId);
@@ -210,7 +214,7 @@ TYPED_TEST(LOCCTPLoginChainTest, UnansweredFundsQueryFailsTheAttempt)
     this->control("silence ReqQryTradingAccount on");
     LogCapture log;
     auto adapter = this->connect();
-    ASSERT_TRUE(adapter->waitLoginResult(20000));
+    ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
     EXPECT_EQ(this->callback.loginResults(), QList<int>{6});
     EXPECT_EQ(adapter->state.load(), LOCCTPAdapterBase::StateFailed);
     EXPECT_EQ(log.count(QString::fromUtf8("由于初始化时查询账户出现了错误，退出登录处理")), 1);
@@ -224,6 +228,9 @@ TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRec
     // answers are the test's.
     this->control("silence ReqQryInvestor on");
     auto adapter = this->connect();
+    // The front hears the query before the API call has returned; the
+    // spacing counts from the adapter's note of it, which follows.
+    ASSERT_TRUE(waitFor([&] { return adapter->lastQueryMs.load() >= 0; }));
     ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestor").isEmpty(); }));
     adapter->state = LOCCTPAdapterBase::StateReady;
 
@@ -264,7 +271,7 @@ TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
             this->control(QString("silence %1 on").arg(c.silenced));
         const int before = this->callback.loginResults().size();
         auto adapter = this->connect();
-        ASSERT_TRUE(adapter->waitLoginResult(15000));
+        ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
         // One permit per attempt.
         EXPECT_FALSE(adapter->waitLoginResult(0));
         ASSERT_EQ(this->callback.loginResults().size(), before + 1);
@@ -301,7 +308,7 @@ TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
     auto adapter = std::make_unique<TypeParam>(&this->callback);
     ASSERT_TRUE(adapter->reqConnect(broker, user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
                                     {this->front.frontAddress()}));
-    ASSERT_TRUE(adapter->waitLoginResult(15000));
+    ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
     ASSERT_EQ(this->callback.loginResults(), QList<int>{1});
     this->control(QString("set-price %1 %2").arg(contract).arg(price - 50));
     this->control("fill-first");

@@ -426,7 +426,16 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledBeforeItsReturnNeverShowsUntra
     ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
     const QString key = placeBuy(unit, "rb2405", 3800, 2, 93).orderKey;
     ASSERT_FALSE(key.isEmpty());
-    const std::size_t resting = signalLog->copy(signalLog->orderUpdates).size();
+    // The book takes the resting return before its signal goes out: the
+    // count starts after that signal.
+    std::size_t resting = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const auto updates = signalLog->copy(signalLog->orderUpdates);
+        resting = updates.size();
+        return std::any_of(updates.begin(), updates.end(), [&](const SignalLog::OrderUpdate &u) {
+            return u.order.orderKey == key && !u.order.orderSysId.isEmpty();
+        });
+    }));
     // The price comes down to the order: its fill goes out before the
     // order's return that counts it.
     ASSERT_TRUE(front.control("fill-first").startsWith("OK"));

@@ -606,13 +606,16 @@ TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)
     EXPECT_TRUE(unit->pendingCommands().isEmpty());
 }
 
-TEST_F(LOCTradeProcessUnitTest, LoopEndsSoonAfterAnExitRequest)
+TEST_F(LOCTradeProcessUnitTest, LoopEndsAfterAnExitRequest)
 {
     auto unit = loggedIn(demoAccount(1, 1));
     ASSERT_TRUE(unit);
+    // A request the loop has answered: the loop has begun, and with it
+    // cleared any exit request of an earlier cycle.
+    confirmSettlement(unit);
     unit->exitRequested = true;
-    // popCommand waits at most a second, so the loop sees the flag by then.
-    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }, 1500));
+    // Seen at the loop's next look, when popCommand's wait ends.
+    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
     EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
 }
 

@@ -37,6 +37,9 @@ protected:
         useWenHuaInstruments({{"rb2405", "SHFE"}, {"zz905", "ABCDEFGHIJK"}});
         ASSERT_TRUE(adapter.reqConnect("9999", "880001", "sim123456", "simulator_app", "0000000000000000", "vorbek",
                                        {front.frontAddress()}));
+        // The front hears the query before the API call has returned; the
+        // spacing counts from the adapter's note of it, which follows.
+        ASSERT_TRUE(waitFor([&] { return adapter.lastQueryMs.load() >= 0; }));
         ASSERT_TRUE(waitFor([&] { return !front.received("ReqQryInvestor").isEmpty(); }));
         adapter.state = LOCCTPAdapterBase::StateReady;
     }
