@@ -9,14 +9,14 @@
 #include "util/PackageSignatureVerifier.h"
 #include "util/ZipArchiveReader.h"
 
+#include "platform/DurableFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSettings>
 
 #include <easylogging++.h>
@@ -103,31 +103,36 @@ QString allowedConfigFileName(const QByteArray &rawName)
     return QString();
 }
 
-bool makeWritable(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return true;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                               | QFile::WriteUser);
-}
+// Readable and writable by the owner only.
+constexpr unsigned kConfigFileMode = 0600;
 
-bool writeEntry(const QString &target, const QByteArray &data)
+// Replaces one configuration file of the folder: written whole under a
+// temporary name beside it and renamed over it, both through the folder's
+// descriptor. A rename replaces the name itself, so nothing is ever written
+// through a link or a second name of another file, and a read-only target is
+// replaced like any other; a target that is not a regular file with one name
+// was put there by something else and is left as it is.
+bool writeEntry(DurableFiles &folder, const QString &name, const QByteArray &data)
 {
-    const QString dir = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        LOG(ERROR) << QStringLiteral("无法创建文件夹:%1").arg(dir);
+    const QString target = folder.pathOf(name);
+    DurableFiles::Entry existing;
+    QString error;
+    if (!folder.stat(name, &existing, &error)) {
+        LOG(ERROR) << QStringLiteral("无法写入配置文件%1:%2").arg(target, error);
         return false;
     }
-    // A read-only target would make the save refuse to replace it.
-    makeWritable(target);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        LOG(ERROR) << QStringLiteral("无法写入配置文件%1:%2").arg(target, file.errorString());
+    if (existing.kind != DurableFiles::Kind::Missing
+        && (existing.kind != DurableFiles::Kind::File || existing.links != 1)) {
+        LOG(ERROR) << QStringLiteral("配置文件%1不是普通文件（链接、文件夹或有第二个名字），未更新").arg(target);
         return false;
     }
-    if (!QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                               | QFile::WriteUser)) {
-        LOG(ERROR) << QStringLiteral("无法设置配置文件权限:%1").arg(target);
+    const QString temporary = QStringLiteral(".%1.%2.new")
+                                  .arg(name)
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!folder.writeNew(temporary, data, kConfigFileMode, &error) || !folder.rename(temporary, name, &error)) {
+        LOG(ERROR) << QStringLiteral("无法写入配置文件%1:%2").arg(target, error);
+        QString ignored;
+        folder.remove(temporary, &ignored);
         return false;
     }
     return true;
@@ -339,13 +344,20 @@ bool UpgradeCommUtil::unpackConfigPackage(const QByteArray &package, const QStri
     }
 
     const QString root = QDir::cleanPath(QDir(targetDir).absolutePath());
+    if (!QDir().mkpath(root)) {
+        LOG(ERROR) << QStringLiteral("无法创建文件夹:%1").arg(root);
+        return false;
+    }
+    DurableFiles folder(root);
     bool ok = true;
     for (const auto &file : qAsConst(files)) {
-        const QString target = root + QLatin1Char('/') + file.first;
-        if (!writeEntry(target, file.second))
+        if (!writeEntry(folder, file.first, file.second))
             ok = false;
         else
-            LOG(INFO) << QStringLiteral("更新配置文件:%1").arg(target);
+            LOG(INFO) << QStringLiteral("更新配置文件:%1").arg(folder.pathOf(file.first));
     }
+    QString error;
+    if (!folder.sync(QString(), &error))
+        LOG(ERROR) << QStringLiteral("无法把配置文件写入磁盘%1:%2").arg(root, error);
     return ok;
 }

@@ -58,8 +58,11 @@ public:
     // archive, claims or inflates to more than kMaxPackageContentSize, holds
     // a damaged entry, or holds any entry other than the files of
     // configFileNames() (folders, other names, paths, symbolic links). Each
-    // file is written to a temporary file and renamed over its target, which
-    // ends up readable and writable by its owner only.
+    // file is written to a temporary file and renamed over its target through
+    // the folder, never through a link, and ends up readable and writable by
+    // its owner only; a target that is a link, a folder or a file with a
+    // second name is left as it is (the others are still written, and the
+    // result is false).
     static bool unpackConfigPackage(const QByteArray &package, const QString &targetDir);
 
     // How long one request may take; tests shorten it.

@@ -45,6 +45,12 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
 
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     bool close(QString *error)
     {
         const int fd = m_fd;
@@ -219,6 +225,32 @@ int DurableFiles::openFile(const QString &path, int flags, const char *call, QSt
     return fd;
 }
 
+int DurableFiles::openSoleFile(const QString &path, int flags, const char *call, QString *error) const
+{
+    // Not blocking on a FIFO's open: it fails the check below instead.
+    Descriptor fd(openFile(path, flags | O_NONBLOCK, call, error));
+    if (fd.get() < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        failWithErrno(error);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        if (error)
+            *error = S_ISREG(info.st_mode)
+                         ? QStringLiteral("%1有%2个名字（硬链接），不写入").arg(pathOf(path)).arg(info.st_nlink)
+                         : QStringLiteral("%1不是普通文件，不写入").arg(pathOf(path));
+        return -1;
+    }
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        failWithErrno(error);
+        return -1;
+    }
+    return fd.release();
+}
+
 bool DurableFiles::stat(const QString &path, Entry *entry, QString *error) const
 {
     QByteArray leaf;
@@ -235,12 +267,18 @@ bool DurableFiles::stat(const QString &path, Entry *entry, QString *error) const
         return errno == ENOENT || failWithErrno(error);
     entry->kind = kindOf(info.st_mode);
     entry->mode = unsigned(info.st_mode & 07777);
+    entry->links = unsigned(info.st_nlink);
     return true;
+}
+
+int DurableFiles::openAppend(const QString &path, QString *error)
+{
+    return openSoleFile(path, O_WRONLY | O_APPEND | O_CREAT, "append", error);
 }
 
 bool DurableFiles::appendSynced(const QString &path, const QByteArray &data, QString *error)
 {
-    Descriptor fd(openFile(path, O_WRONLY | O_APPEND | O_CREAT, "append", error));
+    Descriptor fd(openAppend(path, error));
     if (fd.get() < 0)
         return false;
     if (!writeAll(fd.get(), data.constData(), size_t(data.size()), error))
@@ -254,7 +292,7 @@ bool DurableFiles::appendSynced(const QString &path, const QByteArray &data, QSt
 
 bool DurableFiles::truncateSynced(const QString &path, qint64 size, QString *error)
 {
-    Descriptor fd(openFile(path, O_WRONLY, "truncate", error));
+    Descriptor fd(openSoleFile(path, O_WRONLY, "truncate", error));
     if (fd.get() < 0)
         return false;
     if (::ftruncate(fd.get(), off_t(size)) != 0 || ::fsync(fd.get()) != 0)

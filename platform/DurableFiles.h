@@ -34,6 +34,8 @@ public:
         Kind kind = Kind::Missing;
         // The permission bits (07777).
         unsigned mode = 0;
+        // How many names the file has (a hard link is one more).
+        unsigned links = 0;
     };
 
     explicit DurableFiles(const QString &folder);
@@ -47,10 +49,17 @@ public:
     // What has the name (Missing when nothing has, a folder on the way
     // included); false when the way to it cannot be walked.
     bool stat(const QString &path, Entry *entry, QString *error) const;
-    // Appends data to the file (created owner-writable, readable by all when
-    // missing) and forces it to disk before returning.
+    // The file opened for appending, made (owner-writable, readable by all)
+    // when missing, for a log that stays open; the caller closes the
+    // descriptor. Anything but a regular file with one name is refused
+    // (-1): written through a second name, the data would land in whatever
+    // file that name was made for.
+    int openAppend(const QString &path, QString *error);
+    // Appends data to the file (as openAppend opens it) and forces it to
+    // disk before returning.
     bool appendSynced(const QString &path, const QByteArray &data, QString *error);
-    // Cuts the file to its first `size` bytes and forces that to disk.
+    // Cuts the file (a regular file with one name) to its first `size` bytes
+    // and forces that to disk.
     bool truncateSynced(const QString &path, qint64 size, QString *error);
     // Writes a file that must not exist yet with the given permission bits
     // and forces it to disk.
@@ -93,6 +102,9 @@ private:
     // default mode under O_CREAT), after the fault for `call` if any; -1
     // with the reason in *error.
     int openFile(const QString &path, int flags, const char *call, QString *error) const;
+    // The same for writing into a file that may exist: only a regular file
+    // with one name is opened.
+    int openSoleFile(const QString &path, int flags, const char *call, QString *error) const;
     int fault(const char *call, const QString &path) const;
     // Walks the way to the name, then acts with its folder and last name.
     using OneName = std::function<bool(int parent, const QByteArray &leaf)>;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FileLock::~FileLock()
@@ -17,16 +18,36 @@ FileLock::~FileLock()
 
 FileLock::Result FileLock::tryLock(const QString &path, QString *error)
 {
-    const auto fail = [error](int code) {
+    const auto fail = [error](const QString &text) {
         if (error)
-            *error = QString::fromLocal8Bit(std::generic_category().message(code).c_str());
+            *error = text;
         return Result::Failed;
+    };
+    const auto failWith = [&fail](int code) {
+        return fail(code == ELOOP ? QStringLiteral("是链接，不跟随")
+                                  : QString::fromLocal8Bit(std::generic_category().message(code).c_str()));
     };
     if (m_fd >= 0)
         return Result::Locked;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Read access is all flock needs: a lock file another account made, or
+    // one made read-only, locks as well as our own. Not blocking on a FIFO's
+    // open, which the check below refuses.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0)
-        return fail(errno);
+        return failWith(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failWith(code);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        ::close(fd);
+        // A second name's lock could be held by whatever else uses that file.
+        return fail(S_ISREG(info.st_mode) ? QStringLiteral("有%1个名字（硬链接）").arg(info.st_nlink)
+                                          : QStringLiteral("不是普通文件"));
+    }
     if (onCheckpoint)
         onCheckpoint();
     int rc = 0;
@@ -38,7 +59,7 @@ FileLock::Result FileLock::tryLock(const QString &path, QString *error)
         ::close(fd);
         if (code == EWOULDBLOCK)
             return Result::HeldElsewhere;
-        return fail(code);
+        return failWith(code);
     }
     m_fd = fd;
     if (onCheckpoint)

@@ -25,8 +25,10 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Opens the file (made owner-writable, readable by all when missing)
-    // without following a link, and takes the lock without waiting.
+    // Opens the file for reading (made owner-writable, readable by all when
+    // missing) without following a link, and takes the lock without
+    // waiting. Anything but a regular file with one name fails, with the
+    // reason in *error.
     Result tryLock(const QString &path, QString *error);
 
     // Tests only: called once the file is open and once it is locked, the

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kStagingPattern = QStringLiteral(".update-*");
-
 // Readable by everyone, writable by the owner only.
 constexpr unsigned kFileMode = 0644;
 constexpr unsigned kExecutableMode = 0755;
@@ -43,6 +41,24 @@ const QStringList &PackageInstaller::programNames()
     return names;
 }
 
+const QString &PackageInstaller::lockFileName()
+{
+    static const QString name = QStringLiteral(".update.lock");
+    return name;
+}
+
+const QString &PackageInstaller::logFileName()
+{
+    static const QString name = QStringLiteral("update.txt");
+    return name;
+}
+
+const QString &PackageInstaller::stagingPrefix()
+{
+    static const QString prefix = QStringLiteral(".update-");
+    return prefix;
+}
+
 PackageInstaller::PackageInstaller(const QString &installDir)
     : m_installDir(QDir::cleanPath(QDir(installDir).absolutePath()))
     , m_files(std::make_unique<DurableFiles>(m_installDir))
@@ -67,7 +83,7 @@ bool PackageInstaller::fail(const QString &text)
 
 bool PackageInstaller::createStaging()
 {
-    QTemporaryDir staging(m_installDir + QStringLiteral("/.update-XXXXXX"));
+    QTemporaryDir staging(m_installDir + QLatin1Char('/') + stagingPrefix() + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return fail(QStringLiteral("无法在%1创建临时文件夹:%2").arg(m_installDir, staging.errorString()));
     // Removed by removeStaging(), which knows when it must be kept.
@@ -120,7 +136,12 @@ bool PackageInstaller::isSafeEntryName(const QString &name)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
     }
-    return true;
+    // Whatever their case: on the file system the Updater was made for,
+    // Update.txt and update.txt are one file.
+    const QString &top = parts.first();
+    return top.compare(lockFileName(), Qt::CaseInsensitive) != 0
+           && top.compare(logFileName(), Qt::CaseInsensitive) != 0
+           && !top.startsWith(stagingPrefix(), Qt::CaseInsensitive);
 }
 
 bool PackageInstaller::unpack(const QByteArray &package)
@@ -317,6 +338,11 @@ void PackageInstaller::checkpoint()
         onCheckpoint();
 }
 
+bool PackageInstaller::commitUncertain() const
+{
+    return m_journal && m_journal->commitUncertain();
+}
+
 QString PackageInstaller::backupFolder() const
 {
     return m_journal ? m_files->pathOf(m_journal->backupFolder()) : QString();
@@ -357,11 +383,14 @@ PackageInstaller::Recovery PackageInstaller::recoverInterrupted(const QString &i
     const QDir dir(QDir::cleanPath(QDir(installDir).absolutePath()));
     DurableFiles files(dir.path());
     files.faultForTests = faults;
-    const QStringList folders = dir.entryList(QStringList{kStagingPattern},
+    const QStringList folders = dir.entryList(QStringList{stagingPrefix() + QLatin1Char('*')},
                                               QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
         InstallJournal journal(files, name);
-        if (!journal.load() || (journal.exists() && !journal.committed() && !journal.rollBack())) {
+        const bool loaded = journal.load();
+        if (!loaded)
+            recovery.journalUnreadable = files.pathOf(journal.journalFile());
+        if (!loaded || (journal.exists() && !journal.committed() && !journal.rollBack())) {
             recovery.notRestored = journal.notRestored();
             recovery.backupFolder = files.pathOf(journal.backupFolder());
             recovery.errorText = journal.errorText();

@@ -32,6 +32,15 @@ public:
     // an executable one) are installed executable.
     static const QStringList &programNames();
 
+    // The Updater's own names at the top of the installation: the lock file,
+    // the log, and the prefix of the staging folders. No package entry and
+    // no journal record may name them: an installation or a rollback would
+    // replace or remove the lock a running Updater holds, send its log to a
+    // file no longer there, or plant a journal the next start acts on.
+    static const QString &lockFileName();
+    static const QString &logFileName();
+    static const QString &stagingPrefix();
+
     // Bound on the unpacked package, claimed and actual.
     static constexpr qint64 kMaxContentSize = 2LL * 1024 * 1024 * 1024;
 
@@ -52,6 +61,9 @@ public:
         // whole and the folder says nothing that could change it; the next
         // start tries again), with the reasons.
         QStringList notRemoved;
+        // A journal that could not be read or trusted: nothing of it was put
+        // back, and its folder stays (errorText says why).
+        QString journalUnreadable;
         // The journal of an installation put back that could not be removed:
         // left there, it would put back whatever a later installation placed
         // under the same names, so nothing may be installed until it is gone
@@ -111,6 +123,9 @@ public:
     // Whether a rollback failed (or a commit is uncertain), so the staging
     // folder stays.
     bool keepsBackup() const { return m_keepStaging; }
+    // Whether that is because the commit's record may or may not be on disk
+    // (every new file is in place).
+    bool commitUncertain() const;
     // The folder with the replaced files of the installation.
     QString backupFolder() const;
 
@@ -123,7 +138,8 @@ public:
 
     QString errorText() const { return m_error; }
 
-    // True for a stored name that stays below the folder it is unpacked in.
+    // True for a stored name that stays below the folder it is unpacked in
+    // and is none of the Updater's own names.
     static bool isSafeEntryName(const QString &name);
 
     // Tests only: called once everything is unpacked and nothing recorded,

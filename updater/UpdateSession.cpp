@@ -2,7 +2,9 @@
 
 #include "PackageInstaller.h"
 
+#include "platform/DurableFiles.h"
 #include "platform/FileLock.h"
+#include "util/HttpTransfer.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QDateTime>
@@ -13,13 +15,16 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <unistd.h>
+
+using Tulvane::Http::HttpTransfer;
+
 UpdateSession::UpdateSession(const QUrl &serviceUrl, const QString &segment,
                              const QString &installDir, const QByteArray &publicKeyPem)
     : m_serviceUrl(serviceUrl)
     , m_segment(segment)
     , m_installDir(installDir)
     , m_publicKeyPem(publicKeyPem)
-    , m_logFile(QDir(installDir).filePath(QStringLiteral("update.txt")))
     , m_manager(std::make_unique<QNetworkAccessManager>())
 {
 }
@@ -41,8 +46,12 @@ QString UpdateSession::resultText(Result result)
     case Result::BadPackage: return QStringLiteral("更新包内容无效");
     case Result::InstallFailed: return QStringLiteral("更新文件写入失败，已恢复原文件");
     case Result::RestoreFailed: return QStringLiteral("更新未完成，原文件未能全部恢复");
+    case Result::RestoreUnconfirmed: return QStringLiteral("已恢复原文件，但未能确认写入磁盘");
+    case Result::CommitUnconfirmed: return QStringLiteral("更新文件已写入，但安装记录未能确认");
     case Result::AlreadyRunning: return QStringLiteral("另一个更新程序正在运行");
+    case Result::LockFailed: return QStringLiteral("无法锁定更新锁文件，未安装更新");
     case Result::JournalNotRemoved: return QStringLiteral("无法删除上次安装的记录，未安装更新");
+    case Result::JournalUnreadable: return QStringLiteral("上次安装的记录无法读取，未安装更新");
     }
     return QString();
 }
@@ -77,8 +86,7 @@ bool UpdateSession::isSameServer(const QUrl &from, const QUrl &to)
 
 void UpdateSession::start()
 {
-    if (!m_logFile.open(QIODevice::Append | QIODevice::Text))
-        qWarning("cannot open %s", qPrintable(m_logFile.fileName()));
+    openLog();
     stage(QStringLiteral("正在下载更新包"));
     if (!lockInstallation() || !recoverInterrupted())
         return;
@@ -103,12 +111,29 @@ void UpdateSession::start()
           });
 }
 
+void UpdateSession::openLog()
+{
+    // Through the installation's folder, and only a file of its own: a link
+    // or a second name of another file there would send every run's lines
+    // outside the installation, or make a file there.
+    QString error;
+    const int fd = DurableFiles(m_installDir).openAppend(PackageInstaller::logFileName(), &error);
+    if (fd < 0) {
+        qWarning("no log: %s", qPrintable(error));
+        return;
+    }
+    if (!m_logFile.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        qWarning("no log: %s", qPrintable(m_logFile.errorString()));
+        ::close(fd);
+    }
+}
+
 bool UpdateSession::lockInstallation()
 {
     // A lock on the open file, which the system lets go of with the process
     // that holds it: no kill can leave one behind, however long a download
     // takes.
-    const QString lockFile = QDir(m_installDir).filePath(QStringLiteral(".update.lock"));
+    const QString lockFile = QDir(m_installDir).filePath(PackageInstaller::lockFileName());
     m_lock = std::make_unique<FileLock>();
     QString error;
     switch (m_lock->tryLock(lockFile, &error)) {
@@ -118,7 +143,10 @@ bool UpdateSession::lockInstallation()
         finish(Result::AlreadyRunning, lockFile);
         break;
     case FileLock::Result::Failed:
-        finish(Result::NoTempFolder, QStringLiteral("无法创建%1:%2").arg(lockFile, error));
+        finish(Result::LockFailed, QStringLiteral("%1:%2").arg(lockFile, error));
+        warn(QStringLiteral("无法锁定更新锁文件%1：%2\n未安装更新。它应是安装文件夹中的普通文件，"
+                            "请检查或删除它后重新运行更新程序。")
+                 .arg(QDir::toNativeSeparators(lockFile), error));
         break;
     }
     return false;
@@ -142,12 +170,20 @@ bool UpdateSession::recoverInterrupted()
         // Left there, it would put back at the next start whatever this one
         // installed under its names.
         finish(Result::JournalNotRemoved, recovery.errorText);
-        if (onWarning)
-            onWarning(QStringLiteral("更新失败"),
-                      QStringLiteral("上次未完成的安装已撤销，但它的安装记录%1无法删除：\n%2\n"
-                                     "在它删除之前不会安装更新，否则下次启动时会按它撤销新的安装。"
-                                     "请关闭占用它的程序后重新运行更新程序。")
-                          .arg(QDir::toNativeSeparators(recovery.journalNotRemoved), recovery.errorText));
+        warn(QStringLiteral("上次未完成的安装已撤销，但它的安装记录%1无法删除：\n%2\n"
+                            "在它删除之前不会安装更新，否则下次启动时会按它撤销新的安装。"
+                            "请关闭占用它的程序后重新运行更新程序。")
+                 .arg(QDir::toNativeSeparators(recovery.journalNotRemoved), recovery.errorText));
+        return false;
+    }
+    if (!recovery.journalUnreadable.isEmpty()) {
+        // Nothing of it was put back: acting on a record it cannot trust
+        // could undo what is not the installer's.
+        finish(Result::JournalUnreadable, recovery.errorText);
+        warn(QStringLiteral("上次未完成的安装记录%1无法读取：\n%2\n没有按它恢复任何文件，它所在的文件夹"
+                            "（原文件的备份在%3）保持不动，在它删除之前不会安装更新。")
+                 .arg(QDir::toNativeSeparators(recovery.journalUnreadable), recovery.errorText,
+                      QDir::toNativeSeparators(recovery.backupFolder)));
         return false;
     }
     // A new installation over one not put back would be undone with it.
@@ -158,48 +194,56 @@ bool UpdateSession::recoverInterrupted()
 void UpdateSession::restoreFailed(const QStringList &notRestored, const QString &backupFolder,
                                   const QString &reason)
 {
+    if (notRestored.isEmpty()) {
+        // Every file went back; only forcing the folders to disk failed.
+        finish(Result::RestoreUnconfirmed, QStringLiteral("备份:%1 %2").arg(backupFolder, reason));
+        warn(QStringLiteral("原文件均已恢复，但未能确认写入磁盘：\n%1\n原文件的备份保存在%2，"
+                            "下次启动更新程序时会再次恢复并确认。")
+                 .arg(reason, QDir::toNativeSeparators(backupFolder)));
+        return;
+    }
     finish(Result::RestoreFailed, QStringLiteral("未恢复:%1 备份:%2 %3")
                                           .arg(notRestored.join(QLatin1Char(',')), backupFolder, reason));
+    warn(QStringLiteral("以下原文件未能恢复：\n%1\n原文件的备份保存在%2，下次启动更新程序时会再次尝试恢复。")
+             .arg(notRestored.join(QLatin1Char('\n')), QDir::toNativeSeparators(backupFolder)));
+}
+
+void UpdateSession::warn(const QString &text)
+{
     if (onWarning)
-        onWarning(QStringLiteral("更新失败"),
-                  QStringLiteral("以下原文件未能恢复：\n%1\n原文件的备份保存在%2，下次启动更新程序时会再次尝试恢复。")
-                          .arg(notRestored.isEmpty() ? reason : notRestored.join(QLatin1Char('\n')),
-                               QDir::toNativeSeparators(backupFolder)));
+        onWarning(QStringLiteral("更新失败"), text);
 }
 
 void UpdateSession::fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
                           Result failure, FetchDone done)
 {
     QNetworkRequest request(url);
-    // Redirects are judged here, not by the access manager.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    HttpTransfer::prepare(request);
     QNetworkReply *reply = m_manager->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
+    auto refusal = std::make_shared<QString>();
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError> &) {
         // Not ignored: the transfer ends with an error.
         if (onWarning)
             onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [this, reply, maxBytes, reportProgress, tooLarge](qint64 received, qint64 total) {
-                         if (received > maxBytes || total > maxBytes) {
-                             *tooLarge = true;
-                             reply->abort();
-                             return;
-                         }
-                         if (reportProgress && onProgress)
-                             onProgress(received, total);
-                     });
+    HttpTransfer::watch(reply, maxBytes, reply, [reply, maxBytes, refusal](HttpTransfer::Refusal broken) {
+        *refusal = HttpTransfer::refusalText(broken, reply, maxBytes);
+        reply->abort();
+    });
+    if (reportProgress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
+            if (onProgress)
+                onProgress(received, total);
+        });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [this, reply, url, maxBytes, reportProgress, redirects, failure, done, tooLarge]() {
+                     [this, reply, url, maxBytes, reportProgress, redirects, failure, done, refusal]() {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         Fetched fetched;
         fetched.failure = failure;
-        if (*tooLarge) {
-            finish(failure, QStringLiteral("%1 超过%2字节").arg(url.toString()).arg(maxBytes));
+        if (!refusal->isEmpty()) {
+            finish(failure, QStringLiteral("%1 %2").arg(url.toString(), *refusal));
             done(fetched);
             return;
         }
@@ -273,7 +317,10 @@ void UpdateSession::unpackAndInstall(const QByteArray &package)
         return;
     }
     if (!m_installer->install()) {
-        if (m_installer->keepsBackup())
+        if (m_installer->commitUncertain()) {
+            finish(Result::CommitUnconfirmed, m_installer->errorText());
+            warn(m_installer->errorText());
+        } else if (m_installer->keepsBackup())
             restoreFailed(m_installer->notRestored(), m_installer->backupFolder(), m_installer->errorText());
         else
             finish(Result::InstallFailed, m_installer->errorText());

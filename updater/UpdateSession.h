@@ -38,9 +38,18 @@ public:
         InstallFailed,
         // A rollback (now, or of a run cut short) left files not as they were.
         RestoreFailed,
+        // A rollback put every file back but could not force that to disk.
+        RestoreUnconfirmed,
+        // Every new file is in place, but the commit's record may or may
+        // not be on disk.
+        CommitUnconfirmed,
         AlreadyRunning,
+        // The installation's lock file could not be opened or locked.
+        LockFailed,
         // The journal of an installation put back could not be removed.
         JournalNotRemoved,
+        // The journal a run cut short left could not be read or trusted.
+        JournalUnreadable,
     };
 
     // The text shown in the window for an outcome.
@@ -52,7 +61,8 @@ public:
 
     // serviceUrl: the upgrade service's base address (path "/deduroradize/");
     // installDir: the folder the package is unpacked over, which also holds
-    // "update.txt".
+    // the log "update.txt" (opened through the folder, never through a
+    // link or a second name of another file) and the lock file.
     UpdateSession(const QUrl &serviceUrl, const QString &segment, const QString &installDir,
                   const QByteArray &publicKeyPem);
     ~UpdateSession();
@@ -95,7 +105,9 @@ private:
 
     bool lockInstallation();
     bool recoverInterrupted();
+    void openLog();
     void restoreFailed(const QStringList &notRestored, const QString &backupFolder, const QString &reason);
+    void warn(const QString &text);
     void fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
                Result failure, FetchDone done);
     void packageArrived(const QByteArray &signature, const QByteArray &package);

@@ -3,6 +3,7 @@
 #include "util/HttpBody.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/HttpTransfer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
+
+#include <easylogging++.h>
 
 #include <stdexcept>
 
@@ -53,7 +56,9 @@ private:
     void flushAbort()
     {
         // Not QEventLoop::exec(): it returns at once on a thread told to quit.
-        QNetworkReply *reply = manager->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:0/"))));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:0/")));
+        HttpTransfer::prepare(request);
+        QNetworkReply *reply = manager->get(request);
         const QDeadlineTimer deadline(5000);
         QTimer wakeUp;
         wakeUp.start(deadline.remainingTime());
@@ -84,13 +89,6 @@ void releaseMainThreadManager()
     managers().setLocalData(nullptr);
 }
 
-bool announcesMoreThan(const QNetworkReply *reply, qint64 maxBytes)
-{
-    bool ok = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    return ok && length > maxBytes;
-}
-
 } // namespace
 
 HttpClient::HttpClient()
@@ -119,10 +117,9 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     // thread) it provides the event dispatcher the rest needs.
     QEventLoop loop;
     QNetworkRequest networkRequest(request->url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::ManualRedirectPolicy);
     for (auto it = request->headers.constBegin(); it != request->headers.constEnd(); ++it)
         networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    HttpTransfer::prepare(networkRequest);
 
     QNetworkReply *reply = nullptr;
     if (request->method == QLatin1String("GET"))
@@ -140,30 +137,32 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     if (!reply)
         throw std::runtime_error("failed to create network reply");
 
-    // Checked as the headers and each piece of the body arrive, so an
-    // oversized answer costs no more than the cap in memory and time.
-    bool tooLarge = false;
+    // Judged as the headers and each piece of the body arrive, so an
+    // oversized or encoded answer costs no more than the cap in memory and
+    // time.
+    HttpTransfer::Refusal refusal = HttpTransfer::Refusal::None;
     const qint64 maxBytes = m_maxBodyBytes;
-    auto checkSize = [&] {
-        if (!tooLarge
-            && (announcesMoreThan(reply, maxBytes) || reply->bytesAvailable() > maxBytes)) {
-            tooLarge = true;
-            loop.quit();
-        }
-    };
+    HttpTransfer::watch(reply, maxBytes, &loop, [&](HttpTransfer::Refusal broken) {
+        refusal = broken;
+        loop.quit();
+    });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
         loop.exec();
-    checkSize();
+    if (refusal == HttpTransfer::Refusal::None)
+        refusal = HttpTransfer::judge(reply, maxBytes);
 
     HttpResponse *response = nullptr;
-    if (tooLarge || !timer.isActive()) {
+    const bool refused = refusal != HttpTransfer::Refusal::None;
+    if (refused || !timer.isActive()) {
+        // The callers see only a failed exchange; the reason is told here.
+        if (refusal == HttpTransfer::Refusal::Encoded)
+            LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2")
+                              .arg(request->url.toString(), HttpTransfer::refusalText(refusal, reply, maxBytes));
         reply->disconnect(&loop);
         reply->abort();
         setAbortPending(manager, true);
@@ -172,8 +171,9 @@ HttpResponse *HttpClient::send(HttpRequest *request)
             QObject::connect(reply, &QNetworkReply::finished, &abortLoop, &QEventLoop::quit);
             abortLoop.exec();
         }
-        response = new HttpResponse(tooLarge ? HttpResponse::bodyTooLargeStatus : timeoutStatus);
-        response->bodyTooLarge = tooLarge;
+        response = new HttpResponse(refused ? HttpResponse::refusedStatus : timeoutStatus);
+        response->bodyTooLarge = refusal == HttpTransfer::Refusal::TooLarge;
+        response->encodingRefused = refusal == HttpTransfer::Refusal::Encoded;
     } else {
         timer.stop();
         // A status came back from the HTTP thread, so every call queued

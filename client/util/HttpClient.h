@@ -14,8 +14,10 @@ class HttpResponse;
 // thread, so that thread's other events (timers, queued signals, repaints) keep
 // running during the wait and the caller's own slots may run re-entrantly.
 // A client belongs to the thread that created it and must not be used from
-// another one. No redirects are followed, nothing is retried and no header is
-// added beyond what the access manager adds.
+// another one. No redirects are followed and nothing is retried. Every
+// request asks for its answer unencoded, and an answer that is encoded all
+// the same, or larger than the cap, is refused while it arrives
+// (HttpTransfer); beyond that no header is added but the access manager's.
 //
 // Every thread has one access manager for all its clients (created on the
 // thread's first client, deleted when the thread ends, the main thread's as
@@ -39,7 +41,8 @@ public:
 
     // A body that announces or delivers more than this is abandoned as soon
     // as that is known; the answer is then bodyTooLarge with status 0 and an
-    // empty body.
+    // empty body. An encoded answer is abandoned at its headers the same way
+    // (encodingRefused), and the reason logged.
     void setMaxBodyBytes(qint64 maxBodyBytes) { m_maxBodyBytes = maxBodyBytes; }
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 

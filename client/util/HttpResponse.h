@@ -28,14 +28,17 @@ public:
     HttpBody *body() const { return m_body; }
     bool ownsBody() const { return m_ownsBody; }
 
-    // The status of an answer whose body passed the client's cap.
-    static constexpr int bodyTooLargeStatus = 0;
+    // The status of an answer the client refused while it arrived.
+    static constexpr int refusedStatus = 0;
 
-    // 0 when the exchange failed before any status line or the body passed
-    // the cap, 500 after a time-out.
+    // 0 when the exchange failed before any status line or the answer was
+    // refused, 500 after a time-out.
     int status = 0;
     // The body passed the client's cap and was abandoned while it arrived.
     bool bodyTooLarge = false;
+    // The answer came encoded (gzip or any other coding) though the request
+    // asked for it as it is, and was abandoned at its headers.
+    bool encodingRefused = false;
     // Raw headers decoded as UTF-8; a repeated header keeps its last value.
     QMap<QString, QString> headers;
 

@@ -29,6 +29,10 @@ TEST(InstallJournalTest, OnlyCompleteWellFormedRecordsAreActedOn)
         // Read up to the NUL, the name would be the user's new.txt.
         {"name with a NUL", "mkdir plugins\nplace new.txt%00.part\n", false},
         {"name not UTF-8", "mkdir plugins\nplace new.txt%FF\n", false},
+        // The Updater's own names: no installation places them.
+        {"the Updater's lock", "mkdir plugins\nplace .update.lock\n", false},
+        {"the Updater's log", "mkdir plugins\nplace update.txt\n", false},
+        {"a staging folder", "mkdir plugins\nmkdir .update-other\n", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

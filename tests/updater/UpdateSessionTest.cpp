@@ -49,6 +49,13 @@ protected:
         ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
         if (!sim.signsPackages(QStringLiteral("vorbek")))
             GTEST_SKIP() << "the simulator has no signing key (scripts/setup makes one)";
+        writeOldInstallation();
+    }
+
+    // The older installation, alone in its folder.
+    void writeOldInstallation()
+    {
+        ASSERT_TRUE(QDir(installDir).removeRecursively() && QDir().mkpath(installDir));
         ASSERT_TRUE(writeFile(path("VorbekClient"), "old client", kOwnerRwx));
         ASSERT_TRUE(writeFile(path("version.txt"), "1.0.0.1\n"));
         ASSERT_TRUE(writeFile(path("resources/readme.txt"), "old readme"));
@@ -449,6 +456,85 @@ TEST_F(UpdateSessionTest, AJournalThatCannotBeRemovedStopsTheNextInstallation)
     EXPECT_TRUE(stagingFolders().isEmpty());
 }
 
+// Outcomes in which no file failed to go back never say that some did: a
+// journal that cannot be trusted puts nothing back, a rollback that put
+// every file back may only have failed to force that to disk, and a commit
+// whose record may not be on disk leaves every new file in place. Each says
+// what it is, once, and the next start (without the fault) settles it.
+TEST_F(UpdateSessionTest, OutcomesWithNothingLeftUnrestoredSaySo)
+{
+    struct Case
+    {
+        const char *name;
+        const char *scenario;
+        // A staging folder a run cut short left, when not empty.
+        QByteArray journal;
+        std::function<int(const char *, const QString &)> faults;
+        Result result;
+        // What the next start makes of it, and its installation.
+        Result next;
+        bool endsNew;
+    };
+    bool renamed = false;
+    bool committing = false;
+    const auto journalOf = [this](const QString &file) {
+        return file.endsWith(QLatin1String("/journal")) ? readFile(path(file)) : QByteArray();
+    };
+    const Case cases[] = {
+        {"an untrusted journal", "no-signature", "place ../outside.txt\n", nullptr, Result::JournalUnreadable,
+         Result::JournalUnreadable, false},
+        {"a rollback at the start that cannot sync", "no-signature", "place new.txt\n",
+         [](const char *call, const QString &file) { return QByteArray(call) == "fsync" && file.isEmpty() ? EIO : 0; },
+         Result::RestoreUnconfirmed, Result::SignatureDownloadFailed, false},
+        {"a rollback of the installation that cannot sync", "forced-upgrade", QByteArray(),
+         [&renamed](const char *call, const QString &file) {
+             const QByteArray what(call);
+             if (what == "rename" && file.contains(QLatin1String("/temp/")) && !renamed) {
+                 renamed = true;
+                 return 0;
+             }
+             if (what == "rename" && file.contains(QLatin1String("/temp/")))
+                 return EIO;
+             return renamed && what == "fsync" && !file.contains(QLatin1String(".update-")) ? EIO : 0;
+         },
+         Result::RestoreUnconfirmed, Result::SignatureDownloadFailed, false},
+        {"a commit that may not be on disk", "forced-upgrade", QByteArray(),
+         [&](const char *call, const QString &file) {
+             const QByteArray what(call);
+             committing = committing || (what == "fsync" && journalOf(file).endsWith("commit\n"));
+             return committing && (what == "fsync" || what == "truncate") ? EIO : 0;
+         },
+         Result::CommitUnconfirmed, Result::SignatureDownloadFailed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOldInstallation();
+        renamed = committing = false;
+        if (!c.journal.isEmpty()) {
+            ASSERT_TRUE(writeFile(path(".update-cut/journal"), c.journal));
+            ASSERT_TRUE(writeFile(path("new.txt"), "placed by the run cut short"));
+            ASSERT_TRUE(QDir().mkpath(path(".update-cut/temp")));
+        }
+        fileFaults = c.faults;
+        stages.clear();
+        warnings.clear();
+        EXPECT_EQ(run(QString::fromLatin1(c.scenario)), c.result);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        EXPECT_EQ(warnings.size(), 1);
+        EXPECT_FALSE(warnings.value(0).contains(QStringLiteral("以下原文件未能恢复"))) << warnings.value(0).toStdString();
+        EXPECT_FALSE(warnings.value(0).contains(QStringLiteral("：\n\n"))) << warnings.value(0).toStdString();
+        EXPECT_EQ(stagingFolders().size(), 1);
+
+        fileFaults = nullptr;
+        EXPECT_EQ(run(QStringLiteral("no-signature")), c.next);
+        if (c.next != Result::JournalUnreadable) {
+            EXPECT_TRUE(stagingFolders().isEmpty());
+            EXPECT_EQ(readFile(path("version.txt")), c.endsNew ? "99.0.0.0\n" : "1.0.0.1\n");
+            EXPECT_FALSE(QFile::exists(path("new.txt")));
+        }
+    }
+}
+
 TEST(UpdateRedirectTest, OnlyTheSameSchemeHostAndPortCount)
 {
     struct Case { const char *from, *to; bool same; };
@@ -528,6 +614,11 @@ TEST(PackageInstallerTest, EntryNamesMustStayBelowTheirFolder)
         {"VorbekClient", true}, {"resources/readme.txt", true}, {"resources/", true}, {"a.b/c..d", true},
         {"", false}, {"/etc/passwd", false}, {"../x", false}, {"a/../../x", false}, {"a/./b", false},
         {"a//b", false}, {"a\\..\\b", false}, {"C:/x", false}, {"a\nb", false}, {"..", false},
+        // The Updater's own names at the top, in any case; below it they are
+        // any package's.
+        {".update.lock", false}, {"update.txt", false}, {"Update.TXT", false}, {".update-x1Y2z3/journal", false},
+        {".update-", false}, {".UPDATE-abc/", false}, {".update.lock/x", false},
+        {"docs/update.txt", true}, {"sub/.update.lock", true}, {"update.txt.old", true}, {".updates/x", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PackageInstaller::isSafeEntryName(QString::fromUtf8(c.name)), c.safe) << c.name;
@@ -540,6 +631,9 @@ TEST(PackageInstallerTest, LinksAndRepeatedNamesRefuseTheWholePackage)
         {"link", [](TestZipArchive &zip) { zip.addSymLink("lib", "/etc"); }},
         {"repeated file", [](TestZipArchive &zip) { zip.addFile("a.txt", "again"); }},
         {"file and folder of one name", [](TestZipArchive &zip) { zip.addDirectory("a.txt/"); }},
+        {"the Updater's lock", [](TestZipArchive &zip) { zip.addFile(".update.lock", ""); }},
+        {"the Updater's log", [](TestZipArchive &zip) { zip.addFile("update.txt", "a log of the package's"); }},
+        {"a staging folder's journal", [](TestZipArchive &zip) { zip.addFile(".update-AbC123/journal", "place keep.txt\n"); }},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;

@@ -171,12 +171,56 @@ TEST_F(HttpClientTest, BodiesAreCappedWhileTheyArrive)
         const auto answer = send("GET", server.url("/big"));
         EXPECT_EQ(answer->bodyTooLarge, c.tooLarge);
         if (c.tooLarge) {
-            EXPECT_EQ(answer->status, HttpResponse::bodyTooLargeStatus);
+            EXPECT_EQ(answer->status, HttpResponse::refusedStatus);
             EXPECT_TRUE(answer->body()->data.isEmpty());
         } else {
             EXPECT_EQ(answer->status, 200);
             EXPECT_EQ(answer->body()->data, c.body);
         }
+    }
+}
+
+// The answer is asked for unencoded, whatever the caller set; one marked
+// with any coding but identity is refused at its headers (an endless body
+// ends only so), one unmarked or marked identity is taken as it came.
+TEST_F(HttpClientTest, EncodedAnswersAreRefusedAtTheirHeaders)
+{
+    struct Case
+    {
+        const char *coding;
+        bool endless;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gzip", true, true},
+        {"GZip", false, true},
+        {"deflate", true, true},
+        {"br", false, true},
+        {"identity, gzip", false, true},
+        {"identity", false, false},
+        {" IDENTITY ", false, false},
+        {nullptr, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.coding ? c.coding : "no Content-Encoding");
+        LocalHttpServer::CannedResponse response;
+        response.body = "{\"raw\":1}";
+        response.endless = c.endless;
+        if (c.coding)
+            response.headers.insert("Content-Encoding", c.coding);
+        server.route("/coded", response);
+        const int before = server.requests().size();
+        HttpRequest request;
+        request.method = "GET";
+        request.url = server.url("/coded");
+        request.headers.insert("Accept-Encoding", "gzip");
+        const std::unique_ptr<HttpResponse> answer(client.send(&request));
+        ASSERT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(server.requests().last().headers.value("accept-encoding"), "identity");
+        EXPECT_EQ(answer->encodingRefused, c.refused);
+        EXPECT_FALSE(answer->bodyTooLarge);
+        EXPECT_EQ(answer->status, c.refused ? HttpResponse::refusedStatus : 200);
+        EXPECT_EQ(answer->body()->data, c.refused ? QByteArray() : response.body);
     }
 }
 
