@@ -133,7 +133,9 @@ TEST_F(HttpEncodingRefusalTest, EverySenderRefusesAnEncodedAnswer)
         // said why (in the client's log or the Updater's).
         std::function<bool(const LogCapture &)> refused;
     };
-    const auto loggedEncoding = [](const LogCapture &log) { return log.count(QStringLiteral("Content-Encoding: gzip")) == 1; };
+    const auto loggedEncoding = [](const LogCapture &log) {
+        return log.count(QStringLiteral("Content-Encoding: gzip")) == 1;
+    };
     const Case cases[] = {
         {"market answer", QStringLiteral("/vktquote2/product/list"),
          [&](const LogCapture &log) {

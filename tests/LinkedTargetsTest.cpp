@@ -91,8 +91,8 @@ TEST(LinkedTargetsTest, TheLogAndTheConfigurationAreNeverWrittenThroughALink)
              return result == UpdateSession::Result::SignatureDownloadFailed;
          },
          [](const QByteArray &content) {
-             return content.startsWith("old\n")
-                    && content.contains(UpdateSession::resultText(UpdateSession::Result::SignatureDownloadFailed).toUtf8());
+             const QString failed = UpdateSession::resultText(UpdateSession::Result::SignatureDownloadFailed);
+             return content.startsWith("old\n") && content.contains(failed.toUtf8());
          },
          false},
         {"a configuration file", QStringLiteral("BrokerConfig.ini"),
