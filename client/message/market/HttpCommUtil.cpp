@@ -6,7 +6,6 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
-#include "util/JsonKeyCheck.h"
 #include "util/EventWait.h"
 #include "util/MarketServerAddress.h"
 
@@ -153,11 +152,13 @@ QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
     return QString();
 }
 
-JsonKeyCheck::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
+JsonReader::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
 {
-    JsonKeyCheck::Budget budget = message.payloadBudget();
+    JsonReader::Budget budget = message.payloadBudget();
     budget.items += answerHeaderItems;
     budget.containers += answerHeaderItems;
+    // The answer's object holds the payload's.
+    budget.depth += 1;
     return budget;
 }
 
@@ -226,35 +227,32 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
-    const JsonKeyCheck::Budget budget = plainAnswerBudget(message);
-    QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
-    case JsonKeyCheck::DocumentParsed:
-        break;
-    case JsonKeyCheck::DocumentTooManyItems:
+    const JsonReader::Budget budget = plainAnswerBudget(message);
+    switch (message.readAnswerText(reply.body, budget, answer)) {
+    case MarketMessageBase::AnswerObject:
+        return true;
+    case MarketMessageBase::AnswerTooManyItems:
         message.result = -1;
         message.message = MarketMessageBase::tooManyItemsText(budget);
         LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2。长度:%3")
                           .arg(QLatin1String(message.metaObject()->className()), message.message)
                           .arg(reply.body.size());
         return false;
-    case JsonKeyCheck::DocumentRepeatedKey:
+    case MarketMessageBase::AnswerRepeatedKey:
         LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());
         message.result = -1;
         message.message = QStringLiteral("服务器返回的数据含有重复的键");
         return false;
-    case JsonKeyCheck::DocumentMalformed:
+    case MarketMessageBase::AnswerMalformed:
         message.result = -1;
         message.message = QStringLiteral("无法解析服务器返回的数据");
         return false;
+    case MarketMessageBase::AnswerNotObject:
+        break;
     }
-    if (!document.isObject()) {
-        message.result = -1;
-        message.message = QStringLiteral("未能收到服务器端的响应");
-        return false;
-    }
-    answer = document.object();
-    return true;
+    message.result = -1;
+    message.message = QStringLiteral("未能收到服务器端的响应");
+    return false;
 }
 
 void HttpCommUtil::exchange(MarketMessageBase &message, const QString &url)

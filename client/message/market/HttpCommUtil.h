@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -116,7 +116,7 @@ public:
     static constexpr qint64 maxAccountReportAnswerBytes = 64 * 1024;
     // A plain answer carries its payload in the body, so the body may hold
     // what the payload may, and the header's few members.
-    static JsonKeyCheck::Budget plainAnswerBudget(const MarketMessageBase &message);
+    static JsonReader::Budget plainAnswerBudget(const MarketMessageBase &message);
 
     // Time limit of every sender and of the account-report query; 40 s unless
     // a test shortens it. Safe to call from any thread.

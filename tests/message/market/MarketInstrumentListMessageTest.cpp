@@ -225,7 +225,8 @@ TEST(InstrumentElementTest, StrictReadsAndOverseasIds)
         {R"({"instrumentID":"rb2405","priceTick":0.000001})", false, "rb2405", 0, 0.000001, 6},
     };
     for (const auto &c : cases) {
-        const QByteArray data = "{\"instrumentList\":[" + QByteArray(c.element) + "]}";
+        // A list names one instrument at least.
+        const QByteArray data = "{\"instrumentList\":[" + QByteArray(c.element) + ",{\"instrumentID\":\"ag2406\"}]}";
         std::unique_ptr<MarketMessageBase> message;
         if (c.outer)
             message = std::make_unique<MarketGetOuterInstrumentMessage>(1, 0);
@@ -235,7 +236,7 @@ TEST(InstrumentElementTest, StrictReadsAndOverseasIds)
         const QList<InstrumentModel> records
             = c.outer ? static_cast<MarketGetOuterInstrumentMessage &>(*message).instrumentList
                       : static_cast<MarketGetInstrumentMessage &>(*message).instrumentList;
-        ASSERT_EQ(records.size(), 1) << c.element;
+        ASSERT_EQ(records.size(), 2) << c.element;
         EXPECT_EQ(records.at(0).instrumentID, c.instrumentID) << c.element;
         EXPECT_EQ(records.at(0).volumeMultiple, c.volumeMultiple) << c.element;
         EXPECT_EQ(records.at(0).priceTick, c.priceTick) << c.element;
