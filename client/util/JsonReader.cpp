@@ -12,8 +12,9 @@ namespace {
 // Numbers reach the sink as text: converting only the numbers a reader keeps
 // is cheaper than converting all of them, and std::from_chars gives the
 // nearest double where RapidJSON's fast path may be a unit off.
+// Recursive: the pass refuses nesting beyond maxDepth before it goes deeper.
 constexpr unsigned parseFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag
-                                | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
+                                | rapidjson::kParseStopWhenDoneFlag;
 
 bool isSpace(char c)
 {
@@ -25,7 +26,10 @@ bool isSpace(char c)
 // three hundred digits can be.
 bool outOfRange(std::string_view text)
 {
-    if (text.size() < 300 && text.find_first_of("eE") == std::string_view::npos)
+    bool exponent = false;
+    for (const char c : text)
+        exponent = exponent || c == 'e' || c == 'E';
+    if (!exponent && text.size() < 300)
         return false;
     double value = 0.0;
     return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range;
@@ -132,6 +136,18 @@ private:
 
 } // namespace
 
+struct JsonReader::Parser
+{
+    rapidjson::Reader reader;
+};
+
+JsonReader::JsonReader()
+    : m_parser(std::make_unique<Parser>())
+{
+}
+
+JsonReader::~JsonReader() = default;
+
 JsonReader &JsonReader::ofThisThread()
 {
     thread_local JsonReader reader;
@@ -146,7 +162,7 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
     m_keys.clear();
     Pass pass(budget, m_keys, sink);
     rapidjson::MemoryStream stream(text + start, size - start);
-    rapidjson::Reader reader;
+    rapidjson::Reader &reader = m_parser->reader;
     const bool parsed = !reader.Parse<parseFlags>(stream, pass).IsError();
     m_keys.trim();
     if (!parsed)

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 // The one way a server's JSON text is read (market-data answers, payloads
@@ -76,6 +77,11 @@ public:
         virtual bool endArray() = 0;
     };
 
+    JsonReader();
+    ~JsonReader();
+    JsonReader(const JsonReader &) = delete;
+    JsonReader &operator=(const JsonReader &) = delete;
+
     Result read(const char *text, std::size_t size, const Budget &budget, Sink &sink);
     Result read(const QByteArray &text, const Budget &budget, Sink &sink)
     {
@@ -107,5 +113,10 @@ public:
     }
 
 private:
+    // RapidJSON's reader, whose scratch space for texts and numbers is kept
+    // from pass to pass.
+    struct Parser;
+
+    std::unique_ptr<Parser> m_parser;
     JsonKeyRepeats m_keys;
 };

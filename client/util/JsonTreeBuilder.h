@@ -8,12 +8,16 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Builds Qt's JSON types from a JsonReader pass: for the texts whose readers
 // want a tree (a push, a snapshot, K-lines, the services' small answers).
-// A closed object or array is copied into its parent, as Qt's JSON types
-// keep each in one block: the budget's nesting bounds what that costs.
+// Qt keeps an object's keys in order and inserting one shifts those after
+// it, so an object's members are gathered first and inserted in order once
+// it closes: an object of a thousand keys in reverse order would otherwise
+// cost a quadratic number of moves.
 class JsonTreeBuilder : public JsonReader::Sink
 {
 public:
@@ -34,13 +38,27 @@ private:
     struct Open
     {
         bool object;
-        QJsonObject members;
+        // Its members are m_members from here on.
+        std::size_t firstMember;
         QJsonArray elements;
-        QString key;
+    };
+    // A member of an open object; its key's bytes lie in m_keyBytes.
+    struct Member
+    {
+        std::size_t keyAt;
+        int keyLength;
+        bool asciiKey;
+        QJsonValue value;
     };
 
     bool add(const QJsonValue &value);
+    std::string_view keyOf(const Member &member) const
+    {
+        return std::string_view(m_keyBytes.data() + member.keyAt, std::size_t(member.keyLength));
+    }
 
     std::vector<Open> m_open;
+    std::vector<Member> m_members;
+    std::string m_keyBytes;
     QJsonValue m_root;
 };

@@ -14,9 +14,12 @@
 #include <QJsonDocument>
 
 #include <easylogging++.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,7 +68,48 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     output.clear();
     if (data.isEmpty())
         return GzipDecoded;
+    // libdeflate inflates a whole member at once, in about half of zlib's
+    // time, into room for the cap and one byte more that is never grown or
+    // copied; pages it does not write are never touched, so memory still
+    // follows what the data inflates to. Its one word for a stream it cannot
+    // take is "bad data": zlib then tells which refusal it is.
+    struct Free
+    {
+        void operator()(libdeflate_decompressor *decompressor) const
+        {
+            libdeflate_free_decompressor(decompressor);
+        }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+        libdeflate_alloc_decompressor());
+    const qint64 limit = maxSize + 1;
+    if (!decompressor || limit > std::numeric_limits<int>::max())
+        return inflateStepwise(data, maxSize, output);
+    output.resize(int(limit));
+    std::size_t consumed = 0;
+    std::size_t written = 0;
+    const libdeflate_result result
+        = libdeflate_gzip_decompress_ex(decompressor.get(), data.constData(), std::size_t(data.size()),
+                                        output.data(), std::size_t(limit), &consumed, &written);
+    if (result == LIBDEFLATE_BAD_DATA)
+        return inflateStepwise(data, maxSize, output);
+    GzipResult read = GzipDecoded;
+    if (result != LIBDEFLATE_SUCCESS || qint64(written) > maxSize)
+        read = GzipTooLarge;
+    else if (written == 0 && consumed < std::size_t(data.size()))
+        read = GzipEmptyBeforeMore;
+    if (read != GzipDecoded) {
+        output = QByteArray();
+        return read;
+    }
+    output.resize(int(written));
+    output.squeeze();
+    return GzipDecoded;
+}
 
+HttpCommUtil::GzipResult HttpCommUtil::inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output)
+{
+    output.clear();
     z_stream stream{};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         return GzipCorrupt;

@@ -81,11 +81,10 @@ public:
     };
     // Inflates the first gzip member of `data` (anything after a member that
     // holds something is ignored) into `output`, which is empty unless the
-    // result is GzipDecoded. The output grows with what the data really
-    // inflates to, in steps of at most inflateStepBytes beyond what it
-    // holds, and never past maxSize + 1 bytes: a payload that claims or
-    // compresses to more costs no more than its cap. Logs nothing; callers
-    // name what they refused.
+    // result is GzipDecoded. Memory follows what the data really inflates
+    // to, never past maxSize + 1 bytes: a payload that claims or compresses
+    // to more costs no more than its cap. Logs nothing; callers name what
+    // they refused.
     static GzipResult gzipUncompress(const QByteArray &data, qint64 maxSize, QByteArray &output);
     // The same for the form in which the servers send compressed data (the
     // payloads' "data", the login token): standard base64 text of a gzip
@@ -229,6 +228,10 @@ private:
     // The reply handling every sender shares: the status, then a non-empty
     // body holding a JSON object. Failures set result -1 and the message text.
     static bool readReply(MarketMessageBase &message, const Reply &reply, QJsonObject &answer);
+    // gzipUncompress with zlib, in steps that start at firstInflateBytes and
+    // double (at most inflateStepBytes a step), never past the cap and one
+    // byte: it names every way a stream fails.
+    static GzipResult inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output);
     // Posts the message's compact JSON and fills it from the reply.
     static void exchange(MarketMessageBase &message, const QString &url);
     template <typename Message>

@@ -80,6 +80,21 @@ QString MarketListElement::text(const char *key) const
     return member ? QString::fromUtf8(member->value.data(), int(member->value.size())) : QString();
 }
 
+QString MarketListElement::sharedText(const char *key) const
+{
+    const Member *member = find(key, Text);
+    if (!member)
+        return QString();
+    const std::string &value = member->value;
+    const auto shared = m_sharedTexts.find(value);
+    if (shared != m_sharedTexts.end())
+        return shared->second;
+    const QString text = QString::fromUtf8(value.data(), int(value.size()));
+    if (m_sharedTexts.size() < maxSharedTexts && value.size() <= maxSharedTextBytes)
+        m_sharedTexts.emplace(value, text);
+    return text;
+}
+
 bool MarketListElement::hasText(const char *key) const
 {
     const Member *member = find(key, Text);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One element of a reference-data list as a list answer's pass met it: its
@@ -32,6 +33,11 @@ public:
 
     // A text member, otherwise empty.
     QString text(const char *key) const;
+    // The same for a member whose texts repeat from element to element (an
+    // exchange, a product, a date): one shared text stands for each value,
+    // so a list of fifty thousand records holds a few hundred of them, not
+    // a quarter of a million.
+    QString sharedText(const char *key) const;
     bool hasText(const char *key) const;
     // A whole number within 32 bits, otherwise 0.
     qint32 integer(const char *key) const;
@@ -57,6 +63,12 @@ private:
 
     Member &add(std::string_view key, Kind kind);
     const Member *find(const char *key, Kind kind) const;
+
+    // The shared texts of the whole list, by their bytes; bounded, as a
+    // server chooses the values.
+    static constexpr std::size_t maxSharedTexts = 4096;
+    static constexpr std::size_t maxSharedTextBytes = 32;
+    mutable std::unordered_map<std::string, QString> m_sharedTexts;
 
     std::vector<Member> m_members;
     std::size_t m_used = 0;

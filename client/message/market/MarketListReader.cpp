@@ -40,8 +40,8 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
     const bool outer = keys == OuterKeys || keys == OuterMainKeys;
     InstrumentModel record;
     record.instrumentID = element.text("instrumentID");
-    record.productID = element.text("productID");
-    record.exchange = element.text("exchange");
+    record.productID = element.sharedText("productID");
+    record.exchange = element.sharedText("exchange");
     if (outer) {
         record.instrumentID = MarketOuterKey::join(record.instrumentID, record.exchange);
         record.productID = MarketOuterKey::join(record.productID, record.exchange);
@@ -55,7 +55,7 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
         record.productClass = QStringLiteral("888");
         record.category = InstrumentModel::ContinuousMain;
     } else {
-        record.productClass = element.text("productClass");
+        record.productClass = element.sharedText("productClass");
     }
     record.deliveryYear = element.integer("deliveryYear");
     record.deliveryMonth = element.integer("deliveryMonth");
@@ -63,21 +63,21 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
     record.minMarketOrderVolume = element.integer("minMarketOrderVolume");
     record.maxLimitOrderVolume = element.integer("maxLimitOrderVolume");
     record.minLimitOrderVolume = element.integer("minLimitOrderVolume");
-    record.createDate = element.text("createDate");
-    record.openDate = element.text("openDate");
-    record.expireDate = element.text("expireDate");
-    record.startDelivDate = element.text("startDelivDate");
-    record.endDelivDate = element.text("endDelivDate");
+    record.createDate = element.sharedText("createDate");
+    record.openDate = element.sharedText("openDate");
+    record.expireDate = element.sharedText("expireDate");
+    record.startDelivDate = element.sharedText("startDelivDate");
+    record.endDelivDate = element.sharedText("endDelivDate");
     record.longMarginRatio = element.real("longMarginRatio");
     record.shortMarginRatio = element.real("shortMarginRatio");
     if (keys == OuterMainKeys)
         return record;
     record.strikePrice = element.real("strikePrice");
-    record.optionType = element.text("optionType");
-    record.underlyingInstrumentID = element.text("underlyingInstrumentID");
+    record.optionType = element.sharedText("optionType");
+    record.underlyingInstrumentID = element.sharedText("underlyingInstrumentID");
     record.underlyingMultiple = element.real("underlyingMultiple");
-    record.underlyingProductID = element.text("underlyingProductID");
-    record.combinationType = element.text("combinationType");
+    record.underlyingProductID = element.sharedText("underlyingProductID");
+    record.combinationType = element.sharedText("combinationType");
     record.formattedInstrumentID = element.text("formattedInstrumentID");
     if (keys == ContinuousMainKeys)
         record.realInstrumentID = element.text("realInstrumentID");
@@ -87,9 +87,9 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
 ProductModel MarketListReader::readProduct(const MarketListElement &element, bool outer)
 {
     ProductModel record;
-    record.productID = element.text("productID");
+    record.productID = element.sharedText("productID");
     record.name = element.text("name");
-    record.exchange = element.text("exchange");
+    record.exchange = element.sharedText("exchange");
     if (outer)
         record.productID = MarketOuterKey::join(record.productID, record.exchange);
     record.valid = true;
