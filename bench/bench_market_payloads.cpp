@@ -341,17 +341,12 @@ void registerHostile()
                    packed("{\"instrumentList\":[" + QByteArray("0,").repeated(int(budget.containers) - 17) + "0]}"),
                    false);
 
-    // A plain body goes through the same count, with the answer's header.
+    // A plain body goes through the same count, with the answer's header,
+    // read as the list's sender reads it.
     const QByteArray plainBody
         = "{\"result\":0,\"data\":{\"a\":[" + QByteArray("0,").repeated(int(HttpCommUtil::maxMarketAnswerBytes / 2 - 64))
           + "0]}}";
-    registerDecoding("Hostile/PlainBodyTinyValues32MiB",
-                     [plainBody, budget](Measured &measured) {
-                         QJsonDocument document;
-                         measured.parsed = JsonReader::readDocument(plainBody, document, budget)
-                                           == JsonReader::DocumentParsed;
-                     },
-                     false);
+    registerPlainAnswer("Hostile/PlainBodyTinyValues32MiB", list, plainBody, false);
 }
 
 void registerLargestReal()
