@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QtEndian>
 
 #include <easylogging++.h>
 #include <libdeflate.h>
@@ -25,6 +26,8 @@
 namespace {
 // 31 = 15 window bits plus the gzip wrapper: only gzip streams are accepted.
 constexpr int gzipWindowBits = 31;
+// A gzip member's header, an empty deflate block and its trailer.
+constexpr int gzipSmallestMember = 20;
 
 std::atomic<int> requestTimeout{Tulvane::Http::HttpClient::defaultTimeoutMs};
 
@@ -69,10 +72,11 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     if (data.isEmpty())
         return GzipDecoded;
     // libdeflate inflates a whole member at once, in about half of zlib's
-    // time, into room for the cap and one byte more that is never grown or
-    // copied; pages it does not write are never touched, so memory still
-    // follows what the data inflates to. Its one word for a stream it cannot
-    // take is "bad data": zlib then tells which refusal it is.
+    // time, into room that is never grown or copied: the length the member
+    // says it inflates to, or the cap and one byte more, whose pages it does
+    // not write are never touched. Memory still follows what the data
+    // inflates to. Its one word for a stream it cannot take is "bad data":
+    // zlib then tells which refusal it is.
     struct Free
     {
         void operator()(libdeflate_decompressor *decompressor) const
@@ -85,12 +89,24 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     const qint64 limit = maxSize + 1;
     if (!decompressor || limit > std::numeric_limits<int>::max())
         return inflateStepwise(data, maxSize, output);
-    output.resize(int(limit));
+    // A stream of one member ends with the length it inflates to: room for
+    // that is room enough for an honest stream.
+    qint64 room = limit;
+    if (data.size() >= gzipSmallestMember) {
+        const qint64 claimed = qFromLittleEndian<quint32>(data.constData() + data.size() - 4);
+        room = qMin(limit, claimed + 1);
+    }
     std::size_t consumed = 0;
     std::size_t written = 0;
-    const libdeflate_result result
-        = libdeflate_gzip_decompress_ex(decompressor.get(), data.constData(), std::size_t(data.size()),
-                                        output.data(), std::size_t(limit), &consumed, &written);
+    const auto inflateInto = [&](qint64 size) {
+        output.resize(int(size));
+        return libdeflate_gzip_decompress_ex(decompressor.get(), data.constData(), std::size_t(data.size()),
+                                             output.data(), std::size_t(size), &consumed, &written);
+    };
+    libdeflate_result result = inflateInto(room);
+    // One that said less than it holds goes again, into the room of the cap.
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE && room < limit)
+        result = inflateInto(limit);
     if (result == LIBDEFLATE_BAD_DATA)
         return inflateStepwise(data, maxSize, output);
     GzipResult read = GzipDecoded;
