@@ -39,24 +39,10 @@ const QByteArray &text(int which)
     return texts[which];
 }
 
-class NullSink : public JsonReader::Sink
-{
-public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number(std::string_view) override { return true; }
-    bool string(std::string_view) override { return true; }
-    bool key(std::string_view) override { return true; }
-    bool startObject() override { return true; }
-    bool endObject() override { return true; }
-    bool startArray() override { return true; }
-    bool endArray() override { return true; }
-};
-
 void readPass(benchmark::State &state)
 {
     const QByteArray &json = text(int(state.range(0)));
-    NullSink sink;
+    JsonReader::Sink sink;
     for (auto _ : state)
         benchmark::DoNotOptimize(JsonReader::ofThisThread().read(json, JsonReader::Budget(), sink));
     state.SetItemsProcessed(state.iterations());

@@ -59,22 +59,23 @@ public:
     };
 
     // What a pass hands on, in text order; returning false stops the pass.
-    // Texts are unescaped UTF-8, valid only during the call.
+    // Texts are unescaped UTF-8, valid only during the call. This one takes
+    // every value and keeps nothing: a pass that only checks the text.
     class Sink
     {
     public:
         virtual ~Sink() = default;
-        virtual bool null() = 0;
-        virtual bool boolean(bool value) = 0;
+        virtual bool null() { return true; }
+        virtual bool boolean(bool) { return true; }
         // A number as the text writes it; numberValue() gives its value.
-        virtual bool number(std::string_view text) = 0;
-        virtual bool string(std::string_view text) = 0;
-        virtual bool key(std::string_view text) = 0;
-        virtual bool startObject() = 0;
+        virtual bool number(std::string_view) { return true; }
+        virtual bool string(std::string_view) { return true; }
+        virtual bool key(std::string_view) { return true; }
+        virtual bool startObject() { return true; }
         // The object closed without a repeated key.
-        virtual bool endObject() = 0;
-        virtual bool startArray() = 0;
-        virtual bool endArray() = 0;
+        virtual bool endObject() { return true; }
+        virtual bool startArray() { return true; }
+        virtual bool endArray() { return true; }
     };
 
     JsonReader();

@@ -9,24 +9,9 @@
 
 namespace {
 
-// Takes every value and keeps nothing.
-class NullSink : public JsonReader::Sink
-{
-public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number(std::string_view) override { return true; }
-    bool string(std::string_view) override { return true; }
-    bool key(std::string_view) override { return true; }
-    bool startObject() override { return true; }
-    bool endObject() override { return true; }
-    bool startArray() override { return true; }
-    bool endArray() override { return true; }
-};
-
 JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &budget = JsonReader::Budget())
 {
-    NullSink sink;
+    JsonReader::Sink sink;
     return JsonReader::ofThisThread().read(text, budget, sink);
 }
 
