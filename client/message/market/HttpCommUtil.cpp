@@ -88,7 +88,7 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
         libdeflate_alloc_decompressor());
     const qint64 limit = maxSize + 1;
     if (!decompressor || limit > std::numeric_limits<int>::max())
-        return inflateStepwise(data, maxSize, output);
+        return inflateStepwise(data, maxSize, output, KeepOutput);
     // A stream of one member ends with the length it inflates to: room for
     // that is room enough for an honest stream.
     qint64 room = limit;
@@ -107,8 +107,12 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     // One that said less than it holds goes again, into the room of the cap.
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE && room < limit)
         result = inflateInto(limit);
-    if (result == LIBDEFLATE_BAD_DATA)
-        return inflateStepwise(data, maxSize, output);
+    if (result == LIBDEFLATE_BAD_DATA) {
+        // Only the refusal is wanted, so zlib goes over the room already
+        // touched; where the two disagree, zlib's word holds.
+        const GzipResult verdict = inflateStepwise(data, maxSize, output, DiscardOutput);
+        return verdict == GzipDecoded ? inflateStepwise(data, maxSize, output, KeepOutput) : verdict;
+    }
     GzipResult read = GzipDecoded;
     if (result != LIBDEFLATE_SUCCESS || qint64(written) > maxSize)
         read = GzipTooLarge;
@@ -123,9 +127,11 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     return GzipDecoded;
 }
 
-HttpCommUtil::GzipResult HttpCommUtil::inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output)
+HttpCommUtil::GzipResult HttpCommUtil::inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output,
+                                                        Output keep)
 {
-    output.clear();
+    if (keep == KeepOutput)
+        output.clear();
     z_stream stream{};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         return GzipCorrupt;
@@ -135,16 +141,26 @@ HttpCommUtil::GzipResult HttpCommUtil::inflateStepwise(const QByteArray &data, q
     // without inflating any further.
     const qint64 limit = maxSize + 1;
     qint64 written = 0;
+    // Where the next bytes go: after the others, or over them again when
+    // they are not kept.
+    qint64 at = 0;
     int rc = Z_OK;
     while (rc == Z_OK && written < limit) {
-        if (written == output.size()) {
-            const qint64 step = qBound(firstInflateBytes, written, inflateStepBytes);
-            output.resize(int(qMin(limit, written + step)));
+        if (at == output.size()) {
+            if (keep == KeepOutput || output.isEmpty()) {
+                const qint64 step = qBound(firstInflateBytes, written, inflateStepBytes);
+                output.resize(int(qMin(limit, written + step)));
+            } else {
+                at = 0;
+            }
         }
-        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + written;
-        stream.avail_out = uInt(output.size() - written);
+        const qint64 room = qMin(qint64(output.size()) - at, limit - written);
+        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + at;
+        stream.avail_out = uInt(room);
         rc = inflate(&stream, Z_NO_FLUSH);
-        written = output.size() - qint64(stream.avail_out);
+        const qint64 produced = room - qint64(stream.avail_out);
+        written += produced;
+        at += produced;
     }
     // zlib checks the trailer of a gzip member itself; these are its words
     // for a CRC-32 or length that disagrees with the data.

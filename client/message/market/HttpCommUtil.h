@@ -230,8 +230,10 @@ private:
     static bool readReply(MarketMessageBase &message, const Reply &reply, QJsonObject &answer);
     // gzipUncompress with zlib, in steps that start at firstInflateBytes and
     // double (at most inflateStepBytes a step), never past the cap and one
-    // byte: it names every way a stream fails.
-    static GzipResult inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output);
+    // byte: it names every way a stream fails. Discarding, it writes over
+    // what `output` holds again and again, and leaves it as it is.
+    enum Output { KeepOutput, DiscardOutput };
+    static GzipResult inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output, Output keep);
     // Posts the message's compact JSON and fills it from the reply.
     static void exchange(MarketMessageBase &message, const QString &url);
     template <typename Message>
