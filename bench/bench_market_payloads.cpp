@@ -5,7 +5,7 @@
 // (peak_MB: the high-water mark of resident memory above what the process
 // held before) are its own and no earlier case's heap hides them; cpu_ms is
 // its processor time, which a busy machine does not stretch. The goal: every
-// hostile answer refused or decoded within 2 s and 400 MB.
+// hostile answer refused or decoded within 0.5 s and 150 MB.
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetContinuousMainInstrumentMessage.h"
@@ -20,7 +20,7 @@
 #include "message/market/MarketGetTimeshareMessage.h"
 #include "message/market/MarketPushKlineMessage.h"
 #include "manager/market/MarketFrameCodec.h"
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 #include "support/CollidingKeys.h"
 #include "support/GzipSamples.h"
@@ -121,10 +121,10 @@ QJsonObject packed(const QByteArray &json)
 
 // JSON of about `size` bytes whose member "a" holds `items` values of
 // `element` and whose last member a string that fills the rest; one
-// instrument, as an instrument list must list one.
+// instrument, as an instrument list must list one with an id.
 QByteArray paddedOut(const QByteArray &element, qint64 items, qint64 size)
 {
-    QByteArray json = "{\"instrumentList\":[{}],\"a\":[" + QByteArray(element + ",").repeated(int(items - 1))
+    QByteArray json = "{\"instrumentList\":[{\"instrumentID\":\"IF2406\"}],\"a\":[" + QByteArray(element + ",").repeated(int(items - 1))
                       + element + "],\"pad\":\"";
     json += QByteArray(int(qMax<qint64>(0, size - json.size() - 2)), 'k');
     return json + "\"}";
@@ -259,10 +259,10 @@ void registerPlainAnswer(const std::string &name, const Make &make, const QByteA
     registerDecoding(name,
                      [make, body](Measured &measured) {
                          const std::unique_ptr<MarketMessageBase> message = make();
-                         QJsonDocument document;
-                         if (JsonKeyCheck::readDocument(body, document, HttpCommUtil::plainAnswerBudget(*message))
-                             == JsonKeyCheck::DocumentParsed) {
-                             measured.parsed = message->fromJson(document.object());
+                         QJsonObject answer;
+                         if (message->readAnswerText(body, HttpCommUtil::plainAnswerBudget(*message), answer)
+                             == MarketMessageBase::AnswerObject) {
+                             measured.parsed = message->fromJson(answer);
                              measured.result = message->result;
                          }
                      },
@@ -317,7 +317,7 @@ void registerHostile()
     // JSON shapes that cost Qt's parser most, as much of each as the budget
     // lets through and a string filling the rest of the cap: decoded, at a
     // cost.
-    const JsonKeyCheck::Budget budget = list()->payloadBudget();
+    const JsonReader::Budget budget = list()->payloadBudget();
     const qint64 room = listCap - 1024;
     registerAnswer("Hostile/InstrumentListTinyValuesAtBudget", list,
                    packed(paddedOut("0", qint64(budget.items) - 16, room)), true);
@@ -332,25 +332,21 @@ void registerHostile()
 
     // A list of zeros: each element is one item of the budget, but it would
     // become a whole record. As many as the items allow, compressed (about
-    // 9 KB) and plain, refused; and as many as the list may build records.
+    // 9 KB) and plain, refused; and as many as the list may build records,
+    // refused too, as a list that names no instrument.
     const QByteArray zeros = "{\"instrumentList\":[" + QByteArray("0,").repeated(3355439) + "0]}";
     registerAnswer("Hostile/InstrumentListOfZeros", list, packed(zeros), false);
     registerPlainAnswer("Hostile/InstrumentListOfZerosPlain", list, "{\"result\":0,\"data\":" + zeros + "}", false);
     registerAnswer("Hostile/InstrumentListOfZerosAtRecordBudget", list,
                    packed("{\"instrumentList\":[" + QByteArray("0,").repeated(int(budget.containers) - 17) + "0]}"),
-                   true);
+                   false);
 
-    // A plain body goes through the same count, with the answer's header.
+    // A plain body goes through the same count, with the answer's header,
+    // read as the list's sender reads it.
     const QByteArray plainBody
         = "{\"result\":0,\"data\":{\"a\":[" + QByteArray("0,").repeated(int(HttpCommUtil::maxMarketAnswerBytes / 2 - 64))
           + "0]}}";
-    registerDecoding("Hostile/PlainBodyTinyValues32MiB",
-                     [plainBody, budget](Measured &measured) {
-                         QJsonDocument document;
-                         measured.parsed = JsonKeyCheck::readDocument(plainBody, document, budget)
-                                           == JsonKeyCheck::DocumentParsed;
-                     },
-                     false);
+    registerPlainAnswer("Hostile/PlainBodyTinyValues32MiB", list, plainBody, false);
 }
 
 void registerLargestReal()
@@ -428,13 +424,14 @@ void registerCollidingKeys()
     } sets[] = {{"CollidingKeys", CollidingKeys::sharingFormerHash()}, {"OrdinaryKeys", CollidingKeys::ordinary()}};
     for (const auto &set : sets) {
         const std::string prefix = std::string("Hostile/") + set.name + "/";
+        // Read whole, then refused: no element names an instrument.
         const QByteArray answerList = objectsOfKeys(set.keys, MarketPayloadCaps::instrumentList - 64);
         registerAnswer(prefix + "CompressedAnswerAtCap", list, packed("{\"instrumentList\":[" + answerList + "]}"),
-                       true);
+                       false);
         registerPlainAnswer(prefix + "PlainAnswer32MiB", list,
                             "{\"result\":0,\"data\":{\"instrumentList\":["
                                 + objectsOfKeys(set.keys, HttpCommUtil::maxMarketAnswerBytes - 64) + "]}}",
-                            true);
+                            false);
         const QByteArray frame = "{\"opCode\":52,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
                                  "\"klines\":{\"1\":["
                                  + objectsOfKeys(set.keys, MarketFrameCodec::maxFrameLength - 128) + "]}}}";

@@ -5,7 +5,7 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 #include "util/PackageSignatureVerifier.h"
 #include "util/ZipArchiveReader.h"
 
@@ -214,14 +214,14 @@ UpgradeInfo UpgradeCommUtil::parseUpgradeInfo(int httpStatus, const QByteArray &
     }
 
     QJsonDocument document;
-    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(body, document);
-    if (read == JsonKeyCheck::DocumentRepeatedKey) {
+    const JsonReader::DocumentRead read = JsonReader::readDocument(body, document);
+    if (read == JsonReader::DocumentRepeatedKey) {
         LOG(ERROR) << QStringLiteral("升级信息含有重复的键，已拒绝。长度:%1").arg(body.size());
         info.code = -1;
         info.message = QStringLiteral("服务器返回的数据含有重复的键");
         return info;
     }
-    if (read != JsonKeyCheck::DocumentParsed || document.isEmpty()) {
+    if (read != JsonReader::DocumentParsed || document.isEmpty()) {
         info.code = -1;
         info.message = QStringLiteral("无法解析服务器返回的数据");
         return info;

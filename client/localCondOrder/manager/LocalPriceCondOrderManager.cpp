@@ -275,6 +275,7 @@ void LocalPriceCondOrderManager::appendOrder(const LocalPriceCondOrderModel &ord
 {
     orders.append(order);
     ordersOfInstrument[order.instrumentId].append(orders.size() - 1);
+    triggerIndex.invalidate();
 }
 
 void LocalPriceCondOrderManager::rebuildInstrumentIndex()
@@ -282,6 +283,7 @@ void LocalPriceCondOrderManager::rebuildInstrumentIndex()
     ordersOfInstrument.clear();
     for (int i = 0; i < orders.size(); ++i)
         ordersOfInstrument[orders.at(i).instrumentId].append(i);
+    triggerIndex.invalidate();
 }
 
 void LocalPriceCondOrderManager::takeOut(int index)
@@ -329,6 +331,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
 {
     orders.clear();
     ordersOfInstrument.clear();
+    triggerIndex.invalidate();
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
@@ -400,6 +403,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
     brokerRefusals.remove(order.id);
     const QString previous = orders.at(index).instrumentId;
     orders[index] = order;
+    triggerIndex.invalidate();
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
         rebuildInstrumentIndex();
@@ -531,40 +535,38 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
     if (ofInstrument == ordersOfInstrument.constEnd())
         return;
-    // Only the quote's own orders, in the order of the working list. A copy
-    // of the positions (shared, not copied), as the index may change while
-    // an order fires.
-    const QVector<int> positions = *ofInstrument;
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
 
     // Every order evaluated here is of the quote's instrument: one lookup.
-    std::optional<InstrumentModel> instrument;
     bool found = false;
+    const InstrumentModel instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
+    // Only the orders the quote may change, in the order of the working list
+    // (a copy, as the index may change while an order fires); without the
+    // instrument every order is told why it cannot fire.
+    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote) : *ofInstrument;
     for (int i : positions) {
         LocalPriceCondOrderModel &order = orders[i];
         if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
         if (inFlight(order.id) || pairInFlight(order))
             continue;
-        if (!instrument)
-            instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
         if (!found) {
             noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
             continue;
         }
-        if (!conditionHolds(order, quote, *instrument))
+        if (!conditionHolds(order, quote, instrument))
             continue;
         // The account comes last: its duplicate guard records what it is
         // asked about, so an order kept back by the product or its price
         // must not be refused as its own repeat afterwards.
-        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), *instrument,
+        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), instrument,
                                                                                         engineName)) {
             noteRefusal(order, *refusal);
             continue;
         }
-        const std::optional<double> price = firingPrice(order, quote, *instrument);
+        const std::optional<double> price = firingPrice(order, quote, instrument);
         if (!price) {
             noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                                    .arg(order.id)
@@ -603,6 +605,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         // here (answers are taken in a later event).
         localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
     }
+    if (found)
+        triggerIndex.settle(orders, quote.instrumentID, positions);
 }
 
 void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
@@ -943,6 +947,7 @@ void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QSt
         updateQuoteRegist(QString(), order.instrumentId);
     } else {
         orders[index].condOrderState = state;
+        triggerIndex.invalidate();
     }
     emit signalStatePriceCondOrder(id, state, memo);
     refusalShown[id] = memo;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/PriceCondTriggerIndex.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
@@ -288,6 +289,8 @@ private:
     // its own instrument's orders only. An instrument is registered for
     // quotes while it has an entry.
     QHash<QString, QVector<int>> ordersOfInstrument;
+    // The orders of each instrument by the price that triggers them.
+    PriceCondTriggerIndex triggerIndex;
     // The instruments registered with the market-data source, as the
     // registration tasks that ran left them.
     QSet<QString> registeredInstruments;

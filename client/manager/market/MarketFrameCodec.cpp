@@ -2,7 +2,7 @@
 
 #include "manager/market/ByteBufReadException.h"
 #include "message/market/MarketMessageBase.h"
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -34,19 +34,21 @@ MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByt
 MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
                                                              int &opCode)
 {
-    JsonKeyCheck::Budget budget;
+    JsonReader::Budget budget;
     budget.items = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadItem);
     budget.containers = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadContainer);
     budget.objectKeys = std::size_t(MarketMessageBase::maxPayloadObjectKeys);
+    // The frame's object holds the payload's.
+    budget.depth = std::size_t(MarketMessageBase::maxPayloadDepth + 1);
     QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(payload, document, budget)) {
-    case JsonKeyCheck::DocumentParsed:
+    switch (JsonReader::readDocument(payload, document, budget)) {
+    case JsonReader::DocumentParsed:
         break;
-    case JsonKeyCheck::DocumentMalformed:
+    case JsonReader::DocumentMalformed:
         return FrameNotJson;
-    case JsonKeyCheck::DocumentTooManyItems:
+    case JsonReader::DocumentTooManyItems:
         return FrameOverBudget;
-    case JsonKeyCheck::DocumentRepeatedKey:
+    case JsonReader::DocumentRepeatedKey:
         return FrameRepeatedKey;
     }
     object = document.object();

@@ -38,14 +38,13 @@ public:
         FrameDecoded,
         // Not a JSON document (an empty payload included).
         FrameNotJson,
-        // Some object of the text repeats a key: refused before the DOM is
-        // built.
+        // Some object of the text repeats a key.
         FrameRepeatedKey,
         // More values, objects or keys of one object than a frame of the
-        // greatest length may hold (the answers' rule: one value per 10
-        // bytes, one object or array per 64, 1,024 keys in an object):
-        // refused before the DOM is built, which for a frame of tiny values
-        // would stall the market thread for seconds.
+        // greatest length may hold, or deeper nesting (the answers' rule: one
+        // value per 10 bytes, one object or array per 64, 1,024 keys in an
+        // object, 32 levels in the payload): refused where the pass gets
+        // there, as a frame of tiny values would stall the market thread.
         FrameOverBudget,
     };
 

@@ -4,7 +4,6 @@
 #include "model/InstrumentQuoteModel.h"
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketPushQuoteMessageBase.h"
-#include "util/JsonKeyCheck.h"
 
 #include <QLocale>
 #include <QStringView>
@@ -20,6 +19,27 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The value of the four hex digits of a "\u" escape at p; -1 when one is
+// not a hex digit.
+int hexQuad(const char *p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
 }
 
 // QString::toInt: the C locale, group separators refused.
@@ -72,7 +92,7 @@ const char *skipEscape(const char *&p, const char *end)
     }
     if (end - p < 6)
         return kUnterminatedString;
-    const int unit = JsonKeyCheck::hexQuad(p + 2);
+    const int unit = hexQuad(p + 2);
     if (unit < 0)
         return "bad \\u escape";
     p += 6;
@@ -81,7 +101,7 @@ const char *skipEscape(const char *&p, const char *end)
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
             return "unpaired surrogate escape";
-        const int low = JsonKeyCheck::hexQuad(p + 2);
+        const int low = hexQuad(p + 2);
         if (low < 0xDC00 || low > 0xDFFF)
             return "unpaired surrogate escape";
         p += 6;
@@ -658,7 +678,7 @@ int QuotePushDecoder::utf16Of(const Span &span, char16_t *out)
         if (c == '\\') {
             const char e = p[1];
             if (e == 'u') {
-                out[n++] = char16_t(JsonKeyCheck::hexQuad(p + 2));
+                out[n++] = char16_t(hexQuad(p + 2));
                 p += 6;
                 continue;
             }

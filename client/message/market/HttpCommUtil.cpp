@@ -6,23 +6,28 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
-#include "util/JsonKeyCheck.h"
 #include "util/EventWait.h"
 #include "util/MarketServerAddress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QtEndian>
 
 #include <easylogging++.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
 // 31 = 15 window bits plus the gzip wrapper: only gzip streams are accepted.
 constexpr int gzipWindowBits = 31;
+// A gzip member's header, an empty deflate block and its trailer.
+constexpr int gzipSmallestMember = 20;
 
 std::atomic<int> requestTimeout{Tulvane::Http::HttpClient::defaultTimeoutMs};
 
@@ -66,7 +71,67 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     output.clear();
     if (data.isEmpty())
         return GzipDecoded;
+    // libdeflate inflates a whole member at once, in about half of zlib's
+    // time, into room that is never grown or copied: the length the member
+    // says it inflates to, or the cap and one byte more, whose pages it does
+    // not write are never touched. Memory still follows what the data
+    // inflates to. Its one word for a stream it cannot take is "bad data":
+    // zlib then tells which refusal it is.
+    struct Free
+    {
+        void operator()(libdeflate_decompressor *decompressor) const
+        {
+            libdeflate_free_decompressor(decompressor);
+        }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+        libdeflate_alloc_decompressor());
+    const qint64 limit = maxSize + 1;
+    if (!decompressor || limit > std::numeric_limits<int>::max())
+        return inflateStepwise(data, maxSize, output, KeepOutput);
+    // A stream of one member ends with the length it inflates to: room for
+    // that is room enough for an honest stream.
+    qint64 room = limit;
+    if (data.size() >= gzipSmallestMember) {
+        const qint64 claimed = qFromLittleEndian<quint32>(data.constData() + data.size() - 4);
+        room = qMin(limit, claimed + 1);
+    }
+    std::size_t consumed = 0;
+    std::size_t written = 0;
+    const auto inflateInto = [&](qint64 size) {
+        output.resize(int(size));
+        return libdeflate_gzip_decompress_ex(decompressor.get(), data.constData(), std::size_t(data.size()),
+                                             output.data(), std::size_t(size), &consumed, &written);
+    };
+    libdeflate_result result = inflateInto(room);
+    // One that said less than it holds goes again, into the room of the cap.
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE && room < limit)
+        result = inflateInto(limit);
+    if (result == LIBDEFLATE_BAD_DATA) {
+        // Only the refusal is wanted, so zlib goes over the room already
+        // touched; where the two disagree, zlib's word holds.
+        const GzipResult verdict = inflateStepwise(data, maxSize, output, DiscardOutput);
+        return verdict == GzipDecoded ? inflateStepwise(data, maxSize, output, KeepOutput) : verdict;
+    }
+    GzipResult read = GzipDecoded;
+    if (result != LIBDEFLATE_SUCCESS || qint64(written) > maxSize)
+        read = GzipTooLarge;
+    else if (written == 0 && consumed < std::size_t(data.size()))
+        read = GzipEmptyBeforeMore;
+    if (read != GzipDecoded) {
+        output = QByteArray();
+        return read;
+    }
+    output.resize(int(written));
+    output.squeeze();
+    return GzipDecoded;
+}
 
+HttpCommUtil::GzipResult HttpCommUtil::inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output,
+                                                        Output keep)
+{
+    if (keep == KeepOutput)
+        output.clear();
     z_stream stream{};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         return GzipCorrupt;
@@ -76,16 +141,26 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     // without inflating any further.
     const qint64 limit = maxSize + 1;
     qint64 written = 0;
+    // Where the next bytes go: after the others, or over them again when
+    // they are not kept.
+    qint64 at = 0;
     int rc = Z_OK;
     while (rc == Z_OK && written < limit) {
-        if (written == output.size()) {
-            const qint64 step = qBound(firstInflateBytes, written, inflateStepBytes);
-            output.resize(int(qMin(limit, written + step)));
+        if (at == output.size()) {
+            if (keep == KeepOutput || output.isEmpty()) {
+                const qint64 step = qBound(firstInflateBytes, written, inflateStepBytes);
+                output.resize(int(qMin(limit, written + step)));
+            } else {
+                at = 0;
+            }
         }
-        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + written;
-        stream.avail_out = uInt(output.size() - written);
+        const qint64 room = qMin(qint64(output.size()) - at, limit - written);
+        stream.next_out = reinterpret_cast<Bytef *>(output.data()) + at;
+        stream.avail_out = uInt(room);
         rc = inflate(&stream, Z_NO_FLUSH);
-        written = output.size() - qint64(stream.avail_out);
+        const qint64 produced = room - qint64(stream.avail_out);
+        written += produced;
+        at += produced;
     }
     // zlib checks the trailer of a gzip member itself; these are its words
     // for a CRC-32 or length that disagrees with the data.
@@ -153,11 +228,13 @@ QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)
     return QString();
 }
 
-JsonKeyCheck::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
+JsonReader::Budget HttpCommUtil::plainAnswerBudget(const MarketMessageBase &message)
 {
-    JsonKeyCheck::Budget budget = message.payloadBudget();
+    JsonReader::Budget budget = message.payloadBudget();
     budget.items += answerHeaderItems;
     budget.containers += answerHeaderItems;
+    // The answer's object holds the payload's.
+    budget.depth += 1;
     return budget;
 }
 
@@ -226,35 +303,32 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
         message.message = QStringLiteral("服务器返回的数据为空");
         return false;
     }
-    const JsonKeyCheck::Budget budget = plainAnswerBudget(message);
-    QJsonDocument document;
-    switch (JsonKeyCheck::readDocument(reply.body, document, budget)) {
-    case JsonKeyCheck::DocumentParsed:
-        break;
-    case JsonKeyCheck::DocumentTooManyItems:
+    const JsonReader::Budget budget = plainAnswerBudget(message);
+    switch (message.readAnswerText(reply.body, budget, answer)) {
+    case MarketMessageBase::AnswerObject:
+        return true;
+    case MarketMessageBase::AnswerTooManyItems:
         message.result = -1;
         message.message = MarketMessageBase::tooManyItemsText(budget);
         LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2。长度:%3")
                           .arg(QLatin1String(message.metaObject()->className()), message.message)
                           .arg(reply.body.size());
         return false;
-    case JsonKeyCheck::DocumentRepeatedKey:
+    case MarketMessageBase::AnswerRepeatedKey:
         LOG(ERROR) << QStringLiteral("服务器返回的数据含有重复的键，已拒绝。长度:%1").arg(reply.body.size());
         message.result = -1;
         message.message = QStringLiteral("服务器返回的数据含有重复的键");
         return false;
-    case JsonKeyCheck::DocumentMalformed:
+    case MarketMessageBase::AnswerMalformed:
         message.result = -1;
         message.message = QStringLiteral("无法解析服务器返回的数据");
         return false;
+    case MarketMessageBase::AnswerNotObject:
+        break;
     }
-    if (!document.isObject()) {
-        message.result = -1;
-        message.message = QStringLiteral("未能收到服务器端的响应");
-        return false;
-    }
-    answer = document.object();
-    return true;
+    message.result = -1;
+    message.message = QStringLiteral("未能收到服务器端的响应");
+    return false;
 }
 
 void HttpCommUtil::exchange(MarketMessageBase &message, const QString &url)

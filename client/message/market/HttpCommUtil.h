@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -81,11 +81,10 @@ public:
     };
     // Inflates the first gzip member of `data` (anything after a member that
     // holds something is ignored) into `output`, which is empty unless the
-    // result is GzipDecoded. The output grows with what the data really
-    // inflates to, in steps of at most inflateStepBytes beyond what it
-    // holds, and never past maxSize + 1 bytes: a payload that claims or
-    // compresses to more costs no more than its cap. Logs nothing; callers
-    // name what they refused.
+    // result is GzipDecoded. Memory follows what the data really inflates
+    // to, never past maxSize + 1 bytes: a payload that claims or compresses
+    // to more costs no more than its cap. Logs nothing; callers name what
+    // they refused.
     static GzipResult gzipUncompress(const QByteArray &data, qint64 maxSize, QByteArray &output);
     // The same for the form in which the servers send compressed data (the
     // payloads' "data", the login token): standard base64 text of a gzip
@@ -116,7 +115,7 @@ public:
     static constexpr qint64 maxAccountReportAnswerBytes = 64 * 1024;
     // A plain answer carries its payload in the body, so the body may hold
     // what the payload may, and the header's few members.
-    static JsonKeyCheck::Budget plainAnswerBudget(const MarketMessageBase &message);
+    static JsonReader::Budget plainAnswerBudget(const MarketMessageBase &message);
 
     // Time limit of every sender and of the account-report query; 40 s unless
     // a test shortens it. Safe to call from any thread.
@@ -229,6 +228,12 @@ private:
     // The reply handling every sender shares: the status, then a non-empty
     // body holding a JSON object. Failures set result -1 and the message text.
     static bool readReply(MarketMessageBase &message, const Reply &reply, QJsonObject &answer);
+    // gzipUncompress with zlib, in steps that start at firstInflateBytes and
+    // double (at most inflateStepBytes a step), never past the cap and one
+    // byte: it names every way a stream fails. Discarding, it writes over
+    // what `output` holds again and again, and leaves it as it is.
+    enum Output { KeepOutput, DiscardOutput };
+    static GzipResult inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output, Output keep);
     // Posts the message's compact JSON and fills it from the reply.
     static void exchange(MarketMessageBase &message, const QString &url);
     template <typename Message>

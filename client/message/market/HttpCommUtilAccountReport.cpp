@@ -2,7 +2,7 @@
 #include "message/market/HttpCommUtil.h"
 
 #include "util/DataDirectory.h"
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -79,10 +79,10 @@ QString HttpCommUtil::getAccountReportUrl(const QString &account)
     if (reply.status != 200 || reply.body.isEmpty())
         return QString();
     QJsonDocument document;
-    const JsonKeyCheck::DocumentRead read = JsonKeyCheck::readDocument(reply.body, document);
-    if (read == JsonKeyCheck::DocumentRepeatedKey)
+    const JsonReader::DocumentRead read = JsonReader::readDocument(reply.body, document);
+    if (read == JsonReader::DocumentRepeatedKey)
         LOG(ERROR) << QStringLiteral("账户分析报告服务返回的数据含有重复的键，已拒绝");
-    if (read != JsonKeyCheck::DocumentParsed || !document.isObject())
+    if (read != JsonReader::DocumentParsed || !document.isObject())
         return QString();
     const QJsonObject answer = document.object();
     if (answer.value(QLatin1String("status")).toVariant().toInt() != 1)

@@ -2,41 +2,9 @@
 
 #include "message/market/MarketMessageBase.h"
 
-#include <QJsonArray>
-
-#include <easylogging++.h>
 
 bool MarketAnswerReader::parse(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                                const std::function<void(const QJsonObject &data)> &readData)
-{
-    return decode(message, answer, emptyRule, ListCheck(), readData);
-}
-
-bool MarketAnswerReader::parseLists(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                                    const QStringList &lists,
-                                    const std::function<void(QJsonObject &data)> &readData)
-{
-    const qint64 maxRecords = qint64(message.payloadBudget().containers);
-    const ListCheck check = [&message, emptyRule, &lists, maxRecords](const QJsonObject &data) {
-        qint64 records = 0;
-        for (const QString &list : lists)
-            records += data.value(list).toArray().size();
-        QString refusal;
-        if (records > maxRecords)
-            refusal = QStringLiteral("服务器返回的列表共有%1项，超过上限%2项").arg(records).arg(maxRecords);
-        else if (records == 0 && emptyRule == EmptyOrNoRecordsFails)
-            refusal = QStringLiteral("服务器返回的列表为空");
-        if (!refusal.isEmpty())
-            LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2")
-                              .arg(QLatin1String(message.metaObject()->className()), refusal);
-        return refusal;
-    };
-    return decode(message, answer, emptyRule, check, readData);
-}
-
-bool MarketAnswerReader::decode(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                                const ListCheck &check,
-                                const std::function<void(QJsonObject &data)> &readData)
 {
     if (message.result != 0)
         return false;
@@ -44,13 +12,8 @@ bool MarketAnswerReader::decode(MarketMessageBase &message, const QJsonObject &a
     QString refusal;
     switch (message.readPayloadObject(answer, data, refusal)) {
     case MarketMessageBase::PayloadParsed:
-        if (check)
-            refusal = check(data);
-        if (refusal.isEmpty()) {
-            readData(data);
-            return true;
-        }
-        break;
+        readData(data);
+        return true;
     case MarketMessageBase::PayloadEmpty:
         if (emptyRule == EmptySucceeds)
             return true;

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QStringList>
 
 #include <functional>
 
@@ -18,7 +17,8 @@ public:
         EmptyFails,
         EmptySucceeds,
         // As EmptyFails, and so does a payload whose lists hold no record:
-        // a market without instruments is no market to load.
+        // a market without instruments is no market to load
+        // (MarketListAnswer).
         EmptyOrNoRecordsFails,
     };
 
@@ -32,23 +32,6 @@ public:
     static bool parse(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
                       const std::function<void(const QJsonObject &data)> &readData);
 
-    // The same for a reference-data list, whose arrays `lists` become one
-    // record per element, an element that is no object included. A record
-    // costs what an object of the payload's budget does, so the lists may
-    // hold no more elements than the budget holds objects: a text of tiny
-    // values (a few bytes an element, a few kilobytes compressed) would
-    // otherwise build millions of records. More is a failure, before any
-    // record is built. `readData` has the payload to itself: it may take a
-    // list out and let each element go once its record is built.
-    static bool parseLists(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                           const QStringList &lists, const std::function<void(QJsonObject &data)> &readData);
-
     // Strict real: any JSON number, otherwise 0.
     static double readReal(const QJsonValue &value);
-
-private:
-    // Why the payload's lists are refused; empty when they are not.
-    using ListCheck = std::function<QString(const QJsonObject &data)>;
-    static bool decode(MarketMessageBase &message, const QJsonObject &answer, EmptyRule emptyRule,
-                       const ListCheck &check, const std::function<void(QJsonObject &data)> &readData);
 };

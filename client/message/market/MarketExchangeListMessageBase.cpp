@@ -1,13 +1,15 @@
 #include "message/market/MarketExchangeListMessageBase.h"
 
-#include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketListReader.h"
 
 MarketExchangeListMessageBase::MarketExchangeListMessageBase(const QString &className, bool outer,
                                                              qint32 session)
     : m_className(className)
     , m_outer(outer)
+    , m_answer(*this, MarketAnswerReader::EmptySucceeds)
 {
+    m_answer.addList("exchangeList", exchangeList,
+                     [outer = m_outer](const MarketListElement &element) { return MarketListReader::readExchange(element, outer); });
     command = 128;
     this->session = session;
 }
@@ -20,14 +22,18 @@ QString MarketExchangeListMessageBase::toString()
 
 void MarketExchangeListMessageBase::innerParseImpl(const QJsonObject &data)
 {
-    exchangeList.append(MarketListReader::readExchanges(data, m_outer));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketExchangeListMessageBase::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                            QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketExchangeListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptySucceeds,
-                                          {QStringLiteral("exchangeList")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketExchangeListMessageBase::toJsonImpl(QJsonObject &request)

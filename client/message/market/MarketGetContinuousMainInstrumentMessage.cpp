@@ -1,10 +1,12 @@
 #include "message/market/MarketGetContinuousMainInstrumentMessage.h"
 
-#include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketListReader.h"
 
 MarketGetContinuousMainInstrumentMessage::MarketGetContinuousMainInstrumentMessage(qint32 session)
+    : m_answer(*this, MarketAnswerReader::EmptyFails)
 {
+    m_answer.addList("continuousMainInstrument", continuousMainInstrument,
+                     [keys = MarketListReader::ContinuousMainKeys](const MarketListElement &element) { return MarketListReader::readInstrument(element, keys); });
     command = 106;
     this->session = session;
 }
@@ -16,17 +18,20 @@ QString MarketGetContinuousMainInstrumentMessage::toString()
         .arg(QString::number(session), QString::number(continuousMainInstrument.size()));
 }
 
-void MarketGetContinuousMainInstrumentMessage::innerParseImpl(QJsonObject &data)
+void MarketGetContinuousMainInstrumentMessage::innerParseImpl(const QJsonObject &data)
 {
-    continuousMainInstrument.append(MarketListReader::readInstruments(
-        data, QStringLiteral("continuousMainInstrument"), MarketListReader::ContinuousMainKeys));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketGetContinuousMainInstrumentMessage::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                                       QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketGetContinuousMainInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
-                                          {QStringLiteral("continuousMainInstrument")},
-                                          [this](QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketGetContinuousMainInstrumentMessage::toJsonImpl(QJsonObject &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentModel.h"
@@ -19,11 +20,16 @@ public:
 
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::perProductInstrumentList; }
-    void innerParseImpl(QJsonObject &data);
+    void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     QList<InstrumentModel> continuousMainInstrument;
 
 protected:
     bool fromJsonImpl(const QJsonObject &answer) override;
     void toJsonImpl(QJsonObject &request) override;
+
+private:
+    MarketListAnswer m_answer;
 };

@@ -1,10 +1,12 @@
 #include "message/market/MarketGetNightInstrumentMessage.h"
 
-#include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketListReader.h"
 
 MarketGetNightInstrumentMessage::MarketGetNightInstrumentMessage(qint32 session)
+    : m_answer(*this, MarketAnswerReader::EmptyFails)
 {
+    m_answer.addList("nightInstrument", nightInstrument,
+                     [keys = MarketListReader::DomesticKeys](const MarketListElement &element) { return MarketListReader::readInstrument(element, keys); });
     command = 109;
     this->session = session;
 }
@@ -15,17 +17,20 @@ QString MarketGetNightInstrumentMessage::toString()
         .arg(QString::number(session), QString::number(nightInstrument.size()));
 }
 
-void MarketGetNightInstrumentMessage::innerParseImpl(QJsonObject &data)
+void MarketGetNightInstrumentMessage::innerParseImpl(const QJsonObject &data)
 {
-    nightInstrument.append(MarketListReader::readInstruments(
-        data, QStringLiteral("nightInstrument"), MarketListReader::DomesticKeys));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketGetNightInstrumentMessage::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                              QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketGetNightInstrumentMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
-                                          {QStringLiteral("nightInstrument")},
-                                          [this](QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketGetNightInstrumentMessage::toJsonImpl(QJsonObject &request)

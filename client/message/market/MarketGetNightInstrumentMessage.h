@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "model/InstrumentModel.h"
@@ -18,11 +19,16 @@ public:
 
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
-    void innerParseImpl(QJsonObject &data);
+    void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     QList<InstrumentModel> nightInstrument;
 
 protected:
     bool fromJsonImpl(const QJsonObject &answer) override;
     void toJsonImpl(QJsonObject &request) override;
+
+private:
+    MarketListAnswer m_answer;
 };

@@ -1,10 +1,12 @@
 #include "message/market/MarketGetOptionProductMessage.h"
 
-#include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketListReader.h"
 
 MarketGetOptionProductMessage::MarketGetOptionProductMessage(qint32 session)
+    : m_answer(*this, MarketAnswerReader::EmptyFails)
 {
+    m_answer.addList("optionProductList", optionProductList,
+                     [outer = false](const MarketListElement &element) { return MarketListReader::readProduct(element, outer); });
     command = 130;
     this->session = session;
 }
@@ -17,15 +19,18 @@ QString MarketGetOptionProductMessage::toString()
 
 void MarketGetOptionProductMessage::innerParseImpl(const QJsonObject &data)
 {
-    optionProductList.append(
-        MarketListReader::readProducts(data, QStringLiteral("optionProductList"), false));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketGetOptionProductMessage::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                            QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketGetOptionProductMessage::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
-                                          {QStringLiteral("optionProductList")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketGetOptionProductMessage::toJsonImpl(QJsonObject &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "model/ProductModel.h"
@@ -19,10 +20,15 @@ public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::productList; }
     void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     QList<ProductModel> optionProductList;
 
 protected:
     bool fromJsonImpl(const QJsonObject &answer) override;
     void toJsonImpl(QJsonObject &request) override;
+
+private:
+    MarketListAnswer m_answer;
 };

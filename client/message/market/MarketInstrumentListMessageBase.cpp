@@ -1,6 +1,7 @@
 #include "message/market/MarketInstrumentListMessageBase.h"
 
-#include "message/market/MarketAnswerReader.h"
+#include "message/market/MarketListReader.h"
+
 
 MarketInstrumentListMessageBase::MarketInstrumentListMessageBase(
     const QString &className, MarketListReader::InstrumentKeys keys, qint32 session,
@@ -8,7 +9,10 @@ MarketInstrumentListMessageBase::MarketInstrumentListMessageBase(
     : instrumentType(instrumentType)
     , m_className(className)
     , m_keys(keys)
+    , m_answer(*this, MarketAnswerReader::EmptyOrNoRecordsFails, "instrumentID")
 {
+    m_answer.addList("instrumentList", instrumentList,
+                     [keys = m_keys](const MarketListElement &element) { return MarketListReader::readInstrument(element, keys); });
     command = 107;
     this->session = session;
 }
@@ -19,17 +23,20 @@ QString MarketInstrumentListMessageBase::toString()
         .arg(m_className, QString::number(session), QString::number(instrumentList.size()));
 }
 
-void MarketInstrumentListMessageBase::innerParseImpl(QJsonObject &data)
+void MarketInstrumentListMessageBase::innerParseImpl(const QJsonObject &data)
 {
-    instrumentList.append(
-        MarketListReader::readInstruments(data, QStringLiteral("instrumentList"), m_keys));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketInstrumentListMessageBase::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                              QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketInstrumentListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyOrNoRecordsFails,
-                                          {QStringLiteral("instrumentList")},
-                                          [this](QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketInstrumentListMessageBase::toJsonImpl(QJsonObject &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "message/market/MarketListReader.h"
@@ -19,7 +20,9 @@ class MarketInstrumentListMessageBase : public MarketMessageBase
 public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::instrumentList; }
-    void innerParseImpl(QJsonObject &data);
+    void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     qint32 instrumentType = 0;
     QList<InstrumentModel> instrumentList;
@@ -35,4 +38,5 @@ protected:
 private:
     const QString m_className;
     const MarketListReader::InstrumentKeys m_keys;
+    MarketListAnswer m_answer;
 };

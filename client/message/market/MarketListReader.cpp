@@ -1,34 +1,17 @@
 #include "message/market/MarketListReader.h"
 
-#include "message/market/MarketAnswerReader.h"
-#include "message/market/MarketMessageBase.h"
+#include "message/market/MarketListElement.h"
 #include "message/market/MarketOuterKey.h"
 
-#include <QJsonArray>
+#include <QStringList>
 
 #include <easylogging++.h>
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
 constexpr int maxTickDecimals = 6;
-
-QString text(const QJsonObject &object, const char *key)
-{
-    return MarketMessageBase::readText(object.value(QLatin1String(key)));
-}
-
-qint32 integer(const QJsonObject &object, const char *key)
-{
-    return MarketMessageBase::readInt(object.value(QLatin1String(key)));
-}
-
-double real(const QJsonObject &object, const char *key)
-{
-    return MarketAnswerReader::readReal(object.value(QLatin1String(key)));
-}
 
 // A time "hh:mm" as the number hhmm; 0 when it is not a number.
 qint16 timeOfDay(QString part)
@@ -52,100 +35,69 @@ quint8 MarketListReader::decimalsOfTick(double tick)
     return quint8(decimals);
 }
 
-QList<InstrumentModel> MarketListReader::readInstruments(QJsonObject &data,
-                                                         const QString &arrayKey,
-                                                         InstrumentKeys keys)
-{
-    // Each element leaves the list, last first, once its record is built, so
-    // the records take the memory the parsed elements give back. Built beside
-    // the whole parsed list, a list at its cap needed some 50 MB of fresh
-    // pages more, and a fresh page costs far more than the record written
-    // into it.
-    QJsonArray array = data.value(arrayKey).toArray();
-    data.remove(arrayKey);
-    QList<InstrumentModel> records;
-    while (!array.isEmpty()) {
-        records.prepend(readInstrument(std::as_const(array).last().toObject(), keys));
-        array.removeLast();
-    }
-    return records;
-}
-
-InstrumentModel MarketListReader::readInstrument(const QJsonObject &element, InstrumentKeys keys)
+InstrumentModel MarketListReader::readInstrument(const MarketListElement &element, InstrumentKeys keys)
 {
     const bool outer = keys == OuterKeys || keys == OuterMainKeys;
     InstrumentModel record;
-    record.instrumentID = text(element, "instrumentID");
-    record.productID = text(element, "productID");
-    record.exchange = text(element, "exchange");
+    record.instrumentID = element.text("instrumentID");
+    record.productID = element.sharedText("productID");
+    record.exchange = element.sharedText("exchange");
     if (outer) {
         record.instrumentID = MarketOuterKey::join(record.instrumentID, record.exchange);
         record.productID = MarketOuterKey::join(record.productID, record.exchange);
         record.outer = true;
     }
-    record.volumeMultiple = integer(element, "volumeMultiple");
-    record.priceTick = real(element, "priceTick");
+    record.volumeMultiple = element.integer("volumeMultiple");
+    record.priceTick = element.real("priceTick");
     record.tickDecimals = decimalsOfTick(record.priceTick);
-    record.instrumentName = text(element, "instrumentName");
+    record.instrumentName = element.text("instrumentName");
     if (keys == ContinuousMainKeys) {
         record.productClass = QStringLiteral("888");
         record.category = InstrumentModel::ContinuousMain;
     } else {
-        record.productClass = text(element, "productClass");
+        record.productClass = element.sharedText("productClass");
     }
-    record.deliveryYear = integer(element, "deliveryYear");
-    record.deliveryMonth = integer(element, "deliveryMonth");
-    record.maxMarketOrderVolume = integer(element, "maxMarketOrderVolume");
-    record.minMarketOrderVolume = integer(element, "minMarketOrderVolume");
-    record.maxLimitOrderVolume = integer(element, "maxLimitOrderVolume");
-    record.minLimitOrderVolume = integer(element, "minLimitOrderVolume");
-    record.createDate = text(element, "createDate");
-    record.openDate = text(element, "openDate");
-    record.expireDate = text(element, "expireDate");
-    record.startDelivDate = text(element, "startDelivDate");
-    record.endDelivDate = text(element, "endDelivDate");
-    record.longMarginRatio = real(element, "longMarginRatio");
-    record.shortMarginRatio = real(element, "shortMarginRatio");
+    record.deliveryYear = element.integer("deliveryYear");
+    record.deliveryMonth = element.integer("deliveryMonth");
+    record.maxMarketOrderVolume = element.integer("maxMarketOrderVolume");
+    record.minMarketOrderVolume = element.integer("minMarketOrderVolume");
+    record.maxLimitOrderVolume = element.integer("maxLimitOrderVolume");
+    record.minLimitOrderVolume = element.integer("minLimitOrderVolume");
+    record.createDate = element.sharedText("createDate");
+    record.openDate = element.sharedText("openDate");
+    record.expireDate = element.sharedText("expireDate");
+    record.startDelivDate = element.sharedText("startDelivDate");
+    record.endDelivDate = element.sharedText("endDelivDate");
+    record.longMarginRatio = element.real("longMarginRatio");
+    record.shortMarginRatio = element.real("shortMarginRatio");
     if (keys == OuterMainKeys)
         return record;
-    record.strikePrice = real(element, "strikePrice");
-    record.optionType = text(element, "optionType");
-    record.underlyingInstrumentID = text(element, "underlyingInstrumentID");
-    record.underlyingMultiple = real(element, "underlyingMultiple");
-    record.underlyingProductID = text(element, "underlyingProductID");
-    record.combinationType = text(element, "combinationType");
-    record.formattedInstrumentID = text(element, "formattedInstrumentID");
+    record.strikePrice = element.real("strikePrice");
+    record.optionType = element.sharedText("optionType");
+    record.underlyingInstrumentID = element.sharedText("underlyingInstrumentID");
+    record.underlyingMultiple = element.real("underlyingMultiple");
+    record.underlyingProductID = element.sharedText("underlyingProductID");
+    record.combinationType = element.sharedText("combinationType");
+    record.formattedInstrumentID = element.text("formattedInstrumentID");
     if (keys == ContinuousMainKeys)
-        record.realInstrumentID = text(element, "realInstrumentID");
+        record.realInstrumentID = element.text("realInstrumentID");
     return record;
 }
 
-QList<ProductModel> MarketListReader::readProducts(const QJsonObject &data, const QString &arrayKey,
-                                                   bool outer)
-{
-    const QJsonArray array = data.value(arrayKey).toArray();
-    QList<ProductModel> records;
-    records.reserve(array.size());
-    for (const QJsonValue &element : array)
-        records.append(readProduct(element.toObject(), outer));
-    return records;
-}
-
-ProductModel MarketListReader::readProduct(const QJsonObject &element, bool outer)
+ProductModel MarketListReader::readProduct(const MarketListElement &element, bool outer)
 {
     ProductModel record;
-    record.productID = text(element, "productID");
-    record.name = text(element, "name");
-    record.exchange = text(element, "exchange");
+    record.productID = element.sharedText("productID");
+    record.name = element.text("name");
+    record.exchange = element.sharedText("exchange");
     if (outer)
         record.productID = MarketOuterKey::join(record.productID, record.exchange);
     record.valid = true;
-    record.tick = float(real(element, "tick"));
+    record.tick = float(element.real("tick"));
     record.tickDecimals = decimalsOfTick(record.tick);
     record.outer = outer;
-    const QJsonArray tradeTime = element.value(QLatin1String("tradeTime")).toArray();
-    for (const QJsonValue &entry : tradeTime)
-        readTradeTime(MarketMessageBase::readText(entry), record);
+    for (const QString &entry : element.texts("tradeTime"))
+        readTradeTime(entry, record);
     return record;
 }
 
@@ -173,21 +125,14 @@ void MarketListReader::readTradeTime(const QString &entry, ProductModel &product
     product.tradeTime.append(segment);
 }
 
-QList<ExchangeModel> MarketListReader::readExchanges(const QJsonObject &data, bool outer)
+ExchangeModel MarketListReader::readExchange(const MarketListElement &element, bool outer)
 {
-    const QJsonArray array = data.value(QLatin1String("exchangeList")).toArray();
-    QList<ExchangeModel> records;
-    records.reserve(array.size());
-    for (const QJsonValue &value : array) {
-        const QJsonObject element = value.toObject();
-        ExchangeModel record;
-        record.code = text(element, "code");
-        record.name = text(element, "name");
-        if (outer) {
-            record.simplifiedName = text(element, "simplifiedName");
-            record.outer = true;
-        }
-        records.append(record);
+    ExchangeModel record;
+    record.code = element.text("code");
+    record.name = element.text("name");
+    if (outer) {
+        record.simplifiedName = element.text("simplifiedName");
+        record.outer = true;
     }
-    return records;
+    return record;
 }

@@ -4,15 +4,15 @@
 #include "model/InstrumentModel.h"
 #include "model/ProductModel.h"
 
-#include <QJsonObject>
-#include <QList>
 #include <QString>
 
+class MarketListElement;
+
 // Builds the reference-data records of the instrument, product and exchange
-// list answers. Every element becomes a record, in the answer's order: nothing
-// is sorted, filtered or de-duplicated, and a malformed element yields a record
-// of defaults rather than a failure (the answer decides how many elements it
-// takes: MarketAnswerReader::parseLists).
+// list answers, one element at a time. Every element becomes a record, in the
+// answer's order: nothing is sorted, filtered or de-duplicated, and a
+// malformed element yields a record of defaults rather than a failure (the
+// answer decides how many elements it takes: MarketListAnswer).
 class MarketListReader
 {
 public:
@@ -34,15 +34,10 @@ public:
     // rounded with this many decimals. A tick that is not positive gives 0.
     static quint8 decimalsOfTick(double tick);
 
-    // Takes the list `arrayKey` out of `data`.
-    static QList<InstrumentModel> readInstruments(QJsonObject &data, const QString &arrayKey,
-                                                  InstrumentKeys keys);
-    static QList<ProductModel> readProducts(const QJsonObject &data, const QString &arrayKey,
-                                            bool outer);
-    static QList<ExchangeModel> readExchanges(const QJsonObject &data, bool outer);
+    static InstrumentModel readInstrument(const MarketListElement &element, InstrumentKeys keys);
+    static ProductModel readProduct(const MarketListElement &element, bool outer);
+    static ExchangeModel readExchange(const MarketListElement &element, bool outer);
 
 private:
-    static InstrumentModel readInstrument(const QJsonObject &element, InstrumentKeys keys);
-    static ProductModel readProduct(const QJsonObject &element, bool outer);
     static void readTradeTime(const QString &entry, ProductModel &product);
 };

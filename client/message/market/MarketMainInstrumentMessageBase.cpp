@@ -1,12 +1,18 @@
 #include "message/market/MarketMainInstrumentMessageBase.h"
 
-#include "message/market/MarketAnswerReader.h"
+#include "message/market/MarketListReader.h"
+
 
 MarketMainInstrumentMessageBase::MarketMainInstrumentMessageBase(
     const QString &className, MarketListReader::InstrumentKeys keys, qint32 session)
     : m_className(className)
     , m_keys(keys)
+    , m_answer(*this, MarketAnswerReader::EmptyFails)
 {
+    m_answer.addList("mainInstrument", mainInstrument,
+                     [keys = m_keys](const MarketListElement &element) { return MarketListReader::readInstrument(element, keys); });
+    m_answer.addList("submainInstrument", submainInstrument,
+                     [keys = m_keys](const MarketListElement &element) { return MarketListReader::readInstrument(element, keys); });
     command = 108;
     this->session = session;
 }
@@ -17,19 +23,20 @@ QString MarketMainInstrumentMessageBase::toString()
         .arg(m_className, QString::number(session), QString::number(mainInstrument.size()));
 }
 
-void MarketMainInstrumentMessageBase::innerParseImpl(QJsonObject &data)
+void MarketMainInstrumentMessageBase::innerParseImpl(const QJsonObject &data)
 {
-    mainInstrument.append(
-        MarketListReader::readInstruments(data, QStringLiteral("mainInstrument"), m_keys));
-    submainInstrument.append(
-        MarketListReader::readInstruments(data, QStringLiteral("submainInstrument"), m_keys));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketMainInstrumentMessageBase::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                              QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketMainInstrumentMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
-                                          {QStringLiteral("mainInstrument"), QStringLiteral("submainInstrument")},
-                                          [this](QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketMainInstrumentMessageBase::toJsonImpl(QJsonObject &request)

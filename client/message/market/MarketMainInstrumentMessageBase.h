@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "message/market/MarketListReader.h"
@@ -18,7 +19,9 @@ class MarketMainInstrumentMessageBase : public MarketMessageBase
 public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::perProductInstrumentList; }
-    void innerParseImpl(QJsonObject &data);
+    void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     QList<InstrumentModel> mainInstrument;
     QList<InstrumentModel> submainInstrument;
@@ -34,4 +37,5 @@ protected:
 private:
     const QString m_className;
     const MarketListReader::InstrumentKeys m_keys;
+    MarketListAnswer m_answer;
 };

@@ -1,7 +1,7 @@
 #include "message/market/MarketMessageBase.h"
 
 #include "message/market/HttpCommUtil.h"
-#include "util/JsonKeyCheck.h"
+#include "util/JsonTreeBuilder.h"
 
 #include <easylogging++.h>
 
@@ -29,13 +29,35 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     return parseResult;
 }
 
-JsonKeyCheck::Budget MarketMessageBase::payloadBudget() const
+MarketMessageBase::AnswerRead MarketMessageBase::readAnswerText(const QByteArray &text,
+                                                                const JsonReader::Budget &budget,
+                                                                QJsonObject &answer)
+{
+    QJsonDocument document;
+    switch (JsonReader::readDocument(text, document, budget)) {
+    case JsonReader::DocumentParsed:
+        break;
+    case JsonReader::DocumentTooManyItems:
+        return AnswerTooManyItems;
+    case JsonReader::DocumentRepeatedKey:
+        return AnswerRepeatedKey;
+    case JsonReader::DocumentMalformed:
+        return AnswerMalformed;
+    }
+    if (!document.isObject())
+        return AnswerNotObject;
+    answer = document.object();
+    return AnswerObject;
+}
+
+JsonReader::Budget MarketMessageBase::payloadBudget() const
 {
     const qint64 cap = maxPayloadBytes();
-    JsonKeyCheck::Budget budget;
+    JsonReader::Budget budget;
     budget.items = std::size_t(cap / bytesPerPayloadItem);
     budget.containers = std::size_t(cap / bytesPerPayloadContainer);
     budget.objectKeys = std::size_t(maxPayloadObjectKeys);
+    budget.depth = std::size_t(maxPayloadDepth);
     return budget;
 }
 
@@ -77,37 +99,59 @@ MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject 
         return PayloadParsed;
     }
 
+    QByteArray plain;
+    const PayloadRead inflated = inflatePayload(answer, plain, refusal);
+    if (inflated != PayloadParsed)
+        return inflated;
+    const JsonReader::Budget budget = payloadBudget();
+    JsonTreeBuilder builder;
+    const JsonReader::Result read = JsonReader::ofThisThread().read(plain, budget, builder);
+    if (read != JsonReader::Read)
+        return refusePayloadText(read, budget, refusal);
+    QJsonDocument doc;
+    // Qt's parser took no other root than an object or an array.
+    if (!builder.document(doc))
+        return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
+    if (array ? !doc.isArray() : !doc.isObject())
+        return refusePayload(QStringLiteral("服务器返回的数据格式错误"), refusal);
+    payload = array ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return PayloadParsed;
+}
+
+MarketMessageBase::PayloadRead MarketMessageBase::inflatePayload(const QJsonObject &answer, QByteArray &plain,
+                                                                QString &refusal) const
+{
+    const QJsonValue data = answer.value(QLatin1String("data"));
     if (data.isUndefined() || data.isNull()) {
         refusal = QStringLiteral("服务器返回的数据为空");
         return PayloadFailed;
     }
     if (!data.isString())
         return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
-    QByteArray plain;
     const qint64 cap = maxPayloadBytes();
     // Beyond Latin-1 a character becomes "?", which no base64 text holds.
     const HttpCommUtil::GzipResult inflated
         = HttpCommUtil::gzipUncompressBase64(data.toString().toLatin1(), cap, plain);
     if (inflated != HttpCommUtil::GzipDecoded)
         return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
-    if (plain.isEmpty())
-        return PayloadEmpty;
-    QJsonDocument doc;
-    const JsonKeyCheck::Budget budget = payloadBudget();
-    switch (JsonKeyCheck::readDocument(plain, doc, budget)) {
-    case JsonKeyCheck::DocumentParsed:
-        break;
-    case JsonKeyCheck::DocumentRepeatedKey:
+    return plain.isEmpty() ? PayloadEmpty : PayloadParsed;
+}
+
+MarketMessageBase::PayloadRead MarketMessageBase::refusePayloadText(JsonReader::Result read,
+                                                                    const JsonReader::Budget &budget,
+                                                                    QString &refusal) const
+{
+    switch (read) {
+    case JsonReader::RepeatedKey:
         return refusePayload(QStringLiteral("服务器返回的数据含有重复的键"), refusal);
-    case JsonKeyCheck::DocumentTooManyItems:
+    case JsonReader::TooManyItems:
         return refusePayload(tooManyItemsText(budget), refusal);
-    case JsonKeyCheck::DocumentMalformed:
-        return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
+    case JsonReader::Read:
+    case JsonReader::Malformed:
+    case JsonReader::Stopped:
+        break;
     }
-    if (array ? !doc.isArray() : !doc.isObject())
-        return refusePayload(QStringLiteral("服务器返回的数据格式错误"), refusal);
-    payload = array ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    return PayloadParsed;
+    return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
 }
 
 MarketMessageBase::PayloadRead MarketMessageBase::refusePayload(const QString &reason, QString &refusal) const
@@ -145,7 +189,7 @@ bool MarketMessageBase::payloadArray(const QJsonObject &answer, QJsonArray &payl
     return true;
 }
 
-QString MarketMessageBase::tooManyItemsText(const JsonKeyCheck::Budget &budget)
+QString MarketMessageBase::tooManyItemsText(const JsonReader::Budget &budget)
 {
     return QStringLiteral("服务器返回的数据所含的值过多（上限：%1个值或键，%2个对象或数组，每个对象%3个键）")
         .arg(budget.items)

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "util/JsonKeyCheck.h"
+#include "util/JsonReader.h"
 
 // Base of every message exchanged with the market-data servers, over the HTTP
 // API or over the TCP long connection. Holds the request envelope (command,
@@ -25,6 +25,20 @@ public:
     QJsonObject toJson();
     // Fills the header from the answer, then lets the class parse its payload.
     bool fromJson(const QJsonObject &answer);
+
+    // What became of an answer's text (an HTTP body) read in one pass.
+    enum AnswerRead {
+        AnswerObject,
+        AnswerNotObject,
+        AnswerMalformed,
+        AnswerRepeatedKey,
+        AnswerTooManyItems,
+    };
+    // Reads an answer's text within the budget into `answer`, for fromJson.
+    // A list answer builds its records in this pass and leaves only the
+    // header in `answer`.
+    virtual AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                      QJsonObject &answer);
 
     virtual QString toString() = 0;
 
@@ -78,9 +92,24 @@ public:
     static constexpr qint64 bytesPerPayloadItem = 10;
     static constexpr qint64 bytesPerPayloadContainer = 64;
     static constexpr qint64 maxPayloadObjectKeys = 1024;
-    JsonKeyCheck::Budget payloadBudget() const;
+    // Real answers nest six or seven deep; a closed object or array is copied
+    // into its parent when a tree is built, so deep nesting multiplies what
+    // a text costs.
+    static constexpr qint64 maxPayloadDepth = 32;
+    JsonReader::Budget payloadBudget() const;
     // The reason given for a text beyond its budget.
-    static QString tooManyItemsText(const JsonKeyCheck::Budget &budget);
+    static QString tooManyItemsText(const JsonReader::Budget &budget);
+
+    // The first half of the payload rule for a compressed payload: "data"
+    // as text, decoded and inflated within maxPayloadBytes() into `plain`
+    // (PayloadParsed), or PayloadEmpty, or the refusal.
+    PayloadRead inflatePayload(const QJsonObject &answer, QByteArray &plain, QString &refusal) const;
+    // Logs a refused compressed payload once, with the class and the
+    // operation code.
+    PayloadRead refusePayload(const QString &reason, QString &refusal) const;
+    // The refusal of a compressed payload's text that a pass refused.
+    PayloadRead refusePayloadText(JsonReader::Result read, const JsonReader::Budget &budget,
+                                  QString &refusal) const;
 
     qint16 command = 0;
     qint8 version = 1;
@@ -101,5 +130,4 @@ protected:
 private:
     PayloadRead readPayload(const QJsonObject &answer, bool array, QJsonValue &payload,
                             QString &refusal) const;
-    PayloadRead refusePayload(const QString &reason, QString &refusal) const;
 };

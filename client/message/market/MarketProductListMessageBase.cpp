@@ -1,13 +1,15 @@
 #include "message/market/MarketProductListMessageBase.h"
 
-#include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketListReader.h"
 
 MarketProductListMessageBase::MarketProductListMessageBase(const QString &className, bool outer,
                                                            qint32 session)
     : m_className(className)
     , m_outer(outer)
+    , m_answer(*this, MarketAnswerReader::EmptyFails)
 {
+    m_answer.addList("productList", productList,
+                     [outer = m_outer](const MarketListElement &element) { return MarketListReader::readProduct(element, outer); });
     command = 129;
     this->session = session;
 }
@@ -20,15 +22,18 @@ QString MarketProductListMessageBase::toString()
 
 void MarketProductListMessageBase::innerParseImpl(const QJsonObject &data)
 {
-    productList.append(
-        MarketListReader::readProducts(data, QStringLiteral("productList"), m_outer));
+    m_answer.readData(data);
+}
+
+MarketMessageBase::AnswerRead MarketProductListMessageBase::readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                                                                           QJsonObject &answer)
+{
+    return m_answer.readAnswerText(text, budget, answer);
 }
 
 bool MarketProductListMessageBase::fromJsonImpl(const QJsonObject &answer)
 {
-    return MarketAnswerReader::parseLists(*this, answer, MarketAnswerReader::EmptyFails,
-                                          {QStringLiteral("productList")},
-                                          [this](const QJsonObject &data) { innerParseImpl(data); });
+    return m_answer.parse(answer);
 }
 
 void MarketProductListMessageBase::toJsonImpl(QJsonObject &request)

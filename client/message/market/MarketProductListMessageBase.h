@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message/market/MarketListAnswer.h"
 #include "message/market/MarketMessageBase.h"
 #include "message/market/MarketPayloadCaps.h"
 #include "model/ProductModel.h"
@@ -18,6 +19,8 @@ public:
     QString toString() override;
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::productList; }
     void innerParseImpl(const QJsonObject &data);
+    AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
+                              QJsonObject &answer) override;
 
     QList<ProductModel> productList;
 
@@ -31,4 +34,5 @@ protected:
 private:
     const QString m_className;
     const bool m_outer;
+    MarketListAnswer m_answer;
 };

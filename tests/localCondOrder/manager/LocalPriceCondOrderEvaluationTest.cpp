@@ -2,7 +2,10 @@
 
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 using EvaluationTest = PriceCondEngineTest;
 
@@ -184,4 +187,130 @@ TEST_F(EvaluationTest, TrailingOnlyStopOfAShortPositionWaitsForItsTrailingPrice)
     push(quote(3410, 3409, 3411));
     ASSERT_EQ(port.inserts().size(), 1u);
     EXPECT_EQ(port.inserts().front().direction, LOCTradeDirectionType_Buy);
+}
+
+// Many working orders on one instrument, each of its own trigger: a quote
+// fires exactly the orders whose condition it meets, whatever others wait
+// beside them, as a walk over all of them would. Orders are named by letter;
+// each quote lists the letters fired so far.
+TEST_F(EvaluationTest, AmongManyOrdersAQuoteFiresExactlyThoseItMeets)
+{
+    using Tweak = std::function<void(LocalPriceCondOrderModel &)>;
+    const auto at = [](int compare, double base, int priceType = 0, int runs = 1) -> Tweak {
+        return [=](LocalPriceCondOrderModel &o) {
+            o.compareCond = compare;
+            o.basePriceCond = base;
+            o.condOrderPriceType = priceType;
+            o.sumCond = runs;
+        };
+    };
+    struct Step {
+        InstrumentQuoteModel quote;
+        const char *firedSoFar;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::pair<char, Tweak>> orders;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"equal triggers, both directions",
+         {{'a', at(1, 3400)}, {'b', at(1, 3400)}, {'c', at(0, 3400)}, {'d', at(0, 3400.5)}},
+         {{quote(3400), "abc"}, {quote(3400.5f), "abcd"}}},
+        {"each side when the price gets there",
+         {{'a', at(0, 3450)}, {'b', at(1, 3350)}, {'c', at(0, 3500)}, {'d', at(1, 3300)}},
+         {{quote(3400), ""}, {quote(3450), "a"}, {quote(3349), "ab"}, {quote(3520), "abc"}, {quote(3290), "abcd"}}},
+        {"at the base, not before it",
+         {{'a', at(0, 3400)}, {'b', at(1, 3390)}},
+         {{quote(3399.5f), ""}, {quote(3390.5f), ""}, {quote(3400), "a"}, {quote(3390), "ab"}}},
+        {"within the tolerance of the base",
+         {{'a', at(0, 3400.00005)}, {'b', at(1, 3399.99995)}, {'c', at(0, 3400.01)}},
+         {{quote(3400), "ab"}}},
+        {"by the price each compares",
+         {{'a', at(0, 3402, 1)}, {'b', at(1, 3398, 2)}, {'c', at(0, 3402, 0)}, {'d', at(1, 3398, 0)}},
+         {{quote(3400, 3402, 3404), "a"}, {quote(3400, 3396, 3398), "ab"}}},
+        {"a run ends at a quote far from its base",
+         {{'a', at(1, 3400, 0, 2)}, {'b', at(0, 3600, 0, 2)}},
+         {{quote(3400), ""}, {quote(3500), ""}, {quote(3400), ""}, {quote(3400), "a"}}},
+        {"a run goes on over equal quotes",
+         {{'a', at(0, 3400, 0, 3)}, {'b', at(0, 3401, 0, 3)}},
+         {{quote(3400), ""}, {quote(3401), ""}, {quote(3401), "a"}, {quote(3401), "ab"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startEngine();
+        // Orders that no quote here reaches, before and after the named ones.
+        for (int n = 0; n < 20; ++n)
+            add([&] {
+                LocalPriceCondOrderModel filler = baseOrder();
+                at(n % 2, n % 2 ? 100.0 + n : 9000.0 + n, n % 3)(filler);
+                return filler;
+            }());
+        std::map<int, char> names;
+        for (const auto &[name, tweak] : c.orders) {
+            LocalPriceCondOrderModel order = baseOrder();
+            tweak(order);
+            names[add(order)] = name;
+        }
+        for (const Step &step : c.steps) {
+            push(step.quote);
+            std::string fired;
+            for (int id : snapshot(triggered))
+                fired += names.count(id) ? names.at(id) : '?';
+            std::sort(fired.begin(), fired.end());
+            EXPECT_EQ(fired, step.firedSoFar) << "last " << step.quote.lastPrice;
+        }
+        engine.reset();
+        port.clear();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        triggered.clear();
+    }
+}
+
+// Orders changed, paused, resumed and deleted while quotes come: each quote
+// judges every order as it now stands.
+TEST_F(EvaluationTest, ChangedPausedAndDeletedOrdersAreJudgedAsTheyNowStand)
+{
+    startEngine();
+    const auto addAt = [&](int compare, double base) {
+        LocalPriceCondOrderModel order = baseOrder();
+        order.compareCond = compare;
+        order.basePriceCond = base;
+        order.id = add(order);
+        return order;
+    };
+    LocalPriceCondOrderModel moved = addAt(1, 3300);
+    LocalPriceCondOrderModel paused = addAt(1, 3420);
+    const LocalPriceCondOrderModel gone = addAt(1, 3405);
+    LocalPriceCondOrderModel lowered = addAt(0, 3500);
+    const auto fired = [&] {
+        std::vector<int> ids = snapshot(triggered);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    push(quote(3450));
+    EXPECT_EQ(fired(), std::vector<int>{});
+    // A "<=" order moved to a base above the price, a ">=" order lowered to
+    // a base below the next quotes, one paused.
+    moved.basePriceCond = 3460;
+    engine->updateLocalPriceCondOrderModel(moved);
+    lowered.basePriceCond = 3440;
+    engine->updateLocalPriceCondOrderModel(lowered);
+    paused.condOrderState = LocalCondOrderState_Paused;
+    engine->updateLocalPriceCondOrderModel(paused);
+    push(quote(3410));
+    EXPECT_EQ(fired(), std::vector<int>{moved.id});
+    push(quote(3445));
+    EXPECT_EQ(fired(), (std::vector<int>{moved.id, lowered.id}));
+    // Deleted, an order meets nothing; paused, neither.
+    emit engine->signalDeleteLocalPriceCondOrderModel(gone.id);
+    drain();
+    push(quote(3400));
+    EXPECT_EQ(fired(), (std::vector<int>{moved.id, lowered.id}));
+    // Resumed, the paused order meets the next quote at its base.
+    paused.condOrderState = LocalCondOrderState_Normal;
+    engine->updateLocalPriceCondOrderModel(paused);
+    push(quote(3420));
+    EXPECT_EQ(fired(), (std::vector<int>{moved.id, paused.id, lowered.id}));
 }

@@ -170,7 +170,7 @@ TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
     };
     for (const auto &c : cases) {
         server.route(c.path,
-                     reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"instrumentList":[{}]}})"));
+                     reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"instrumentList":[{"instrumentID":"x"}]}})"));
         const int before = server.requests().size();
         const std::unique_ptr<MarketMessageBase> answer = c.send();
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
@@ -287,7 +287,7 @@ TEST_F(HttpCommUtilSenderTest, UnusableRepliesFail)
 TEST_F(HttpCommUtilSenderTest, PlainBodyOfTooManyValuesFails)
 {
     MarketGetDayKLineMessage probe(1, "rb2405", 0, 200);
-    JsonKeyCheck::Budget budget = probe.payloadBudget();
+    JsonReader::Budget budget = probe.payloadBudget();
     budget.items += 64;
     budget.containers += 64;
     for (const qint64 values : {qint64(budget.items) - 100, qint64(budget.items) + 1}) {

@@ -225,7 +225,8 @@ TEST(InstrumentElementTest, StrictReadsAndOverseasIds)
         {R"({"instrumentID":"rb2405","priceTick":0.000001})", false, "rb2405", 0, 0.000001, 6},
     };
     for (const auto &c : cases) {
-        const QByteArray data = "{\"instrumentList\":[" + QByteArray(c.element) + "]}";
+        // A list names one instrument at least.
+        const QByteArray data = "{\"instrumentList\":[" + QByteArray(c.element) + ",{\"instrumentID\":\"ag2406\"}]}";
         std::unique_ptr<MarketMessageBase> message;
         if (c.outer)
             message = std::make_unique<MarketGetOuterInstrumentMessage>(1, 0);
@@ -235,7 +236,7 @@ TEST(InstrumentElementTest, StrictReadsAndOverseasIds)
         const QList<InstrumentModel> records
             = c.outer ? static_cast<MarketGetOuterInstrumentMessage &>(*message).instrumentList
                       : static_cast<MarketGetInstrumentMessage &>(*message).instrumentList;
-        ASSERT_EQ(records.size(), 1) << c.element;
+        ASSERT_EQ(records.size(), 2) << c.element;
         EXPECT_EQ(records.at(0).instrumentID, c.instrumentID) << c.element;
         EXPECT_EQ(records.at(0).volumeMultiple, c.volumeMultiple) << c.element;
         EXPECT_EQ(records.at(0).priceTick, c.priceTick) << c.element;
@@ -313,6 +314,13 @@ TEST(InstrumentAnswerTest, AnInstrumentListWithoutInstrumentsFails)
         {"compressed other list", R"({"nightInstrument":[{"instrumentID":"rb2405"}]})", AnswerForm::Compressed},
         {"plain empty list", R"({"instrumentList":[]})", AnswerForm::Plain},
         {"plain list that is no list", R"({"instrumentList":{"instrumentID":"rb2405"}})", AnswerForm::Plain},
+        // Elements, but none names an instrument.
+        {"compressed zeros", R"({"instrumentList":[0,0,0]})", AnswerForm::Compressed},
+        {"plain empty objects", R"({"instrumentList":[{},{},[]]})", AnswerForm::Plain},
+        {"compressed objects without an id",
+         R"({"instrumentList":[{"productID":"rb","exchange":"SHFE"},{"instrumentID":""}]})", AnswerForm::Compressed},
+        {"plain ids that are no text", R"({"instrumentList":[{"instrumentID":5},{"instrumentID":["rb2405"]}]})",
+         AnswerForm::Plain},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,10 +329,63 @@ TEST(InstrumentAnswerTest, AnInstrumentListWithoutInstrumentsFails)
         EXPECT_FALSE(domestic.fromJson(answerOf(c.data, c.form)));
         EXPECT_EQ(domestic.result, -1);
         EXPECT_EQ(domestic.message, QStringLiteral("服务器返回的列表为空"));
+        EXPECT_TRUE(domestic.instrumentList.isEmpty());
         MarketGetOuterInstrumentMessage outer(1, 0);
         EXPECT_FALSE(outer.fromJson(answerOf(c.data, c.form)));
         EXPECT_EQ(outer.result, -1);
         EXPECT_EQ(log.countAt(QStringLiteral("的应答已拒绝：服务器返回的列表为空"), LogCapture::Error), 2);
+        if (c.form == AnswerForm::Plain) {
+            MarketGetInstrumentMessage body(1, 0);
+            EXPECT_FALSE(fromBody(body, c.data));
+            EXPECT_EQ(body.message, QStringLiteral("服务器返回的列表为空"));
+            EXPECT_TRUE(body.instrumentList.isEmpty());
+        }
+    }
+}
+
+// One element that names an instrument makes a list of every element, in the
+// answer's order: those of nothing before it become records of defaults, as
+// they always did.
+TEST(InstrumentAnswerTest, OneNamedInstrumentKeepsEveryElementInOrder)
+{
+    const QByteArray data
+        = R"({"instrumentList":[0,{},{"productID":"rb"},{"instrumentID":"rb2405","productID":"rb"},[],)"
+          R"({"instrumentID":"ag2406"}],"other":[{"instrumentID":"x"}]})";
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        MarketGetInstrumentMessage message(1, 0);
+        if (form == 2)
+            ASSERT_TRUE(fromBody(message, data)) << message.message.toStdString();
+        else
+            ASSERT_TRUE(message.fromJson(answerOf(data, form == 0 ? AnswerForm::Plain : AnswerForm::Compressed)))
+                << message.message.toStdString();
+        const QList<InstrumentModel> &list = message.instrumentList;
+        ASSERT_EQ(list.size(), 6);
+        const QStringList ids{"", "", "", "rb2405", "", "ag2406"};
+        const QStringList products{"", "", "rb", "rb", "", ""};
+        for (int n = 0; n < list.size(); ++n) {
+            EXPECT_EQ(list.at(n).instrumentID, ids.at(n)) << n;
+            EXPECT_EQ(list.at(n).productID, products.at(n)) << n;
+        }
+    }
+}
+
+// Texts that repeat from record to record are shared within a bound: beyond
+// it, and for values too long to share, every record still reads its own.
+TEST(InstrumentAnswerTest, RecordsReadTheirOwnTextsBeyondTheSharedOnes)
+{
+    QByteArray list;
+    const int count = 6000;
+    for (int n = 0; n < count; ++n)
+        list += QByteArray(n ? "," : "") + R"({"instrumentID":"i)" + QByteArray::number(n) + R"(","productID":"p)"
+                + QByteArray::number(n % 5000) + R"(","exchange":")" + QByteArray(40, char('a' + n % 3)) + R"("})";
+    MarketGetInstrumentMessage message(1, 0);
+    ASSERT_TRUE(message.fromJson(answerOf("{\"instrumentList\":[" + list + "]}", AnswerForm::Compressed)));
+    ASSERT_EQ(message.instrumentList.size(), count);
+    for (int n = 0; n < count; ++n) {
+        const InstrumentModel &record = message.instrumentList.at(n);
+        ASSERT_EQ(record.productID, QStringLiteral("p%1").arg(n % 5000)) << n;
+        ASSERT_EQ(record.exchange, QString(40, QChar('a' + n % 3))) << n;
     }
 }
 

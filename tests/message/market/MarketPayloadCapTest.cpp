@@ -61,7 +61,7 @@ QByteArray paddedPayload(bool array, qint64 size)
 // instrument lists, which take no list without one.
 QByteArray objectOfSize(qint64 size)
 {
-    const QByteArray head = R"({"instrumentList":[{}],"pad":")";
+    const QByteArray head = R"({"instrumentList":[{"instrumentID":"rb2405"}],"pad":")";
     const QByteArray tail = R"("})";
     return head + QByteArray(int(size - head.size() - tail.size()), 'k') + tail;
 }
@@ -207,7 +207,7 @@ TEST(MarketPayloadCapTest, UndecodablePayloadsFailWithTheirReason)
     // Texts that cost Qt's parser far more than a real answer of their size
     // never reach it.
     MarketGetTimeshareMessage probe(1, "rb2405");
-    const JsonKeyCheck::Budget budget = probe.payloadBudget();
+    const JsonReader::Budget budget = probe.payloadBudget();
     const auto many = [](const QByteArray &element, std::size_t count) {
         return "{\"a\":[" + QByteArray(element + ",").repeated(int(count)) + element + "]}";
     };

@@ -66,6 +66,19 @@ inline QJsonObject answerOf(const QByteArray &data, AnswerForm form, int result 
     return answer;
 }
 
+// The answer as an HTTP body with a plain payload, read in one pass as the
+// senders read a body, then decoded; false when the text is refused.
+inline bool fromBody(MarketMessageBase &message, const QByteArray &data, int result = 0)
+{
+    const QByteArray body = R"({"opCode":0,"versionRet":1,"result":)" + QByteArray::number(result)
+                            + R"(,"message":"ok","data":)" + data + "}";
+    QJsonObject answer;
+    if (message.readAnswerText(body, HttpCommUtil::plainAnswerBudget(message), answer)
+        != MarketMessageBase::AnswerObject)
+        return false;
+    return message.fromJson(answer);
+}
+
 // A compressed answer whose gzip stream holds zero bytes.
 inline QJsonObject emptyCompressedAnswer()
 {

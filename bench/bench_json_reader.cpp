@@ -1,7 +1,8 @@
-// The repeated-key check that every text of the market-data servers passes
-// before Qt's parser: a quote-push frame and a large list answer, each beside
-// Qt's own parse of the same text, so the share the check adds is visible.
-#include "util/JsonKeyCheck.h"
+// The one pass every text of the market-data servers goes through: a
+// quote-push frame and a large list answer, read with nothing kept (the
+// pass, its budget and its repeated-key check), read into Qt's JSON types,
+// and Qt's own parse of the same text beside them.
+#include "util/JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,12 +39,23 @@ const QByteArray &text(int which)
     return texts[which];
 }
 
-void keyCheck(benchmark::State &state)
+void readPass(benchmark::State &state)
 {
     const QByteArray &json = text(int(state.range(0)));
-    JsonKeyCheck checker;
+    JsonReader::Sink sink;
     for (auto _ : state)
-        benchmark::DoNotOptimize(checker.check(json));
+        benchmark::DoNotOptimize(JsonReader::ofThisThread().read(json, JsonReader::Budget(), sink));
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
+void readDocument(benchmark::State &state)
+{
+    const QByteArray &json = text(int(state.range(0)));
+    for (auto _ : state) {
+        QJsonDocument document;
+        benchmark::DoNotOptimize(JsonReader::readDocument(json, document));
+    }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * json.size());
 }
@@ -60,7 +72,8 @@ void qtParse(benchmark::State &state)
 } // namespace
 
 // Argument 0: a quote-push frame; 1: a list answer of 2000 instruments.
-BENCHMARK(keyCheck)->Arg(0)->Arg(1);
+BENCHMARK(readPass)->Arg(0)->Arg(1);
+BENCHMARK(readDocument)->Arg(0)->Arg(1);
 BENCHMARK(qtParse)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+#include "message/market/MarketListElement.h"
+
+#include "message/market/MarketMessageBase.h"
+#include "util/JsonReader.h"
+
+#include <cstring>
+
+void MarketListElement::clear()
+{
+    m_used = 0;
+    m_entriesUsed = 0;
+    m_cursor = 0;
+    m_found = 0;
+}
+
+MarketListElement::Member &MarketListElement::add(std::string_view key, Kind kind)
+{
+    if (m_used == m_members.size())
+        m_members.emplace_back();
+    Member &member = m_members[m_used++];
+    member.key.assign(key.data(), key.size());
+    member.kind = kind;
+    member.value.clear();
+    member.entries = 0;
+    return member;
+}
+
+void MarketListElement::addText(std::string_view key, std::string_view text)
+{
+    add(key, Text).value.assign(text.data(), text.size());
+}
+
+void MarketListElement::addNumber(std::string_view key, std::string_view text)
+{
+    add(key, Number).value.assign(text.data(), text.size());
+}
+
+void MarketListElement::addOther(std::string_view key)
+{
+    add(key, Other);
+}
+
+void MarketListElement::addArray(std::string_view key)
+{
+    add(key, Array).firstEntry = m_entriesUsed;
+}
+
+void MarketListElement::addEntry(std::string_view text, bool isText)
+{
+    if (m_entriesUsed == m_entries.size())
+        m_entries.emplace_back();
+    std::string &entry = m_entries[m_entriesUsed++];
+    if (isText)
+        entry.assign(text.data(), text.size());
+    else
+        entry.clear();
+    ++m_members[m_used - 1].entries;
+}
+
+const MarketListElement::Member *MarketListElement::find(const char *key, Kind kind) const
+{
+    const std::size_t length = std::strlen(key);
+    for (std::size_t n = 0; n < m_used; ++n) {
+        const std::size_t at = (m_cursor + n) % m_used;
+        const Member &member = m_members[at];
+        if (member.key.size() == length && std::memcmp(member.key.data(), key, length) == 0) {
+            m_cursor = at + 1;
+            if (member.kind != kind)
+                return nullptr;
+            ++m_found;
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+QString MarketListElement::text(const char *key) const
+{
+    const Member *member = find(key, Text);
+    return member ? QString::fromUtf8(member->value.data(), int(member->value.size())) : QString();
+}
+
+QString MarketListElement::sharedText(const char *key) const
+{
+    const Member *member = find(key, Text);
+    if (!member)
+        return QString();
+    const std::string &value = member->value;
+    const auto shared = m_sharedTexts.find(value);
+    if (shared != m_sharedTexts.end())
+        return shared->second;
+    const QString text = QString::fromUtf8(value.data(), int(value.size()));
+    if (m_sharedTexts.size() < maxSharedTexts && value.size() <= maxSharedTextBytes)
+        m_sharedTexts.emplace(value, text);
+    return text;
+}
+
+bool MarketListElement::hasText(const char *key) const
+{
+    const Member *member = find(key, Text);
+    return member && !member->value.empty();
+}
+
+qint32 MarketListElement::integer(const char *key) const
+{
+    const Member *member = find(key, Number);
+    return member ? MarketMessageBase::readInt(QJsonValue(JsonReader::numberValue(member->value))) : 0;
+}
+
+double MarketListElement::real(const char *key) const
+{
+    const Member *member = find(key, Number);
+    return member ? JsonReader::numberValue(member->value) : 0.0;
+}
+
+QStringList MarketListElement::texts(const char *key) const
+{
+    const Member *member = find(key, Array);
+    QStringList texts;
+    if (!member)
+        return texts;
+    texts.reserve(int(member->entries));
+    for (std::size_t n = 0; n < member->entries; ++n) {
+        const std::string &text = m_entries[member->firstEntry + n];
+        texts.append(QString::fromUtf8(text.data(), int(text.size())));
+    }
+    return texts;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "util/JsonKeyRepeats.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+// The one way a server's JSON text is read (market-data answers, payloads
+// and frames, the upgrade service's and the report service's answers): one
+// pass of RapidJSON's SAX reader, which hands each value to a sink as it
+// reads it, so a list becomes records without a tree of it being built, and
+// the pass stops where the text goes wrong or over its budget.
+//
+// Beyond the grammar (strict: valid UTF-8, no lone surrogate escape, numbers
+// as JSON writes them, nothing but white space after the value; a UTF-8 byte
+// order mark before it is skipped, as Qt's parser does) the pass refuses an
+// object that repeats a key (JsonKeyRepeats) and holds the text to a budget:
+// its items (every value and every key), its objects and arrays, the keys of
+// any one object and its nesting. Qt's parser spent far more time and memory
+// on a text of many tiny values, of many small objects or of one huge object
+// than on a real answer of its size; a reader that knows what its text may
+// hold refuses the rest where it starts.
+//
+// One object per thread: it keeps its scratch space from pass to pass.
+class JsonReader
+{
+public:
+    // Qt's own parser refuses deeper nesting.
+    static constexpr int maxDepth = 1024;
+    static constexpr std::size_t unlimited = std::size_t(-1);
+
+    struct Budget
+    {
+        // Values and keys.
+        std::size_t items = unlimited;
+        // Objects and arrays.
+        std::size_t containers = unlimited;
+        // Keys of any one object.
+        std::size_t objectKeys = unlimited;
+        // Objects and arrays open at once; beyond maxDepth the text is
+        // malformed, as Qt's parser has it.
+        std::size_t depth = std::size_t(maxDepth);
+    };
+
+    enum Result {
+        Read,
+        // Not JSON.
+        Malformed,
+        // Some object repeats a key; the pass stopped where it closed.
+        RepeatedKey,
+        // Beyond the budget; the pass stopped there.
+        TooManyItems,
+        // The sink stopped the pass.
+        Stopped,
+    };
+
+    // What a pass hands on, in text order; returning false stops the pass.
+    // Texts are unescaped UTF-8, valid only during the call. This one takes
+    // every value and keeps nothing: a pass that only checks the text.
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        virtual bool null() { return true; }
+        virtual bool boolean(bool) { return true; }
+        // A number as the text writes it; numberValue() gives its value.
+        virtual bool number(std::string_view) { return true; }
+        virtual bool string(std::string_view) { return true; }
+        virtual bool key(std::string_view) { return true; }
+        virtual bool startObject() { return true; }
+        // The object closed without a repeated key.
+        virtual bool endObject() { return true; }
+        virtual bool startArray() { return true; }
+        virtual bool endArray() { return true; }
+    };
+
+    JsonReader();
+    ~JsonReader();
+    JsonReader(const JsonReader &) = delete;
+    JsonReader &operator=(const JsonReader &) = delete;
+
+    Result read(const char *text, std::size_t size, const Budget &budget, Sink &sink);
+    Result read(const QByteArray &text, const Budget &budget, Sink &sink)
+    {
+        return read(text.constData(), std::size_t(text.size()), budget, sink);
+    }
+
+    // This thread's reader.
+    static JsonReader &ofThisThread();
+
+    // The value of a number the pass handed on, as Qt's parser reads it:
+    // the nearest double.
+    static double numberValue(std::string_view text);
+
+    // See JsonKeyRepeats::textComparisons.
+    std::size_t textComparisons() const { return m_keys.textComparisons(); }
+
+    enum DocumentRead {
+        DocumentParsed,
+        // Not JSON, or JSON that is neither an object nor an array.
+        DocumentMalformed,
+        DocumentRepeatedKey,
+        DocumentTooManyItems,
+    };
+    // A text read into Qt's JSON types, on this thread's reader.
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document, const Budget &budget);
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document)
+    {
+        return readDocument(text, document, Budget());
+    }
+
+private:
+    // RapidJSON's reader, whose scratch space for texts and numbers is kept
+    // from pass to pass.
+    struct Parser;
+
+    std::unique_ptr<Parser> m_parser;
+    JsonKeyRepeats m_keys;
+};
