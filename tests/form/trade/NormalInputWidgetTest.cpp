@@ -451,7 +451,7 @@ TEST_F(NormalInputWidgetTest, TypedPriceAndVolumeGoAsShownOrAreRefusedNamingTheF
             continue;
         }
         ASSERT_EQ(confirmed.size(), 1);
-        EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(confirmed.front().price), c.sent);
+        EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(confirmed.front().price, confirmed.front().instrument), c.sent);
         ASSERT_EQ(confirmed.front().items.size(), 1);
         EXPECT_EQ(QString::number(confirmed.front().items.front().volume), QString::fromUtf8(c.volume));
     }
