@@ -155,9 +155,7 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
         painter->drawRect(cell);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(text);
-        painter->drawText(cell, Qt::AlignCenter,
-                          priceDecimals < 0 ? QString::number(price, 'g', 6)
-                                            : formatPriceText(price, priceDecimals, true));
+        painter->drawText(cell, Qt::AlignCenter, priceText(price));
         const QRect volumePart(QPoint(3 * cell.left(), cell.top()), cell.bottomRight());
         auto bandLine = [&](const QColor &colour, int y) {
             painter->setPen(QPen(colour, 1));
@@ -191,6 +189,11 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
             }
         }
     }
+}
+
+QString ClickPriceOrderListMainView::priceText(double price) const
+{
+    return priceDecimals < 0 ? QString::number(price, 'g', 6) : formatPriceText(price, priceDecimals, true);
 }
 
 void ClickPriceOrderListMainView::paintWorkingVolume(QPainter *painter, const CilckPriceOrderModel &row,

@@ -43,6 +43,8 @@ public:
     void wheelAt(int degrees) override;
     void mouseLeft(QEvent *event) override;
     void calculateRowDisplayData();
+    // A row's price as the price column writes it.
+    QString priceText(double price) const;
     void jumpToPrice(const QString &text);
     // The holders stay the window's; the view only reads them here.
     void setAccountOrders(const QList<AccountOrderHolder *> &holders);
