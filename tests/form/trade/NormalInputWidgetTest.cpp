@@ -519,3 +519,18 @@ TEST_F(NormalInputWidgetTest, AnAccountIsAskedTheRatesOfItsOwnMarketOnly)
     select(*widget, "rb2410");
     EXPECT_EQ(askedAccounts(), QStringList({"2 GC", "1 rb", "2 GC2404", "1 rb2410"}));
 }
+
+// The arrows on a named price step from the last price it is worth and make
+// a typed price; the name no longer holds the box.
+TEST_F(NormalInputWidgetTest, ArrowsStepANamedPriceFromTheLastPrice)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    ASSERT_EQ(priceEditor(*widget)->text(), "对手价");
+    QTest::keyClick(priceEditor(*widget), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(priceEditor(*widget)->text(), "3502");
+    EXPECT_EQ(widget->priceType(), 5);
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3502");
+    EXPECT_EQ(text(*widget, "lblSellPrice"), "3502");
+}

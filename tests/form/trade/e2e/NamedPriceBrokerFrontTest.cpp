@@ -2,17 +2,14 @@
 
 #include "form/trade/OrderConfirmDialog.h"
 #include "form/trade/OrderEntryBrokerFixture.h"
-#include "form/trade/PriceTypeText.h"
 #include "support/ClientInput.h"
 
-#include <QCheckBox>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -23,33 +20,15 @@ namespace {
 // volume's message box, the confirmation. Whatever took the focus or the
 // window's activation, the order the front gets is at the price the name
 // stands for at the click (the ask for a buy), and the box still names it.
-// The quotes differ on every side: bid, last and ask three prices apart.
+// The quotes differ on every side: bid, last and ask two ticks apart.
 class NamedPriceBrokerFrontTest : public OrderEntryBrokerFixture, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
-        if (!startOnTickOfOne())
+        if (!startOnRebarDay(3988, 3992, 3990))
             return;
-        quote = testQuote("rb2405", 3988, 3992, 3990);
-        quote.upperLimitPrice = 4270;
-        quote.lowerLimitPrice = 3712;
-        calls.quotes.insert("rb2405", quote);
-        logInDemoAccount();
-        if (HasFatalFailure())
-            return;
-        makeWidget();
-        widget->setFocusPolicy(Qt::ClickFocus);
-        widget->resize(420, 360);
-        qint64 now = 0;
-        // Every click a second after the last: the repeat guard stays out.
-        widget->nowMs = [now]() mutable { return now += 1000; };
-        if (fast())
-            ClientInput::clickCentre(widget->findChild<QCheckBox *>("fastOrderCheckBox"));
-        QSignalSpy finished(widget.get(), &NormalInputWidget::quoteJobFinished);
-        ASSERT_TRUE(widget->setCurrentInstrument("rb2405", -1));
-        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-        QApplication::setActiveWindow(widget.get());
+        ASSERT_NO_FATAL_FAILURE(openStandardOnRebar(fast()));
         priceBox = widget->findChild<QWidget *>("spnPriceInput");
         volumeBox = widget->findChild<QWidget *>("spnVolumeInput");
         ASSERT_EQ(priceText(), "对手价");
@@ -115,7 +94,6 @@ protected:
         return prices.isEmpty() ? 0.0 : prices.last();
     }
 
-    InstrumentQuoteModel quote;
     QWidget *priceBox = nullptr;
     QWidget *volumeBox = nullptr;
     QStringList confirmed;
