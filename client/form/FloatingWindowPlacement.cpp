@@ -76,3 +76,22 @@ QRect FloatingWindowPlacement::overLowerPart(const QSize &wanted, const QSize &m
     const int top = clampedStart(covered.bottom() - height + 1, available.top(), available.bottom(), height);
     return QRect(left, top, width, height);
 }
+
+std::optional<QRect> FloatingWindowPlacement::tradingWindow(const QRect &current, bool firstTime, const QSize &wanted,
+                                                            const QSize &minimum, const MainWindowAreas &areas)
+{
+    std::optional<QRect> moved;
+    if (firstTime)
+        moved = place(wanted, minimum, areas.mainWindow, areas.available);
+    const QRect at = moved.value_or(current);
+    const bool readable = at.width() >= minimum.width() && at.height() >= minimum.height();
+    if (!at.intersects(areas.charts) && !at.intersects(areas.quoteList) && areas.available.contains(at) && readable)
+        return moved;
+    const QRect covered = areas.charts.isNull() ? areas.workspaces : areas.charts;
+    // The quote list stays in view: the room left of what may be covered
+    // ends at it.
+    QRect room = areas.available;
+    if (!areas.quoteList.isNull() && areas.quoteList.right() < covered.left())
+        room.setLeft(qMax(room.left(), areas.quoteList.right() + 1));
+    return place(wanted, minimum, covered, room).value_or(overLowerPart(wanted, minimum, covered, room));
+}

@@ -25,4 +25,25 @@ public:
     // no less than the minimum, and inside the available area.
     static QRect overLowerPart(const QSize &wanted, const QSize &minimum, const QRect &covered,
                                const QRect &available);
+
+    // What the main window shows where the floating trading window may go.
+    struct MainWindowAreas
+    {
+        QRect available;
+        QRect mainWindow;
+        // The charts shown (null: none) and the workspaces around them.
+        QRect charts;
+        QRect workspaces;
+        // The quote list left of the workspaces; null while it is hidden.
+        QRect quoteList;
+    };
+    // Where the floating trading window opens, from where it stood: the
+    // first time beside the main window where a band of the screen holds it
+    // readable; then a place over a chart or over the quote list, off the
+    // screen or too small to read gives way to one clear of the charts (or
+    // of the workspaces without a chart) right of the quote list, or, where
+    // the screen has no such band, over their lower part, where the docked
+    // window would stand. None where it stays where it was.
+    static std::optional<QRect> tradingWindow(const QRect &current, bool firstTime, const QSize &wanted,
+                                              const QSize &minimum, const MainWindowAreas &areas);
 };

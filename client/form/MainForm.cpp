@@ -621,42 +621,26 @@ void MainForm::dockOrFloatTradingWindow()
 
 // Centred on the desktop, the trading window would lie over the quote list's
 // right-hand columns and the status bar of a main window at its default size,
-// and over the charts of one that fills the screen. The first time it floats
-// it goes beside this window where a band of the screen holds it at a size
-// that shows its texts whole; every time it opens, a place over a chart, off
-// the screen or too small to read gives way to one clear of the charts, or,
-// where the screen has no such band, to the charts' lower part, where the
-// docked window would stand (never squeezed over the quote list). Otherwise
-// it stays where the trader put it.
+// and over the quote list or the charts of one that fills the screen: it
+// goes where FloatingWindowPlacement::tradingWindow puts it, and otherwise
+// stays where the trader put it.
 void MainForm::placeFloatingTradingWindow(QRect current)
 {
     InputOrderForm *form = m_inputOrderForm;
     form->fitMinimumToPanels();
     const QSize minimum = form->readableSize().boundedTo(screen()->availableGeometry().size());
     const QSize wanted = form->floatSize().expandedTo(minimum);
-    const QRect available = screen()->availableGeometry();
-    if (!m_floatingPlaced) {
-        m_floatingPlaced = true;
-        if (const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, frameGeometry(), available)) {
-            form->setFloatGeometry(*place);
-            current = *place;
-        }
-    }
-    const QRect charts = chartsArea();
-    const bool readable = current.width() >= minimum.width() && current.height() >= minimum.height();
-    if (current.intersects(charts) || !available.contains(current) || !readable) {
-        const QRect covered = charts.isNull() ? workspacesArea() : charts;
-        // The quote list stays in view: the room left of the charts ends
-        // at it.
-        QRect room = available;
-        if (m_mainQuoteForm->isVisible()) {
-            const QRect quotes(m_mainQuoteForm->mapToGlobal(QPoint()), m_mainQuoteForm->size());
-            if (quotes.right() < covered.left())
-                room.setLeft(std::max(room.left(), quotes.right() + 1));
-        }
-        const std::optional<QRect> place = FloatingWindowPlacement::place(wanted, minimum, covered, room);
-        form->setFloatGeometry(place ? *place : FloatingWindowPlacement::overLowerPart(wanted, minimum, covered, room));
-    }
+    FloatingWindowPlacement::MainWindowAreas areas;
+    areas.available = screen()->availableGeometry();
+    areas.mainWindow = frameGeometry();
+    areas.charts = chartsArea();
+    areas.workspaces = workspacesArea();
+    if (m_mainQuoteForm->isVisible())
+        areas.quoteList = QRect(m_mainQuoteForm->mapToGlobal(QPoint()), m_mainQuoteForm->size());
+    const bool firstTime = !m_floatingPlaced;
+    m_floatingPlaced = true;
+    if (const auto place = FloatingWindowPlacement::tradingWindow(current, firstTime, wanted, minimum, areas))
+        form->setFloatGeometry(*place);
 }
 
 QRect MainForm::workspacesArea() const

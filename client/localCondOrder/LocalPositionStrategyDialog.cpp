@@ -11,6 +11,7 @@
 #include "manager/trade/TraderDataManager.h"
 #include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
+#include "util/StringUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,7 +358,11 @@ void LocalPositionStrategyDialog::refreshSelectedPosition()
     priceDecimals = product.tickDecimals;
     QStringList texts;
     for (const InstrumentModel &candidate : instrumentTable().getInstrumentsByProduct(instrument.productID)) {
+        // A spread of the product ("SP m2405&m2409") is no contract a
+        // position rolls into: the roll-over takes no combination.
         if (candidate.instrumentID.isEmpty() || candidate.category == 3
+            || candidate.category == InstrumentModel::Combination
+            || StringUtil::isCombinationInstrumentID(candidate.instrumentID)
             || candidate.instrumentID == instrument.instrumentID
             || (checkBox_2->isChecked() && candidate.category == InstrumentModel::Option))
             continue;

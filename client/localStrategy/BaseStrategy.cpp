@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/CancelRefusal.h"
 #include "model/FillIdentity.h"
+#include "model/PriceTickRule.h"
 #include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -178,21 +179,15 @@ double BaseStrategy::basePrice(int mode, const strategyOrder &order, const Instr
 
 double BaseStrategy::normalisePrice(double price, const InstrumentModel &instrument, const InstrumentQuoteModel &quote)
 {
-    const double tick = instrument.priceTick;
-    if (tick > 0) {
-        // Truncated toward zero to whole ticks; the small shift keeps a price
-        // that is a whole number of ticks from losing one to rounding.
-        price = price > 0 ? std::trunc((price + 1e-5) / tick) * tick : std::trunc((price - 1e-5) / tick) * tick;
-    }
+    price = PriceTickRule::cutToTick(price, instrument.priceTick, instrument.tickDecimals);
     if (!instrument.outer) {
         if (quote.upperLimitPrice != InstrumentQuoteModel::absentPrice)
             price = std::min(TickPrice::decimalOf(quote.upperLimitPrice), price);
         if (quote.lowerLimitPrice != InstrumentQuoteModel::absentPrice)
             price = std::max(price, TickPrice::decimalOf(quote.lowerLimitPrice));
     }
-    // Whole ticks times the tick are a hair off the decimal in double
-    // (16951 x 0.2 is 3390.2000000000003): the price leaves on the tick. A
-    // number no price can be stays, and the manager refuses it.
+    // The limits are on the tick as their decimals; a number no price can be
+    // stays, and the manager refuses it.
     return TickPrice::onTick(price, instrument).value_or(price);
 }
 

@@ -1,11 +1,37 @@
 #include "model/PriceTickRule.h"
 
+#include "model/TickPrice.h"
+
 #include <cmath>
 
 namespace {
 
 // Finer ticks than this many decimals are not written in whole units.
 constexpr int kMostTickDecimals = 9;
+
+// A cut keeps a price this far below a whole tick on that tick.
+constexpr double kCutShift = 1e-5;
+
+// A whole number of ticks, with the sign of the price, written in the tick's
+// own decimals: 16932 ticks of 0.2 are 3386.4, not 3386.4000000000001.
+double ticksOf(long long count, double tick)
+{
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= kMostTickDecimals; ++decimals, scale *= 10.0) {
+        const double units = tick * scale;
+        if (std::fabs(units - std::round(units)) <= 1e-6 * units)
+            return static_cast<double>(count * std::llround(units)) / scale;
+    }
+    return static_cast<double>(count) * tick;
+}
+
+// Both below the bound, and the tick at least a unit of the finest
+// decimals: the count stays below 1e17, the scaled price below 1e17 too.
+bool countable(double price, double tick)
+{
+    return PriceTickRule::isPrice(price) && tick > 0.0 && tick < PriceTickRule::priceBound
+           && std::fabs(price) / tick < 1e17;
+}
 
 } // namespace
 
@@ -14,32 +40,42 @@ bool PriceTickRule::isPrice(double value)
     return std::isfinite(value) && std::fabs(value) < priceBound;
 }
 
-double PriceTickRule::roundToTick(double price, double tick)
+double PriceTickRule::exactTick(double tick, int decimals)
 {
-    // Both below the bound, and the tick at least a unit of the finest
-    // decimals: the count stays below 1e17, the scaled price below 1e17 too.
-    if (!isPrice(price) || !(tick > 0.0) || !(tick < priceBound))
+    if (!(tick > 0.0) || !(tick < priceBound))
+        return tick;
+    if (decimals >= 0 && decimals <= kMostTickDecimals) {
+        const double scale = std::pow(10.0, decimals);
+        const double written = std::round(tick * scale) / scale;
+        if (written > 0.0 && std::fabs(written - tick) <= 1e-6 * tick)
+            return written;
+    }
+    const float single = static_cast<float>(tick);
+    return static_cast<double>(single) == tick ? TickPrice::decimalOf(single) : tick;
+}
+
+double PriceTickRule::roundToTick(double price, double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    if (!countable(price, tick))
         return price;
     const double ticks = std::fabs(price) / tick;
-    if (!(ticks < 1e17))
-        return price;
     // A decimal half that binary holds a hair below the half (3386.3 / 0.2
     // is 16931.4999...) counts as the half it reads as.
     const double slack = 1e-9 + ticks * 1e-15;
     long long count = static_cast<long long>(std::floor(ticks));
     if (ticks - static_cast<double>(count) >= 0.5 - slack)
         ++count;
-    if (price < 0.0)
-        count = -count;
-    // Written in the tick's own decimals: 16932 ticks of 0.2 are 3386.4, not
-    // 3386.4000000000001.
-    double scale = 1.0;
-    for (int decimals = 0; decimals <= kMostTickDecimals; ++decimals, scale *= 10.0) {
-        const double units = tick * scale;
-        if (std::fabs(units - std::round(units)) <= 1e-6 * units)
-            return static_cast<double>(count * std::llround(units)) / scale;
-    }
-    return static_cast<double>(count) * tick;
+    return ticksOf(price < 0.0 ? -count : count, tick);
+}
+
+double PriceTickRule::cutToTick(double price, double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    if (!countable(price, tick))
+        return price;
+    const auto count = static_cast<long long>(std::floor((std::fabs(price) + kCutShift) / tick));
+    return ticksOf(price < 0.0 ? -count : count, tick);
 }
 
 bool PriceTickRule::isTickMultiple(double price, double tick, int decimals)

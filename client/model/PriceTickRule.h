@@ -1,8 +1,16 @@
 #pragma once
 
 // Prices against an instrument's tick, the one rule every order path uses
-// to put a price on the tick and to tell whether it lies there. Ticks of 0
-// or less (reference data that lacks one) round nothing and pass no check.
+// to put a price on the tick and to tell whether it lies there: typed
+// prices, the ladder's rows, the prices the engines and strategies form and
+// the prices that leave. Ticks of 0 or less (reference data that lacks one)
+// round nothing and pass no check.
+//
+// A product's tick is single precision (0.2f is 0.2000000030): counted in
+// such a tick, 3386.3 is 16931.4999 ticks and would round down. Every
+// function here first takes the tick as the decimal it stands for
+// (exactTick), so a tick handed over as a float widened counts as its
+// decimal, with or without the decimals.
 //
 // A number whose size reaches priceBound is no price (quotes mark an absent
 // price with 1e8, and no exchange lists anything near): the rule neither
@@ -18,12 +26,23 @@ public:
     // priceBound (negative spreads of combinations included).
     static bool isPrice(double value);
 
+    // The tick as the decimal it stands for: written in decimals when they
+    // write it to within a float's noise (0.2000000030 in 1 is 0.2); without
+    // such decimals (-1, or decimals that do not write it), a tick that is a
+    // float widened as the shortest decimal that reads back as that float;
+    // any other tick as it is.
+    static double exactTick(double tick, int decimals = -1);
+
     // The price moved to the nearest whole number of ticks, halves away from
     // zero (3386.3 on a tick of 0.2 is the half it reads as, though binary
     // makes it 16931.4999... ticks, and goes to 3386.4), written in the
     // tick's own decimals; the value itself when the tick is 0 or less, not
     // below priceBound, or when the value is no price.
-    static double roundToTick(double price, double tick);
+    static double roundToTick(double price, double tick, int decimals = -1);
+    // The same, cut toward zero to a whole number of ticks (what a strategy
+    // does with a price it forms); a price a hair below a tick in binary
+    // counts as that tick.
+    static double cutToTick(double price, double tick, int decimals = -1);
 
     // Whether the price is a whole number of ticks, both scaled by 10 to the
     // power of decimals and rounded to integers before the division (a price

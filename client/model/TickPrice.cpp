@@ -5,29 +5,11 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
-
-// Finer decimals than these write no tick an exchange lists.
-constexpr int kMostDecimals = 9;
-
-// The tick as the decimals write it, when they write it to within the noise
-// of single precision; the tick itself otherwise.
-double writtenTick(double tick, int decimals)
-{
-    if (!(tick > 0.0) || decimals < 0 || decimals > kMostDecimals)
-        return tick;
-    const double scale = std::pow(10.0, decimals);
-    const double written = std::round(tick * scale) / scale;
-    return written > 0.0 && std::fabs(written - tick) <= 1e-6 * tick ? written : tick;
-}
-
-} // namespace
-
 std::optional<double> TickPrice::onTick(double price, double tick, int decimals)
 {
     if (!PriceTickRule::isPrice(price))
         return std::nullopt;
-    return PriceTickRule::roundToTick(price, writtenTick(tick, decimals));
+    return PriceTickRule::roundToTick(price, tick, decimals);
 }
 
 std::optional<double> TickPrice::onTick(double price, const InstrumentModel &instrument)

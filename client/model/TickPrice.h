@@ -19,12 +19,11 @@ class TickPrice
 {
 public:
     // The grid price nearest the value, as the double nearest the decimal
-    // that the tick's decimals write (479.72, never 479.72000000000003).
-    // decimals are the instrument's or product's, which put a tick read from
-    // single precision back on its decimal (0.2f stands for 0.2); decimals
-    // that do not write the tick (or none, -1, for a tick of double
-    // precision) leave the tick as it is. Without a tick (0 or less) the
-    // value itself. None for a value that is no price
+    // that the tick's decimals write (479.72, never 479.72000000000003), by
+    // PriceTickRule::roundToTick: decimals are the instrument's or
+    // product's, and a tick read from single precision counts as its
+    // decimal (0.2f stands for 0.2) with them or without (-1). Without a
+    // tick (0 or less) the value itself. None for a value that is no price
     // (PriceTickRule::isPrice): nothing may leave at it.
     static std::optional<double> onTick(double price, double tick, int decimals = -1);
     // With the instrument's tick and decimals.

@@ -74,4 +74,57 @@ TEST(FloatingWindowPlacementTest, OverTheLowerPartWhereNoBandHoldsIt)
     }
 }
 
+// The floating trading window, first after a login and again whenever it
+// opens, on a 1920x1080 screen: beside the main window where a band holds
+// it; over a main window that fills the screen never over the quote list on
+// its left nor over a chart, whether a chart is open or not; left where the
+// trader put it while that place is clear.
+TEST(FloatingWindowPlacementTest, TheTradingWindowNeverCoversTheQuoteListOrACharts)
+{
+    const QSize wanted(1401, 468);
+    const QSize minimum(700, 380);
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect centred((1920 - 1401) / 2, (1080 - 468) / 2, 1401, 468);
+    FloatingWindowPlacement::MainWindowAreas full;
+    full.available = screen;
+    full.mainWindow = screen;
+    full.quoteList = QRect(34, 32, 272, 1020);
+    full.workspaces = QRect(306, 32, 1614, 1020);
+    FloatingWindowPlacement::MainWindowAreas withChart = full;
+    withChart.charts = QRect(306, 400, 1614, 652);
+    FloatingWindowPlacement::MainWindowAreas hiddenList = full;
+    hiddenList.quoteList = QRect();
+    FloatingWindowPlacement::MainWindowAreas beside = full;
+    beside.mainWindow = QRect(0, 0, 1017, 800);
+    beside.quoteList = QRect(34, 32, 272, 740);
+    beside.workspaces = QRect(306, 32, 711, 740);
+    struct Case
+    {
+        const char *name;
+        QRect current;
+        bool firstTime;
+        FloatingWindowPlacement::MainWindowAreas areas;
+        std::optional<QRect> place;
+    };
+    const Case cases[] = {
+        {"first, screen filled, no chart", centred, true, full, QRect(306, 584, 1401, 468)},
+        {"first, screen filled, a chart: above it", centred, true, withChart, QRect(306, 0, 1401, 400)},
+        {"first, beside a default main window", centred, true, beside, QRect(1017, 0, 903, 468)},
+        {"again over the quote list", QRect(0, 300, 1401, 468), false, full, QRect(306, 584, 1401, 468)},
+        {"again where the trader put it, clear of both", QRect(400, 100, 1401, 468), false, full, std::nullopt},
+        {"the quote list hidden", QRect(0, 300, 1401, 468), false, hiddenList, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> place =
+            FloatingWindowPlacement::tradingWindow(c.current, c.firstTime, wanted, minimum, c.areas);
+        ASSERT_EQ(place.has_value(), c.place.has_value());
+        if (!place)
+            continue;
+        EXPECT_EQ(*place, *c.place);
+        EXPECT_FALSE(place->intersects(c.areas.quoteList));
+        EXPECT_TRUE(c.areas.available.contains(*place));
+    }
+}
+
 } // namespace

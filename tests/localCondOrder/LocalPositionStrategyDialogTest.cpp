@@ -13,8 +13,8 @@
 
 // The dialog over the roll-over world: two selected accounts "3" (客户三-acc3,
 // holding 5 long m2405 and 2 short m2409) and "4" (客户四-acc4), the m
-// contracts with a continuous placeholder and an option, and the engine on
-// its own thread.
+// contracts with a spread, a continuous placeholder and an option, and the
+// engine on its own thread.
 class LocalPositionStrategyDialogTest : public RollOverFixture
 {
 protected:
@@ -22,10 +22,14 @@ protected:
     {
         RollOverFixture::SetUp();
         QList<InstrumentModel> listed;
-        for (const char *id : {"m2405", "m2409", "m888", "m2409-C-3000"}) {
+        // The spread of the product is listed with it: no contract to roll
+        // into ("不支持套利合约").
+        for (const char *id : {"SP m2405&m2409", "m2405", "m2409", "m888", "m2409-C-3000"}) {
             InstrumentModel model = instrument(id, "m", "DCE", 1.0);
             model.instrumentName = QStringLiteral("豆粕%1").arg(QString::fromLatin1(id).mid(1));
-            if (QByteArray(id).contains('C'))
+            if (QByteArray(id).contains('&'))
+                model.productClass = QStringLiteral("3");
+            else if (QByteArray(id).contains('C'))
                 model.productClass = QStringLiteral("2");
             if (QByteArray(id) == "m888")
                 model.productClass = QStringLiteral("888");

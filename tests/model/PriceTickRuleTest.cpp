@@ -100,3 +100,75 @@ TEST(PriceTickRuleTest, NumbersBeyondAnyPriceAreNoPrices)
     for (const auto &c : cases)
         EXPECT_EQ(PriceTickRule::isPrice(c.value), c.price) << c.value;
 }
+
+// A product's tick is single precision: 0.2f is 0.2000000030, in which
+// 3386.3 is 16931.4999 ticks. Handed over widened, with the decimals or
+// without, it counts as the decimal it stands for; a price a hair off the
+// half in binary still goes up.
+TEST(PriceTickRuleTest, TicksFromSinglePrecisionRoundAsTheirDecimals)
+{
+    const struct
+    {
+        double price;
+        float tick;
+        int decimals;
+        double rounded;
+    } cases[] = {
+        {3386.3, 0.2f, 1, 3386.4},      {3405.3, 0.2f, 1, 3405.4},     {479.73, 0.02f, 2, 479.74},
+        {128.0025, 0.005f, 3, 128.005}, {3386.3, 0.2f, -1, 3386.4},    {3405.3, 0.2f, -1, 3405.4},
+        {479.73, 0.02f, -1, 479.74},    {128.0025, 0.005f, -1, 128.005}, {3386.29, 0.2f, -1, 3386.2},
+        {102.5125, 0.005f, 3, 102.515}, {3990.5, 1.0f, 0, 3991},        {985.25, 0.5f, 1, 985.5},
+        // Decimals that do not write the tick do not cut it.
+        {479.73, 0.02f, 0, 479.74},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.price << " / " << c.tick << " in " << c.decimals);
+        EXPECT_EQ(PriceTickRule::roundToTick(c.price, double(c.tick), c.decimals), c.rounded);
+        // The same tick in double precision gives the same price.
+        EXPECT_EQ(PriceTickRule::roundToTick(c.price, PriceTickRule::exactTick(double(c.tick), c.decimals)),
+                  c.rounded);
+    }
+}
+
+TEST(PriceTickRuleTest, TheTickAsTheDecimalItStandsFor)
+{
+    const struct
+    {
+        double tick;
+        int decimals;
+        double exact;
+    } cases[] = {
+        {double(0.2f), 1, 0.2},
+        {double(0.2f), -1, 0.2},
+        {double(0.005f), 3, 0.005},
+        {double(0.02f), -1, 0.02},
+        // A tick of double precision stays as it is.
+        {0.2, -1, 0.2},
+        {0.02, 0, 0.02},
+        {0.5, 1, 0.5},
+        {1, 0, 1},
+        // No tick: as it is.
+        {0, 2, 0},
+        {-1, 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PriceTickRule::exactTick(c.tick, c.decimals), c.exact) << c.tick << " in " << c.decimals;
+}
+
+// A strategy cuts the price it forms toward zero to whole ticks; a price
+// less than 1e-5 below a tick stays on that tick.
+TEST(PriceTickRuleTest, CutsTowardZero)
+{
+    const struct
+    {
+        double price;
+        double tick;
+        double cut;
+    } cases[] = {
+        {3501.7, 1, 3501},        {3501.99999, 1, 3502},   {12.34, 0.2, 12.2},       {-3.7, 1, -3},
+        {3390.3, double(0.2f), 3390.2}, {3390.2, double(0.2f), 3390.2}, {128.0049, 0.005, 128.0},
+        {1e20, 0.2, 1e20},        {351, 0, 351},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PriceTickRule::cutToTick(c.price, c.tick), c.cut) << c.price << " / " << c.tick;
+}

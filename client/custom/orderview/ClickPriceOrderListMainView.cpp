@@ -155,7 +155,7 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
         painter->drawRect(cell);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(text);
-        painter->drawText(cell, Qt::AlignCenter, QString::number(price, 'g', 6));
+        painter->drawText(cell, Qt::AlignCenter, priceText(price));
         const QRect volumePart(QPoint(3 * cell.left(), cell.top()), cell.bottomRight());
         auto bandLine = [&](const QColor &colour, int y) {
             painter->setPen(QPen(colour, 1));
@@ -189,6 +189,11 @@ void ClickPriceOrderListMainView::paintRowCells(QPainter *painter, const CilckPr
             }
         }
     }
+}
+
+QString ClickPriceOrderListMainView::priceText(double price) const
+{
+    return priceDecimals < 0 ? QString::number(price, 'g', 6) : formatPriceText(price, priceDecimals, true);
 }
 
 void ClickPriceOrderListMainView::paintWorkingVolume(QPainter *painter, const CilckPriceOrderModel &row,
@@ -319,17 +324,23 @@ void ClickPriceOrderListMainView::followMarket()
         return;
     const int row = int(std::lround((top - quote.lastPrice) / tick));
     const bool inRows = row >= 0 && row < count;
-    if (inRows && row >= firstVisibleRow && row < firstVisibleRow + visibleRowCount) {
+    const bool inView = inRows && row >= firstVisibleRow && row < firstVisibleRow + visibleRowCount;
+    // The middle third of the rows in view: the market stays there, so the
+    // trader sees as many prices above it as below.
+    const int third = visibleRowCount / 3;
+    if (inRows && row >= firstVisibleRow + third && row < firstVisibleRow + visibleRowCount - third) {
         followsMarket = true;
         showMarketDirection(0);
         return;
     }
     if (!followsMarket || pointerOnRows) {
-        showMarketDirection(row < firstVisibleRow ? 1 : -1);
+        showMarketDirection(inView ? 0 : row < firstVisibleRow ? 1 : -1);
         return;
     }
     showMarketDirection(0);
-    if (inRows)
+    // Rows too near either end of the ladder to centre it: new rows.
+    const int first = row - halfVisibleRows();
+    if (inRows && first >= 0 && first + visibleRowCount <= count)
         centreOn(row);
     else
         emit rowsNeeded();

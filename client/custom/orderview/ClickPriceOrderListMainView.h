@@ -22,8 +22,8 @@
 // the window's accounts in the side columns and a hover preview of the
 // order. Live prices are read from the quote snapshots on every paint; a
 // coarse 500 ms timer repaints so that they follow the market, and brings
-// the rows back to the market when its last price has left them
-// (followMarket). GUI thread.
+// the rows back to the market when its last price has left the middle of
+// them (followMarket). GUI thread.
 class ClickPriceOrderListMainView : public OrderViewBase
 {
     Q_OBJECT
@@ -43,17 +43,21 @@ public:
     void wheelAt(int degrees) override;
     void mouseLeft(QEvent *event) override;
     void calculateRowDisplayData();
+    // A row's price as the price column writes it.
+    QString priceText(double price) const;
     void jumpToPrice(const QString &text);
     // The holders stay the window's; the view only reads them here.
     void setAccountOrders(const QList<AccountOrderHolder *> &holders);
     void setAccountPositions(const QList<AccountPositionHolder *> &holders);
     bool hasPosition(const QString &instrumentId) const;
-    // At each tick of the repaint timer: a last price that left the rows in
-    // view centres them on it again, and one beyond every row asks for new
-    // rows (rowsNeeded). Never while the pointer is over the rows, where
-    // the trader may be aiming a click at a price, nor after the trader
-    // scrolled away; the strip's "最新" then shows where the market went
-    // (marketOutOfView), and a click on it brings the rows back.
+    // At each tick of the repaint timer and when the ladder's height
+    // changes: a last price that left the middle third of the rows in view
+    // centres them on it again, and one too near the end of the rows or
+    // beyond them asks for new rows (rowsNeeded). Never while the pointer is
+    // over the rows, where the trader may be aiming a click at a price, nor
+    // after the trader scrolled away; the strip's "最新" then shows where
+    // the market went when it is out of view (marketOutOfView), and a click
+    // on it brings the rows back.
     void followMarket();
 
     // Where the live quotes and the instrument table come from; the
@@ -67,6 +71,9 @@ public:
     QColor priceCellOutlineColour{212, 213, 255};
     int rowHeight = 26;
     int orderVolume = 1;
+    // The product's decimals, which the prices are written with ("479.10");
+    // -1, unknown, writes six significant digits.
+    int priceDecimals = -1;
 
     QList<CilckPriceOrderModel> m_instrumentModelDataList;
     QMap<float, int> priceRowMap;

@@ -137,5 +137,8 @@ void ClickPriceOrderListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutViews();
+    // Rows centred for another height (the window cut to the screen after
+    // they came) keep the market in the middle of those now in view.
+    mainView->followMarket();
     update();
 }

@@ -315,6 +315,7 @@ bool ClickPriceInputForm::afterInstrumentSelected(const QString &id)
     }
     currentProduct = choice.product;
     currentInstrument = choice.instrument;
+    ladder->mainView->priceDecimals = currentProduct.tickDecimals;
     if (marketStatus == kMarketReady) {
         currentQuote = InstrumentQuoteModel();
         if (quoteRegistered) {

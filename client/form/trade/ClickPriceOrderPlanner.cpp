@@ -1,6 +1,8 @@
 #include "form/trade/ClickPriceOrderPlanner.h"
 
 #include "custom/orderview/ClickPriceOrderListMainView.h"
+#include "model/PriceTickRule.h"
+#include "model/TickPrice.h"
 #include "util/CodeText.h"
 
 #include <cmath>
@@ -11,11 +13,15 @@ QList<CilckPriceOrderModel> ClickPriceOrderPlanner::ladderRows(const InstrumentQ
     QList<CilckPriceOrderModel> rows;
     rows.reserve(kLadderRows);
     const auto same = &ClickPriceOrderListMainView::samePrice;
-    float p = tick * 100 + quote.lastPrice;
-    for (int i = 0; i < kLadderRows; ++i, p -= tick) {
+    // Each row's price formed anew from the last price on the tick: a float
+    // stepped down 200 times drifts off the tick by then.
+    const double step = PriceTickRule::exactTick(tick, decimals);
+    const double last = PriceTickRule::roundToTick(TickPrice::decimalOf(quote.lastPrice), step);
+    for (int i = 0; i < kLadderRows; ++i) {
+        const double p = PriceTickRule::roundToTick(last + (kLadderRows / 2 - i) * step, step);
         CilckPriceOrderModel row;
         row.instrumentId = quote.instrumentID;
-        row.price = roundToDecimals(p, decimals);
+        row.price = float(p);
         if (same(p, quote.lastPrice))
             row.rowType = 0;
         if (same(p, quote.highestPrice))

@@ -51,6 +51,12 @@ QString DoubleSpinBoxPriceEx::textFromValue(double value) const
     return provider ? provider->textFromValue(value) : QString::number(value, 'f', decimals());
 }
 
+void DoubleSpinBoxPriceEx::stepBy(int steps)
+{
+    emit aboutToStep();
+    QDoubleSpinBox::stepBy(steps);
+}
+
 bool DoubleSpinBoxPriceEx::event(QEvent *event)
 {
     return m_typed.handle(event, [&] { return QDoubleSpinBox::event(event); });

@@ -31,6 +31,9 @@ public:
     // The provider's text; without a provider the number with the box's
     // decimals.
     QString textFromValue(double value) const override;
+    // The arrows and the wheel: aboutToStep first, so that an owner showing
+    // a named price lets the step write a number.
+    void stepBy(int steps) override;
 
     // Not owned; null until the owner has built its form.
     ISpinBoxPriceProvider *provider = nullptr;
@@ -40,6 +43,8 @@ signals:
     void shownTextChanged(const QString &text);
     // The trader typed into the box (the program's writes do not count).
     void textTyped(const QString &text);
+    // The arrows or the wheel are about to step the box's value.
+    void aboutToStep();
 
 protected:
     bool event(QEvent *event) override;

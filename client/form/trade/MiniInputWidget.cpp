@@ -190,7 +190,7 @@ QString MiniInputWidget::priceText(double price) const
 {
     if (marketPriceChosen())
         return tr("市价");
-    return QString::number(OrderSubmissionPlanner::sentPrice(price), 'g', 6);
+    return QString::number(OrderSubmissionPlanner::sentPrice(price, currentInstrument), 'g', 6);
 }
 
 void MiniInputWidget::buyOpen()
@@ -310,7 +310,7 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
     item.accountName = name;
     item.volume = order.volume;
     const bool market = marketPriceChosen();
-    const double sent = market ? 0.0 : OrderSubmissionPlanner::sentPrice(order.price);
+    const double sent = market ? 0.0 : OrderSubmissionPlanner::sentPrice(order.price, currentInstrument);
     const bool opening = order.offset == LOCTradeOffsetType_Open;
     for (const auto &step : OrderSubmissionDispatch::plan(traders, request, {item}, false)) {
         if (step.kind != OrderSubmissionPlanner::StepKind::Insert) {
@@ -402,7 +402,8 @@ void MiniInputWidget::updateOpenVolumeLabels()
     const QString instrumentId = currentInstrument.instrumentID;
     const QString productId = currentInstrument.productID;
     for (TraderData *account : selected) {
-        if (account->status != TraderStatus_Normal)
+        if (account->status != TraderStatus_Normal
+            || !OrderSubmissionPlanner::tradesOnMarket(account->outer != 0, currentInstrument.outer))
             continue;
         const QString key = account->tradeId;
         if (findEntry(key, productId)) {

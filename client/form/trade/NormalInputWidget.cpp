@@ -166,6 +166,15 @@ void NormalInputWidget::setUpPriceAndVolume()
                 m_priceType = type;
         }
     });
+    // The arrows and the wheel step from the last price a named price is
+    // worth, and what they write is a typed price.
+    connect(ui->spnPriceInput, &DoubleSpinBoxPriceEx::aboutToStep, this, [this] {
+        if (!isNamedPrice())
+            return;
+        m_priceType = OrderEntryPlanner::TypedPrice;
+        const QSignalBlocker blocker(ui->spnPriceInput);
+        ui->spnPriceInput->setValue(m_lastQuote.lastPrice);
+    });
     connect(ui->spnPriceInput, &QAbstractSpinBox::editingFinished, this, [this] {
         if (m_priceType == OrderEntryPlanner::TypedPrice)
             showTypedPrice(typedPrice());
@@ -345,7 +354,11 @@ void NormalInputWidget::refreshDisplay()
             setPriceLabel(ui->lblBuyPrice, prices->buy);
             setPriceLabel(ui->lblSellPrice, prices->sell);
         }
-        editorOf(ui->spnPriceInput)->setText(priceTypeText(m_priceType));
+        // Written only when it changes: a quote rewriting it would drop the
+        // trader's selection in it and the cursor.
+        QLineEdit *editor = editorOf(ui->spnPriceInput);
+        if (editor->text() != priceTypeText(m_priceType))
+            editor->setText(priceTypeText(m_priceType));
     }
     const auto volumeText = [this](int volume) {
         if (isCombination() && volume == InstrumentQuoteModel::absentVolume)
@@ -435,6 +448,11 @@ void NormalInputWidget::rebuildSelectedAccounts()
     refreshRateRequests();
 }
 
+bool NormalInputWidget::isNamedPrice() const
+{
+    return m_priceType >= 0 && m_priceType < kNamedPriceTypeCount;
+}
+
 bool NormalInputWidget::isCombination() const
 {
     return m_currentInstrument.category == InstrumentModel::Combination;
@@ -466,6 +484,12 @@ double NormalInputWidget::valueFromText(const QString &text, bool *ok)
 
 QString NormalInputWidget::textFromValue(double value)
 {
+    // Qt writes the box from its value when the box is left, when a message
+    // box or the confirmation takes the window's activation, on Enter: the
+    // value a named price stood for when it was last written. A named price
+    // stays named, and is priced when the order goes.
+    if (isNamedPrice())
+        return priceTypeText(m_priceType);
     if (m_currentProduct.productID.isEmpty())
         return QString::number(value, 'g', 6);
     // Rounded: a cut wrote 3990.9 as 3990.
@@ -875,6 +899,10 @@ void NormalInputWidget::submitOrder(LOCTradeDirectionType direction, LOCTradeOff
         return;
     if (!backhand && m_priceType == OrderEntryPlanner::TypedPrice)
         showTypedPrice(priced);
+    // A named price is what it names now, at the click: the button shows it,
+    // and the confirmation and the order carry it.
+    if (!backhand && isNamedPrice())
+        (direction == LOCTradeDirectionType_Buy ? ui->lblBuyPrice : ui->lblSellPrice)->setText(priceText(priced.price));
 
     OrderRequestModel request;
     request.strategyName = strategyName;

@@ -204,6 +204,8 @@ private:
     void setupSubmission();
     // The entered order as the grid and conditional-order dialogs take it.
     OrderInputModel enteredOrder() const;
+    // One of the five named prices is chosen, not a typed one.
+    bool isNamedPrice() const;
     bool isCombination() const;
     bool isOption() const;
     int decimals() const;

@@ -1,5 +1,6 @@
 #include "form/trade/OrderEntryRateCache.h"
 
+#include "form/trade/OrderSubmissionPlanner.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
@@ -30,7 +31,7 @@ RateRequestPlanner::Plan OrderEntryRateCache::plan(const InstrumentModel &instru
     QList<RateRequestPlanner::Account> accounts;
     for (const QString &key : accountKeys) {
         const TraderDataManager::TraderData *account = traders.getAccount(key);
-        if (!account)
+        if (!account || !OrderSubmissionPlanner::tradesOnMarket(account->outer != 0, instrument.outer))
             continue;
         RateRequestPlanner::Account entry;
         entry.key = key;

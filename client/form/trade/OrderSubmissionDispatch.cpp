@@ -103,7 +103,7 @@ void OrderSubmissionDispatch::run(const QList<Step> &steps, const OrderRequestMo
     const auto dayOfWeek = static_cast<signed char>(now.date().dayOfWeek());
     LOCTradeProcessManager *engine = targets.engine ? targets.engine : LOCTradeProcessManager::instance();
     TraderDataManager *traders = targets.traders ? targets.traders : TraderDataManager::instance();
-    const double price = OrderSubmissionPlanner::sentPrice(request.price);
+    const double price = OrderSubmissionPlanner::sentPrice(request.price, request.instrument);
     for (const Step &step : steps) {
         const auto source = static_cast<signed char>(step.source);
         switch (step.kind) {

@@ -122,9 +122,16 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
     return price > 0 ? price + kPriceNudge : price - kPriceNudge;
 }
 
-double OrderSubmissionPlanner::sentPrice(double requestPrice)
+double OrderSubmissionPlanner::sentPrice(double requestPrice, const InstrumentModel &instrument)
 {
+    if (instrument.priceTick > 0.0)
+        return PriceTickRule::roundToTick(requestPrice, instrument.priceTick, instrument.tickDecimals);
     return std::round(requestPrice * 10000.0) / 10000.0;
+}
+
+bool OrderSubmissionPlanner::tradesOnMarket(bool accountOuter, bool instrumentOuter)
+{
+    return accountOuter == instrumentOuter;
 }
 
 OrderSubmissionPlanner::Selection OrderSubmissionPlanner::selectAccounts(
@@ -133,7 +140,7 @@ OrderSubmissionPlanner::Selection OrderSubmissionPlanner::selectAccounts(
 {
     Selection selection;
     for (const Candidate &candidate : candidates) {
-        if (candidate.outer != instrumentOuter) {
+        if (!tradesOnMarket(candidate.outer, instrumentOuter)) {
             selection.warnings.append(QStringLiteral("账户%1无法交易合约%2，无法下单").arg(candidate.name, instrumentId));
             continue;
         }

@@ -58,9 +58,11 @@ public:
     // label without a number gives -0.00001.
     static double requestPrice(const QString &labelText);
 
-    // The price an order carries: the request price with the nudge taken off
-    // (rounded to 4 decimals), since a broker refuses a price off the tick.
-    static double sentPrice(double requestPrice);
+    // The price an order carries: the request price on the instrument's
+    // tick (PriceTickRule), which takes the nudge off as well as the noise of
+    // a ladder row's or a quote's single precision, since a broker refuses a
+    // price off the tick; without a tick, rounded to 4 decimals.
+    static double sentPrice(double requestPrice, const InstrumentModel &instrument);
 
     // One selected account as the filter sees it.
     struct Candidate
@@ -79,6 +81,11 @@ public:
         QStringList warnings;
         std::optional<Refusal> refusal;
     };
+
+    // Whether an account trades an instrument: a domestic account's broker
+    // knows no overseas contract (it answers an order or a rate query for
+    // one with "找不到合约"), the overseas broker no domestic one.
+    static bool tradesOnMarket(bool accountOuter, bool instrumentOuter);
 
     // Skips accounts of the other market (warning), then those `admitted`
     // refuses (the order-count test and the duplicate guard, which record

@@ -8,6 +8,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/CloseTodayRule.h"
+#include "model/PriceTickRule.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -333,14 +334,10 @@ std::optional<LocalAutoStopLossManager::Setting> LocalAutoStopLossManager::setti
             return std::nullopt;
         setting.detail = *entry;
     }
-    // Written with the decimals of the tick and read back: the tick without
-    // the noise of its float origin. Tables that lack the decimals must not
-    // cut the tick: then seven significant digits, a float's, do it.
-    const double tick = setting.instrument.priceTick;
-    const int decimals = std::max<int>(product.tickDecimals, setting.instrument.tickDecimals);
-    setting.tick = QString::number(tick, 'f', decimals).toDouble();
-    if (std::fabs(setting.tick - tick) > tick * 1e-6)
-        setting.tick = QString::number(tick, 'g', 7).toDouble();
+    // The tick without the noise of its float origin; tables that lack the
+    // decimals must not cut it.
+    setting.tick = PriceTickRule::exactTick(setting.instrument.priceTick,
+                                            std::max<int>(product.tickDecimals, setting.instrument.tickDecimals));
     if (!(setting.tick > 0.0)) {
         LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的最小变动价位无效，不生成条件单").arg(instrumentId);
         return std::nullopt;
@@ -376,11 +373,6 @@ double LocalAutoStopLossManager::distance(double parameter, const Setting &setti
     return static_cast<int>(std::ceil(ticks - wholeTickSlack)) * tick;
 }
 
-double LocalAutoStopLossManager::roundToTick(double price, double tick)
-{
-    return tick > 0.0 ? tick * std::floor(price / tick + 0.5) : price;
-}
-
 LocalPriceCondOrderModel LocalAutoStopLossManager::withStopLoss(LocalPriceCondOrderModel order, bool isLong,
                                                                 double base, double stopLoss, double trailing,
                                                                 double watermark, double tick)
@@ -388,7 +380,7 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::withStopLoss(LocalPriceCondOr
     order.condOrderPriceType = 0;
     order.compareCond = isLong ? 1 : 0;
     if (stopLoss > 0.0)
-        order.basePriceCond = roundToTick(isLong ? base - stopLoss : base + stopLoss, tick);
+        order.basePriceCond = PriceTickRule::roundToTick(isLong ? base - stopLoss : base + stopLoss, tick);
     if (trailing > 0.0) {
         order.moveStopLossPrice = isLong ? base - trailing : base + trailing;
         order.maxPrice = watermark;
@@ -403,7 +395,7 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::withTakeProfit(LocalPriceCond
     // best ask: the side its closing order meets.
     order.condOrderPriceType = isLong ? 1 : 2;
     order.compareCond = isLong ? 0 : 1;
-    order.basePriceCond = roundToTick(isLong ? base + takeProfit : base - takeProfit, tick);
+    order.basePriceCond = PriceTickRule::roundToTick(isLong ? base + takeProfit : base - takeProfit, tick);
     return order;
 }
 
@@ -579,7 +571,7 @@ double LocalAutoStopLossManager::trailingReference(const LOCInvestorPositionMode
     const InstrumentQuoteModel quote = services.heldQuote(position.instrumentId);
     const double heldLast = quote.lastPrice;
     if (!quote.instrumentID.isEmpty() && CondOrderPriceRule::isUsable(heldLast))
-        return roundToTick(heldLast, setting.tick);
+        return PriceTickRule::roundToTick(heldLast, setting.tick);
     if (CondOrderPriceRule::isUsable(position.lastPrice))
         return position.lastPrice;
     return LocalPriceCondOrderModel::unsetPrice;

@@ -140,8 +140,6 @@ private:
     // when it cannot be had. marginBase is the margin divided by the volume
     // multiple (position) or volume x price x margin ratio (fill).
     static double distance(double parameter, const Setting &setting, double marginBase);
-    // To the nearest tick; unchanged with tick 0.
-    static double roundToTick(double price, double tick);
     // The stop-loss or take-profit half of a leg (the common fields set):
     // the fixed stop base -/+ stopLoss (long/short) when set, the moving stop
     // base -/+ trailing from the watermark when set; prices rounded to tick.

@@ -235,6 +235,7 @@ protected:
         // Floating, it first opens beside the main window, not over its
         // quote list and status bar.
         EXPECT_FALSE(form.inputOrderForm()->frameGeometry().intersects(form.frameGeometry()));
+        ClientRunTypedEntry::screenshot(QStringLiteral("client-first-floating.png"));
         const int confirmations = sim.received(QStringLiteral("ReqSettlementInfoConfirm")).size();
         EXPECT_EQ(confirmations, 1);
     }
@@ -503,8 +504,9 @@ protected:
         for (const QString &line : qAsConst(lines))
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
-        // The fired condition, the soybean meal buy and the off-tick rebar buy.
-        EXPECT_EQ(orderInserts().size(), 3 + ScreenSteps::kOrdersSent);
+        // The fired condition, the soybean meal buy and the rebar buys the
+        // typed entry sends.
+        EXPECT_EQ(orderInserts().size(), 2 + ClientRunTypedEntry::kOrdersSent + ScreenSteps::kOrdersSent);
     }
 
     void takeScreenshots(MainForm &form)

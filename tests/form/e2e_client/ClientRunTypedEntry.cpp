@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -52,6 +53,9 @@ void ClientRunTypedEntry::typeThenClick(NormalInputWidget *entry, const Inserts 
     if (::testing::Test::HasFatalFailure())
         return;
     offTickOrder(entry, inserts, lastOrderClick);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    namedPriceOrder(entry, inserts, lastOrderClick);
 }
 
 void ClientRunTypedEntry::typeBoth(NormalInputWidget *entry, const QString &volume, const QString &price)
@@ -121,18 +125,8 @@ void ClientRunTypedEntry::offTickOrder(NormalInputWidget *entry, const Inserts &
     auto *buyPrice = entry->findChild<QLabel *>(QStringLiteral("lblBuyPrice"));
     ASSERT_TRUE(waitFor([&] { return buyPrice->text() == QStringLiteral("3971"); }, kLimitMs))
         << buyPrice->text().toStdString();
-    ASSERT_TRUE(waitFor([&] { return lastOrderClick.hasExpired(OrderSubmissionPlanner::kRepeatGuardMs); }, kLimitMs));
     const int sent = inserts().size();
-    QString confirmed;
-    onModal<OrderConfirmDialog>(
-        [&confirmed](OrderConfirmDialog *dialog) {
-            confirmed = dialog->findChild<QLabel *>(QStringLiteral("lblOrderDetail"))->text();
-            screenshot(QStringLiteral("client-entry-confirmation.png"));
-            ClientInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
-        },
-        QDeadlineTimer(kLimitMs));
-    clickAt(entry, entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
-    lastOrderClick.start();
+    const QString confirmed = confirmedBuy(entry, QStringLiteral("client-entry-confirmation.png"), lastOrderClick);
     ASSERT_TRUE(waitFor([&] { return inserts().size() > sent; }, kLimitMs));
     EXPECT_TRUE(confirmed.contains(QStringLiteral("3971"))) << confirmed.toStdString();
     const QJsonObject order = inserts().last();
@@ -140,6 +134,58 @@ void ClientRunTypedEntry::offTickOrder(NormalInputWidget *entry, const Inserts &
     EXPECT_EQ(order.value("LimitPrice").toDouble(), 3971.0);
     EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), 1);
     EXPECT_EQ(boxText(entry->findChild<QWidget *>(QStringLiteral("spnPriceInput"))), QStringLiteral("3971"));
+}
+
+QString ClientRunTypedEntry::confirmedBuy(NormalInputWidget *entry, const QString &shot, QElapsedTimer &lastOrderClick)
+{
+    EXPECT_TRUE(waitFor([&] { return lastOrderClick.hasExpired(OrderSubmissionPlanner::kRepeatGuardMs); }, kLimitMs));
+    QString confirmed;
+    onModal<OrderConfirmDialog>(
+        [&confirmed, shot](OrderConfirmDialog *dialog) {
+            confirmed = dialog->findChild<QLabel *>(QStringLiteral("lblOrderDetail"))->text();
+            screenshot(shot);
+            ClientInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
+        },
+        QDeadlineTimer(kLimitMs));
+    clickAt(entry, entry->findChild<FrameEx *>(QStringLiteral("frmBuyOuter")));
+    lastOrderClick.start();
+    EXPECT_TRUE(waitFor([&] { return !confirmed.isEmpty(); }, kLimitMs));
+    return confirmed;
+}
+
+void ClientRunTypedEntry::namedPriceOrder(NormalInputWidget *entry, const Inserts &inserts,
+                                          QElapsedTimer &lastOrderClick)
+{
+    // "对手价" from the price-type menu.
+    ASSERT_TRUE(clickAt(entry, entry->findChild<QPushButton *>(QStringLiteral("btnPriceInput"))));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QMenu *candidate : entry->findChildren<QMenu *>()) {
+            if (candidate->isVisible())
+                menu = candidate;
+        }
+        return menu != nullptr;
+    }, kLimitMs));
+    QAction *counter = nullptr;
+    for (QAction *action : menu->actions())
+        counter = action->text() == QStringLiteral("对手价") ? action : counter;
+    ASSERT_NE(counter, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(counter).center());
+    QWidget *priceBox = entry->findChild<QWidget *>(QStringLiteral("spnPriceInput"));
+    ASSERT_TRUE(waitFor([&] { return boxText(priceBox) == QStringLiteral("对手价"); }, kLimitMs));
+    // Into the box, then out of it by the click on "买开".
+    ASSERT_TRUE(clickAt(entry, priceBox));
+    screenshot(QStringLiteral("client-entry-named-price.png"));
+    const int sent = inserts().size();
+    const QString confirmed =
+        confirmedBuy(entry, QStringLiteral("client-entry-named-price-confirmation.png"), lastOrderClick);
+    ASSERT_TRUE(waitFor([&] { return inserts().size() > sent; }, kLimitMs));
+    // The order goes at the ask of the click, the one the confirmation
+    // offered, never at the last price a box rewrite would have made of it.
+    const double price = inserts().last().value("LimitPrice").toDouble();
+    EXPECT_TRUE(confirmed.contains(QString::number(price))) << confirmed.toStdString() << " " << price;
+    EXPECT_EQ(boxText(priceBox), QStringLiteral("对手价"));
+    EXPECT_EQ(entry->priceType(), 1);
 }
 
 void ClientRunTypedEntry::screenshot(const QString &name)

@@ -371,3 +371,66 @@ TEST_F(ClickPriceInputFormTest, VolumePadMakesRoomInsteadOfCoveringTheLadder)
     QTest::keyClick(box->findChild<QLineEdit *>(), Qt::Key_5);
     EXPECT_FALSE(pad->isVisible());
 }
+
+// The click-price window cut to a screen of 800 rows (775 pixels high), the
+// rows built before or after the cut: the last price lies in the middle
+// third of the rows the trader sees, after the opening and again after the
+// market has moved onto the last row in view. The prices are written with
+// the product's decimals.
+TEST_F(ClickPriceInputFormTest, TheLastPriceStaysInTheMiddleThirdAtACutHeight)
+{
+    const struct
+    {
+        const char *name;
+        int openedAt;
+    } cases[] = {{"opened cut", 775}, {"cut after the rows came", 1100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow();
+        QMap<QString, InstrumentQuoteModel> live{{"rb2410", calls.quotes.value("rb2410")}};
+        ClickPriceOrderListMainView *view = window->ladder->mainView;
+        view->quoteSnapshot = [&live](const QString &id) { return live.value(id); };
+        window->resize(306, c.openedAt);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        select(*window, "rb2410");
+        window->resize(306, 775);
+        QCoreApplication::processEvents();
+        const auto rowOfLast = [&] {
+            for (int i = 0; i < window->ladder->rows.size(); ++i) {
+                if (window->ladder->rows.at(i).price == live["rb2410"].lastPrice)
+                    return i;
+            }
+            return -1;
+        };
+        const auto inMiddleThird = [&] {
+            const int third = view->visibleRowCount / 3;
+            const int row = rowOfLast();
+            return row >= view->firstVisibleRow + third
+                   && row < view->firstVisibleRow + view->visibleRowCount - third;
+        };
+        ASSERT_GE(view->visibleRowCount, 18);
+        ASSERT_LT(view->visibleRowCount, 26);
+        EXPECT_TRUE(inMiddleThird()) << rowOfLast() << " in " << view->firstVisibleRow << "+"
+                                     << view->visibleRowCount;
+
+        // The market on the last row in view.
+        const int lastInView = view->firstVisibleRow + view->visibleRowCount - 1;
+        live["rb2410"].lastPrice = window->ladder->rows.at(lastInView).price;
+        ASSERT_TRUE(waitFor([&] { return inMiddleThird(); }))
+            << rowOfLast() << " in " << view->firstVisibleRow << "+" << view->visibleRowCount;
+    }
+}
+
+TEST_F(ClickPriceInputFormTest, LadderPricesAreWrittenWithTheProductsDecimals)
+{
+    auto window = makeWindow();
+    window->show();
+    select(*window, "au2412");
+    const ClickPriceOrderListMainView *view = window->ladder->mainView;
+    // Rows from 100 ticks above the last price, 560.48.
+    EXPECT_EQ(view->priceText(window->ladder->rows.at(99).price), "560.50");
+    EXPECT_EQ(view->priceText(window->ladder->rows.at(100).price), "560.48");
+    select(*window, "rb2410");
+    EXPECT_EQ(view->priceText(window->ladder->rows.at(100).price), "3501");
+}

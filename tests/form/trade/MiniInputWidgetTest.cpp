@@ -308,6 +308,15 @@ TEST_F(MiniInputWidgetTest, VolumeLabels)
     // Asked once; the engine without a unit refuses it.
     ASSERT_EQ(widget->marginEntries().size(), 1);
 
+    // An overseas contract's rates are not asked of a domestic account.
+    widget->currentInstrument.instrumentID = "GC2404";
+    widget->currentInstrument.productID = "GC";
+    widget->currentInstrument.outer = true;
+    widget->updateOpenVolumeLabels();
+    ASSERT_EQ(widget->marginEntries().size(), 1);
+    EXPECT_EQ(widget->marginEntries().front().productId, "rb");
+
+    widget->currentInstrument = rebar();
     widget->currentInstrument.instrumentID = "SP rb2501&rb2505";
     widget->updateCloseVolumeLabels();
     EXPECT_EQ(widget->longCloseLabel()->text(), "可平:0");

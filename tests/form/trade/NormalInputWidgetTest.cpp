@@ -451,7 +451,7 @@ TEST_F(NormalInputWidgetTest, TypedPriceAndVolumeGoAsShownOrAreRefusedNamingTheF
             continue;
         }
         ASSERT_EQ(confirmed.size(), 1);
-        EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(confirmed.front().price), c.sent);
+        EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(confirmed.front().price, confirmed.front().instrument), c.sent);
         ASSERT_EQ(confirmed.front().items.size(), 1);
         EXPECT_EQ(QString::number(confirmed.front().items.front().volume), QString::fromUtf8(c.volume));
     }
@@ -474,4 +474,63 @@ TEST_F(NormalInputWidgetTest, AnAccountThatLeftIsNeverAskedForAgain)
     EXPECT_EQ(text(*widget, "lblBuyPrice"), "3503");
     EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
     EXPECT_EQ(text(*widget, "lblVolumeTotal"), "共0手");
+}
+
+// A domestic account's broker knows no overseas contract (it answers a rate
+// query for one with "找不到合约"), the overseas broker no domestic one:
+// each account is asked the rates of its own market's instruments only.
+TEST_F(NormalInputWidgetTest, AnAccountIsAskedTheRatesOfItsOwnMarketOnly)
+{
+    QList<InstrumentModel> listed = instruments.instruments().values();
+    InstrumentModel gold;
+    gold.instrumentID = "GC2404";
+    gold.productID = "GC";
+    gold.exchange = "COMEX";
+    gold.productClass = "1";
+    gold.priceTick = 0.1;
+    gold.volumeMultiple = 100;
+    gold.outer = true;
+    listed << gold;
+    instruments.setInstruments(listed);
+    ProductModel product;
+    product.productID = "GC";
+    product.exchange = "COMEX";
+    product.tick = 0.1f;
+    product.tickDecimals = 1;
+    product.valid = true;
+    product.outer = true;
+    products.setProducts({product});
+    calls.quotes.insert("GC2404", testQuote("GC2404", 2050.1f, 2050.3f, 2050.2f));
+    addAccount(1, 1.0);
+    addAccount(2, 1.0)->outer = 1;
+    auto widget = makeWidget();
+    emit traders.tradeRatioChanged();
+    const auto askedAccounts = [&] {
+        QStringList keys;
+        for (const MarginRateCacheItem &item : widget->marginRateCache())
+            keys << item.accountKey + " " + item.productId;
+        for (const CommissionRateCacheItem &item : widget->commissionRateCache())
+            keys << item.accountKey + " " + item.instrumentId;
+        return keys;
+    };
+    select(*widget, "GC2404");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    EXPECT_EQ(askedAccounts(), QStringList({"2 GC", "2 GC2404"}));
+    select(*widget, "rb2410");
+    EXPECT_EQ(askedAccounts(), QStringList({"2 GC", "1 rb", "2 GC2404", "1 rb2410"}));
+}
+
+// The arrows on a named price step from the last price it is worth and make
+// a typed price; the name no longer holds the box.
+TEST_F(NormalInputWidgetTest, ArrowsStepANamedPriceFromTheLastPrice)
+{
+    auto widget = makeWidget();
+    select(*widget, "rb2410");
+    ASSERT_EQ(priceEditor(*widget)->text(), "对手价");
+    QTest::keyClick(priceEditor(*widget), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(priceEditor(*widget)->text(), "3502");
+    EXPECT_EQ(widget->priceType(), 5);
+    EXPECT_EQ(text(*widget, "lblBuyPrice"), "3502");
+    EXPECT_EQ(text(*widget, "lblSellPrice"), "3502");
 }

@@ -6,7 +6,11 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/ClientInput.h"
 #include "util/PooledTask.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -62,6 +66,40 @@ protected:
         return true;
     }
 
+    // Rebar quoted as given, with the front's limits of the day (3712 and
+    // 4270), and the demo account logged in; false when the test is skipped
+    // or failed.
+    bool startOnRebarDay(float bid, float ask, float last)
+    {
+        if (!startOnTickOfOne())
+            return false;
+        quote = testQuote("rb2405", bid, ask, last);
+        quote.upperLimitPrice = 4270;
+        quote.lowerLimitPrice = 3712;
+        calls.quotes.insert("rb2405", quote);
+        logInDemoAccount();
+        return !HasFatalFailure();
+    }
+
+    // The standard entry on rebar, with or without "快捷下单". It takes the
+    // focus on a click, as the trading window's form around it does, so a
+    // click on an order panel leaves the box typed into; every click comes
+    // a second after the last, so the repeat guard stays out.
+    void openStandardOnRebar(bool fast)
+    {
+        makeWidget();
+        widget->setFocusPolicy(Qt::ClickFocus);
+        widget->resize(420, 360);
+        qint64 now = 0;
+        widget->nowMs = [now]() mutable { return now += 1000; };
+        if (fast)
+            ClientInput::clickCentre(widget->findChild<QCheckBox *>("fastOrderCheckBox"));
+        QSignalSpy finished(widget.get(), &NormalInputWidget::quoteJobFinished);
+        ASSERT_TRUE(widget->setCurrentInstrument("rb2405", -1));
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+        QApplication::setActiveWindow(widget.get());
+    }
+
     void TearDown() override
     {
         widget.reset();
@@ -91,5 +129,7 @@ protected:
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;
     RecordingMarketCalls calls;
+    // Rebar's quote of startOnRebarDay.
+    InstrumentQuoteModel quote;
     std::unique_ptr<NormalInputWidget> widget;
 };

@@ -349,10 +349,35 @@ TEST(OrderSubmissionPlanner, OrderReferencesCarryTheItemIndex)
 
 } // namespace
 
+// The price that leaves is on the instrument's tick: the nudge comes off,
+// and so does the noise of a ladder row's single precision, for ticks finer
+// than 4 decimals too; without a tick, 4 decimals.
 TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
 {
-    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3000.00001), 3000.0);
-    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(3500.20001), 3500.2);
-    EXPECT_DOUBLE_EQ(OrderSubmissionPlanner::sentPrice(-12.50001), -12.5);
+    const auto instrument = [](double tick, int decimals) {
+        InstrumentModel model;
+        model.priceTick = tick;
+        model.tickDecimals = quint8(decimals);
+        return model;
+    };
+    const struct
+    {
+        double request;
+        double tick;
+        int decimals;
+        double sent;
+    } cases[] = {
+        {3000.00001, 1, 0, 3000},
+        {3500.20001, 0.2, 1, 3500.2},
+        {-12.50001, 0.5, 1, -12.5},
+        {double(479.74f), 0.02, 2, 479.74},
+        {double(128.005f), 0.005, 3, 128.005},
+        {1.08766, 0.00005, 5, 1.08765},
+        {3500.20001, 0, 0, 3500.2},
+        {-12.50001, 0, 0, -12.5},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(OrderSubmissionPlanner::sentPrice(c.request, instrument(c.tick, c.decimals)), c.sent)
+            << c.request << " / " << c.tick;
+    }
 }
-

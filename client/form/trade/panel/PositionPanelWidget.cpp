@@ -52,6 +52,26 @@ QColor moneyColour(double value)
     return signColour(MoneyText::toCent(value));
 }
 
+// A running grid answers every fill of its account in its instrument, the
+// clear-all's closes among them, with an open: the account would hold the
+// position again at once. So the clear-all stops the running grids of the
+// accounts it clears (the selected ones logged in), says so in its question,
+// and the conditional-order list shows them stopped.
+QList<GridCondModel> gridsToStop(const TradePanelServices &services)
+{
+    QStringList cleared;
+    for (const TraderDataManagerTypes::TraderData *account : services.traderData->getSelectedTraderData()) {
+        if (account->status == TraderStatus_Normal)
+            cleared.append(account->tradeId);
+    }
+    QList<GridCondModel> running;
+    for (const GridCondModel &grid : services.grids()) {
+        if (grid.isStart && cleared.contains(grid.accountId))
+            running.append(grid);
+    }
+    return running;
+}
+
 QString priceText(double value, int decimals)
 {
     if (value >= 0.0001 && value < 1e8)
@@ -596,11 +616,21 @@ void PositionPanelWidget::clearStorageSlot()
         if (self)
             self->m_actionRunning = false;
     };
-    if (!services.ask(this, tr("一键清仓"), tr("是否确定清仓？")) || !self) {
+    QString question = tr("是否确定清仓？");
+    const QList<GridCondModel> grids = gridsToStop(services);
+    if (!grids.isEmpty())
+        question += tr("\n以下运行中的网格单将被停止，以免对清仓的成交再开仓：");
+    for (const GridCondModel &grid : grids)
+        question += tr("\n账户%1 合约%2").arg(grid.accountName, grid.instrumentid);
+    if (!services.ask(this, tr("一键清仓"), question) || !self) {
         finish();
         return;
     }
     services.addLog(1, tr("用户执行了一键清仓"));
+    for (const GridCondModel &grid : gridsToStop(services)) {
+        if (services.stopGrid(grid.id))
+            services.addLog(2, tr("一键清仓停止了账户%1合约%2的网格单").arg(grid.accountName, grid.instrumentid));
+    }
     bool anyNormal = false;
     for (TraderDataManagerTypes::TraderData *account : services.traderData->getSelectedTraderData()) {
         if (account->status != TraderStatus_Normal) {

@@ -1,6 +1,7 @@
 #include "form/trade/panel/TradePanelServices.h"
 
 #include "coreWidgets/MessageBoxUtil.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -67,6 +68,10 @@ TradePanelServices TradePanelServices::withDefaults(TradePanelServices s)
             return box.exec() == QMessageBox::Yes;
         };
     }
+    if (!s.grids)
+        s.grids = [] { return LocalGridCondManager::instance()->gridConds(); };
+    if (!s.stopGrid)
+        s.stopGrid = [](qint64 id) { return LocalGridCondManager::instance()->StopGridCond(id); };
     if (!s.clock)
         s.clock = [] { return QDateTime::currentDateTime(); };
     if (!s.userLoggedIn)

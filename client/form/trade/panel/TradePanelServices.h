@@ -4,6 +4,7 @@
 #include "model/AccountModel.h"
 #include "model/BrokerModel.h"
 #include "model/CombinationInstrumentModel.h"
+#include "model/GridCondModel.h"
 #include "model/InstrumentQuoteModel.h"
 
 #include <QDateTime>
@@ -48,6 +49,10 @@ public:
     std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
     // The pause between the clear-all action's close rounds.
     int clearPauseMs = 1000;
+    // The grid orders, and the stop of one (the grid engine's): the
+    // clear-all action stops the running grids of the accounts it clears.
+    std::function<QList<GridCondModel>()> grids;
+    std::function<bool(qint64 id)> stopGrid;
 
     // Local wall clock, and whether a user is logged in to the client.
     std::function<QDateTime()> clock;

@@ -89,16 +89,7 @@ struct Button
 class TypedEntryBrokerFrontTest : public OrderEntryBrokerFixture, public ::testing::WithParamInterface<Setting>
 {
 protected:
-    void SetUp() override
-    {
-        if (!startOnTickOfOne())
-            return;
-        quote = testQuote("rb2405", 3989, 3991, 3990);
-        quote.upperLimitPrice = 4270;
-        quote.lowerLimitPrice = 3712;
-        calls.quotes.insert("rb2405", quote);
-        logInDemoAccount();
-    }
+    void SetUp() override { startOnRebarDay(3989, 3991, 3990); }
 
     void TearDown() override
     {
@@ -113,24 +104,11 @@ protected:
                                  traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
     }
 
-    // The standard entry on rebar. It takes the focus on a click, as the
-    // trading window's form around it does, so a click on an order panel
-    // leaves the box typed into.
+    // The standard entry on rebar.
     void openStandard()
     {
-        makeWidget();
-        widget->setFocusPolicy(Qt::ClickFocus);
-        widget->resize(420, 360);
-        qint64 now = 0;
-        // Every click a second after the last: the repeat guard stays out.
-        widget->nowMs = [now]() mutable { return now += 1000; };
+        ASSERT_NO_FATAL_FAILURE(openStandardOnRebar(GetParam().fast));
         widget->openCondOrderDialog = [this](const OrderInputModel &order) { handedOff << order; };
-        if (GetParam().fast)
-            ClientInput::clickCentre(widget->findChild<QCheckBox *>("fastOrderCheckBox"));
-        QSignalSpy finished(widget.get(), &NormalInputWidget::quoteJobFinished);
-        ASSERT_TRUE(widget->setCurrentInstrument("rb2405", -1));
-        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-        QApplication::setActiveWindow(widget.get());
         volumeBox = widget->findChild<QWidget *>("spnVolumeInput");
         priceBox = widget->findChild<QWidget *>("spnPriceInput");
         otherBoxes = {widget->findChild<QWidget *>("edtInstrumentID")};
@@ -282,7 +260,6 @@ protected:
             ASSERT_TRUE(waitFor([&] { return messages.size() + shown.size() > before; }));
     }
 
-    InstrumentQuoteModel quote;
     std::unique_ptr<ClickPriceInputForm> window;
     std::unique_ptr<MiniInputWidget> mini;
     QWidget *volumeBox = nullptr;

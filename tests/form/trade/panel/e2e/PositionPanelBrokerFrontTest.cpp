@@ -1,17 +1,24 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
+#include "db/LocalDBManager.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localunit/FractionalTickFront.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/LogCapture.h"
+#include "util/DataDirectory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -56,7 +63,7 @@ protected:
         selected.selected = true;
         ASSERT_TRUE(traderData->addAccount(selected));
 
-        TradePanelServices services;
+        TradePanelServices &services = panelServices;
         services.traderData = traderData.get();
         services.engine = manager.get();
         services.quote = [this](const QString &id) {
@@ -126,6 +133,7 @@ protected:
     }
 
     const AccountModel account = demoAccount(1, 1);
+    TradePanelServices panelServices;
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;
     std::unique_ptr<PositionPanelWidget> panel;
@@ -212,6 +220,107 @@ TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCan
     EXPECT_GT(close, cancel) << logs.join("\n").toStdString();
     ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
     EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+// The fills the account's listeners were told of, by a listener that
+// registered after the others: when it has heard of a fill, so has every
+// listener before it.
+class FillRecorder : public ITraderDataSingleAccountListener
+{
+public:
+    void tradeChanged(TraderData *, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType type) override
+    {
+        if (type != TraderDataManagerTypes::TradeChangeType_Init)
+            fills.append(trades);
+    }
+
+    QList<LOCTradeModel> fills;
+};
+
+// A grid runs on the account's rebar and answers every fill: the close of
+// "一键清仓" would be answered with an open, and the account would be long
+// again at once. The clear-all stops the grids of the accounts it clears,
+// says so in its question and in the log view, and the account stays flat.
+TEST_F(PositionPanelBrokerFrontTest, ClearAllStopsTheGridsOfTheAccountsItClears)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return !panel->rows().isEmpty(); }, 15000));
+
+    // The grids are stored in client.sqlite of a folder of the test's own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DataDirectory::setPath(dir.path());
+    const auto leaveFolder = qScopeGuard([] { DataDirectory::setPath(QString()); });
+    LocalDBManager::instance()->init();
+    MarketProductManager products;
+    ProductModel rebar;
+    rebar.productID = "rb";
+    rebar.exchange = "SHFE";
+    rebar.tick = 1;
+    rebar.valid = true;
+    products.setProducts({rebar});
+    products.setProductTradeStatus("rb", 2);
+    LocalGridCondManager::Services gridServices;
+    gridServices.traderData = traderData.get();
+    gridServices.tradeEngine = manager.get();
+    gridServices.instruments = MarketInstrumentManager::instance();
+    gridServices.products = &products;
+    LocalGridCondManager grids(gridServices);
+    grids.init();
+    FillRecorder recorder;
+    const auto unlisten = qScopeGuard([&] {
+        traderData->removeSingleAccountListener(&recorder);
+        traderData->removeSingleAccountListener(&grids);
+    });
+    GridCondModel grid;
+    grid.accountId = "1";
+    grid.accountName = account.accountName;
+    grid.instrumentid = "rb2405";
+    grid.buyParam = 5;
+    grid.sellParam = 5;
+    ASSERT_TRUE(grids.addGridCondInfo(grid));
+    const qint64 id = grids.gridConds().constFirst().id;
+    ASSERT_TRUE(grids.StartGridCond(id));
+    traderData->addSingleAccountListener(&recorder);
+
+    TradePanelServices services = panelServices;
+    QString question;
+    services.ask = [&question](QWidget *, const QString &, const QString &text) {
+        question = text;
+        return true;
+    };
+    services.grids = [&grids] { return grids.gridConds(); };
+    services.stopGrid = [&grids](qint64 stopped) { return grids.StopGridCond(stopped); };
+    services.clearPauseMs = 100;
+    PositionPanelWidget clearing(nullptr, services);
+    clearing.resize(900, 400);
+    clearing.show();
+    clearing.updatePositions(traderData->getAccount("1")->positions, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return !clearing.rows().isEmpty(); }));
+
+    LogCapture log;
+    clearing.clearStorageSlot();
+    EXPECT_EQ(question.toStdString(), "是否确定清仓？\n以下运行中的网格单将被停止，以免对清仓的成交再开仓：\n账户880001 合约rb2405");
+    EXPECT_TRUE(logs.contains("2 一键清仓停止了账户880001合约rb2405的网格单")) << logs.join("\n").toStdString();
+    EXPECT_FALSE(grids.gridConds().constFirst().isStart);
+
+    // The close is filled, and every listener has heard of it: no grid
+    // answered it, and the front holds nothing long.
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        for (const LOCTradeModel &fill : recorder.fills) {
+            if (fill.instrumentId == "rb2405" && fill.direction == LOCTradeDirectionType_Sell)
+                return true;
+        }
+        return false;
+    }, 15000));
+    EXPECT_EQ(log.count(QStringLiteral("网格单报单")), 0);
+    EXPECT_EQ(frontLongRb(), 0);
 }
 
 // Lots of every instrument of fractional ticks (quoted in single
