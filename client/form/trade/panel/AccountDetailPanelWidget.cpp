@@ -628,6 +628,8 @@ void AccountDetailPanelWidget::addAccount()
     if (!added)
         return;
     m_accounts.append(added);
+    // The select-all box says whether every row is ticked, the new one too.
+    setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
     m_services.message(this, QMessageBox::Information, tr("新增账户"), tr("账户新增成功"));
 }
@@ -692,6 +694,7 @@ void AccountDetailPanelWidget::deleteAccount()
         m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除失败"));
         return;
     }
+    setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
     m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除成功"));
 }

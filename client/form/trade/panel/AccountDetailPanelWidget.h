@@ -103,6 +103,7 @@ private:
     void setHeaderCheck(int column, bool checked);
     // Saves the account's selected flag; false when the store refused.
     bool saveSelected(TraderData *account, bool selected);
+    // Whether every account but that one (every account for null) is ticked.
     bool everyOtherSelected(const TraderData *account) const;
     TraderData *selectedAccount() const;
     void startAccounts(const QList<TraderData *> &accounts, bool timed);

@@ -154,6 +154,35 @@ TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
     EXPECT_FALSE(b->account.selected);
 }
 
+// The select-all box keeps saying whether every row is ticked as rows come
+// and go, so that a click on it ticks a row added unticked instead of
+// unticking all.
+TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
+{
+    TraderDataManagerTypes::TraderData *added = nullptr;
+    t.services.addAccountDialog = [&](QWidget *) {
+        return added = t.add(2, "880002", TraderStatus_NotConnected, false);
+    };
+    panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+    panel->show();
+    auto *a = t.add(1, "880001", TraderStatus_Disconnected, true);
+    load({a});
+    EXPECT_TRUE(panel->headerChecked(0));
+    panel->addAccount();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(panel->accounts(), (QList<TraderDataManagerTypes::TraderData *>{a, added}));
+    EXPECT_FALSE(panel->headerChecked(0));
+    panel->headerCheckStatusChanged(0, true);
+    EXPECT_TRUE(added->account.selected);
+
+    added->account.selected = false;
+    ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && item(1, 1); }));
+    panel->dataTable()->selectRow(1);
+    panel->deleteAccount();
+    EXPECT_EQ(panel->accounts(), QList<TraderDataManagerTypes::TraderData *>{a});
+    EXPECT_TRUE(panel->headerChecked(0));
+}
+
 TEST_F(AccountDetailPanelWidgetTest, TimedStartSkipsWrongCredentialsOnly)
 {
     auto *locked = t.add(1, "880001", TraderStatus_Disconnected);
