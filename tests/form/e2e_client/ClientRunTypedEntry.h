@@ -25,9 +25,16 @@ public:
     // has passed since lastOrderClick, and restarts that timer.
     static void typeThenClick(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
 
+    // A click where the trader sees the target, the pointer moved there
+    // first: the entry hides its volume pad when the pointer moves over it.
+    static bool clickAt(NormalInputWidget *entry, QWidget *target);
+
+    // The screen, with the modal box in front painted, saved under that
+    // name where screenshots are asked for.
+    static void screenshot(const QString &name);
+
 private:
     static void refusals(NormalInputWidget *entry, const Inserts &inserts);
     static void offTickOrder(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
     static void typeBoth(NormalInputWidget *entry, const QString &volume, const QString &price);
-    static void screenshot(const QString &name);
 };
