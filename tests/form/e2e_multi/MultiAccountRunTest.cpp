@@ -116,8 +116,7 @@ protected:
         }
         accounts->tickAll();
         for (const Trader &trader : traders()) {
-            if (trader.ratio != QStringLiteral("1"))
-                accounts->setRatio(trader.user, trader.ratio);
+            accounts->setRatio(trader.user, trader.ratio);
             ASSERT_FALSE(HasFatalFailure());
         }
         accounts->startAll();

@@ -177,8 +177,10 @@ TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
     panel->headerCheckStatusChanged(0, true);
     EXPECT_TRUE(added->account.selected);
 
-    added->account.selected = false;
     ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && item(1, 1); }));
+    item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(added->account.selected);
+    EXPECT_FALSE(panel->headerChecked(0));
     panel->dataTable()->selectRow(1);
     panel->deleteAccount();
     EXPECT_EQ(panel->accounts(), QList<TraderDataManagerTypes::TraderData *>{a});
