@@ -134,12 +134,17 @@ void MultiAccountOrderSteps::confirmOrder()
         QDeadlineTimer(kLimitMs));
 }
 
-void MultiAccountOrderSteps::buyFromEntry(const QString &volume, int sent)
+void MultiAccountOrderSteps::typeEntryVolume(const QString &volume)
 {
-    const int before = inserts();
     QWidget *volumeBox = entry()->findChild<QWidget *>(QStringLiteral("spnVolumeInput"));
     ASSERT_TRUE(ClientRunTypedEntry::clickAt(entry(), volumeBox));
     typeInto(volumeBox, volume);
+}
+
+void MultiAccountOrderSteps::buyFromEntry(const QString &volume, int sent)
+{
+    const int before = inserts();
+    typeEntryVolume(volume);
     waitForRepeatGuard();
     confirmOrder();
     ASSERT_TRUE(ClientRunTypedEntry::clickAt(entry(), entry()->findChild<FrameEx *>(QStringLiteral("frmBuyOuter"))));
@@ -271,9 +276,7 @@ void MultiAccountOrderSteps::clearAll()
 void MultiAccountOrderSteps::conditionalBuy(const QString &volume, int sent)
 {
     const int before = inserts();
-    QWidget *volumeBox = entry()->findChild<QWidget *>(QStringLiteral("spnVolumeInput"));
-    ASSERT_TRUE(ClientRunTypedEntry::clickAt(entry(), volumeBox));
-    typeInto(volumeBox, volume);
+    typeEntryVolume(volume);
     onModal<LocalCondOrderConfirmDialog>(
         [](LocalCondOrderConfirmDialog *dialog) {
             auto *compare = dialog->findChild<QComboBox *>(QStringLiteral("condOrderCompareCbx"));
@@ -321,16 +324,8 @@ void MultiAccountOrderSteps::twapBuy(const QString &volume, int seconds, int sli
     ASSERT_TRUE(waitFor([&] { return strip->isStrategyChecked(); }, kLimitMs));
     ASSERT_EQ(strip->strategyModel.strategyType, QStringLiteral("TWAP"));
 
-    const int before = inserts();
-    QWidget *volumeBox = entry()->findChild<QWidget *>(QStringLiteral("spnVolumeInput"));
-    ASSERT_TRUE(ClientRunTypedEntry::clickAt(entry(), volumeBox));
-    typeInto(volumeBox, volume);
-    waitForRepeatGuard();
-    confirmOrder();
-    ASSERT_TRUE(ClientRunTypedEntry::clickAt(entry(), entry()->findChild<FrameEx *>(QStringLiteral("frmBuyOuter"))));
-    lastEntryOrder.start();
     // At least the first slice of each strategy.
-    waitForInserts(before + 1);
+    buyFromEntry(volume, 1);
     clickCentre(strip->findChild<QCheckBox *>(QStringLiteral("checkBox")));
     ASSERT_FALSE(strip->isStrategyChecked());
 }

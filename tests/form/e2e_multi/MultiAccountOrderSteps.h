@@ -64,6 +64,7 @@ private:
     // Waits out the entry's repeat guard since its last order.
     void waitForRepeatGuard();
     void confirmOrder();
+    void typeEntryVolume(const QString &volume);
     MiniInputWidget *showCompactPanel();
     ClickPriceInputForm *openLadder();
 

@@ -30,22 +30,27 @@ constexpr double kLow = 4000;
 
 // Three accounts of the demo front: two at broker 9999 through the maker's
 // library, one at broker 6666 through the CYD library; with ratios 1, 2 and
-// 0.5 an entered volume of 3 is 3, 6 and 1 lots (1.5 truncated).
+// 0.5 an entered volume of 3 is 3, 6 and 1 lots (1.5 truncated), 5 is 5, 10
+// and 2.
 struct Trader
 {
     QString brokerId;
     QString brokerName;
     QString user;
     QString ratio;
-    int shareOfThree;
+    // The ratio in halves.
+    int halves;
+
+    int share(int volume) const { return volume * halves / 2; }
+    int shareOfThree() const { return share(3); }
 };
 
 // Built on first use: the broker names are statics of another file.
 const QList<Trader> &traders()
 {
     static const QList<Trader> list = {
-        {QStringLiteral("9999"), SimulatedClientConfig::brokerName, QStringLiteral("880001"), QStringLiteral("1"), 3},
-        {QStringLiteral("9999"), SimulatedClientConfig::brokerName, QStringLiteral("880002"), QStringLiteral("2"), 6},
+        {QStringLiteral("9999"), SimulatedClientConfig::brokerName, QStringLiteral("880001"), QStringLiteral("1"), 2},
+        {QStringLiteral("9999"), SimulatedClientConfig::brokerName, QStringLiteral("880002"), QStringLiteral("2"), 4},
         {QStringLiteral("6666"), SimulatedClientConfig::otherKindBrokerName, QStringLiteral("660001"),
          QStringLiteral("0.5"), 1},
     };
@@ -130,38 +135,45 @@ protected:
         }
     }
 
+    // Each path with a volume of its own (3, 4 and 5): the duplicate-order
+    // guard stops the third order alike of one account, as it would the
+    // trader's.
     void everyPathSendsEachShare()
     {
         orders->setFrontPrice(kEgg, kHigh);
         chooseInstrument(orders->entry(), kEgg);
         ASSERT_FALSE(HasFatalFailure());
-        QStringList shares;
-        for (const Trader &trader : traders())
-            shares << rowText(trader, trader.shareOfThree);
+        const auto shares = [](int volume) {
+            QStringList rows;
+            for (const Trader &trader : traders())
+                rows << rowText(trader, trader.share(volume));
+            return rows;
+        };
 
         orders->buyFromEntry(QStringLiteral("3"), 3);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(orders->confirmedRows, shares);
-        orders->buyFromCompactPanel(QStringLiteral("3"), 3);
+        EXPECT_EQ(orders->confirmedRows, shares(3));
+        orders->buyFromCompactPanel(QStringLiteral("4"), 3);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(orders->compactBoxes.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(orders->compactBoxes.at(i).contains(traders()[i].user)) << orders->compactBoxes.at(i).toStdString();
+            const QString asked = QStringLiteral("账号:%1 %2 买入 开仓 %3手").arg(traders()[i].user, kEgg).arg(traders()[i].share(4));
+            EXPECT_TRUE(orders->compactBoxes.at(i).startsWith(asked)) << orders->compactBoxes.at(i).toStdString();
         }
-        orders->buyFromLadder(QStringLiteral("3"), 3);
+        orders->buyFromLadder(QStringLiteral("5"), 3);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(orders->confirmedRows, shares);
+        EXPECT_EQ(orders->confirmedRows, shares(5));
 
         waitForBooks([](const Trader &trader, const FrontBooks &front) {
             const QList<FrontBooks::Order> egg = front.orders(kEgg);
-            if (egg.size() != 3)
-                return false;
+            QList<int> volumes;
             for (const FrontBooks::Order &order : egg) {
-                if (order.volume != trader.shareOfThree || order.status != QStringLiteral("3") || order.direction != "0")
+                if (order.status != QStringLiteral("3") || order.direction != QStringLiteral("0"))
                     return false;
+                volumes << order.volume;
             }
-            return true;
-        }, "three working orders of the account's share");
+            return volumes == QList<int>{trader.share(3), trader.share(4), trader.share(5)};
+        }, "working orders of the account's shares of 3, 4 and 5");
     }
 
     void theOrdersPanelCancelsThemAll(MainForm &form)
@@ -205,7 +217,7 @@ protected:
             const QList<FrontBooks::Order> egg = front.orders(kEgg);
             if (trader.user == refused.user)
                 return egg.size() == 3;
-            return egg.size() == 4 && egg.last().volume == trader.shareOfThree
+            return egg.size() == 4 && egg.last().volume == trader.shareOfThree()
                    && egg.last().status == QStringLiteral("3");
         }, "the others' orders working, none taken from the refused account");
         QTableWidget *rows = orders->ordersTable();
@@ -231,7 +243,7 @@ protected:
     {
         orders->setFrontPrice(kEgg, kLow);
         waitForBooks([](const Trader &trader, const FrontBooks &front) {
-            return front.held(kEgg, QStringLiteral("2")) == (trader.user == traders()[2].user ? 0 : trader.shareOfThree);
+            return front.held(kEgg, QStringLiteral("2")) == (trader.user == traders()[2].user ? 0 : trader.shareOfThree());
         }, "the standing orders filled");
         // The trader clears once "持仓" shows the egg just bought.
         const auto eggShown = [&] {
@@ -243,7 +255,7 @@ protected:
             return shown;
         };
         ASSERT_TRUE(ClientInput::clickTab(form.inputOrderForm()->tradeInfoTabs(), QStringLiteral("持仓")));
-        ASSERT_TRUE(waitFor([&] { return eggShown() == traders()[0].shareOfThree + traders()[1].shareOfThree; },
+        ASSERT_TRUE(waitFor([&] { return eggShown() == traders()[0].shareOfThree() + traders()[1].shareOfThree(); },
                             kLimitMs))
             << eggShown();
         // Every close fills: longs sell at the bid, shorts buy at the ask.
@@ -265,7 +277,7 @@ protected:
         orders->conditionalBuy(QStringLiteral("3"), 2);
         ASSERT_FALSE(HasFatalFailure());
         waitForBooks([&unticked](const Trader &trader, const FrontBooks &front) {
-            return front.held(kEgg, QStringLiteral("2")) == (trader.user == unticked.user ? 0 : trader.shareOfThree);
+            return front.held(kEgg, QStringLiteral("2")) == (trader.user == unticked.user ? 0 : trader.shareOfThree());
         }, "the conditional order filled on the two ticked accounts");
 
         orders->twapBuy(QStringLiteral("3"), 6, 2);
@@ -273,7 +285,7 @@ protected:
         EXPECT_EQ(orders->confirmedRows, (QStringList{rowText(traders()[0], 3), rowText(traders()[1], 6)}));
         waitForBooks([&unticked](const Trader &trader, const FrontBooks &front) {
             return front.held(kEgg, QStringLiteral("2"))
-                   == (trader.user == unticked.user ? 0 : 2 * trader.shareOfThree);
+                   == (trader.user == unticked.user ? 0 : 2 * trader.shareOfThree());
         }, "each TWAP filled its account's share");
         ClientRunTypedEntry::screenshot(QStringLiteral("multi-twap-filled.png"));
     }

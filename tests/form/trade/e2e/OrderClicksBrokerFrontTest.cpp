@@ -231,15 +231,7 @@ TEST_F(OrderClicksBrokerFrontTest, NoOrderAtAnAbsentPrice)
     EXPECT_EQ(messages, QStringList{refusal});
 
     messages.clear();
-    mini = std::make_unique<MiniInputWidget>(
-        nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(),
-                                   manager.get(), {}, {}});
-    mini->askYesNo = [](const QString &) { return true; };
-    mini->showCritical = [this](const QString &title, const QString &text) { messages << title + "|" + text; };
-    bool found = false;
-    mini->currentInstrument = instruments.getInstrument("rb2405", &found);
-    mini->currentQuote = limitUp;
-    mini->show();
+    openCompactPanel(1);
     QTest::mouseClick(mini->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{refusal});
 

@@ -71,6 +71,15 @@ protected:
         known.insert(id, model);
     }
 
+    // A stored account "s<id>".
+    static AccountModel storedAccount(qint64 id)
+    {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QStringLiteral("s%1").arg(id);
+        return account;
+    }
+
     static LOCOrderModel order(const QString &account, const QString &key)
     {
         LOCOrderModel o;
@@ -296,13 +305,7 @@ TEST_F(InputOrderFormTest, LogoutPaths)
     EXPECT_EQ(logouts.count(), 1);
     EXPECT_EQ(t.asked, (QStringList{"退出", "退出"}));
 
-    AccountModel a;
-    a.id = 11;
-    a.accountName = "s11";
-    AccountModel b;
-    b.id = 12;
-    b.accountName = "s12";
-    stored = {a, b};
+    stored = {storedAccount(11), storedAccount(12)};
     form->loadUserAccounts("main");
     form->loadUserAccounts("main");
     ASSERT_EQ(form->accounts().size(), 2);
@@ -331,13 +334,7 @@ TEST_F(InputOrderFormTest, MultiLoginAccountsFollowThePanelAndLogOutTogether)
     auto form = makeForm();
     form->show();
     QSignalSpy logouts(form.get(), &InputOrderForm::TradeLogout);
-    AccountModel a;
-    a.id = 11;
-    a.accountName = "s11";
-    AccountModel b;
-    b.id = 12;
-    b.accountName = "s12";
-    stored = {a, b};
+    stored = {storedAccount(11), storedAccount(12)};
     form->loadUserAccounts("trader1");
     AccountDetailPanelWidget *panel = form->accountPanel();
     EXPECT_EQ(panel->loginMode(), 2);
@@ -360,7 +357,7 @@ TEST_F(InputOrderFormTest, MultiLoginAccountsFollowThePanelAndLogOutTogether)
     EXPECT_TRUE(t.traderData.getAllTraderData().isEmpty());
 
     // A record the last logout could not free is this user's account still.
-    TraderData *kept = t.traderData.addAccount(b);
+    TraderData *kept = t.traderData.addAccount(stored.last());
     form->loadUserAccounts("trader1");
     ASSERT_EQ(form->accounts().size(), 2);
     EXPECT_TRUE(form->accounts().contains(kept));
