@@ -28,9 +28,10 @@ class TraderData;
 // selected account its ratio share of the typed volume while ratio ordering
 // is on), close every position and cancel every working order of the
 // chart's instrument, for all accounts selected in the trading window, each
-// order confirmed by its own Yes/No box. Every order passes the per-account checks of the
-// standard submission (market, order-count limit, duplicate guard, logged
-// in, settlement confirmed) and every cancel the duplicate-cancel guard.
+// order confirmed by its own Yes/No box. Every order passes the per-account
+// checks of the standard submission (market, order-count limit, duplicate
+// guard, logged in, settlement confirmed) and every cancel the
+// duplicate-cancel guard.
 // The chart window writes the instrument and quote; quotes alone never
 // refresh the volume labels.
 //
