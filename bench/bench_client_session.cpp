@@ -339,7 +339,7 @@ bool dockAndFloat()
 bool logOut()
 {
     ClientInput::clickCentre(mainForm->inputOrderForm()->findChild<QPushButton *>(QStringLiteral("btnConfigMenu")));
-    return waitFor([] { return TradingLoginState::loginType() == TradingLoginState::LoginType_None; }, kLimitMs);
+    return waitFor([] { return !TradingLoginState::isLoggedIn(); }, kLimitMs);
 }
 
 // One cycle; the step that did not come, or null.

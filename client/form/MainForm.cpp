@@ -423,8 +423,8 @@ void MainForm::buildMainMenu()
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
     connect(m_mainMenu->addAction(QStringLiteral("登录交易账户")), &QAction::triggered, this, [this] {
-        if (TradingLoginState::loginType() == TradingLoginState::LoginType_None && prompts().login(this))
-            m_inputOrderForm->addSingleLoginAccount();
+        if (!TradingLoginState::isLoggedIn() && prompts().login(this))
+            showLoggedInAccounts();
     });
     connect(m_mainMenu->addAction(QStringLiteral("风控参数")), &QAction::triggered, this,
             [this] { prompts().riskSettings(this); });
@@ -526,20 +526,28 @@ void MainForm::setLoginInfo(const QString &userName, int loginType)
 
 void MainForm::showLoginInfo(const QString &userName, int loginType)
 {
-    m_loginLabel->setText(loginType == TradingLoginState::LoginType_None ? tr("当前未登录")
-                                                                          : tr("当前登录:%1").arg(userName));
+    m_loginLabel->setText(TradingLoginState::meansLoggedIn(loginType) ? tr("当前登录:%1").arg(userName)
+                                                                       : tr("当前未登录"));
     // A long log message must not squeeze the user name off the bar.
     m_loginLabel->setMinimumSize(m_loginLabel->sizeHint());
 }
 
 bool MainForm::loginIfNeeded()
 {
-    if (TradingLoginState::loginType() != TradingLoginState::LoginType_None)
+    if (TradingLoginState::isLoggedIn())
         return true;
     if (!prompts().login(this))
         return false;
-    m_inputOrderForm->addSingleLoginAccount();
+    showLoggedInAccounts();
     return true;
+}
+
+void MainForm::showLoggedInAccounts()
+{
+    if (TradingLoginState::loginType() == TradingLoginState::LoginType_MultiAccount)
+        m_inputOrderForm->loadUserAccounts(TradingLoginState::loginUserName());
+    else
+        m_inputOrderForm->addSingleLoginAccount();
 }
 
 void MainForm::logout()

@@ -114,6 +114,9 @@ private:
     void loginFailed(const QString &accountId, int errorId);
     // The login dialog while nobody is logged in; false when it was not accepted.
     bool loginIfNeeded();
+    // The trading window's accounts after an accepted login: the one
+    // logged in, or the stored accounts of the multi-account login's user.
+    void showLoggedInAccounts();
     void logout();
     void toggleTradingWindow();
     void dockOrFloatTradingWindow();

@@ -38,7 +38,7 @@ InputOrderFormServices TradingWindowServices::create()
     };
 
     TradePanelServices &p = s.panels;
-    p.userLoggedIn = [] { return TradingLoginState::loginType() == TradingLoginState::LoginType_SingleAccount; };
+    p.userLoggedIn = &TradingLoginState::isLoggedIn;
     p.addAccountDialog = [](QWidget *parent) -> TradePanelServices::TraderData * {
         TradeLoginDialog dialog(parent);
         return dialog.exec() == QDialog::Accepted ? dialog.traderData : nullptr;

@@ -561,6 +561,24 @@ class BrokerFrontTest(unittest.TestCase):
         client.send("ReqOrderInsert", order(3))
         self.assertEqual(client.wait_private(7)[-1]["name"], "OnRtnTrade")
 
+    def test_refused_account_leaves_the_others_trading(self):
+        client = self.logged_in()
+        other = self.logged_in(user="880002")
+        self.assertEqual(self.control("refuse-orders 9999 880002 31 CTP:资金不足"), "OK on")
+        self.assertIn("9999/880002", json.loads(self.control("status")[3:])["refusedAccounts"])
+        for attempt in (1, 2):
+            answer = other.ask("ReqOrderInsert", order(attempt, InvestorID="880002"))[0]
+            self.assertEqual(answer["rspInfo"], {"ErrorID": 31, "ErrorMsg": "CTP:资金不足"})
+        client.send("ReqOrderInsert", order(1))
+        self.assertEqual(client.wait_private(4)[-1]["name"], "OnRtnTrade")
+        self.assertEqual(self.control("refuse-orders 9999 880002 off"), "OK off")
+        other.send("ReqOrderInsert", order(3, InvestorID="880002"))
+        self.assertEqual(other.wait_private(6)[-1]["name"], "OnRtnTrade")
+        for line in ("refuse-orders 9999 123456 31 x", "refuse-orders 9999 880002 x text",
+                     "refuse-orders 9999 880002 31"):
+            with self.subTest(line):
+                self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
+
     def test_fill_first(self):
         client = self.logged_in()
         self.control("fill-first")

@@ -207,6 +207,9 @@ class BrokerBook:
         # until that list is answered, then that long.
         self.replay_late = None
         self.reject_next = None
+        # (BrokerID, UserID) -> (ErrorID, text): every order insert of that
+        # account is refused, as a broker does for an account it restricted.
+        self.refused_accounts = {}
         self.exchange_reject_next = None
         self.fill_limit = 0
         # (request name, OrderSysID, "before" or "after"): the order fills
@@ -737,6 +740,9 @@ class BrokerBook:
             error, self.reject_next = self.reject_next, None
             self._reject_insert(session, acct, request_id, record, error)
             return
+        if acct.key in self.refused_accounts:
+            self._reject_insert(session, acct, request_id, record, self.refused_accounts[acct.key])
+            return
         error = None
         if _text(record, "InvestorID") not in ("", acct.data["UserID"]):
             error = ERR_BAD_INVESTOR
@@ -1102,6 +1108,8 @@ class BrokerBook:
                 "currencies": self.currencies, "fullReplay": self.full_replay,
                 "replayLate": list(self.replay_late) if self.replay_late else None,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
+                "refusedAccounts": {f"{broker}/{user}": list(error)
+                                    for (broker, user), error in sorted(self.refused_accounts.items())},
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),

@@ -52,6 +52,9 @@ def demo_accounts():
                 [("rb2405", "2", 3, 3950.0), ("m2405", "3", 2, 3150.0)]),
         account("9999", "880002", "模拟客户二", 500000),
         account("8888", "880001", "模拟客户三", 2000000, [("IF2402", "2", 1, 3370.0)]),
+        # At a broker the client reaches through another vendor's library
+        # (CYD), so that one order in the demo goes out through two kinds.
+        account("6666", "660001", "模拟客户四", 800000),
         account("7777", "990001", "外盘模拟客户", 300000,
                 [("GC2404", "2", 2, 2040.0)], overseas=True),
         account("7777", "990002", "外盘模拟客户二", 200000, overseas=True),

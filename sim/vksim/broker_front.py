@@ -263,6 +263,17 @@ def build_commands(front, book, prices, log=None):
         with book.lock:
             book.reject_next = _error_arg(args)
 
+    def refuse_orders(args):
+        key = (args[0], args[1])
+        with book.lock:
+            if key not in book.accounts:
+                raise CommandError(f"unknown account {args[0]} {args[1]}")
+            if args[2:] == ["off"]:
+                book.refused_accounts.pop(key, None)
+                return "off"
+            book.refused_accounts[key] = _error_arg(args[2:])
+            return "on"
+
     def exchange_reject(args):
         with book.lock:
             book.exchange_reject_next = " ".join(args)
@@ -387,6 +398,8 @@ def build_commands(front, book, prices, log=None):
                       "after that session's order or trade list is answered", replay_late)
     registry.register("reject-order", "ERRORID TEXT...", "refuse the next order insert with that error",
                       reject_order)
+    registry.register("refuse-orders", "BROKERID USERID ERRORID|off [TEXT...]",
+                      "refuse every order insert of that account with that error", refuse_orders)
     registry.register("exchange-reject", "TEXT...", "the exchange refuses the next accepted order",
                       exchange_reject)
     registry.register("set-price", "INSTRUMENT PRICE", "price of an instrument (matches at once)", set_price)

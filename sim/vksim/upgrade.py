@@ -214,6 +214,7 @@ def broker_config_text(setting_version):
         "9001;9999;模拟期货一;VKTSIM;mn;127.0.0.1:41205;simulator_app;0000000000000000;simulator",
         "9002;8888;模拟期货二;VKTSIM;mn;127.0.0.1:41205,127.0.0.1:41206;simulator_app;0000000000000000;simulator",
         "9003;7777;模拟外盘;VKTOUT;mn;127.0.0.1:41205;simulator_app;0000000000000000;simulator",
+        "9004;6666;模拟期货三;CYD;mn;127.0.0.1:41205;simulator_app;0000000000000000;simulator",
     ]
     return (f"{setting_version}\n[Broker]\nBrokerListStr=\"{'|'.join(brokers)}\"\n")
 

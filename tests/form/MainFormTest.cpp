@@ -454,6 +454,63 @@ TEST_F(MainFormTest, TradingWindowFloatingShownAfterLoginHiddenAtLogout)
     EXPECT_TRUE(waitFor([&] { return child("loginLabel")->text() == "当前未登录"; }));
 }
 
+// A multi-account login through "下单板": the trading window lists the
+// accounts stored under the user name, with the tick boxes and ratios of
+// several accounts, and the status bar names the user.
+TEST_F(MainFormTest, MultiAccountLoginListsTheUsersStoredAccounts)
+{
+    TradeAccountInfoManager *stored = TradeAccountInfoManager::instance();
+    const auto store = [&](qint64 id, const char *name, const char *user) {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QString::fromLatin1(name);
+        account.mainAccountName = QString::fromLatin1(user);
+        QMutexLocker lock(&stored->accountMutex);
+        stored->accountList.append(account);
+    };
+    store(51, "660001", "trader1");
+    store(52, "880001", "other");
+    store(53, "880002", "trader1");
+    MainForm::prompts().login = [this](QWidget *) {
+        ++logins;
+        TradingLoginState::setLoginInfo(QStringLiteral("trader1"), TradingLoginState::LoginType_MultiAccount);
+        return true;
+    };
+    MainForm &window = open();
+    InputOrderForm *trading = window.inputOrderForm();
+    child<QPushButton>("btnInput")->click();
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(trading->isVisible());
+    EXPECT_TRUE(waitFor([&] { return child("loginLabel")->text() == "当前登录:trader1"; }));
+    AccountDetailPanelWidget *panel = trading->accountPanel();
+    EXPECT_EQ(panel->loginMode(), 2);
+    QStringList names;
+    for (const TraderDataManagerTypes::TraderData *account : trading->accounts())
+        names << account->account.accountName;
+    EXPECT_EQ(names, (QStringList{"660001", "880002"}));
+    QTableWidget *table = panel->dataTable();
+    EXPECT_TRUE(waitFor([&] { return table->rowCount() == 2 && table->item(1, 1); }));
+    EXPECT_FALSE(table->isColumnHidden(0));
+    EXPECT_FALSE(table->isColumnHidden(3));
+
+    // Logged in: neither "下单板" nor the menu asks again.
+    child<QPushButton>("btnInput")->click();
+    for (QAction *action : window.mainMenu()->actions()) {
+        if (action->text() == QStringLiteral("登录交易账户"))
+            action->trigger();
+    }
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(trading->accounts().size(), 2);
+
+    trading->clearAccounts();
+    emit trading->TradeLogout();
+    EXPECT_FALSE(TradingLoginState::isLoggedIn());
+    EXPECT_TRUE(panel->accounts().isEmpty());
+    EXPECT_TRUE(TraderDataManager::instance()->getAllTraderData().isEmpty());
+    QMutexLocker lock(&stored->accountMutex);
+    stored->accountList.clear();
+}
+
 TEST_F(MainFormTest, DockedTradingWindowOpensTheLowerPaneAndFloatsBack)
 {
     storeKey("mainWindow/inputIsInDock", true);

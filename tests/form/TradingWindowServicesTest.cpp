@@ -5,6 +5,7 @@
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/InputOrderForm.h"
 #include "localCondOrder/LocalCondOrderListView.h"
+#include "manager/trade/TradingLoginState.h"
 
 #include "support/WholeText.h"
 
@@ -39,6 +40,13 @@ TEST(TradingWindowServicesTest, FillsEveryViewAndDialogOfTheTradingWindow)
     EXPECT_TRUE(p.rollOverDialog);
     EXPECT_TRUE(p.manualStopLossDialog);
     ASSERT_TRUE(p.userLoggedIn);
+    // The account panel's timed start runs under either kind of login.
+    for (const int type : {TradingLoginState::LoginType_None, TradingLoginState::LoginType_SingleAccount,
+                           TradingLoginState::LoginType_MultiAccount}) {
+        TradingLoginState::setLoginInfo(QStringLiteral("trader1"), type);
+        EXPECT_EQ(p.userLoggedIn(), type != TradingLoginState::LoginType_None) << type;
+    }
+    TradingLoginState::clearLogin();
 }
 
 TEST(TradingWindowServicesTest, TradingWindowHostsTheLogViewAndTheConditionalOrderList)

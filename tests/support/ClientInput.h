@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -24,6 +26,21 @@ public:
             target = top;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, at));
         return true;
+    }
+
+    // A click on the tab of that caption; false when there is none or the
+    // click did not make it current.
+    static bool clickTab(QTabWidget *tabs, const QString &caption)
+    {
+        if (!tabs)
+            return false;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == caption) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                return tabs->currentIndex() == i;
+            }
+        }
+        return false;
     }
 
     // Replaces whatever the box holds by the text: a click into it, select

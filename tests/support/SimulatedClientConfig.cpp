@@ -16,6 +16,7 @@ bool writeFile(const QString &path, const QString &text)
 } // namespace
 
 const QString SimulatedClientConfig::brokerName = QStringLiteral("本地模拟期货一");
+const QString SimulatedClientConfig::otherKindBrokerName = QStringLiteral("本地模拟期货三");
 
 bool SimulatedClientConfig::write(const QString &dataDir, const SimulatorProcess &sim)
 {
@@ -29,9 +30,11 @@ bool SimulatedClientConfig::write(const QString &dataDir, const SimulatorProcess
                                             "[Market]\nTokenSegment=mirok_te_lu_sa_bo_273\n")
                                  .arg(port("market_tcp"), port("market"), QString::number(sim.upgradePort()),
                                       QString::number(sim.ipLookupPort()));
-    const QString brokers = QStringLiteral("12\n[Broker]\nBrokerListStr=\"9001;9999;%1;VKTSIM;mn;127.0.0.1:%2;"
+    const QString brokers = QStringLiteral("12\n[Broker]\nBrokerListStr=\"9001;9999;%1;VKTSIM;mn;127.0.0.1:%3;"
+                                           "simulator_app;0000000000000000;simulator|"
+                                           "9004;6666;%2;CYD;mn;127.0.0.1:%3;"
                                            "simulator_app;0000000000000000;simulator\"\n")
-                                .arg(brokerName, port("broker_tcp"));
+                                .arg(brokerName, otherKindBrokerName, port("broker_tcp"));
     const QDir dir(dataDir);
     return writeFile(dir.filePath(QStringLiteral("DefaultConfig.ini")), defaults)
            && writeFile(dir.filePath(QStringLiteral("BrokerConfig.ini")), brokers);

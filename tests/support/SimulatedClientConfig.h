@@ -10,8 +10,11 @@ class SimulatorProcess;
 class SimulatedClientConfig
 {
 public:
-    // The simulated broker the configuration lists.
+    // The simulated brokers the configuration lists: broker 9999, reached
+    // through the maker's own library (VKTSIM), and broker 6666, reached
+    // through another vendor's (CYD).
     static const QString brokerName;
+    static const QString otherKindBrokerName;
 
     static bool write(const QString &dataDir, const SimulatorProcess &sim);
 };

@@ -55,3 +55,19 @@ void CheckBoxTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
         style()->drawControl(QStyle::CE_CheckBox, &option, painter);
     }
 }
+
+QSize CheckBoxTableHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    for (const CheckBoxHeaderItem &item : items) {
+        if (item.column != logicalIndex)
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = item.text;
+        const QSize caption = option.fontMetrics.size(Qt::TextShowMnemonic, item.text);
+        const QSize box = style()->sizeFromContents(QStyle::CT_CheckBox, &option, caption, this);
+        size = size.expandedTo(QSize(kBoxIndent + box.width(), box.height()));
+    }
+    return size;
+}

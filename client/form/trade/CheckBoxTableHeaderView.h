@@ -31,6 +31,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    // A section with a box needs room for the box and its caption.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     QList<CheckBoxHeaderItem> items;

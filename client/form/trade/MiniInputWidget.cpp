@@ -9,6 +9,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 
@@ -248,9 +249,25 @@ void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
     if (refused(price.refusal))
         return;
     showTypedPrice(price.price);
+    // Each account its share of the typed volume, as every order path gives
+    // it; a share above the instrument's largest order refuses the click.
+    const bool ratioOrdering = m_context.traders->ratioOrderEnabled.load();
+    const QList<TraderData *> accounts = m_context.traders->getSelectedTraderData();
+    QList<AccountOrderItem> shares;
+    for (TraderData *account : accounts) {
+        AccountOrderItem item;
+        item.accountName = account->account.accountName;
+        item.volume = OrderVolumeRule::accountVolume(volume.volume, account->account.ratio, ratioOrdering);
+        shares.append(item);
+    }
+    if (refused(OrderSubmissionPlanner::volumeRefusal(shares, currentInstrument)))
+        return;
     int counter = 1;
-    for (TraderData *account : m_context.traders->getSelectedTraderData())
-        sendOrder(account, {direction, LOCTradeOffsetType_Open, price.price, volume.volume}, counter);
+    for (int i = 0; i < accounts.size(); ++i) {
+        // A share of no lot is skipped without a word, as in the standard entry.
+        if (shares.at(i).volume >= 1)
+            sendOrder(accounts.at(i), {direction, LOCTradeOffsetType_Open, price.price, shares.at(i).volume}, counter);
+    }
 }
 
 void MiniInputWidget::closeAll()

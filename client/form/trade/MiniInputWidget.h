@@ -24,12 +24,14 @@ class QLabel;
 class QPushButton;
 class TraderData;
 
-// The compact order panel below every chart: buy or sell to open, close
-// every position and cancel every working order of the chart's instrument,
-// for all accounts selected in the trading window, each order confirmed by
-// its own Yes/No box. Every order passes the per-account checks of the
-// standard submission (market, order-count limit, duplicate guard, logged
-// in, settlement confirmed) and every cancel the duplicate-cancel guard.
+// The compact order panel below every chart: buy or sell to open (each
+// selected account its ratio share of the typed volume while ratio ordering
+// is on), close every position and cancel every working order of the
+// chart's instrument, for all accounts selected in the trading window, each
+// order confirmed by its own Yes/No box. Every order passes the per-account
+// checks of the standard submission (market, order-count limit, duplicate
+// guard, logged in, settlement confirmed) and every cancel the
+// duplicate-cancel guard.
 // The chart window writes the instrument and quote; quotes alone never
 // refresh the volume labels.
 //

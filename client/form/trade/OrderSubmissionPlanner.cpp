@@ -181,6 +181,18 @@ void OrderSubmissionPlanner::addItems(
     }
 }
 
+std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::volumeRefusal(
+    const QList<AccountOrderItem> &items, const InstrumentModel &instrument)
+{
+    for (const AccountOrderItem &item : items) {
+        if (OrderVolumeRule::exceedsMaximum(item.volume, instrument.maxLimitOrderVolume)) {
+            return Refusal{QStringLiteral("委托手数错误"),
+                           QStringLiteral("账户%1委托数量\n超出单笔最大委托手数！").arg(item.accountName)};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrder(const QList<AccountOrderItem> &items,
                                                                                    const InstrumentModel *instrument,
                                                                                    double price, bool strategy)
@@ -189,12 +201,8 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrde
         return std::nullopt;
     }
     if (!strategy) {
-        for (const AccountOrderItem &item : items) {
-            if (OrderVolumeRule::exceedsMaximum(item.volume, instrument->maxLimitOrderVolume)) {
-                return Refusal{QStringLiteral("委托手数错误"),
-                               QStringLiteral("账户%1委托数量\n超出单笔最大委托手数！").arg(item.accountName)};
-            }
-        }
+        if (std::optional<Refusal> refusal = volumeRefusal(items, *instrument))
+            return refusal;
     }
     if (!PriceTickRule::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
         return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价必须是\n最小变动价位%1的整数倍！")

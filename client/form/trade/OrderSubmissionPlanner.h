@@ -106,6 +106,8 @@ public:
                          bool ratioOrdering,
                          const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position);
 
+    // The first account whose volume is above the instrument's largest order.
+    static std::optional<Refusal> volumeRefusal(const QList<AccountOrderItem> &items, const InstrumentModel &instrument);
     // Volume limit and tick multiple, only for an instrument of the table
     // (null: unknown, both skipped); the volume limit not with a strategy.
     static std::optional<Refusal> checkOrder(const QList<AccountOrderItem> &items, const InstrumentModel *instrument,

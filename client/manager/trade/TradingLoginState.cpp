@@ -14,7 +14,7 @@ TradingLoginState *TradingLoginState::instance()
 
 void TradingLoginState::setLoginInfo(const QString &userName, int loginType)
 {
-    if (loginType != LoginType_None && loginType != LoginType_SingleAccount) {
+    if (loginType != LoginType_None && !meansLoggedIn(loginType)) {
         LOG(ERROR) << QStringLiteral("无法识别的登录类型:%1").arg(loginType);
         return;
     }
@@ -51,7 +51,12 @@ void TradingLoginState::setLoggedIn(bool loggedIn)
         clearLogin();
 }
 
+bool TradingLoginState::meansLoggedIn(int loginType)
+{
+    return loginType == LoginType_SingleAccount || loginType == LoginType_MultiAccount;
+}
+
 bool TradingLoginState::isLoggedIn()
 {
-    return loginType() != LoginType_None;
+    return meansLoggedIn(loginType());
 }

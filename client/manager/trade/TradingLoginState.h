@@ -6,12 +6,16 @@
 #include <atomic>
 #include <mutex>
 
-// The client's login state: whether a broker account has been logged in
-// through the single-account login, and under which user name. The login
-// dialog sets it, the main window's logout clears it; the main window's
-// status label follows loginChanged. The price- and time-conditional engines
-// evaluate nothing before a login, the account panel acts only while one
-// exists, and the account dialog stores new accounts under the user name.
+// The client's login state: whether the trader has logged in, through the
+// single-account login (one broker account, the user name its number) or
+// the multi-account login (a user name under which the trader's stored
+// accounts are listed), and under which user name. The login dialog sets
+// it, the main window's logout clears it; the main window's status label
+// follows loginChanged. The price- and time-conditional engines evaluate
+// nothing before a login, the account panel acts only while one exists, and
+// the account dialog stores new accounts under the user name. Whether there
+// is a login is isLoggedIn's to say, for either kind; nothing else compares
+// the type to decide that.
 //
 // It lives here rather than in the main window so that the engines' threads
 // never read a window that may already be gone at exit.
@@ -26,13 +30,14 @@ public:
     enum LoginType {
         LoginType_None = 0,
         LoginType_SingleAccount = 1,
+        LoginType_MultiAccount = 2,
     };
 
     // The object that emits loginChanged; created on first use.
     static TradingLoginState *instance();
 
     // Type LoginType_None also empties the user name; any other type than
-    // the two above is refused (logged) and changes nothing.
+    // the three above is refused (logged) and changes nothing.
     static void setLoginInfo(const QString &userName, int loginType);
     static void clearLogin();
     static int loginType();
@@ -41,6 +46,8 @@ public:
     // A login of the single-account type with the current user name, or no
     // login at all.
     static void setLoggedIn(bool loggedIn);
+    // Whether a stored login type is a login, of either kind.
+    static bool meansLoggedIn(int loginType);
     static bool isLoggedIn();
 
 signals:

@@ -1,10 +1,9 @@
 #include "ChartPeriodSwitchStep.h"
+#include "ClientRunFixture.h"
 #include "ClientRunTypedEntry.h"
-#include "ClientStartup.h"
-#include "ClientWiring.h"
+#include "MultiAccountSteps.h"
 #include "ScreenSteps.h"
 
-#include "db/LocalDBManager.h"
 #include "form/MainForm.h"
 #include "form/NavigationForm.h"
 #include "form/RepaintPacer.h"
@@ -24,7 +23,6 @@
 #include "form/trade/panel/InputOrderForm.h"
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
 #include "form/trade/panel/UserLoginDialog.h"
-#include "coreWidgets/QuoteServerSelectDialog.h"
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -33,11 +31,7 @@
 #include "support/LogCapture.h"
 #include "support/ModalDialog.h"
 #include "support/SimulatedClientConfig.h"
-#include "support/SimulatorProcess.h"
 #include "support/WaitFor.h"
-#include "util/DataDirectory.h"
-#include "util/ExitOrder.h"
-#include "util/PooledTask.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,7 +52,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -67,10 +60,6 @@
 #include <algorithm>
 
 namespace {
-
-// Only guards against a hang: a loaded machine may take many seconds for a
-// login or a market-data start that takes a fraction of one alone.
-constexpr int kLimitMs = 90000;
 
 const QString &kBrokerName = SimulatedClientConfig::brokerName;
 
@@ -81,15 +70,7 @@ void clickCentre(QWidget *widget)
 
 void clickTab(QTabWidget *tabs, const QString &caption)
 {
-    ASSERT_NE(tabs, nullptr);
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i) == caption) {
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-            ASSERT_EQ(tabs->currentIndex(), i);
-            return;
-        }
-    }
-    FAIL() << "no tab " << caption.toStdString();
+    ASSERT_TRUE(ClientInput::clickTab(tabs, caption)) << caption.toStdString();
 }
 
 void typeInto(QWidget *box, const QString &text)
@@ -97,86 +78,15 @@ void typeInto(QWidget *box, const QString &text)
     ASSERT_TRUE(ClientInput::typeInto(box, text));
 }
 
-bool isPrice(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && value > 0;
-}
-
-// The client program as a trader uses it, on a display of its own: started
-// with the program's own wiring against one simulator of every server it
-// talks to (upgrade service, IP lookup, market data with a session open now,
-// broker front), its windows driven with mouse and key events. With
+// The client as a trader uses it (ClientRunFixture): a single-account
+// login, orders, the screens, then a multi-account login. With
 // VK_CLIENT_RUN_SCREENSHOTS naming a folder, the screen with the main window
 // and the trading window, floating and docked, is saved there at the main
 // window's default size and at 1920x1080.
-class ClientRunTest : public ::testing::Test
+class ClientRunTest : public ClientRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!PythonSimulatorProcess::pythonAvailable())
-            GTEST_SKIP() << "no python3";
-        ASSERT_TRUE(dataDir.isValid());
-        // A program version below any real one: the upgrade service offers
-        // nothing, and start-up goes on as it does at a trader's desk.
-        ASSERT_TRUE(sim.start({"--market-port", "0", "--market-tcp-port", "0", "--broker-port", "0",
-                               "--broker-control-port", "0", "--match-interval", "0.2", "--program-version",
-                               "0.0.0.1", "--live-session"}))
-            << sim.errorText().toStdString();
-        ASSERT_TRUE(SimulatedClientConfig::write(dataDir.path(), sim));
-        DataDirectory::setPath(dataDir.path());
-        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
-    }
-
-    void TearDown() override
-    {
-        ExitOrder::run();
-        DataDirectory::setPath(QString());
-    }
-
-    QList<QJsonObject> orderInserts() const
-    {
-        QList<QJsonObject> records;
-        for (const QJsonObject &request : sim.received(QStringLiteral("ReqOrderInsert")))
-            records.append(request.value("record").toObject());
-        return records;
-    }
-
-    // Start-up as main runs it; the script runs in the main window's event
-    // loop and closes the window at its end.
-    int runClient()
-    {
-        ClientWiring::installLayerLookups();
-        ClientStartup startup;
-        ClientWiring::wireStartup(startup);
-        // A stop of start-up fails the test instead of waiting on a box.
-        startup.showMessage = [](QMessageBox::Icon, const QString &title, const QString &text) {
-            ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
-        };
-        startup.runMainWindow = [this] {
-            MainForm form;
-            g_mainForm = &form;
-            form.show();
-            QTimer::singleShot(0, &form, [this, &form] {
-                script(form);
-                closeClient(form);
-            });
-            const int code = QCoreApplication::exec();
-            g_mainForm = nullptr;
-            return code;
-        };
-        onModal<QuoteServerSelectDialog>(
-            [](QuoteServerSelectDialog *dialog) { clickCentre(dialog->findChild<QPushButton *>("okButton")); },
-            QDeadlineTimer(kLimitMs));
-        const int code = startup.run();
-        PooledTask::waitForDone();
-        ExitOrder::stopThreads();
-        return code;
-    }
-
-    void script(MainForm &form)
+    void script(MainForm &form) override
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         logIn(form);
@@ -209,6 +119,9 @@ protected:
         takeScreenshots(form);
         shootChartAfterPeriodSwitch(form);
         logOutQuietly(form);
+        if (HasFatalFailure())
+            return;
+        showMultiAccountScreens(form);
     }
 
     // "下单板" while nobody is logged in asks for the account first.
@@ -242,39 +155,7 @@ protected:
 
     static void chooseBroker(BrokerSelectDialog *dialog)
     {
-        clickTab(dialog->findChild<QTabWidget *>(QStringLiteral("tabBroker")), QStringLiteral("模拟"));
-        QTableWidget *table = nullptr;
-        QTableWidgetItem *item = nullptr;
-        for (QTableWidget *candidate : dialog->findChildren<QTableWidget *>()) {
-            if (!candidate->isVisible())
-                continue;
-            const QList<QTableWidgetItem *> found = candidate->findItems(kBrokerName, Qt::MatchExactly);
-            if (!found.isEmpty()) {
-                table = candidate;
-                item = found.first();
-            }
-        }
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
-        clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
-    }
-
-    // Types the instrument into the order entry and waits for its quote and,
-    // for another instrument than the entry's, its registration and its
-    // snapshot, which puts a typed price back to "对手价".
-    void chooseInstrument(NormalInputWidget *entry, const QString &id)
-    {
-        auto *box = entry->findChild<QLineEdit *>(QStringLiteral("edtInstrumentID"));
-        const int jobs = box->text() == id ? 0 : 2;
-        QSignalSpy registeredAndFetched(entry, &NormalInputWidget::quoteJobFinished);
-        typeInto(box, id);
-        QTest::keyClick(box, Qt::Key_Return);
-        auto *price = entry->findChild<QLabel *>(QStringLiteral("lblBuyPrice"));
-        ASSERT_TRUE(waitFor(
-            [&] { return box->text() == id && isPrice(price->text()) && registeredAndFetched.count() >= jobs; },
-            kLimitMs))
-            << box->text().toStdString() << " " << price->text().toStdString() << " "
-            << registeredAndFetched.count();
+        MultiAccountSteps::chooseBroker(dialog, kBrokerName);
     }
 
     // The conditional-order list's price-condition rows.
@@ -509,6 +390,39 @@ protected:
         EXPECT_EQ(orderInserts().size(), 2 + ClientRunTypedEntry::kOrdersSent + ScreenSteps::kOrdersSent);
     }
 
+    // The same client under a multi-account login: two accounts at brokers
+    // reached through two vendors' libraries added, the second at half the
+    // volume, started and confirmed, then logged out; each dialog's screen
+    // saved with the others.
+    void showMultiAccountScreens(MainForm &form)
+    {
+        MultiAccountSteps steps(form);
+        steps.shotPrefix = QStringLiteral("client-multi-");
+        steps.logIn(QStringLiteral("demo"));
+        if (HasFatalFailure())
+            return;
+        for (const MultiAccountSteps::Account &account :
+             {MultiAccountSteps::Account{kBrokerName, QStringLiteral("880001"), QStringLiteral("sim123456")},
+              MultiAccountSteps::Account{SimulatedClientConfig::otherKindBrokerName, QStringLiteral("660001"),
+                                         QStringLiteral("sim123456")}}) {
+            steps.addAccount(account);
+            if (HasFatalFailure())
+                return;
+        }
+        steps.tickAll();
+        steps.setRatio(QStringLiteral("660001"), QStringLiteral("0.5"));
+        if (HasFatalFailure())
+            return;
+        steps.startAll();
+        if (HasFatalFailure())
+            return;
+        steps.confirmStatements();
+        if (HasFatalFailure())
+            return;
+        ClientRunTypedEntry::screenshot(QStringLiteral("client-multi-accounts.png"));
+        steps.logOut();
+    }
+
     void takeScreenshots(MainForm &form)
     {
         const QString folder = qEnvironmentVariable("VK_CLIENT_RUN_SCREENSHOTS");
@@ -576,17 +490,6 @@ protected:
         shoot(QStringLiteral("client-1920x1080-chart.png"));
     }
 
-    void closeClient(MainForm &form)
-    {
-        onModal<QMessageBox>([](QMessageBox *box) { clickCentre(box->button(QMessageBox::Ok)); },
-                             QDeadlineTimer(kLimitMs));
-        clickCentre(form.findChild<QPushButton *>(QStringLiteral("btnClose")));
-        EXPECT_TRUE(form.isHidden());
-        QCoreApplication::quit();
-    }
-
-    QTemporaryDir dataDir;
-    SimulatorProcess sim;
     // Since the last order the entry sent.
     QElapsedTimer lastOrderClick;
 };

@@ -32,9 +32,9 @@ QString boxText(QWidget *box)
     return box->findChild<QLineEdit *>()->text();
 }
 
-// A click where the trader sees the target, the pointer moved there first:
-// the entry hides its volume pad when the pointer moves over it.
-bool clickAt(NormalInputWidget *entry, QWidget *target)
+} // namespace
+
+bool ClientRunTypedEntry::clickAt(NormalInputWidget *entry, QWidget *target)
 {
     if (!target)
         return false;
@@ -43,8 +43,6 @@ bool clickAt(NormalInputWidget *entry, QWidget *target)
     QApplication::sendEvent(entry, &move);
     return ClientInput::clickCentre(target);
 }
-
-} // namespace
 
 void ClientRunTypedEntry::typeThenClick(NormalInputWidget *entry, const Inserts &inserts,
                                         QElapsedTimer &lastOrderClick)

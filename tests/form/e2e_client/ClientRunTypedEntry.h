@@ -32,6 +32,14 @@ public:
     // The screen, saved under that name where screenshots are asked for.
     static void screenshot(const QString &name);
 
+    // A click where the trader sees the target, the pointer moved there
+    // first: the entry hides its volume pad when the pointer moves over it.
+    static bool clickAt(NormalInputWidget *entry, QWidget *target);
+
+    // The screen, with the modal box in front painted, saved under that
+    // name where screenshots are asked for.
+    static void screenshot(const QString &name);
+
 private:
     static void refusals(NormalInputWidget *entry, const Inserts &inserts);
     static void offTickOrder(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);

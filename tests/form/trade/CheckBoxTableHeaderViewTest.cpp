@@ -106,3 +106,20 @@ TEST(CheckBoxTableHeaderViewTest, SetCheckStatusReportsNothing)
     other.header->setCheckStatus(true);
     EXPECT_FALSE(other.header->checkItems().at(0).checked);
 }
+
+// A section asks for room for its box and caption beside the indent, so a
+// table that fits its columns to their headers keeps "倍率" readable.
+TEST(CheckBoxTableHeaderViewTest, SectionWithABoxNeedsRoomForItAndItsCaption)
+{
+    Table t(panelItems());
+    t.table.setHorizontalHeaderLabels({" ", "账号", "名称", " "});
+    const QFontMetrics metrics(t.header->font());
+    const int captioned = t.header->sectionSizeHint(3);
+    EXPECT_GT(captioned, 8 + metrics.horizontalAdvance("倍率"));
+    EXPECT_GT(captioned, t.header->sectionSizeHint(0));
+    EXPECT_GT(t.header->sectionSizeHint(0), 8);
+    // A section without a box keeps the size of its label.
+    QTableWidget other(1, 4);
+    other.setHorizontalHeaderLabels({" ", "账号", "名称", " "});
+    EXPECT_EQ(t.header->sectionSizeHint(1), other.horizontalHeader()->sectionSizeHint(1));
+}

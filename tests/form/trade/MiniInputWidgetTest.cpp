@@ -228,6 +228,38 @@ TEST_F(MiniInputWidgetTest, MarketPriceIsNamedInTheQuestion)
     EXPECT_EQ(asked, QStringList{"账号:acc1 rb2501 买入 开仓 1手\n 价格:市价 投机，确认下单？"});
 }
 
+// Each selected account is asked for its ratio share of the typed volume,
+// a share of no lot is skipped, and a share above the instrument's largest
+// order refuses the click; with ratio ordering off each gets the volume.
+TEST_F(MiniInputWidgetTest, EachAccountGetsItsRatioShare)
+{
+    addAccount(1)->account.ratio = 1;
+    addAccount(2)->account.ratio = 1.5;
+    addAccount(3)->account.ratio = 0.4;
+    const QString question = QStringLiteral("账号:acc%1 rb2501 买入 开仓 %2手\n 价格:3501 投机，确认下单？");
+    struct Case {
+        int volume;
+        bool ratioOrdering;
+        QStringList asked;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {2, true, {question.arg(1).arg(2), question.arg(2).arg(3)}, {}},
+        {3, true, {}, {"委托手数错误|账户acc2委托数量\n超出单笔最大委托手数！"}},
+        {3, false, {question.arg(1).arg(3), question.arg(2).arg(3), question.arg(3).arg(3)}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.volume);
+        asked.clear();
+        boxes.clear();
+        traders.ratioOrderEnabled = c.ratioOrdering;
+        widget->volumeBox()->setValue(c.volume);
+        widget->buyOpen();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(boxes, c.boxes);
+    }
+}
+
 TEST_F(MiniInputWidgetTest, EveryOrderPassesTheAccountChecks)
 {
     risk.openRepeatInterval = 60000;

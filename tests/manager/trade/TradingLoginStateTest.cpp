@@ -49,3 +49,32 @@ TEST(TradingLoginStateTest, LoginFromAnotherThreadReachesReadersAndReceivers)
     TradingLoginState::setLoggedIn(false);
     EXPECT_FALSE(TradingLoginState::isLoggedIn());
 }
+
+// Either kind of login is a login for every reader; the user name of a
+// multi-account login is the main account name its accounts are stored under.
+TEST(TradingLoginStateTest, EitherKindOfLoginIsALogin)
+{
+    struct Case {
+        int type;
+        bool stored;
+        bool loggedIn;
+    };
+    const Case cases[] = {
+        {TradingLoginState::LoginType_None, true, false},
+        {TradingLoginState::LoginType_SingleAccount, true, true},
+        {TradingLoginState::LoginType_MultiAccount, true, true},
+        {3, false, false},
+        {-1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(TradingLoginState::meansLoggedIn(c.type), c.loggedIn);
+        TradingLoginState::setLoginInfo(QStringLiteral("trader1"), TradingLoginState::LoginType_MultiAccount);
+        TradingLoginState::setLoginInfo(QStringLiteral("880001"), c.type);
+        EXPECT_EQ(TradingLoginState::loginType(), c.stored ? c.type : TradingLoginState::LoginType_MultiAccount);
+        EXPECT_EQ(TradingLoginState::isLoggedIn(), c.stored ? c.loggedIn : true);
+        const QString name = !c.stored ? QStringLiteral("trader1") : c.loggedIn ? QStringLiteral("880001") : QString();
+        EXPECT_EQ(TradingLoginState::loginUserName(), name);
+    }
+    TradingLoginState::clearLogin();
+}

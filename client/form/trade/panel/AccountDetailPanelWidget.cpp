@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "coreWidgets/TableColumnFit.h"
+#include "form/trade/CheckBoxTableHeaderView.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
@@ -34,6 +35,7 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
     , m_services(TradePanelServices::withDefaults(std::move(services)))
 {
     m_dataTable = TradePanelTable::buildForm(this, "AccountDetailPanelWidgetClass", "AccountDetailPanelWidget");
+    installCheckBoxHeader();
 
     m_dataTable->setColumnCount(kColumnCount);
     m_dataTable->setHorizontalHeaderLabels({" ", tr("账号"), tr("名称"), " ", tr("状态"), tr("分析报告"), tr("静态权益"),
@@ -85,6 +87,21 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
 }
 
 AccountDetailPanelWidget::~AccountDetailPanelWidget() = default;
+
+void AccountDetailPanelWidget::installCheckBoxHeader()
+{
+    auto *header = new CheckBoxTableHeaderView({CheckBoxHeaderItem{0, QString(), false},
+                                                CheckBoxHeaderItem{3, tr("倍率"), true}},
+                                               m_dataTable);
+    m_dataTable->setHorizontalHeader(header);
+    connect(header, &CheckBoxTableHeaderView::checkStatusChanged, this,
+            &AccountDetailPanelWidget::headerCheckStatusChanged);
+    // Only the select-all box is set from here; the ratio box follows clicks.
+    connect(this, &AccountDetailPanelWidget::headerCheckRequested, header, [header](int column, bool checked) {
+        if (column == 0)
+            header->setCheckStatus(checked);
+    });
+}
 
 void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int loginMode)
 {
@@ -628,6 +645,8 @@ void AccountDetailPanelWidget::addAccount()
     if (!added)
         return;
     m_accounts.append(added);
+    // The select-all box says whether every row is ticked, the new one too.
+    setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
     m_services.message(this, QMessageBox::Information, tr("新增账户"), tr("账户新增成功"));
 }
@@ -692,6 +711,7 @@ void AccountDetailPanelWidget::deleteAccount()
         m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除失败"));
         return;
     }
+    setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
     m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除成功"));
 }

@@ -21,9 +21,9 @@ class TableColumnFit;
 // trading window installs in the services.
 //
 // The check boxes of the header (select-all over column 0, "倍率" over
-// column 3) belong to the header view the trading window installs: its
-// changes come in through headerCheckStatusChanged, and the panel asks it to
-// show a state through headerCheckRequested.
+// column 3) belong to the CheckBoxTableHeaderView the panel installs on its
+// table: its changes come in through headerCheckStatusChanged, and the panel
+// asks it to show a state through headerCheckRequested.
 //
 // GUI thread only: table signals, timers, menu actions, the trading window's
 // calls and the engine's completions. The records in the list belong to the
@@ -90,6 +90,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void installCheckBoxHeader();
     void requestRefresh(int delayMs);
     void refreshVisibleRows();
     void updateRowData(int row);
@@ -103,6 +104,7 @@ private:
     void setHeaderCheck(int column, bool checked);
     // Saves the account's selected flag; false when the store refused.
     bool saveSelected(TraderData *account, bool selected);
+    // Whether every account but that one (every account for null) is ticked.
     bool everyOtherSelected(const TraderData *account) const;
     TraderData *selectedAccount() const;
     void startAccounts(const QList<TraderData *> &accounts, bool timed);

@@ -185,6 +185,11 @@ InputOrderForm::~InputOrderForm()
         m_traderData->removeSingleAccountListener(this);
 }
 
+const QList<InputOrderForm::TraderData *> &InputOrderForm::accounts() const
+{
+    return m_accDetailPanel->accounts();
+}
+
 void InputOrderForm::buildForm()
 {
     setObjectName("InputOrderForm");
@@ -632,26 +637,37 @@ void InputOrderForm::addSingleLoginAccount()
         return;
     account->account.selected = true;
     account->account.current = true;
-    m_accounts.append(account);
-    m_accDetailPanel->setAccountList(m_accounts, 1);
+    QList<TraderData *> accounts = this->accounts();
+    accounts.append(account);
+    m_accDetailPanel->setAccountList(accounts, 1);
     accountSelectedChanged(account, true);
     emit m_services.panels.traderData->tradeRatioChanged();
 }
 
 void InputOrderForm::loadUserAccounts(QString mainAccountName)
 {
+    QList<TraderData *> accounts = this->accounts();
     for (const AccountModel &stored : m_services.storedAccounts(mainAccountName)) {
-        if (TraderData *account = m_services.panels.traderData->addAccount(stored))
-            m_accounts.append(account);
+        TraderData *account = m_services.panels.traderData->addAccount(stored);
+        // Kept by the trader data through the last logout (its unit would
+        // not let it go): still this user's account, listed again.
+        if (!account)
+            account = m_services.panels.traderData->getAccount(stored.id);
+        if (account && !accounts.contains(account))
+            accounts.append(account);
     }
-    m_accDetailPanel->setAccountList(m_accounts, 2);
+    m_accDetailPanel->setAccountList(accounts, 2);
 }
 
 void InputOrderForm::clearAccounts()
 {
-    for (TraderData *account : qAsConst(m_accounts))
-        m_services.panels.traderData->deleteAccount(account->account);
-    m_accounts.clear();
+    const QList<TraderData *> accounts = this->accounts();
+    // The panel lets the records go before they are freed.
+    m_accDetailPanel->setAccountList({}, m_accDetailPanel->loginMode());
+    for (TraderData *account : accounts) {
+        if (!m_services.panels.traderData->deleteAccount(account->account))
+            LOG(ERROR) << QStringLiteral("退出时未能删除账户%1的数据").arg(account->account.accountName);
+    }
     if (m_services.closeClickPriceWindows)
         m_services.closeClickPriceWindows();
 }
@@ -660,13 +676,13 @@ void InputOrderForm::logout()
 {
     if (!m_services.panels.ask(this, tr("退出"), tr("确认退出当前账号？")))
         return;
-    if (m_accounts.isEmpty()) {
+    if (accounts().isEmpty()) {
         clearAccounts();
         emit TradeLogout();
         return;
     }
     QList<AccountModel> models;
-    for (TraderData *account : qAsConst(m_accounts))
+    for (TraderData *account : accounts())
         models.append(account->account);
     QPointer<InputOrderForm> self(this);
     m_services.panels.engine->stopTrading(models, [self](LOCTradeCommandBase *command) {

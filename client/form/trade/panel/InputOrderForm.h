@@ -57,7 +57,10 @@ public:
 
     bool styleSheetLoaded() const { return m_styleSheetLoaded; }
     bool instrumentApplyPending() const { return m_instrumentApplyPending; }
-    const QList<TraderData *> &accounts() const { return m_accounts; }
+    // The accounts logged in through this window, in the account panel's
+    // order: the panel's rows are the one list, so an account the trader
+    // adds or deletes there is logged out, or not, with the others.
+    const QList<TraderData *> &accounts() const;
     QPoint floatPosition() const { return m_floatPosition; }
     QSize floatSize() const { return m_floatSize; }
     // The window's minimum height is what its panels need to show their
@@ -151,7 +154,6 @@ private:
     QPoint m_floatPosition;
     QSize m_floatSize;
     CustomTabStyle *m_tabStyle = nullptr;
-    QList<TraderData *> m_accounts;
 
     QLabel *m_labelTotal = nullptr;
     QPushButton *m_btnConfigMenu = nullptr;

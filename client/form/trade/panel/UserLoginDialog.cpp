@@ -31,6 +31,8 @@
 
 namespace {
 const char *const kLoginPhone = "login_phone";
+// The user name of the last multi-account login; not a secret.
+const char *const kLoginMainAccountName = "login_MainAccountName";
 
 QFont familyFont(const QString &family, int points)
 {
@@ -48,6 +50,8 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
     confirmMonthMarker = settings.loginValue(QLatin1String(kLoginPhone)).toString();
     connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::singleAccountLoginButtonClicked);
+    connect(BtnMultiAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::multiAccountLoginButtonClicked);
+    mainAccountName->setText(settings.loginValue(QLatin1String(kLoginMainAccountName)).toString());
     connect(inputs.brokerButton, &QPushButton::clicked, this, [this] {
         BrokerModel chosen;
         if (AccountLoginInputs::chooseBroker(this, chosen))
@@ -115,6 +119,7 @@ void UserLoginDialog::buildForm()
     for (QLabel *label : {inputs.appIdLabel, inputs.authCodeLabel, inputs.productInfoLabel})
         label->setMinimumWidth(70);
     addLoginButton(page, grid);
+    addMultiAccountPage();
 }
 
 // The program's picture and name, so that the left half of the dialog says
@@ -158,7 +163,7 @@ QGridLayout *UserLoginDialog::addLoginPage()
     column->setObjectName(QStringLiteral("verticalLayout_4"));
     column->setContentsMargins(-1, 0, 20, 0);
     outer->addLayout(column);
-    auto *tabWidget = new QTabWidget(this);
+    tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     column->addWidget(tabWidget);
     auto *page = new QWidget(tabWidget);
@@ -196,6 +201,51 @@ void UserLoginDialog::addLoginButton(QWidget *page, QGridLayout *grid)
     BtnSingleAccountLogin->setMinimumSize(150, 40);
     BtnSingleAccountLogin->setFont(familyFont(QStringLiteral("Agency FB"), 11));
     grid->addWidget(BtnSingleAccountLogin, 11, 0, 1, 3);
+}
+
+void UserLoginDialog::addMultiAccountPage()
+{
+    auto *page = new QWidget(tabWidget);
+    page->setObjectName(QStringLiteral("tab_5"));
+    tabWidget->addTab(page, tr("多账户登录"));
+    auto *grid = new QGridLayout(page);
+    grid->setObjectName(QStringLiteral("gridLayout_6"));
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(6);
+    grid->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed), 0, 0);
+    auto *caption = new QLabel(tr("用户名"), page);
+    caption->setObjectName(QStringLiteral("labelMainAccountName"));
+    caption->setMinimumHeight(40);
+    caption->setFont(familyFont(QStringLiteral("Arial"), 11));
+    grid->addWidget(caption, 1, 0);
+    mainAccountName = new QLineEdit(page);
+    mainAccountName->setObjectName(QStringLiteral("mainAccountName"));
+    mainAccountName->setMinimumHeight(30);
+    mainAccountName->setFont(familyFont(QStringLiteral("Arial"), 11));
+    grid->addWidget(mainAccountName, 1, 1);
+    auto *hint = new QLabel(tr("登录后，交易窗口的账户表列出该用户名下保存的账户。"
+                               "右键账户表“新增账户”添加账户，“修改倍率”设定各账户的下单倍率，"
+                               "“启动所有账户”登录全部账户；勾选的账户一同下单。"),
+                            page);
+    hint->setObjectName(QStringLiteral("labelMultiHint"));
+    hint->setWordWrap(true);
+    grid->addWidget(hint, 2, 0, 1, 2);
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0);
+    labelMultiMsg = new QLabel(page);
+    labelMultiMsg->setObjectName(QStringLiteral("labelMultiMsg"));
+    labelMultiMsg->setAlignment(Qt::AlignCenter);
+    labelMultiMsg->setMinimumHeight(28);
+    grid->addWidget(labelMultiMsg, 4, 0, 1, 2);
+    BtnMultiAccountLogin = new QPushButton(tr("登录"), page);
+    BtnMultiAccountLogin->setObjectName(QStringLiteral("BtnMultiAccountLogin"));
+    BtnMultiAccountLogin->setMinimumSize(150, 40);
+    BtnMultiAccountLogin->setFont(familyFont(QStringLiteral("Agency FB"), 11));
+    grid->addWidget(BtnMultiAccountLogin, 5, 0, 1, 2);
+    // Return on this page logs in under the name typed; the single-account
+    // page keeps its own keys.
+    connect(tabWidget, &QTabWidget::currentChanged, this,
+            [this, page](int index) { BtnMultiAccountLogin->setDefault(tabWidget->widget(index) == page); });
 }
 
 void UserLoginDialog::chooseBroker(const BrokerModel &chosen)
@@ -358,6 +408,18 @@ void UserLoginDialog::finish(bool noConfirmThisMonth)
                                    QDate::currentDate().toString(QStringLiteral("yyyyMM")));
     }
     TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
+    accept();
+}
+
+void UserLoginDialog::multiAccountLoginButtonClicked()
+{
+    const QString name = mainAccountName->text().trimmed();
+    if (name.isEmpty()) {
+        labelMultiMsg->setText(tr("请输入用户名"));
+        return;
+    }
+    TradeDialogServices::userSettingManager().setLoginValue(QLatin1String(kLoginMainAccountName), name);
+    TradingLoginState::setLoginInfo(name, TradingLoginState::LoginType_MultiAccount);
     accept();
 }
 

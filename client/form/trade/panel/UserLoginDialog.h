@@ -11,16 +11,22 @@ class LOCTradeCommandBase;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 
-// Logs one broker account in while the client has no login (the
-// single-account login): starts it in the trade engine under
-// TradeAccountInfoManager::singleLoginAccountId, has a pending settlement
-// statement confirmed, records the login in TradingLoginState and, when
-// asked, remembers the inputs; the password and the auth code only
-// enciphered (UserSettingManager). Remembering is off until the trader ticks
-// it once.
+// Logs the trader in while the client has no login. The page "单账户登录"
+// logs one broker account in (the single-account login): starts it in the
+// trade engine under TradeAccountInfoManager::singleLoginAccountId, has a
+// pending settlement statement confirmed, records the login in
+// TradingLoginState and, when asked, remembers the inputs; the password and
+// the auth code only enciphered (UserSettingManager). Remembering is off
+// until the trader ticks it once. The page "多账户登录" records a
+// multi-account login under a user name and starts nothing: the main window
+// then lists the accounts stored under that name in the trading window,
+// where the trader adds, starts and confirms them. The name is remembered
+// for the next login.
 //
 // Threads: GUI thread only. The login nests event loops (the engine's start,
 // the statement dialog) and then waits for the broker's answer to the
@@ -48,6 +54,7 @@ public:
 
 public slots:
     void singleAccountLoginButtonClicked();
+    void multiAccountLoginButtonClicked();
     void loginErrorIdSlot(QString accountKey, int errorId);
 
 signals:
@@ -63,6 +70,9 @@ private:
     QGridLayout *addLoginPage();
     // The message line, "记住用户名和密码" and the login button below the rows.
     void addLoginButton(QWidget *page, QGridLayout *grid);
+    // The tab "多账户登录": the user name, what the login does, its message
+    // line and its login button.
+    void addMultiAccountPage();
     void chooseBroker(const BrokerModel &broker);
     AccountModel loginRecord() const;
     void started(LOCTradeCommandBase *command);
@@ -81,7 +91,11 @@ private:
     bool confirmAnswerNoConfirmThisMonth = false;
 
     AccountLoginInputs::Rows inputs;
+    QTabWidget *tabWidget = nullptr;
     QLabel *labelMsg = nullptr;
+    QLineEdit *mainAccountName = nullptr;
+    QLabel *labelMultiMsg = nullptr;
+    QPushButton *BtnMultiAccountLogin = nullptr;
     QCheckBox *chkRememberAccount = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
 };

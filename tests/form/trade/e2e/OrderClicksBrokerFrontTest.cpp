@@ -90,6 +90,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // A chart's compact panel on rebar, every box answered Yes, the volume
+    // typed.
+    void openCompactPanel(int volume)
+    {
+        mini = std::make_unique<MiniInputWidget>(
+            nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(),
+                                       manager.get(), {}, {}});
+        mini->askYesNo = [](const QString &) { return true; };
+        mini->showCritical = [this](const QString &title, const QString &text) { messages << title + "|" + text; };
+        bool found = false;
+        mini->currentInstrument = instruments.getInstrument("rb2405", &found);
+        ASSERT_TRUE(found);
+        mini->currentQuote = calls.quotes.value("rb2405");
+        mini->show();
+        mini->volumeBox()->setValue(volume);
+    }
+
     // The centre of the buy or sell cell of the ladder row of that type.
     QPoint ladderCell(int rowType, bool buy) const
     {
@@ -157,11 +174,12 @@ TEST_F(OrderClicksBrokerFrontTest, DoubleClickOnALadderRowSendsOneOrder)
     EXPECT_EQ(buy.value("VolumeTotalOriginal").toInt(), 1);
 }
 
-// Every path gives an account the same share of an entered volume: 100 at a
-// ratio of 0.29 is 29 lots, not the 28 a bare truncation of 28.999.. gives.
+// Every path gives an account the same share of an entered volume: 50 at a
+// ratio of 0.58 is 29 lots, not the 28 a bare truncation of 28.999.. gives
+// (the compact panel takes at most 99).
 TEST_F(OrderClicksBrokerFrontTest, RatioVolumeIsTheSameOnEveryPath)
 {
-    logInDemoAccount({0.29});
+    logInDemoAccount({0.58});
     struct Case
     {
         const char *path;
@@ -170,13 +188,18 @@ TEST_F(OrderClicksBrokerFrontTest, RatioVolumeIsTheSameOnEveryPath)
     const Case cases[] = {
         {"standard entry",
          [&] {
-             openEntry(100);
+             openEntry(50);
              clickPanel("frmBuyOuter");
          }},
         {"ladder",
          [&] {
-             openLadder(100);
+             openLadder(50);
              QTest::mouseClick(window->ladder, Qt::LeftButton, {}, ladderCell(3, true));
+         }},
+        {"compact panel",
+         [&] {
+             openCompactPanel(50);
+             QTest::mouseClick(mini->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
          }},
     };
     int sent = 0;
@@ -188,6 +211,7 @@ TEST_F(OrderClicksBrokerFrontTest, RatioVolumeIsTheSameOnEveryPath)
         EXPECT_EQ(inserts().last().value("VolumeTotalOriginal").toInt(), 29);
         widget.reset();
         window.reset();
+        mini.reset();
     }
 }
 
@@ -207,15 +231,7 @@ TEST_F(OrderClicksBrokerFrontTest, NoOrderAtAnAbsentPrice)
     EXPECT_EQ(messages, QStringList{refusal});
 
     messages.clear();
-    mini = std::make_unique<MiniInputWidget>(
-        nullptr, OrderEntryContext{&market, &instruments, &products, &combinations, traderData.get(),
-                                   manager.get(), {}, {}});
-    mini->askYesNo = [](const QString &) { return true; };
-    mini->showCritical = [this](const QString &title, const QString &text) { messages << title + "|" + text; };
-    bool found = false;
-    mini->currentInstrument = instruments.getInstrument("rb2405", &found);
-    mini->currentQuote = limitUp;
-    mini->show();
+    openCompactPanel(1);
     QTest::mouseClick(mini->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{refusal});
 

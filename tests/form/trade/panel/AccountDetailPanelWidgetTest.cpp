@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "form/trade/CheckBoxTableHeaderView.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -152,6 +154,69 @@ TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
     panel->headerCheckStatusChanged(0, false);
     EXPECT_FALSE(a->account.selected);
     EXPECT_FALSE(b->account.selected);
+}
+
+// The select-all box keeps saying whether every row is ticked as rows come
+// and go, so that a click on it ticks a row added unticked instead of
+// unticking all.
+TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
+{
+    TraderDataManagerTypes::TraderData *added = nullptr;
+    t.services.addAccountDialog = [&](QWidget *) {
+        return added = t.add(2, "880002", TraderStatus_NotConnected, false);
+    };
+    panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+    panel->show();
+    auto *a = t.add(1, "880001", TraderStatus_Disconnected, true);
+    load({a});
+    EXPECT_TRUE(panel->headerChecked(0));
+    panel->addAccount();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(panel->accounts(), (QList<TraderDataManagerTypes::TraderData *>{a, added}));
+    EXPECT_FALSE(panel->headerChecked(0));
+    panel->headerCheckStatusChanged(0, true);
+    EXPECT_TRUE(added->account.selected);
+
+    ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && item(1, 1); }));
+    item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(added->account.selected);
+    EXPECT_FALSE(panel->headerChecked(0));
+    panel->dataTable()->selectRow(1);
+    panel->deleteAccount();
+    EXPECT_EQ(panel->accounts(), QList<TraderDataManagerTypes::TraderData *>{a});
+    EXPECT_TRUE(panel->headerChecked(0));
+}
+
+// The table's header carries the select-all box over column 0 and the
+// ratio box over column 3, each toggled by a press on its section.
+TEST_F(AccountDetailPanelWidgetTest, HeaderBoxesTakePresses)
+{
+    auto *a = t.add(1, "880001", TraderStatus_Normal, false);
+    a->account.ratio = 2;
+    auto *b = t.add(2, "880002", TraderStatus_Normal, false);
+    b->account.ratio = 0.5;
+    load({a, b});
+    auto *header = qobject_cast<CheckBoxTableHeaderView *>(panel->dataTable()->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const auto press = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    press(0);
+    EXPECT_TRUE(a->account.selected);
+    EXPECT_TRUE(b->account.selected);
+    EXPECT_EQ(item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(item(1, 3)->text(), "0.5");
+    press(3);
+    EXPECT_FALSE(t.traderData.ratioOrderEnabled);
+    EXPECT_TRUE(waitFor([&] { return item(0, 3)->text() == "1" && item(1, 3)->text() == "1"; }));
+    press(3);
+    EXPECT_TRUE(t.traderData.ratioOrderEnabled);
+    // Unticking a row unticks the select-all box the header draws.
+    ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
+    item(0, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(a->account.selected);
+    EXPECT_FALSE(header->checkItems().first().checked);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TimedStartSkipsWrongCredentialsOnly)

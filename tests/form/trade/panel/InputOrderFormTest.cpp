@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,15 @@ protected:
         model.category = category;
         model.formattedInstrumentID = formatted;
         known.insert(id, model);
+    }
+
+    // A stored account "s<id>".
+    static AccountModel storedAccount(qint64 id)
+    {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QStringLiteral("s%1").arg(id);
+        return account;
     }
 
     static LOCOrderModel order(const QString &account, const QString &key)
@@ -295,13 +305,7 @@ TEST_F(InputOrderFormTest, LogoutPaths)
     EXPECT_EQ(logouts.count(), 1);
     EXPECT_EQ(t.asked, (QStringList{"退出", "退出"}));
 
-    AccountModel a;
-    a.id = 11;
-    a.accountName = "s11";
-    AccountModel b;
-    b.id = 12;
-    b.accountName = "s12";
-    stored = {a, b};
+    stored = {storedAccount(11), storedAccount(12)};
     form->loadUserAccounts("main");
     form->loadUserAccounts("main");
     ASSERT_EQ(form->accounts().size(), 2);
@@ -311,6 +315,52 @@ TEST_F(InputOrderFormTest, LogoutPaths)
     EXPECT_TRUE(form->accounts().isEmpty());
     EXPECT_EQ(t.traderData.getAccount(qint64(11)), nullptr);
     EXPECT_GE(clickPriceClosed, 1);
+}
+
+// After a multi-account login the account panel's rows are the window's
+// accounts: one the trader adds there is logged out with the others, one
+// deleted there is gone from the list before its record is freed; an
+// account the trader data kept through a logout is listed again.
+TEST_F(InputOrderFormTest, MultiLoginAccountsFollowThePanelAndLogOutTogether)
+{
+    TraderData *added = nullptr;
+    t.services.addAccountDialog = [&](QWidget *) {
+        AccountModel model;
+        model.id = 13;
+        model.accountName = "s13";
+        model.mainAccountName = "trader1";
+        return added = t.traderData.addAccount(model);
+    };
+    auto form = makeForm();
+    form->show();
+    QSignalSpy logouts(form.get(), &InputOrderForm::TradeLogout);
+    stored = {storedAccount(11), storedAccount(12)};
+    form->loadUserAccounts("trader1");
+    AccountDetailPanelWidget *panel = form->accountPanel();
+    EXPECT_EQ(panel->loginMode(), 2);
+    panel->addAccount();
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(form->accounts().size(), 3);
+    EXPECT_EQ(form->accounts().last(), added);
+
+    ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && panel->dataTable()->item(0, 1); }));
+    panel->dataTable()->selectRow(0);
+    panel->deleteAccount();
+    EXPECT_EQ(t.traderData.getAccount(qint64(11)), nullptr);
+    ASSERT_EQ(form->accounts().size(), 2);
+    EXPECT_EQ(form->accounts().first()->account.accountName, "s12");
+
+    form->logout();
+    ASSERT_TRUE(waitFor([&] { return logouts.count() == 1; }));
+    EXPECT_TRUE(form->accounts().isEmpty());
+    EXPECT_TRUE(panel->accounts().isEmpty());
+    EXPECT_TRUE(t.traderData.getAllTraderData().isEmpty());
+
+    // A record the last logout could not free is this user's account still.
+    TraderData *kept = t.traderData.addAccount(stored.last());
+    form->loadUserAccounts("trader1");
+    ASSERT_EQ(form->accounts().size(), 2);
+    EXPECT_TRUE(form->accounts().contains(kept));
 }
 
 TEST_F(InputOrderFormTest, SingleLoginTicksTheAccountAndShowsItsData)

@@ -1,6 +1,7 @@
 #include "form/trade/panel/UserLoginDialog.h"
 
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/ClientInput.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +164,44 @@ TEST_F(UserLoginDialogTest, CloseGuardWhileBusy)
     EXPECT_EQ(message(dialog), QStringLiteral("正在登录，请等待登录结果"));
     dialog.setEnabled(true);
     EXPECT_TRUE(dialog.close());
+}
+
+// The page "多账户登录": a user name typed and Return logs in under it
+// (a multi-account login, nothing started), remembered for the next dialog;
+// a blank name is refused on the page.
+TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
+{
+    UserLoginDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("单账户登录"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("多账户登录"));
+
+    auto *name = child<QLineEdit>(dialog, "mainAccountName");
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_TRUE(name->text().isEmpty());
+    ASSERT_TRUE(ClientInput::typeInto(name, QStringLiteral("  ")));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(dialog, "labelMultiMsg")->text(), QStringLiteral("请输入用户名"));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(TradingLoginState::isLoggedIn());
+
+    ASSERT_TRUE(ClientInput::typeInto(name, QStringLiteral(" trader1 ")));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(TradingLoginState::loginType(), TradingLoginState::LoginType_MultiAccount);
+    EXPECT_EQ(TradingLoginState::loginUserName(), QStringLiteral("trader1"));
+    // Nothing was started and the single-account page's entries stay unwritten.
+    EXPECT_TRUE(engine.unitsSnapshot().isEmpty());
+    EXPECT_TRUE(environment->traderData.getAllTraderData().isEmpty());
+    EXPECT_FALSE(environment->userSettings.settings->contains(
+        QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
+
+    TradingLoginState::clearLogin();
+    UserLoginDialog again;
+    EXPECT_EQ(child<QLineEdit>(again, "mainAccountName")->text(), QStringLiteral("trader1"));
 }
