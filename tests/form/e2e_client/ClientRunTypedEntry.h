@@ -29,8 +29,6 @@ public:
     // its fast ordering is off. Each order goes once the repeat guard's time
     // has passed since lastOrderClick, and restarts that timer.
     static void typeThenClick(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
-    // The screen, saved under that name where screenshots are asked for.
-    static void screenshot(const QString &name);
 
     // A click where the trader sees the target, the pointer moved there
     // first: the entry hides its volume pad when the pointer moves over it.
