@@ -7,13 +7,16 @@
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdBarMACDGraph.h"
 #include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdGraphStyle.h"
 #include "quotedisplay/QdDocumentClass.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
+#include "quotedisplay/ChartPaintRig.h"
 #include "support/Contrast.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -215,11 +218,14 @@ class QdDisplayManagerLiveTest : public QdDisplayManagerWidgetTest
 protected:
     QStringList simulatorArguments() const override { return {QStringLiteral("--live-session")}; }
 
-    // A pushed quote at the time, with the day's cumulative volume.
-    void push(const QDateTime &time, int volume)
+    // A pushed quote at the time, with the day's cumulative volume (and
+    // the last price, when one is given).
+    void push(const QDateTime &time, int volume, float last = 0.0f)
     {
         InstrumentQuoteModel q = window->currentQuote();
         q.instrumentID = QStringLiteral("rb2405");
+        if (last > 0)
+            q.lastPrice = last;
         q.date = time.toString(QStringLiteral("yyyyMMdd"));
         const QTime t = time.time();
         q.updateTime = t.hour() * 10000 + t.minute() * 100 + t.second();
@@ -283,6 +289,70 @@ TEST_F(QdDisplayManagerLiveTest, HistoryAndLiveBarsJoinOnFiveMinuteBoundaries)
     // The forming bar of the history took the first pushes; the next bar
     // opened on the boundary with what was traded since.
     EXPECT_DOUBLE_EQ(kLine.getLastBar().volume, 19);
+}
+
+// The live bar as the trader reads it while the market trades: quotes come
+// from the moment the chart opens, before its sessions have loaded, and the
+// bar's volume follows the day's cumulative volume from then on, quote by
+// quote; the MACD pane's value of the live bar follows its close.
+TEST_F(QdDisplayManagerLiveTest, TheLiveBarsVolumeAndMacdFollowEveryQuote)
+{
+    window->resize(1920, 1000);
+    window->show();
+    // The registration's first quote, the market's quote of the moment
+    // stamped with the moment as every push is, comes before the day has
+    // loaded.
+    InstrumentQuoteModel first =
+        QdChartDataSource([](bool) { return 1; }).snapshot(QStringLiteral("rb2405"), false, false).quote;
+    ASSERT_EQ(first.instrumentID, "rb2405");
+    const QDateTime now = QDateTime::currentDateTime();
+    first.date = now.toString(QStringLiteral("yyyyMMdd"));
+    first.updateTime = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    emit window->simpleQuotePushed(first);
+    ASSERT_TRUE(loaded());
+    const QuoteDisplay::QdBarList &kLine = *window->kLineList();
+    const QDateTime pushesBegin =
+        QdBarGrid::sessionTime(*window->sharedTimeScale(), window->trendList()->getLastBar().endTime);
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
+    // What the MACD pane's legend reads at the crosshair, which follows the
+    // newest bar.
+    const auto macdLegend = [&] {
+        QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        chart->paintFrame(painter);
+        RecordingLegendContext legend;
+        legend.mouseTime = chart->getView().context.getMouseTime();
+        const auto &axes = chart->getView().document.axes;
+        axes.at(2).series.at(0).graphs.at(0)->OnPaintLegend(legend);
+        return legend.texts().filter(QStringLiteral("DIFF=")).value(0);
+    };
+
+    // A bar the pushes open, then quotes inside it: each adds what it traded.
+    const QDateTime boundary = pushesBegin.addSecs(60 * (5 - pushesBegin.time().minute() % 5));
+    int cumulative = window->currentQuote().volume;
+    push(boundary.addSecs(1), cumulative += 3, 4000);
+    ASSERT_TRUE(waitFor([&] { return kLine.getLastBar().startTime == boundary; }, 5000))
+        << describe(kLine.getLastBar()).toStdString();
+    const int atBarStart = cumulative - 3;
+    QStringList diffs;
+    const float closes[] = {4000, 4011, 4001, 3990, 4011};
+    for (int i = 0; i < 5; ++i) {
+        push(boundary.addSecs(10 + 10 * i), cumulative += 7 + i, closes[i]);
+        EXPECT_DOUBLE_EQ(kLine.getLastBar().volume, cumulative - atBarStart) << describe(kLine.getLastBar()).toStdString();
+        EXPECT_DOUBLE_EQ(kLine.getLastBar().close, closes[i]);
+        diffs << macdLegend();
+        const std::vector<QuoteDisplay::QdIndicatorItem> fresh = QuoteDisplay::QdBarMACDGraph::compute(
+            kLine, kLine.getLastBar().startTime, kLine.getLastBar().startTime, 12, 26, 8);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(diffs.last().toStdString(),
+                  ("DIFF=" + QuoteDisplay::QdGraphStyle::general(fresh.back().value1)).toStdString())
+            << "close " << closes[i];
+    }
+    // Every new close moves the live bar's DIFF; the same close gives it back.
+    for (int i = 1; i < diffs.size(); ++i)
+        EXPECT_NE(diffs[i].toStdString(), diffs[i - 1].toStdString()) << i;
+    EXPECT_EQ(diffs[4].toStdString(), diffs[1].toStdString());
 }
 
 TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
@@ -797,3 +867,4 @@ TEST_F(QdDisplayManagerInputTest, LinesFollowTheCurrentAccount)
 }
 
 } // namespace
+
