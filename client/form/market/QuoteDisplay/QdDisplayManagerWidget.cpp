@@ -4,6 +4,7 @@
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartListenerLink.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
+#include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
@@ -113,6 +114,7 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
             QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
         }});
     buildMenu();
+    keyRun = new QdKeyRun([this](int key, int count) { handleNavigationKey(key, count); }, this);
 }
 
 void QdDisplayManagerWidget::buildCharts()
@@ -254,6 +256,11 @@ char QdDisplayManagerWidget::priceDecimals() const
 bool QdDisplayManagerWidget::isLoading() const
 {
     return historyRunning || dayLoadsOut > 0;
+}
+
+bool QdDisplayManagerWidget::keysPending() const
+{
+    return keyRun->pending();
 }
 
 void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
@@ -754,12 +761,22 @@ void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
 
 bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (lastKeyMsecs >= 1 && now - lastKeyMsecs < 20) {
-        criticalBox(this, QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试"));
+    // Keys that come faster than the chart follows are merged, never
+    // refused: a box here would swallow the keys after it.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_End:
+        keyRun->press(event->key());
         return true;
+    default:
+        keyRun->flush();
+        break;
     }
-    lastKeyMsecs = now;
     QdBarWidgetControl *control = currentControl();
     const int page = ui.stackedWidget->currentIndex();
     switch (event->key()) {
@@ -779,18 +796,24 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
             emit backQuoteForm(instrument.instrumentID);
         }
         break;
-    case Qt::Key_PageDown:
-        stepInstrument(1);
-        break;
-    case Qt::Key_PageUp:
-        stepInstrument(-1);
-        break;
     default:
         if (page == 0)
             kLineControl->getWidget()->handleKey(event->key());
         break;
     }
     return true;
+}
+
+void QdDisplayManagerWidget::handleNavigationKey(int key, int count)
+{
+    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+        stepInstrument(key == Qt::Key_PageDown ? count : -count);
+        return;
+    }
+    if (ui.stackedWidget->currentIndex() != 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        kLineControl->getWidget()->handleKey(key);
 }
 
 void QdDisplayManagerWidget::stepInstrument(int step)
@@ -806,9 +829,11 @@ void QdDisplayManagerWidget::stepInstrument(int step)
     }
     if (index < 0)
         return;
-    const int next = (index + step + navigationList.size()) % navigationList.size();
+    const int size = navigationList.size();
+    const int next = ((index + step) % size + size) % size;
     const int showType = ui.stackedWidget->currentIndex() == 1 ? 3 : 2;
     SetInstrument(navigationList[next], kLineType, showType, true);
+    emit navigatedTo(instrument.instrumentID);
 }
 
 bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)

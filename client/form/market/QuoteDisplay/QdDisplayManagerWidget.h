@@ -32,6 +32,7 @@ class QMouseEvent;
 class QMenu;
 class QdChartDataSource;
 class QdChartListenerLink;
+class QdKeyRun;
 class QuoteRegistrar;
 class QuoteTaskQueue;
 class QuoteTraderDetailListView;
@@ -97,6 +98,8 @@ public:
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
     // A history task or a day load is still out.
     bool isLoading() const;
+    // Navigation keys wait to be handled in one run.
+    bool keysPending() const;
     QMenu *menu() const { return contextMenu->menu(); }
 
     void setPaneCount(int count);
@@ -137,6 +140,8 @@ signals:
     void openWidget(Qt::Orientation orientation);
     void closeWidget();
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
+    // PageUp or PageDown moved the window to another instrument.
+    void navigatedTo(QString instrumentId);
 public slots:
     void on_showOrHideBtn_clicked();
 
@@ -186,6 +191,8 @@ private:
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
     bool handleKey(QKeyEvent *event);
+    // A navigation key pressed count times in a row.
+    void handleNavigationKey(int key, int count);
     bool handleMousePress(QObject *watched, QMouseEvent *event);
     void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
     void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
@@ -223,7 +230,7 @@ private:
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
     std::unique_ptr<QdChartMenu> contextMenu;
-    qint64 lastKeyMsecs = 0;
+    QdKeyRun *keyRun = nullptr;
     CriticalBox criticalBox;
     QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
     QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;

@@ -632,8 +632,9 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
     PooledTask::waitForDone();
 }
 
-// Keys reach the window through its filter on the chart widgets; keys closer
-// than 20 ms are refused, so each press waits until that has passed.
+// Keys reach the window through its filter on the chart widgets; navigation
+// keys closer than 20 ms are merged into one handling, which a press of its
+// own waits for.
 class QdDisplayManagerInputTest : public QdDisplayManagerWidgetTest
 {
 protected:
@@ -647,15 +648,11 @@ protected:
         });
     }
 
-    void press(int key, bool wait = true)
+    // A key pressed alone: handled before the test goes on.
+    void press(int key)
     {
-        if (wait) {
-            const qint64 after = lastPress + 25;
-            waitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= after; });
-        }
-        lastPress = QDateTime::currentMSecsSinceEpoch();
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window->kLineChart()->getWidget(), &event);
+        QTest::keyClick(window->kLineChart()->getWidget(), Qt::Key(key));
+        ASSERT_TRUE(waitFor([&] { return !window->keysPending(); }));
     }
 
     void rightClick(QWidget *target)
@@ -675,16 +672,63 @@ protected:
     }
 
     QStringList boxes;
-    qint64 lastPress = 0;
 };
 
-TEST_F(QdDisplayManagerInputTest, KeysTooCloseAreRefused)
+// Keys held down come faster than a chart at 1920 x 1080 redraws, and reach
+// the window in bursts after each frame. A burst is handled as one run of
+// its key, all its presses counted; nothing opens a box, and the key after
+// the burst is handled as well.
+TEST_F(QdDisplayManagerInputTest, HeldKeysAreMergedNeverRefused)
 {
-    press(Qt::Key_Left);
-    press(Qt::Key_Left, false);
-    EXPECT_EQ(boxes, QStringList{"操作频繁|操作过于频繁，请稍后再试"});
-    press(Qt::Key_Left);
-    EXPECT_EQ(boxes.size(), 1);
+    QList<InstrumentModel> list;
+    for (const char *id : {"rb2405", "rb2409", "rb2501", "cu2405", "cu2409"})
+        list << instrumentOf(id);
+    MarketInstrumentManager::instance()->setInstruments(list);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    window->resize(1920, 1000);
+    window->show();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QSignalSpy back(window.get(), &QdDisplayManagerWidget::backQuoteForm);
+    QWidget *chart = window->kLineChart()->getWidget();
+    const auto burst = [&](int key, int presses) {
+        for (int i = 0; i < presses; ++i) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(chart, &event);
+        }
+    };
+    auto &view = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(chart)->getView();
+    const QuoteDisplay::QdBarList &bars = *window->kLineList();
+    // The bar under the crosshair, in the main pane's own geometry.
+    const auto crosshairBar = [&] {
+        const QRectF saved = view.context.plotRect;
+        view.context.plotRect = view.document.axes.front().plotRect;
+        const int bar = view.context.barIndexAtX(view.cursorPos.x());
+        view.context.plotRect = saved;
+        return bar;
+    };
+
+    // The crosshair on the newest bar; six presses of Left held down.
+    QTest::keyClick(chart, Qt::Key_End);
+    const int from = crosshairBar();
+    ASSERT_EQ(from, window->kLineList()->getCount() - 1);
+    ASSERT_GE(from, 10);
+    burst(Qt::Key_Left, 6);
+    ASSERT_TRUE(waitFor([&] { return crosshairBar() == from - 6; }, 5000)) << crosshairBar() << " from " << from;
+    const int registrations = registrar->callCount();
+    burst(Qt::Key_PageDown, 3);
+    ASSERT_TRUE(waitFor([&] { return window->currentInstrument().instrumentID == "cu2405"; }, 5000))
+        << window->currentInstrument().instrumentID.toStdString();
+    QTest::keyClick(chart, Qt::Key_Escape);
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(' ').toStdString();
+    // The presses behind the first went in one move: one registration for
+    // them (and one for the first when it went alone), not one each.
+    ASSERT_TRUE(loaded());
+    EXPECT_GE(registrar->callCount(), registrations + 1);
+    EXPECT_LE(registrar->callCount(), registrations + 2);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+    MarketInstrumentManager::instance()->setInstruments({});
 }
 
 TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
