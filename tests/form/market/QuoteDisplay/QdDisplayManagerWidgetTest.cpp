@@ -54,7 +54,8 @@ InstrumentModel instrumentOf(const QString &id)
 }
 
 // The simulator's data source, with the K-line history of one instrument
-// held until released and the snapshots of another refused.
+// held until released, the snapshots of another refused, and no history at
+// all for a third.
 class GatedChartSource : public QdChartDataSource
 {
 public:
@@ -65,6 +66,12 @@ public:
 
     KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const override
     {
+        if (id == barlessId) {
+            KLineBatch none;
+            none.result = 0;
+            none.hasEntry = true;
+            return none;
+        }
         {
             std::unique_lock<std::mutex> locker(lock);
             if (id == heldId) {
@@ -102,6 +109,7 @@ public:
     }
 
     QString refusedId;
+    QString barlessId;
 
 private:
     mutable std::mutex lock;
@@ -382,8 +390,13 @@ TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
 
 TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
 {
-    // The chart's own history requests are held back, so the K-line chart
-    // keeps the time view the load gave it.
+    // Without history (none is served, and the chart's own requests are
+    // held back) the K-line chart keeps the time view the load gave it.
+    auto source = std::make_shared<GatedChartSource>();
+    source->barlessId = QStringLiteral("rb2405");
+    window = std::make_unique<QdDisplayManagerWidget>(
+        nullptr, QdDisplayManagerWidget::Services{registrar, source, &traders});
+    window->resize(1047, 747);
     auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
     chart->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
     struct Case
@@ -414,11 +427,11 @@ TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
 
 TEST_F(QdDisplayManagerWidgetTest, RangeRequestIsClippedToTheFirstSession)
 {
-    // Only the request below loads history.
+    // The chart's own requests are held back; the newest bars come with the
+    // load, the older ones by the request below.
     window->kLineChart()->getWidget()->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
     ASSERT_TRUE(waitFor([&] { return !window->isLoading() && window->trendList()->getCount() > 0; }, 20000));
-    ASSERT_EQ(window->kLineList()->getCount(), 0);
     const QDateTime first = window->sharedTimeScale()->getStartTime();
 
     // The simulator has minute history from long before the sessions the
@@ -521,7 +534,8 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchWithoutASnapshotShowsNothingOfThePrevio
 TEST_F(QdDisplayManagerWidgetTest, HistoryIsAskedAgainAfterTheSwitchCancelledALoad)
 {
     // The first instrument's history is still being read when the chart
-    // switches; the new chart's request comes while that task ends.
+    // switches: the new chart reads its own, and gets it while that read
+    // still hangs; what the old one brings in the end is dropped.
     auto source = std::make_shared<GatedChartSource>();
     source->hold("rb2405");
     window = std::make_unique<QdDisplayManagerWidget>(
@@ -529,10 +543,12 @@ TEST_F(QdDisplayManagerWidgetTest, HistoryIsAskedAgainAfterTheSwitchCancelledALo
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
     ASSERT_TRUE(waitFor([&] { return source->held() > 0; }, 20000));
     window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
-    ASSERT_TRUE(waitFor([&] { return window->trendList()->getCount() > 0; }, 20000));
-    EXPECT_EQ(window->kLineList()->getCount(), 0);
-    source->release();
     ASSERT_TRUE(loaded());
+    const int bars = window->kLineList()->getCount();
+    source->release();
+    PooledTask::waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->kLineList()->getCount(), bars);
     bool asked = false;
     for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
         asked = asked || QJsonDocument(body).toJson().contains("rb2409");
@@ -776,6 +792,41 @@ TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
     window->SetInstrument(instrumentOf("ag2405"), 5, 2, true);
     press(Qt::Key_PageDown);
     EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
+    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+    MarketInstrumentManager::instance()->setInstruments({});
+}
+
+// The charts before and after the shown one are read ahead: PageDown and
+// PageUp show the next chart with its history at once, in the key's own
+// handling, and the chart read again behind it replaces it when it comes.
+TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
+{
+    QList<InstrumentModel> list;
+    for (const char *id : {"rb2405", "rb2409", "cu2405"})
+        list << instrumentOf(id);
+    MarketInstrumentManager::instance()->setInstruments(list);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    window->show();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QWidget *chart = window->kLineChart()->getWidget();
+    struct Step
+    {
+        Qt::Key key;
+        const char *shows;
+    };
+    for (const Step &step : {Step{Qt::Key_PageDown, "rb2409"}, Step{Qt::Key_PageUp, "rb2405"}}) {
+        SCOPED_TRACE(step.shows);
+        ASSERT_TRUE(waitFor([&] { return window->isReadAhead(step.shows) && !window->keysPending(); }, 20000));
+        QTest::keyClick(chart, step.key);
+        // Nothing has been processed since the key.
+        EXPECT_EQ(window->currentInstrument().instrumentID.toStdString(), step.shows);
+        EXPECT_GT(window->kLineList()->getCount(), 0);
+        EXPECT_GT(window->trendList()->getCount(), 0);
+        EXPECT_EQ(window->currentQuote().instrumentID.toStdString(), step.shows);
+        ASSERT_TRUE(loaded());
+        EXPECT_GT(window->kLineList()->getCount(), 0);
+    }
     MarketInstrumentManager::instance()->setCurrentInstrumentList({});
     MarketInstrumentManager::instance()->setInstruments({});
 }
