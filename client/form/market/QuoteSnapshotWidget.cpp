@@ -25,6 +25,8 @@ QuoteSnapshotWidget::QuoteSnapshotWidget(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::QuoteSnapshotWidgetClass>())
 {
     ui->setupUi(this);
+    // A long name keeps its beginning and the instrument id at the end.
+    ui->instrumentID->setElideMode(Qt::ElideMiddle);
     ui->progressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
     // The best bid and ask in 14 pt; their colour, like every price's, is
     // the label's palette, which a quote changes without the re-polishing

@@ -3,7 +3,11 @@
 
 #include "QuoteTestData.h"
 
+#include "coreWidgets/ElidedLabel.h"
+
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -15,9 +19,12 @@ class QuoteSnapshotWidgetTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        InstrumentModel index = quoteTestInstrument("IF2402", "IF", "CFFEX");
+        index.instrumentName = QStringLiteral("沪深300股指2402");
         MarketInstrumentManager::instance()->setInstruments({quoteTestInstrument("rb2505", "rb", "SHFE"),
                                                              quoteTestInstrument("IF2506", "IF", "CFFEX"),
-                                                             quoteTestInstrument("CL2506.NYMEX", "CL", "NYMEX")});
+                                                             quoteTestInstrument("CL2506.NYMEX", "CL", "NYMEX"),
+                                                             index});
     }
 
     QString text(const char *name) const { return widget.findChild<QLabel *>(name)->text(); }
@@ -64,6 +71,34 @@ TEST_F(QuoteSnapshotWidgetTest, DepthAndTitleFollowTheInstrument)
     EXPECT_EQ(text("instrumentID"), "zz9999");
     EXPECT_TRUE(depthShown());
     EXPECT_EQ(widget.minimumHeight(), 520);
+}
+
+// A title wider than the panel (the chart window's is 245 pixels) keeps the
+// beginning of the name and the instrument id, with "…" between, rather
+// than losing both ends past the panel's edges.
+TEST_F(QuoteSnapshotWidgetTest, ALongTitleIsShortenedInTheMiddle)
+{
+    widget.resize(245, 600);
+    widget.show();
+    widget.showQuote("fallback", quoteTestQuote("IF2402", 3386.4f), 1);
+    widget.layout()->activate();
+    auto *title = widget.findChild<ElidedLabel *>("instrumentID");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("沪深300股指2402（IF2402）"));
+    const int room = title->contentsRect().width();
+    const QString shown = title->shownText();
+    if (QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("沪深"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("IF2402）"))) << shown.toStdString();
+    } else {
+        EXPECT_EQ(shown, title->text());
+    }
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), room);
+    // At its own width the whole title shows.
+    widget.resize(title->sizeHint().width() + 40, 600);
+    widget.layout()->activate();
+    EXPECT_EQ(title->shownText().toStdString(), title->text().toStdString());
 }
 
 TEST_F(QuoteSnapshotWidgetTest, ValuesOfAFullFillAndOfAPush)
