@@ -664,6 +664,26 @@ protected:
         });
     }
 
+    void TearDown() override
+    {
+        if (listed) {
+            MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+            MarketInstrumentManager::instance()->setInstruments({});
+        }
+        QdDisplayManagerWidgetTest::TearDown();
+    }
+
+    // The instruments the page keys step through, in their order.
+    void listInstruments(std::initializer_list<const char *> ids)
+    {
+        QList<InstrumentModel> list;
+        for (const char *id : ids)
+            list << instrumentOf(id);
+        MarketInstrumentManager::instance()->setInstruments(list);
+        MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+        listed = true;
+    }
+
     // A key pressed alone: handled before the test goes on.
     void press(int key)
     {
@@ -688,6 +708,7 @@ protected:
     }
 
     QStringList boxes;
+    bool listed = false;
 };
 
 // Keys held down come faster than a chart at 1920 x 1080 redraws, and reach
@@ -696,11 +717,7 @@ protected:
 // the burst is handled as well.
 TEST_F(QdDisplayManagerInputTest, HeldKeysAreMergedNeverRefused)
 {
-    QList<InstrumentModel> list;
-    for (const char *id : {"rb2405", "rb2409", "rb2501", "cu2405", "cu2409"})
-        list << instrumentOf(id);
-    MarketInstrumentManager::instance()->setInstruments(list);
-    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    listInstruments({"rb2405", "rb2409", "rb2501", "cu2405", "cu2409"});
     window->resize(1920, 1000);
     window->show();
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
@@ -743,8 +760,6 @@ TEST_F(QdDisplayManagerInputTest, HeldKeysAreMergedNeverRefused)
     ASSERT_TRUE(loaded());
     EXPECT_GE(registrar->callCount(), registrations + 1);
     EXPECT_LE(registrar->callCount(), registrations + 2);
-    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
-    MarketInstrumentManager::instance()->setInstruments({});
 }
 
 TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
@@ -775,11 +790,7 @@ TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
 
 TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
 {
-    QList<InstrumentModel> list;
-    for (const char *id : {"rb2405", "rb2409", "cu2405"})
-        list << instrumentOf(id);
-    MarketInstrumentManager::instance()->setInstruments(list);
-    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    listInstruments({"rb2405", "rb2409", "cu2405"});
     window->SetInstrument(instrumentOf("rb2405"), 5, 3, false);
     press(Qt::Key_PageUp);
     EXPECT_EQ(window->currentInstrument().instrumentID, "cu2405");
@@ -792,8 +803,6 @@ TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
     window->SetInstrument(instrumentOf("ag2405"), 5, 2, true);
     press(Qt::Key_PageDown);
     EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
-    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
-    MarketInstrumentManager::instance()->setInstruments({});
 }
 
 // The charts before and after the shown one are read ahead: PageDown and
@@ -801,11 +810,7 @@ TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
 // handling, and the chart read again behind it replaces it when it comes.
 TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
 {
-    QList<InstrumentModel> list;
-    for (const char *id : {"rb2405", "rb2409", "cu2405"})
-        list << instrumentOf(id);
-    MarketInstrumentManager::instance()->setInstruments(list);
-    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    listInstruments({"rb2405", "rb2409", "cu2405"});
     window->show();
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
     ASSERT_TRUE(loaded());
@@ -827,8 +832,6 @@ TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
         ASSERT_TRUE(loaded());
         EXPECT_GT(window->kLineList()->getCount(), 0);
     }
-    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
-    MarketInstrumentManager::instance()->setInstruments({});
 }
 
 TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
