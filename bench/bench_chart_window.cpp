@@ -395,9 +395,17 @@ void BM_PageDownToTheChartOnScreen(benchmark::State &state)
     // The layout each frame on the screen was painted from.
     uint64_t swappedLayout = 0;
     int swaps = 0;
+    // The first frame on the screen after the key that shows the next
+    // instrument with bars, whatever reads are still out.
+    QString expected;
+    QElapsedTimer sinceKey;
+    qint64 firstFrameNs = -1;
     QObject::connect(chart, &QOpenGLWidget::frameSwapped, chart, [&] {
         swappedLayout = chart->getView().layoutSerial;
         ++swaps;
+        if (firstFrameNs < 0 && !expected.isEmpty() && window.currentInstrument().instrumentID == expected
+            && window.kLineList()->getCount() > 0)
+            firstFrameNs = sinceKey.nsecsElapsed();
     });
     // The window shows the instrument's K-line history, and the frame on
     // the screen was painted from its layout. A timer wakes the wait while
@@ -426,12 +434,16 @@ void BM_PageDownToTheChartOnScreen(benchmark::State &state)
     int shown = 0;
     int requests = 0;
     qint64 waitedUs = 0;
+    qint64 firstFramesNs = 0;
     for (auto _ : state) {
         // A trader reads the chart before the next key.
         QTest::qWait(1000);
         const QString next = list[(++shown) % list.size()].instrumentID;
         source->requests = 0;
         source->waitedUs = 0;
+        expected = next;
+        firstFrameNs = -1;
+        sinceKey.start();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(chart, Qt::Key_PageDown);
         if (!onScreen(next)) {
@@ -441,10 +453,12 @@ void BM_PageDownToTheChartOnScreen(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         requests += source->requests;
         waitedUs += source->waitedUs;
+        firstFramesNs += std::max<qint64>(firstFrameNs, 0);
     }
     const double switches = std::max<double>(1, double(state.iterations()));
     state.counters["requests"] = requests / switches;
     state.counters["server_ms"] = waitedUs / 1000.0 / switches;
+    state.counters["first_frame_ms"] = firstFramesNs / 1e6 / switches;
     state.SetItemsProcessed(state.iterations());
     window.NoRegistMarket();
     QThreadPool::globalInstance()->waitForDone();
