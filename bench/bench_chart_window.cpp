@@ -1,8 +1,11 @@
 // Chart windows: the GUI-thread cost of one pushed quote with nine chart
 // windows open on the instrument, each merging it into its K-line and
-// time-share lists and repainting its visible chart; and the time a chart
+// time-share lists and repainting its visible chart; the time a chart
 // window takes to switch to the next instrument (PageDown) until the new
-// chart is drawn with its history.
+// chart is drawn with its history, from memory; and the same wait as the
+// trader has it: a key pressed on the shown window at 1920 x 1080, its loads
+// over HTTP from the market simulator, until the window's new frame is on
+// the screen.
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "manager/trade/TraderDataManager.h"
@@ -13,16 +16,26 @@
 #include "quotedisplay/QdTimeScale.h"
 
 #include "NullRegistrar.h"
+#include "message/market/HttpCommUtil.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "support/MarketSimulatorProcess.h"
+#include "util/MarketServerAddress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -210,9 +223,10 @@ private:
     std::vector<qint64> positions;
 };
 
-// PageDown in a one-minute chart of `bars` bars: from the key to the next
-// instrument's chart drawn with all its bars, the loads answering at once.
-// Wall time, as a trader waits for it: the loads run on the pool.
+// PageDown in a one-minute chart of `bars` bars: from the call to the next
+// instrument's chart drawn with the history its switch reads, the loads
+// answering at once (no read-ahead: the window has no list to page
+// through). Wall time: the loads run on the pool.
 void BM_InstrumentSwitch(benchmark::State &state)
 {
     const int bars = int(state.range(0));
@@ -227,10 +241,15 @@ void BM_InstrumentSwitch(benchmark::State &state)
     instruments[1].instrumentID = QStringLiteral("rb2709");
     auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window.kLineChart()->getWidget());
     QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    int next = 0;
     const auto shown = [&] {
         QElapsedTimer waited;
         waited.start();
-        while (window.isLoading() || window.kLineList()->getCount() < bars) {
+        // The next chart with the history its switch reads: the whole day
+        // of a range request before the switch read ahead and in one go,
+        // the newest screenful and more after it.
+        while (window.isLoading() || window.kLineList()->getCount() == 0 ||
+               window.currentInstrument().instrumentID != instruments[next].instrumentID) {
             if (waited.elapsed() > 60000) {
                 state.SkipWithError("the chart did not load its bars");
                 return;
@@ -242,7 +261,7 @@ void BM_InstrumentSwitch(benchmark::State &state)
     };
     window.SetInstrument(instruments[0], 1, 2, true);
     shown();
-    int next = 1;
+    next = 1;
     for (auto _ : state) {
         window.SetInstrument(instruments[next], -1, 2, true);
         shown();
@@ -256,11 +275,207 @@ void BM_InstrumentSwitch(benchmark::State &state)
 // Each item is one switch; the figure to meet is 100 ms at 10,000 bars.
 BENCHMARK(BM_InstrumentSwitch)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The simulator's reads, timed: how much of the trader's wait is the server.
+class TimedChartSource : public QdChartDataSource
+{
+public:
+    TimedChartSource()
+        : QdChartDataSource([](bool) { return 1; })
+    {
+    }
+
+    template<typename Read>
+    auto timed(Read read) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        auto reply = read();
+        ++requests;
+        waitedUs += clock.nsecsElapsed() / 1000;
+        return reply;
+    }
+
+    KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const override
+    {
+        return timed([&] { return QdChartDataSource::kLines(id, outer, period, position, count); });
+    }
+    SegmentReply segments(const QString &id, bool outer, int tradingDay) const override
+    {
+        return timed([&] { return QdChartDataSource::segments(id, outer, tradingDay); });
+    }
+    SnapshotReply snapshot(const QString &id, bool outer, bool backup) const override
+    {
+        return timed([&] { return QdChartDataSource::snapshot(id, outer, backup); });
+    }
+    TimeshareReply timeshare(const QString &id, bool outer) const override
+    {
+        return timed([&] { return QdChartDataSource::timeshare(id, outer); });
+    }
+
+    mutable std::atomic<int> requests{0};
+    mutable std::atomic<qint64> waitedUs{0};
+};
+
+// The simulator's products and one instrument of each, as the reference
+// data gives them: what PageDown steps through in a list of main contracts.
+void installSimulatorInstruments()
+{
+    struct Product
+    {
+        const char *id;
+        const char *name;
+        const char *exchange;
+        float tick;
+        quint8 decimals;
+        const char *instrument;
+    };
+    const Product products[] = {
+        {"rb", "螺纹钢", "SHFE", 1, 0, "rb2405"},       {"m", "豆粕", "DCE", 1, 0, "m2405"},
+        {"i", "铁矿石", "DCE", 0.5f, 1, "i2405"},       {"IF", "沪深300股指", "CFFEX", 0.2f, 1, "IF2402"},
+        {"T", "十年期国债", "CFFEX", 0.005f, 3, "T2406"}, {"au", "黄金", "SHFE", 0.02f, 2, "au2405"},
+        {"cu", "铜", "SHFE", 10, 0, "cu2405"},          {"sc", "原油", "INE", 0.1f, 1, "sc2405"},
+    };
+    QList<ProductModel> productList;
+    QList<InstrumentModel> instruments;
+    for (const Product &p : products) {
+        ProductModel product;
+        product.productID = QString::fromLatin1(p.id);
+        product.name = QString::fromUtf8(p.name);
+        product.exchange = QString::fromLatin1(p.exchange);
+        product.tick = p.tick;
+        product.tickDecimals = p.decimals;
+        product.valid = true;
+        productList << product;
+        InstrumentModel instrument;
+        instrument.instrumentID = QString::fromLatin1(p.instrument);
+        instrument.productID = product.productID;
+        instrument.exchange = product.exchange;
+        instrument.instrumentName = product.name + instrument.instrumentID.mid(product.productID.size());
+        instrument.tickDecimals = p.decimals;
+        instruments << instrument;
+    }
+    MarketProductManager::instance()->setProducts(productList);
+    MarketInstrumentManager::instance()->setInstruments(instruments);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(instruments);
+}
+
+// PageDown on the chart window as the trader has it: shown at 1920 x 1080
+// on a display, with its quote panel and time-and-sales, its sessions,
+// snapshot, time-share and history read over HTTP from the market simulator
+// (a live session open now); from the key to the frame on the screen that
+// shows the next instrument's chart with its history. Wall time; the
+// counters tell how much of it the simulator's answers took.
+void BM_PageDownToTheChartOnScreen(benchmark::State &state)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs a display: run under xvfb-run");
+        return;
+    }
+    MarketSimulatorProcess simulator;
+    if (!MarketSimulatorProcess::pythonAvailable() || !simulator.start({QStringLiteral("--live-session")})) {
+        state.SkipWithError("the market simulator did not start");
+        return;
+    }
+    const MarketServerAddress savedInner = currentInnerMarketServer;
+    currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
+    currentInnerMarketServer.HttpPort = simulator.marketPort();
+    currentInnerMarketServer.Url = MarketSimulatorProcess::prefix();
+    installSimulatorInstruments();
+    TraderDataManager traders;
+    auto source = std::make_shared<TimedChartSource>();
+    QdDisplayManagerWidget window(nullptr, QdDisplayManagerWidget::Services{std::make_shared<NullRegistrar>(),
+                                                                            source, &traders});
+    window.resize(1920, 1080);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window was never shown");
+        return;
+    }
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window.kLineChart()->getWidget());
+    // The layout each frame on the screen was painted from.
+    uint64_t swappedLayout = 0;
+    int swaps = 0;
+    // The first frame on the screen after the key that shows the next
+    // instrument with bars, whatever reads are still out.
+    QString expected;
+    QElapsedTimer sinceKey;
+    qint64 firstFrameNs = -1;
+    QObject::connect(chart, &QOpenGLWidget::frameSwapped, chart, [&] {
+        swappedLayout = chart->getView().layoutSerial;
+        ++swaps;
+        if (firstFrameNs < 0 && !expected.isEmpty() && window.currentInstrument().instrumentID == expected
+            && window.kLineList()->getCount() > 0)
+            firstFrameNs = sinceKey.nsecsElapsed();
+    });
+    // The window shows the instrument's K-line history, and the frame on
+    // the screen was painted from its layout. A timer wakes the wait while
+    // the window is idle; the wait itself sleeps, leaving the processors to
+    // the loads.
+    QTimer wake;
+    wake.start(2);
+    const auto onScreen = [&](const QString &id) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (window.currentInstrument().instrumentID == id && window.kLineList()->getCount() > 0 &&
+                swaps > 0 && swappedLayout == chart->getView().layoutSerial)
+                return true;
+            if (waited.elapsed() > 60000)
+                return false;
+        }
+    };
+    const QList<InstrumentModel> list = MarketInstrumentManager::instance()->currentInstrumentList();
+    window.SetInstrument(list.first(), int(state.range(0)), 2, false);
+    if (!onScreen(list.first().instrumentID)) {
+        state.SkipWithError("the first chart never showed");
+        return;
+    }
+    int shown = 0;
+    int requests = 0;
+    qint64 waitedUs = 0;
+    qint64 firstFramesNs = 0;
+    for (auto _ : state) {
+        // A trader reads the chart before the next key.
+        QTest::qWait(1000);
+        const QString next = list[(++shown) % list.size()].instrumentID;
+        source->requests = 0;
+        source->waitedUs = 0;
+        expected = next;
+        firstFrameNs = -1;
+        sinceKey.start();
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(chart, Qt::Key_PageDown);
+        if (!onScreen(next)) {
+            state.SkipWithError("the next chart never showed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        requests += source->requests;
+        waitedUs += source->waitedUs;
+        firstFramesNs += std::max<qint64>(firstFrameNs, 0);
+    }
+    const double switches = std::max<double>(1, double(state.iterations()));
+    state.counters["requests"] = requests / switches;
+    state.counters["server_ms"] = waitedUs / 1000.0 / switches;
+    state.counters["first_frame_ms"] = firstFramesNs / 1e6 / switches;
+    state.SetItemsProcessed(state.iterations());
+    window.NoRegistMarket();
+    QThreadPool::globalInstance()->waitForDone();
+    currentInnerMarketServer = savedInner;
+}
+// Periods of 5 and 1 minutes; each item is one PageDown.
+BENCHMARK(BM_PageDownToTheChartOnScreen)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(24);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a display (xvfb-run) the window is drawn as on the trader's screen;
+    // elsewhere offscreen, where the on-screen benchmark skips itself.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

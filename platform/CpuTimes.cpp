@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +20,23 @@ bool CpuTimes::readSystemTimes(Sample &sample)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     return parseProcStat(file.readLine(4096), sysconf(_SC_CLK_TCK), sample);
+}
+
+bool CpuTimes::readProcessTimes(Sample &sample)
+{
+    timespec used{};
+    timespec wall{};
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0 || clock_gettime(CLOCK_MONOTONIC, &wall) != 0 ||
+        processors <= 0)
+        return false;
+    const auto units = [](const timespec &t) { return quint64(t.tv_sec) * 10000000ULL + quint64(t.tv_nsec) / 100; };
+    const quint64 busy = units(used);
+    const quint64 all = units(wall) * quint64(processors);
+    sample.user = busy;
+    sample.idle = all - std::min(all, busy);
+    sample.kernel = sample.idle;
+    return true;
 }
 
 bool CpuTimes::parseProcStat(const QByteArray &text, long ticksPerSecond, Sample &sample)

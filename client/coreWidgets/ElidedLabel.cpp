@@ -22,7 +22,13 @@ bool ElidedLabel::isElided() const
 
 QString ElidedLabel::shownText() const
 {
-    return isElided() ? fontMetrics().elidedText(text(), Qt::ElideRight, textRoom(this)) : text();
+    return isElided() ? fontMetrics().elidedText(text(), elideMode, textRoom(this)) : text();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    elideMode = mode;
+    update();
 }
 
 QSize ElidedLabel::minimumSizeHint() const

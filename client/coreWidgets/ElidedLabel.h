@@ -2,13 +2,17 @@
 
 #include <QLabel>
 
-// A one-line label that, narrower than its text, ends the text with "…"
-// instead of cutting it off at its edge, and shows the whole text as its
-// tool tip; text() is the whole text. GUI thread.
+// A one-line label that, narrower than its text, shortens the text with "…"
+// (at its end, or where the elide mode says) instead of cutting it off at
+// its edges, and shows the whole text as its tool tip; text() is the whole
+// text. GUI thread.
 class ElidedLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
+
+    // Where the "…" goes; Qt::ElideRight unless set.
+    void setElideMode(Qt::TextElideMode mode);
 
     // Whether the text is wider than the label shows.
     bool isElided() const;
@@ -19,4 +23,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    Qt::TextElideMode elideMode = Qt::ElideRight;
 };

@@ -741,7 +741,8 @@ void MainForm::showCpuLoad()
 {
     const double load = StringUtil::getCpuUsage();
     m_cpuLabel->setText(QStringLiteral("CPU:") + QString::number(load, 'f', 2) + QStringLiteral("%"));
-    LOG(ERROR) << tr("当前CPU百分比为:") + QString::number(load, 'g', 6);
+    // A reading, not a failure: the log's errors are what went wrong.
+    LOG(INFO) << tr("当前CPU百分比为:") + QString::number(load, 'g', 6);
 }
 
 void MainForm::showLog(const LogManagerData &record)

@@ -1,5 +1,6 @@
 #include "quotedisplay/QdChartPainter.h"
 
+#include "quotedisplay/QdAxisLabels.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdChartView.h"
 #include "quotedisplay/QdColumnSpans.h"
@@ -187,7 +188,7 @@ void QdChartPainter::prepareContext()
 QRectF QdChartPainter::plotRect() const
 {
     const QdDocumentClass &document = view.document;
-    return widgetRect.adjusted(document.leftMargin, 0,
+    return widgetRect.adjusted(document.plotLeft(), 0,
                                -(document.showSubScale ? document.rightMargin : kNarrowRight), -kTimeAxisHeight);
 }
 
@@ -216,7 +217,7 @@ uint64_t QdChartPainter::baseKey(const QdChartView &view, const Overlays &overla
     const QdDocumentClass &document = view.document;
     key.add(document.timeScale.get());
     key.add(document.timeScale ? document.timeScale->getSegmentCount() : 0);
-    for (int value : {document.timeLabelFormat, document.topMargin, document.leftMargin, document.rightMargin})
+    for (int value : {document.timeLabelFormat, document.topMargin, document.plotLeft(), document.rightMargin})
         key.add(value);
     key.add(document.showSubScale);
     key.add(view.context.xScale);
@@ -490,22 +491,25 @@ void QdChartPainter::paintFrameLines(QdAxisClass &axis, const QRectF &inner)
 void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner)
 {
     QdPaintContextClass &context = view.context;
-    paintPriceLabel(axis, outer, inner, inner.y());
-    const int n = int(std::floor(inner.height() / (context.yScale + 10 - 5 * ratio)));
+    const int n = QdAxisLabels::gridCount(inner.height(), context.yScale, ratio);
+    const int decimals =
+        QdAxisLabels::paneDecimals(context.valueSpan, inner.height(), context.yScale, ratio, context.precision);
+    paintPriceLabel(axis, outer, inner, inner.y(), decimals);
     QPen grid = pen(view.palette.axis.darker(220), 1 / ratio);
     grid.setDashPattern({6 * ratio, 6 * ratio});
     for (int k = 1; k < n; ++k) {
         const double y = k * inner.height() / n + inner.y();
-        paintPriceLabel(axis, outer, inner, y);
+        paintPriceLabel(axis, outer, inner, y, decimals);
         painter.setPen(pen(view.palette.axis, 1.0));
         painter.drawLine(int(inner.x() - 5), int(y), int(inner.x()), int(y));
         painter.setPen(grid);
         painter.drawLine(int(inner.x()), int(y), int(inner.right()), int(y));
     }
-    paintPriceLabel(axis, outer, inner, inner.bottom());
+    paintPriceLabel(axis, outer, inner, inner.bottom(), decimals);
 }
 
-void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y)
+void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
+                                     int decimals)
 {
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
@@ -515,7 +519,8 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
     if (axis.index == 0 && std::any_of(overlayTags.begin(), overlayTags.end(),
                                        [&](const QRectF &tag) { return tag.intersects(line); }))
         return;
-    text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(context.yToValue(y), room.width()));
+    text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
+         fittedPrice(context.yToValue(y), decimals, room.width()));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(context, y);
@@ -525,10 +530,10 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
          sub.text);
 }
 
-QString QdChartPainter::fittedPrice(double value, double width)
+QString QdChartPainter::fittedPrice(double value, int decimals, double width)
 {
-    return fittedNumber(value, view.context.precision, width,
-                        [this](const QString &value) { return textPainter.advance(painter, value); });
+    return QdAxisLabels::fitted(value, decimals, width,
+                                [this](const QString &value) { return textPainter.advance(painter, value); });
 }
 
 void QdChartPainter::paintGraphs(QdAxisClass &axis, const QRectF &inner)
@@ -733,7 +738,7 @@ void QdChartPainter::paintCursorPrice(const QRectF &outer, const QRectF &inner, 
     if (label.intersects(avoid))
         label.moveRight(avoid.left() - 5);
     painted.push_back(
-        text(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(view.context.yToValue(y), m)));
+        text(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(view.context.yToValue(y), view.context.precision, m)));
 }
 
 void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
@@ -752,36 +757,6 @@ void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &out
         text(box, Qt::AlignRight | Qt::AlignVCenter, sub.text);
         painted.push_back(box);
     }
-}
-
-QString QdChartPainter::fittedNumber(double value, int precision, double width,
-                                    const std::function<double(const QString &)> &advance)
-{
-    QString text = QString::number(value, 'f', std::max(precision, 0));
-    if (advance(text) <= width || !std::isfinite(value))
-        return text;
-    if (precision > 0) {
-        text = QString::number(value, 'f', 0);
-        if (advance(text) <= width)
-            return text;
-    }
-    double unit = 0.0;
-    QString unitName;
-    if (std::abs(value) >= 1e8) {
-        unit = 1e8;
-        unitName = QStringLiteral("亿");
-    } else if (std::abs(value) >= 1e4) {
-        unit = 1e4;
-        unitName = QStringLiteral("万");
-    } else {
-        return text;
-    }
-    for (int decimals = 2; decimals >= 0; --decimals) {
-        text = QString::number(value / unit, 'f', decimals) + unitName;
-        if (advance(text) <= width)
-            break;
-    }
-    return text;
 }
 
 std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &bar, double reference,

@@ -127,11 +127,6 @@ public:
     static QString crosshairTimeFormat(int timeLabelFormat, bool trendWindow);
     static std::vector<InfoRow> infoRows(const QdBarType &bar, double referencePrice, int precision,
                                          const QdPalette &palette);
-    // The value with its decimals when it fits the width (by the advance
-    // function), else without them, else in units of ten thousand (万) or a
-    // hundred million (亿) with as many decimals as fit: shortened, never cut.
-    static QString fittedNumber(double value, int precision, double width,
-                                const std::function<double(const QString &)> &advance);
     // The rows with each name and its value on one line, for a pane too low
     // for the rows one under the other.
     static std::vector<InfoRow> compactInfoRows(const std::vector<InfoRow> &rows);
@@ -162,7 +157,7 @@ private:
     void paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
     void paintFrameLines(QdAxisClass &axis, const QRectF &inner);
     void paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
-    void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y);
+    void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y, int decimals);
     void paintGraphs(QdAxisClass &axis, const QRectF &inner);
     void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
     void layoutOverlayLabels(const Overlays &overlays);
@@ -174,7 +169,7 @@ private:
     InfoBox layoutInfoBox(const QRectF &inner);
     void paintInfoBox(const InfoBox &box, std::vector<QRectF> &painted);
     double legendEnd(const QdAxisClass &axis);
-    QString fittedPrice(double value, double width);
+    QString fittedPrice(double value, int decimals, double width);
     void paintCrosshairSubScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
                                 std::vector<QRectF> &painted);
     // The time labels, without those the crosshair label (when given)

@@ -1,5 +1,6 @@
 #include "quotedisplay/QdChartView.h"
 
+#include "quotedisplay/QdAxisLabels.h"
 #include "quotedisplay/QdBarGraph.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdTimeScale.h"
@@ -32,6 +33,8 @@ bool timeEqual(const QDateTime &a, const QDateTime &b)
 
 // Pixels the capacity keeps free beside the margins.
 constexpr int kCapacitySlack = 4;
+// A price label ends this far left of its pane, and starts a pixel in.
+constexpr int kLabelGap = 7;
 
 } // namespace
 
@@ -86,7 +89,7 @@ QdChartView::Capacity QdChartView::capacity() const
     Capacity cap;
     cap.barWidth = std::max(barWidth, minBarWidth);
     const double available =
-        std::max(1.0, double(r.right() - r.left() - document.leftMargin - right - kCapacitySlack));
+        std::max(1.0, double(r.right() - r.left() - document.plotLeft() - right - kCapacitySlack));
     cap.slotCount = int(std::floor(available / cap.barWidth));
     cap.spare = cap.slotCount >= 2 ? std::min(rightPadBars, cap.slotCount - 1) : 0;
     cap.visible = std::max(1, std::max(cap.slotCount, 1) - cap.spare);
@@ -334,6 +337,31 @@ void QdChartView::timeLayout()
 
 void QdChartView::relayout()
 {
+    layoutPanes();
+    // Labels wider than their column widen it, which narrows the plots:
+    // the panes are laid out again in the wider column. The column only
+    // grows until the view is reset, so a live quote never makes the
+    // chart step sideways and back.
+    if (fitLabelColumn())
+        layoutPanes();
+}
+
+bool QdChartView::fitLabelColumn()
+{
+    if (!labelAdvance)
+        return false;
+    double widest = 0.0;
+    for (const QdAxisClass &axis : document.axes)
+        widest = std::max(widest, QdAxisLabels::paneWidth(axis, context.yScale, context.pixelRatio, labelAdvance));
+    const int column = int(std::ceil(widest)) + kLabelGap;
+    if (column <= document.plotLeft())
+        return false;
+    document.labelColumn = column;
+    return true;
+}
+
+void QdChartView::layoutPanes()
+{
     ++layoutSerial;
     QdTimeScale *scale = document.timeScale.get();
     context.timeScale = scale;
@@ -477,6 +505,7 @@ void QdChartView::scrollToEnd()
 void QdChartView::resetView()
 {
     loadedBegin = loadedEnd = requestedBegin = requestedEnd = QDateTime();
+    document.labelColumn = 0;
     context = QdPaintContextClass();
     ++layoutSerial;
     knownBarCount = 0;
@@ -644,7 +673,7 @@ void QdChartView::panTo(const QPoint &cursor)
     }
     const QRect r = bounds();
     const double plotWidth =
-        r.width() - document.leftMargin - (document.showSubScale ? document.rightMargin : 0);
+        r.width() - document.plotLeft() - (document.showSubScale ? document.rightMargin : 0);
     if (plotWidth <= 0)
         return;
     const int64_t offset = int64_t((cursor.x() - pressPos.x()) * double(context.viewSpanMsecs) / plotWidth);

@@ -150,8 +150,16 @@ public:
     QRect rect;
     std::function<void()> repaint;
     std::function<QDateTime()> clock;
+    // The advance of a price label in the widget's font; without it the
+    // labels' column stays the left margin.
+    std::function<double(const QString &)> labelAdvance;
 
 private:
+    // Lays the bar window and the panes out in the current columns.
+    void layoutPanes();
+    // Widens the labels' column to the widest price label; true when it
+    // grew.
+    bool fitLabelColumn();
     void applyBarWindow(QdBarList *list, int first, int last, const Capacity &cap);
     void followEnd(int count);
     void requestAround();

@@ -253,8 +253,13 @@ void QdDocumentClass::layoutAxisPlotRect(QdPaintContextClass &context)
     const int right = effectiveRightMargin();
     for (QdAxisClass &axis : axes) {
         axis.plotRect = axis.rect.isEmpty() ? QRectF()
-                                            : axis.rect.adjusted(leftMargin, topMargin, -right, 0);
+                                            : axis.rect.adjusted(plotLeft(), topMargin, -right, 0);
     }
+}
+
+int QdDocumentClass::plotLeft() const
+{
+    return std::max(leftMargin, labelColumn);
 }
 
 int QdDocumentClass::effectiveRightMargin() const

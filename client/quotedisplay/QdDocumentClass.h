@@ -65,6 +65,9 @@ public:
 
     // The margin on the right: room for the sub-scale texts when shown.
     int effectiveRightMargin() const;
+    // Where the plots begin: the left margin, or the price labels' column
+    // when that is wider.
+    int plotLeft() const;
 
     std::shared_ptr<QdTimeScale> timeScale;
     int timeLabelFormat = 0;
@@ -74,6 +77,8 @@ public:
     // The chart widget makes it a line of its font when that is taller.
     int topMargin = defaultTopMargin;
     int leftMargin = 54;
+    // The width the panes' price labels need (QdChartView keeps it).
+    int labelColumn = 0;
     int rightMargin = 35;
     bool showSubScale = false;
 

@@ -72,22 +72,24 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     view.repaint = [this] { update(); };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    fitTitleLine();
+    fitToFont();
 }
 
-void QdQuoteDisplayWidgetClass::fitTitleLine()
+void QdQuoteDisplayWidgetClass::fitToFont()
 {
     // A pane's title line holds a whole line of the widget's font, so that
     // the legends neither leave the widget at the top nor run into the pane
-    // above.
-    view.document.topMargin =
-        std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(QFontMetricsF(font()).height())) + 2);
+    // above; the price labels' column holds a whole label.
+    const QFontMetricsF metrics(font());
+    view.document.topMargin = std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(metrics.height())) + 2);
+    view.labelAdvance = [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    view.document.labelColumn = 0;
 }
 
 void QdQuoteDisplayWidgetClass::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        fitTitleLine();
+        fitToFont();
     QdQuoteDisplayWidget::changeEvent(event);
 }
 

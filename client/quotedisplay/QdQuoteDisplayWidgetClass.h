@@ -137,7 +137,7 @@ private:
         std::vector<QRect> cursorRects;
     };
 
-    void fitTitleLine();
+    void fitToFont();
     // Paints a whole frame, or only what changed on a device holding kept;
     // returns the device pixels painted, none for the whole device. When the
     // device is an image the caller can read (keptImage), a new base is put

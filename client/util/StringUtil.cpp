@@ -266,7 +266,7 @@ double StringUtil::getCpuUsage()
     CpuUsageState &state = cpuUsageState();
     QMutexLocker lock(&state.mutex);
     const std::function<bool(CpuTimes::Sample &)> read =
-        state.source ? state.source : std::function<bool(CpuTimes::Sample &)>(&CpuTimes::readSystemTimes);
+        state.source ? state.source : std::function<bool(CpuTimes::Sample &)>(&CpuTimes::readProcessTimes);
 
     CpuTimes::Sample now;
     if (state.lastSystemTimes.idle == 0) {

@@ -56,11 +56,12 @@ public:
     // characters, or "00:00:00:00:00:00:00" when none qualifies.
     static QString selectMacAddress(const QList<NetworkInterfaceInfo> &interfaces);
 
-    // Busy share of all processors since the previous call, 0-100; 0 on the
-    // first call and when no processor time passed.
+    // This program's busy share of all processors since the previous call,
+    // 0-100 (the status bar shows the client's own load, not the machine's);
+    // 0 on the first call and when no processor time passed.
     static double getCpuUsage();
-    // Replaces the processor-time source (an empty function restores
-    // /proc/stat) and forgets the previous sample.
+    // Replaces the processor-time source (an empty function restores the
+    // process's own times) and forgets the previous sample.
     static void setSystemTimesSource(std::function<bool(CpuTimes::Sample &)> source);
 
     static const char *const kNoPublicIP;

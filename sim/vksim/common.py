@@ -54,6 +54,11 @@ class LoggedHandler(BaseHTTPRequestHandler):
 
     service_name = "http"
     protocol_version = "HTTP/1.1"
+    # A reply goes out as two writes, its headers and its body; with Nagle's
+    # rule the body would wait for the client's delayed acknowledgement of
+    # the headers, 40 ms a request. HTTP servers switch it off (nginx's
+    # tcp_nodelay), and so does this one.
+    disable_nagle_algorithm = True
 
     def _dispatch(self):
         length = int(self.headers.get("Content-Length") or 0)

@@ -37,6 +37,26 @@ TEST(CpuTimesTest, ParsesTheAggregateLineOfProcStat)
     EXPECT_FALSE(CpuTimes::parseProcStat("cpu 1 2 3 4 5 6 7", 0, sample));
 }
 
+// The program's processor time counts as busy, the rest of the processors'
+// time since boot as idle: a process that works adds to its busy time, not
+// to its idle time.
+TEST(CpuTimesTest, ReadsThisProcesssOwnTimes)
+{
+    CpuTimes::Sample before;
+    ASSERT_TRUE(CpuTimes::readProcessTimes(before));
+    EXPECT_GT(before.idle, 0u);
+    EXPECT_EQ(before.kernel, before.idle);
+    CpuTimes::Sample after = before;
+    volatile quint64 work = 0;
+    for (int round = 0; round < 100000 && after.user == before.user; ++round) {
+        for (int i = 0; i < 100000; ++i)
+            work = work + quint64(i);
+        ASSERT_TRUE(CpuTimes::readProcessTimes(after));
+    }
+    EXPECT_GT(after.user, before.user);
+    EXPECT_GE(after.user + after.idle, before.user + before.idle);
+}
+
 TEST(CpuTimesTest, ReadsThisMachinesTimes)
 {
     CpuTimes::Sample sample;

@@ -147,11 +147,15 @@ TEST(QdChartInteraction, DragPansWholeBars)
         InteractionRig rig;
         rig.view().setBarWindow(100, 147);
         rig.view().relayout();
+        // As many bars as fit beside the price labels.
+        const int first = rig.view().context.barWindowFirst;
+        const int last = rig.view().context.barWindowLast;
+        ASSERT_EQ(first, 100);
         const QPoint from = rig.at(0.5, 0.5);
         rig.drag(from, from + QPoint(c.pixels, 0));
         const int shift = c.pixels < 0 ? -2 : c.bars;
-        EXPECT_EQ(rig.view().context.barWindowFirst, 100 - shift) << c.pixels;
-        EXPECT_EQ(rig.view().context.barWindowLast, 147 - shift) << c.pixels;
+        EXPECT_EQ(rig.view().context.barWindowFirst, first - shift) << c.pixels;
+        EXPECT_EQ(rig.view().context.barWindowLast, last - shift) << c.pixels;
     }
 }
 

@@ -2,6 +2,7 @@
 // the legends, the price labels and the crosshair's time label.
 #include "ChartWidgetRig.h"
 
+#include "quotedisplay/QdAxisLabels.h"
 #include "quotedisplay/QdChartPainter.h"
 #include "quotedisplay/QdPalette.h"
 
@@ -144,7 +145,7 @@ TEST(QdChartReadability, PriceLabelsFitTheirColumn)
         {0.0, 1, "0.0"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(QdChartPainter::fittedNumber(c.value, c.precision, 36.0, width), c.text) << c.value;
+        EXPECT_EQ(QdAxisLabels::fitted(c.value, c.precision, 36.0, width), c.text) << c.value;
 
     ChartWidgetRig rig(659, 400);
     rig.widget->getDocument().getMainAxis()->getMainSeries()->setPrecision(1);

@@ -3,6 +3,7 @@
 #include "quotedisplay/QdBarGraph.h"
 #include "quotedisplay/QdBarMACDGraph.h"
 #include "quotedisplay/QdBarRSIGraph.h"
+#include "quotedisplay/QdGraphStyle.h"
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTrendGraph.h"
 
@@ -344,6 +345,44 @@ TEST(QdPriceGraphTest, LegendTexts)
     titleOnly.mouseTime = fixtureMinute(100);
     macd->OnPaintLegend(titleOnly);
     EXPECT_EQ(titleOnly.texts(), QStringList{"MACD(12,26,8)"});
+}
+
+// At the start of a bar, where the bar before ends, every legend shows the
+// bar that starts there, as in the middle of it: the crosshair sits on a
+// bar's start, and the price, the overlays and the indicators must all
+// read the same bar (the live one included).
+TEST(QdPriceGraphTest, LegendsAtABarsStartShowThatBar)
+{
+    const std::shared_ptr<QdBarList> list = indicatorFixture();
+    KLineChart chart(list);
+    chart.graph->setShowMA(true);
+    chart.show(0, list->getCount() - 1);
+    auto macd = std::make_shared<QdBarMACDGraph>();
+    macd->bars = list;
+    ChartPaintRig rig(300, 200);
+    rig.document.getMainAxis()->getMainSeries()->setName(QStringLiteral("BAR-MACD"));
+    rig.document.getMainAxis()->getMainSeries()->addGraph(macd);
+    rig.context.viewBeginTime = list->getMinTime();
+    rig.context.viewEndTime = list->getMaxTime();
+    rig.layout();
+
+    const auto legendAt = [&](QdGraphObject &graph, const QDateTime &time) {
+        RecordingLegendContext legend;
+        legend.series.name = QStringLiteral("PRICE");
+        legend.mouseTime = time;
+        graph.OnPaintLegend(legend);
+        return legend.texts();
+    };
+    for (int bar : {1, 20, 39}) {
+        SCOPED_TRACE(bar);
+        const QDateTime start = fixtureMinute(bar);
+        const QDateTime inside = start.addSecs(30);
+        const QStringList price = legendAt(*chart.graph, start);
+        ASSERT_TRUE(price.contains(QStringLiteral("收=") + QdGraphStyle::general((*list)[bar].close)))
+            << price.join(' ').toStdString();
+        EXPECT_EQ(price, legendAt(*chart.graph, inside));
+        EXPECT_EQ(legendAt(*macd, start), legendAt(*macd, inside));
+    }
 }
 
 // Time-share bars of two trading days at 100 and 120.

@@ -40,6 +40,7 @@ void BaseDockForm::setForm(BaseForm *newForm)
     connect(newForm, &BaseForm::isConnectChange, this, &BaseDockForm::isConnectChange);
     connect(newForm, &BaseForm::formTypeChange, this, &BaseDockForm::formTypeChange);
     connect(newForm, &BaseForm::needBackQuote, this, &BaseDockForm::needBackQuote);
+    connect(newForm, &BaseForm::shownInstrumentChanged, this, &BaseDockForm::shownInstrumentChanged);
     connect(newForm, &BaseForm::closeWidget, newForm, [this] { closeDockWidget(); });
 }
 

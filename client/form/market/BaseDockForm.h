@@ -36,4 +36,5 @@ signals:
     void isConnectChange(bool linked);
     void formTypeChange(StackedWidgetShowType type, int period, bool showNow);
     void needBackQuote(QString instrumentId);
+    void shownInstrumentChanged(QString instrumentId);
 };

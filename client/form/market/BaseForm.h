@@ -38,6 +38,9 @@ signals:
     void isConnectChange(bool linked);
     void formTypeChange(StackedWidgetShowType type, int period, bool showNow);
     void needBackQuote(QString instrumentId);
+    // The pane's chart moved to another instrument by itself (its page
+    // keys); the workspace's record of the dock follows.
+    void shownInstrumentChanged(QString instrumentId);
 
 protected:
     // Never passed on: a press on a pane must not reach the dock or the

@@ -238,6 +238,13 @@ BaseDockForm *MarketDockForm::createDock(const QString &name, bool restoring)
     connect(dockForm, &BaseDockForm::isConnectChange, this, &MarketDockForm::onIsConnectChange);
     connect(dockForm, &BaseDockForm::formTypeChange, this, &MarketDockForm::onFormTypeChange);
     connect(dockForm, &BaseDockForm::needBackQuote, this, &MarketDockForm::onNeedBackQuote);
+    // The period buttons, the saved layout and the trading window read the
+    // instrument a chart shows from the dock's entry.
+    connect(dockForm, &BaseDockForm::shownInstrumentChanged, this, [this, dockForm](const QString &instrumentId) {
+        const auto entry = dockEntries.find(dockForm->objectName());
+        if (entry != dockEntries.end())
+            entry->InstrumentID = instrumentId;
+    });
 
     const auto navigation = [] {
         const NavigationFactory &factory = navigationFactory();

@@ -75,6 +75,7 @@ QuoteForm::QuoteForm(int market, int showType, QWidget *)
     connect(chartWindow, &QdDisplayManagerWidget::formTypeChange, this, &BaseForm::formTypeChange);
     connect(chartWindow, &QdDisplayManagerWidget::isConnectChange, this, &BaseForm::isConnectChange);
     connect(chartWindow, &QdDisplayManagerWidget::backQuoteForm, this, &BaseForm::needBackQuote);
+    connect(chartWindow, &QdDisplayManagerWidget::navigatedTo, this, &BaseForm::shownInstrumentChanged);
     connect(chartWindow, &QdDisplayManagerWidget::drawToolChanged, this, &QuoteForm::DrawToolChanged);
     connect(chartWindow, &QdDisplayManagerWidget::openWidget, this, &BaseForm::openWidget);
     connect(chartWindow, &QdDisplayManagerWidget::closeWidget, this, &BaseForm::closeWidget);

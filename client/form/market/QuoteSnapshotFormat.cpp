@@ -100,23 +100,17 @@ int QuoteSnapshotFormat::bidShare(int bidVolume, int askVolume)
     return int(double(bidVolume) / total * 100);
 }
 
-QString QuoteSnapshotFormat::styleSheet(Tone tone, bool large)
+QColor QuoteSnapshotFormat::colour(Tone tone)
 {
-    QString colour;
     switch (tone) {
     case Tone::Up:
-        colour = QStringLiteral("rgb(255, 0, 0)");
-        break;
+        return QColor(255, 0, 0);
     case Tone::Down:
-        colour = QStringLiteral("rgb(85, 255, 0)");
-        break;
+        return QColor(85, 255, 0);
     case Tone::Flat:
-        colour = QStringLiteral("rgb(255, 255, 255)");
-        break;
+        return QColor(255, 255, 255);
     case Tone::Absent:
-        colour = QStringLiteral("rgb(160, 160, 160)");
         break;
     }
-    return large ? QStringLiteral("QLabel { color : %1; font: 14pt Arial;}").arg(colour)
-                 : QStringLiteral("QLabel { color : %1; }").arg(colour);
+    return QColor(160, 160, 160);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 // Texts and colours of the quote snapshot panel. An absent price (exactly
@@ -50,9 +51,8 @@ public:
     // side is absent or both are empty.
     static int bidShare(int bidVolume, int askVolume);
 
-    // The label style sheet of a tone; large is the 14 pt form of the best
-    // bid and ask.
-    static QString styleSheet(Tone tone, bool large);
+    // The text colour of a tone.
+    static QColor colour(Tone tone);
 
 private:
     static Tone toneOf(float difference);

@@ -25,7 +25,17 @@ QuoteSnapshotWidget::QuoteSnapshotWidget(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::QuoteSnapshotWidgetClass>())
 {
     ui->setupUi(this);
+    // A long name keeps its beginning and the instrument id at the end.
+    ui->instrumentID->setElideMode(Qt::ElideMiddle);
     ui->progressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
+    // The best bid and ask in 14 pt; their colour, like every price's, is
+    // the label's palette, which a quote changes without the re-polishing
+    // a style sheet costs (tens of milliseconds a quote in a chart window).
+    for (QLabel *best : {ui->buy1Price, ui->sell1Price}) {
+        QFont large(QStringLiteral("Arial"));
+        large.setPointSize(14);
+        best->setFont(large);
+    }
 }
 
 QuoteSnapshotWidget::~QuoteSnapshotWidget() = default;
@@ -58,9 +68,9 @@ void QuoteSnapshotWidget::fillValues(const InstrumentQuoteModel &quote, int deci
     const float settlement = quote.preSettlementPrice;
     setVolumeBar(quote.bidVolume1, quote.askVolume1);
 
-    setPriceLabel(ui->buy1Price, quote.bidPrice1, settlement, combination, decimals, true);
+    setPriceLabel(ui->buy1Price, quote.bidPrice1, settlement, combination, decimals);
     ui->buy1Volumn->setText(QString::number(quote.bidVolume1));
-    setPriceLabel(ui->sell1Price, quote.askPrice1, settlement, combination, decimals, true);
+    setPriceLabel(ui->sell1Price, quote.askPrice1, settlement, combination, decimals);
     ui->sell1Volumn->setText(QString::number(quote.askVolume1));
     const struct
     {
@@ -102,31 +112,46 @@ void QuoteSnapshotWidget::fillValues(const InstrumentQuoteModel &quote, int deci
 }
 
 void QuoteSnapshotWidget::setPriceLabel(QLabel *label, float price, float preSettlement, bool combination,
-                                        int decimals, bool large)
+                                        int decimals)
 {
     const QuoteSnapshotFormat::Value value = QuoteSnapshotFormat::price(price, preSettlement, combination, decimals);
     label->setText(value.text);
-    setStyleIfChanged(label, QuoteSnapshotFormat::styleSheet(value.tone, large));
+    setTone(label, value.tone);
+}
+
+void QuoteSnapshotWidget::setTone(QLabel *label, QuoteSnapshotFormat::Tone tone)
+{
+    const QColor colour = QuoteSnapshotFormat::colour(tone);
+    if (label->palette().color(QPalette::WindowText) == colour)
+        return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 void QuoteSnapshotWidget::setChangeLabels(float last, float preSettlement, bool combination, int decimals)
 {
     const QuoteSnapshotFormat::Value change = QuoteSnapshotFormat::change(last, preSettlement, combination, decimals);
     ui->upsAndDowns->setText(change.text);
-    setStyleIfChanged(ui->upsAndDowns, QuoteSnapshotFormat::styleSheet(change.tone, false));
+    setTone(ui->upsAndDowns, change.tone);
     const QuoteSnapshotFormat::Value percent = QuoteSnapshotFormat::changePercent(last, preSettlement, combination);
     ui->range->setText(percent.text);
-    setStyleIfChanged(ui->range, QuoteSnapshotFormat::styleSheet(percent.tone, false));
+    setTone(ui->range, percent.tone);
 }
 
 void QuoteSnapshotWidget::setVolumeBar(int bidVolume, int askVolume)
 {
+    // A progress bar repaints at once when its value changes: in a window
+    // with a chart that composes the whole window through OpenGL, for every
+    // quote. It is repainted with the rest of the window instead.
+    ui->progressBar->setUpdatesEnabled(false);
     const int share = QuoteSnapshotFormat::bidShare(bidVolume, askVolume);
     if (share < 0) {
         setStyleIfChanged(ui->progressBar, QString::fromLatin1(kEmptyBarStyle));
         ui->progressBar->reset();
-        return;
+    } else {
+        setStyleIfChanged(ui->progressBar, QString::fromLatin1(kBarStyle));
+        ui->progressBar->setValue(share);
     }
-    setStyleIfChanged(ui->progressBar, QString::fromLatin1(kBarStyle));
-    ui->progressBar->setValue(share);
+    ui->progressBar->setUpdatesEnabled(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/market/QuoteSnapshotFormat.h"
 #include "model/InstrumentQuoteModel.h"
 
 #include <QString>
@@ -33,8 +34,8 @@ public:
 
 private:
     void fillValues(const InstrumentQuoteModel &quote, int decimals, bool fullFill);
-    void setPriceLabel(QLabel *label, float price, float preSettlement, bool combination, int decimals,
-                       bool large = false);
+    void setPriceLabel(QLabel *label, float price, float preSettlement, bool combination, int decimals);
+    static void setTone(QLabel *label, QuoteSnapshotFormat::Tone tone);
     void setChangeLabels(float last, float preSettlement, bool combination, int decimals);
     void setVolumeBar(int bidVolume, int askVolume);
 

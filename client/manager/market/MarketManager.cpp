@@ -198,6 +198,7 @@ QString MarketManager::readTokenSegment(const QString &configPath)
 
 void MarketManager::slotStartQuote(const QString &host, int port)
 {
+    listenersReleased = false;
     const int current = getStatus();
     if (current != MarketManagerStatus_Init && current != MarketManagerStatus_Failed
         && current != MarketManagerStatus_Disconnected) {
@@ -229,6 +230,7 @@ void MarketManager::slotStopQuote()
     innerConnection->setStatus(MarketManagerStatus_Init);
     outerConnection->setStatus(MarketManagerStatus_Init);
     clearAllQuoteListeners();
+    listenersReleased = true;
     workerThread.quit();
 }
 

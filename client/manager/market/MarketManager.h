@@ -290,4 +290,8 @@ private:
     // Counts slotStopQuote calls, so that a start can tell that a stop ran
     // while it waited for a token.
     quint64 stopCount = 0;
+    // A stop let every listener go; until the next start, what a view
+    // deregisters (as it goes, after the exit stopped the quotes) was
+    // released already. Any thread reads it.
+    std::atomic<bool> listenersReleased{false};
 };

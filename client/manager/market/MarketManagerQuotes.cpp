@@ -282,6 +282,12 @@ void MarketManager::notifyQuoteSnapshot(QStringList ids)
 bool MarketManager::registQuote(IQuoteDataListener *listener, QuoteRegistType type, bool pushSnapshotNow,
                                 const QStringList ids, RegistCallback callback)
 {
+    // The stop released every registration: a deregistration after it has
+    // nothing left to undo, and no connection to tell.
+    if (listenersReleased && (type == QuoteRegistType_DeregistFull || type == QuoteRegistType_DeregistSimple)) {
+        CallbackOnce(callback).finish(getSessionId());
+        return true;
+    }
     // A: ids whose request goes out with the call's push type; B: ids whose
     // last full listener left while simple ones stay.
     QStringList changed;

@@ -83,4 +83,18 @@ void shootChartAfterPeriodSwitch(MainForm &form)
     // The chart window alone: the floating trading window covers part of it
     // on the screen.
     chart.grab().save(QDir(folder).filePath(QStringLiteral("chart-after-period-switch.png")));
+    // A bond future's tick of 0.005: price and MACD axes with its decimals.
+    ASSERT_TRUE(showPeriod(*quotes, QStringLiteral("T2406"), 5));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return !pacer->holdsRepaints(); }, kLoadMs));
+    chart.grab().save(QDir(folder).filePath(QStringLiteral("chart-T2406.png")));
+    // Rebar's one-minute chart with the live bar the quotes build.
+    ASSERT_TRUE(showPeriod(*quotes, QStringLiteral("rb2405"), 1));
+    const QDateTime shownAt = marketNow(chart);
+    ASSERT_TRUE(waitFor([&] { return marketNow(chart) >= shownAt.addSecs(10); }, kLoadMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return !pacer->holdsRepaints(); }, kLoadMs));
+    chart.grab().save(QDir(folder).filePath(QStringLiteral("chart-rb2405-live.png")));
 }

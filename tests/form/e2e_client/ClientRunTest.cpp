@@ -131,6 +131,9 @@ protected:
                                     QDeadlineTimer(kLimitMs));
         onModal<SettlementInfoConfirmDialog>(
             [](SettlementInfoConfirmDialog *statement) {
+                const QString folder = qEnvironmentVariable("VK_CLIENT_RUN_SCREENSHOTS");
+                if (!folder.isEmpty() && QDir().mkpath(folder))
+                    statement->grab().save(QDir(folder).filePath(QStringLiteral("settlement-statement.png")));
                 clickCentre(statement->findChild<QPushButton *>(QStringLiteral("BtnAccept")));
             },
             QDeadlineTimer(kLimitMs));

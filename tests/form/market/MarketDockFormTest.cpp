@@ -4,6 +4,8 @@
 #include "form/market/NavigationPlaceholder.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/QuoteForm.h"
+#include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "MarketReferenceData.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
@@ -15,6 +17,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
@@ -156,6 +160,35 @@ TEST_F(MarketDockFormTest, PeriodActionsOnTheFocusedDock)
     EXPECT_EQ(workspace->dockEntries.value("workSpace0").WidgetType, StackedWidgetShowType_OptionQuote);
     EXPECT_EQ(form->market, StackedWidgetShowType_OptionQuote);
     EXPECT_EQ(dock("workSpace0")->windowTitle(), "期权");
+}
+
+// PageDown in a chart moves it to the next instrument; the period buttons
+// then show that instrument in the new period, not the one the chart was
+// opened with.
+TEST_F(MarketDockFormTest, PeriodButtonsKeepTheInstrumentPageDownShowed)
+{
+    QuoteForm *form = quoteDock("workSpace0", "qf2601");
+    ASSERT_NE(form, nullptr);
+    const auto click = [&](const char *name) {
+        QWidget *button = workspace->toolBar->widgetForAction(workspace->action(QString::fromLatin1(name)));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("action1K");
+    ASSERT_EQ(form->chartWindow->currentInstrument().instrumentID.toStdString(), "qf2601");
+    QTest::keyClick(form->chartWindow->kLineChart()->getWidget(), Qt::Key_PageDown);
+    ASSERT_EQ(form->chartWindow->currentInstrument().instrumentID.toStdString(), "qf2605");
+    EXPECT_EQ(workspace->dockEntries.value("workSpace0").InstrumentID.toStdString(), "qf2605");
+    struct Case
+    {
+        const char *button;
+        int period;
+    };
+    for (const Case &c : {Case{"action5K", 5}, Case{"action1K", 1}, Case{"actionWeek", 10080}}) {
+        click(c.button);
+        EXPECT_EQ(form->chartWindow->currentInstrument().instrumentID.toStdString(), "qf2605") << c.button;
+        EXPECT_EQ(form->chartWindow->currentKLineType(), c.period) << c.button;
+    }
 }
 
 TEST_F(MarketDockFormTest, MarketActionOnTheOnlyDock)

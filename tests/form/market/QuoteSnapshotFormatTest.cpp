@@ -90,10 +90,11 @@ TEST(QuoteSnapshotFormatTest, CountsAndVolumeBar)
     EXPECT_EQ(QuoteSnapshotFormat::bidShare(2000000000, 2000000000), 50);
 }
 
-TEST(QuoteSnapshotFormatTest, StyleSheets)
+TEST(QuoteSnapshotFormatTest, Colours)
 {
-    EXPECT_EQ(QuoteSnapshotFormat::styleSheet(Tone::Up, false), "QLabel { color : rgb(255, 0, 0); }");
-    EXPECT_EQ(QuoteSnapshotFormat::styleSheet(Tone::Down, false), "QLabel { color : rgb(85, 255, 0); }");
-    EXPECT_EQ(QuoteSnapshotFormat::styleSheet(Tone::Flat, true), "QLabel { color : rgb(255, 255, 255); font: 14pt Arial;}");
+    EXPECT_EQ(QuoteSnapshotFormat::colour(Tone::Up), QColor(255, 0, 0));
+    EXPECT_EQ(QuoteSnapshotFormat::colour(Tone::Down), QColor(85, 255, 0));
+    EXPECT_EQ(QuoteSnapshotFormat::colour(Tone::Flat), QColor(255, 255, 255));
+    EXPECT_EQ(QuoteSnapshotFormat::colour(Tone::Absent), QColor(160, 160, 160));
 }
 } // namespace

@@ -3,7 +3,11 @@
 
 #include "QuoteTestData.h"
 
+#include "coreWidgets/ElidedLabel.h"
+
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -15,13 +19,24 @@ class QuoteSnapshotWidgetTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        InstrumentModel index = quoteTestInstrument("IF2402", "IF", "CFFEX");
+        index.instrumentName = QStringLiteral("沪深300股指2402");
         MarketInstrumentManager::instance()->setInstruments({quoteTestInstrument("rb2505", "rb", "SHFE"),
                                                              quoteTestInstrument("IF2506", "IF", "CFFEX"),
-                                                             quoteTestInstrument("CL2506.NYMEX", "CL", "NYMEX")});
+                                                             quoteTestInstrument("CL2506.NYMEX", "CL", "NYMEX"),
+                                                             index});
     }
 
     QString text(const char *name) const { return widget.findChild<QLabel *>(name)->text(); }
-    QString style(const char *name) const { return widget.findChild<QLabel *>(name)->styleSheet(); }
+    // The colour the label's text is drawn in, as rgb(r, g, b).
+    QString style(const char *name) const
+    {
+        QLabel *label = widget.findChild<QLabel *>(name);
+        label->ensurePolished();
+        const QColor c = label->palette().color(label->foregroundRole());
+        return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+    int points(const char *name) const { return widget.findChild<QLabel *>(name)->font().pointSize(); }
     bool depthShown() const
     {
         return !widget.findChild<QWidget *>("widget_4")->isHidden() && !widget.findChild<QWidget *>("widget_3")->isHidden();
@@ -58,6 +73,34 @@ TEST_F(QuoteSnapshotWidgetTest, DepthAndTitleFollowTheInstrument)
     EXPECT_EQ(widget.minimumHeight(), 520);
 }
 
+// A title wider than the panel (the chart window's is 245 pixels) keeps the
+// beginning of the name and the instrument id, with "…" between, rather
+// than losing both ends past the panel's edges.
+TEST_F(QuoteSnapshotWidgetTest, ALongTitleIsShortenedInTheMiddle)
+{
+    widget.resize(245, 600);
+    widget.show();
+    widget.showQuote("fallback", quoteTestQuote("IF2402", 3386.4f), 1);
+    widget.layout()->activate();
+    auto *title = widget.findChild<ElidedLabel *>("instrumentID");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("沪深300股指2402（IF2402）"));
+    const int room = title->contentsRect().width();
+    const QString shown = title->shownText();
+    if (QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("沪深"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("IF2402）"))) << shown.toStdString();
+    } else {
+        EXPECT_EQ(shown, title->text());
+    }
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), room);
+    // At its own width the whole title shows.
+    widget.resize(title->sizeHint().width() + 40, 600);
+    widget.layout()->activate();
+    EXPECT_EQ(title->shownText().toStdString(), title->text().toStdString());
+}
+
 TEST_F(QuoteSnapshotWidgetTest, ValuesOfAFullFillAndOfAPush)
 {
     InstrumentQuoteModel quote = quoteTestQuote("rb2505", 103.5f, 100.0f);
@@ -69,14 +112,15 @@ TEST_F(QuoteSnapshotWidgetTest, ValuesOfAFullFillAndOfAPush)
     quote.openInterest = -1;
     widget.showQuote("rb2505", quote, 2);
     EXPECT_EQ(text("lastprice"), "103.50");
-    EXPECT_EQ(style("lastprice"), "QLabel { color : rgb(255, 0, 0); }");
+    EXPECT_EQ(style("lastprice"), "rgb(255, 0, 0)");
     EXPECT_EQ(text("upsAndDowns"), "3.50");
     EXPECT_EQ(text("range"), "3.50%");
     EXPECT_EQ(text("buy2volumn"), "--");
     EXPECT_EQ(text("sell2price"), "104.00");
     EXPECT_EQ(text("sell2volumn"), "5");
     EXPECT_EQ(text("buy1Volumn"), "30");
-    EXPECT_EQ(style("buy1Price"), "QLabel { color : rgb(255, 0, 0); font: 14pt Arial;}");
+    EXPECT_EQ(style("buy1Price"), "rgb(255, 0, 0)");
+    EXPECT_EQ(points("buy1Price"), 14);
     EXPECT_EQ(text("preSettlementPrice"), "100.00");
     EXPECT_EQ(text("openInterest"), "--");
     EXPECT_EQ(text("acceptVolumn"), "123456");
@@ -95,14 +139,14 @@ TEST_F(QuoteSnapshotWidgetTest, AbsentValuesShowGreyDashesAndNoChange)
     quote.bidPrice1 = 3499.0f;
     quote.bidVolume1 = 4;
     widget.showQuote("rb2505", quote, 0);
-    const QString grey = "QLabel { color : rgb(160, 160, 160); }";
+    const QString grey = "rgb(160, 160, 160)";
     for (const char *name : {"lastprice", "openprice", "highPrice", "upperLimitPrice", "upsAndDowns", "range"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(text(name), "-");
         EXPECT_EQ(style(name), grey);
     }
-    EXPECT_EQ(style("sell1Price"), "QLabel { color : rgb(160, 160, 160); font: 14pt Arial;}");
-    EXPECT_EQ(style("buy1Price"), "QLabel { color : rgb(85, 255, 0); font: 14pt Arial;}");
+    EXPECT_EQ(style("sell1Price"), grey);
+    EXPECT_EQ(style("buy1Price"), "rgb(85, 255, 0)");
     // The ask side is absent: the bar shows no share at all.
     EXPECT_EQ(widget.findChild<QProgressBar *>("progressBar")->value(), -1);
 
@@ -110,7 +154,7 @@ TEST_F(QuoteSnapshotWidgetTest, AbsentValuesShowGreyDashesAndNoChange)
     quote.preSettlementPrice = InstrumentQuoteModel::absentPrice;
     widget.updateQuote(QString(), quote, 0);
     EXPECT_EQ(text("lastprice"), "3510");
-    EXPECT_EQ(style("lastprice"), "QLabel { color : rgb(255, 255, 255); }");
+    EXPECT_EQ(style("lastprice"), "rgb(255, 255, 255)");
     EXPECT_EQ(text("upsAndDowns"), "-");
     EXPECT_EQ(text("preSettlementPrice"), "-");
 }

@@ -480,6 +480,19 @@ TEST(MarketManagerSnapshotTest, StoredQuotesGoToEveryListenerOfTheId)
     manager.mergeQuotePush(push);
     EXPECT_EQ(full.quotes.size(), 4);
     EXPECT_EQ(simple.quotes.size(), 4);
+
+    // The views, as they go after the exit stopped the quotes, deregister
+    // what the stop released: nothing to undo, nothing to report.
+    LogCapture exit;
+    int answered = 0;
+    const MarketManager::RegistCallback heard = [&answered](MarketMessageBase *reply) {
+        answered += reply && reply->command == 0;
+    };
+    EXPECT_TRUE(manager.registQuote(&full, QuoteRegistType_DeregistFull, false, {"rb2510"}, heard));
+    EXPECT_TRUE(manager.registQuote(&simple, QuoteRegistType_DeregistSimple, false, {"rb2510", "ag2512"}, heard));
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(exit.countAt(QStringLiteral("在没有注册信息的情况下收到了交易界面的取消注册命令"), LogCapture::Error), 0);
+    EXPECT_EQ(exit.countAt(QStringLiteral("无法进行行情预约操作"), LogCapture::Error), 0);
 }
 
 // Registrations on another thread while pushes are merged and fanned out:

@@ -137,13 +137,27 @@ QdBarMerger::QuoteVolume QdBarMerger::quoteVolume(const InstrumentQuoteModel &qu
     return volume;
 }
 
+int QdBarMerger::sessionDay(const QDateTime &time) const
+{
+    // Outside the sessions the scale guesses the calendar day, which is not
+    // the trading day of a night session (nor of a demo's live session):
+    // a quote merged before the sessions came would otherwise look a day
+    // ahead of every quote after it, and none of their volume would count.
+    if (!time.isValid() || timeScale->getSegmentCount() == 0 || time < timeScale->getStartTime()
+        || time > timeScale->getEndTime())
+        return 0;
+    return timeScale->getTradingDay(time);
+}
+
 int QdBarMerger::tradingDayOf(const InstrumentQuoteModel &quote, const QDateTime &time)
 {
     // Quotes come one after the other: the previous one is mostly the
-    // quote merged last.
-    if (quote.updateTime != dayOfQuote.updateTime || quote.date != dayOfQuote.date) {
+    // quote merged last. New sessions may give its time a day.
+    const int segments = timeScale->getSegmentCount();
+    if (quote.updateTime != dayOfQuote.updateTime || quote.date != dayOfQuote.date
+        || segments != dayOfQuote.segments) {
         const QDateTime at = time.isValid() ? time : quoteTime(quote);
-        dayOfQuote = QuoteDay{quote.date, quote.updateTime, at.isValid() ? timeScale->getTradingDay(at) : 0};
+        dayOfQuote = QuoteDay{quote.date, quote.updateTime, sessionDay(at), segments};
     }
     return dayOfQuote.tradingDay;
 }
@@ -344,7 +358,7 @@ int QdBarMerger::mergeNewPush(const sinalKlineData &k, const QDateTime &start)
             return;
         const QdBarType last = bars.getLastBar();
         QdBarType bar;
-        if (lastBarHolds(bars, count, step, start, timeScale->getTradingDay(start))) {
+        if (lastBarHolds(bars, count, step, start, sessionDay(start))) {
             // The push's minute lies in the period's bar the last bar began
             // and no quote counted it: it adds to that bar.
             if (start < last.endTime)

@@ -102,6 +102,8 @@ private:
         QString date;
         int updateTime = -1;
         int tradingDay = 0;
+        // The sessions the day was read from.
+        int segments = -1;
     };
 
     // The newest quote seen of the instrument: its trading day (0 when
@@ -128,8 +130,11 @@ private:
     };
 
     static QuoteVolume quoteVolume(const InstrumentQuoteModel &quote, int tradingDay, const Seen &newest);
-    // 0 for a quote without a usable time; time, when valid, is the
-    // quote's own, already read.
+    // The trading day the sessions give the time; 0 when they do not
+    // reach it.
+    int sessionDay(const QDateTime &time) const;
+    // 0 for a quote without a usable time or outside the sessions; time,
+    // when valid, is the quote's own, already read.
     int tradingDayOf(const InstrumentQuoteModel &quote, const QDateTime &time);
     int barDay(LiveCount &count, const QDateTime &start);
     // Whether the list's last bar takes the time of the trading day: same

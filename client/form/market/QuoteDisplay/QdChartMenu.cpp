@@ -1,6 +1,7 @@
 #include "form/market/QuoteDisplay/QdChartMenu.h"
 
 #include "form/market/QuoteDisplay/QdPaneParams.h"
+#include "quotedisplay/QdQuoteDisplayWidget.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,6 +28,16 @@ QdChartMenu::QdChartMenu(QWidget *parent, Commands commands)
     leftRight = contextMenu->addAction(QStringLiteral("左右布局"), commands.leftRight);
     close = contextMenu->addAction(QStringLiteral("关闭"), commands.close);
     close->setObjectName(QStringLiteral("actionClose"));
+}
+
+QdChartMenu::DrawingState QdChartMenu::stateOf(const QuoteDisplay::QdQuoteDisplayWidget *chart, bool kLinePage)
+{
+    DrawingState state;
+    state.canDraw = chart != nullptr;
+    state.selected = chart && chart->hasSelectedDrawObject();
+    state.locked = state.selected && chart->isSelectedDrawObjectLocked();
+    state.kLinePage = kLinePage;
+    return state;
 }
 
 void QdChartMenu::showState(const DrawingState &state)

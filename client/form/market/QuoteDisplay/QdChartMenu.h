@@ -9,6 +9,10 @@ class QAction;
 class QMenu;
 class QWidget;
 
+namespace QuoteDisplay {
+class QdQuoteDisplayWidget;
+}
+
 // The chart window's right-click menu: its actions in their order and which
 // of them show for what was pressed (a drawing, the chart on show or the
 // other one) and what the chart on show holds. The window runs the
@@ -50,6 +54,9 @@ public:
     };
 
     QdChartMenu(QWidget *parent, Commands commands);
+
+    // The state of a chart one may draw on (null when one may not).
+    static DrawingState stateOf(const QuoteDisplay::QdQuoteDisplayWidget *chart, bool kLinePage);
 
     QMenu *menu() const { return contextMenu; }
     // After every drawing action, a page change and a cancelled tool.

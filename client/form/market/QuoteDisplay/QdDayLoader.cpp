@@ -10,15 +10,16 @@
 using QuoteDisplay::QdBarList;
 using QuoteDisplay::QdBarType;
 using QuoteDisplay::QdTimeScale;
+using QuoteDisplay::QdTimeSegment;
 
-QdDayLoader::Day QdDayLoader::load(const QdChartDataSource &source, const InstrumentModel &instrument, int kLineType)
+std::vector<QdTimeSegment> QdDayLoader::readSegments(const QdChartDataSource &source,
+                                                      const InstrumentModel &instrument, int kLineType)
 {
-    Day day;
-    const QString &id = instrument.instrumentID;
-    const bool outer = instrument.outer;
+    std::vector<QdTimeSegment> segments;
     int tradingDay = -1;
     for (int request = 0; request < (kLineType < 121 ? 1 : 2); ++request) {
-        const QdChartDataSource::SegmentReply reply = source.segments(id, outer, tradingDay);
+        const QdChartDataSource::SegmentReply reply = source.segments(instrument.instrumentID, instrument.outer,
+                                                                      tradingDay);
         if (reply.result != 0) {
             LOG(INFO) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
                              .arg(instrument.instrumentName, reply.message);
@@ -26,28 +27,36 @@ QdDayLoader::Day QdDayLoader::load(const QdChartDataSource &source, const Instru
         }
         if (!reply.segments.empty())
             tradingDay = reply.segments.front().tradingDay;
-        day.segments.insert(day.segments.end(), reply.segments.begin(), reply.segments.end());
+        segments.insert(segments.end(), reply.segments.begin(), reply.segments.end());
     }
+    return segments;
+}
 
-    QdChartDataSource::SnapshotReply snapshot = source.snapshot(id, outer, false);
+bool QdDayLoader::readQuote(const QdChartDataSource &source, const InstrumentModel &instrument,
+                            InstrumentQuoteModel &quote)
+{
+    QdChartDataSource::SnapshotReply snapshot = source.snapshot(instrument.instrumentID, instrument.outer, false);
     if (snapshot.result != 0)
         LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(snapshot.result);
     if (!snapshot.usable) {
-        snapshot = source.snapshot(id, outer, true);
-        if (!snapshot.usable)
+        snapshot = source.snapshot(instrument.instrumentID, instrument.outer, true);
+        if (!snapshot.usable) {
             LOG(ERROR) << QStringLiteral("获取行情backup快照操作失败");
+            return false;
+        }
     }
-    day.hasQuote = snapshot.usable;
-    day.quote = snapshot.quote;
+    quote = snapshot.quote;
+    return true;
+}
 
-    if (!day.segments.empty()) {
-        const QdChartDataSource::TimeshareReply timeshare = source.timeshare(id, outer);
-        if (timeshare.result != 0 || !timeshare.hasEntry)
-            LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(instrument.instrumentName);
-        else
-            day.timeshare = timeshare.items;
+QList<TimeshareItem> QdDayLoader::readTimeshare(const QdChartDataSource &source, const InstrumentModel &instrument)
+{
+    const QdChartDataSource::TimeshareReply timeshare = source.timeshare(instrument.instrumentID, instrument.outer);
+    if (timeshare.result != 0 || !timeshare.hasEntry) {
+        LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(instrument.instrumentName);
+        return {};
     }
-    return day;
+    return timeshare.items;
 }
 
 void QdDayLoader::fillTimeshare(const QList<TimeshareItem> &items, QdTimeScale &timeScale, QdBarList &trendBars)

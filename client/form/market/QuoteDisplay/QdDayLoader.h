@@ -19,8 +19,8 @@ class QdTimeScale;
 // What the chart window reads of an instrument's trading days that does not
 // depend on the visible range: the trading sessions, the quote snapshot and
 // the time-share of the current day, and how the time-share becomes
-// one-minute bars. load blocks on the servers and runs on a pool thread; it
-// touches no window state. fillTimeshare runs on the GUI thread.
+// one-minute bars. The reads block on the servers and run on pool threads;
+// they touch no window state. fillTimeshare runs on the GUI thread.
 class QdDayLoader
 {
 public:
@@ -34,8 +34,14 @@ public:
 
     // One session request for periods below 121 minutes, two for longer
     // ones (the second for the trading day of the first session of the
-    // first answer); the snapshot, then its backup when it is not usable.
-    static Day load(const QdChartDataSource &source, const InstrumentModel &instrument, int kLineType);
+    // first answer).
+    static std::vector<QuoteDisplay::QdTimeSegment> readSegments(const QdChartDataSource &source,
+                                                                  const InstrumentModel &instrument, int kLineType);
+    // The snapshot, then its backup when it is not usable; false when
+    // neither is.
+    static bool readQuote(const QdChartDataSource &source, const InstrumentModel &instrument,
+                          InstrumentQuoteModel &quote);
+    static QList<TimeshareItem> readTimeshare(const QdChartDataSource &source, const InstrumentModel &instrument);
 
     // Writes the points whose minute lies inside the sessions into the
     // one-minute list, then gives every bar its day's running average price

@@ -2,8 +2,12 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdChartPrefetch.h"
 #include "form/market/QuoteDisplay/QdChartListenerLink.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
+#include "form/market/QuoteDisplay/QdDrawingActions.h"
+#include "form/market/QuoteDisplay/QdHistoryRequests.h"
+#include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
@@ -19,9 +23,9 @@
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdDocument.h"
-#include "quotedisplay/QdDrawParamDialog.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
+#include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTimeScaleClass.h"
 
@@ -34,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <easylogging++.h>
 
@@ -80,6 +85,12 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
         QMessageBox::critical(parent, title, text);
     };
+    history = std::make_unique<QdHistoryRequests>(services.source, timeScale, kLineBars, poster(),
+                                                  [this](const QdHistoryLoader::Result &result, bool current) {
+                                                      if (current)
+                                                          applyHistory(result);
+                                                      kLineControl->updateData();
+                                                  });
     ui.setupUi(this);
     buildCharts();
     connectSignals();
@@ -113,6 +124,14 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
             QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
         }});
     buildMenu();
+    keyRun = new QdKeyRun([this](int key, int count) { handleNavigationKey(key, count); }, this);
+    prefetch = std::make_unique<QdChartPrefetch>([this](const InstrumentModel &ahead, int period) {
+        startLoad(ahead, period, std::make_shared<QdHistoryLoader::State>(),
+                  [](QdDisplayManagerWidget *owner, const LoadResult &result) { owner->prefetch->store(result); });
+    });
+    auto *readAheadTimer = new QTimer(this);
+    connect(readAheadTimer, &QTimer::timeout, this, &QdDisplayManagerWidget::readAhead);
+    readAheadTimer->start(int(QdChartPrefetch::refreshMs));
 }
 
 void QdDisplayManagerWidget::buildCharts()
@@ -253,7 +272,17 @@ char QdDisplayManagerWidget::priceDecimals() const
 
 bool QdDisplayManagerWidget::isLoading() const
 {
-    return historyRunning || dayLoadsOut > 0;
+    return history->running() || loadPending;
+}
+
+bool QdDisplayManagerWidget::keysPending() const
+{
+    return keyRun->pending();
+}
+
+bool QdDisplayManagerWidget::isReadAhead(const QString &instrumentId) const
+{
+    return prefetch->find(instrumentId, kLineType) != nullptr;
 }
 
 void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
@@ -263,8 +292,9 @@ void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
 
 void QdDisplayManagerWidget::cancelHistory()
 {
-    if (historyState)
-        historyState->cancelled = true;
+    history->cancel();
+    if (loadState)
+        loadState->cancelled = true;
 }
 
 void QdDisplayManagerWidget::clearLines()
@@ -324,18 +354,26 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
         });
     }
     merger.setKLineType(kLineType);
+    history->show(instrument, kLineType);
     // Drawings made before the day load answers land in the new list.
     reloadDrawObjects();
     clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
+    // A chart read ahead shows at once; the load just started replaces it.
+    if (const LoadResult ahead = prefetch->find(newId, kLineType))
+        applyLoaded(*ahead);
 }
 
 void QdDisplayManagerWidget::forgetQuote()
 {
     // The panel names the new instrument at once and shows "-" until its
-    // own quote arrives; nothing of the previous one is left to mix in.
+    // own quote arrives; nothing of the previous one is left to mix in. A
+    // chart read ahead brings its quote at once: the panel is not restyled
+    // twice.
     lastQuote = InstrumentQuoteModel();
+    if (prefetch->find(instrument.instrumentID, kLineType))
+        return;
     InstrumentQuoteModel blank;
     blank.instrumentID = instrument.instrumentID;
     ui.quoteSnapshot->showQuote(instrument.instrumentID, blank, priceDecimals());
@@ -346,7 +384,9 @@ void QdDisplayManagerWidget::NoRegistMarket()
     if (instrument.instrumentID.isEmpty())
         return;
     cancelHistory();
+    prefetch->clear();
     ++dayGeneration;
+    loadPending = false;
     const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
     const std::shared_ptr<QdChartListenerLink> listener = link;
     const QString id = instrument.instrumentID;
@@ -358,6 +398,7 @@ void QdDisplayManagerWidget::NoRegistMarket()
         ui.stackedWidget->setCurrentIndex(0);
     kLineControl->getWidget()->setDrawObjects(nullptr);
     instrument = InstrumentModel();
+    history->show(instrument, kLineType);
     timeScale->clear();
     kLineBars->Clear();
     trendBars->Clear();
@@ -394,28 +435,66 @@ void QdDisplayManagerWidget::refreshWidget()
         }
     }
     // The replies of a load that the window has moved past are dropped.
-    ++dayLoadsOut;
-    const std::shared_ptr<Channel> answers = channel;
-    const std::shared_ptr<QdChartDataSource> source = services.source;
-    const InstrumentModel shown = instrument;
-    const int period = kLineType;
-    QdThreadHandoff::startOnPool([answers, source, shown, period, generation] {
-        const QdDayLoader::Day data = QdDayLoader::load(*source, shown, period);
-        std::lock_guard<std::mutex> locker(answers->lock);
-        if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, [owner, data, generation] { owner->onDayLoaded(data, generation); });
+    loadPending = true;
+    loadState = std::make_shared<QdHistoryLoader::State>();
+    startLoad(instrument, kLineType, loadState, [generation](QdDisplayManagerWidget *owner, const LoadResult &result) {
+        owner->onLoaded(result, generation);
     });
 }
 
-void QdDisplayManagerWidget::onDayLoaded(const QdDayLoader::Day &data, quint64 generation)
+int QdDisplayManagerWidget::barsToRead() const
 {
-    --dayLoadsOut;
-    if (generation == dayGeneration)
-        applyDay(data);
+    // What the K-line chart shows at its width, and the bars the indicators'
+    // recursions warm up on before them.
+    auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(kLineControl->getWidget());
+    return std::max(QdHistoryLoader::batchSize, chart->getView().capacity().visible + 52);
 }
 
-void QdDisplayManagerWidget::applyDay(const QdDayLoader::Day &data)
+QdHistoryRequests::Post QdDisplayManagerWidget::poster() const
 {
+    return [answers = channel](std::function<void()> work) {
+        std::lock_guard<std::mutex> locker(answers->lock);
+        if (QdDisplayManagerWidget *owner = answers->owner)
+            QdThreadHandoff::post(owner, std::move(work));
+    };
+}
+
+void QdDisplayManagerWidget::startLoad(const InstrumentModel &shown, int period,
+                                       std::shared_ptr<QdHistoryLoader::State> state, LoadDone done)
+{
+    QdChartLoad::start(services.source, shown, period, barsToRead(), std::move(state),
+                       [this, post = poster(), done](const LoadResult &result) {
+                           post([this, done, result] { done(this, result); });
+                       });
+}
+
+void QdDisplayManagerWidget::onLoaded(const LoadResult &result, quint64 generation)
+{
+    if (generation != dayGeneration)
+        return;
+    loadPending = false;
+    applyLoaded(*result);
+    readAhead();
+}
+
+void QdDisplayManagerWidget::readAhead()
+{
+    if (isVisible())
+        prefetch->want(QdChartPrefetch::neighbours(navigationList, navigationIndex()), kLineType);
+}
+
+// A load of the instrument on show, or the fresh one behind a read-ahead
+// shown before it: the lists are built anew from it in one go, so the chart
+// is drawn once, with its history.
+void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
+{
+    if (timeScale->getSegmentCount() > 0) {
+        timeScale->clear();
+        kLineBars->Clear();
+        trendBars->Clear();
+        merger.clear();
+    }
+    const QdDayLoader::Day &data = loaded.day;
     if (!data.segments.empty()) {
         try {
             timeScale->addSegments(data.segments);
@@ -437,6 +516,7 @@ void QdDisplayManagerWidget::applyDay(const QdDayLoader::Day &data)
     QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
     if (trendBars->getCount() > 0)
         timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
+    applyHistory(loaded.history);
     kLineControl->getWidget()->resetView();
     trendControl->getWidget()->resetView();
     applyPaneParams();
@@ -454,13 +534,20 @@ void QdDisplayManagerWidget::applyPaneParams()
     trendControl->getWidget()->setCanMove(false);
 }
 
+// The time-share chart shows the whole trading day of its last bar.
+QdTimeSegment QdDisplayManagerWidget::showTrendDay()
+{
+    const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
+    trendControl->setTimeRange(day.beginTime, day.endTime);
+    trendControl->setViewRange(day.beginTime, day.endTime);
+    trendControl->updateData();
+    return day;
+}
+
 void QdDisplayManagerWidget::applyViewRanges()
 {
     if (trendBars->getCount() > 0) {
-        const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
-        trendControl->setTimeRange(day.beginTime, day.endTime);
-        trendControl->setViewRange(day.beginTime, day.endTime);
-        trendControl->updateData();
+        const QdTimeSegment day = showTrendDay();
         if (kLineType < 5)
             kLineControl->setViewRange(day.beginTime, day.endTime);
         else
@@ -471,88 +558,21 @@ void QdDisplayManagerWidget::applyViewRanges()
 
 void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
 {
-    if (request.kind == 1) {
-        needEnd = QdBarMerger::wholeMinute(request.anchor);
-        qDebug().noquote() << QStringLiteral("按条数请求K线数据：") << request.anchor << request.count
-                           << instrument.instrumentID;
-    } else {
-        needBegin = QdBarMerger::wholeMinute(request.begin);
-        needEnd = QdBarMerger::wholeMinute(request.end);
-        const QDateTime first = timeScale->getStartTime();
-        if (first.isValid() && needBegin < first)
-            needBegin = first;
-        qDebug().noquote() << QStringLiteral("需要数据的时间段：") << needBegin << " - " << needEnd
-                           << instrument.instrumentID;
-        if (historyState && historyRunning)
-            historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
-    }
-    if (instrument.instrumentID.isEmpty())
-        return;
-    if (historyRunning) {
-        // A running task of the chart on show absorbs the request (it reads
-        // the new begin itself). A cancelled one ends without bars, and the
-        // chart counts the range as asked for: the request is asked again
-        // once that task has ended.
-        if (historyState->cancelled)
-            deferredHistory = DeferredHistory{instrument.instrumentID, kLineType, request};
-        return;
-    }
-    startHistory(request);
+    history->need(request);
 }
 
-void QdDisplayManagerWidget::startHistory(const QdNeedDataArgs &request)
+void QdDisplayManagerWidget::applyHistory(const QdHistoryLoader::Result &result)
 {
-    QdHistoryLoader::Request copy;
-    copy.instrumentId = instrument.instrumentID;
-    copy.outer = instrument.outer;
-    copy.period = kLineType;
-    copy.kind = request.kind;
-    copy.count = request.count;
-    copy.needEnd = needEnd;
-    copy.haveBars = kLineBars->getCount() > 0;
-    if (auto *scale = dynamic_cast<QdTimeScaleClass *>(timeScale.get()))
-        copy.timeScale = std::make_shared<QdTimeScaleClass>(*scale);
-    else
+    if (!result.complete)
         return;
-    historyState = std::make_shared<QdHistoryLoader::State>();
-    historyState->needBeginMsecs = needBegin.toMSecsSinceEpoch();
-    const std::shared_ptr<QdHistoryLoader::State> state = historyState;
-    const std::shared_ptr<QdChartDataSource> source = services.source;
-    const std::shared_ptr<Channel> answers = channel;
-    historyRunning = true;
-    QdThreadHandoff::startOnPool([answers, source, copy, state] {
-        const QdHistoryLoader::Result result = QdHistoryLoader::run(*source, copy, *state);
-        std::lock_guard<std::mutex> locker(answers->lock);
-        if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, [owner, result, state, id = copy.instrumentId, period = copy.period] {
-                owner->onHistoryFinished(result, state, id, period);
-            });
-    });
-}
-
-void QdDisplayManagerWidget::onHistoryFinished(const QdHistoryLoader::Result &result,
-                                               const std::shared_ptr<QdHistoryLoader::State> &state,
-                                               const QString &instrumentId, int period)
-{
-    historyRunning = false;
-    const bool current = instrumentId == instrument.instrumentID && period == kLineType;
-    if (current && !state->cancelled && result.complete) {
-        // In pages, not bar by bar: the bars before the forming one, it,
-        // then the rest, in the order the loader read them.
-        const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
-                                                                                    : result.bars.size());
-        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
-        if (result.hasPartial)
-            merger.applyPartialBar(result.partial);
-        kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
-    }
-    kLineControl->updateData();
-    if (!deferredHistory || historyRunning)
-        return;
-    const DeferredHistory deferred = *deferredHistory;
-    deferredHistory.reset();
-    if (deferred.instrumentId == instrument.instrumentID && deferred.period == kLineType)
-        startHistory(deferred.request);
+    // In pages, not bar by bar: the bars before the forming one, it, then
+    // the rest, in the order the loader read them.
+    const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
+                                                                                : result.bars.size());
+    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
+    if (result.hasPartial)
+        merger.applyPartialBar(result.partial);
+    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
 }
 
 void QdDisplayManagerWidget::redraw(int changed)
@@ -618,10 +638,7 @@ void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
 void QdDisplayManagerWidget::onPageChanged(int page)
 {
     if (page == 1 && trendBars->getCount() > 0) {
-        const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
-        trendControl->setTimeRange(day.beginTime, day.endTime);
-        trendControl->setViewRange(day.beginTime, day.endTime);
-        trendControl->updateData();
+        showTrendDay();
     } else if (page != 1) {
         kLineControl->updateData();
     }
@@ -692,8 +709,14 @@ void QdDisplayManagerWidget::buildMenu()
         if (!instrument.instrumentID.isEmpty())
             MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
     };
-    commands.drawSettings = [this] { editSelectedDrawing(); };
-    commands.toggleLock = [this] { toggleDrawingLock(); };
+    commands.drawSettings = [this] {
+        drawingAction([this](QdQuoteDisplayWidget &chart) {
+            return QdDrawingActions::edit(chart, priceDecimals(), this, [this](const QString &title, const QString &text) {
+                criticalBox(this, title, text);
+            });
+        });
+    };
+    commands.toggleLock = [this] { drawingAction(&QdDrawingActions::toggleLock); };
     commands.deleteDrawing = [this] { deleteDrawing(); };
     commands.deleteAll = [this] { deleteAllDrawings(); };
     commands.setPaneCount = [this](int panes) { setPaneCount(panes); };
@@ -705,13 +728,9 @@ void QdDisplayManagerWidget::buildMenu()
 
 QdChartMenu::DrawingState QdDisplayManagerWidget::drawingState() const
 {
-    QdChartMenu::DrawingState state;
     QdBarWidgetControl *control = currentControl();
-    state.canDraw = canDraw() && control;
-    state.selected = state.canDraw && control->getWidget()->hasSelectedDrawObject();
-    state.locked = state.selected && control->getWidget()->isSelectedDrawObjectLocked();
-    state.kLinePage = ui.stackedWidget->currentIndex() == 0;
-    return state;
+    return QdChartMenu::stateOf(canDraw() && control ? control->getWidget() : nullptr,
+                                ui.stackedWidget->currentIndex() == 0);
 }
 
 void QdDisplayManagerWidget::updateMenuState()
@@ -754,12 +773,22 @@ void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
 
 bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (lastKeyMsecs >= 1 && now - lastKeyMsecs < 20) {
-        criticalBox(this, QStringLiteral("操作频繁"), QStringLiteral("操作过于频繁，请稍后再试"));
+    // Keys that come faster than the chart follows are merged, never
+    // refused: a box here would swallow the keys after it.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_End:
+        keyRun->press(event->key());
         return true;
+    default:
+        keyRun->flush();
+        break;
     }
-    lastKeyMsecs = now;
     QdBarWidgetControl *control = currentControl();
     const int page = ui.stackedWidget->currentIndex();
     switch (event->key()) {
@@ -779,12 +808,6 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
             emit backQuoteForm(instrument.instrumentID);
         }
         break;
-    case Qt::Key_PageDown:
-        stepInstrument(1);
-        break;
-    case Qt::Key_PageUp:
-        stepInstrument(-1);
-        break;
     default:
         if (page == 0)
             kLineControl->getWidget()->handleKey(event->key());
@@ -793,22 +816,39 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
     return true;
 }
 
+void QdDisplayManagerWidget::handleNavigationKey(int key, int count)
+{
+    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+        stepInstrument(key == Qt::Key_PageDown ? count : -count);
+        return;
+    }
+    if (ui.stackedWidget->currentIndex() != 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        kLineControl->getWidget()->handleKey(key);
+}
+
+int QdDisplayManagerWidget::navigationIndex() const
+{
+    if (instrument.instrumentID.isEmpty())
+        return -1;
+    for (int i = 0; i < navigationList.size(); ++i) {
+        if (navigationList[i].instrumentID == instrument.instrumentID)
+            return i;
+    }
+    return -1;
+}
+
 void QdDisplayManagerWidget::stepInstrument(int step)
 {
-    if (instrument.instrumentID.isEmpty() || navigationList.isEmpty())
-        return;
-    int index = -1;
-    for (int i = 0; i < navigationList.size(); ++i) {
-        if (navigationList[i].instrumentID == instrument.instrumentID) {
-            index = i;
-            break;
-        }
-    }
+    const int index = navigationIndex();
     if (index < 0)
         return;
-    const int next = (index + step + navigationList.size()) % navigationList.size();
+    const int size = navigationList.size();
+    const int next = ((index + step) % size + size) % size;
     const int showType = ui.stackedWidget->currentIndex() == 1 ? 3 : 2;
     SetInstrument(navigationList[next], kLineType, showType, true);
+    emit navigatedTo(instrument.instrumentID);
 }
 
 bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
@@ -866,57 +906,20 @@ void QdDisplayManagerWidget::setPaneCount(int count)
     control->updateData();
 }
 
-void QdDisplayManagerWidget::editSelectedDrawing()
+void QdDisplayManagerWidget::drawingAction(const std::function<bool(QdQuoteDisplayWidget &)> &action)
 {
-    if (!canDraw())
-        return;
-    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
-    QdDrawObjectParam param;
-    if (!chart->getSelectedDrawObject(param))
-        return;
-    QdDrawParamDialog dialog(param, priceDecimals(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (chart->setSelectedDrawObject(dialog.param)) {
-        chart->updateData();
+    if (canDraw() && action(*currentControl()->getWidget()))
         updateMenuState();
-    } else {
-        criticalBox(this, QStringLiteral("错误"), QStringLiteral("绘图参数无效，请检查两个锚点设置"));
-    }
-}
-
-void QdDisplayManagerWidget::toggleDrawingLock()
-{
-    if (!canDraw())
-        return;
-    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
-    if (!chart->hasSelectedDrawObject())
-        return;
-    chart->setSelectedDrawObjectLocked(!chart->isSelectedDrawObjectLocked());
-    updateMenuState();
-    chart->updateData();
 }
 
 void QdDisplayManagerWidget::deleteDrawing()
 {
-    if (!canDraw())
-        return;
-    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
-    if (chart->deleteSelectedDrawObject()) {
-        chart->updateData();
-        updateMenuState();
-    }
+    drawingAction(&QdDrawingActions::deleteSelected);
 }
 
 void QdDisplayManagerWidget::deleteAllDrawings()
 {
-    if (!canDraw())
-        return;
-    QdQuoteDisplayWidget *chart = currentControl()->getWidget();
-    if (chart->deleteUnlockedDrawObjects() > 0) {
-        chart->updateData();
-        updateMenuState();
-    }
+    drawingAction(&QdDrawingActions::deleteUnlocked);
 }
 
 void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool placed, double price)
@@ -959,16 +962,13 @@ void QdDisplayManagerWidget::orderChanged(TraderData *account, const QList<LOCOr
 
 void QdDisplayManagerWidget::orderAction(TraderData *account, const LOCOrderModel &)
 {
-    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
-        emit orderLineChanged(account, TraderStatus_Normal);
+    orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType());
 }
 
 void QdDisplayManagerWidget::accountSelectedChanged(TraderData *account, bool)
 {
-    if (isCurrentAccount(account)) {
-        emit positionLineChanged(account, account->status);
-        emit orderLineChanged(account, account->status);
-    }
+    if (account)
+        traderStatusChanged(account, account->status);
 }
 
 void QdDisplayManagerWidget::currentAccountChanged(TraderData *account, bool)

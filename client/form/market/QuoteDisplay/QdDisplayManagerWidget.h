@@ -1,10 +1,12 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
+#include "form/market/QuoteDisplay/QdChartLoad.h"
 #include "form/market/QuoteDisplay/QdChartMenu.h"
 #include "form/market/QuoteDisplay/QdDayLoader.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdHistoryLoader.h"
+#include "form/market/QuoteDisplay/QdHistoryRequests.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentDealDetailModel.h"
@@ -32,6 +34,8 @@ class QMouseEvent;
 class QMenu;
 class QdChartDataSource;
 class QdChartListenerLink;
+class QdChartPrefetch;
+class QdKeyRun;
 class QuoteRegistrar;
 class QuoteTaskQueue;
 class QuoteTraderDetailListView;
@@ -39,6 +43,7 @@ class TraderDataManager;
 
 namespace QuoteDisplay {
 class QdBarList;
+class QdQuoteDisplayWidget;
 class QdBarWidgetControl;
 class QdTimeScale;
 }
@@ -95,8 +100,13 @@ public:
     const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
     const std::shared_ptr<QuoteDisplay::QdBarList> &trendList() const { return trendBars; }
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
-    // A history task or a day load is still out.
+    // The chart of the instrument on show is still being read.
     bool isLoading() const;
+    // Navigation keys wait to be handled in one run.
+    bool keysPending() const;
+    // The chart of the instrument in the current period has been read ahead
+    // and would show at once.
+    bool isReadAhead(const QString &instrumentId) const;
     QMenu *menu() const { return contextMenu->menu(); }
 
     void setPaneCount(int count);
@@ -137,6 +147,8 @@ signals:
     void openWidget(Qt::Orientation orientation);
     void closeWidget();
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
+    // PageUp or PageDown moved the window to another instrument.
+    void navigatedTo(QString instrumentId);
 public slots:
     void on_showOrHideBtn_clicked();
 
@@ -165,16 +177,28 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void onLinkClicked();
-    void startHistory(const QuoteDisplay::QdNeedDataArgs &request);
-    void onHistoryFinished(const QdHistoryLoader::Result &result,
-                           const std::shared_ptr<QdHistoryLoader::State> &state, const QString &instrumentId,
-                           int period);
     void forgetQuote();
     void reportOutsideSessions(const QDateTime &time);
-    void onDayLoaded(const QdDayLoader::Day &data, quint64 generation);
-    void applyDay(const QdDayLoader::Day &data);
+    using LoadResult = std::shared_ptr<const QdChartLoad::Result>;
+    // Runs work on the GUI thread while the window lives.
+    QdHistoryRequests::Post poster() const;
+    using LoadDone = std::function<void(QdDisplayManagerWidget *owner, const LoadResult &result)>;
+    // The K-line bars a load reads: a screen of them and more.
+    int barsToRead() const;
+    // Reads the chart of an instrument on the pool; done runs on the GUI
+    // thread while the window lives.
+    void startLoad(const InstrumentModel &shown, int period, std::shared_ptr<QdHistoryLoader::State> state,
+                   LoadDone done);
+    void onLoaded(const LoadResult &result, quint64 generation);
+    void applyLoaded(const QdChartLoad::Result &loaded);
+    void applyHistory(const QdHistoryLoader::Result &result);
+    // Reads ahead the instruments before and after the one on show.
+    void readAhead();
+    // The shown instrument's place in navigationList; -1 when it has none.
+    int navigationIndex() const;
     void applyPaneParams();
     void applyViewRanges();
+    QuoteDisplay::QdTimeSegment showTrendDay();
     void cancelHistory();
     void clearLines();
     // Lays out and repaints the charts the merges changed: at once, or after
@@ -186,12 +210,15 @@ private:
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
     bool handleKey(QKeyEvent *event);
+    // A navigation key pressed count times in a row.
+    void handleNavigationKey(int key, int count);
     bool handleMousePress(QObject *watched, QMouseEvent *event);
     void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
     void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
     void stepInstrument(int step);
-    void editSelectedDrawing();
-    void toggleDrawingLock();
+    // A drawing command on the chart on show; the menu follows what it
+    // changed.
+    void drawingAction(const std::function<bool(QuoteDisplay::QdQuoteDisplayWidget &)> &action);
     void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
     void buildPositionLines(TraderData *account, TraderStatus status);
     void buildOrderLines(TraderData *account, TraderStatus status);
@@ -205,25 +232,16 @@ private:
     InstrumentModel instrument;
     ProductModel product;
     InstrumentQuoteModel lastQuote;
-    QDateTime needBegin;
-    QDateTime needEnd;
-    bool historyRunning = false;
     bool outsideSessionsReported = false;
-    std::shared_ptr<QdHistoryLoader::State> historyState;
-    // A request of the chart on show that came while a cancelled task was
-    // still ending.
-    struct DeferredHistory
-    {
-        QString instrumentId;
-        int period = 0;
-        QuoteDisplay::QdNeedDataArgs request;
-    };
-    std::optional<DeferredHistory> deferredHistory;
+    std::unique_ptr<QdHistoryRequests> history;
+    // The state of the load of the instrument on show.
+    std::shared_ptr<QdHistoryLoader::State> loadState;
+    std::unique_ptr<QdChartPrefetch> prefetch;
     std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
     std::unique_ptr<QdChartMenu> contextMenu;
-    qint64 lastKeyMsecs = 0;
+    QdKeyRun *keyRun = nullptr;
     CriticalBox criticalBox;
     QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
     QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
@@ -239,7 +257,8 @@ private:
     int pendingRedraw = 0;
     bool mergingBatch = false;
     quint64 dayGeneration = 0;
-    int dayLoadsOut = 0;
+    // The load of the instrument on show has not come yet.
+    bool loadPending = false;
     std::shared_ptr<QdChartListenerLink> link;
     std::shared_ptr<QuoteTaskQueue> registrations;
 };

@@ -65,7 +65,7 @@ QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, co
     while (wanted()) {
         if (state.cancelled)
             return result;
-        const int size = request.kind == 1 ? std::max(std::min(remaining, 200), 1) : 200;
+        const int size = request.kind == 1 ? std::max(std::min(remaining, batchSize), 1) : batchSize;
         qDebug().noquote() << QStringLiteral("获取此时间前%1条：").arg(size) << position;
         if (position == previousPosition)
             break;

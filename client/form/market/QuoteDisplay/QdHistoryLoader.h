@@ -61,6 +61,9 @@ public:
         std::vector<int> batchSizes;
     };
 
+    // Bars a batch asks for at most.
+    static constexpr int batchSize = 200;
+
     // The position of a minute in minute batches (yyyyMMddhhmm).
     static qint64 minutePosition(const QDateTime &time);
 

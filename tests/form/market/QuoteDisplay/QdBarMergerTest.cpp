@@ -526,6 +526,56 @@ TEST_F(QdBarMergerWeekTest, AHistoryWeekBarStillFormingKeepsItsPlace)
     EXPECT_DOUBLE_EQ(kLine->getLastBar().close, 3600);
 }
 
+// The first quotes often come before the sessions do. Their trading day is
+// then unknown, not the calendar's: a night session belongs to the next
+// trading day, and a demo's live session to the day it replays, so a day
+// guessed from the calendar would make the quotes after the sessions look
+// like a new day (all the day's volume in one bar) or late ones (no
+// volume at all).
+TEST_F(MergerFixture, QuotesBeforeTheSessionsLeaveTheLiveVolumeToTheCumulative)
+{
+    struct Case
+    {
+        const char *what;
+        QDate calendar;
+        int tradingDay;
+        int hour;
+    };
+    const Case cases[] = {{"night session of the next trading day", QDate(2026, 12, 14), 20261215, 21},
+                          {"live session of a replayed day", QDate(2026, 12, 14), 20240105, 14}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        timeScale->clear();
+        kLine->Clear();
+        trend->Clear();
+        merger.clear();
+        merger.setKLineType(5);
+        const auto time = [&](int m, int s) {
+            return QuoteDisplay::QdExchangeTime::dateTime(c.calendar, QTime(c.hour, m, s));
+        };
+        const auto quoteAt = [&](int m, int s, int volume) {
+            InstrumentQuoteModel q = quote(id, c.hour * 10000 + m * 100 + s, 3500, volume);
+            q.date = c.calendar.toString(QStringLiteral("yyyyMMdd"));
+            return q;
+        };
+        InstrumentQuoteModel previous = quoteAt(0, 3, 1000);
+        merger.mergeQuote(id, previous, InstrumentQuoteModel());
+        timeScale->addSegments({QdTimeSegment{time(0, 0), time(0, 0).addSecs(2 * 3600), c.tradingDay}});
+        // History read after that quote: 10 lots in the bar so far.
+        kLine->UpdateBar(bar(time(0, 0), time(5, 0), 3500, 10));
+        trend->UpdateBar(bar(time(0, 0), time(1, 0), 3500, 10, 3500, 35000));
+        for (const InstrumentQuoteModel &q : {quoteAt(1, 0, 1005), quoteAt(2, 0, 1020), quoteAt(6, 0, 1050)}) {
+            merger.mergeQuote(id, q, previous);
+            previous = q;
+        }
+        ASSERT_EQ(spans(*kLine), QStringList({time(0, 0).toString("hh:mm") + "-" + time(5, 0).toString("hh:mm"),
+                                             time(5, 0).toString("hh:mm") + "-" + time(10, 0).toString("hh:mm")}));
+        EXPECT_DOUBLE_EQ((*kLine)[0].volume, 30);
+        EXPECT_DOUBLE_EQ((*kLine)[1].volume, 30);
+        EXPECT_DOUBLE_EQ(trend->getLastBar().volume, 30);
+    }
+}
+
 TEST_F(QdBarMergerTest, PartialBarFeedsLedgerAndBar)
 {
     kLine->UpdateBar(bar(at(9, 0), at(9, 5), 3500, 10));

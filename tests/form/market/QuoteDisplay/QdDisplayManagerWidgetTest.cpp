@@ -7,13 +7,16 @@
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
+#include "quotedisplay/QdBarMACDGraph.h"
 #include "quotedisplay/QdChartView.h"
+#include "quotedisplay/QdGraphStyle.h"
 #include "quotedisplay/QdDocumentClass.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include "../RecordingRegistrar.h"
 #include "ChartSimulatorFixture.h"
+#include "quotedisplay/ChartPaintRig.h"
 #include "support/Contrast.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -51,7 +54,8 @@ InstrumentModel instrumentOf(const QString &id)
 }
 
 // The simulator's data source, with the K-line history of one instrument
-// held until released and the snapshots of another refused.
+// held until released, the snapshots of another refused, and no history at
+// all for a third.
 class GatedChartSource : public QdChartDataSource
 {
 public:
@@ -62,6 +66,12 @@ public:
 
     KLineBatch kLines(const QString &id, bool outer, int period, qint64 position, int count) const override
     {
+        if (id == barlessId) {
+            KLineBatch none;
+            none.result = 0;
+            none.hasEntry = true;
+            return none;
+        }
         {
             std::unique_lock<std::mutex> locker(lock);
             if (id == heldId) {
@@ -99,6 +109,7 @@ public:
     }
 
     QString refusedId;
+    QString barlessId;
 
 private:
     mutable std::mutex lock;
@@ -215,11 +226,14 @@ class QdDisplayManagerLiveTest : public QdDisplayManagerWidgetTest
 protected:
     QStringList simulatorArguments() const override { return {QStringLiteral("--live-session")}; }
 
-    // A pushed quote at the time, with the day's cumulative volume.
-    void push(const QDateTime &time, int volume)
+    // A pushed quote at the time, with the day's cumulative volume (and
+    // the last price, when one is given).
+    void push(const QDateTime &time, int volume, float last = 0.0f)
     {
         InstrumentQuoteModel q = window->currentQuote();
         q.instrumentID = QStringLiteral("rb2405");
+        if (last > 0)
+            q.lastPrice = last;
         q.date = time.toString(QStringLiteral("yyyyMMdd"));
         const QTime t = time.time();
         q.updateTime = t.hour() * 10000 + t.minute() * 100 + t.second();
@@ -285,6 +299,70 @@ TEST_F(QdDisplayManagerLiveTest, HistoryAndLiveBarsJoinOnFiveMinuteBoundaries)
     EXPECT_DOUBLE_EQ(kLine.getLastBar().volume, 19);
 }
 
+// The live bar as the trader reads it while the market trades: quotes come
+// from the moment the chart opens, before its sessions have loaded, and the
+// bar's volume follows the day's cumulative volume from then on, quote by
+// quote; the MACD pane's value of the live bar follows its close.
+TEST_F(QdDisplayManagerLiveTest, TheLiveBarsVolumeAndMacdFollowEveryQuote)
+{
+    window->resize(1920, 1000);
+    window->show();
+    // The registration's first quote, the market's quote of the moment
+    // stamped with the moment as every push is, comes before the day has
+    // loaded.
+    InstrumentQuoteModel first =
+        QdChartDataSource([](bool) { return 1; }).snapshot(QStringLiteral("rb2405"), false, false).quote;
+    ASSERT_EQ(first.instrumentID, "rb2405");
+    const QDateTime now = QDateTime::currentDateTime();
+    first.date = now.toString(QStringLiteral("yyyyMMdd"));
+    first.updateTime = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    emit window->simpleQuotePushed(first);
+    ASSERT_TRUE(loaded());
+    const QuoteDisplay::QdBarList &kLine = *window->kLineList();
+    const QDateTime pushesBegin =
+        QdBarGrid::sessionTime(*window->sharedTimeScale(), window->trendList()->getLastBar().endTime);
+    auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
+    // What the MACD pane's legend reads at the crosshair, which follows the
+    // newest bar.
+    const auto macdLegend = [&] {
+        QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        chart->paintFrame(painter);
+        RecordingLegendContext legend;
+        legend.mouseTime = chart->getView().context.getMouseTime();
+        const auto &axes = chart->getView().document.axes;
+        axes.at(2).series.at(0).graphs.at(0)->OnPaintLegend(legend);
+        return legend.texts().filter(QStringLiteral("DIFF=")).value(0);
+    };
+
+    // A bar the pushes open, then quotes inside it: each adds what it traded.
+    const QDateTime boundary = pushesBegin.addSecs(60 * (5 - pushesBegin.time().minute() % 5));
+    int cumulative = window->currentQuote().volume;
+    push(boundary.addSecs(1), cumulative += 3, 4000);
+    ASSERT_TRUE(waitFor([&] { return kLine.getLastBar().startTime == boundary; }, 5000))
+        << describe(kLine.getLastBar()).toStdString();
+    const int atBarStart = cumulative - 3;
+    QStringList diffs;
+    const float closes[] = {4000, 4011, 4001, 3990, 4011};
+    for (int i = 0; i < 5; ++i) {
+        push(boundary.addSecs(10 + 10 * i), cumulative += 7 + i, closes[i]);
+        EXPECT_DOUBLE_EQ(kLine.getLastBar().volume, cumulative - atBarStart) << describe(kLine.getLastBar()).toStdString();
+        EXPECT_DOUBLE_EQ(kLine.getLastBar().close, closes[i]);
+        diffs << macdLegend();
+        const std::vector<QuoteDisplay::QdIndicatorItem> fresh = QuoteDisplay::QdBarMACDGraph::compute(
+            kLine, kLine.getLastBar().startTime, kLine.getLastBar().startTime, 12, 26, 8);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(diffs.last().toStdString(),
+                  ("DIFF=" + QuoteDisplay::QdGraphStyle::general(fresh.back().value1)).toStdString())
+            << "close " << closes[i];
+    }
+    // Every new close moves the live bar's DIFF; the same close gives it back.
+    for (int i = 1; i < diffs.size(); ++i)
+        EXPECT_NE(diffs[i].toStdString(), diffs[i - 1].toStdString()) << i;
+    EXPECT_EQ(diffs[4].toStdString(), diffs[1].toStdString());
+}
+
 TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
 {
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
@@ -312,8 +390,13 @@ TEST_F(QdDisplayManagerWidgetTest, LoadsSessionsTimeShareAndHistory)
 
 TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
 {
-    // The chart's own history requests are held back, so the K-line chart
-    // keeps the time view the load gave it.
+    // Without history (none is served, and the chart's own requests are
+    // held back) the K-line chart keeps the time view the load gave it.
+    auto source = std::make_shared<GatedChartSource>();
+    source->barlessId = QStringLiteral("rb2405");
+    window = std::make_unique<QdDisplayManagerWidget>(
+        nullptr, QdDisplayManagerWidget::Services{registrar, source, &traders});
+    window->resize(1047, 747);
     auto *chart = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(window->kLineChart()->getWidget());
     chart->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
     struct Case
@@ -344,11 +427,11 @@ TEST_F(QdDisplayManagerWidgetTest, KLineViewSpanFollowsThePeriod)
 
 TEST_F(QdDisplayManagerWidgetTest, RangeRequestIsClippedToTheFirstSession)
 {
-    // Only the request below loads history.
+    // The chart's own requests are held back; the newest bars come with the
+    // load, the older ones by the request below.
     window->kLineChart()->getWidget()->setOnNeedData([](QuoteDisplay::QdNeedDataArgs &) {});
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
     ASSERT_TRUE(waitFor([&] { return !window->isLoading() && window->trendList()->getCount() > 0; }, 20000));
-    ASSERT_EQ(window->kLineList()->getCount(), 0);
     const QDateTime first = window->sharedTimeScale()->getStartTime();
 
     // The simulator has minute history from long before the sessions the
@@ -451,7 +534,8 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchWithoutASnapshotShowsNothingOfThePrevio
 TEST_F(QdDisplayManagerWidgetTest, HistoryIsAskedAgainAfterTheSwitchCancelledALoad)
 {
     // The first instrument's history is still being read when the chart
-    // switches; the new chart's request comes while that task ends.
+    // switches: the new chart reads its own, and gets it while that read
+    // still hangs; what the old one brings in the end is dropped.
     auto source = std::make_shared<GatedChartSource>();
     source->hold("rb2405");
     window = std::make_unique<QdDisplayManagerWidget>(
@@ -459,10 +543,12 @@ TEST_F(QdDisplayManagerWidgetTest, HistoryIsAskedAgainAfterTheSwitchCancelledALo
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
     ASSERT_TRUE(waitFor([&] { return source->held() > 0; }, 20000));
     window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
-    ASSERT_TRUE(waitFor([&] { return window->trendList()->getCount() > 0; }, 20000));
-    EXPECT_EQ(window->kLineList()->getCount(), 0);
-    source->release();
     ASSERT_TRUE(loaded());
+    const int bars = window->kLineList()->getCount();
+    source->release();
+    PooledTask::waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->kLineList()->getCount(), bars);
     bool asked = false;
     for (const QJsonObject &body : bodiesTo("instrument/minuteklinedatecomplement"))
         asked = asked || QJsonDocument(body).toJson().contains("rb2409");
@@ -562,8 +648,9 @@ TEST_F(QdDisplayManagerWidgetTest, SwitchingAndClosingDuringHistoryAreClean)
     PooledTask::waitForDone();
 }
 
-// Keys reach the window through its filter on the chart widgets; keys closer
-// than 20 ms are refused, so each press waits until that has passed.
+// Keys reach the window through its filter on the chart widgets; navigation
+// keys closer than 20 ms are merged into one handling, which a press of its
+// own waits for.
 class QdDisplayManagerInputTest : public QdDisplayManagerWidgetTest
 {
 protected:
@@ -577,15 +664,31 @@ protected:
         });
     }
 
-    void press(int key, bool wait = true)
+    void TearDown() override
     {
-        if (wait) {
-            const qint64 after = lastPress + 25;
-            waitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= after; });
+        if (listed) {
+            MarketInstrumentManager::instance()->setCurrentInstrumentList({});
+            MarketInstrumentManager::instance()->setInstruments({});
         }
-        lastPress = QDateTime::currentMSecsSinceEpoch();
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window->kLineChart()->getWidget(), &event);
+        QdDisplayManagerWidgetTest::TearDown();
+    }
+
+    // The instruments the page keys step through, in their order.
+    void listInstruments(std::initializer_list<const char *> ids)
+    {
+        QList<InstrumentModel> list;
+        for (const char *id : ids)
+            list << instrumentOf(id);
+        MarketInstrumentManager::instance()->setInstruments(list);
+        MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+        listed = true;
+    }
+
+    // A key pressed alone: handled before the test goes on.
+    void press(int key)
+    {
+        QTest::keyClick(window->kLineChart()->getWidget(), Qt::Key(key));
+        ASSERT_TRUE(waitFor([&] { return !window->keysPending(); }));
     }
 
     void rightClick(QWidget *target)
@@ -605,16 +708,58 @@ protected:
     }
 
     QStringList boxes;
-    qint64 lastPress = 0;
+    bool listed = false;
 };
 
-TEST_F(QdDisplayManagerInputTest, KeysTooCloseAreRefused)
+// Keys held down come faster than a chart at 1920 x 1080 redraws, and reach
+// the window in bursts after each frame. A burst is handled as one run of
+// its key, all its presses counted; nothing opens a box, and the key after
+// the burst is handled as well.
+TEST_F(QdDisplayManagerInputTest, HeldKeysAreMergedNeverRefused)
 {
-    press(Qt::Key_Left);
-    press(Qt::Key_Left, false);
-    EXPECT_EQ(boxes, QStringList{"操作频繁|操作过于频繁，请稍后再试"});
-    press(Qt::Key_Left);
-    EXPECT_EQ(boxes.size(), 1);
+    listInstruments({"rb2405", "rb2409", "rb2501", "cu2405", "cu2409"});
+    window->resize(1920, 1000);
+    window->show();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QSignalSpy back(window.get(), &QdDisplayManagerWidget::backQuoteForm);
+    QWidget *chart = window->kLineChart()->getWidget();
+    const auto burst = [&](int key, int presses) {
+        for (int i = 0; i < presses; ++i) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(chart, &event);
+        }
+    };
+    auto &view = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(chart)->getView();
+    const QuoteDisplay::QdBarList &bars = *window->kLineList();
+    // The bar under the crosshair, in the main pane's own geometry.
+    const auto crosshairBar = [&] {
+        const QRectF saved = view.context.plotRect;
+        view.context.plotRect = view.document.axes.front().plotRect;
+        const int bar = view.context.barIndexAtX(view.cursorPos.x());
+        view.context.plotRect = saved;
+        return bar;
+    };
+
+    // The crosshair on the newest bar; six presses of Left held down.
+    QTest::keyClick(chart, Qt::Key_End);
+    const int from = crosshairBar();
+    ASSERT_EQ(from, window->kLineList()->getCount() - 1);
+    ASSERT_GE(from, 10);
+    burst(Qt::Key_Left, 6);
+    ASSERT_TRUE(waitFor([&] { return crosshairBar() == from - 6; }, 5000)) << crosshairBar() << " from " << from;
+    const int registrations = registrar->callCount();
+    burst(Qt::Key_PageDown, 3);
+    ASSERT_TRUE(waitFor([&] { return window->currentInstrument().instrumentID == "cu2405"; }, 5000))
+        << window->currentInstrument().instrumentID.toStdString();
+    QTest::keyClick(chart, Qt::Key_Escape);
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(' ').toStdString();
+    // The presses behind the first went in one move: one registration for
+    // them (and one for the first when it went alone), not one each.
+    ASSERT_TRUE(loaded());
+    EXPECT_GE(registrar->callCount(), registrations + 1);
+    EXPECT_LE(registrar->callCount(), registrations + 2);
 }
 
 TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
@@ -645,11 +790,7 @@ TEST_F(QdDisplayManagerInputTest, EscapeCancelsToolThenOrderModeThenGoesBack)
 
 TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
 {
-    QList<InstrumentModel> list;
-    for (const char *id : {"rb2405", "rb2409", "cu2405"})
-        list << instrumentOf(id);
-    MarketInstrumentManager::instance()->setInstruments(list);
-    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    listInstruments({"rb2405", "rb2409", "cu2405"});
     window->SetInstrument(instrumentOf("rb2405"), 5, 3, false);
     press(Qt::Key_PageUp);
     EXPECT_EQ(window->currentInstrument().instrumentID, "cu2405");
@@ -662,8 +803,35 @@ TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
     window->SetInstrument(instrumentOf("ag2405"), 5, 2, true);
     press(Qt::Key_PageDown);
     EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
-    MarketInstrumentManager::instance()->setCurrentInstrumentList({});
-    MarketInstrumentManager::instance()->setInstruments({});
+}
+
+// The charts before and after the shown one are read ahead: PageDown and
+// PageUp show the next chart with its history at once, in the key's own
+// handling, and the chart read again behind it replaces it when it comes.
+TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
+{
+    listInstruments({"rb2405", "rb2409", "cu2405"});
+    window->show();
+    window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);
+    ASSERT_TRUE(loaded());
+    QWidget *chart = window->kLineChart()->getWidget();
+    struct Step
+    {
+        Qt::Key key;
+        const char *shows;
+    };
+    for (const Step &step : {Step{Qt::Key_PageDown, "rb2409"}, Step{Qt::Key_PageUp, "rb2405"}}) {
+        SCOPED_TRACE(step.shows);
+        ASSERT_TRUE(waitFor([&] { return window->isReadAhead(step.shows) && !window->keysPending(); }, 20000));
+        QTest::keyClick(chart, step.key);
+        // Nothing has been processed since the key.
+        EXPECT_EQ(window->currentInstrument().instrumentID.toStdString(), step.shows);
+        EXPECT_GT(window->kLineList()->getCount(), 0);
+        EXPECT_GT(window->trendList()->getCount(), 0);
+        EXPECT_EQ(window->currentQuote().instrumentID.toStdString(), step.shows);
+        ASSERT_TRUE(loaded());
+        EXPECT_GT(window->kLineList()->getCount(), 0);
+    }
 }
 
 TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
@@ -797,3 +965,4 @@ TEST_F(QdDisplayManagerInputTest, LinesFollowTheCurrentAccount)
 }
 
 } // namespace
+
