@@ -22,12 +22,6 @@ void inflate(HttpCommUtil::GzipResult (*uncompress)(const QByteArray &, qint64, 
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzInput::quietLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 1)
