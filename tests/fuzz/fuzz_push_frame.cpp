@@ -1,6 +1,7 @@
 // A frame of the market-data long connection as the connection reads it: the
-// quote decoder sees it first, then the frame's JSON goes to the message
-// class of its operation code. The first byte picks the connection (domestic
+// quote decoder, then the frame's JSON in the message class of its operation
+// code, which here reads every frame, where the connection hands it only
+// those the quote decoder leaves. The first byte picks the connection (domestic
 // or overseas) and whether the rest is the frame itself, or the JSON of a
 // compressed payload, packed into a frame of the operation code the byte
 // names as the servers pack it.
