@@ -9,8 +9,41 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+bool isPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// The length of the run of plain ASCII in a string that starts at `from`
+// (no quote, backslash or control character: the reader takes those itself),
+// read eight bytes a step.
+std::size_t plainRun(const char *from, const char *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const char *p = from + 1;
+    for (; end - p >= 8; p += 8) {
+        // The first byte lowest, as the count of trailing zeros needs.
+        const std::uint64_t word = qFromLittleEndian<std::uint64_t>(p);
+        const std::uint64_t quote = word ^ (ones * '"');
+        const std::uint64_t backslash = word ^ (ones * '\\');
+        // The high bit of each byte that is a quote or a backslash, below
+        // 0x20 or beyond ASCII; exact for the first such byte (a borrow only
+        // marks bytes after it), which is all that is read.
+        const std::uint64_t found
+            = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word) | word)
+              & highs;
+        if (found != 0)
+            return std::size_t(p - from) + qCountTrailingZeroBits(found) / 8;
+    }
+    while (p < end && isPlain(static_cast<unsigned char>(*p)))
+        ++p;
+    return std::size_t(p - from);
+}
 
 // A text read in place, whose end is known: RapidJSON's in-place stream but
 // for the end, which a NUL byte after the text marks for the reader and the
@@ -43,35 +76,11 @@ public:
     }
     void Pop(std::size_t count) { m_dst -= count; }
 
-    // Takes the run of plain ASCII that starts here (no quote, backslash or
-    // control character: the reader takes those itself) eight bytes a step,
-    // and puts it where the unescaped string goes on.
+    // Takes the run of plain text that starts here and puts it where the
+    // unescaped string goes on.
     void takePlainRun()
     {
-        constexpr std::uint64_t ones = 0x0101010101010101ull;
-        constexpr std::uint64_t highs = 0x8080808080808080ull;
-        const char *p = m_src + 1;
-        for (; m_end - p >= 8; p += 8) {
-            // The first byte lowest, as the count of trailing zeros needs.
-            const std::uint64_t word = qFromLittleEndian<std::uint64_t>(p);
-            const std::uint64_t quote = word ^ (ones * '"');
-            const std::uint64_t backslash = word ^ (ones * '\\');
-            // The high bit of each byte that is a quote or a backslash, below
-            // 0x20 or beyond ASCII; exact for the first such byte (a borrow
-            // only marks bytes after it), which is all that is read.
-            const std::uint64_t found
-                = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word) | word)
-                  & highs;
-            if (found != 0) {
-                p += qCountTrailingZeroBits(found) / 8;
-                break;
-            }
-        }
-        if (m_end - p < 8) {
-            while (p < m_end && isPlain(static_cast<unsigned char>(*p)))
-                ++p;
-        }
-        const std::size_t length = std::size_t(p - m_src);
+        const std::size_t length = plainRun(m_src, m_end);
         if (m_dst != m_src)
             std::memmove(m_dst, m_src, length);
         m_dst += length;
@@ -79,11 +88,52 @@ public:
     }
 
 private:
-    static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-
     char *m_src;
     char *m_dst = nullptr;
     char *m_head;
+    const char *m_end;
+};
+
+// A text read where it lies and left as it is: the reader unescapes each
+// string into its own scratch space. Costs no copy of the text, whose pages
+// a large copy would first have to be given.
+class TextStream
+{
+public:
+    using Ch = char;
+
+    TextStream(const char *text, std::size_t size)
+        : m_src(text)
+        , m_head(text)
+        , m_end(text + size)
+    {
+    }
+
+    Ch Peek() const { return m_src < m_end ? *m_src : '\0'; }
+    Ch Take() { return m_src < m_end ? *m_src++ : '\0'; }
+    std::size_t Tell() const { return std::size_t(m_src - m_head); }
+
+    // Takes the run of plain text that starts here into the reader's
+    // scratch space.
+    template <class OutputStream>
+    void takePlainRun(OutputStream &os)
+    {
+        const std::size_t length = plainRun(m_src, m_end);
+        std::memcpy(os.Push(rapidjson::SizeType(length)), m_src, length);
+        m_src += length;
+    }
+
+    // Never written: the reader's in-place branch, built though never run.
+    Ch *PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch *) { return 0; }
+    Ch *Push(std::size_t) { return nullptr; }
+    void Pop(std::size_t) {}
+
+private:
+    const char *m_src;
+    const char *m_head;
     const char *m_end;
 };
 
@@ -96,13 +146,18 @@ struct rapidjson::StreamTraits<InPlaceStream>
     enum { copyOptimization = 1 };
 };
 
+template <>
+struct rapidjson::StreamTraits<TextStream>
+{
+    enum { copyOptimization = 1 };
+};
+
 namespace {
 
 // UTF-8 as RapidJSON checks it, plain ASCII taken a run at a time: checked
 // one character a call, it cost the pass a third of its time.
 struct CheckedUtf8 : rapidjson::UTF8<char>
 {
-    // Other streams are the reader's, which a pass in place never uses.
     template <class InputStream, class OutputStream>
     static bool Validate(InputStream &is, OutputStream &os)
     {
@@ -116,6 +171,15 @@ struct CheckedUtf8 : rapidjson::UTF8<char>
         }
         return rapidjson::UTF8<char>::Validate(is, os);
     }
+    template <class OutputStream>
+    static bool Validate(TextStream &is, OutputStream &os)
+    {
+        if (static_cast<unsigned char>(is.Peek()) < 0x80) {
+            is.takePlainRun(os);
+            return true;
+        }
+        return rapidjson::UTF8<char>::Validate(is, os);
+    }
 };
 
 using Reader = rapidjson::GenericReader<CheckedUtf8, CheckedUtf8>;
@@ -124,8 +188,9 @@ using Reader = rapidjson::GenericReader<CheckedUtf8, CheckedUtf8>;
 // is cheaper than converting all of them, and std::from_chars gives the
 // nearest double where RapidJSON's fast path may be a unit off.
 // Recursive: the pass refuses nesting beyond maxDepth before it goes deeper.
-constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag
-                                | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag;
+constexpr unsigned textFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag
+                               | rapidjson::kParseStopWhenDoneFlag;
+constexpr unsigned inPlaceFlags = textFlags | rapidjson::kParseInsituFlag;
 
 bool isSpace(char c)
 {
@@ -198,12 +263,16 @@ public:
     {
         return item() && pass(m_sink.string(std::string_view(text, length)));
     }
-    bool Key(const char *text, rapidjson::SizeType length, bool)
+    // Copied: the key lies in the reader's scratch space, not in the text.
+    bool Key(const char *text, rapidjson::SizeType length, bool copied)
     {
         if (++m_items > m_budget.items || m_keys.innermostKeys() >= m_budget.objectKeys)
             return refuse(JsonReader::TooManyItems);
         const std::string_view key(text, length);
-        m_keys.addKey(key);
+        if (copied)
+            m_keys.addPassingKey(key);
+        else
+            m_keys.addKey(key);
         return pass(m_sink.key(key));
     }
     bool StartObject()
@@ -284,17 +353,18 @@ JsonReader &JsonReader::ofThisThread()
     return reader;
 }
 
-template <class PassSink>
-JsonReader::Result JsonReader::pass(char *text, std::size_t size, const Budget &budget, PassSink &sink)
+template <class Stream, class Text, class PassSink>
+JsonReader::Result JsonReader::pass(Text *text, std::size_t size, const Budget &budget, PassSink &sink)
 {
     std::size_t start = 0;
     if (size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF')
         start = 3;
     m_keys.clear();
     Pass<PassSink> pass(budget, m_keys, sink);
-    InPlaceStream stream(text + start, size - start);
+    Stream stream(text + start, size - start);
     Reader &reader = m_parser->reader;
-    const bool parsed = !reader.Parse<parseFlags>(stream, pass).IsError();
+    constexpr unsigned flags = std::is_same_v<Stream, InPlaceStream> ? inPlaceFlags : textFlags;
+    const bool parsed = !reader.Parse<flags>(stream, pass).IsError();
     m_keys.trim();
     if (!parsed)
         return reader.GetParseErrorCode() == rapidjson::kParseErrorTermination ? pass.refusal() : Malformed;
@@ -328,7 +398,7 @@ void JsonReader::trimCopy()
 
 JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Budget &budget, Sink &sink)
 {
-    const Result result = pass(copyOf(text, size), size, budget, sink);
+    const Result result = pass<InPlaceStream>(copyOf(text, size), size, budget, sink);
     trimCopy();
     return result;
 }
@@ -336,16 +406,13 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
 JsonReader::Result JsonReader::readInPlace(QByteArray &text, const Budget &budget, Sink &sink)
 {
     // QByteArray keeps a NUL byte after its bytes.
-    return pass(text.data(), std::size_t(text.size()), budget, sink);
+    return pass<InPlaceStream>(text.data(), std::size_t(text.size()), budget, sink);
 }
 
 JsonReader::Result JsonReader::check(const QByteArray &text, const Budget &budget)
 {
     NoSink sink;
-    const Result result = pass(copyOf(text.constData(), std::size_t(text.size())), std::size_t(text.size()), budget,
-                               sink);
-    trimCopy();
-    return result;
+    return pass<TextStream>(text.constData(), std::size_t(text.size()), budget, sink);
 }
 
 double JsonReader::numberValue(std::string_view text)

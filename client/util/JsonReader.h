@@ -13,9 +13,11 @@
 // and frames, the upgrade service's and the report service's answers): one
 // pass of RapidJSON's SAX reader, which hands each value to a sink as it
 // reads it, so a list becomes records without a tree of it being built, and
-// the pass stops where the text goes wrong or over its budget. The pass reads
-// its text in place, RapidJSON's fastest way (no string is copied to be handed
-// on), over a copy unless the caller hands the text over.
+// the pass stops where the text goes wrong or over its budget. A pass that
+// hands values on reads its text in place, RapidJSON's fastest way (no
+// string is copied to be handed on), over a copy unless the caller hands the
+// text over; one that only checks leaves the text as it is and copies none of
+// it: the pages of a large copy cost more than the pass.
 //
 // Beyond the grammar (strict: valid UTF-8, no lone surrogate escape, numbers
 // as JSON writes them, nothing but white space after the value; a UTF-8 byte
@@ -95,8 +97,9 @@ public:
     // so what it holds afterwards is no longer the text. For a text read once
     // and dropped (an inflated payload), which then costs no copy.
     Result readInPlace(QByteArray &text, const Budget &budget, Sink &sink);
-    // Only the checks of a pass, with nothing handed on: the cheapest way to
-    // know whether a text is JSON within its budget, without repeated keys.
+    // Only the checks of a pass, with nothing handed on and the text left as
+    // it is: the cheapest way to know whether a text is JSON within its
+    // budget, without repeated keys.
     Result check(const QByteArray &text, const Budget &budget);
 
     // This thread's reader.
@@ -135,8 +138,8 @@ private:
     // is large.
     static constexpr std::size_t keptCopyBytes = 1024 * 1024;
 
-    template <class PassSink>
-    Result pass(char *text, std::size_t size, const Budget &budget, PassSink &sink);
+    template <class Stream, class Text, class PassSink>
+    Result pass(Text *text, std::size_t size, const Budget &budget, PassSink &sink);
     // The text copied, followed by a NUL byte.
     char *copyOf(const char *text, std::size_t size);
     void trimCopy();

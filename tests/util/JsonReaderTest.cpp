@@ -13,10 +13,17 @@
 
 namespace {
 
+// Every way of reading a text comes to one answer: over a copy, in place, and
+// leaving the text as it is.
 JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &budget = JsonReader::Budget())
 {
+    JsonReader &reader = JsonReader::ofThisThread();
     JsonReader::Sink sink;
-    return JsonReader::ofThisThread().read(text, budget, sink);
+    const JsonReader::Result read = reader.read(text, budget, sink);
+    QByteArray inPlace = text;
+    EXPECT_EQ(reader.readInPlace(inPlace, budget, sink), read) << text.constData();
+    EXPECT_EQ(reader.check(text, budget), read) << text.constData();
+    return read;
 }
 
 struct Case
@@ -252,8 +259,8 @@ public:
 
 // A string is taken in runs of plain text a word at a time; whatever ends a
 // run (a quote, an escape, a control character, text beyond ASCII, good or
-// bad) is met wherever it falls in a word, in a text read in place and in one
-// read from a copy alike.
+// bad) is met wherever it falls in a word, in a text read in place, in one
+// read from a copy and in one only checked alike.
 TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
 {
     const struct
@@ -291,6 +298,7 @@ TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
             StringsKept fromText;
             EXPECT_EQ(JsonReader::ofThisThread().readInPlace(inPlace, JsonReader::Budget(), fromText), read);
             EXPECT_EQ(fromText.strings, fromCopy.strings);
+            EXPECT_EQ(JsonReader::ofThisThread().check(text, JsonReader::Budget()), read);
             if (!c.read) {
                 EXPECT_EQ(read, JsonReader::Malformed);
                 continue;
