@@ -412,7 +412,11 @@ JsonReader::Result JsonReader::readInPlace(QByteArray &text, const Budget &budge
 JsonReader::Result JsonReader::check(const QByteArray &text, const Budget &budget)
 {
     NoSink sink;
-    return pass<TextStream>(text.constData(), std::size_t(text.size()), budget, sink);
+    const std::size_t size = std::size_t(text.size());
+    if (size >= keptCopyBytes)
+        return pass<TextStream>(text.constData(), size, budget, sink);
+    // Reading in place costs fewer steps than copying each string aside.
+    return pass<InPlaceStream>(copyOf(text.constData(), size), size, budget, sink);
 }
 
 double JsonReader::numberValue(std::string_view text)

@@ -16,8 +16,9 @@
 // the pass stops where the text goes wrong or over its budget. A pass that
 // hands values on reads its text in place, RapidJSON's fastest way (no
 // string is copied to be handed on), over a copy unless the caller hands the
-// text over; one that only checks leaves the text as it is and copies none of
-// it: the pages of a large copy cost more than the pass.
+// text over. One that only checks reads a small text in place over that copy
+// too, and a large one where it lies, left as it is: the fresh pages of a
+// large copy cost more than the pass.
 //
 // Beyond the grammar (strict: valid UTF-8, no lone surrogate escape, numbers
 // as JSON writes them, nothing but white space after the value; a UTF-8 byte
@@ -36,6 +37,9 @@ public:
     // Qt's own parser refuses deeper nesting.
     static constexpr int maxDepth = 1024;
     static constexpr std::size_t unlimited = std::size_t(-1);
+    // The copy of a text below this size is kept from pass to pass; a check
+    // of a larger text reads it where it lies.
+    static constexpr std::size_t keptCopyBytes = 1024 * 1024;
 
     struct Budget
     {
@@ -134,9 +138,6 @@ private:
     // RapidJSON's reader, whose scratch space for nesting is kept from pass
     // to pass.
     struct Parser;
-    // A copy of a text for a pass over it, kept from pass to pass unless it
-    // is large.
-    static constexpr std::size_t keptCopyBytes = 1024 * 1024;
 
     template <class Stream, class Text, class PassSink>
     Result pass(Text *text, std::size_t size, const Budget &budget, PassSink &sink);

@@ -14,7 +14,7 @@
 namespace {
 
 // Every way of reading a text comes to one answer: over a copy, in place, and
-// leaving the text as it is.
+// leaving a large text as it is.
 JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &budget = JsonReader::Budget())
 {
     JsonReader &reader = JsonReader::ofThisThread();
@@ -23,6 +23,7 @@ JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &bu
     QByteArray inPlace = text;
     EXPECT_EQ(reader.readInPlace(inPlace, budget, sink), read) << text.constData();
     EXPECT_EQ(reader.check(text, budget), read) << text.constData();
+    EXPECT_EQ(reader.check(text + QByteArray(JsonReader::keptCopyBytes, ' '), budget), read) << text.constData();
     return read;
 }
 
@@ -298,7 +299,9 @@ TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
             StringsKept fromText;
             EXPECT_EQ(JsonReader::ofThisThread().readInPlace(inPlace, JsonReader::Budget(), fromText), read);
             EXPECT_EQ(fromText.strings, fromCopy.strings);
-            EXPECT_EQ(JsonReader::ofThisThread().check(text, JsonReader::Budget()), read);
+            EXPECT_EQ(JsonReader::ofThisThread().check(text + QByteArray(JsonReader::keptCopyBytes, ' '),
+                                                       JsonReader::Budget()),
+                      read);
             if (!c.read) {
                 EXPECT_EQ(read, JsonReader::Malformed);
                 continue;
