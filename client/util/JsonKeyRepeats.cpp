@@ -89,64 +89,118 @@ std::uint64_t JsonKeyRepeats::hashOf(std::string_view key)
 
 void JsonKeyRepeats::clear()
 {
-    m_bytes.clear();
     m_keys.clear();
+    m_bytes.clear();
     m_open.clear();
     m_textComparisons = 0;
 }
 
 void JsonKeyRepeats::trim()
 {
-    if (m_keys.capacity() > keptScratchKeys) {
+    if (m_keys.capacity() > keptScratchKeys)
         std::vector<Key>().swap(m_keys);
+    if (m_bytes.capacity() > keptLastKeyBytes)
         std::string().swap(m_bytes);
+    if (m_slots.capacity() > 2 * keptScratchKeys)
+        std::vector<std::uint32_t>().swap(m_slots);
+    if (m_lastKeyBytes.capacity() > keptLastKeyBytes || m_lastKeyEnds.capacity() > keptScratchKeys) {
+        std::string().swap(m_lastKeyBytes);
+        std::vector<std::size_t>().swap(m_lastKeyEnds);
     }
 }
 
-void JsonKeyRepeats::openObject()
+bool JsonKeyRepeats::repeatsPairwise(KeyIterator first, KeyIterator last) const
 {
-    m_open.push_back({m_keys.size(), m_bytes.size()});
+    // Few keys: their bytes are compared directly, as equal hashes would.
+    for (auto a = first; a != last; ++a) {
+        for (auto b = a + 1; b != last; ++b) {
+            if (a->text == b->text)
+                return true;
+        }
+    }
+    return false;
 }
 
-void JsonKeyRepeats::addKey(std::string_view key)
+bool JsonKeyRepeats::repeatsByHash(std::vector<Key>::iterator first, std::vector<Key>::iterator last)
 {
-    m_keys.push_back({0, m_bytes.size(), key.size()});
-    m_bytes.append(key.data(), key.size());
+    const std::size_t count = std::size_t(last - first);
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    const std::size_t mask = size - 1;
+    m_slots.assign(size, 0);
+    for (auto key = first; key != last; ++key) {
+        key->hash = hashOf(key->text);
+        std::size_t slot = std::size_t(key->hash) & mask;
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            const Key &other = first[std::ptrdiff_t(m_slots[slot] - 1)];
+            if (other.hash != key->hash)
+                continue;
+            ++m_textComparisons;
+            if (other.text == key->text)
+                return true;
+        }
+        m_slots[slot] = std::uint32_t(key - first + 1);
+    }
+    return false;
 }
 
-bool JsonKeyRepeats::same(const Key &a, const Key &b)
+bool JsonKeyRepeats::sameAsLastKeys(KeyIterator first, KeyIterator last) const
 {
-    if (a.hash != b.hash)
+    if (std::size_t(last - first) != m_lastKeyEnds.size())
         return false;
-    ++m_textComparisons;
-    return a.length == b.length && std::memcmp(m_bytes.data() + a.begin, m_bytes.data() + b.begin, a.length) == 0;
+    std::size_t begin = 0;
+    auto end = m_lastKeyEnds.begin();
+    for (auto key = first; key != last; ++key, ++end) {
+        if (key->text != std::string_view(m_lastKeyBytes.data() + begin, *end - begin))
+            return false;
+        begin = *end;
+    }
+    return true;
+}
+
+void JsonKeyRepeats::rememberKeys(KeyIterator first, KeyIterator last)
+{
+    std::size_t bytes = 0;
+    for (auto key = first; key != last; ++key)
+        bytes += key->text.size();
+    m_lastKeyBytes.resize(bytes);
+    m_lastKeyEnds.resize(std::size_t(last - first));
+    char *to = m_lastKeyBytes.data();
+    std::size_t end = 0;
+    auto keyEnd = m_lastKeyEnds.begin();
+    for (auto key = first; key != last; ++key, ++keyEnd) {
+        std::memcpy(to + end, key->text.data(), key->text.size());
+        end += key->text.size();
+        *keyEnd = end;
+    }
 }
 
 bool JsonKeyRepeats::closeObjectRepeats()
 {
-    const Open open = m_open.back();
-    m_open.pop_back();
-    const std::size_t firstKey = open.firstKey;
-    const auto first = m_keys.begin() + std::ptrdiff_t(firstKey);
+    const auto first = m_keys.begin() + std::ptrdiff_t(m_open.back());
     const auto last = m_keys.end();
+    m_open.pop_back();
+    std::size_t keptFrom = m_bytes.size();
+    for (auto key = first; key != last; ++key) {
+        if (key->kept != inText) {
+            key->text = std::string_view(m_bytes.data() + key->kept, key->text.size());
+            keptFrom = std::min(keptFrom, key->kept);
+        }
+    }
     bool repeated = false;
     if (std::size_t(last - first) <= pairwiseLimit) {
-        // Few keys: their bytes are compared directly, as equal hashes would.
-        for (auto a = first; a != last && !repeated; ++a) {
-            for (auto b = a + 1; b != last && !repeated; ++b)
-                repeated = a->length == b->length
-                           && std::memcmp(m_bytes.data() + a->begin, m_bytes.data() + b->begin, a->length) == 0;
-        }
-    } else {
-        for (auto key = first; key != last; ++key)
-            key->hash = hashOf(std::string_view(m_bytes.data() + key->begin, key->length));
-        std::sort(first, last, [](const Key &a, const Key &b) { return a.hash < b.hash; });
-        for (auto a = first; a != last && !repeated; ++a) {
-            for (auto b = a + 1; b != last && b->hash == a->hash && !repeated; ++b)
-                repeated = same(*a, *b);
+        repeated = repeatsPairwise(first, last);
+    } else if (!sameAsLastKeys(first, last)) {
+        repeated = repeatsByHash(first, last);
+        if (repeated) {
+            m_lastKeyBytes.clear();
+            m_lastKeyEnds.clear();
+        } else {
+            rememberKeys(first, last);
         }
     }
     m_keys.erase(first, last);
-    m_bytes.resize(open.firstByte);
+    m_bytes.resize(keptFrom);
     return repeated;
 }

@@ -17,24 +17,42 @@
 // anyone can compute, a server could send a thousand keys of one hash in
 // every object and make the check quadratic.
 //
-// One object per pass; it keeps its scratch space from pass to pass.
+// The keys of a text read in place are not copied: their bytes stay where
+// they are until the pass ends. A pass that leaves its text as it is hands
+// on each key from a scratch space of the reader's, so those are copied until
+// their object closes. Those of the last large object
+// that repeated none are kept, from pass to pass: an object of the same keys
+// in the same order repeats none either, so the records of a list and the
+// quotes of a stream of pushes, each of the same few dozen keys, cost a
+// comparison of their keys and no hash.
+//
+// One object per reader; it keeps its scratch space from pass to pass.
 class JsonKeyRepeats
 {
 public:
-    // Objects with more keys than this are sorted by hash to find a repeat;
-    // smaller ones are compared pair by pair.
+    // Objects with more keys than this are looked up by hash to find a
+    // repeat; smaller ones are compared pair by pair.
     static constexpr std::size_t pairwiseLimit = 8;
     // A larger scratch space is let go after its pass.
     static constexpr std::size_t keptScratchKeys = 65536;
+    static constexpr std::size_t keptLastKeyBytes = 65536;
 
+    // Before a pass.
     void clear();
-    void openObject();
-    void addKey(std::string_view key);
+    void openObject() { m_open.push_back(m_keys.size()); }
+    // The key's bytes must stay as they are until the pass ends.
+    void addKey(std::string_view key) { m_keys.push_back({0, key, inText}); }
+    // The key's bytes go when the call returns.
+    void addPassingKey(std::string_view key)
+    {
+        m_keys.push_back({0, key, m_bytes.size()});
+        m_bytes.append(key.data(), key.size());
+    }
     // Keys of the innermost open object so far.
-    std::size_t innermostKeys() const { return m_keys.size() - m_open.back().firstKey; }
+    std::size_t innermostKeys() const { return m_keys.size() - m_open.back(); }
     // Whether the innermost object repeats a key; forgets its keys.
     bool closeObjectRepeats();
-    // Lets a large scratch space go.
+    // After a pass: lets a large scratch space go.
     void trim();
 
     // How many pairs of keys the last pass compared as text: those whose
@@ -49,21 +67,32 @@ private:
     struct Key
     {
         std::uint64_t hash;
-        std::size_t begin;
-        std::size_t length;
+        std::string_view text;
+        // Where a passing key's bytes are kept: its text is found there when
+        // its object closes, as the bytes may have moved since.
+        std::size_t kept;
     };
+    using KeyIterator = std::vector<Key>::const_iterator;
 
-    // An open object: its keys from firstKey on, their bytes from firstByte on.
-    struct Open
-    {
-        std::size_t firstKey;
-        std::size_t firstByte;
-    };
+    bool repeatsPairwise(KeyIterator first, KeyIterator last) const;
+    // Through a table of open addressing, twice as large as the keys.
+    bool repeatsByHash(std::vector<Key>::iterator first, std::vector<Key>::iterator last);
+    // Whether the keys are those of the last large object, in its order.
+    bool sameAsLastKeys(KeyIterator first, KeyIterator last) const;
+    void rememberKeys(KeyIterator first, KeyIterator last);
 
-    bool same(const Key &a, const Key &b);
+    static constexpr std::size_t inText = std::size_t(-1);
 
-    std::string m_bytes;
     std::vector<Key> m_keys;
-    std::vector<Open> m_open;
+    // The passing keys' bytes of the open objects.
+    std::string m_bytes;
+    // The first key of each open object.
+    std::vector<std::size_t> m_open;
+    // Each slot holds a key's place in the object, from 1 on; 0 is empty.
+    std::vector<std::uint32_t> m_slots;
+    // The keys of the last large object without a repeat, one after another,
+    // and where each ends.
+    std::string m_lastKeyBytes;
+    std::vector<std::size_t> m_lastKeyEnds;
     std::size_t m_textComparisons = 0;
 };

@@ -1,18 +1,30 @@
 #include "util/JsonReader.h"
-#include "util/JsonTreeBuilder.h"
 
 #include "support/CollidingKeys.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
+// Every way of reading a text comes to one answer: over a copy, in place, and
+// leaving a large text as it is.
 JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &budget = JsonReader::Budget())
 {
+    JsonReader &reader = JsonReader::ofThisThread();
     JsonReader::Sink sink;
-    return JsonReader::ofThisThread().read(text, budget, sink);
+    const JsonReader::Result read = reader.read(text, budget, sink);
+    QByteArray inPlace = text;
+    EXPECT_EQ(reader.readInPlace(inPlace, budget, sink), read) << text.constData();
+    EXPECT_EQ(reader.check(text, budget), read) << text.constData();
+    EXPECT_EQ(reader.check(text + QByteArray(JsonReader::keptCopyBytes, ' '), budget), read) << text.constData();
+    return read;
 }
 
 struct Case
@@ -227,4 +239,121 @@ TEST(JsonReaderTest, KeysChosenToShareAHashAreNotComparedPairByPair)
     const QByteArray escaped = "\\u00" + QByteArray::number(quint8(last.at(0)), 16) + last.mid(1);
     EXPECT_EQ(readText(object + "\"" + escaped + "\":1}"), JsonReader::RepeatedKey);
     EXPECT_GE(reader.textComparisons(), std::size_t(1));
+}
+
+namespace {
+
+// Keeps the strings a pass hands on.
+class StringsKept : public JsonReader::Sink
+{
+public:
+    bool string(std::string_view text) override
+    {
+        strings.emplace_back(text);
+        return true;
+    }
+
+    std::vector<std::string> strings;
+};
+
+} // namespace
+
+// A string is taken in runs of plain text a word at a time; whatever ends a
+// run (a quote, an escape, a control character, text beyond ASCII, good or
+// bad) is met wherever it falls in a word, in a text read in place, in one
+// read from a copy and in one only checked alike.
+TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
+{
+    const struct
+    {
+        const char *written;
+        const char *read;
+    } cases[] = {
+        {R"(\")", "\""},
+        {R"(\\)", "\\"},
+        {R"(\/)", "/"},
+        {R"(\n)", "\n"},
+        {R"(\u00e9)", "\xC3\xA9"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE8\x9E\xBA", "\xE8\x9E\xBA"},
+        {"\x7F", "\x7F"},
+        // Not JSON: nothing is read.
+        {"\x1F", nullptr},
+        {"\xC3", nullptr},
+        {"\xC3(", nullptr},
+        {"\xED\xA0\x80", nullptr},
+        {"\x80", nullptr},
+        {"\xFF", nullptr},
+        {R"(\x)", nullptr},
+    };
+    for (const auto &c : cases) {
+        for (int before = 0; before <= 17; ++before) {
+            SCOPED_TRACE(testing::Message() << c.written << " after " << before);
+            const QByteArray head(before, 'a');
+            const QByteArray tail = "bcdefghijklmnop";
+            const QByteArray text = "[\"" + head + c.written + tail + "\",\"" + head + "\"]";
+            StringsKept fromCopy;
+            const JsonReader::Result read = JsonReader::ofThisThread().read(text, JsonReader::Budget(), fromCopy);
+            QByteArray inPlace = text;
+            StringsKept fromText;
+            EXPECT_EQ(JsonReader::ofThisThread().readInPlace(inPlace, JsonReader::Budget(), fromText), read);
+            EXPECT_EQ(fromText.strings, fromCopy.strings);
+            EXPECT_EQ(JsonReader::ofThisThread().check(text + QByteArray(JsonReader::keptCopyBytes, ' '),
+                                                       JsonReader::Budget()),
+                      read);
+            if (!c.read) {
+                EXPECT_EQ(read, JsonReader::Malformed);
+                continue;
+            }
+            EXPECT_EQ(read, JsonReader::Read);
+            const std::vector<std::string> expected{(head + c.read + tail).toStdString(), head.toStdString()};
+            EXPECT_EQ(fromCopy.strings, expected);
+        }
+    }
+}
+
+// The keys of the last large object without a repeat stand for every object
+// of the same keys in the same order, in that pass and the next; an object
+// that differs from them in one key only is checked whole.
+TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
+{
+    const auto object = [](const QList<QByteArray> &keys) {
+        QByteArray text = "{";
+        for (const QByteArray &key : keys)
+            text += "\"" + key + "\":0,";
+        text.chop(1);
+        return text + "}";
+    };
+    QList<QByteArray> keys;
+    for (int n = 0; n < 12; ++n)
+        keys << "key" + QByteArray::number(n);
+    QList<QByteArray> reversed = keys;
+    std::reverse(reversed.begin(), reversed.end());
+    QList<QByteArray> lastRepeatsFirst = keys;
+    lastRepeatsFirst.last() = keys.first();
+    // Keys of the same lengths as the last object's, one repeated.
+    QList<QByteArray> lastRepeatsAnother = keys;
+    lastRepeatsAnother.last() = keys.at(10);
+    QList<QByteArray> lastEscapesAnother = keys;
+    lastEscapesAnother.last() = "key1\\u0030";
+    QList<QByteArray> oneMore = keys;
+    oneMore << keys.at(5);
+
+    const struct
+    {
+        QByteArray text;
+        JsonReader::Result expected;
+    } passes[] = {
+        {"[" + object(keys) + "," + object(keys) + "," + object(reversed) + "]", JsonReader::Read},
+        {object(lastRepeatsFirst), JsonReader::RepeatedKey},
+        {object(keys), JsonReader::Read},
+        {"[" + object(keys) + "," + object(lastRepeatsAnother) + "]", JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + object(lastEscapesAnother) + "]", JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + object(oneMore) + "]", JsonReader::RepeatedKey},
+        {object(keys), JsonReader::Read},
+        {object(lastRepeatsFirst), JsonReader::RepeatedKey},
+    };
+    for (const auto &pass : passes)
+        EXPECT_EQ(readText(pass.text), pass.expected) << pass.text.constData();
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <limits>
+#include <utility>
 
 #include <easylogging++.h>
 
@@ -130,7 +131,7 @@ bool MarketListAnswer::parseCompressed(const QJsonObject &answer, QString &refus
         break;
     }
     const JsonReader::Budget budget = m_message.payloadBudget();
-    readPayload(plain, budget, maxRecords(), m_idKey);
+    readPayload(std::move(plain), budget, maxRecords(), m_idKey);
     if (m_found.read != JsonReader::Read) {
         m_message.refusePayloadText(m_found.read, budget, refusal);
         return false;
@@ -152,11 +153,11 @@ void MarketListAnswer::readData(const QJsonObject &data)
                 std::numeric_limits<qint64>::max(), nullptr);
 }
 
-void MarketListAnswer::readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords,
+void MarketListAnswer::readPayload(QByteArray text, const JsonReader::Budget &budget, qint64 maxRecords,
                                    const char *idKey)
 {
     MarketListPass pass(passLists(), maxRecords, idKey, MarketListPass::PayloadRoot);
-    const JsonReader::Result read = JsonReader::ofThisThread().read(text, budget, pass);
+    const JsonReader::Result read = JsonReader::ofThisThread().readInPlace(text, budget, pass);
     m_found = Found{read, pass.rootIsObject(), pass.rootIsContainer(), pass.elements(), pass.anyId()};
 }
 

@@ -68,9 +68,8 @@ private:
 
     std::vector<MarketListPass::List> passLists() const;
     qint64 maxRecords() const;
-    // A payload's text read into the lists.
-    void readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords,
-                     const char *idKey);
+    // A payload's text read into the lists, in place: it is spent.
+    void readPayload(QByteArray text, const JsonReader::Budget &budget, qint64 maxRecords, const char *idKey);
     bool parsePlain(const QJsonObject &answer, QString &refusal);
     bool parseCompressed(const QJsonObject &answer, QString &refusal);
     // Why the lists found are refused; empty when they are not.

@@ -3,8 +3,6 @@
 #include "message/market/MarketMessageBase.h"
 #include "util/JsonReader.h"
 
-#include <cstring>
-
 void MarketListElement::clear()
 {
     m_used = 0;
@@ -18,21 +16,21 @@ MarketListElement::Member &MarketListElement::add(std::string_view key, Kind kin
     if (m_used == m_members.size())
         m_members.emplace_back();
     Member &member = m_members[m_used++];
-    member.key.assign(key.data(), key.size());
+    member.key = key;
     member.kind = kind;
-    member.value.clear();
+    member.value = {};
     member.entries = 0;
     return member;
 }
 
 void MarketListElement::addText(std::string_view key, std::string_view text)
 {
-    add(key, Text).value.assign(text.data(), text.size());
+    add(key, Text).value = text;
 }
 
 void MarketListElement::addNumber(std::string_view key, std::string_view text)
 {
-    add(key, Number).value.assign(text.data(), text.size());
+    add(key, Number).value = text;
 }
 
 void MarketListElement::addOther(std::string_view key)
@@ -49,21 +47,17 @@ void MarketListElement::addEntry(std::string_view text, bool isText)
 {
     if (m_entriesUsed == m_entries.size())
         m_entries.emplace_back();
-    std::string &entry = m_entries[m_entriesUsed++];
-    if (isText)
-        entry.assign(text.data(), text.size());
-    else
-        entry.clear();
+    m_entries[m_entriesUsed++] = isText ? text : std::string_view();
     ++m_members[m_used - 1].entries;
 }
 
 const MarketListElement::Member *MarketListElement::find(const char *key, Kind kind) const
 {
-    const std::size_t length = std::strlen(key);
+    const std::string_view wanted(key);
     for (std::size_t n = 0; n < m_used; ++n) {
         const std::size_t at = (m_cursor + n) % m_used;
         const Member &member = m_members[at];
-        if (member.key.size() == length && std::memcmp(member.key.data(), key, length) == 0) {
+        if (member.key == wanted) {
             m_cursor = at + 1;
             if (member.kind != kind)
                 return nullptr;
@@ -85,13 +79,16 @@ QString MarketListElement::sharedText(const char *key) const
     const Member *member = find(key, Text);
     if (!member)
         return QString();
-    const std::string &value = member->value;
-    const auto shared = m_sharedTexts.find(value);
+    const std::string_view value = member->value;
+    if (value.size() > maxSharedTextBytes)
+        return QString::fromUtf8(value.data(), int(value.size()));
+    m_sharedKey.assign(value.data(), value.size());
+    const auto shared = m_sharedTexts.find(m_sharedKey);
     if (shared != m_sharedTexts.end())
         return shared->second;
     const QString text = QString::fromUtf8(value.data(), int(value.size()));
-    if (m_sharedTexts.size() < maxSharedTexts && value.size() <= maxSharedTextBytes)
-        m_sharedTexts.emplace(value, text);
+    if (m_sharedTexts.size() < maxSharedTexts)
+        m_sharedTexts.emplace(m_sharedKey, text);
     return text;
 }
 
@@ -121,7 +118,7 @@ QStringList MarketListElement::texts(const char *key) const
         return texts;
     texts.reserve(int(member->entries));
     for (std::size_t n = 0; n < member->entries; ++n) {
-        const std::string &text = m_entries[member->firstEntry + n];
+        const std::string_view text = m_entries[member->firstEntry + n];
         texts.append(QString::fromUtf8(text.data(), int(text.size())));
     }
     return texts;

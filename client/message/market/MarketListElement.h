@@ -15,8 +15,8 @@
 // type (an object, a boolean, null) read as absent, as the strict readers
 // take them.
 //
-// The pass reuses one element for the whole list, so its texts keep their
-// memory from element to element.
+// The pass reuses one element for the whole list. Keys and texts are not
+// copied: they lie in the text the pass reads in place, until the pass ends.
 class MarketListElement
 {
 public:
@@ -54,9 +54,9 @@ private:
     enum Kind { Text, Number, Array, Other };
     struct Member
     {
-        std::string key;
+        std::string_view key;
         Kind kind = Other;
-        std::string value;
+        std::string_view value;
         std::size_t firstEntry = 0;
         std::size_t entries = 0;
     };
@@ -69,10 +69,11 @@ private:
     static constexpr std::size_t maxSharedTexts = 4096;
     static constexpr std::size_t maxSharedTextBytes = 32;
     mutable std::unordered_map<std::string, QString> m_sharedTexts;
+    mutable std::string m_sharedKey;
 
     std::vector<Member> m_members;
     std::size_t m_used = 0;
-    std::vector<std::string> m_entries;
+    std::vector<std::string_view> m_entries;
     std::size_t m_entriesUsed = 0;
     // Where the last lookup found its member: records read their keys in
     // the order servers write them, so the next lookup starts after it.

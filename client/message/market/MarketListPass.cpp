@@ -17,37 +17,49 @@ MarketListPass::MarketListPass(std::vector<List> lists, qint64 maxRecords, const
 
 bool MarketListPass::null()
 {
-    return scalar(Value::Null, {}, QJsonValue(QJsonValue::Null));
+    return scalar(Value::Null, {});
 }
 
 bool MarketListPass::boolean(bool value)
 {
-    return scalar(Value::Boolean, {}, QJsonValue(value));
+    return scalar(Value::Boolean, value ? "true" : "false");
 }
 
 bool MarketListPass::number(std::string_view text)
 {
-    // The header's numbers are the answer's few codes; a payload's are
-    // converted only when a record reads them.
-    const bool header = inHeader();
-    return scalar(Value::Number, text, header ? QJsonValue(JsonReader::numberValue(text)) : QJsonValue());
+    return scalar(Value::Number, text);
 }
 
 bool MarketListPass::string(std::string_view text)
 {
-    const bool header = inHeader();
-    return scalar(Value::Text, text,
-                  header ? QJsonValue(QString::fromUtf8(text.data(), int(text.size()))) : QJsonValue());
+    return scalar(Value::Text, text);
 }
 
-bool MarketListPass::scalar(Value kind, std::string_view text, const QJsonValue &headerValue)
+QJsonValue MarketListPass::headerValue(Value kind, std::string_view text)
+{
+    switch (kind) {
+    case Value::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Value::Boolean:
+        return QJsonValue(text == "true");
+    case Value::Number:
+        return QJsonValue(JsonReader::numberValue(text));
+    case Value::Text:
+        break;
+    }
+    return QJsonValue(QString::fromUtf8(text.data(), int(text.size())));
+}
+
+bool MarketListPass::scalar(Value kind, std::string_view text)
 {
     if (skipping())
         return true;
     if (m_depth == 0)
         return true;
     if (inHeader()) {
-        m_header.insert(QString::fromStdString(m_key), headerValue);
+        // The answer's few codes; a payload's values are converted only when
+        // a record reads them.
+        m_header.insert(keyText(), headerValue(kind, text));
     } else if (m_inEntries) {
         m_element.addEntry(text, kind == Value::Text);
     } else if (m_inElement) {
@@ -69,7 +81,7 @@ bool MarketListPass::key(std::string_view text)
 {
     if (skipping())
         return true;
-    m_key.assign(text.data(), text.size());
+    m_key = text;
     if (m_depth == m_dataDepth)
         ++m_dataMembers;
     return true;
@@ -117,7 +129,7 @@ bool MarketListPass::open(bool object)
             m_dataMembers = 0;
             return true;
         }
-        m_header.insert(QString::fromStdString(m_key), object ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray()));
+        m_header.insert(keyText(), object ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray()));
         skipThisContainer();
         return true;
     }

@@ -64,9 +64,11 @@ public:
 private:
     enum class Value { Null, Boolean, Number, Text };
 
-    bool scalar(Value kind, std::string_view text, const QJsonValue &headerValue);
+    bool scalar(Value kind, std::string_view text);
+    static QJsonValue headerValue(Value kind, std::string_view text);
     bool open(bool object);
     bool close();
+    QString keyText() const { return QString::fromUtf8(m_key.data(), int(m_key.size())); }
     bool inHeader() const { return m_dataDepth == 2 && m_depth == 1 && m_rootIsObject; }
     bool skipping() const { return m_skipFrom > 0 && m_depth >= m_skipFrom; }
     void skipThisContainer() { m_skipFrom = m_depth; }
@@ -81,7 +83,8 @@ private:
 
     int m_depth = 0;
     int m_skipFrom = 0;
-    std::string m_key;
+    // The last key, in the text read.
+    std::string_view m_key;
     int m_list = -1;
     bool m_inElement = false;
     bool m_inEntries = false;

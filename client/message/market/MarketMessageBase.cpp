@@ -1,7 +1,6 @@
 #include "message/market/MarketMessageBase.h"
 
 #include "message/market/HttpCommUtil.h"
-#include "util/JsonTreeBuilder.h"
 
 #include <easylogging++.h>
 
@@ -104,14 +103,17 @@ MarketMessageBase::PayloadRead MarketMessageBase::readPayload(const QJsonObject 
     if (inflated != PayloadParsed)
         return inflated;
     const JsonReader::Budget budget = payloadBudget();
-    JsonTreeBuilder builder;
-    const JsonReader::Result read = JsonReader::ofThisThread().read(plain, budget, builder);
-    if (read != JsonReader::Read)
-        return refusePayloadText(read, budget, refusal);
     QJsonDocument doc;
-    // Qt's parser took no other root than an object or an array.
-    if (!builder.document(doc))
-        return refusePayload(QStringLiteral("无法解析服务器返回的数据"), refusal);
+    switch (JsonReader::readDocument(plain, doc, budget)) {
+    case JsonReader::DocumentParsed:
+        break;
+    case JsonReader::DocumentRepeatedKey:
+        return refusePayloadText(JsonReader::RepeatedKey, budget, refusal);
+    case JsonReader::DocumentTooManyItems:
+        return refusePayloadText(JsonReader::TooManyItems, budget, refusal);
+    case JsonReader::DocumentMalformed:
+        return refusePayloadText(JsonReader::Malformed, budget, refusal);
+    }
     if (array ? !doc.isArray() : !doc.isObject())
         return refusePayload(QStringLiteral("服务器返回的数据格式错误"), refusal);
     payload = array ? QJsonValue(doc.array()) : QJsonValue(doc.object());
