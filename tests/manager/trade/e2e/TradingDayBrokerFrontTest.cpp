@@ -148,4 +148,28 @@ TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCou
     EXPECT_EQ(view().tradingAccount.tradingDay, nextDay);
 }
 
+// A login of a later day than the account's last tells the day once, before
+// its lists; the first login of all tells none.
+TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    if (unit->settlementConfirmRequired)
+        confirmSettlement(unit);
+    control("set-price rb2405 3900");
+    buy(3950, LOCTradeOrderStatusType_AllTraded);
+    EXPECT_TRUE(listener.days.isEmpty());
+
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    const QString nextDay = front.control("next-day").mid(3);
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    EXPECT_EQ(listener.days, QStringList{nextDay});
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
+    EXPECT_TRUE(view().orders.isEmpty());
+    EXPECT_EQ(listener.added, 1);
+}
+
 } // namespace
