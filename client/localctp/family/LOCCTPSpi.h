@@ -431,6 +431,9 @@ private:
     // order or fill of the day before, and its lots yesterday's. The caller
     // holds dataMutex.
     void rollBooks(int day);
+    // Empties the day's orders and fills and what counts them. The caller
+    // holds dataMutex.
+    void clearDayLists();
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
     bool refusalApplies(RspInfo *info, const char *answer) const;
     template <class Record>

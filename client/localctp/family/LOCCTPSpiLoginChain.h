@@ -292,15 +292,7 @@ void LOCCTPSpi<Traits>::clearSPI()
         std::lock_guard<std::mutex> lock(dataMutex);
         clearFunds();
         positions.clear();
-        orders.clear();
-        orderIndex.clear();
-        refusedByAnswer.clear();
-        unpricedOrders.clear();
-        trades.clear();
-        fillBooks.clear();
-        listedTraded.clear();
-        listedOrderKeys.clear();
-        listedPositionVolumes.clear();
+        clearDayLists();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();

@@ -206,6 +206,18 @@ void LOCCTPSpi<Traits>::rollBooks(int day)
 {
     for (LOCInvestorPositionModel &position : positions)
         AccountLedger::rollPosition(position);
+    clearDayLists();
+    // Exchanges number their orders afresh each day too.
+    dicSysidSfrId.clear();
+    dicOrderRefSfrId.clear();
+    dicOrderRefTrades.clear();
+    tradingAccount.tradingDay = QString::number(day);
+    bookDay = day;
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::clearDayLists()
+{
     orders.clear();
     orderIndex.clear();
     refusedByAnswer.clear();
@@ -215,12 +227,6 @@ void LOCCTPSpi<Traits>::rollBooks(int day)
     listedTraded.clear();
     listedOrderKeys.clear();
     listedPositionVolumes.clear();
-    // Exchanges number their orders afresh each day too.
-    dicSysidSfrId.clear();
-    dicOrderRefSfrId.clear();
-    dicOrderRefTrades.clear();
-    tradingAccount.tradingDay = QString::number(day);
-    bookDay = day;
 }
 
 // The index of the first position of that direction and instrument; -1.

@@ -1,9 +1,6 @@
-#include "BrokerFrontTradingFixture.h"
+#include "TraderDataBrokerFrontFixture.h"
 
 #include "localctp/localunit/BrokerBooks.h"
-#include "manager/trade/ITraderDataSingleAccountListener.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TraderDataManager.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,31 +30,20 @@ public:
 // A front that stays connected into the next trading day (a night session
 // belongs to it): the account keeps its login, and its books become those a
 // login of the new day lists, at the unit and in the trader data alike.
-class TradingDayBrokerFrontTest : public BrokerFrontTradingFixture
+class TradingDayBrokerFrontTest : public TraderDataBrokerFrontFixture
 {
 protected:
-    void SetUp() override
-    {
-        BrokerFrontTradingFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-        traderData->init();
-        traderData->addSingleAccountListener(&listener);
-        ASSERT_TRUE(traderData->addAccount(account));
-    }
+    ITraderDataSingleAccountListener &listener() override { return days; }
 
-    void TearDown() override
+    // The account logged in, ready to order rebar at 3900.
+    std::shared_ptr<LOCTradeProcessUnit> readyToOrder()
     {
-        if (traderData) {
-            manager->stopTrading({account}, {});
-            traderData->removeSingleAccountListener(&listener);
-            traderData.reset();
-        }
-        BrokerFrontTradingFixture::TearDown();
+        std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        if (unit && unit->settlementConfirmRequired)
+            confirmSettlement(unit);
+        control("set-price rb2405 3900");
+        return unit;
     }
-
-    TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
     LOCOrderModel buy(double price, LOCTradeOrderStatusType until)
     {
@@ -81,19 +67,13 @@ protected:
 
     int sessionsAtTheFront() { return front.status().value("sessions").toArray().size(); }
 
-    const AccountModel account = demoAccount(1, 1);
-    RiskSettingManager risk;
-    std::unique_ptr<TraderDataManager> traderData;
-    DayListener listener;
+    DayListener days;
 };
 
 TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCountsItsFills)
 {
-    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
-        confirmSettlement(unit);
-    control("set-price rb2405 3900");
     // The day: a fill (the exchange's first trade id), a cancelled order and
     // one still working at the close.
     const LOCOrderModel filledYesterday = buy(3950, LOCTradeOrderStatusType_AllTraded);
@@ -143,8 +123,8 @@ TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCou
     EXPECT_EQ(manager->findUnit(QStringLiteral("1")), unit);
     EXPECT_EQ(sessionsAtTheFront(), sessions);
     EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
-    EXPECT_EQ(listener.days, QStringList{nextDay});
-    EXPECT_EQ(listener.added, 2);
+    EXPECT_EQ(days.days, QStringList{nextDay});
+    EXPECT_EQ(days.added, 2);
     EXPECT_EQ(view().tradingAccount.tradingDay, nextDay);
 }
 
@@ -152,13 +132,10 @@ TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCou
 // its lists; the first login of all tells none.
 TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
 {
-    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
-        confirmSettlement(unit);
-    control("set-price rb2405 3900");
     buy(3950, LOCTradeOrderStatusType_AllTraded);
-    EXPECT_TRUE(listener.days.isEmpty());
+    EXPECT_TRUE(days.days.isEmpty());
 
     control("drop " + account.accountName);
     ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
@@ -166,10 +143,10 @@ TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
     unit = loggedIn(account);
     ASSERT_TRUE(unit);
     EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
-    EXPECT_EQ(listener.days, QStringList{nextDay});
+    EXPECT_EQ(days.days, QStringList{nextDay});
     EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
     EXPECT_TRUE(view().orders.isEmpty());
-    EXPECT_EQ(listener.added, 1);
+    EXPECT_EQ(days.added, 1);
 }
 
 } // namespace
