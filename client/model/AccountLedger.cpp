@@ -103,7 +103,7 @@ bool AccountLedger::takeLocked(const LOCTradeModel &fill)
     if (fill.tradeIdOfFill.trimmed().isEmpty())
         return true;
     const int day = dayNumber(fill.tradingDay);
-    if (day > 0 && day < currentDay)
+    if (day > 0 && day <= forgottenThrough)
         return false;
     // A fill that names no day is one of the ledger's.
     const QString identity = day > 0 ? fillIdentity(fill)
@@ -117,6 +117,7 @@ bool AccountLedger::takeLocked(const LOCTradeModel &fill)
 
 void AccountLedger::startDay(int day)
 {
+    forgottenThrough = currentDay;
     currentDay = day;
     fills.clear();
 }

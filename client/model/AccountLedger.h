@@ -83,8 +83,8 @@ public:
     // first time only (the fills of the day before are forgotten then).
     bool rollTo(const QString &tradingDay);
     // A fill of the running session: true when it is new to the account,
-    // which counts it from then on. A fill of a day before the ledger's is
-    // not: it belongs to books that are gone.
+    // which counts it from then on. A fill of a day the ledger has moved on
+    // from is not: it belongs to books that are gone.
     bool takeFill(const LOCTradeModel &fill);
 
 private:
@@ -94,6 +94,9 @@ private:
 
     mutable std::mutex mutex;
     int currentDay = 0;
+    // The last day the ledger moved on from; its fills and those of every
+    // day before are forgotten.
+    int forgottenThrough = 0;
     bool watched = false;
     // The identities of the day's fills counted.
     QSet<QString> fills;

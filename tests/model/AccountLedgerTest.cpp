@@ -68,11 +68,23 @@ TEST(AccountLedgerTest, EachFillIsNewOnceThroughLoginsAndDays)
     EXPECT_FALSE(ledger.takeFill(fill("20240104", "1")));
     // A fill of a day gone belongs to books that are gone.
     EXPECT_FALSE(ledger.takeFill(fill("20240103", "9")));
+    EXPECT_FALSE(ledger.takeFill(fill("20240102", "9")));
 
     // A login of a later day tells the change, and what it lists is new.
     AccountLedger::LoginFills later = ledger.takeLogin("20240105", {fill("20240105", "1")});
     EXPECT_TRUE(later.dayChanged);
     EXPECT_EQ(idsOf(later.fresh), QStringList{"1"});
+}
+
+// A broker that dates a fill before the day its login gave (an overseas
+// exchange's calendar) has its fills counted: only a day the ledger moved on
+// from is gone.
+TEST(AccountLedgerTest, AFillDatedBeforeTheFirstLoginsDayCounts)
+{
+    AccountLedger ledger;
+    ledger.takeLogin("20240105", {});
+    EXPECT_TRUE(ledger.takeFill(fill("20240104", "1")));
+    EXPECT_FALSE(ledger.takeFill(fill("20240104", "1")));
 }
 
 TEST(AccountLedgerTest, ATradingDayIsEightDigitsOfADate)
