@@ -128,7 +128,12 @@ std::shared_ptr<AccountLedger> LOCTradeProcessManager::ledgerOf(const QString &t
 
 int LOCTradeProcessManager::tradingDayOf(const QString &tradeID)
 {
-    return ledgerOf(tradeID)->day();
+    std::shared_ptr<AccountLedger> ledger;
+    {
+        std::lock_guard<std::mutex> lock(unitsMutex);
+        ledger = ledgers.value(tradeID);
+    }
+    return ledger ? ledger->day() : 0;
 }
 
 void LOCTradeProcessManager::waitWithEvents(int ms)

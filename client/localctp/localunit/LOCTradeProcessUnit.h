@@ -131,7 +131,7 @@ public:
     bool reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback);
     // The key the broker's returns give an order of this login with that
     // reference (the session, front and reference it is sent with). Any
-    // thread.
+    // thread, once the unit runs.
     QString orderKeyOf(int orderRef) const;
 
     // Broker answers (the broker API's threads).
@@ -243,6 +243,9 @@ public:
     // the keys of their orders.
     std::atomic<int> sessionId{0};
     std::atomic<int> frontId{0};
+    // "session|front|" of the login's orders: written with them, before the
+    // unit runs, and kept (one login per unit).
+    QString orderKeyPrefix;
     // Books: written by onRspUserLogin while the unit's thread waits for the
     // login, then by the unit's thread.
     int maxOrderRef = 0;

@@ -92,6 +92,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
     if (info.result == 1) {
         this->sessionId = sessionId;
         this->frontId = frontId;
+        orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
         this->maxOrderRef = maxOrderRef;
         {
             std::lock_guard<std::mutex> lock(booksMutex);

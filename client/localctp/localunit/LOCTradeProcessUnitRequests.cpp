@@ -227,7 +227,7 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
 
 QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
 {
-    return QString("%1|%2|%3").arg(sessionId.load()).arg(frontId.load()).arg(referenceOf(orderRef));
+    return orderKeyPrefix + referenceOf(orderRef);
 }
 
 QString LOCTradeProcessUnit::referenceOf(int orderRef)
