@@ -1,17 +1,13 @@
 #include "StrategyBrokerFixture.h"
 
-#include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "localctp/localunit/OtherTerminal.h"
 
-// Another terminal of the account, logged in at the same front in a session
-// of its own, numbers its orders too.
 class StrategyOrderOwnershipBrokerTest : public StrategyBrokerFixture
 {
 protected:
     void TearDown() override
     {
-        if (otherTerminal)
-            otherTerminal->stopTrading({demoAccount(1, 1)}, {});
-        otherTerminal.reset();
+        other.reset();
         StrategyBrokerFixture::TearDown();
     }
 
@@ -26,7 +22,7 @@ protected:
         return LOCOrderModel();
     }
 
-    std::unique_ptr<LOCTradeProcessManager> otherTerminal;
+    std::unique_ptr<OtherTerminal> other = std::make_unique<OtherTerminal>();
 };
 
 // The iceberg's child rests at the counter price. The other terminal places
@@ -44,29 +40,15 @@ TEST_F(StrategyOrderOwnershipBrokerTest, AnotherTerminalsOrderWithAChildsReferen
         return !child.orderSysId.isEmpty();
     }, 15000));
 
-    otherTerminal = std::make_unique<LOCTradeProcessManager>();
-    int outcome = -1;
-    otherTerminal->startTrading({demoAccount(1, 1)}, [&](LOCTradeCommandBase *command) {
-        outcome = static_cast<LOCTradeCommandUnitBase *>(command)->outcome;
-    });
-    ASSERT_EQ(outcome, 0);
-    const std::shared_ptr<LOCTradeProcessUnit> other = otherTerminal->findUnit("1");
-    ASSERT_TRUE(other && waitFor([&] { return other->unitState == LOCTradeProcessUnit::UnitState_Running; }));
-    ASSERT_NE(other->sessionId, unit->sessionId);
-    if (other->settlementConfirmRequired) {
-        otherTerminal->settlementInfoConfirm("1", {});
-        ASSERT_TRUE(waitFor([&] { return !other->settlementConfirmRequired; }));
-    }
-    const QString theirs = otherTerminal->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy,
-                                                         LOCTradeOffsetType_Open, 3950, 2, child.orderRef,
-                                                         LOCTradeOrderPriceType_LimitPrice,
-                                                         LOCTradeHedgeType_Speculation, {});
+    ASSERT_NO_FATAL_FAILURE(other->logIn(demoAccount(1, 1)));
+    ASSERT_NE(other->unit->sessionId, unit->sessionId);
+    const QString theirs = other->buy("rb2405", 3950, 2, child.orderRef);
     ASSERT_FALSE(theirs.isEmpty());
     ASSERT_NE(theirs, child.orderKey);
     ASSERT_TRUE(waitFor([&] { return !listed(theirs).orderSysId.isEmpty(); }));
     ASSERT_TRUE(front.control(QString("fill %1 1").arg(listed(theirs).orderSysId)).startsWith("OK"));
     ASSERT_TRUE(waitFor([&] { return listed(theirs).volumeTraded == 1; }));
-    otherTerminal->reqOrderAction("1", theirs, {});
+    other->engine.reqOrderAction("1", theirs, {});
     ASSERT_TRUE(waitFor([&] { return listed(theirs).status == LOCTradeOrderStatusType_Canceled; }));
 
     // The child's own fill, behind all of that on every thread.
