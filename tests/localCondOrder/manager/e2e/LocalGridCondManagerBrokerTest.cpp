@@ -30,6 +30,18 @@ protected:
         return records;
     }
 
+    // With the grid running, the user's buy of 2 rb2405 at 3950 is filled
+    // at 3900.
+    void buyUnderTheGrid()
+    {
+        loginDemo();
+        startGrid(QStringLiteral("rb2405"));
+        ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
+        buy(3950, 2, 5);
+        ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
+        front.control(QStringLiteral("match"));
+    }
+
     // The account's order with that key, as this terminal's trader data
     // lists it.
     LOCOrderModel listed(const QString &orderKey) const
@@ -46,12 +58,7 @@ protected:
 
 TEST_F(LocalGridCondManagerBrokerTest, FillIsAnsweredAtTheFront)
 {
-    loginDemo();
-    startGrid(QStringLiteral("rb2405"));
-    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
-    buy(3950, 2, 5);
-    ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
-    front.control(QStringLiteral("match"));
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheGrid());
 
     ASSERT_TRUE(waitFor([&] { return inserts().size() == 2; }, 15000));
     const TraderData data = view();
@@ -102,12 +109,7 @@ TEST_F(LocalGridCondManagerBrokerTest, FillWhileTheLinkIsDownIsAnsweredOnceAfter
 // own fill ends the chain.
 TEST_F(LocalGridCondManagerBrokerTest, AnotherTerminalsOrderWithTheCountersReferenceIsNotInTheChain)
 {
-    loginDemo();
-    startGrid(QStringLiteral("rb2405"));
-    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
-    buy(3950, 2, 5);
-    ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
-    front.control(QStringLiteral("match"));
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheGrid());
     // The counter-order, a sell 5 ticks above the fill, rests.
     LOCOrderModel counter;
     ASSERT_TRUE(waitFor([&] {
