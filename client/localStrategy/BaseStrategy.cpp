@@ -2,7 +2,6 @@
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/CancelRefusal.h"
-#include "model/FillIdentity.h"
 #include "model/PriceTickRule.h"
 #include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
@@ -34,6 +33,7 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalQuoteUpdate, this, &BaseStrategy::doQuoteUpdate);
     connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
+    connect(this, &BaseStrategy::signalOrderError, this, &BaseStrategy::doOrderError);
     if (ownThread) {
         exitCalls = new PostedCalls(this);
         moveToThread(&thread);
@@ -250,36 +250,25 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> orders)
 {
     if (model.status != StrategyStatus_Running)
         return;
-    learnOrders(orders);
     takeOrderEnds(orders);
 }
 
-void BaseStrategy::doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades)
+void BaseStrategy::doTradeUpdate(QString, QList<LOCTradeModel> trades)
 {
     if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
         return;
-    bool accountRead = false;
     for (const LOCTradeModel &trade : trades) {
-        auto ref = refsByKey.constFind(trade.orderKey);
-        if (ref == refsByKey.constEnd() && !accountRead) {
-            // Once per batch: a login's list holds every fill of the day.
-            accountRead = true;
-            if (const std::optional<TraderData> account = context->findAccount(tradeId))
-                learnOrders(account->orders);
-            ref = refsByKey.constFind(trade.orderKey);
-        }
-        if (ref == refsByKey.constEnd() || !countsFill(*ref))
+        if (trade.orderKey.isEmpty() || !countsFill(trade.orderKey))
             continue;
-        // A fill without a trade id cannot be told apart: it counts as it comes.
-        if (!trade.tradeIdOfFill.trimmed().isEmpty()) {
-            const QString identity = FillIdentity::onItsDay(trade);
-            if (countedFills.contains(identity))
-                continue;
-            countedFills.insert(identity);
-        }
         editModel([&](StrategyModel &m) { m.tradedVolume += trade.volume; });
         addLog(QStringLiteral("策略收到成交推送，进度： %1/%2").arg(model.tradedVolume).arg(model.order.volume));
     }
+}
+
+void BaseStrategy::doOrderError(LOCOrderModel order, QString errorMsg)
+{
+    if (model.status == StrategyStatus_Running && countsFill(order.orderKey))
+        doStop(QStringLiteral("%1 报单错误:%2 ,停止策略：").arg(order.orderRef).arg(errorMsg));
 }
 
 void BaseStrategy::timerEvent(QTimerEvent *event)
@@ -348,7 +337,9 @@ std::optional<strategyOrder> BaseStrategy::sendRequest(double price, int volume,
     request.price = price;
     request.volume = volume;
     request.priceType = priceType;
-    emit signalOrder(strategyId(), request);
+    request.orderKey = context->placeOrder(strategyId(), request);
+    if (request.orderKey.isEmpty())
+        return std::nullopt;
     return request;
 }
 
@@ -398,7 +389,6 @@ bool BaseStrategy::stepPrologue(int totalVolume, TraderData &account, Instrument
         return false;
     }
     account = std::move(*found);
-    learnOrders(account.orders);
     // Updates missed while paused, or not delivered yet, end a re-send or
     // the strategy here: the order signal that follows finds them seen.
     if (takeOrderEnds(account.orders))
@@ -413,7 +403,7 @@ QList<LOCOrderModel> BaseStrategy::workingOwnOrders(const TraderData &account) c
     for (const LOCOrderModel &order : account.orders) {
         // An order seen ended stays ended, whatever an older return replayed
         // into the account's list says.
-        if (isWorking(order.status) && ownsOrder(order.orderRef) && !seenOrders.finished(order.orderKey))
+        if (isWorking(order.status) && ownsOrder(order.orderKey) && !seenOrders.finished(order.orderKey))
             working.append(order);
     }
     return working;
@@ -422,21 +412,21 @@ QList<LOCOrderModel> BaseStrategy::workingOwnOrders(const TraderData &account) c
 void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTradeOrderPriceType priceType,
                                std::function<void(const strategyOrder &)> sent)
 {
-    const int ref = order.orderRef;
+    const QString key = order.orderKey;
     PendingResend pending;
     pending.price = price;
     pending.priceType = priceType;
     pending.sent = std::move(sent);
-    pending.restore = releaseOrder(ref);
-    pendingResends.insert(ref, std::move(pending));
+    pending.restore = releaseOrder(key);
+    pendingResends.insert(key, std::move(pending));
     const QString accountName = order.accountName;
-    auto refused = [this, ref, accountName](LOCTradeCommandBase *command) {
+    auto refused = [this, key, accountName](LOCTradeCommandBase *command) {
         const QString refusal = CancelRefusal::text(accountName, command);
         if (refusal.isEmpty())
             return;
         LogManager::instance()->addLog(LogLevelError, refusal);
         // The order still works: it is own again and may be re-sent later.
-        auto found = pendingResends.find(ref);
+        auto found = pendingResends.find(key);
         if (found == pendingResends.end())
             return;
         const std::function<void()> restore = found->restore;
@@ -450,7 +440,7 @@ QList<LOCOrderModel> BaseStrategy::newlyEnded(const QList<LOCOrderModel> &orders
 {
     QList<LOCOrderModel> ended;
     for (const LOCOrderModel &order : orders) {
-        if (countsFill(order.orderRef) && seenOrders.note(order.orderKey, order).final)
+        if (countsFill(order.orderKey) && seenOrders.note(order.orderKey, order).final)
             ended.append(order);
     }
     return ended;
@@ -463,7 +453,7 @@ bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &orders)
     // An own order cancelled that the strategy is not replacing was
     // cancelled by hand.
     for (const LOCOrderModel &order : ended) {
-        if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderRef)) {
+        if (order.status == LOCTradeOrderStatusType_Canceled && ownsOrder(order.orderKey)) {
             doStop(QStringLiteral("策略收到手动撤单指令，停止运行 :") + QString::number(order.orderRef));
             return true;
         }
@@ -474,12 +464,12 @@ bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &orders)
 void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
 {
     for (const LOCOrderModel &order : ended) {
-        auto found = pendingResends.find(order.orderRef);
+        auto found = pendingResends.find(order.orderKey);
         if (found == pendingResends.end())
             continue;
         const PendingResend pending = *found;
         pendingResends.erase(found);
-        replacedOrders.insert(order.orderRef);
+        replacedOrders.insert(order.orderKey);
         if (order.status == LOCTradeOrderStatusType_AllTraded || model.status != StrategyStatus_Running)
             continue;
         int untraded = order.volumeRemaining;
@@ -490,17 +480,9 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
     }
 }
 
-bool BaseStrategy::countsFill(int orderRef) const
+bool BaseStrategy::countsFill(const QString &orderKey) const
 {
-    return ownsOrder(orderRef) || pendingResends.contains(orderRef) || replacedOrders.contains(orderRef);
-}
-
-void BaseStrategy::learnOrders(const QList<LOCOrderModel> &orders)
-{
-    for (const LOCOrderModel &order : orders) {
-        if (countsFill(order.orderRef))
-            refsByKey.insert(order.orderKey, order.orderRef);
-    }
+    return ownsOrder(orderKey) || pendingResends.contains(orderKey) || replacedOrders.contains(orderKey);
 }
 
 void BaseStrategy::quitWhenIdle()

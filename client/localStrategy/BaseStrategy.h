@@ -10,7 +10,6 @@
 #include "util/PostedCalls.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -34,9 +33,12 @@
 // own thread: the strategy's thread writes the record only under
 // modelMutex, and reads it without the lock (it is the only writer).
 //
-// Every fill of an own order counts once, whether it comes live, while the
-// strategy is paused, or only in the list of a login after the link was lost;
-// every own order ends once, whatever its replayed returns say after that.
+// The strategy's orders are those it placed, known by their keys (session,
+// front and reference): another terminal or session may use the same
+// reference, and its orders are none of the strategy's. Every fill of an own
+// order counts as the trade engine tells it, once (AccountLedger), live,
+// while the strategy is paused, or made while the link was down; every own
+// order ends once, whatever its replayed returns say after that.
 //
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
@@ -99,7 +101,6 @@ public:
     std::atomic<bool> finished{false};
 
 signals:
-    void signalOrder(int strategyId, strategyOrder order);
     void signalStatusChanged(int strategyId);
     void signalFinished(int strategyId);
     void signalError(int strategyId);
@@ -109,6 +110,7 @@ signals:
     void signalQuoteUpdate(InstrumentQuoteModel quote);
     void signalOrderUpdate(QString tradeId, QList<LOCOrderModel> orders);
     void signalTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
+    void signalOrderError(LOCOrderModel order, QString errorMsg);
 
 public slots:
     virtual void doStart();
@@ -117,15 +119,18 @@ public slots:
     virtual void doQuoteUpdate(InstrumentQuoteModel quote);
     virtual void doOrderUpdate(QString tradeId, QList<LOCOrderModel> orders);
     virtual void doTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
+    // An order of the account was refused: the strategy stops when it was
+    // one of its own.
+    void doOrderError(LOCOrderModel order, QString errorMsg);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
-    // Whether the reference is a key of the strategy's own order map.
-    virtual bool ownsOrder(int orderRef) const = 0;
-    // Takes the reference out of the own order map; gives back a way to
-    // put it back as it was (a refused cancel).
-    virtual std::function<void()> releaseOrder(int orderRef) = 0;
+    // Whether the order key is one of the strategy's own order map.
+    virtual bool ownsOrder(const QString &orderKey) const = 0;
+    // Takes the order out of the own order map; gives back a way to put it
+    // back as it was (a refused cancel).
+    virtual std::function<void()> releaseOrder(const QString &orderKey) = 0;
 
     void addLog(const QString &text);
     template <class Edit>
@@ -146,7 +151,8 @@ protected:
     // Raises the counter and returns a new order reference.
     int nextOrderNo();
     // Sends a copy of the template with a new reference, the price, the
-    // volume and the price type; nothing (empty) for a volume below 1.
+    // volume and the price type; nothing (empty) for a volume below 1, or
+    // when it was not placed. A request sent carries its order key.
     std::optional<strategyOrder> sendRequest(double price, int volume,
                                              LOCTradeOrderPriceType priceType);
     // A new slice: the volume cut to the instrument's largest order, sent and
@@ -158,10 +164,10 @@ protected:
     void logResend(int oldRef, const strategyOrder &request, const QString &suffix);
     // The own-order map's part of ownsOrder/releaseOrder.
     template <class Mark>
-    static std::function<void()> takeOrder(QMap<int, Mark> &orders, int orderRef)
+    static std::function<void()> takeOrder(QMap<QString, Mark> &orders, const QString &orderKey)
     {
-        const Mark mark = orders.take(orderRef);
-        return [&orders, orderRef, mark] { orders.insert(orderRef, mark); };
+        const Mark mark = orders.take(orderKey);
+        return [&orders, orderKey, mark] { orders.insert(orderKey, mark); };
     }
     // Completion of the traded volume: stops with status 3; true when done.
     bool finishIfDone(int totalVolume);
@@ -202,18 +208,15 @@ private:
     // Completes the re-sends of the orders that ended.
     void settleResends(const QList<LOCOrderModel> &ended);
     // Fills count while their order is own, being replaced, or replaced.
-    bool countsFill(int orderRef) const;
-    void learnOrders(const QList<LOCOrderModel> &orders);
+    bool countsFill(const QString &orderKey) const;
     void quitWhenIdle();
 
     mutable std::mutex modelMutex;
     RandomSource randomSource;
     Clock clock;
-    QMap<int, PendingResend> pendingResends;
-    QSet<int> replacedOrders;
-    QHash<QString, int> refsByKey;
-    // Fills counted so far: a login hands over the day's fills again.
-    QSet<QString> countedFills;
+    // By order key.
+    QMap<QString, PendingResend> pendingResends;
+    QSet<QString> replacedOrders;
     // What was seen of the own orders, by order key.
     SeenOrderReturns seenOrders;
     int callbacksInFlight = 0;

@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/TraderData.h"
+#include "model/strategyOrder.h"
 
 #include <QString>
 
@@ -19,6 +20,10 @@ public:
     virtual InstrumentQuoteModel getLatestQuote(const QString &instrumentId) = 0;
     // A copy of the account's record; empty when the account is gone.
     virtual std::optional<TraderData> findAccount(const QString &tradeId) = 0;
+    // Checks and places one order of the strategy; the key its returns will
+    // carry, by which the strategy owns it, or empty when it was not placed
+    // (the strategy is told why and stops).
+    virtual QString placeOrder(int strategyId, const strategyOrder &order) = 0;
     // Cancels one of the account's orders; the callback runs on the calling
     // thread, which runs an event loop.
     virtual void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) = 0;

@@ -66,7 +66,7 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
     if (!services.placeOrder) {
         LOCTradeProcessManager *engine = services.engine;
         services.placeOrder = [engine](const strategyOrder &order, LOCTradeCommandCallback callback) {
-            (engine ? engine : LOCTradeProcessManager::instance())
+            return (engine ? engine : LOCTradeProcessManager::instance())
                 ->reqOrderInsert(order.accountKey, order.instrumentId, order.direction, order.offset, order.price,
                                  order.volume, order.orderNo, order.priceType, LOCTradeHedgeType_Speculation,
                                  std::move(callback));
@@ -212,18 +212,20 @@ void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &or
 }
 
 void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
-                                        TraderDataManagerTypes::TradeChangeType)
+                                        TraderDataManagerTypes::TradeChangeType changeType)
 {
-    // A strategy counts each fill once, so the whole list of a login adds
-    // only the fills made while the link was down.
-    emit signalTradeChanged(data->tradeId, UnsharedCopy::of(trades));
+    // Each fill comes once as an addition, those made while the link was
+    // down included (AccountLedger): a login's whole list adds nothing.
+    if (changeType == TraderDataManagerTypes::TradeChangeType_Add)
+        emit signalTradeChanged(data->tradeId, UnsharedCopy::of(trades));
 }
 
-void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
+QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked)
 {
     BaseStrategy *strategy = strategyById(strategyId);
     if (!strategy)
-        return;
+        return QString();
+    strategyOrder order = asked;
     // The strategy's own instrument record stands for the reference data.
     const InstrumentModel instrument = strategy->modelCopy().instrument;
     EngineOrderCheck::Lookups lookups;
@@ -239,13 +241,9 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
         *traderData(), lookups, request, [&order](const InstrumentModel &) { return std::optional<double>(order.price); });
     if (!verdict.allowed()) {
         emit strategy->signalStop(stopReason(verdict.refusal));
-        return;
+        return QString();
     }
     order.price = verdict.price;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        orderOwners.insert(order.orderNo, strategyId);
-    }
     EngineOrderRegistry::instance().record(order.accountKey, order.orderNo, EngineOrderRegistry::Owner_Strategy);
     const QString text = QStringLiteral("策略报单：%1 ; %2 %3 %4 %5 %6 手 账号：%7")
                              .arg(order.orderNo)
@@ -256,13 +254,15 @@ void LocalStrategyManager::doOrder(int strategyId, strategyOrder order)
                              .arg(order.accountName);
     LOG(INFO) << text;
     LogManager::instance()->addLog(1, text);
-    services.placeOrder(order, strategy->trackedCallback([strategy](LOCTradeCommandBase *command) {
-        if (command->result == 0)
-            return;
-        LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1")
-                                              .arg(tradeCommandResultText(command->result)));
-        emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
-    }));
+    const QString orderKey =
+        services.placeOrder(order, strategy->trackedCallback([strategy](LOCTradeCommandBase *command) {
+            if (command->result == 0)
+                return;
+            LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1")
+                                                  .arg(tradeCommandResultText(command->result)));
+            emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
+        }));
+    return orderKey;
 }
 
 QString LocalStrategyManager::stopReason(EngineOrderCheck::Refusal refusal)
@@ -329,18 +329,14 @@ void LocalStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> 
     }
 }
 
-void LocalStrategyManager::doOrderError(QString, int, QString errorMsg, LOCOrderModel order)
+void LocalStrategyManager::doOrderError(QString tradeId, int, QString errorMsg, LOCOrderModel order)
 {
-    BaseStrategy *strategy = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        auto owner = orderOwners.constFind(order.orderRef);
-        if (owner == orderOwners.constEnd())
-            return;
-        strategy = strategies.value(*owner);
+    // Each strategy knows its orders by their keys, on its own thread, where
+    // it places them: the error waits there for the step that placed it.
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        if (strategy->modelCopy().order.accountKey == tradeId)
+            emit strategy->signalOrderError(order, errorMsg);
     }
-    if (strategy && strategy->status() == StrategyStatus_Running)
-        emit strategy->signalStop(QStringLiteral("%1 报单错误:%2 ,停止策略：").arg(order.orderRef).arg(errorMsg));
 }
 
 void LocalStrategyManager::doAddStrategy(StrategyModel model)
@@ -378,7 +374,6 @@ void LocalStrategyManager::doAddStrategy(StrategyModel model)
         strategy->setRandomSource(services.randomSource);
     model.createTime = QTime::currentTime();
     strategy->setModel(model);
-    connect(strategy, &BaseStrategy::signalOrder, this, &LocalStrategyManager::doOrder, Qt::DirectConnection);
     connect(strategy, &BaseStrategy::signalStatusChanged, this, &LocalStrategyManager::onStrategyStatusChanged);
     {
         std::lock_guard<std::mutex> lock(registryMutex);

@@ -29,10 +29,10 @@ class TraderDataManager;
 // the 2000 ms table timer run. The trader-data notifications arrive on the
 // GUI thread and the quote pushes on the market-data thread; both are
 // handed on as queued signals carrying copies (orders and fills with texts
-// of their own, UnsharedCopy). doOrder, getLatestQuote,
+// of their own, UnsharedCopy). placeOrder, getLatestQuote,
 // findAccount and cancelOrder run on the calling strategy's thread: the
 // registry, the order owners and the quote map are guarded by mutexes of
-// their own, and doOrder calls the trader-data manager and the trade engine
+// their own, and placeOrder calls the trader-data manager and the trade engine
 // (both callable from any thread) directly, so no strategy step ever waits
 // for the manager's thread.
 class LocalStrategyManager : public ThreadedManager,
@@ -56,8 +56,9 @@ public:
         std::function<void(IQuoteDataListener *listener, const QStringList &newIds, const QStringList &staleIds,
                            const QStringList &keptIds)>
             registerQuotes;
-        // Places a checked order (the trade engine's order insertion).
-        std::function<void(const strategyOrder &order, LOCTradeCommandCallback callback)> placeOrder;
+        // Places a checked order (the trade engine's order insertion): the
+        // key its returns will carry, empty when it was refused at once.
+        std::function<QString(const strategyOrder &order, LOCTradeCommandCallback callback)> placeOrder;
         // Cancels an order (the trade engine's order action).
         std::function<void(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback)>
             cancelOrder;
@@ -88,6 +89,9 @@ public:
 
     InstrumentQuoteModel getLatestQuote(const QString &instrumentId) override;
     std::optional<TraderData> findAccount(const QString &tradeId) override;
+    // The checks of one order a strategy asks for, and its placement; runs
+    // on the strategy's thread inside its step.
+    QString placeOrder(int strategyId, const strategyOrder &order) override;
     void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) override;
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
@@ -100,9 +104,6 @@ public:
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                       TraderDataManagerTypes::TradeChangeType changeType) override;
 
-    // The checks of one order a strategy asks for, and its placement; runs
-    // on the strategy's thread inside its step.
-    void doOrder(int strategyId, strategyOrder order);
 
 signals:
     void signalStartStrategyThread();
@@ -140,10 +141,8 @@ private:
 
     Services services;
 
-    // Guards strategies and orderOwners.
+    // Guards strategies.
     mutable std::mutex registryMutex;
-    // Order reference of every order sent for a strategy, to its id.
-    QMap<int, int> orderOwners;
     QMap<int, BaseStrategy *> strategies;
     int nextStrategyId = 0;
 

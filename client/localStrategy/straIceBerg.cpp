@@ -49,17 +49,17 @@ void straIceBerg::step()
     const int volume = std::min(lowerVolume + static_cast<int>(random() % static_cast<quint32>(span)), unsent);
     const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
     if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
-        ownOrders.insert(request->orderNo, 1);
+        ownOrders.insert(request->orderKey, 1);
         submittedVolume += request->volume;
     }
 }
 
-bool straIceBerg::ownsOrder(int orderRef) const
+bool straIceBerg::ownsOrder(const QString &orderKey) const
 {
-    return ownOrders.contains(orderRef);
+    return ownOrders.contains(orderKey);
 }
 
-std::function<void()> straIceBerg::releaseOrder(int orderRef)
+std::function<void()> straIceBerg::releaseOrder(const QString &orderKey)
 {
-    return takeOrder(ownOrders, orderRef);
+    return takeOrder(ownOrders, orderKey);
 }

@@ -17,8 +17,8 @@ public:
     void step() override;
 
 protected:
-    bool ownsOrder(int orderRef) const override;
-    std::function<void()> releaseOrder(int orderRef) override;
+    bool ownsOrder(const QString &orderKey) const override;
+    std::function<void()> releaseOrder(const QString &orderKey) override;
 
 private:
     int totalVolume = 0;
@@ -26,5 +26,5 @@ private:
     int lowerVolume = 0;
     int priceMode = 0;
     int submittedVolume = 0;
-    QMap<int, int> ownOrders;
+    QMap<QString, int> ownOrders;
 };

@@ -43,7 +43,7 @@ void straSplitTime::step()
 
     if (chaseEnabled) {
         for (const LOCOrderModel &order : workingOwnOrders(account)) {
-            int &mark = ownOrders[order.orderRef];
+            int &mark = ownOrders[order.orderKey];
             const int sent = mark;
             if (reachedChaseLimit(mark, maxChases, order.orderKey))
                 continue;
@@ -52,7 +52,7 @@ void straSplitTime::step()
                 withTicks(base, chaseTicks, model.order.direction, model.instrument.priceTick), model.instrument, quote);
             const int oldRef = order.orderRef;
             resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
-                ownOrders.insert(request.orderNo, sent + 1);
+                ownOrders.insert(request.orderKey, sent + 1);
                 logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
             });
         }
@@ -63,17 +63,17 @@ void straSplitTime::step()
         return;
     const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
     if (const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder))) {
-        ownOrders.insert(request->orderNo, 1);
+        ownOrders.insert(request->orderKey, 1);
         submittedVolume += request->volume;
     }
 }
 
-bool straSplitTime::ownsOrder(int orderRef) const
+bool straSplitTime::ownsOrder(const QString &orderKey) const
 {
-    return ownOrders.contains(orderRef);
+    return ownOrders.contains(orderKey);
 }
 
-std::function<void()> straSplitTime::releaseOrder(int orderRef)
+std::function<void()> straSplitTime::releaseOrder(const QString &orderKey)
 {
-    return takeOrder(ownOrders, orderRef);
+    return takeOrder(ownOrders, orderKey);
 }

@@ -17,8 +17,8 @@ public:
     void step() override;
 
 protected:
-    bool ownsOrder(int orderRef) const override;
-    std::function<void()> releaseOrder(int orderRef) override;
+    bool ownsOrder(const QString &orderKey) const override;
+    std::function<void()> releaseOrder(const QString &orderKey) override;
 
 private:
     int totalVolume = 0;
@@ -32,6 +32,6 @@ private:
     QDateTime lastSliceTime;
     bool sliced = false;
     int submittedVolume = 0;
-    // Order reference to the number of times its volume was sent.
-    QMap<int, int> ownOrders;
+    // Order key to the number of times its volume was sent.
+    QMap<QString, int> ownOrders;
 };

@@ -97,7 +97,7 @@ void straTWap::step()
 void straTWap::convertToStanding(const TraderData &account, const InstrumentQuoteModel &quote)
 {
     for (const LOCOrderModel &order : workingOwnOrders(account)) {
-        const int mark = ownOrders.value(order.orderRef);
+        const int mark = ownOrders.value(order.orderKey);
         if (mark == standingMark) {
             if (finalPriceMode != 1)
                 continue;
@@ -124,7 +124,7 @@ void straTWap::convertToStanding(const TraderData &account, const InstrumentQuot
             price = normalisePrice(price, model.instrument, quote);
         const int oldRef = order.orderRef;
         resendOrder(order, price, priceType, [this, oldRef](const strategyOrder &request) {
-            ownOrders.insert(request.orderNo, standingMark);
+            ownOrders.insert(request.orderKey, standingMark);
             logResend(oldRef, request, QStringLiteral(" 新一轮追单"));
         });
     }
@@ -139,7 +139,7 @@ void straTWap::releaseSlice(const InstrumentQuoteModel &quote)
     const double price = normalisePrice(queuePrice(model.order.direction, quote), model.instrument, quote);
     const int volume = std::min(remaining, dueVolume() - submittedVolume);
     if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
-        ownOrders.insert(request->orderNo, elapsedSeconds);
+        ownOrders.insert(request->orderKey, elapsedSeconds);
         submittedVolume += request->volume;
     }
 }
@@ -147,7 +147,7 @@ void straTWap::releaseSlice(const InstrumentQuoteModel &quote)
 void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuoteModel &quote)
 {
     for (const LOCOrderModel &order : workingOwnOrders(account)) {
-        const int sentAt = ownOrders.value(order.orderRef);
+        const int sentAt = ownOrders.value(order.orderKey);
         if (sentAt == standingMark || elapsedSeconds - sentAt <= checkIntervalSeconds)
             continue;
         const double queue = normalisePrice(queuePrice(order.direction, quote), model.instrument, quote);
@@ -156,7 +156,7 @@ void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuote
         const int oldRef = order.orderRef;
         const int resentAt = elapsedSeconds;
         resendOrder(order, queue, model.order.priceType, [this, oldRef, resentAt](const strategyOrder &request) {
-            ownOrders.insert(request.orderNo, resentAt);
+            ownOrders.insert(request.orderKey, resentAt);
             logResend(oldRef, request, QString());
         });
     }
@@ -167,12 +167,12 @@ QString straTWap::priceText(double price) const
     return QString::number(price, 'f', model.instrument.tickDecimals);
 }
 
-bool straTWap::ownsOrder(int orderRef) const
+bool straTWap::ownsOrder(const QString &orderKey) const
 {
-    return ownOrders.contains(orderRef);
+    return ownOrders.contains(orderKey);
 }
 
-std::function<void()> straTWap::releaseOrder(int orderRef)
+std::function<void()> straTWap::releaseOrder(const QString &orderKey)
 {
-    return takeOrder(ownOrders, orderRef);
+    return takeOrder(ownOrders, orderKey);
 }

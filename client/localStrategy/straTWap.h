@@ -24,8 +24,8 @@ public:
     QMap<int, int> schedule() const { return sliceSchedule; }
 
 protected:
-    bool ownsOrder(int orderRef) const override;
-    std::function<void()> releaseOrder(int orderRef) override;
+    bool ownsOrder(const QString &orderKey) const override;
+    std::function<void()> releaseOrder(const QString &orderKey) override;
 
 private:
     // The volume the schedule has made due by the current second.
@@ -46,6 +46,6 @@ private:
     int lastSliceSecond = -1;
     int submittedVolume = 0;
     QMap<int, int> sliceSchedule;
-    // Order reference to the second it was sent, or standingMark.
-    QMap<int, int> ownOrders;
+    // Order key to the second it was sent, or standingMark.
+    QMap<QString, int> ownOrders;
 };

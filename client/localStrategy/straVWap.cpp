@@ -36,7 +36,7 @@ void straVWap::step()
     const QDateTime current = now();
 
     for (const LOCOrderModel &order : workingOwnOrders(account)) {
-        VWapOrderMark &mark = ownOrders[order.orderRef];
+        VWapOrderMark &mark = ownOrders[order.orderKey];
         const int sent = mark.sendCount;
         if (reachedChaseLimit(mark.sendCount, maxChases, order.orderKey))
             continue;
@@ -47,7 +47,7 @@ void straVWap::step()
                                             model.instrument, quote);
         const int oldRef = order.orderRef;
         resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
-            ownOrders.insert(request.orderNo, VWapOrderMark{sent + 1, now()});
+            ownOrders.insert(request.orderKey, VWapOrderMark{sent + 1, now()});
             logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
         });
     }
@@ -65,17 +65,17 @@ void straVWap::step()
     const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder));
     if (!request)
         return;
-    ownOrders.insert(request->orderNo, VWapOrderMark{1, current});
+    ownOrders.insert(request->orderKey, VWapOrderMark{1, current});
     submittedVolume += request->volume;
     volumeBaseline += volumeStep;
 }
 
-bool straVWap::ownsOrder(int orderRef) const
+bool straVWap::ownsOrder(const QString &orderKey) const
 {
-    return ownOrders.contains(orderRef);
+    return ownOrders.contains(orderKey);
 }
 
-std::function<void()> straVWap::releaseOrder(int orderRef)
+std::function<void()> straVWap::releaseOrder(const QString &orderKey)
 {
-    return takeOrder(ownOrders, orderRef);
+    return takeOrder(ownOrders, orderKey);
 }

@@ -18,8 +18,8 @@ public:
     void step() override;
 
 protected:
-    bool ownsOrder(int orderRef) const override;
-    std::function<void()> releaseOrder(int orderRef) override;
+    bool ownsOrder(const QString &orderKey) const override;
+    std::function<void()> releaseOrder(const QString &orderKey) override;
 
 private:
     int totalVolume = 0;
@@ -30,5 +30,5 @@ private:
     int chaseAfterSeconds = 0;
     int volumeBaseline = 0;
     int submittedVolume = 0;
-    QMap<int, VWapOrderMark> ownOrders;
+    QMap<QString, VWapOrderMark> ownOrders;
 };

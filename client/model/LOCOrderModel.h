@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include "model/AccountLedger.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeOffsetType.h"
@@ -53,17 +54,17 @@ public:
     QString tradeId;
     QString accountName;
 
-    // What the order's state tells for isNewerOrderReturn.
+    // What the order's state tells for AccountLedger::isNewerReport.
     OrderProgress progress() const { return {status, volumeTraded, !orderSysId.isEmpty()}; }
 };
 
-// A return that changes nothing else (isNewerOrderReturn refuses it) may
+// A return that changes nothing else (AccountLedger::isNewerReport refuses it) may
 // still bring the traded average price: the fill that completes an order
 // comes after the return that finished it, and only the fill tells its
 // price. Its traded volume is the one held, so it tells of no other state.
 inline bool bringsOnlyTradedAveragePrice(const LOCOrderModel &held, const LOCOrderModel &returned)
 {
-    return !isNewerOrderReturn(held.progress(), returned.progress()) && returned.volumeTraded > 0
+    return !AccountLedger::isNewerReport(held.progress(), returned.progress()) && returned.volumeTraded > 0
         && returned.volumeTraded == held.volumeTraded && returned.tradedAveragePrice != 0.0
         && returned.tradedAveragePrice != held.tradedAveragePrice;
 }

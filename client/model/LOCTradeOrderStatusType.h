@@ -27,24 +27,11 @@ inline bool isFinal(LOCTradeOrderStatusType status)
 }
 
 // How far an order has come by one order return: its status, the contracts
-// traded and whether the exchange took it (it carries an exchange order id).
+// traded and whether the exchange took it (it carries an exchange order id);
+// AccountLedger::isNewerReport compares two of them.
 struct OrderProgress
 {
     LOCTradeOrderStatusType status = LOCTradeOrderStatusType_NoTrade;
     qint32 volumeTraded = 0;
     bool accepted = false;
 };
-
-// Whether an order return tells of the held order's present or a later
-// state, and so may change it. Returns can come late, from a broker still
-// replaying the day after the login's lists were answered: one older than
-// what is held - fewer contracts traded, a working or touched status after a
-// final one, not yet accepted after accepted - changes nothing. A final order
-// takes no further return; a working one takes one of the same state, which
-// may bring a newer status text.
-inline bool isNewerOrderReturn(const OrderProgress &held, const OrderProgress &returned)
-{
-    if (returned.volumeTraded < held.volumeTraded || isFinal(held.status))
-        return false;
-    return isFinal(returned.status) || returned.accepted || !held.accepted;
-}

@@ -1,6 +1,6 @@
 #include "model/TraderData.h"
 
-#include "model/FillIdentity.h"
+#include "model/AccountLedger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@ void TraderData::refreshCounts()
     orderIndexShift = 0;
     for (int i = orders.size() - 1; i >= 0; --i)
         orderIndex.insert(orders.at(i).orderKey, i);
-    fillIdentities.clear();
-    for (const LOCTradeModel &fill : trades) {
-        if (!fill.tradeIdOfFill.isEmpty())
-            fillIdentities.insert(FillIdentity::of(fill));
-    }
 }
 
 int TraderData::indexOfOrder(const QString &orderKey) const
@@ -62,17 +57,25 @@ void TraderData::setOrderStatus(int index, LOCTradeOrderStatusType status)
     cancelCount += status == LOCTradeOrderStatusType_Canceled;
 }
 
-bool TraderData::prependFill(const LOCTradeModel &fill)
+void TraderData::prependFill(const LOCTradeModel &fill)
 {
-    if (!fill.tradeIdOfFill.isEmpty()) {
-        const QString identity = FillIdentity::of(fill);
-        if (fillIdentities.contains(identity))
-            return false;
-        fillIdentities.insert(identity);
-    }
     trades.prepend(fill);
     tradeCount = trades.size();
-    return true;
+}
+
+void TraderData::rollToDay(const QString &tradingDay)
+{
+    for (LOCInvestorPositionModel &position : positions)
+        AccountLedger::rollPosition(position);
+    orders.clear();
+    trades.clear();
+    tradingAccount.tradingDay = tradingDay;
+    orderDuplicates.clear();
+    cancelDuplicates.clear();
+    orderCountAlarmed = false;
+    tradeCountAlarmed = false;
+    cancelCountAlarmed = false;
+    refreshCounts();
 }
 
 void TraderData::clearTradeData()
@@ -88,7 +91,6 @@ void TraderData::clearTradeData()
     cancelDuplicates.clear();
     orderIndex.clear();
     orderIndexShift = 0;
-    fillIdentities.clear();
     orderCount = 0;
     tradeCount = 0;
     cancelCount = 0;

@@ -18,7 +18,6 @@
 #include <QMap>
 #include <QMetaType>
 #include <QPair>
-#include <QSet>
 #include <QString>
 
 // The user-interface side's state of one trading account, known to the rest
@@ -43,10 +42,14 @@ public:
     void prependOrder(const LOCOrderModel &order);
     // Sets the order's status, keeping cancelCount.
     void setOrderStatus(int index, LOCTradeOrderStatusType status);
-    // Puts a live fill in front, keeping tradeCount; false, changing
-    // nothing, for a fill the record holds already (FillIdentity): a fill
-    // reported twice is counted, sounded and acted on once.
-    bool prependFill(const LOCTradeModel &fill);
+    // Puts a live fill in front, keeping tradeCount. The trade engine tells
+    // each fill once (AccountLedger).
+    void prependFill(const LOCTradeModel &fill);
+    // The account's books on a later trading day, as a login of that day
+    // lists them: no order or fill of the day before, every lot
+    // yesterday's (AccountLedger::rollPosition), the counters and their
+    // alarms anew.
+    void rollToDay(const QString &tradingDay);
     // Forgets everything of the trading day when the account goes offline.
     // Keeps tradeId, account, status, exchangeRates, settlementInfoConfirm,
     // settlementUnconfirmed and outer, and the funds' accountId.
@@ -106,8 +109,6 @@ public:
     // = stored value + orderIndexShift), so a front insertion moves nothing.
     QHash<QString, int> orderIndex;
     int orderIndexShift = 0;
-    // FillIdentity of every fill in trades that has a trade id.
-    QSet<QString> fillIdentities;
 };
 
 Q_DECLARE_METATYPE(TraderData)

@@ -15,6 +15,9 @@ class strategyOrder
 public:
     // The order reference, a custom number.
     qint32 orderNo = 0;
+    // The key the broker's returns give the order once it was placed
+    // (LOCTradeProcessManager::reqOrderInsert); empty before.
+    QString orderKey;
     QString instrumentId;
     // The account's trade id.
     QString accountKey;

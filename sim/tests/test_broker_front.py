@@ -706,6 +706,29 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual([(p["PositionDate"], p["YdPosition"], p["Position"], p["TodayPosition"]) for p in rb],
                          [("2", 4, 4, 0)])
 
+    def test_next_trading_day_keeps_the_session(self):
+        self.control("set-price m2405 3000")
+        client = self.logged_in()
+        day = client.login["TradingDay"]
+        client.send("ReqOrderInsert", order(1, price=4010.0))
+        client.send("ReqOrderInsert", order(2, instrument="m2405", price=3010.0))
+        first_day = [m["record"] for m in client.wait_private(8) if m["name"] == "OnRtnTrade"]
+        # Each exchange numbers its own fills.
+        self.assertEqual([(t["ExchangeID"], t["TradeID"]) for t in first_day], [("SHFE", "1"), ("DCE", "1")])
+        next_day = self.control("next-day")[3:]
+        # The same session orders on the new day, with no new login.
+        client.private = []
+        client.send("ReqOrderInsert", order(3, price=4010.0))
+        returns = client.wait_private(4)
+        self.assertEqual([m["seq"] for m in returns], [1, 2, 3, 4])
+        self.assertEqual({m["record"]["TradingDay"] for m in returns}, {next_day})
+        fill = [m["record"] for m in returns if m["name"] == "OnRtnTrade"][0]
+        # The day's first fill repeats yesterday's exchange, trade id and side.
+        self.assertEqual((fill["ExchangeID"], fill["TradeID"], fill["Direction"]),
+                         (first_day[0]["ExchangeID"], first_day[0]["TradeID"], first_day[0]["Direction"]))
+        self.assertNotEqual(next_day, day)
+        self.assertEqual(len(client.ask("ReqQryTrade", {})), 1)
+
     def test_max_order_ref_and_forced_replay(self):
         first = self.logged_in()
         first.send("ReqOrderInsert", order(12, price=3900.0))

@@ -191,7 +191,9 @@ class BrokerBook:
         self.sessions = []
         self.next_session_id = FIRST_SESSION_ID
         self.next_sys_id = 1000001
-        self.next_trade_id = 500001
+        # Exchange -> the next trade id: exchanges number their fills from 1
+        # every trading day.
+        self.next_trade_ids = {}
         self.next_sequence = 1
         # Test controls.
         self.silenced = set()
@@ -960,7 +962,7 @@ class BrokerBook:
             "BrokerID": acct.data["BrokerID"], "InvestorID": acct.data["UserID"],
             "InstrumentID": r["InstrumentID"], "OrderRef": record["OrderRef"],
             "UserID": acct.data["UserID"], "ExchangeID": r["ExchangeID"],
-            "TradeID": str(self.next_trade_id), "Direction": record["Direction"],
+            "TradeID": str(self.next_trade_ids.get(r["ExchangeID"], 1)), "Direction": record["Direction"],
             "OrderSysID": order.sys_id, "ParticipantID": "0001", "ClientID": acct.data["UserID"],
             "TradingRole": "1", "ExchangeInstID": r["InstrumentID"], "OffsetFlag": offset,
             "HedgeFlag": record["CombHedgeFlag"][:1] or "1", "Price": price, "Volume": volume,
@@ -969,7 +971,7 @@ class BrokerBook:
             "BusinessUnit": "", "SequenceNo": self.next_sequence, "TradingDay": self.trading_day,
             "SettlementID": 1, "BrokerOrderSeq": record["BrokerOrderSeq"], "TradeSource": "0",
             "InvestUnitID": ""}
-        self.next_trade_id += 1
+        self.next_trade_ids[r["ExchangeID"]] = int(trade["TradeID"]) + 1
         self.next_sequence += 1
         acct.trades.append(trade)
         if returns_after:
@@ -1066,16 +1068,20 @@ class BrokerBook:
 
     def begin_next_day(self):
         """Settles the trading day and opens the next one (a Friday's next is
-        Monday): working orders end with the day, the order and trade lists
-        and every private topic start empty, today's lots become yesterday's
-        at their open price, the day's closed profit, commission and premiums
-        go into the balance the next day starts from, and every statement
-        awaits confirmation again. Returns the new trading day."""
+        Monday), as a front that stays up through the change does: the
+        sessions stay connected and logged in, working orders end with the
+        day, the order and trade lists and every private topic start empty
+        (the topics number their messages from 1 again, and the exchanges
+        their fills), today's lots become yesterday's at their open price,
+        the day's closed profit, commission and premiums go into the balance
+        the next day starts from, and every statement awaits confirmation
+        again. Returns the new trading day."""
         with self.lock:
             day = datetime.datetime.strptime(self.trading_day, "%Y%m%d").date() + datetime.timedelta(days=1)
             while day.weekday() >= 5:
                 day += datetime.timedelta(days=1)
             self.trading_day = day.strftime("%Y%m%d")
+            self.next_trade_ids = {}
             for acct in self.accounts.values():
                 acct.pre_balance += acct.close_profit - acct.commission + acct.cash_in
                 acct.close_profit = acct.commission = acct.cash_in = 0.0

@@ -421,8 +421,9 @@ def build_commands(front, book, prices, log=None):
     registry.register("require-confirm", "on|off", "refuse orders before the statement is confirmed",
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())
-    registry.register("next-day", "", "settle the day and open the next trading day: lists and private "
-                      "topics start empty, today's lots become yesterday's", lambda _args: book.begin_next_day())
+    registry.register("next-day", "", "settle the day and open the next trading day, sessions staying "
+                      "logged in: lists and private topics start empty, fills are numbered from 1 again, "
+                      "today's lots become yesterday's", lambda _args: book.begin_next_day())
     registry.register("status", "", "JSON line: sessions, accounts, switches", status)
     registry.register("books", "BROKERID USERID", "JSON line: the account's funds, positions, orders "
                       "and trades as the broker keeps them", books)

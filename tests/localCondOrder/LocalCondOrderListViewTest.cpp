@@ -88,7 +88,7 @@ protected:
         };
         given.registerQuotes = [](IQuoteDataListener *, const QStringList &, const QStringList &,
                                   const QStringList &) {};
-        given.placeOrder = [](const strategyOrder &, LOCTradeCommandCallback) {};
+        given.placeOrder = [](const strategyOrder &, LOCTradeCommandCallback) { return QString(); };
         given.ownThreads = false;
         strategyEngine = std::make_unique<LocalStrategyManager>(given);
         strategyEngine->init();

@@ -63,6 +63,7 @@ public:
             std::lock_guard<std::mutex> lock(placedMutex);
             placed.append(order);
             pending.push_back(command);
+            return keyOf(order.orderNo);
         };
         services.randomSource = [] { return 0u; };
         services.ownThreads = ownThreads;
@@ -111,6 +112,9 @@ public:
         command->result = result;
         command->callbackWrapper->complete();
     }
+
+    // The key the returns of an order placed in this terminal's session carry.
+    static QString keyOf(int orderRef) { return QStringLiteral("1|1|%1").arg(orderRef, 12, 10, QLatin1Char('0')); }
 
     QList<strategyOrder> placedOrders()
     {
@@ -247,19 +251,22 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     EXPECT_TRUE(strategyLogged(0, QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略")));
     EXPECT_TRUE(shown(QStringLiteral("策略报单时，下单时返回了服务器端错误，未能找到该账户")));
 
-    // Errors of orders the manager did not send, or of a stopped strategy,
+    // Errors of orders the manager did not send (another session's order
+    // with a strategy's reference among them), or of a stopped strategy,
     // change nothing; an error of a running strategy's order stops it.
     LOCOrderModel order;
-    order.orderRef = 12345;
-    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
-                        QStringLiteral("x"), order);
-    order.orderRef = sent[0].orderNo;
-    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 1,
-                        QStringLiteral("x"), order);
+    const auto refused = [&](int orderRef, const QString &key, int errorId, const QString &text) {
+        order.orderRef = orderRef;
+        order.orderKey = key;
+        manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), errorId, text,
+                            order);
+    };
+    refused(12345, keyOf(12345), 1, QStringLiteral("x"));
+    refused(sent[0].orderNo, keyOf(sent[0].orderNo), 1, QStringLiteral("x"));
+    refused(sent[1].orderNo, QStringLiteral("2|1|%1").arg(sent[1].orderNo, 12, 10, QLatin1Char('0')), 1,
+            QStringLiteral("x"));
     EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
-    order.orderRef = sent[1].orderNo;
-    manager->orderError(traderData.getAccount(QStringLiteral("7")), TradeOrderErrorSourceType(0), 30,
-                        QStringLiteral("资金不足"), order);
+    refused(sent[1].orderNo, keyOf(sent[1].orderNo), 30, QStringLiteral("资金不足"));
     EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(sent[1].orderNo)));
 }
 
@@ -314,8 +321,8 @@ TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEn
     QPointer<BaseStrategy> strategy = manager->strategyById(0);
     complete(0);
     LOCOrderModel order;
-    order.orderKey = QStringLiteral("k1");
     order.orderRef = placedOrders()[0].orderNo;
+    order.orderKey = keyOf(order.orderRef);
     order.tradeId = QStringLiteral("7");
     order.volume = 2;
     order.status = LOCTradeOrderStatusType_AllTraded;

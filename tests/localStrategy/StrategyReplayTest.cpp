@@ -11,47 +11,13 @@
 
 namespace {
 
-// A strategy started and stepped as time passes, the market trades and moves
-// away from its orders, until its first order went out.
-template <class Strategy>
-class SteppedStrategy
-{
-public:
-    SteppedStrategy(const QString &type, const QString &param, int total) : h(type, param, total) {}
-
-    // False when the strategy refused its parameters or sent nothing.
-    bool startToFirstOrder()
-    {
-        if (!h.strategy.parseParam())
-            return false;
-        h.strategy.doStart();
-        for (int round = 0; round < 5 && h.requests.isEmpty(); ++round)
-            advance();
-        return !h.requests.isEmpty();
-    }
-
-    void advance()
-    {
-        h.clock = h.clock.addSecs(2);
-        volume += 100;
-        const float moved = float(3500 + volume / 100);
-        h.setQuote(moved, moved + 1, moved - 1, volume);
-        h.strategy.step();
-    }
-
-    StrategyHarness<Strategy> h;
-
-private:
-    int volume = 1000;
-};
-
 // The first order of a strategy filled whole; then the broker's replay after
-// a login brings its older return (not traded) and its fill again, and the
-// account's list shows the older return for a while. Whatever the strategy
-// does next (chase, re-send at a new price, make it a standing order, send
-// its next slice), it treats that order as ended: no cancel is asked for
-// it, its fill counts once, and a strategy that waits for its working
-// order to end goes on.
+// a login brings its older return (not traded), and the account's list shows
+// the older return for a while. Whatever the strategy does next (chase,
+// re-send at a new price, make it a standing order, send its next slice), it
+// treats that order as ended: no cancel is asked for it, and a strategy that
+// waits for its working order to end goes on. (The fill itself is told once:
+// AccountLedger.)
 template <class Strategy>
 void finishedOrderReplayed(const QString &type, const QString &param, int total, bool goesOn)
 {
@@ -78,10 +44,9 @@ void finishedOrderReplayed(const QString &type, const QString &param, int total,
     h.strategy.doOrderUpdate(QStringLiteral("7"), {filled});
     h.strategy.doTradeUpdate(QStringLiteral("7"), {fill});
 
-    // The replay: the older return, in the account's list too, and the fill.
+    // The replay: the older return, in the account's list too.
     *h.find(first.orderNo) = older;
     h.strategy.doOrderUpdate(QStringLiteral("7"), {older});
-    h.strategy.doTradeUpdate(QStringLiteral("7"), {fill});
     for (int round = 0; round < 25 && h.strategy.status() == StrategyStatus_Running; ++round)
         advance();
     *h.find(first.orderNo) = filled;
@@ -132,53 +97,7 @@ void cancelledResendReplayed(const QString &type, const QString &param, int tota
     EXPECT_EQ(resent[0].volume, first.volume - 1);
 }
 
-// Trade ids start again with every trading day: a strategy still running
-// on the next trading day counts a fill of an own order that repeats the id
-// of one it counted the day before, and that fill, too, only once.
-template <class Strategy>
-void fillsOfTwoTradingDays(const QString &type, const QString &param, int total)
-{
-    SCOPED_TRACE(type.toStdString());
-    SteppedStrategy<Strategy> stepped(type, param, total);
-    ASSERT_TRUE(stepped.startToFirstOrder());
-    StrategyHarness<Strategy> &h = stepped.h;
-    const auto filledWhole = [&h](const strategyOrder &request, const char *day) {
-        LOCOrderModel &listed = h.list(request);
-        listed.status = LOCTradeOrderStatusType_AllTraded;
-        listed.volumeTraded = request.volume;
-        listed.volumeRemaining = 0;
-        LOCTradeModel fill;
-        fill.tradeIdOfFill = QStringLiteral("101");
-        fill.exchangeId = QStringLiteral("SHFE");
-        fill.tradingDay = QString::fromLatin1(day);
-        fill.orderKey = listed.orderKey;
-        fill.direction = request.direction;
-        fill.volume = request.volume;
-        h.strategy.doOrderUpdate(QStringLiteral("7"), {listed});
-        h.strategy.doTradeUpdate(QStringLiteral("7"), {fill});
-        return fill;
-    };
-    const strategyOrder first = h.requests.first();
-    filledWhole(first, "20240103");
-    const int sentOnTheFirstDay = h.requests.size();
-    for (int round = 0; round < 25 && h.requests.size() == sentOnTheFirstDay; ++round)
-        stepped.advance();
-    ASSERT_GT(h.requests.size(), sentOnTheFirstDay);
-    const strategyOrder next = h.requests.at(sentOnTheFirstDay);
-    const LOCTradeModel nextDay = filledWhole(next, "20240104");
-    h.strategy.doTradeUpdate(QStringLiteral("7"), {nextDay});
-    EXPECT_EQ(h.strategy.modelCopy().tradedVolume, first.volume + next.volume);
-}
-
 } // namespace
-
-TEST(StrategyReplayTest, TradeIdRepeatedOnTheNextTradingDayCountsAgain)
-{
-    fillsOfTwoTradingDays<straIceBerg>(QStringLiteral("随机冰山"), QStringLiteral("3;3;对"), 9);
-    fillsOfTwoTradingDays<straSplitTime>(QStringLiteral("定时拆单"), QStringLiteral("3;2;对;1;追;3"), 10);
-    fillsOfTwoTradingDays<straTWap>(QStringLiteral("TWAP"), QStringLiteral("60;1;4;2;对"), 10);
-    fillsOfTwoTradingDays<straVWap>(QStringLiteral("VWAP"), QStringLiteral("100;2;1;1;3"), 10);
-}
 
 TEST(StrategyReplayTest, AReSentOrderReplayedIsReSentOnce)
 {

@@ -37,6 +37,16 @@ public:
     {
         cancels.push_back({tradeId, orderKey, std::move(callback)});
     }
+    // Placed in this terminal's session: the key is "k" and the reference.
+    QString placeOrder(int, const strategyOrder &order) override
+    {
+        strategyOrder placed = order;
+        placed.orderKey = keyOf(order.orderNo);
+        if (requests)
+            requests->append(placed);
+        return placed.orderKey;
+    }
+    static QString keyOf(int orderRef) { return QStringLiteral("k%1").arg(orderRef); }
 
     // Answers the oldest cancel with the result.
     void answerCancel(int result = 0)
@@ -51,6 +61,7 @@ public:
     QMap<QString, InstrumentQuoteModel> quotes;
     std::optional<TraderData> account;
     std::deque<Cancel> cancels;
+    QList<strategyOrder> *requests = nullptr;
 };
 
 // A strategy on the test thread, with a template on instrument rb2405 of
@@ -80,9 +91,7 @@ public:
         strategy.setModel(model);
         strategy.setRandomSource([this] { return draws.empty() ? 0u : takeDraw(); });
         strategy.setClock([this] { return clock; });
-        QObject::connect(&strategy, &BaseStrategy::signalOrder, [this](int, strategyOrder order) {
-            requests.append(order);
-        });
+        context.requests = &requests;
         context.account = TraderData();
         context.account->tradeId = QStringLiteral("7");
         setQuote(3500, 3501, 3499);
@@ -103,7 +112,7 @@ public:
     LOCOrderModel &list(const strategyOrder &request)
     {
         LOCOrderModel order;
-        order.orderKey = QStringLiteral("k%1").arg(request.orderNo);
+        order.orderKey = request.orderKey;
         order.orderRef = request.orderNo;
         order.tradeId = request.accountKey;
         order.accountName = request.accountName;
@@ -171,4 +180,38 @@ private:
         draws.pop_front();
         return draw;
     }
+};
+
+// A strategy started and stepped as time passes, the market trades and moves
+// away from its orders, until its first order went out.
+template <class Strategy>
+class SteppedStrategy
+{
+public:
+    SteppedStrategy(const QString &type, const QString &param, int total) : h(type, param, total) {}
+
+    // False when the strategy refused its parameters or sent nothing.
+    bool startToFirstOrder()
+    {
+        if (!h.strategy.parseParam())
+            return false;
+        h.strategy.doStart();
+        for (int round = 0; round < 5 && h.requests.isEmpty(); ++round)
+            advance();
+        return !h.requests.isEmpty();
+    }
+
+    void advance()
+    {
+        h.clock = h.clock.addSecs(2);
+        volume += 100;
+        const float moved = float(3500 + volume / 100);
+        h.setQuote(moved, moved + 1, moved - 1, volume);
+        h.strategy.step();
+    }
+
+    StrategyHarness<Strategy> h;
+
+private:
+    int volume = 1000;
 };

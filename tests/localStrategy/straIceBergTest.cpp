@@ -69,6 +69,7 @@ TEST(straIceBergTest, ManualCancelStopsAndForeignTradesDoNotCount)
 
     strategyOrder foreign = h.requests[0];
     foreign.orderNo = 77;
+    foreign.orderKey = StrategyTestContext::keyOf(77);
     h.list(foreign);
     h.fill(77, 2);
     EXPECT_EQ(h.strategy.modelCopy().tradedVolume, 0);

@@ -1,47 +1,26 @@
-#include "model/FillIdentity.h"
+#include "model/AccountLedger.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCTradeOrderStatusType.h"
+#include "support/OrderReportCases.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr auto NoTrade = LOCTradeOrderStatusType_NoTrade;
 constexpr auto PartTraded = LOCTradeOrderStatusType_PartTraded;
 constexpr auto AllTraded = LOCTradeOrderStatusType_AllTraded;
 constexpr auto Canceled = LOCTradeOrderStatusType_Canceled;
-constexpr auto Error = LOCTradeOrderStatusType_Error;
-constexpr auto Touched = LOCTradeOrderStatusType_Touched;
 
 TEST(OrderReturnRulesTest, AReturnOlderThanTheHeldOrderChangesNothing)
 {
-    struct Case
-    {
-        const char *name;
-        OrderProgress held;
-        OrderProgress returned;
-        bool newer;
-    };
-    const Case cases[] = {
-        {"accepted after submitted", {NoTrade, 0, false}, {NoTrade, 0, true}, true},
-        {"submitted after accepted", {NoTrade, 0, true}, {NoTrade, 0, false}, false},
-        {"a working return of the same state (its text may be new)", {NoTrade, 0, true}, {NoTrade, 0, true}, true},
-        {"a fill counted", {NoTrade, 0, true}, {PartTraded, 1, true}, true},
-        {"fewer traded", {PartTraded, 2, true}, {PartTraded, 1, true}, false},
-        {"working after cancelled", {Canceled, 0, true}, {NoTrade, 0, true}, false},
-        {"part traded after cancelled", {Canceled, 1, true}, {PartTraded, 1, true}, false},
-        {"cancelled again", {Canceled, 1, true}, {Canceled, 1, true}, false},
-        {"working after refused", {Error, 0, false}, {NoTrade, 0, false}, false},
-        {"working after all traded", {AllTraded, 3, true}, {PartTraded, 3, true}, false},
-        {"touched after all traded", {AllTraded, 1, true}, {Touched, 1, true}, false},
-        {"cancelled while working", {PartTraded, 1, true}, {Canceled, 1, true}, true},
-        {"refused before acceptance", {NoTrade, 0, false}, {Error, 0, false}, true},
-        {"cancelled, the return without its exchange id", {NoTrade, 0, true}, {Canceled, 0, false}, true},
-        {"cancelled with fewer traded", {PartTraded, 2, true}, {Canceled, 1, true}, false},
-        {"touched after submitted", {NoTrade, 0, false}, {Touched, 0, false}, true},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isNewerOrderReturn(c.held, c.returned), c.newer) << c.name;
+    for (const OrderReportCase &c : orderReportCases())
+        EXPECT_EQ(AccountLedger::isNewerReport(c.held, c.report), c.newer) << c.name;
+}
+
+TEST(OrderReturnRulesTest, WhatTheFillsCountedStands)
+{
+    EXPECT_EQ(AccountLedger::tradedAfter(2, 1), 2);
+    EXPECT_EQ(AccountLedger::tradedAfter(1, 3), 3);
 }
 
 TEST(OrderReturnRulesTest, AnOrdersProgressIsItsStatusVolumeAndExchangeId)
@@ -94,10 +73,13 @@ TEST(OrderReturnRulesTest, AFillsReturnAfterTheFinalOneBringsOnlyItsAveragePrice
     }
 }
 
-TEST(OrderReturnRulesTest, AFillIsKnownByTheBrokersExchangeTradeIdAndSide)
+// One fill is one identity whichever book asks: its trading day, the
+// broker's exchange id, its trade id and its side.
+TEST(OrderReturnRulesTest, AFillIsKnownByItsDayTheBrokersExchangeTradeIdAndSide)
 {
     struct Fill
     {
+        const char *day;
         const char *exchangeId;
         const char *code;
         const char *tradeId;
@@ -112,21 +94,24 @@ TEST(OrderReturnRulesTest, AFillIsKnownByTheBrokersExchangeTradeIdAndSide)
     };
     // GFEX and the overseas exchanges share DCE's exchange code.
     const Case cases[] = {
-        {"DCE and GFEX, same trade id", {"DCE", "\1", "500001", LOCTradeDirectionType_Buy},
-         {"GFEX", "\1", "500001", LOCTradeDirectionType_Buy}, false},
-        {"COMEX and DCE, same trade id", {"COMEX", "\1", "77", LOCTradeDirectionType_Sell},
-         {"DCE", "\1", "77", LOCTradeDirectionType_Sell}, false},
-        {"the same fill reported twice", {"GFEX", "\1", "500001", LOCTradeDirectionType_Buy},
-         {"GFEX", "\1", "500001", LOCTradeDirectionType_Buy}, true},
-        {"the same fill, padded", {"SHFE", "\0", "   42", LOCTradeDirectionType_Buy},
-         {"SHFE", "\0", "42", LOCTradeDirectionType_Buy}, true},
-        {"the other side of a trade", {"DCE", "\1", "500001", LOCTradeDirectionType_Buy},
-         {"DCE", "\1", "500001", LOCTradeDirectionType_Sell}, false},
-        {"another trade id", {"DCE", "\1", "500001", LOCTradeDirectionType_Buy},
-         {"DCE", "\1", "500002", LOCTradeDirectionType_Buy}, false},
+        {"DCE and GFEX, same trade id", {"20240103", "DCE", "\1", "1", LOCTradeDirectionType_Buy},
+         {"20240103", "GFEX", "\1", "1", LOCTradeDirectionType_Buy}, false},
+        {"COMEX and DCE, same trade id", {"20240103", "COMEX", "\1", "77", LOCTradeDirectionType_Sell},
+         {"20240103", "DCE", "\1", "77", LOCTradeDirectionType_Sell}, false},
+        {"the same fill reported twice", {"20240103", "GFEX", "\1", "1", LOCTradeDirectionType_Buy},
+         {"20240103", "GFEX", "\1", "1", LOCTradeDirectionType_Buy}, true},
+        {"the same fill, padded", {"20240103", "SHFE", "\0", "   42", LOCTradeDirectionType_Buy},
+         {"20240103", "SHFE", "\0", "42", LOCTradeDirectionType_Buy}, true},
+        {"the other side of a trade", {"20240103", "DCE", "\1", "1", LOCTradeDirectionType_Buy},
+         {"20240103", "DCE", "\1", "1", LOCTradeDirectionType_Sell}, false},
+        {"another trade id", {"20240103", "DCE", "\1", "1", LOCTradeDirectionType_Buy},
+         {"20240103", "DCE", "\1", "2", LOCTradeDirectionType_Buy}, false},
+        {"the next trading day numbers its fills from 1 again", {"20240103", "SHFE", "\0", "1", LOCTradeDirectionType_Buy},
+         {"20240104", "SHFE", "\0", "1", LOCTradeDirectionType_Buy}, false},
     };
     const auto tradeOf = [](const Fill &fill) {
         LOCTradeModel trade;
+        trade.tradingDay = fill.day;
         trade.exchangeId = fill.exchangeId;
         trade.exchangeCode = QString(QChar(fill.code[0]));
         trade.tradeIdOfFill = fill.tradeId;
@@ -134,7 +119,8 @@ TEST(OrderReturnRulesTest, AFillIsKnownByTheBrokersExchangeTradeIdAndSide)
         return trade;
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FillIdentity::of(tradeOf(c.a)) == FillIdentity::of(tradeOf(c.b)), c.same) << c.name;
+        EXPECT_EQ(AccountLedger::fillIdentity(tradeOf(c.a)) == AccountLedger::fillIdentity(tradeOf(c.b)), c.same)
+            << c.name;
 }
 
 } // namespace

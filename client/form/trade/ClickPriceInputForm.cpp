@@ -468,6 +468,11 @@ void ClickPriceInputForm::orderChanged(TraderData *account, const QList<LOCOrder
     refreshCancelAllButtonText();
 }
 
+void ClickPriceInputForm::tradingDayChanged(TraderData *account, const QString &)
+{
+    orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType_Init);
+}
+
 void ClickPriceInputForm::orderAction(TraderData *account, const LOCOrderModel &order)
 {
     orderChanged(account, {order}, TraderDataManagerTypes::OrderChangeType(2));

@@ -82,6 +82,8 @@ public:
     void orderChanged(TraderData *account, const QList<LOCOrderModel> &orders,
                       TraderDataManagerTypes::OrderChangeType type) override;
     void orderAction(TraderData *account, const LOCOrderModel &order) override;
+    // Yesterday's orders leave the account with the day.
+    void tradingDayChanged(TraderData *account, const QString &tradingDay) override;
     void accountSelectedChanged(TraderData *account, bool selected) override;
 
     ClickPriceOrderListView *ladder = nullptr;

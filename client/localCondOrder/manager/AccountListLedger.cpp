@@ -1,7 +1,5 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 
-#include "model/FillIdentity.h"
-
 void AccountListLedger::noteStatus(const QString &tradeId, TraderStatus status)
 {
     Account &account = accounts[tradeId];
@@ -11,30 +9,17 @@ void AccountListLedger::noteStatus(const QString &tradeId, TraderStatus status)
     account.normal = normal;
 }
 
-QList<LOCTradeModel> AccountListLedger::noteFills(const QString &tradeId, const QList<LOCTradeModel> &fills)
+void AccountListLedger::newDay(const QString &tradeId)
 {
-    Account &account = accounts[tradeId];
-    QList<LOCTradeModel> fresh;
-    for (const LOCTradeModel &fill : fills) {
-        if (fill.tradeIdOfFill.trimmed().isEmpty()) {
-            fresh.append(fill);
-            continue;
-        }
-        const QString key = FillIdentity::onItsDay(fill);
-        if (account.fills.contains(key))
-            continue;
-        account.fills.insert(key);
-        fresh.append(fill);
-    }
-    return fresh;
+    accounts[tradeId].filledOrders.forget(QString());
 }
 
-void AccountListLedger::noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders, int day)
+void AccountListLedger::noteOrders(const QString &tradeId, const QList<LOCOrderModel> &orders)
 {
     Account &account = accounts[tradeId];
     for (const LOCOrderModel &order : orders) {
         if (order.status == LOCTradeOrderStatusType_AllTraded)
-            account.filledOrders.note(order.orderKey, order, day);
+            account.filledOrders.note(order.orderKey, order);
     }
 }
 
@@ -51,31 +36,14 @@ void AccountListLedger::notePositions(const QString &tradeId, const QList<LOCInv
     }
 }
 
-QList<LOCTradeModel> AccountListLedger::newFills(const QString &tradeId, const QList<LOCTradeModel> &whole)
+QList<LOCOrderModel> AccountListLedger::newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole)
 {
     Account &account = accounts[tradeId];
-    QList<LOCTradeModel> fresh;
-    for (const LOCTradeModel &fill : whole) {
-        const QString key = FillIdentity::onItsDay(fill);
-        if (account.fills.contains(key))
-            continue;
-        account.fills.insert(key);
-        if (relogin(account))
-            fresh.append(fill);
-    }
-    return fresh;
-}
-
-QList<LOCOrderModel> AccountListLedger::newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole,
-                                                         int day)
-{
-    Account &account = accounts[tradeId];
-    account.filledOrders.settleDay(QString(), day);
     QList<LOCOrderModel> fresh;
     for (const LOCOrderModel &order : whole) {
         if (order.status != LOCTradeOrderStatusType_AllTraded || account.filledOrders.finished(order.orderKey))
             continue;
-        account.filledOrders.note(order.orderKey, order, day);
+        account.filledOrders.note(order.orderKey, order);
         if (relogin(account))
             fresh.append(order);
     }

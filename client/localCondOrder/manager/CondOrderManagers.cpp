@@ -1,6 +1,5 @@
 #include "localCondOrder/manager/CondOrderManagers.h"
 
-#include "localCondOrder/manager/SentOrderOutcome.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -46,5 +45,5 @@ EngineOrderCheck::Lookups CondOrderManagers::referenceLookups() const
 
 int CondOrderManagers::accountDay(const QString &tradeId) const
 {
-    return brokerDay ? brokerDay(tradeId) : SentOrderOutcome::accountDay(&tradeProcessManager(), tradeId);
+    return brokerDay ? brokerDay(tradeId) : tradeProcessManager().tradingDayOf(tradeId);
 }

@@ -22,8 +22,8 @@ public:
     LOCTradeProcessManager *tradeEngine = nullptr;
     MarketInstrumentManager *instruments = nullptr;
     MarketProductManager *products = nullptr;
-    // The broker's trading day of an account's login; the trade engine's
-    // unit's unless given.
+    // The broker's trading day of an account; the trade engine's ledger's
+    // unless given (tests).
     std::function<int(const QString &tradeId)> brokerDay;
 
     TraderDataManager &traderDataManager() const;
@@ -33,6 +33,7 @@ public:
     // The instrument and product lookups of the engines' order check.
     EngineOrderCheck::Lookups referenceLookups() const;
     // The trading day (yyyyMMdd) the engine dates an account's orders and
-    // lists by: the broker's (SentOrderOutcome::accountDay), 0 while not known.
+    // lists by: the broker's (LOCTradeProcessManager::tradingDayOf), 0 while
+    // not known.
     int accountDay(const QString &tradeId) const;
 };

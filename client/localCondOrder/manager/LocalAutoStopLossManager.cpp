@@ -191,20 +191,12 @@ void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrd
 void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                             TradeChangeType type)
 {
-    if (!data)
+    // Each fill comes once as an addition, those a login's list holds that
+    // were made while no unit watched included (AccountLedger): the list
+    // itself is history.
+    if (!data || type != TradeChangeType::TradeChangeType_Add || !isRunning())
         return;
-    if (type != TradeChangeType::TradeChangeType_Init) {
-        // A fill reported again (a replay after a login) has its stops.
-        const QList<LOCTradeModel> fresh = ledger.noteFills(data->tradeId, trades);
-        if (isRunning() && !fresh.isEmpty())
-            emit signalTradeChanged(handedOver(*data), fresh, type);
-        return;
-    }
-    const QList<LOCTradeModel> fills = ledger.newFills(data->tradeId, trades);
-    if (!isRunning() || fills.isEmpty())
-        return;
-    const TraderData copy = handedOver(*data);
-    inbox.post([this, copy, fills] { doTradeChanged(copy, fills, TradeChangeType::TradeChangeType_Add); });
+    emit signalTradeChanged(handedOver(*data), trades, type);
 }
 
 TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)

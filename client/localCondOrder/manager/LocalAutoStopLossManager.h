@@ -42,12 +42,12 @@ class SingletonHolder;
 // settingsMutex, which the dialog takes to copy them and no thread holds
 // while waiting.
 //
-// After an account logs in again, the positions and opening fills that
-// changed while its link was down are taken from the login's lists and
-// handled like the live changes they stand for, without holding the GUI
-// thread; the position changes wait for the order list, so that working
-// closes are deducted as they stand. An opening fill gets its stops once,
-// whether it comes live, in a login's list or again in the broker's replay.
+// After an account logs in again, the positions that changed while its link
+// was down are taken from the login's lists and handled like the live
+// changes they stand for, without holding the GUI thread; the position
+// changes wait for the order list, so that working closes are deducted as
+// they stand. An opening fill gets its stops once: the trade engine tells
+// each fill once, live or made while the link was down (AccountLedger).
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT

@@ -44,13 +44,6 @@ QString accountKey(const QString &tradeId, const QString &key)
     return tradeId + QLatin1Char('|') + key;
 }
 
-// The account's trading day as its broker gave it with the login's funds;
-// 0 from the loss of the link until the next login's funds.
-int accountDay(const TraderData &data)
-{
-    return data.tradingAccount.tradingDay.trimmed().toInt();
-}
-
 } // namespace
 
 LocalGridCondManager *LocalGridCondManager::instance()
@@ -68,6 +61,15 @@ LocalGridCondManager::LocalGridCondManager(Services services)
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.insert) {
+        m_services.insert = [this](const QString &tradeId, const QString &instrumentId,
+                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                   int volume, int orderRef, LOCTradeCommandCallback callback) {
+            return tradeEngine().reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef,
+                                                LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                                std::move(callback));
+        };
+    }
 }
 
 void LocalGridCondManager::init()
@@ -238,33 +240,40 @@ void LocalGridCondManager::settlementInfoConfirmChanged(TraderData *data, const 
     answerFills(*data, m_pendingFills.take(data->tradeId));
 }
 
+void LocalGridCondManager::tradingDayChanged(TraderData *data, const QString &)
+{
+    if (!data)
+        return;
+    // The orders of the day before are of no later report; the new day's
+    // may repeat their keys.
+    m_seenOrders.forget(accountKey(data->tradeId, QString()));
+    m_ledger.newDay(data->tradeId);
+}
+
 void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                         TraderDataManagerTypes::OrderChangeType type)
 {
     if (!data)
         return;
-    const int day = accountDay(*data);
     if (type == TraderDataManagerTypes::OrderChangeType_Init) {
-        // The orders of another day seen before are of no later report; the
-        // day's own may repeat their keys.
-        m_seenOrders.settleDay(accountKey(data->tradeId, QString()), day);
-        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders, day));
+        m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders));
         return;
     }
-    m_ledger.noteOrders(data->tradeId, orders, day);
+    m_ledger.noteOrders(data->tradeId, orders);
     answerFilledOrders(*data, orders);
 }
 
 void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                         TraderDataManagerTypes::TradeChangeType type)
 {
-    if (!data)
+    // A login's list holds nothing to answer: the fills of it made while no
+    // unit watched come one by one after it.
+    if (!data || type != TraderDataManagerTypes::TradeChangeType_Add)
         return;
-    if (type == TraderDataManagerTypes::TradeChangeType_Init) {
-        m_pendingFills[data->tradeId].append(m_ledger.newFills(data->tradeId, trades));
-        return;
-    }
-    answerFills(*data, m_ledger.noteFills(data->tradeId, trades));
+    if (data->settlementUnconfirmed)
+        m_pendingFills[data->tradeId].append(trades);
+    else
+        answerFills(*data, trades);
 }
 
 void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders)
@@ -272,8 +281,7 @@ void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QLis
     for (const LOCOrderModel &order : orders) {
         // Every order is followed, so that a replayed fill of one filled
         // before a grid started is known for what it is.
-        const OrderReturnNews news =
-            m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order, accountDay(data));
+        const OrderReturnNews news = m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order);
         if (!news.final || order.status != LOCTradeOrderStatusType_AllTraded)
             continue;
         GridCondModel grid;
@@ -305,7 +313,7 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
     int chainPosition = 0;
     if (grid.cycleNum != 0) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        chainPosition = m_cycleCounts.value(accountKey(grid.accountId, QString::number(order.orderRef)), 0) + 1;
+        chainPosition = m_cycleCounts.value(accountKey(grid.accountId, order.orderKey), 0) + 1;
         if (grid.cycleNum < chainPosition)
             return;
     }
@@ -343,12 +351,9 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
     const int customNo = [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_orderSequence;
-        const int number = CustomNoUtil::getCustomNo(
-            CustomNoNormal, now.time().hour(), now.time().minute(), now.time().second(),
-            static_cast<signed char>(now.date().dayOfWeek()), static_cast<signed char>(m_orderSequence), false);
-        if (chainPosition > 0)
-            m_cycleCounts.insert(accountKey(grid.accountId, QString::number(number)), chainPosition);
-        return number;
+        return CustomNoUtil::getCustomNo(CustomNoNormal, now.time().hour(), now.time().minute(), now.time().second(),
+                                         static_cast<signed char>(now.date().dayOfWeek()),
+                                         static_cast<signed char>(m_orderSequence), false);
     }();
     const QString text = QStringLiteral("网格单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8")
                              .arg(customNo)
@@ -361,15 +366,19 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
                              .arg(grid.accountName);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
-    tradeEngine().reqOrderInsert(grid.accountId, grid.instrumentid, direction, offset, price, volume, customNo,
-                                 LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
-                                 [](LOCTradeCommandBase *command) {
-                                     if (command && command->result != 0) {
-                                         const QString failure =
-                                             QStringLiteral("网格单报单时，下单时返回了服务器端错误，%1")
-                                                 .arg(tradeCommandResultText(command->result));
-                                         LOG(ERROR) << failure;
-                                         LogManager::instance()->addLog(LogLevelError, failure);
-                                     }
-                                 });
+    const QString orderKey = m_services.insert(
+        grid.accountId, grid.instrumentid, direction, offset, price, volume, customNo, [](LOCTradeCommandBase *command) {
+            if (command && command->result != 0) {
+                const QString failure = QStringLiteral("网格单报单时，下单时返回了服务器端错误，%1")
+                                            .arg(tradeCommandResultText(command->result));
+                LOG(ERROR) << failure;
+                LogManager::instance()->addLog(LogLevelError, failure);
+            }
+        });
+    // The chain goes on from this order alone: another terminal's or
+    // session's order may carry the same reference.
+    if (chainPosition > 0 && !orderKey.isEmpty()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cycleCounts.insert(accountKey(grid.accountId, orderKey), chainPosition);
+    }
 }

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/SeenOrderReturns.h"
+#include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
 
@@ -30,16 +31,17 @@
 // signal is emitted or the trader data or the trade engine is called.
 //
 // A fill is answered only when its order is known: without it the counter
-// order's side and price cannot be derived. Each fill and each order's
-// complete fill is answered once, however often and in whatever order the
-// broker reports them; they are remembered per account, as order keys and
-// trade ids are the broker's and two accounts may well report the same
-// ones, and within the account's trading day, as the next day's orders and
-// fills may repeat them (SeenOrderReturns::settleDay, FillIdentity::onItsDay).
-// Fills and filled orders that
-// appear only in the lists of a login after the link was lost are answered
-// as if they had come live, once, as soon as the account may order again
-// (its login has told whether the statement awaits confirmation).
+// order's side and price cannot be derived. Each fill is answered once, as
+// the trade engine tells it once (AccountLedger), and each order's complete
+// fill once, however often and in whatever order the broker reports it;
+// orders are remembered per account, as order keys are the broker's and two
+// accounts may well report the same ones, and within the account's trading
+// day, as the next day's orders may repeat them. Fills and filled orders
+// made while the link was down are answered as if they had come live, once,
+// as soon as the account may order again (its login has told whether the
+// statement awaits confirmation). A chain of counter-orders follows its
+// orders by their keys, never by the reference alone, which another
+// terminal may use too.
 class LocalGridCondManager : public QObject, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -47,9 +49,17 @@ class LocalGridCondManager : public QObject, public ITraderDataSingleAccountList
 public:
     // What the engine reads and calls outside itself; members left empty are
     // the process-wide managers and the local clock.
+    // Places a limit counter-order for speculation: the key its returns will
+    // carry, empty when it was refused at once.
+    using OrderInsert = std::function<QString(const QString &tradeId, const QString &instrumentId,
+                                              LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
+                                              int orderRef, LOCTradeCommandCallback)>;
+
     struct Services : CondOrderManagers
     {
         std::function<QDateTime()> clock;
+        // The trade engine's order insertion unless given.
+        OrderInsert insert;
     };
 
     static constexpr int firstOrderSequence = 10000;
@@ -77,6 +87,7 @@ public:
     void traderStatusChanged(TraderData *data, TraderStatus status) override;
     void settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &confirm,
                                       bool unconfirmed) override;
+    void tradingDayChanged(TraderData *data, const QString &tradingDay) override;
     void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                       TraderDataManagerTypes::OrderChangeType type) override;
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
@@ -105,11 +116,11 @@ private:
     mutable std::mutex m_mutex;
     QList<GridCondModel> m_grids;
     int m_orderSequence = firstOrderSequence;
-    // "account|order reference" -> the order's place in its chain.
+    // "account|order key" -> the order's place in its chain.
     QHash<QString, int> m_cycleCounts;
     // GUI thread only, like the notifications that feed them: what was seen
     // of each order ("account|order key"), whose first complete fill is
-    // answered, and the fills, each answered once.
+    // answered, and of the accounts' lists.
     SeenOrderReturns m_seenOrders;
     AccountListLedger m_ledger;
     // What a login's lists brought to answer, by account, until it may order.

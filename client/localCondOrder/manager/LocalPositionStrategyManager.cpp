@@ -17,7 +17,6 @@
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/FillIdentity.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -244,7 +243,9 @@ void LocalPositionStrategyManager::orderAction(TraderData *data, const LOCOrderM
 void LocalPositionStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                                 TraderDataManagerTypes::TradeChangeType type)
 {
-    if (data)
+    // Each fill comes once as an addition, those a login's list holds that
+    // were made while no unit watched included (AccountLedger).
+    if (data && type == TraderDataManagerTypes::TradeChangeType_Add)
         emit signalTradeChanged(data->tradeId, trades, int(type));
 }
 
@@ -991,15 +992,9 @@ void LocalPositionStrategyManager::doTradeChanged(QString tradeId, QList<LOCTrad
             });
             if (!owns)
                 continue;
-            const QString identity = FillIdentity::onItsDay(trade);
-            const bool known = std::any_of(model.fills.cbegin(), model.fills.cend(), [&](const LOCTradeModel &t) {
-                return t.orderKey == trade.orderKey && FillIdentity::onItsDay(t) == identity;
-            });
-            if (!known) {
-                model.fills.append(trade);
-                updateTradedBasis(model);
-                announce(model);
-            }
+            model.fills.append(trade);
+            updateTradedBasis(model);
+            announce(model);
             break;
         }
     }

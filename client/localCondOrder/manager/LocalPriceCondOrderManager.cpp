@@ -137,7 +137,7 @@ void LocalPriceCondOrderManager::resolveServices()
     }
     if (!services.brokerDay) {
         LOCTradeProcessManager *engine = services.tradeEngine;
-        services.brokerDay = [engine](const QString &tradeId) { return SentOrderOutcome::accountDay(engine, tradeId); };
+        services.brokerDay = [engine](const QString &tradeId) { return engine ? engine->tradingDayOf(tradeId) : 0; };
     }
     if (!services.insert) {
         LOCTradeProcessManager *engine = services.tradeEngine;

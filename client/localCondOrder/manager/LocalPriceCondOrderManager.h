@@ -104,8 +104,8 @@ public:
         QuoteRegistrar registrar;
         std::function<QString()> tradingDay;
         // The trading day an account's firings and the lists of its orders
-        // are dated by: its broker's (SentOrderOutcome::accountDay, read
-        // from tradeEngine unless given), 0 while not known.
+        // are dated by: its broker's (LOCTradeProcessManager::tradingDayOf
+        // of tradeEngine unless given), 0 while not known.
         std::function<int(const QString &tradeId)> brokerDay;
         OrderInsert insert;
         OrderAction cancel;

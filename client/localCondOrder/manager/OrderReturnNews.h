@@ -9,19 +9,27 @@
 // traded, then cancelled again). An engine acts on a final status once, the
 // first time it sees one, and on traded volume only as far as it grew;
 // anything older than what it saw is stale and changes nothing, not even the
-// record it keeps.
+// record it keeps. Older is what the books call older: the one rule of
+// AccountLedger::isNewerReport.
 //
 // Plain values, any thread.
 class OrderReturnNews
 {
 public:
-    // What an engine saw of an order: its latest status and traded volume.
+    // What an engine saw of an order: its latest status, traded volume and
+    // whether the exchange had taken it.
     struct Seen
     {
         LOCTradeOrderStatusType status = LOCTradeOrderStatusType(0);
         int traded = 0;
+        bool accepted = false;
 
-        static Seen of(const LOCOrderModel &order) { return {order.status, order.volumeTraded}; }
+        static Seen of(const LOCOrderModel &order)
+        {
+            return {order.status, order.volumeTraded, !order.orderSysId.isEmpty()};
+        }
+        // What was seen once a report that is not stale came.
+        Seen after(const LOCOrderModel &report) const;
     };
 
     // Older than what was seen, or a repeat of a final status seen already.

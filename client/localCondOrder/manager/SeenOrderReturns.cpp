@@ -1,34 +1,26 @@
 #include "localCondOrder/manager/SeenOrderReturns.h"
 
-OrderReturnNews SeenOrderReturns::note(const QString &key, const LOCOrderModel &report, int day)
+OrderReturnNews SeenOrderReturns::note(const QString &key, const LOCOrderModel &report)
 {
-    Entry &held = seen[key];
-    const OrderReturnNews news = OrderReturnNews::between(held.seen, report);
+    OrderReturnNews::Seen &held = seen[key];
+    const OrderReturnNews news = OrderReturnNews::between(held, report);
     if (!news.stale)
-        held.seen = OrderReturnNews::Seen::of(report);
-    if (day > 0)
-        held.day = day;
+        held = held.after(report);
     return news;
 }
 
 bool SeenOrderReturns::finished(const QString &key) const
 {
     const auto it = seen.constFind(key);
-    return it != seen.cend() && isFinal(it->seen.status);
+    return it != seen.cend() && isFinal(it->status);
 }
 
-void SeenOrderReturns::settleDay(const QString &prefix, int day)
+void SeenOrderReturns::forget(const QString &prefix)
 {
-    if (day <= 0)
-        return;
     for (auto it = seen.begin(); it != seen.end();) {
-        if (!it.key().startsWith(prefix)) {
-            ++it;
-        } else if (it->day == 0 || it->day == day) {
-            it->day = day;
-            ++it;
-        } else {
+        if (it.key().startsWith(prefix))
             it = seen.erase(it);
-        }
+        else
+            ++it;
     }
 }

@@ -12,33 +12,22 @@
 // An order key is the broker's session, front and order reference, which a
 // later trading day may give another order (a front started afresh hands out
 // its session ids again; another terminal numbers its orders from 1 every
-// day). An engine that follows orders it did not send dates what it saw by
-// the account's trading day and forgets the orders of another day once a
-// login's whole list of a new day arrives (settleDay).
+// day). An engine that follows orders it did not send forgets what it saw of
+// an account's orders when the account's trading day changes, as no report
+// of those orders can follow (forget).
 //
 // Threads: the owner's.
 class SeenOrderReturns
 {
 public:
-    // The news of the report, which is remembered unless stale. day: the
-    // account's trading day (yyyyMMdd) as its broker gave it, 0 while not
-    // known.
-    OrderReturnNews note(const QString &key, const LOCOrderModel &report, int day = 0);
+    // The news of the report, which is remembered unless stale.
+    OrderReturnNews note(const QString &key, const LOCOrderModel &report);
     // Whether a final status of the order was seen.
     bool finished(const QString &key) const;
-    // A whole list of orders of trading day day (known) has come for the
-    // keys beginning with prefix (an account's): what was seen of them on
-    // another day is forgotten, as no report of those orders can follow.
-    // What was seen while no day was known belongs to the session whose
-    // list this is, and is kept as of that day.
-    void settleDay(const QString &prefix, int day);
+    // Forgets what was seen of the orders whose keys begin with prefix (an
+    // account's).
+    void forget(const QString &prefix);
 
 private:
-    struct Entry
-    {
-        OrderReturnNews::Seen seen;
-        int day = 0;
-    };
-
-    QHash<QString, Entry> seen;
+    QHash<QString, OrderReturnNews::Seen> seen;
 };

@@ -68,10 +68,3 @@ std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessMana
         return std::nullopt;
     return unit->ordersCopy();
 }
-
-int SentOrderOutcome::accountDay(LOCTradeProcessManager *engine, const QString &tradeId)
-{
-    const std::shared_ptr<LOCTradeProcessUnit> unit = engine ? engine->findUnit(tradeId) : nullptr;
-    const int day = unit ? unit->tradingAccountCopy().tradingDay.toInt() : 0;
-    return day > 0 ? day : 0;
-}

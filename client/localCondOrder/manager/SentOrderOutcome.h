@@ -56,17 +56,11 @@ public:
     // another day, or when the list's day is not known, may have traded,
     // and nothing tells (Unknowable). An order sent while its account's day
     // was not known (0) is settled by the next list as one of that list's
-    // day. Both days are the broker's (accountDay). Every engine that
-    // reconciles its orders with a login's list asks this.
+    // day. Both days are the broker's (LOCTradeProcessManager::tradingDayOf).
+    // Every engine that reconciles its orders with a login's list asks this.
     static Outcome ofAbsence(int sentDay, int listDay);
     // The account's orders as its running trading unit keeps them (the
     // whole list its login fetched and every return since); none while the
     // unit is not running.
     static std::optional<QList<LOCOrderModel>> bookOf(LOCTradeProcessManager &engine, const QString &tradeId);
-    // The trading day (yyyyMMdd) of the account's login as its broker gave
-    // it with the login's funds: the one source by which the engines date
-    // what they send and the lists they get. The market's day is not it: an
-    // overseas account's day may lag the market server's, and the market may
-    // have no day yet. 0 while not known (no running unit, no day given).
-    static int accountDay(LOCTradeProcessManager *engine, const QString &tradeId);
 };

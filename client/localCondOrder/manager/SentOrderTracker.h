@@ -23,8 +23,8 @@ class SentOrderTracker
 public:
     // A request sent now, or (stored) one loaded from an earlier run, which
     // the trade engine took before the exit. firingDay is the account's
-    // trading day as its broker gave it (SentOrderOutcome::accountDay), 0
-    // when not known then.
+    // trading day as its broker gave it (LOCTradeProcessManager::tradingDayOf),
+    // 0 when not known then.
     void track(const SentOrderOutcome::Sent &sent, int firingDay, bool stored);
     void forget(int orderRef);
 

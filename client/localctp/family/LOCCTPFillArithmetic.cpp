@@ -21,15 +21,12 @@ LOCTradeOrderStatusType LOCCTPFillArithmetic::returnStatus(char submitStatus, ch
     return LOCTradeOrderStatusType_NoTrade;
 }
 
-void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill)
+void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill, bool earlierPriced)
 {
     order.updateTime = fill.tradeTime;
     const int filledBefore = order.volume - order.volumeNotFilled;
     const double amount = static_cast<double>(fill.volume) * fill.price;
-    // Earlier fills without an average (an order listed at the login whose
-    // fills the trade list lacks) leave it unknown: averaging them as 0
-    // would show a price nobody traded at.
-    const bool earlierUnpriced = filledBefore > 0 && order.tradedAveragePrice == 0.0;
+    const bool earlierUnpriced = filledBefore > 0 && !earlierPriced;
     if (!earlierUnpriced && filledBefore + fill.volume != 0)
         order.tradedAveragePrice = (filledBefore * order.tradedAveragePrice + amount) / (filledBefore + fill.volume);
     order.volumeNotFilled -= fill.volume;

@@ -24,10 +24,13 @@ public:
     static LOCTradeOrderStatusType returnStatus(char submitStatus, char orderStatus, int traded, int remaining);
 
     // An order after one of its fills: average price, counted volumes and,
-    // unless it ended cancelled or refused, its status and status text. An
-    // order with earlier fills but no average (0: their prices are
-    // unknown) keeps none.
-    static void applyFill(LOCOrderModel &order, const LOCTradeModel &fill);
+    // unless it ended cancelled or refused, its status and status text.
+    // earlierPriced: the order's average counts every lot it traded before
+    // (an order listed at the login some of whose fills the trade list
+    // lacks has none, and keeps none: averaging what is not known would
+    // show a price nobody traded at). An average of 0 is a price like any
+    // other (a spread may trade at 0).
+    static void applyFill(LOCOrderModel &order, const LOCTradeModel &fill, bool earlierPriced);
 
     // The direction of the position a closing fill of that direction closes.
     static LOCTradeDirectionType closedDirection(LOCTradeDirectionType fillDirection);

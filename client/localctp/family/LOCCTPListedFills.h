@@ -23,7 +23,7 @@ public:
     // One fill of the trade list, in the order fills were made.
     struct Fill
     {
-        // The fill's identity (FillIdentity).
+        // The fill's identity (AccountLedger::fillIdentity).
         QString key;
         // Its order (exchangeOrderId).
         QString order;

@@ -9,7 +9,7 @@
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
-#include "model/FillIdentity.h"
+#include "model/AccountLedger.h"
 #include "model/LOCBrokerTradingParams.h"
 #include "model/LOCInstrumentCommissionRateModel.h"
 #include "model/LOCInstrumentMarginRateModel.h"
@@ -195,6 +195,10 @@ public:
 
     static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId, bool ownSession,
                                 std::vector<ParkedFill> &taken);
+    // A return of the ready state dated dayText: false for one of a day
+    // before the kept lists' (books that are gone); one of a later day rolls
+    // the books to it first. The caller holds returnsMutex.
+    bool takeReturnDay(const QString &dayText);
     void orderReturn(const typename Traits::OrderField &record, int lists);
     void fillReturn(const typename Traits::TradeField &record, int lists);
     int indexOfPosition(int direction, const QString &instrumentId) const;
@@ -261,13 +265,19 @@ public:
     // broker has told their state yet, so the first one is taken whatever
     // it says.
     QSet<QString> refusedByAnswer;
-    // Exchange, trade id and direction of every fill kept in trades.
-    QSet<QString> fillKeys;
-    // The fills the kept orders, resp. positions, count: those of the
-    // login's trade list that its order (position) list counted already,
-    // and every fill applied to them since (LOCCTPListedFills).
-    QSet<QString> fillsInOrders;
-    QSet<QString> fillsInPositions;
+    // Listed orders that traded at an average the login's fills cannot
+    // tell (some of their fills are missing from the trade list): their
+    // average stays unknown, and a later fill does not average with it.
+    QSet<QString> unpricedOrders;
+    // Which of the kept lists count each fill (LoginLists bits), by the
+    // fill's identity (AccountLedger::fillIdentity): the trade list the
+    // fills it holds; the orders, resp. positions, those of the login's
+    // trade list that the order (position) list counted already
+    // (LOCCTPListedFills), and every fill applied to them since.
+    QHash<QString, int> fillBooks;
+    // The trading day (yyyyMMdd) the kept lists are of: the login's, then a
+    // later one a return came with.
+    std::atomic<int> bookDay{0};
     // What the login's order list and position list say they count: each
     // listed order's traded volume, by exchange and order id (and its key),
     // and each position's opened and closed volume of the day.
@@ -417,6 +427,13 @@ private:
     void noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records);
     void appendOrder(const LOCOrderModel &order);
     void rebuildOrderIndex();
+    // The kept lists as a login of the next trading day lists them: no
+    // order or fill of the day before, and its lots yesterday's. The caller
+    // holds dataMutex.
+    void rollBooks(int day);
+    // Empties the day's orders and fills and what counts them. The caller
+    // holds dataMutex.
+    void clearDayLists();
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
     bool refusalApplies(RspInfo *info, const char *answer) const;
     template <class Record>
@@ -436,11 +453,14 @@ private:
         return code == '1' || code == '2' || code == '3' ? LOCTradeHedgeType(code) : LOCTradeHedgeType_MarketMaker;
     }
 
+    // A fill that names no trading day is one of the kept lists' day.
     template <class Record>
-    static QString fillKeyOf(const Record &record)
+    QString fillKeyOf(const Record &record) const
     {
-        return FillIdentity::of(idText(record.ExchangeID), idText(record.TradeID),
-                                LOCCTPAnswerRules::direction(record.Direction));
+        const QString day = idText(record.TradingDay);
+        return AccountLedger::fillIdentity(day.isEmpty() ? QString::number(bookDay.load()) : day,
+                                           idText(record.ExchangeID), idText(record.TradeID),
+                                           LOCCTPAnswerRules::direction(record.Direction));
     }
 
     template <class Record>

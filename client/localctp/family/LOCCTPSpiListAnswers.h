@@ -145,11 +145,15 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
     if (!isLast)
         return;
     orders.clear();
+    unpricedOrders.clear();
     for (const typename Traits::OrderField &raw : rawOrders) {
         if (raw.InstrumentID[0] == 0)
             continue;
         LOCOrderModel order = orderOf(raw);
         order.sequence = orders.size() + 1;
+        // Until the trade list tells its price (priceListedOrders).
+        if (order.volumeTraded > 0)
+            unpricedOrders.insert(order.orderKey);
         orders.append(order);
     }
     noteListedOrders();
@@ -188,9 +192,7 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
     countListedFills();
     if (!rawTrades.empty()) {
         trades.clear();
-        fillKeys.clear();
         for (const typename Traits::TradeField &raw : rawTrades) {
-            fillKeys.insert(fillKeyOf(raw));
             LOCTradeModel trade = tradeOf(raw);
             trade.sequence = trades.size();
             trades.append(trade);

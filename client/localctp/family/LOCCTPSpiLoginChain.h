@@ -82,6 +82,7 @@ void LOCCTPSpi<Traits>::OnRspUserLogin(typename Traits::RspUserLoginField *recor
     loginSessionId = record->SessionID;
     loginFrontId = record->FrontID;
     maxOrderRef = leadingNumber(record->MaxOrderRef);
+    bookDay = AccountLedger::dayNumber(idText(record->TradingDay));
     {
         std::lock_guard<std::mutex> lock(idMutex);
         std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
@@ -284,22 +285,14 @@ void LOCCTPSpi<Traits>::clearSPI()
     loginSessionId = 0;
     loginFrontId = 0;
     maxOrderRef = 0;
+    bookDay = 0;
     lastRtnTime = -1;
     waitingForAnswer = false;
     {
         std::lock_guard<std::mutex> lock(dataMutex);
         clearFunds();
         positions.clear();
-        orders.clear();
-        orderIndex.clear();
-        refusedByAnswer.clear();
-        trades.clear();
-        fillKeys.clear();
-        fillsInOrders.clear();
-        fillsInPositions.clear();
-        listedTraded.clear();
-        listedOrderKeys.clear();
-        listedPositionVolumes.clear();
+        clearDayLists();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();

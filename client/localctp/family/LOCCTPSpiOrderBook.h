@@ -129,6 +129,8 @@ void LOCCTPSpi<Traits>::takeParkedFills(std::vector<ParkedFill> &waiting, const 
 template <class Traits>
 void LOCCTPSpi<Traits>::orderReturn(const typename Traits::OrderField &record, int lists)
 {
+    if (!takeReturnDay(idText(record.TradingDay)))
+        return;
     const QString orderRef = idText(record.OrderRef);
     const QString key = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
     logOrderReturn(record, key);
@@ -156,6 +158,8 @@ void LOCCTPSpi<Traits>::orderReturn(const typename Traits::OrderField &record, i
 template <class Traits>
 void LOCCTPSpi<Traits>::fillReturn(const typename Traits::TradeField &record, int lists)
 {
+    if (!takeReturnDay(idText(record.TradingDay)))
+        return;
     BookedFill booked;
     {
         std::lock_guard<std::mutex> lock(dataMutex);
@@ -171,6 +175,58 @@ void LOCCTPSpi<Traits>::fillReturn(const typename Traits::TradeField &record, in
             return;
     }
     reportFill(booked);
+}
+
+template <class Traits>
+bool LOCCTPSpi<Traits>::takeReturnDay(const QString &dayText)
+{
+    if constexpr (!Traits::rollsTradingDay)
+        return true;
+    const int day = AccountLedger::dayNumber(dayText);
+    const int held = bookDay.load();
+    if (day == 0 || held == 0 || day == held)
+        return true;
+    const QString accountId = account();
+    if (day < held) {
+        LOG(INFO) << QString("收到交易日%1的回报，早于账户%2当前的交易日%3，不做处理").arg(day).arg(accountId).arg(held);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(dataMutex);
+        rollBooks(day);
+    }
+    LOG(INFO) << QString("账户%1在连接中进入新的交易日%2").arg(accountId).arg(day);
+    if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
+        callback->onTradingDayChanged(ctpObject, QString::number(day));
+    return true;
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::rollBooks(int day)
+{
+    for (LOCInvestorPositionModel &position : positions)
+        AccountLedger::rollPosition(position);
+    clearDayLists();
+    // Exchanges number their orders afresh each day too.
+    dicSysidSfrId.clear();
+    dicOrderRefSfrId.clear();
+    dicOrderRefTrades.clear();
+    tradingAccount.tradingDay = QString::number(day);
+    bookDay = day;
+}
+
+template <class Traits>
+void LOCCTPSpi<Traits>::clearDayLists()
+{
+    orders.clear();
+    orderIndex.clear();
+    refusedByAnswer.clear();
+    unpricedOrders.clear();
+    trades.clear();
+    fillBooks.clear();
+    listedTraded.clear();
+    listedOrderKeys.clear();
+    listedPositionVolumes.clear();
 }
 
 // The index of the first position of that direction and instrument; -1.
@@ -237,7 +293,7 @@ typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(cons
     const OrderProgress returned{LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus,
                                                                     record.VolumeTraded, record.VolumeTotal),
                                  record.VolumeTraded, !sysId.isEmpty()};
-    if (!isNewerOrderReturn(held, returned)) {
+    if (!AccountLedger::isNewerReport(held, returned)) {
         LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
                          .arg(key, QString(QChar(record.OrderStatus)))
                          .arg(record.VolumeTraded);
@@ -252,6 +308,7 @@ typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(cons
     // have come before the return that counts it: what the fills
     // counted stands.
     LOCCTPFillArithmetic::takeReturnVolumes(order, record.VolumeTraded, record.VolumeTotal);
+    order.volumeTraded = AccountLedger::tradedAfter(held.volumeTraded, order.volumeTraded);
     order.statusMessage = brokerText(record.StatusMsg);
     order.status = LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus, order.volumeTraded,
                                                       order.volumeRemaining);
@@ -380,11 +437,13 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     booked.trade = fillOf(record);
     booked.trade.sequence = -1;
     const QString fillKey = fillKeyOf(record);
-    const bool inTrades = fillKeys.contains(fillKey);
     // A list answered after the return came counts the fill: the broker
     // sent the return first.
-    const bool inOrders = !(lists & OrdersList) || fillsInOrders.contains(fillKey);
-    const bool inPositions = !(lists & PositionsList) || fillsInPositions.contains(fillKey);
+    const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
+    int counted = fillBooks.value(fillKey) | listsAfter;
+    const bool inTrades = counted & TradesList;
+    const bool inOrders = counted & OrdersList;
+    const bool inPositions = counted & PositionsList;
     if (inTrades && inOrders && inPositions) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
         return false;
@@ -392,7 +451,7 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     if (!inTrades) {
         if constexpr (Traits::logsFillValid)
             LOG(INFO) << QString("currentTM数据有效");
-        fillKeys.insert(fillKey);
+        counted |= TradesList;
         if constexpr (Traits::fillsPrepended)
             trades.prepend(booked.trade);
         else
@@ -412,16 +471,17 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
         booked.trade.orderKey = key;
         if (!inOrders) {
             booked.order = orders.at(index);
-            LOCCTPFillArithmetic::applyFill(booked.order, booked.trade);
+            LOCCTPFillArithmetic::applyFill(booked.order, booked.trade, !unpricedOrders.contains(key));
             writeOrderOfKey(index, booked.order);
             booked.orderMoved = true;
-            fillsInOrders.insert(fillKey);
+            counted |= OrdersList;
         }
     }
     if (found && !inPositions) {
         booked.positionMoved = movePositionBook(booked.trade, multiple, booked.position, booked.change);
-        fillsInPositions.insert(fillKey);
+        counted |= PositionsList;
     }
+    fillBooks.insert(fillKey, counted);
     return true;
 }
 
@@ -508,27 +568,40 @@ void LOCCTPSpi<Traits>::countListedFills()
         fill.price = raw.Price;
         fills.append(fill);
     }
-    fillsInOrders = LOCCTPListedFills::countedByOrders(fills, listedTraded);
-    fillsInPositions = LOCCTPListedFills::countedByPositions(fills, listedPositionVolumes);
-    priceListedOrders(LOCCTPListedFills::tradedAveragePrices(fills, fillsInOrders, listedTraded));
+    const QSet<QString> inOrders = LOCCTPListedFills::countedByOrders(fills, listedTraded);
+    const QSet<QString> inPositions = LOCCTPListedFills::countedByPositions(fills, listedPositionVolumes);
+    QHash<QString, int> books;
+    if (fills.isEmpty()) {
+        // No trade list to count by: the kept fills stay the trade list's.
+        for (auto it = fillBooks.cbegin(); it != fillBooks.cend(); ++it)
+            books.insert(it.key(), it.value() & TradesList);
+    }
+    for (const LOCCTPListedFills::Fill &fill : fills) {
+        books.insert(fill.key, TradesList | (inOrders.contains(fill.key) ? OrdersList : NoLists)
+                                   | (inPositions.contains(fill.key) ? PositionsList : NoLists));
+    }
+    fillBooks = books;
+    priceListedOrders(LOCCTPListedFills::tradedAveragePrices(fills, inOrders, listedTraded));
 }
 
 // A broker lists an order without the price it traded at: the listed
 // orders take the average of their listed fills. An order a fill moved
-// since its list keeps the average that fill made. The caller holds
+// since its list keeps what that fill made of it. The caller holds
 // dataMutex.
 template <class Traits>
 void LOCCTPSpi<Traits>::priceListedOrders(const QHash<QString, double> &prices)
 {
     for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-        const int index = indexOfOrder(listedOrderKeys.value(it.key()));
-        if (index < 0)
+        const QString key = listedOrderKeys.value(it.key());
+        const int index = indexOfOrder(key);
+        if (index < 0 || !unpricedOrders.contains(key))
             continue;
         LOCOrderModel order = orders.at(index);
-        if (order.tradedAveragePrice != 0.0 || order.volumeTraded != listedTraded.value(it.key()))
+        if (order.volumeTraded != listedTraded.value(it.key()))
             continue;
         order.tradedAveragePrice = it.value();
         writeOrderOfKey(index, order);
+        unpricedOrders.remove(key);
     }
 }
 

@@ -97,6 +97,10 @@ public:
     static constexpr bool fillsPrepended = false;
     // An order the order query lists as touched ('c') gets status touched.
     static constexpr bool touchedOrdersKept = true;
+    // A return of a later trading day than the login's rolls the books to
+    // that day: the domestic fronts stay connected into the night session,
+    // which belongs to the next trading day.
+    static constexpr bool rollsTradingDay = true;
     // The request side: the debug line before a login request, the client's
     // IP and MAC address in it, limit prices rounded to 3 decimals, a real
     // commission-rate query, and the loader's reason inserted for %1 in the

@@ -117,6 +117,25 @@ QList<std::shared_ptr<LOCTradeProcessUnit>> LOCTradeProcessManager::unitsSnapsho
     return units;
 }
 
+std::shared_ptr<AccountLedger> LOCTradeProcessManager::ledgerOf(const QString &tradeID)
+{
+    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::shared_ptr<AccountLedger> &ledger = ledgers[tradeID];
+    if (!ledger)
+        ledger = std::make_shared<AccountLedger>();
+    return ledger;
+}
+
+int LOCTradeProcessManager::tradingDayOf(const QString &tradeID)
+{
+    std::shared_ptr<AccountLedger> ledger;
+    {
+        std::lock_guard<std::mutex> lock(unitsMutex);
+        ledger = ledgers.value(tradeID);
+    }
+    return ledger ? ledger->day() : 0;
+}
+
 void LOCTradeProcessManager::waitWithEvents(int ms)
 {
     QElapsedTimer elapsed;
@@ -320,17 +339,23 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::runningUnitOr(const
     return unit;
 }
 
-void LOCTradeProcessManager::reqOrderInsert(const QString &tradeID, const QString &instrumentID,
-                                            LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                            double price, int volume, int orderRef,
-                                            LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                                            LOCTradeCommandCallback callback)
+QString LOCTradeProcessManager::reqOrderInsert(const QString &tradeID, const QString &instrumentID,
+                                               LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                                               double price, int volume, int orderRef,
+                                               LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                                               LOCTradeCommandCallback callback)
 {
     const int dot = instrumentID.indexOf('.');
     const QString sent = dot < 0 ? instrumentID : instrumentID.left(dot);
-    if (auto unit = runningUnitOr<LOCTradeCommandReqOrderInsert>(tradeID, callback))
-        unit->reqOrderInsert(sent, direction, offset, price, volume, orderRef, priceType, hedge,
-                             std::move(callback));
+    auto unit = runningUnitOr<LOCTradeCommandReqOrderInsert>(tradeID, callback);
+    if (!unit)
+        return QString();
+    // Taken before the request goes: a unit serves one login, so the order
+    // leaves in this session or not at all.
+    const QString key = unit->orderKeyOf(orderRef);
+    if (!unit->reqOrderInsert(sent, direction, offset, price, volume, orderRef, priceType, hedge, std::move(callback)))
+        return QString();
+    return key;
 }
 
 void LOCTradeProcessManager::reqOrderAction(const QString &tradeID, const QString &orderKey,

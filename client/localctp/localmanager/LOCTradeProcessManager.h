@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCCallbackWrapper.h"
+#include "model/AccountLedger.h"
 #include "model/AccountModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
@@ -21,6 +22,7 @@
 #include "model/TraderStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QList>
 #include <QObject>
@@ -62,15 +64,29 @@ public:
     std::shared_ptr<LOCTradeProcessUnit> findUnit(const QString &tradeID);
     // Copies of the unit pointers, in list order.
     QList<std::shared_ptr<LOCTradeProcessUnit>> unitsSnapshot();
+    // The account's ledger, made at its first use and kept as long as the
+    // manager: every unit of the account books through it, so a fill is
+    // new once whichever login brings it. Any thread.
+    std::shared_ptr<AccountLedger> ledgerOf(const QString &tradeID);
+    // The account's trading day (yyyyMMdd) as its broker last gave it: the
+    // one day by which the engines date what they send and the lists they
+    // get. The market's day is not it (an overseas account's day may lag the
+    // market server's, and the market may have no day yet). 0 before the
+    // account's first login. Any thread.
+    int tradingDayOf(const QString &tradeID);
 
     void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     bool stopAllUnits();
 
-    void reqOrderInsert(const QString &tradeID, const QString &instrumentID,
-                        LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
-                        int volume, int orderRef, LOCTradeOrderPriceType priceType,
-                        LOCTradeHedgeType hedge, LOCTradeCommandCallback callback);
+    // The order's key (session, front and reference) as its returns will
+    // carry it: engines own their orders by it, as other terminals and
+    // sessions may use the same reference. Empty when the order was refused
+    // at once (the callback then ran).
+    QString reqOrderInsert(const QString &tradeID, const QString &instrumentID,
+                           LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                           int volume, int orderRef, LOCTradeOrderPriceType priceType,
+                           LOCTradeHedgeType hedge, LOCTradeCommandCallback callback);
     void reqOrderAction(const QString &tradeID, const QString &orderKey, LOCTradeCommandCallback callback);
     void settlementInfoConfirm(const QString &tradeID, LOCTradeCommandCallback callback);
     void reqQryDayOrMonthSettlementInfo(const QString &tradeID, const QString &date,
@@ -129,6 +145,11 @@ signals:
     void signalLOCTraderTrade(QString tradeID, LOCTradeModel trade);
     void signalLOCTraderPositionChanged(QString tradeID, QList<LOCInvestorPositionModel> positions,
                                         PositionModelChangeType changeType);
+    // The account's trading day moved on (yyyyMMdd), once per day: while the
+    // account stayed logged in (the unit rolled its books as a login of the
+    // new day would list them), or with a login of the new day (before its
+    // lists).
+    void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay);
     void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
     void signalLOCLoginErrorId(QString tradeID, int errorId);
     void signalLOCTraderLog(QString tradeID, QString text);
@@ -188,6 +209,8 @@ private:
     // are processed.
     std::mutex unitsMutex;
     QList<std::shared_ptr<LOCTradeProcessUnit>> units;
+    // Guarded by unitsMutex too.
+    QHash<QString, std::shared_ptr<AccountLedger>> ledgers;
 
     // GUI thread only, from here on.
     QTimer *unitCheckTimer = nullptr;

@@ -25,6 +25,7 @@ enum LOCTradeCommandType : int {
     LOCTradeCommandType_OnRtnPosition = 53,
     LOCTradeCommandType_OnRtnTrade = 54,
     LOCTradeCommandType_OnRtnErrCancel = 55,
+    LOCTradeCommandType_OnTradingDay = 56,
     // Ends the unit's main loop; also what a bare LOCTradeCommandBase is.
     LOCTradeCommandType_Exit = 57,
 };

@@ -6,7 +6,6 @@
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "model/FillIdentity.h"
 #include "model/UnsharedCopy.h"
 #include "util/LogManager.h"
 
@@ -117,7 +116,7 @@ QString LOCTradeProcessUnit::loginFailureText(int loginResult)
 }
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : manager(manager)
+    : manager(manager), ledger(std::make_shared<AccountLedger>())
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
@@ -145,6 +144,7 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     const QString id = QString::number(account.id);
     if (tradeID != id)
         tradeID = id;
+    ledger = manager->ledgerOf(tradeID);
     const int kind = kindOfServerCategory(broker.serverType);
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
@@ -472,7 +472,6 @@ void LOCTradeProcessUnit::clearBooks()
     settlementContent.clear();
     orderIndex.clear();
     positionIndex.clear();
-    tradeIndex.clear();
 }
 
 namespace {
@@ -480,15 +479,6 @@ namespace {
 QString positionKey(const QString &instrumentId, LOCTradeDirectionType direction)
 {
     return instrumentId + QLatin1Char('|') + QString::number(int(direction));
-}
-
-// A fill is named by the broker's trade id within its exchange and side; a
-// fill without an id has no name and is never merged.
-QString tradeKey(const LOCTradeModel &trade)
-{
-    if (trade.tradeIdOfFill.isEmpty())
-        return QString();
-    return FillIdentity::of(trade);
 }
 
 } // namespace
@@ -499,7 +489,6 @@ void LOCTradeProcessUnit::rebuildBookIndexes()
     // search would find it.
     orderIndex.clear();
     positionIndex.clear();
-    tradeIndex.clear();
     for (int i = 0; i < orders.size(); ++i) {
         if (!orderIndex.contains(orders.at(i).orderKey))
             orderIndex.insert(orders.at(i).orderKey, i);
@@ -508,11 +497,6 @@ void LOCTradeProcessUnit::rebuildBookIndexes()
         const QString key = positionKey(positions.at(i).instrumentId, positions.at(i).direction);
         if (!positionIndex.contains(key))
             positionIndex.insert(key, i);
-    }
-    for (int i = 0; i < trades.size(); ++i) {
-        const QString key = tradeKey(trades.at(i));
-        if (!key.isEmpty() && !tradeIndex.contains(key))
-            tradeIndex.insert(key, i);
     }
 }
 
@@ -525,7 +509,7 @@ void LOCTradeProcessUnit::updateOrderAt(const LOCOrderModel &order, int index)
     booked.tradedAveragePrice = order.tradedAveragePrice;
     booked.insertTime = order.insertTime;
     booked.updateTime = order.updateTime;
-    booked.volumeTraded = order.volumeTraded;
+    booked.volumeTraded = AccountLedger::tradedAfter(booked.volumeTraded, order.volumeTraded);
     booked.volumeRemaining = order.volumeRemaining;
     booked.status = order.status;
     booked.statusMessage = order.statusMessage;
@@ -562,13 +546,10 @@ void LOCTradeProcessUnit::bookPosition(const LOCInvestorPositionModel &position)
 
 bool LOCTradeProcessUnit::bookTrade(const LOCTradeModel &trade)
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
-    const QString key = tradeKey(trade);
-    if (!key.isEmpty() && tradeIndex.contains(key))
+    if (!ledger->takeFill(trade))
         return false;
+    std::lock_guard<std::mutex> lock(booksMutex);
     trades.append(trade);
-    if (!key.isEmpty())
-        tradeIndex.insert(key, trades.size() - 1);
     return true;
 }
 

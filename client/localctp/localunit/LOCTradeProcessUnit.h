@@ -8,6 +8,7 @@
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/IQuoteDataListener.h"
+#include "model/AccountLedger.h"
 #include "model/AccountModel.h"
 #include "model/BrokerModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -128,6 +129,10 @@ public:
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
                         LOCTradeCommandCallback callback);
     bool reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback);
+    // The key the broker's returns give an order of this login with that
+    // reference (the session, front and reference it is sent with). Any
+    // thread, once the unit runs.
+    QString orderKeyOf(int orderRef) const;
 
     // Broker answers (the broker API's threads).
     void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId, int maxOrderRef,
@@ -158,6 +163,7 @@ public:
     void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade) override;
     void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
                         LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+    void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay) override;
 
     // Quotes of the registered instruments (the market-data thread).
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
@@ -232,10 +238,16 @@ public:
     LOCTradeCommandBase *m_currentProcessQueryCommand = nullptr;
     LOCTradeCommandBase *m_pendingConfirmCommand = nullptr;
 
+    // The login's session and front: written by onRspUserLogin while the
+    // unit's thread waits for the login, read by the requesters' threads for
+    // the keys of their orders.
+    std::atomic<int> sessionId{0};
+    std::atomic<int> frontId{0};
+    // "session|front|" of the login's orders: written with them, before the
+    // unit runs, and kept (one login per unit).
+    QString orderKeyPrefix;
     // Books: written by onRspUserLogin while the unit's thread waits for the
     // login, then by the unit's thread.
-    int sessionId = 0;
-    int frontId = 0;
     int maxOrderRef = 0;
     LOCTradingAccountModel tradingAccount;
     QList<LOCInvestorPositionModel> positions;
@@ -305,6 +317,8 @@ private:
     bool beginRequest(LOCTradeCommandBase *command, const char *stateText,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
     bool processReqOrderInsert(LOCTradeCommandBase *command);
+    // An order reference as it is sent: 12 digits, zero-padded.
+    static QString referenceOf(int orderRef);
     // Counts the booked orders into an info line.
     void logOrderStatistics();
     bool processReqOrderAction(LOCTradeCommandBase *command);
@@ -333,11 +347,19 @@ private:
     bool processOnRtnPosition(LOCTradeCommandBase *command);
     bool processOnRtnTrade(LOCTradeCommandBase *command);
     bool processOnRtnErrCancel(LOCTradeCommandBase *command);
+    // The account's ledger (LOCTradeUnitLedger.cpp): what a login brings it,
+    // and a later trading day met while logged in.
+    void takeLoginIntoLedger(const LOCLoginAccountInfo &info);
+    void tellLoginDay();
+    // The login's fills told with its lists, once: those counted before.
+    QList<LOCTradeModel> takeKnownLoginFills();
+    void tellFreshLoginFills();
+    bool processOnTradingDay(LOCTradeCommandBase *command);
     // Book writers of the unit's thread.
     void bookOrder(const LOCOrderModel &order);
     void bookPosition(const LOCInvestorPositionModel &position);
-    // False, booking nothing, for a fill the book holds already (same
-    // exchange, broker trade id and side).
+    // False, booking nothing, for a fill the account's ledger counted
+    // already (AccountLedger::takeFill).
     bool bookTrade(const LOCTradeModel &trade);
     // An order return for a booked order that is older than it (a broker
     // still replaying its day): logged, true.
@@ -416,7 +438,14 @@ private:
     mutable std::mutex booksMutex;
     QHash<QString, int> orderIndex;
     QHash<QString, int> positionIndex;
-    QHash<QString, int> tradeIndex;
+    // The account's ledger (LOCTradeProcessManager::ledgerOf), set with the
+    // account. What the login brought it: its fills no unit told before, to
+    // be told once the login's lists are, and whether its day is a later one.
+    // Written by onRspUserLogin while the unit's thread waits for the login.
+    std::shared_ptr<AccountLedger> ledger;
+    QList<LOCTradeModel> knownLoginFills;
+    QList<LOCTradeModel> freshLoginFills;
+    bool loginDayChanged = false;
     LOCPositionValuation valuation;
     LOCTradeCommandQueue commandQueue;
     // Set by resetUnit(true): every wait of the unit's thread ends early.

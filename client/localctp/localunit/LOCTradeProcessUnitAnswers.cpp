@@ -92,6 +92,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
     if (info.result == 1) {
         this->sessionId = sessionId;
         this->frontId = frontId;
+        orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
         this->maxOrderRef = maxOrderRef;
         {
             std::lock_guard<std::mutex> lock(booksMutex);
@@ -101,6 +102,7 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             trades = info.trades;
             rebuildBookIndexes();
         }
+        takeLoginIntoLedger(info);
         exchangeRates = info.exchangeRates;
         fundsBehindLogin = info.fundsMayLag;
         settlementContent = info.settlementContent;
@@ -334,6 +336,8 @@ bool LOCTradeProcessUnit::dispatchAnswer(LOCTradeCommandBase *command)
          true},
         {LOCTradeCommandType_OnRtnErrCancel, &LOCTradeProcessUnit::processOnRtnErrCancel,
          "LOCTradeCommandOnRtnErrCancel处理失败", true},
+        {LOCTradeCommandType_OnTradingDay, &LOCTradeProcessUnit::processOnTradingDay,
+         "LOCTradeCommandOnTradingDay处理失败", true},
     };
     for (const Entry &entry : table) {
         if (entry.type != command->commandType)
@@ -610,7 +614,7 @@ bool LOCTradeProcessUnit::staleReturn(const LOCOrderModel &order, int index)
         std::lock_guard<std::mutex> lock(booksMutex);
         booked = orders.at(index).progress();
     }
-    if (isNewerOrderReturn(booked, order.progress()))
+    if (AccountLedger::isNewerReport(booked, order.progress()))
         return false;
     LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
                      .arg(order.orderKey, QString(QChar(order.status)))

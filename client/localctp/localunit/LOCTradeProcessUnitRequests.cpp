@@ -225,6 +225,16 @@ bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDi
     return queueRequest(command, stateText);
 }
 
+QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
+{
+    return orderKeyPrefix + referenceOf(orderRef);
+}
+
+QString LOCTradeProcessUnit::referenceOf(int orderRef)
+{
+    return QString::asprintf("%012d", orderRef);
+}
+
 bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法撤单，当前unit的状态为:%1";
@@ -256,17 +266,21 @@ void LOCTradeProcessUnit::mainLoop()
 {
     exitRequested = false;
     lastOrderRequestUs = -1;
+    tellLoginDay();
     if (signalsAllowed()) {
         emit manager->signalLOCTraderLogined(tradeID, sessionId, frontId, maxOrderRef);
         manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), true);
         emit manager->signalLOCTraderPositionInit(tradeID, positionsCopy());
         emit manager->signalLOCTraderExchangeRateInit(tradeID, exchangeRates);
         emit manager->signalLOCTraderOrderInit(tradeID, ordersCopy());
-        emit manager->signalLOCTraderTradeInit(tradeID, tradesCopy());
+        emit manager->signalLOCTraderTradeInit(tradeID, takeKnownLoginFills());
         emit manager->signalLOCTraderSettlementInit(tradeID, settlementContent);
         manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, settlementConfirmRequired);
         emit manager->signalLOCTraderInvestorsInit(tradeID, investors);
     }
+    // After the lists and the statement's state: an engine answering one
+    // knows by then whether the account may order.
+    tellFreshLoginFills();
     marketStatus = MarketManager::instance()->getStatus();
     if (marketStatus == 5) {
         updateQuoteRegist();
@@ -461,7 +475,7 @@ bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
     if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
         return false;
     auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
-    const QString reference = QString::asprintf("%012d", order->orderRef);
+    const QString reference = referenceOf(order->orderRef);
     if (!requestSent(adapter->reqOrderInsert(order->instrumentId, reference, order->direction, order->offset,
                                              order->price, order->volume, order->priceType, order->hedge))) {
         LOG(ERROR) << QString("账号下单错误");

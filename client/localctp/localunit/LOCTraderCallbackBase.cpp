@@ -74,3 +74,5 @@ void LOCTraderCallbackBase::onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderMod
                                            LOCRtnErrOrderType, int, QString)
 {
 }
+
+void LOCTraderCallbackBase::onTradingDayChanged(LOCCTPObjectBase *, QString) {}

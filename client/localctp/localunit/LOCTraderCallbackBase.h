@@ -63,6 +63,10 @@ public:
     virtual void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade);
     virtual void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
                                 LOCRtnErrOrderType errType, int errorId, QString errorMsg);
+    // A return of a later trading day than the login's came while the
+    // account stays logged in: the adapter has rolled its books to that day
+    // (yyyyMMdd) and reports the return after this.
+    virtual void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay);
 
 protected:
     LOCTraderCallbackBase() = default;

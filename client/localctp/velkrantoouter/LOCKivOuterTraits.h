@@ -42,4 +42,8 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     static constexpr bool queriesInstruments = true;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = false;
+    // The overseas markets keep no night session of the next trading day:
+    // a return dated otherwise than the login is not taken for a new day,
+    // and the books roll only with a login.
+    static constexpr bool rollsTradingDay = false;
 };

@@ -40,7 +40,14 @@ public:
     virtual void orderAction(TraderData *, const LOCOrderModel &) {}
     virtual void orderActionError(TraderData *, TradeOrderErrorSourceType, int /*errorId*/, QString /*errorMsg*/,
                                   const LOCOrderModel &) {}
+    // A fill the account had not told before: a live one, or one a login's
+    // list brings that was made while no unit watched (Add, once each); or
+    // the whole list of a login without those (Init).
     virtual void tradeChanged(TraderData *, const QList<LOCTradeModel> &, TraderDataManagerTypes::TradeChangeType) {}
+    // The account's trading day (yyyyMMdd) moved on, once per day: the
+    // record no longer holds the orders and fills of the day before, and its
+    // lots are all yesterday's.
+    virtual void tradingDayChanged(TraderData *, const QString & /*tradingDay*/) {}
     virtual void accountSelectedChanged(TraderData *, bool /*selected*/) {}
     virtual void currentAccountChanged(TraderData *, bool /*current*/) {}
 };

@@ -8,6 +8,7 @@
 #include "manager/trade/ClosableVolumes.h"
 #include "manager/trade/PositionBook.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "model/AccountLedger.h"
 #include "model/CloseTodayRule.h"
 #include "util/SingletonHolder.h"
 #include "util/StringUtil.h"
@@ -85,6 +86,8 @@ void TraderDataManager::init()
             &TraderDataManager::slotLOCTraderPositionChanged, Qt::QueuedConnection);
     connect(engine, &LOCTradeProcessManager::signalLOCSettlementInfoQuery, this,
             &TraderDataManager::slotLOCSettlementInfoQuery);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
+            &TraderDataManager::slotLOCTraderTradingDayChanged);
 }
 
 bool TraderDataManager::isInitialised() const
@@ -384,7 +387,7 @@ PositionBook::Owner TraderDataManager::ownerOf(const TraderData &data)
 
 bool TraderDataManager::staleOrder(const TraderData &data, int index, const LOCOrderModel &received)
 {
-    if (isNewerOrderReturn(data.orders.at(index).progress(), received.progress()))
+    if (AccountLedger::isNewerReport(data.orders.at(index).progress(), received.progress()))
         return false;
     LOG(INFO) << QStringLiteral("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
                      .arg(received.orderKey, QString(QChar(received.status)))
@@ -399,7 +402,7 @@ void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderMo
     stored.limitPrice = received.limitPrice;
     stored.tradedAveragePrice = received.tradedAveragePrice;
     stored.insertTime = received.insertTime;
-    stored.volumeTraded = received.volumeTraded;
+    stored.volumeTraded = AccountLedger::tradedAfter(stored.volumeTraded, received.volumeTraded);
     stored.volume = received.volume;
     stored.volumeRemaining = received.volumeRemaining;
     stored.statusMessage = received.statusMessage;
@@ -791,10 +794,7 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
             return;
         }
         stamp(*data, trade);
-        if (!data->prependFill(trade)) {
-            LOG(ERROR) << QStringLiteral("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
-            return;
-        }
+        data->prependFill(trade);
         alarms = checkCountAlarm(*data);
     }
     if (trade.offset == LOCTradeOffsetType_Open)
@@ -804,6 +804,23 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
     emitCountAlarms(alarms);
     const QList<LOCTradeModel> list{trade};
     notify([&](ITraderDataSingleAccountListener *l) { l->tradeChanged(data, list, TradeChangeType_Add); });
+}
+
+void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay)
+{
+    LOG(INFO) << QStringLiteral("收到slotLOCTraderTradingDayChanged. traderid[%1], tradingDay[%2]").arg(tradeId, tradingDay);
+    TraderData *data = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在更新local tradeunit交易日时出现了错误，ID为[%1]").arg(tradeId);
+            return;
+        }
+        data->rollToDay(tradingDay);
+    }
+    notify([&](ITraderDataSingleAccountListener *l) { l->tradingDayChanged(data, tradingDay); });
+    emit tradeNumChanged();
 }
 
 void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,

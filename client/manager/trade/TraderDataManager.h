@@ -150,6 +150,10 @@ public slots:
     void slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
                                       PositionModelChangeType changeType);
     void slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info);
+    // The account's broker moved on to a later trading day: the record rolls
+    // as a login of that day would list it (TraderData::rollToDay), and the
+    // listeners hear it once.
+    void slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay);
 
 private:
     // A count alarm found under the lock, emitted after it is released.

@@ -4,14 +4,6 @@
 
 namespace {
 
-LOCTradeModel fill(const char *id)
-{
-    LOCTradeModel trade;
-    trade.tradeIdOfFill = QString::fromLatin1(id);
-    trade.exchangeCode = QStringLiteral("0");
-    return trade;
-}
-
 LOCOrderModel filledOrder(const char *key)
 {
     LOCOrderModel order;
@@ -30,40 +22,37 @@ LOCInvestorPositionModel held(const char *instrument, int today, int yesterday)
     return position;
 }
 
-QStringList idsOf(const QList<LOCTradeModel> &fills)
-{
-    QStringList ids;
-    for (const LOCTradeModel &trade : fills)
-        ids << trade.tradeIdOfFill;
-    return ids;
-}
-
 } // namespace
 
 // The first session's lists are what was before; a later login's lists give
-// what happened in between, each thing once, live ones included.
+// the orders filled in between, each once, live ones included; a new trading
+// day's orders may repeat the keys of the day before.
 TEST(AccountListLedgerTest, OnlyALaterLoginsListsGiveWhatIsNew)
 {
     AccountListLedger ledger;
     ledger.noteStatus("1", TraderStatus_Normal);
-    EXPECT_TRUE(ledger.newFills("1", {fill("a")}).isEmpty());
     EXPECT_TRUE(ledger.newlyFilledOrders("1", {filledOrder("k1")}).isEmpty());
-    ledger.noteFills("1", {fill("b")});
     ledger.noteOrders("1", {filledOrder("k2")});
 
     ledger.noteStatus("1", TraderStatus_Disconnected);
     ledger.noteStatus("1", TraderStatus_LoggingIn);
     ledger.noteStatus("1", TraderStatus_Normal);
-    EXPECT_EQ(idsOf(ledger.newFills("1", {fill("a"), fill("b"), fill("c")})), QStringList{"c"});
     const QList<LOCOrderModel> orders = ledger.newlyFilledOrders("1", {filledOrder("k1"), filledOrder("k2"),
                                                                       filledOrder("k3")});
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders.first().orderKey, "k3");
     // The same list again (a repeat) holds nothing new.
-    EXPECT_TRUE(ledger.newFills("1", {fill("a"), fill("b"), fill("c")}).isEmpty());
+    EXPECT_TRUE(ledger.newlyFilledOrders("1", {filledOrder("k1"), filledOrder("k3")}).isEmpty());
     // Another account's first session is its own.
     ledger.noteStatus("2", TraderStatus_Normal);
-    EXPECT_TRUE(ledger.newFills("2", {fill("z")}).isEmpty());
+    EXPECT_TRUE(ledger.newlyFilledOrders("2", {filledOrder("k9")}).isEmpty());
+
+    ledger.newDay("1");
+    ledger.noteStatus("1", TraderStatus_Disconnected);
+    ledger.noteStatus("1", TraderStatus_Normal);
+    const QList<LOCOrderModel> nextDay = ledger.newlyFilledOrders("1", {filledOrder("k1")});
+    ASSERT_EQ(nextDay.size(), 1);
+    EXPECT_EQ(nextDay.first().orderKey, "k1");
 }
 
 TEST(AccountListLedgerTest, PositionsOfALaterLoginAreComparedWithTheLastKnown)

@@ -1,15 +1,14 @@
 #include "AutoStopLossEngineFixture.h"
-#include "RepeatedTradeIdCases.h"
 
 #include "support/UserTextCapture.h"
 #include "util/LogManager.h"
 
 using Types = TraderDataManagerTypes;
 
-// An opening fill reported again (the broker's replay after a login, a plain
-// repeat) already has its stops: it makes none a second time, whichever way
-// it comes.
-TEST_F(AutoStopLossEngineTest, RepeatedOpeningFillMakesItsStopsOnce)
+// Each opening fill the trade engine tells makes its stops; a login's whole
+// list makes none: the engine tells the fills of it made while the link was
+// down one by one after it (AccountLedger).
+TEST_F(AutoStopLossEngineTest, EachOpeningFillToldMakesItsStopsAndAListNone)
 {
     configure("p", detail(3, 4, 0, 0, 2));
     LOCTradeModel opened = fill("p2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 350.5, 2);
@@ -19,10 +18,14 @@ TEST_F(AutoStopLossEngineTest, RepeatedOpeningFillMakesItsStopsOnce)
     other.tradeIdOfFill = "T2";
     TraderData data = account();
     trade(opened);
-    trade(opened);
-    stops->tradeChanged(&data, {opened, other, other}, Types::TradeChangeType_Add);
+    stops->tradeChanged(&data, {other}, Types::TradeChangeType_Add);
     drain();
     // Each fill a stop-loss and a take-profit.
+    EXPECT_EQ(storedStops().size(), 4);
+    LOCTradeModel listed = opened;
+    listed.tradeIdOfFill = "T3";
+    stops->tradeChanged(&data, {opened, other, listed}, Types::TradeChangeType_Init);
+    drain();
     EXPECT_EQ(storedStops().size(), 4);
 }
 
@@ -67,50 +70,3 @@ TEST_F(AutoStopLossEngineTest, PauseEndedByAPositionChangeIsSaid)
     EXPECT_EQ(user.shown(QStringLiteral("暂停已解除")), 1);
 }
 
-// Trade ids start again with every trading day: a fill of the next login's
-// day that repeats the id of one the engine made stops for the day before
-// is a new fill and gets its stops, live or in that login's list; the day's
-// own fill listed again after a login still makes none.
-TEST_F(AutoStopLossEngineTest, TradeIdRepeatedOnTheNextTradingDayIsANewFill)
-{
-    const auto dceBuy = [](const char *instrument, const char *day) {
-        LOCTradeModel opened = fill(instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 350.5, 1);
-        opened.exchangeId = "DCE";
-        opened.tradeIdOfFill = "101";
-        opened.tradingDay = day;
-        return opened;
-    };
-    AutoStopLossModel perFill;
-    for (const char *code : {"m", "p"})
-        perFill.details.insert(code, detail(3, 4, 0, 0, 2));
-    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
-        SCOPED_TRACE(c.name);
-        // An engine that has seen nothing yet, the account logged in.
-        stops = makeStops();
-        stops->init();
-        emit stops->signalStartAutoStopLossThread();
-        ASSERT_TRUE(waitFor([this] { return stops->isRunning(); }));
-        ASSERT_TRUE(stops->saveAutoStopLoss(perFill));
-        const int before = storedStops().size();
-
-        trade(dceBuy("m2405", "20240103"));
-        ASSERT_EQ(storedStops().size(), before + 2);
-        TraderData data = account();
-        stops->traderStatusChanged(&data, TraderStatus_Disconnected);
-        stops->traderStatusChanged(&data, TraderStatus_Normal);
-        const LOCTradeModel next = dceBuy(c.instrument, c.tradingDay);
-        if (c.inLoginList) {
-            stops->tradeChanged(&data, {next}, TraderDataManagerTypes::TradeChangeType_Init);
-            ThreadCall::run(stops.get(), [] {});
-            drain();
-        } else {
-            trade(next);
-        }
-        // A stop-loss and a take-profit for a new fill.
-        const QList<LocalPriceCondOrderModel> stored = storedStops();
-        ASSERT_EQ(stored.size(), before + 2 + (c.isNew ? 2 : 0));
-        for (int i = before + 2; i < stored.size(); ++i)
-            EXPECT_EQ(stored[i].instrumentId, QString::fromLatin1(c.instrument));
-        stops.reset();
-    }
-}

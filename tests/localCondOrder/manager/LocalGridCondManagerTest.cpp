@@ -31,7 +31,16 @@ protected:
         LocalGridCondManager::Services given;
         static_cast<CondOrderManagers &>(given) = managers();
         given.clock = [] { return QDateTime(QDate(2024, 1, 3), QTime(10, 0)); };
+        // Placed in this terminal's session 1 of front 1.
+        given.insert = [](const QString &, const QString &, LOCTradeDirectionType, LOCTradeOffsetType, double, int,
+                          int orderRef, LOCTradeCommandCallback) { return keyOf(1, orderRef); };
         return given;
+    }
+
+    // An order's key in session of front 1.
+    static QByteArray keyOf(int session, int orderRef)
+    {
+        return QByteArray::number(session) + "|1|" + QByteArray::number(orderRef).rightJustified(12, '0');
     }
 
     // Adds and starts a grid; its id.
@@ -131,7 +140,6 @@ TEST_F(LocalGridCondManagerTest, WholeOrderIsAnsweredOnceAndSingleFillsEachTime)
     fill("1", "t3", single, 100.0, 1);
     fill("1", "t4", single, 101.0, 1);
     fill("1", "t5", single, 102.0, 1);
-    fill("1", "t5", single, 102.0, 1);
     filledWhole("1", single, 101.0);
     EXPECT_EQ(sentLines().size(), 4);
     EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 104.0, 1)));
@@ -139,9 +147,9 @@ TEST_F(LocalGridCondManagerTest, WholeOrderIsAnsweredOnceAndSingleFillsEachTime)
     EXPECT_TRUE(guardedOrders("1").contains(guardKey("m2405", '1', '1', 106.0, 1)));
 }
 
-// A broker's replay after a login brings an order's older returns and its
-// fills again, out of order: each complete fill and each fill is answered
-// once.
+// A broker's replay after a login brings an order's older returns again,
+// out of order: each complete fill is answered once. (Fills come once: the
+// trade engine tells each once.)
 TEST_F(LocalGridCondManagerTest, ReplayedReportsAreAnsweredOnce)
 {
     startedGrid("rb2405", true);
@@ -172,11 +180,10 @@ TEST_F(LocalGridCondManagerTest, ReplayedReportsAreAnsweredOnce)
              reported(order, LOCTradeOrderStatusType_NoTrade, 0);
              reported(order, LOCTradeOrderStatusType_AllTraded, 2);
          }},
-        {"a fill, the order's older return, the fill again", "m2405",
+        {"a fill, the order's older return", "m2405",
          [&](const LOCOrderModel &order) {
              fill("1", "r1", order, 100.0, 2);
              reported(order, LOCTradeOrderStatusType_NoTrade, 0);
-             fill("1", "r1", order, 100.0, 2);
          }},
     };
     int key = 0;
@@ -241,13 +248,35 @@ TEST_F(LocalGridCondManagerTest, ChainStopsAtItsCycleLimit)
     ASSERT_EQ(sentLines().size(), 1);
     EXPECT_TRUE(sentLines()[0].contains(QStringLiteral("触发次数：1 账号：acc1")));
 
-    const LOCOrderModel first = placed("1", "c1", "rb2405", '1', '3', 1, 104.0, orderNumberOf(sentLines()[0]));
+    const int firstRef = orderNumberOf(sentLines()[0]);
+    const LOCOrderModel first = placed("1", keyOf(1, firstRef), "rb2405", '1', '3', 1, 104.0, firstRef);
     fill("1", "f2", first, 104.0, 1);
     ASSERT_EQ(sentLines().size(), 2);
     EXPECT_TRUE(sentLines()[1].contains(QStringLiteral("触发次数：2")));
 
-    const LOCOrderModel second = placed("1", "c2", "rb2405", '0', '0', 1, 101.0, orderNumberOf(sentLines()[1]));
+    const int secondRef = orderNumberOf(sentLines()[1]);
+    const LOCOrderModel second = placed("1", keyOf(1, secondRef), "rb2405", '0', '0', 1, 101.0, secondRef);
     fill("1", "f3", second, 101.0, 1);
+    EXPECT_EQ(sentLines().size(), 2);
+}
+
+// Another terminal numbers its orders too: its order with the reference of
+// the grid's counter-order is none of the chain's, and its fill begins a
+// chain of its own.
+TEST_F(LocalGridCondManagerTest, AnOrderOfAnotherSessionWithTheSameReferenceIsNotInTheChain)
+{
+    startedGrid("rb2405", false, 4, 3, 1);
+    const LOCOrderModel user = placed("1", "u", "rb2405", '0', '0', 1, 100.0, 7);
+    fill("1", "f1", user, 100.0, 1);
+    ASSERT_EQ(sentLines().size(), 1);
+    const int ref = orderNumberOf(sentLines()[0]);
+    const LOCOrderModel counter = placed("1", keyOf(1, ref), "rb2405", '1', '3', 1, 104.0, ref);
+    const LOCOrderModel other = placed("1", keyOf(2, ref), "rb2405", '0', '0', 1, 102.0, ref);
+    fill("1", "f2", other, 102.0, 1);
+    ASSERT_EQ(sentLines().size(), 2);
+    EXPECT_TRUE(sentLines()[1].contains(QStringLiteral("触发次数：1 账号：acc1")));
+    // The grid's own counter-order ends its chain of one.
+    fill("1", "f3", counter, 104.0, 1);
     EXPECT_EQ(sentLines().size(), 2);
 }
 
@@ -283,84 +312,56 @@ TEST_F(LocalGridCondManagerTest, SameTradeIdOnTwoAccountsIsAnsweredOnEach)
     const LOCOrderModel two = placed("2", "k", "rb2405", '0', '0', 1, 100.0);
     fill("1", "T100", one, 100.0, 1);
     fill("2", "T100", two, 100.0, 1);
-    fill("2", "T100", two, 100.0, 1);
     ASSERT_EQ(sentLines().size(), 2);
     EXPECT_TRUE(sentLines()[0].endsWith(QStringLiteral("账号：acc1")));
     EXPECT_TRUE(sentLines()[1].endsWith(QStringLiteral("账号：acc2")));
 }
 
-// Trade ids start again with every trading day: a fill of the next login's
-// day that repeats the id of one the grid answered the day before is a new
-// fill, answered live or from that login's list; the day's own fill listed
-// again after a login is not answered a second time.
-TEST_F(LocalGridCondManagerTest, TradeIdRepeatedOnTheNextTradingDayIsAnsweredAgain)
+// After a login, the fills made while the link was down come one by one
+// after the login's lists (the trade engine tells each once, AccountLedger),
+// and are answered as soon as the account may order: a list itself is never
+// answered.
+TEST_F(LocalGridCondManagerTest, FillsToldAfterALoginAreAnsweredOnceTheAccountMayOrder)
 {
-    startedDceGrids(false);
-    // Each case its own trade id and price: the trader data's own record of
-    // the fills and the duplicate guard see nothing of the cases before.
-    int tradeNumber = 100;
-    double price = 100.0;
-    const auto dceBuy = [&tradeNumber](const LOCOrderModel &order, const char *day) {
-        LOCTradeModel trade;
-        trade.tradeIdOfFill = QString::number(tradeNumber);
-        trade.exchangeId = QStringLiteral("DCE");
-        trade.tradingDay = QString::fromLatin1(day);
-        trade.orderKey = order.orderKey;
-        trade.instrumentId = order.instrumentId;
-        trade.direction = order.direction;
-        trade.offset = order.offset;
-        trade.price = order.limitPrice;
-        trade.volume = 1;
-        return trade;
-    };
-    for (const RepeatedTradeIdCase &c : repeatedTradeIdCases()) {
-        SCOPED_TRACE(c.name);
-        ++tradeNumber;
-        price += 10.0;
-        const QByteArray dayOneKey = QByteArray("day one ") + c.name;
-        const LOCOrderModel dayOne = placed("1", dayOneKey.constData(), "m2405", '0', '0', 1, price);
-        const LOCTradeModel dayOneFill = dceBuy(dayOne, "20240103");
-        traderData.slotLOCTraderTrade(QStringLiteral("1"), dayOneFill);
-        const int answered = sentLines().size();
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
-        const QByteArray nextKey = QByteArray("next ") + c.name;
-        if (!c.inLoginList) {
-            const LOCOrderModel next = placed("1", nextKey.constData(), c.instrument, '0', '0', 1, price + 5.0);
-            traderData.slotLOCTraderTrade(QStringLiteral("1"), dceBuy(next, c.tradingDay));
-        } else if (!c.isNew) {
-            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {dayOne});
-            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dayOneFill});
-        } else {
-            LOCOrderModel next = dayOne;
-            next.orderKey = QString::fromLatin1(nextKey);
-            next.instrumentId = QString::fromLatin1(c.instrument);
-            next.limitPrice = price + 5.0;
-            traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {next});
-            traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {dceBuy(next, c.tradingDay)});
-        }
-        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
-        EXPECT_EQ(sentLines().size(), answered + (c.isNew ? 1 : 0));
-        if (c.isNew) {
-            EXPECT_TRUE(sentLines().constLast().contains(QString::fromLatin1(c.instrument)));
-        }
-    }
+    startedGrid("rb2405", false);
+    const LOCOrderModel dayOne = placed("1", "k1", "rb2405", '0', '0', 2, 100.0);
+    LOCTradeModel listed;
+    listed.tradeIdOfFill = QStringLiteral("1");
+    listed.orderKey = dayOne.orderKey;
+    listed.instrumentId = dayOne.instrumentId;
+    listed.direction = dayOne.direction;
+    listed.offset = dayOne.offset;
+    listed.price = 100.0;
+    listed.volume = 1;
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+    traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {dayOne});
+    traderData.slotLOCTraderTradeInit(QStringLiteral("1"), {listed});
+    traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), true);
+    fill("1", "2", dayOne, 101.0, 1);
+    EXPECT_TRUE(sentLines().isEmpty());
+    traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
+    ASSERT_EQ(sentLines().size(), 1);
+    EXPECT_EQ(guardedOrders("1"), QStringList{guardKey("rb2405", '1', '3', 105.0, 1)});
 }
 
 // Order keys are the broker's session, front and order reference, which
 // the next trading day may give another order (a front started afresh, a
-// terminal numbering from 1): a whole fill under a key the grid answered the
-// day before is answered again, live or from the next login's list; the
-// day's own order listed again after a login is not.
+// terminal numbering from 1): once the trade engine tells the account's new
+// day, a whole fill under a key the grid answered the day before is
+// answered again, live or from the next login's list; the day's own order
+// listed again after a login is not.
 TEST_F(LocalGridCondManagerTest, OrderKeyRepeatedOnTheNextTradingDayIsAnsweredAgain)
 {
     startedDceGrids(true);
-    const auto login = [this](const char *day) {
+    QString day;
+    const auto login = [&](const char *loginDay) {
         traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
         traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
-        LOCTradingAccountModel funds;
-        funds.tradingDay = QString::fromLatin1(day);
-        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), funds, true);
+        if (day != QString::fromLatin1(loginDay)) {
+            day = QString::fromLatin1(loginDay);
+            traderData.slotLOCTraderTradingDayChanged(QStringLiteral("1"), day);
+        }
     };
     const auto filled = [](LOCOrderModel order) {
         order.status = LOCTradeOrderStatusType_AllTraded;
@@ -404,56 +405,6 @@ TEST_F(LocalGridCondManagerTest, OrderKeyRepeatedOnTheNextTradingDayIsAnsweredAg
     }
 }
 
-// The next day's returns may be replayed after a login before its funds
-// tell the day. A whole fill seen then is answered once: live, or, when it
-// repeats the key of an order answered the day before (which it cannot be
-// told from yet), from the login's list, whose day tells them apart.
-TEST_F(LocalGridCondManagerTest, WholeFillReplayedBeforeTheLoginsDayIsAnsweredOnce)
-{
-    startedGrid("rb2405", true);
-    const auto funds = [this](const char *day) {
-        LOCTradingAccountModel account;
-        account.tradingDay = QString::fromLatin1(day);
-        traderData.slotLOCTraderAccountChanged(QStringLiteral("1"), account, true);
-    };
-    struct Case
-    {
-        const char *name;
-        const char *replayedKey;
-        int answeredLive;
-    };
-    const std::vector<Case> cases{
-        {"a key of its own", "210000001|1|2", 1},
-        {"the key of the day before", "210000001|1|1", 0},
-    };
-    int day = 20240103;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        funds(QByteArray::number(day).constData());
-        const LOCOrderModel dayOne = placed("1", "210000001|1|1", "rb2405", '0', '0', 1, 100.0);
-        filledWhole("1", dayOne, 100.0);
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
-        const int answered = sentLines().size();
-
-        LOCOrderModel replayed = placed("1", c.replayedKey, "rb2405", '1', '0', 1, 110.0);
-        filledWhole("1", replayed, 110.0);
-        EXPECT_EQ(sentLines().size(), answered + c.answeredLive);
-        funds(QByteArray::number(++day).constData());
-        replayed.status = LOCTradeOrderStatusType_AllTraded;
-        replayed.tradedAveragePrice = 110.0;
-        replayed.volumeRemaining = 0;
-        traderData.slotLOCTraderOrderInit(QStringLiteral("1"), {replayed});
-        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
-        filledWhole("1", replayed, 110.0);
-        EXPECT_EQ(sentLines().size(), answered + 1);
-        // The next case's day.
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
-        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
-        ++day;
-    }
-}
-
 TEST_F(LocalGridCondManagerTest, OnlyTheFirstOfTwoGridsAnswers)
 {
     startedGrid("rb2405", false, 4);
@@ -466,10 +417,7 @@ TEST_F(LocalGridCondManagerTest, OnlyTheFirstOfTwoGridsAnswers)
 TEST_F(LocalGridCondManagerTest, AccountThatCannotTradeRefusesAndTheGridRuns)
 {
     const int id = startedGrid("rb2405", false);
-    traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), true);
     const LOCOrderModel order = placed("1", "k", "rb2405", '0', '0', 1, 100.0);
-    fill("1", "f1", order, 100.0, 1);
-    EXPECT_EQ(log.count(QStringLiteral("交易账户ID为:acc1 未确认核算单，无法执行报单")), 1);
     traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), LOCSettlementInfoConfirm(), false);
     products.setProductTradeStatus(QStringLiteral("rb"), 3);
     fill("1", "f2", order, 100.0, 1);

@@ -363,7 +363,6 @@ TEST_F(LocalPositionStrategyExecutionTest, FillsOfReportedOrdersMakeTheTradedBas
 
     filled(close);
     fill(close, "t1", 3000, 2);
-    fill(close, "t1", 3000, 2);
     drain();
     const FakeOrderPort::Request open = inserts()[1];
     filled(open);

@@ -1,4 +1,5 @@
 #include "localCondOrder/manager/SeenOrderReturns.h"
+#include "support/OrderReportCases.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,32 @@ TEST(OrderReturnNewsTest, EachChangeIsNewsOnce)
         EXPECT_TRUE(seen.finished("1|1|7") || !isFinal(c.reports.back().status));
         EXPECT_FALSE(seen.finished("1|1|8"));
     }
+}
+
+// The engines call a report older than what they saw what the books call
+// older: the one table of the rule.
+TEST(OrderReturnNewsTest, AnEngineTakesWhatTheBooksTake)
+{
+    for (const OrderReportCase &c : orderReportCases()) {
+        SCOPED_TRACE(c.name);
+        SeenOrderReturns seen;
+        ASSERT_FALSE(seen.note("1|1|7", OrderReportCase::orderOf("1|1|7", c.held)).stale);
+        const LOCOrderModel report = OrderReportCase::orderOf("1|1|7", c.report);
+        EXPECT_EQ(!seen.note("1|1|7", report).stale, c.newer);
+        EXPECT_EQ(!OrderReturnNews::between(OrderReportCase::orderOf("1|1|7", c.held), report).stale, c.newer);
+    }
+}
+
+// An engine following another terminal's orders forgets an account's
+// orders with its trading day: the next day's may repeat their keys.
+TEST(OrderReturnNewsTest, ForgettingAnAccountsOrdersLeavesTheOthers)
+{
+    SeenOrderReturns seen;
+    const LOCOrderModel done = orderOf({allTraded, 3});
+    seen.note("1|" + done.orderKey, done);
+    seen.note("2|" + done.orderKey, done);
+    seen.forget("1|");
+    EXPECT_FALSE(seen.finished("1|" + done.orderKey));
+    EXPECT_TRUE(seen.finished("2|" + done.orderKey));
+    EXPECT_TRUE(seen.note("1|" + done.orderKey, done).final);
 }

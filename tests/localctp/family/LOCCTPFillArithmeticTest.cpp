@@ -41,6 +41,7 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheRet
     {
         const char *name;
         LOCOrderModel before;
+        bool earlierPriced;
         int volume;
         double price;
         int notFilled, traded, remaining;
@@ -49,26 +50,31 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheRet
         const char *message;
     };
     const Case cases[] = {
-        {"first fill of a working order", orderOf(5, 5, 0, 5, 0.0, LOCTradeOrderStatusType_NoTrade), 2, 100.0, 3, 2, 3,
-         100.0, LOCTradeOrderStatusType_PartTraded, "部分成交"},
+        {"first fill of a working order", orderOf(5, 5, 0, 5, 0.0, LOCTradeOrderStatusType_NoTrade), true, 2, 100.0, 3,
+         2, 3, 100.0, LOCTradeOrderStatusType_PartTraded, "部分成交"},
         {"last fill averages with the earlier ones",
-         orderOf(5, 3, 2, 3, 100.0, LOCTradeOrderStatusType_PartTraded), 3, 110.0, 0, 5, 0, 106.0,
+         orderOf(5, 3, 2, 3, 100.0, LOCTradeOrderStatusType_PartTraded), true, 3, 110.0, 0, 5, 0, 106.0,
          LOCTradeOrderStatusType_AllTraded, "全部成交"},
         {"earlier fills of unknown price: no average made up from 0",
-         orderOf(5, 3, 2, 3, 0.0, LOCTradeOrderStatusType_PartTraded), 3, 110.0, 0, 5, 0, 0.0,
+         orderOf(5, 3, 2, 3, 0.0, LOCTradeOrderStatusType_PartTraded), false, 3, 110.0, 0, 5, 0, 0.0,
          LOCTradeOrderStatusType_AllTraded, "全部成交"},
-        {"return counted the fill already", orderOf(4, 4, 3, 1, 0.0, LOCTradeOrderStatusType_PartTraded), 3, 50.0, 1,
-         3, 1, 50.0, LOCTradeOrderStatusType_PartTraded, "部分成交"},
-        {"fill of a cancelled order keeps its end", orderOf(4, 4, 0, 4, 0.0, LOCTradeOrderStatusType_Canceled), 1,
-         50.0, 3, 1, 3, 50.0, LOCTradeOrderStatusType_Canceled, "kept"},
-        {"fill of a refused order keeps its end", orderOf(2, 2, 0, 0, 0.0, LOCTradeOrderStatusType_Error), 2, 50.0, 0,
-         2, 0, 50.0, LOCTradeOrderStatusType_Error, "kept"},
+        {"a spread filled at 0, then at 4: 0 is a price",
+         orderOf(2, 1, 1, 1, 0.0, LOCTradeOrderStatusType_PartTraded), true, 1, 4.0, 0, 2, 0, 2.0,
+         LOCTradeOrderStatusType_AllTraded, "全部成交"},
+        {"a spread's first fill at 0", orderOf(2, 2, 0, 2, 0.0, LOCTradeOrderStatusType_NoTrade), true, 1, 0.0, 1, 1, 1,
+         0.0, LOCTradeOrderStatusType_PartTraded, "部分成交"},
+        {"return counted the fill already", orderOf(4, 4, 3, 1, 0.0, LOCTradeOrderStatusType_PartTraded), true, 3,
+         50.0, 1, 3, 1, 50.0, LOCTradeOrderStatusType_PartTraded, "部分成交"},
+        {"fill of a cancelled order keeps its end", orderOf(4, 4, 0, 4, 0.0, LOCTradeOrderStatusType_Canceled), true,
+         1, 50.0, 3, 1, 3, 50.0, LOCTradeOrderStatusType_Canceled, "kept"},
+        {"fill of a refused order keeps its end", orderOf(2, 2, 0, 0, 0.0, LOCTradeOrderStatusType_Error), true, 2,
+         50.0, 0, 2, 0, 50.0, LOCTradeOrderStatusType_Error, "kept"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LOCOrderModel order = c.before;
-        LOCCTPFillArithmetic::applyFill(order,
-                                        fillOf(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, c.volume, c.price));
+        LOCCTPFillArithmetic::applyFill(
+            order, fillOf(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, c.volume, c.price), c.earlierPriced);
         EXPECT_EQ(order.volumeNotFilled, c.notFilled);
         EXPECT_EQ(order.volumeTraded, c.traded);
         EXPECT_EQ(order.volumeRemaining, c.remaining);

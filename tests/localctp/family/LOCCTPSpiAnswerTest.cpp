@@ -93,6 +93,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         calls.append(QString("trade %1").arg(trade.tradeIdOfFill));
     }
+    void onTradingDayChanged(LOCCTPObjectBase *, QString tradingDay) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.append(QString("day %1").arg(tradingDay));
+    }
 
     std::mutex mutex;
     QStringList calls;
@@ -664,6 +669,67 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)
     auto otherSide = this->fill("T2", "S1", '1', '0', 1, 110.0);
     this->spi.OnRtnTrade(&otherSide);
     EXPECT_EQ(this->calls(), (QStringList{"position 1 1", "rtnOrder 0 2", "trade T2"}));
+}
+
+// A spread may trade at 0: that is its price, and the next fill averages
+// with it.
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ASpreadFilledAtZeroThenAtFourAveragesTwo)
+{
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    record.VolumeTotalOriginal = 2;
+    record.VolumeTotal = 2;
+    this->spi.OnRtnOrder(&record);
+    auto atZero = this->fill("T1", "S1", '0', '0', 1, 0.0);
+    auto atFour = this->fill("T2", "S1", '0', '0', 1, 4.0);
+    this->spi.OnRtnTrade(&atZero);
+    EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 0.0);
+    this->spi.OnRtnTrade(&atFour);
+    EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 2.0);
+    EXPECT_EQ(this->callback.flowOrders.last().volumeTraded, 2);
+}
+
+// The front stays connected into the next trading day. Its first return
+// rolls the books, as a login of that day would list them, before it is
+// booked: no order or fill of the day before, every lot yesterday's; the
+// day's fills are numbered afresh. A return of the day before comes too
+// late for any book.
+TYPED_TEST(LOCCTPSpiOrderFlowTest, ALaterTradingDayRollsTheBooksBeforeItsReturn)
+{
+    this->spi.bookDay = 20240105;
+    auto yesterday = this->order("S1", "20240105", "21:00:00", 5);
+    put(yesterday.TradingDay, "20240105");
+    this->spi.OnRtnOrder(&yesterday);
+    auto bought = this->fill("1", "S1", '0', '0', 2, 100.0);
+    put(bought.TradingDay, "20240105");
+    this->spi.OnRtnTrade(&bought);
+    this->forget();
+
+    auto today = this->order("S9", "20240108", "09:00:00", 5);
+    put(today.TradingDay, "20240108");
+    put(today.OrderRef, "000200");
+    this->spi.OnRtnOrder(&today);
+    auto repeated = this->fill("1", "S9", '0', '0', 1, 101.0, "000200");
+    put(repeated.TradingDay, "20240108");
+    this->spi.OnRtnTrade(&repeated);
+    auto late = this->fill("2", "S1", '0', '0', 1, 100.0);
+    put(late.TradingDay, "20240105");
+    this->spi.OnRtnTrade(&late);
+
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    if constexpr (!TypeParam::Traits::rollsTradingDay) {
+        EXPECT_FALSE(this->calls().contains("day 20240108"));
+        EXPECT_EQ(this->spi.orders.size(), 2);
+        return;
+    }
+    EXPECT_EQ(this->calls(), (QStringList{"day 20240108", "rtnOrder 1 0", "position 2 3", "rtnOrder 0 1", "trade 1"}));
+    ASSERT_EQ(this->spi.orders.size(), 1);
+    EXPECT_EQ(this->spi.orders.first().orderSysId, "S9");
+    ASSERT_EQ(this->spi.trades.size(), 1);
+    EXPECT_EQ(this->spi.trades.first().tradingDay, "20240108");
+    ASSERT_EQ(this->spi.positions.size(), 1);
+    EXPECT_EQ(this->spi.positions.first().yesterdayVolume, 2);
+    EXPECT_EQ(this->spi.positions.first().todayVolume, 1);
+    EXPECT_EQ(this->spi.bookDay.load(), 20240108);
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)

@@ -2,6 +2,7 @@
 
 #include "manager/market/MarketInstrumentManager.h"
 #include "support/LogCapture.h"
+#include "support/OrderReportCases.h"
 
 #include <QObject>
 
@@ -223,6 +224,36 @@ TEST_F(LOCTradeProcessUnitBooksTest, ReturnsOlderThanTheBookChangeNothing)
     EXPECT_EQ(booked.status, LOCTradeOrderStatusType_Canceled);
     EXPECT_EQ(booked.volumeTraded, 1);
     EXPECT_EQ(booked.orderSysId, "1000090");
+}
+
+// The unit's book takes a report the engines take, and no other (the one
+// table of the rule); what the fills counted stands.
+TEST_F(LOCTradeProcessUnitBooksTest, TheBookTakesAReportByTheOneRule)
+{
+    const std::vector<OrderReportCase> &cases = orderReportCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString key = QString("8|1|%1").arg(i);
+        unit->onRtnOrder(nullptr, OrderReportCase::orderOf(key, cases[i].held), LOCOrderModelChangeType_New);
+        LOCOrderModel report = OrderReportCase::orderOf(key, cases[i].report);
+        report.statusMessage = "reported";
+        unit->onRtnOrder(nullptr, report, LOCOrderModelChangeType_Update);
+    }
+    // Returns are processed in order: once this one is in, so are they.
+    unit->onRtnOrder(nullptr, order("8|1|end", 1, 0), LOCOrderModelChangeType_New);
+    ASSERT_TRUE(waitFor([&] { return countWhere(unit->ordersCopy(), "8|1|end") == 1; }));
+    const QList<LOCOrderModel> orders = unit->ordersCopy();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const OrderReportCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString key = QString("8|1|%1").arg(i);
+        const auto booked = std::find_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) { return o.orderKey == key; });
+        ASSERT_NE(booked, orders.end());
+        EXPECT_EQ(booked->statusMessage == "reported", c.newer);
+        EXPECT_EQ(booked->volumeTraded, c.newer ? std::max(c.held.volumeTraded, c.report.volumeTraded)
+                                                : c.held.volumeTraded);
+        if (isFinal(c.report.status))
+            EXPECT_EQ(booked->status == c.report.status, c.newer || c.held.status == c.report.status);
+    }
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)

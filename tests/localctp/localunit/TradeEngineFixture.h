@@ -155,6 +155,10 @@ public:
     {
         forward(&LOCTraderCallbackBase::onRtnErrCancel, object, order, type, errorId, errorMsg);
     }
+    void onTradingDayChanged(LOCCTPObjectBase *object, QString tradingDay) override
+    {
+        forward(&LOCTraderCallbackBase::onTradingDayChanged, object, tradingDay);
+    }
 
     std::atomic<LOCTraderCallbackBase *> target{nullptr};
 };

@@ -75,6 +75,10 @@ public:
     {
         calls << QStringLiteral("current:%1:%2").arg(data->tradeId).arg(current);
     }
+    void tradingDayChanged(TraderData *data, const QString &tradingDay) override
+    {
+        calls << QStringLiteral("day:%1:%2").arg(data->tradeId, tradingDay);
+    }
 };
 
 inline AccountModel accountOf(qint64 id)

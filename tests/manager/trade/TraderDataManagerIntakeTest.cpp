@@ -1,5 +1,6 @@
 #include "TraderDataFixture.h"
 
+#include "support/OrderReportCases.h"
 #include "support/WaitFor.h"
 
 #include <QSignalSpy>
@@ -226,7 +227,7 @@ TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
     EXPECT_EQ(data.tradeCount, 4);
 }
 
-TEST_F(IntakeTest, LateOrderReturnsAndRepeatedFillsChangeNothing)
+TEST_F(IntakeTest, LateOrderReturnsChangeNothing)
 {
     LOCOrderModel working = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3);
     working.orderSysId = QStringLiteral("sys1");
@@ -254,7 +255,6 @@ TEST_F(IntakeTest, LateOrderReturnsAndRepeatedFillsChangeNothing)
         emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RtnOrder, -1, QStringLiteral("e"), working);
         emit engine.signalLOCTraderOrderAction(id, cancelled);
         emit engine.signalLOCTraderTrade(id, fill("DCE"));
-        emit engine.signalLOCTraderTrade(id, fill("DCE"));
         emit engine.signalLOCTraderTrade(id, fill("GFEX"));
     },
          {"order:1:2:1", "action:1:k1", "trade:1:1:1", "trade:1:1:1"});
@@ -263,8 +263,64 @@ TEST_F(IntakeTest, LateOrderReturnsAndRepeatedFillsChangeNothing)
     EXPECT_EQ(data.orders.first().status, LOCTradeOrderStatusType_Canceled);
     EXPECT_EQ(data.orders.first().volumeTraded, 1);
     EXPECT_EQ(data.cancelCount, 1);
-    EXPECT_EQ(data.tradeCount, 2) << "the GFEX fill is another fill than the DCE one";
+    EXPECT_EQ(data.tradeCount, 2);
     EXPECT_EQ(data.trades.first().exchangeId, QStringLiteral("GFEX"));
+}
+
+// The trader data's copy takes a report the engines take, and no other
+// (the one table of the rule); what the fills counted stands.
+TEST_F(IntakeTest, TheRecordTakesAReportByTheOneRule)
+{
+    for (const OrderReportCase &c : orderReportCases()) {
+        SCOPED_TRACE(c.name);
+        // Offline empties the record: each case starts from its own order.
+        manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+        manager.slotLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+        const LOCOrderModel held = OrderReportCase::orderOf("k1", c.held);
+        manager.slotLOCTraderOrderInit(id, {held});
+        LOCOrderModel report = OrderReportCase::orderOf("k1", c.report);
+        report.statusMessage = QStringLiteral("reported");
+        manager.slotLOCTraderOrderUpdate(id, report, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        const LOCOrderModel stored = this->stored().orders.value(0);
+        EXPECT_EQ(stored.statusMessage == QStringLiteral("reported"), c.newer);
+        EXPECT_EQ(stored.status, c.newer ? c.report.status : c.held.status);
+        EXPECT_EQ(stored.volumeTraded, c.newer ? std::max(c.held.volumeTraded, c.report.volumeTraded)
+                                               : c.held.volumeTraded);
+    }
+}
+
+// The broker moves on to the next trading day while the account stays
+// logged in: the record holds what a login of that day lists, and the
+// listeners hear it once.
+TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
+{
+    manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+    manager.slotLOCTraderAccountChanged(id, fundsOf(100), true);
+    manager.slotLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3)});
+    LOCOrderModel cancelled =
+        orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1, LOCTradeOrderStatusType_Canceled);
+    manager.slotLOCTraderOrderInit(id, {cancelled, orderOf("k2", "rb2601", LOCTradeDirectionType_Buy,
+                                                           LOCTradeOffsetType_Open, 1)});
+    manager.slotLOCTraderTradeInit(id, {tradeOf(QStringLiteral("1"), LOCTradeOffsetType_Open)});
+    listener.calls.clear();
+    feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214")); },
+         {"day:1:20261214"});
+    TraderData data = stored();
+    EXPECT_TRUE(data.orders.isEmpty());
+    EXPECT_TRUE(data.trades.isEmpty());
+    EXPECT_EQ(data.orderCount, 0);
+    EXPECT_EQ(data.cancelCount, 0);
+    EXPECT_EQ(data.tradeCount, 0);
+    EXPECT_EQ(data.tradingAccount.tradingDay, QStringLiteral("20261214"));
+    ASSERT_EQ(data.positions.size(), 1);
+    EXPECT_EQ(data.positions.first().position, 5);
+    EXPECT_EQ(data.positions.first().yesterdayVolume, 5);
+    EXPECT_EQ(data.positions.first().todayVolume, 0);
+    // The new day's first fill repeats yesterday's trade id: it is another
+    // fill.
+    feed([&] { emit engine.signalLOCTraderTrade(id, tradeOf(QStringLiteral("1"), LOCTradeOffsetType_Open)); },
+         {"trade:1:1:1"});
+    EXPECT_EQ(stored().tradeCount, 1);
 }
 
 TEST_F(IntakeTest, PositionChangesByType)

@@ -960,6 +960,11 @@ void QdDisplayManagerWidget::orderChanged(TraderData *account, const QList<LOCOr
         emit orderLineChanged(account, TraderStatus_Normal);
 }
 
+void QdDisplayManagerWidget::tradingDayChanged(TraderData *account, const QString &)
+{
+    orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType_Init);
+}
+
 void QdDisplayManagerWidget::orderAction(TraderData *account, const LOCOrderModel &)
 {
     orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType());

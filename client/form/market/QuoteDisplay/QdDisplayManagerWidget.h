@@ -131,6 +131,8 @@ public:
     void orderChanged(TraderData *account, const QList<LOCOrderModel> &,
                       TraderDataManagerTypes::OrderChangeType) override;
     void orderAction(TraderData *account, const LOCOrderModel &) override;
+    // Yesterday's orders leave the account with the day.
+    void tradingDayChanged(TraderData *account, const QString &tradingDay) override;
     void accountSelectedChanged(TraderData *account, bool selected) override;
     void currentAccountChanged(TraderData *account, bool current) override;
 

@@ -855,6 +855,14 @@ void InputOrderForm::accountSelectedChanged(TraderData *account, bool selected)
     refreshSelectedTotals();
 }
 
+void InputOrderForm::tradingDayChanged(TraderData *account, const QString &)
+{
+    // The account's rows as a login of the new day would list them.
+    accountSelectedChanged(account, false);
+    if (account->account.selected)
+        accountSelectedChanged(account, true);
+}
+
 void InputOrderForm::currentAccountChanged(TraderData *, bool current)
 {
     if (current)

@@ -106,6 +106,7 @@ public:
                       TraderDataManagerTypes::TradeChangeType type) override;
     void accountSelectedChanged(TraderData *account, bool selected) override;
     void currentAccountChanged(TraderData *account, bool current) override;
+    void tradingDayChanged(TraderData *account, const QString &tradingDay) override;
 
 signals:
     void needFloating();

@@ -1,5 +1,7 @@
 #include "GridBrokerFixture.h"
 
+#include "localctp/localunit/OtherTerminal.h"
+
 #include <QJsonObject>
 
 // A running grid at the simulated broker front: the user's buy of rb2405 is
@@ -7,6 +9,12 @@
 class LocalGridCondManagerBrokerTest : public GridBrokerFixture
 {
 protected:
+    void TearDown() override
+    {
+        other.reset();
+        GridBrokerFixture::TearDown();
+    }
+
     void buy(double price, int volume, int orderRef)
     {
         manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
@@ -21,16 +29,36 @@ protected:
             records.append(request.value(QStringLiteral("record")).toObject());
         return records;
     }
+
+    // With the grid running, the user's buy of 2 rb2405 at 3950 is filled
+    // at 3900.
+    void buyUnderTheGrid()
+    {
+        loginDemo();
+        startGrid(QStringLiteral("rb2405"));
+        ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
+        buy(3950, 2, 5);
+        ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
+        front.control(QStringLiteral("match"));
+    }
+
+    // The account's order with that key, as this terminal's trader data
+    // lists it.
+    LOCOrderModel listed(const QString &orderKey) const
+    {
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.orderKey == orderKey)
+                return order;
+        }
+        return LOCOrderModel();
+    }
+
+    std::unique_ptr<OtherTerminal> other = std::make_unique<OtherTerminal>();
 };
 
 TEST_F(LocalGridCondManagerBrokerTest, FillIsAnsweredAtTheFront)
 {
-    loginDemo();
-    startGrid(QStringLiteral("rb2405"));
-    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
-    buy(3950, 2, 5);
-    ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
-    front.control(QStringLiteral("match"));
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheGrid());
 
     ASSERT_TRUE(waitFor([&] { return inserts().size() == 2; }, 15000));
     const TraderData data = view();
@@ -73,4 +101,41 @@ TEST_F(LocalGridCondManagerBrokerTest, FillWhileTheLinkIsDownIsAnsweredOnceAfter
         return !sent.isEmpty() && sent.constLast().value(QStringLiteral("LimitPrice")).toDouble() == 3000.0;
     }, 15000));
     EXPECT_EQ(inserts().size(), 3);
+}
+
+// Another terminal of the account numbers its orders too. Its order with the
+// reference of the grid's resting counter-order is none of the grid's chain
+// of one: its fill is answered as a fill of its own, and the counter-order's
+// own fill ends the chain.
+TEST_F(LocalGridCondManagerBrokerTest, AnotherTerminalsOrderWithTheCountersReferenceIsNotInTheChain)
+{
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheGrid());
+    // The counter-order, a sell 5 ticks above the fill, rests.
+    LOCOrderModel counter;
+    ASSERT_TRUE(waitFor([&] {
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.orderRef != 5 && !order.orderSysId.isEmpty())
+                counter = order;
+        }
+        return !counter.orderSysId.isEmpty();
+    }, 15000));
+
+    ASSERT_NO_FATAL_FAILURE(other->logIn(account));
+    ASSERT_NE(other->unit->sessionId, manager->findUnit(QStringLiteral("1"))->sessionId);
+    // Below the price it rests, until the front fills it at its limit.
+    const QString theirs = other->buy(QStringLiteral("rb2405"), 3800, 1, counter.orderRef);
+    ASSERT_FALSE(theirs.isEmpty());
+    ASSERT_NE(theirs, counter.orderKey);
+    ASSERT_TRUE(waitFor([&] { return !listed(theirs).orderSysId.isEmpty(); }));
+    ASSERT_TRUE(front.control(QString("fill %1 1").arg(listed(theirs).orderSysId)).startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] { return inserts().size() == 4; }, 15000));
+    const QJsonObject answer = inserts().at(3);
+    EXPECT_EQ(answer.value(QStringLiteral("Direction")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(answer.value(QStringLiteral("VolumeTotalOriginal")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(answer.value(QStringLiteral("LimitPrice")).toDouble(), 3805.0);
+
+    ASSERT_TRUE(front.control(QString("fill %1 2").arg(counter.orderSysId)).startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] { return listed(counter.orderKey).volumeTraded == 2; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(waitForWhatTheFrontSent(90));
+    EXPECT_EQ(inserts().size(), 5);
 }

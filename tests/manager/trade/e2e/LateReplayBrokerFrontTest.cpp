@@ -1,10 +1,7 @@
-#include "BrokerFrontTradingFixture.h"
 #include "FrontFigures.h"
+#include "TraderDataBrokerFrontFixture.h"
 
 #include "localctp/localunit/BrokerBooks.h"
-#include "manager/trade/ITraderDataSingleAccountListener.h"
-#include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/TraderDataManager.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -71,18 +68,14 @@ public:
 // lists are answered: what it replays is older than the lists. Through the
 // trade process manager and the trader data, against the simulated front
 // holding the replay until after the order list or the trade list.
-class LateReplayBrokerFrontTest : public BrokerFrontTradingFixture, public ::testing::WithParamInterface<const char *>
+class LateReplayBrokerFrontTest : public TraderDataBrokerFrontFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
     void SetUp() override
     {
-        BrokerFrontTradingFixture::SetUp();
+        TraderDataBrokerFrontFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-        traderData->init();
-        traderData->addSingleAccountListener(&listener);
-        ASSERT_TRUE(traderData->addAccount(account));
         // The unit's signals, as it raises them on its thread.
         QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderOrderUpdate, manager.get(),
                          [this](QString, LOCOrderModel order, OrderModelChangeType) { unitTrail.add(order); },
@@ -94,21 +87,9 @@ protected:
                          Qt::DirectConnection);
     }
 
-    void TearDown() override
-    {
-        if (traderData) {
-            manager->stopTrading({account}, {});
-            traderData->removeSingleAccountListener(&listener);
-            traderData.reset();
-        }
-        BrokerFrontTradingFixture::TearDown();
-    }
-
     // Longer than the hold: a replay held until after the order list comes
     // before the trade list is asked for.
     int loginQueryPauseMs() const override { return 400; }
-
-    TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
     LOCOrderModel order(LOCTradeDirectionType direction, LOCTradeOffsetType offset, const QString &instrument,
                         double price, int volume, LOCTradeOrderStatusType until)
@@ -116,10 +97,9 @@ protected:
         return BrokerFrontTradingFixture::order(account, instrument, direction, offset, price, volume, until);
     }
 
-    const AccountModel account = demoAccount(1, 1);
-    RiskSettingManager risk;
-    std::unique_ptr<TraderDataManager> traderData;
-    TrailListener listener;
+    ITraderDataSingleAccountListener &listener() override { return trail; }
+
+    TrailListener trail;
     StatusTrail unitTrail;
     std::shared_ptr<LOCTradeProcessUnit> unit;
 };
@@ -167,8 +147,8 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
     }));
 
     EXPECT_TRUE(unitTrail.backwards().isEmpty()) << "in the unit's signals: " << qPrintable(unitTrail.backwards().join("; "));
-    EXPECT_TRUE(listener.trail.backwards().isEmpty())
-        << "in the trader data: " << qPrintable(listener.trail.backwards().join("; "));
+    EXPECT_TRUE(trail.trail.backwards().isEmpty())
+        << "in the trader data: " << qPrintable(trail.trail.backwards().join("; "));
     const BrokerBooks atFront = BrokerBooks::ofFront(front, "9999", "880001", false);
     const auto atUnit = [&] { return BrokerBooks::of(unit->ordersCopy(), unit->tradesCopy(), unit->positionsCopy()); };
     const auto atTraderData = [&] {

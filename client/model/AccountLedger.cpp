@@ -1,0 +1,123 @@
+#include "model/AccountLedger.h"
+
+#include <QChar>
+#include <QDate>
+
+#include <algorithm>
+
+QString AccountLedger::fillIdentity(const QString &tradingDay, const QString &exchangeId, const QString &tradeId,
+                                    LOCTradeDirectionType direction)
+{
+    return tradingDay.trimmed() + QLatin1Char('|') + exchangeId.trimmed() + QLatin1Char('|') + tradeId.trimmed()
+        + QLatin1Char('|') + QChar(char(direction));
+}
+
+QString AccountLedger::fillIdentity(const LOCTradeModel &fill)
+{
+    return fillIdentity(fill.tradingDay, fill.exchangeId, fill.tradeIdOfFill, fill.direction);
+}
+
+bool AccountLedger::isNewerReport(const OrderProgress &held, const OrderProgress &returned)
+{
+    if (isFinal(held.status))
+        return false;
+    if (isFinal(returned.status))
+        return true;
+    if (returned.volumeTraded < held.volumeTraded)
+        return false;
+    return returned.accepted || !held.accepted;
+}
+
+int AccountLedger::tradedAfter(int heldTraded, int reportedTraded)
+{
+    return std::max(heldTraded, reportedTraded);
+}
+
+void AccountLedger::rollPosition(LOCInvestorPositionModel &position)
+{
+    const int lots = position.yesterdayVolume + position.todayVolume;
+    if (lots > 0) {
+        position.yesterdayAveragePrice =
+            (position.yesterdayVolume * position.yesterdayAveragePrice + position.todayVolume * position.todayAveragePrice)
+            / lots;
+    }
+    position.yesterdayVolume = lots;
+    position.todayVolume = 0;
+    position.todayAveragePrice = 0.0;
+    position.closeProfit = 0.0;
+    position.commission = 0.0;
+}
+
+int AccountLedger::dayNumber(const QString &tradingDay)
+{
+    const QString text = tradingDay.trimmed();
+    if (text.size() != 8 || !QDate::fromString(text, QStringLiteral("yyyyMMdd")).isValid())
+        return 0;
+    return text.toInt();
+}
+
+int AccountLedger::day() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return currentDay;
+}
+
+AccountLedger::LoginFills AccountLedger::takeLogin(const QString &tradingDay, const QList<LOCTradeModel> &listed)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    LoginFills news;
+    const int day = dayNumber(tradingDay);
+    if (day > currentDay) {
+        news.dayChanged = currentDay > 0;
+        startDay(day);
+    }
+    for (const LOCTradeModel &fill : listed) {
+        if (takeLocked(fill) && watched)
+            news.fresh.append(fill);
+        else
+            news.known.append(fill);
+    }
+    watched = true;
+    return news;
+}
+
+bool AccountLedger::rollTo(const QString &tradingDay)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const int day = dayNumber(tradingDay);
+    if (day <= currentDay)
+        return false;
+    const bool rolled = currentDay > 0;
+    startDay(day);
+    return rolled;
+}
+
+bool AccountLedger::takeFill(const LOCTradeModel &fill)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return takeLocked(fill);
+}
+
+bool AccountLedger::takeLocked(const LOCTradeModel &fill)
+{
+    if (fill.tradeIdOfFill.trimmed().isEmpty())
+        return true;
+    const int day = dayNumber(fill.tradingDay);
+    if (day > 0 && day <= forgottenThrough)
+        return false;
+    // A fill that names no day is one of the ledger's.
+    const QString identity = day > 0 ? fillIdentity(fill)
+                                     : fillIdentity(QString::number(currentDay), fill.exchangeId,
+                                                    fill.tradeIdOfFill, fill.direction);
+    if (fills.contains(identity))
+        return false;
+    fills.insert(identity);
+    return true;
+}
+
+void AccountLedger::startDay(int day)
+{
+    forgottenThrough = currentDay;
+    currentDay = day;
+    fills.clear();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradeOrderStatusType.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+
+// The facts of one account's books that every book and engine of the client
+// takes from one place:
+// - which fills are new. A fill is the same fill whenever its trading day,
+//   the broker's exchange id, its trade id and its side agree: brokers number
+//   fills per exchange and side, afresh every trading day, and the client's
+//   exchange code folds GFEX and the overseas exchanges into DCE's, where
+//   equal trade ids are other fills. A fill without a trade id cannot be told
+//   apart and is new whenever it comes.
+// - whether an order report is newer than what is held of the order
+//   (isNewerReport), for the books and the engines alike.
+// - the account's trading day as its broker gives it: with each login, and
+//   with a return of a later day when the front stays connected through the
+//   change (a night session belongs to the next trading day).
+//
+// The trade engine keeps one per account for as long as it runs, across the
+// account's logins (LOCTradeProcessManager::ledgerOf). Its unit books and
+// tells each new fill once, the fills a login's list brings that no unit
+// told before included, and each change of the day once; engines read the
+// day here and keep no record of fills of their own.
+//
+// Threads: any. The state is guarded by the ledger's own mutex; the static
+// rules are plain functions.
+class AccountLedger
+{
+public:
+    // What a login's list of fills is to the ledger.
+    struct LoginFills
+    {
+        // The fills counted before, or every fill at the ledger's first
+        // login: what happened before the client watched the account is not
+        // news to anyone.
+        QList<LOCTradeModel> known;
+        // The fills made while no unit watched the account (the link was
+        // down, or the account logged out): new, in the list's order.
+        QList<LOCTradeModel> fresh;
+        // The login is of a later trading day than the ledger held.
+        bool dayChanged = false;
+    };
+
+    static QString fillIdentity(const QString &tradingDay, const QString &exchangeId, const QString &tradeId,
+                                LOCTradeDirectionType direction);
+    static QString fillIdentity(const LOCTradeModel &fill);
+
+    // Whether an order report tells of the held order's present or a later
+    // state, and so may change it. Reports come late and repeated, from a
+    // broker still replaying its day after a login's lists: a final order
+    // takes no further report; a final report ends a working order whatever
+    // lots it counts (what the fills counted stands, tradedAfter); a working
+    // report counting fewer lots, or not yet accepted after accepted, is
+    // older; a working one of the same state is taken (it may bring a newer
+    // status text).
+    static bool isNewerReport(const OrderProgress &held, const OrderProgress &returned);
+    // The lots an order has traded once a newer report was taken: a final
+    // report counting fewer than were counted takes none back.
+    static int tradedAfter(int heldTraded, int reportedTraded);
+
+    // A position as it stands on the next trading day: today's lots are
+    // yesterday's (SHFE and INE close them with plain closes from then on),
+    // at their average price, and the day's close profit and commission
+    // start again from 0. The broker's own figures follow with its answer.
+    static void rollPosition(LOCInvestorPositionModel &position);
+    // yyyyMMdd as a number; 0 for anything else.
+    static int dayNumber(const QString &tradingDay);
+
+    // The trading day (yyyyMMdd) the ledger holds; 0 before the first login.
+    int day() const;
+    // A login's trading day and its list of fills, in the list's order.
+    LoginFills takeLogin(const QString &tradingDay, const QList<LOCTradeModel> &listed);
+    // A later trading day met while the account stays logged in: true the
+    // first time only (the fills of the day before are forgotten then).
+    bool rollTo(const QString &tradingDay);
+    // A fill of the running session: true when it is new to the account,
+    // which counts it from then on. A fill of a day the ledger has moved on
+    // from is not: it belongs to books that are gone.
+    bool takeFill(const LOCTradeModel &fill);
+
+private:
+    // The caller holds mutex.
+    bool takeLocked(const LOCTradeModel &fill);
+    void startDay(int day);
+
+    mutable std::mutex mutex;
+    int currentDay = 0;
+    // The last day the ledger moved on from; its fills and those of every
+    // day before are forgotten.
+    int forgottenThrough = 0;
+    bool watched = false;
+    // The identities of the day's fills counted.
+    QSet<QString> fills;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "BrokerFrontTradingFixture.h"
+
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataManager.h"
+
+#include <memory>
+
+// Trading at the simulated front as the trader data sees it: the demo
+// account added, the test's listener registered.
+class TraderDataBrokerFrontFixture : public BrokerFrontTradingFixture
+{
+protected:
+    void SetUp() override
+    {
+        BrokerFrontTradingFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        traderData->addSingleAccountListener(&listener());
+        ASSERT_TRUE(traderData->addAccount(account));
+    }
+
+    void TearDown() override
+    {
+        if (traderData) {
+            manager->stopTrading({account}, {});
+            traderData->removeSingleAccountListener(&listener());
+            traderData.reset();
+        }
+        BrokerFrontTradingFixture::TearDown();
+    }
+
+    virtual ITraderDataSingleAccountListener &listener() = 0;
+
+    TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
+
+    const AccountModel account = demoAccount(1, 1);
+    RiskSettingManager risk;
+    std::unique_ptr<TraderDataManager> traderData;
+};

@@ -1,0 +1,152 @@
+#include "TraderDataBrokerFrontFixture.h"
+
+#include "localctp/localunit/BrokerBooks.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <atomic>
+
+namespace {
+
+// What reached the listeners of the trader data.
+class DayListener : public ITraderDataSingleAccountListener
+{
+public:
+    void tradingDayChanged(TraderData *, const QString &tradingDay) override
+    {
+        days.append(tradingDay);
+    }
+    void tradeChanged(TraderData *, const QList<LOCTradeModel> &trades, TraderDataManagerTypes::TradeChangeType type) override
+    {
+        if (type == TraderDataManagerTypes::TradeChangeType_Add)
+            added += trades.size();
+    }
+
+    QStringList days;
+    int added = 0;
+};
+
+// A front that stays connected into the next trading day (a night session
+// belongs to it): the account keeps its login, and its books become those a
+// login of the new day lists, at the unit and in the trader data alike.
+class TradingDayBrokerFrontTest : public TraderDataBrokerFrontFixture
+{
+protected:
+    ITraderDataSingleAccountListener &listener() override { return days; }
+
+    // The account logged in, ready to order rebar at 3900.
+    std::shared_ptr<LOCTradeProcessUnit> readyToOrder()
+    {
+        std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        if (unit && unit->settlementConfirmRequired)
+            confirmSettlement(unit);
+        control("set-price rb2405 3900");
+        return unit;
+    }
+
+    LOCOrderModel buy(double price, LOCTradeOrderStatusType until)
+    {
+        return order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price, 1, until);
+    }
+
+    // The fronts' books against the unit's and the trader data's.
+    QString difference(const LOCTradeProcessUnit &unit)
+    {
+        const BrokerBooks atFront = BrokerBooks::ofFront(front, "9999", account.accountName, false);
+        const BrokerBooks atUnit = BrokerBooks::of(unit.ordersCopy(), unit.tradesCopy(), unit.positionsCopy());
+        const TraderData data = view();
+        const BrokerBooks atTraderData = BrokerBooks::of(data.orders, data.trades, data.positions);
+        QString text;
+        if (!(atUnit == atFront))
+            text += QString("\nfront:\n%1\nunit:\n%2").arg(atFront.describe(), atUnit.describe());
+        if (!(atTraderData == atFront))
+            text += QString("\nfront:\n%1\ntrader data:\n%2").arg(atFront.describe(), atTraderData.describe());
+        return text;
+    }
+
+    int sessionsAtTheFront() { return front.status().value("sessions").toArray().size(); }
+
+    DayListener days;
+};
+
+TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCountsItsFills)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    // The day: a fill (the exchange's first trade id), a cancelled order and
+    // one still working at the close.
+    const LOCOrderModel filledYesterday = buy(3950, LOCTradeOrderStatusType_AllTraded);
+    cancel(account, buy(3800, LOCTradeOrderStatusType_NoTrade));
+    buy(3790, LOCTradeOrderStatusType_NoTrade);
+    ASSERT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    const QList<LOCTradeModel> yesterday = unit->tradesCopy();
+    ASSERT_EQ(yesterday.size(), 1);
+    const int sessionId = unit->sessionId;
+    const int sessions = sessionsAtTheFront();
+    const int day = manager->tradingDayOf(QStringLiteral("1"));
+    ASSERT_GT(day, 0);
+
+    const QString nextDay = front.control("next-day").mid(3);
+    // The new day's first fill repeats yesterday's exchange, trade id and
+    // side: it is another fill all the same.
+    const LOCOrderModel filledToday = buy(3950, LOCTradeOrderStatusType_AllTraded);
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    const QList<LOCTradeModel> today = unit->tradesCopy();
+    ASSERT_EQ(today.size(), 1);
+    EXPECT_EQ(today.first().tradeIdOfFill, yesterday.first().tradeIdOfFill);
+    EXPECT_EQ(today.first().tradingDay, nextDay);
+    EXPECT_EQ(today.first().orderKey, filledToday.orderKey);
+
+    // Yesterday's lots are yesterday's: 3 held before, 1 bought yesterday;
+    // today's lot is the one bought today (SHFE closes them apart).
+    const auto rbLong = [](const QList<LOCInvestorPositionModel> &positions) {
+        for (const LOCInvestorPositionModel &p : positions) {
+            if (p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy)
+                return p;
+        }
+        return LOCInvestorPositionModel();
+    };
+    for (const LOCInvestorPositionModel &p : {rbLong(unit->positionsCopy()), rbLong(view().positions)}) {
+        EXPECT_EQ(p.position, 5);
+        EXPECT_EQ(p.yesterdayVolume, 4);
+        EXPECT_EQ(p.todayVolume, 1);
+    }
+    // None of yesterday's orders is listed, working or not.
+    for (const QList<LOCOrderModel> &orders : {unit->ordersCopy(), view().orders}) {
+        ASSERT_EQ(orders.size(), 1);
+        EXPECT_EQ(orders.first().orderKey, filledToday.orderKey);
+    }
+    EXPECT_NE(filledYesterday.orderKey, filledToday.orderKey);
+    // All without a login: the same session, and the day told once.
+    EXPECT_EQ(unit->sessionId, sessionId);
+    EXPECT_EQ(manager->findUnit(QStringLiteral("1")), unit);
+    EXPECT_EQ(sessionsAtTheFront(), sessions);
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
+    EXPECT_EQ(days.days, QStringList{nextDay});
+    EXPECT_EQ(days.added, 2);
+    EXPECT_EQ(view().tradingAccount.tradingDay, nextDay);
+}
+
+// A login of a later day than the account's last tells the day once, before
+// its lists; the first login of all tells none.
+TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    buy(3950, LOCTradeOrderStatusType_AllTraded);
+    EXPECT_TRUE(days.days.isEmpty());
+
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    const QString nextDay = front.control("next-day").mid(3);
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    EXPECT_EQ(days.days, QStringList{nextDay});
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
+    EXPECT_TRUE(view().orders.isEmpty());
+    EXPECT_EQ(days.added, 1);
+}
+
+} // namespace
