@@ -525,8 +525,12 @@ TEST_F(LOCTradeProcessUnitTest, QueriesGoOneAtATimeAtTheFrontsSpacing)
     adapterCalls().queryTakesMs = 0;
     const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
     ASSERT_EQ(calls.size(), 3u);
+    // The spacing the front states for the library the adapter of this test
+    // loads.
+    const int frontSpacingMs = front.status().value("queryIntervals").toObject().value("velkranto").toInt();
+    ASSERT_GT(frontSpacingMs, 300);
     for (std::size_t i = 1; i < calls.size(); ++i)
-        EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, LOCCTPObjectBase::kFrontQueryGapMs);
+        EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, frontSpacingMs);
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 
