@@ -122,9 +122,10 @@ TEST(LOCQueryScheduleTest, TheLoginThreadHearsWhatBecameOfItsQuery)
         SCOPED_TRACE(c.name);
         LOCQuerySchedule schedule(0);
         schedule.setFrontSpacingMs(0);
-        // Lost quickly where that is the case; never before the answer or
-        // the stop where it is not, however slow the machine.
-        schedule.setAnswerTimeoutMs(QString(c.then) == "nothing" ? 100 : 600000);
+        // Lost quickly where that is the case; not before the answer or the
+        // stop where it is not, however slow the machine (a query the
+        // schedule failed to end is lost after that time).
+        schedule.setAnswerTimeoutMs(QString(c.then) == "nothing" ? 100 : 10000);
         std::atomic<bool> stop{false};
         const auto stopped = [&] { return stop.load(); };
         ASSERT_TRUE(schedule.awaitTurn(stopped));
