@@ -122,6 +122,8 @@ bool LOCQueryLane::expire(qint64 nowUs, Entry &lost, int &requestType, int &requ
 
 qint64 LOCQueryLane::nextEventUs() const
 {
+    if (idle())
+        return -1;
     const qint64 scheduled = schedule.nextEventUs();
     if (schedule.inFlight())
         return scheduled;

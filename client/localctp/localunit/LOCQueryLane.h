@@ -77,6 +77,9 @@ public:
     bool expire(qint64 nowUs, Entry &lost, int &requestType, int &requestId);
     // When takeDue or expire has something to do next; -1 for nothing.
     qint64 nextEventUs() const;
+    // Nothing waits and nothing of the lane's is in flight: the schedule
+    // need not be asked.
+    bool idle() const { return queue.empty() && !flown; }
     // Everything out, for the unit's reset: the user's requests left waiting.
     QList<LOCTradeCommandBase *> clear();
 

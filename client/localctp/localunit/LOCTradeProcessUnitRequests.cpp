@@ -333,6 +333,10 @@ void LOCTradeProcessUnit::configureQuerySchedule()
 
 void LOCTradeProcessUnit::sendDueQuery()
 {
+    // Orders pass here at their own pace: the schedule is asked only when a
+    // query waits or flies.
+    if (queryLane.idle())
+        return;
     configureQuerySchedule();
     expireQuery(steadyNowUs());
     LOCQueryLane::Entry entry;
