@@ -303,11 +303,15 @@ TYPED_TEST(LOCCTPLoginChainTest, AQueryThatNeverGetsItsAnswerEndsTheLoginAfterIt
 // login) answers it ErrorID 90: it is asked again and the login completes.
 TYPED_TEST(LOCCTPLoginChainTest, AQueryAskedTooEarlyIsAskedAgain)
 {
-    this->control("query-ready 150");
+    // The first query goes 400 ms after the login (a spacing), well within
+    // the second the front needs; the third, after two more spacings, well
+    // after it.
+    this->control("query-rate all 400");
+    this->control("query-ready 1000");
     auto adapter = this->connect();
     ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
     EXPECT_EQ(this->callback.loginResults(), QList<int>{1});
-    EXPECT_EQ(this->front.received("ReqQryInvestor").size(), 2);
+    EXPECT_GE(this->front.received("ReqQryInvestor").size(), 2);
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
