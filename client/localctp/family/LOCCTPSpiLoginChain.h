@@ -500,7 +500,7 @@ bool LOCCTPSpi<Traits>::inLoginState(const char *answer) const
 template <class Traits>
 void LOCCTPSpi<Traits>::loginAnswer(int requestId, bool error)
 {
-    ctpObject->querySchedule()->answered(0, requestId, error, LOCQuerySchedule::nowUs());
+    ctpObject->querySchedule()->answered(0, requestId, error);
 }
 
 template <class Traits>

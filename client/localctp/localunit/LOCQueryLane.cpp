@@ -99,9 +99,9 @@ void LOCQueryLane::refused(const Entry &entry, int apiCode, qint64 nowUs)
         waitAgain(entry);
 }
 
-bool LOCQueryLane::answered(int requestType, int requestId, bool error, qint64 nowUs)
+bool LOCQueryLane::answered(int requestType, int requestId, bool error)
 {
-    if (!schedule.answered(requestType, requestId, error, nowUs))
+    if (!schedule.answered(requestType, requestId, error))
         return false;
     if (flown && error && ownQuery(flying))
         waitAgain(flying);

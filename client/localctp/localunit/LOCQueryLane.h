@@ -70,7 +70,7 @@ public:
     // The answer of a query of that request type and id came (an id of 0 is
     // unknown: the type decides); error when the broker refused the query.
     // True when it was the one in flight.
-    bool answered(int requestType, int requestId, bool error, qint64 nowUs);
+    bool answered(int requestType, int requestId, bool error);
     // Gives up the query in flight once it has waited the answer timeout; a
     // funds or position query waits again. True when one was given up, with
     // its entry, type and id.

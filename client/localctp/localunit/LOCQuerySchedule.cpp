@@ -165,9 +165,8 @@ void LOCQuerySchedule::loginAnswered(qint64 nowUs)
     changed.notify_all();
 }
 
-bool LOCQuerySchedule::answered(int requestType, int requestId, bool error, qint64 nowUs)
+bool LOCQuerySchedule::answered(int requestType, int requestId, bool error)
 {
-    Q_UNUSED(nowUs)
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!flying && sending) {

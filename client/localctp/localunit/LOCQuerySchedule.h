@@ -82,7 +82,7 @@ public:
     // 0, matches any); error when the broker answered with an error. True
     // when it ended the query in flight, or the one being sent: an answer can
     // come on the API's thread before its sender has said it went.
-    bool answered(int requestType, int requestId, bool error, qint64 nowUs);
+    bool answered(int requestType, int requestId, bool error);
     // Gives up the query in flight once it has waited the answer timeout;
     // true with its type and id.
     bool expire(qint64 nowUs, int &requestType, int &requestId);

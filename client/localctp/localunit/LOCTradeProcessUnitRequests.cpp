@@ -374,7 +374,7 @@ void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
 
 void LOCTradeProcessUnit::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (queryLane.answered(requestType, requestId, error, steadyNowUs()) && error)
+    if (queryLane.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 

@@ -17,7 +17,7 @@ LOCRequestOutcome askInTurn(LOCCTPAdapterBase &adapter, Call call)
     const qint64 now = LOCQuerySchedule::nowUs();
     if (outcome.sent()) {
         schedule.sent(0, outcome.requestId, now);
-        schedule.answered(0, outcome.requestId, false, now);
+        schedule.answered(0, outcome.requestId, false);
     } else {
         schedule.refused(outcome.apiCode, now);
     }

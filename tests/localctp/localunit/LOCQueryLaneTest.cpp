@@ -50,7 +50,7 @@ struct Lane
         const QString next = take(atUs, &entry);
         if (!next.isEmpty()) {
             lane.sent(entry, 7, requestId, atUs);
-            lane.answered(7, requestId, false, atUs);
+            lane.answered(7, requestId, false);
         }
         return next;
     }
@@ -136,7 +136,7 @@ TEST(LOCQueryLaneTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
         qint64 fundsAt = -1;
         for (qint64 clock = fill; clock <= fill + 5 * kSpacingMs * kMs && fundsAt < 0; clock += kMs) {
             if (*c.inFlight && clock == fill + c.answeredMs * kMs)
-                t.lane.answered(7, id++, false, clock);
+                t.lane.answered(7, id++, false);
             const QString next = t.sendAnswered(clock, id);
             if (next == "funds")
                 fundsAt = clock;
@@ -185,7 +185,7 @@ TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
                 lane.addRequest(new LOCTradeCommandBase, now);
             }
             if (answerAtUs >= 0 && now >= answerAtUs) {
-                lane.answered(7, id++, false, now);
+                lane.answered(7, id++, false);
                 answerAtUs = -1;
             }
             LOCQueryLane::Entry entry;
@@ -213,7 +213,7 @@ TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
     t.schedule.setAnswerTimeoutMs(1200);
     // The login's last query went just before.
     t.schedule.sent(0, 99, 0);
-    t.schedule.answered(0, 99, false, 0);
+    t.schedule.answered(0, 99, false);
     t.lane.markFunds(0);
     t.lane.markPosition("rb2405", 0);
     EXPECT_EQ(t.take(999 * kMs), "") << "the login's last query went just before";
@@ -223,9 +223,9 @@ TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
     t.lane.sent(funds, 7, 101, 1001 * kMs);
     EXPECT_EQ(t.take(2002 * kMs), "") << "one in flight";
     EXPECT_EQ(t.lane.nextEventUs(), 2201 * kMs) << "its answer timeout";
-    EXPECT_FALSE(t.lane.answered(7, 100, false, 1500 * kMs)) << "an older query's answer";
-    EXPECT_FALSE(t.lane.answered(11, 101, false, 1500 * kMs)) << "an answer of another kind";
-    EXPECT_TRUE(t.lane.answered(7, 101, false, 1500 * kMs));
+    EXPECT_FALSE(t.lane.answered(7, 100, false)) << "an older query's answer";
+    EXPECT_FALSE(t.lane.answered(11, 101, false)) << "an answer of another kind";
+    EXPECT_TRUE(t.lane.answered(7, 101, false));
     EXPECT_EQ(t.take(2001 * kMs), "") << "the spacing";
     EXPECT_EQ(t.take(2002 * kMs), "position rb2405");
     EXPECT_EQ(t.lane.nextEventUs(), -1);
@@ -272,7 +272,7 @@ TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextN
         } else {
             t.lane.sent(entry, 7, 101, at);
             if (c.outcome == 2) {
-                EXPECT_TRUE(t.lane.answered(7, 101, true, at + 10 * kMs));
+                EXPECT_TRUE(t.lane.answered(7, 101, true));
             } else {
                 LOCQueryLane::Entry lost;
                 int type = 0;

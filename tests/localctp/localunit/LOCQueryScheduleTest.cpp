@@ -79,9 +79,9 @@ TEST(LOCQueryScheduleTest, OneSenderAtATimeOneQueryInFlightTheLoginCountsAsAQuer
     schedule.sent(7, 101, 1001 * kMs);
     EXPECT_TRUE(schedule.inFlight());
     EXPECT_FALSE(schedule.tryTake(1500 * kMs)) << "one in flight";
-    EXPECT_FALSE(schedule.answered(7, 100, false, 1500 * kMs)) << "an older query's answer";
-    EXPECT_FALSE(schedule.answered(9, 101, false, 1500 * kMs)) << "another kind's";
-    EXPECT_TRUE(schedule.answered(0, 101, false, 1500 * kMs)) << "the login's answers name their id only";
+    EXPECT_FALSE(schedule.answered(7, 100, false)) << "an older query's answer";
+    EXPECT_FALSE(schedule.answered(9, 101, false)) << "another kind's";
+    EXPECT_TRUE(schedule.answered(0, 101, false)) << "the login's answers name their id only";
     EXPECT_FALSE(schedule.tryTake(2001 * kMs)) << "the spacing";
     ASSERT_TRUE(schedule.tryTake(2002 * kMs));
     schedule.sent(7, 102, 2002 * kMs);
@@ -131,22 +131,23 @@ TEST(LOCQueryScheduleTest, TheLoginThreadHearsWhatBecameOfItsQuery)
         ASSERT_TRUE(schedule.awaitTurn(stopped));
         const QString then = c.then;
         if (then.startsWith("early")) {
-            EXPECT_TRUE(schedule.answered(0, 55, then == "early error", LOCQuerySchedule::nowUs()));
+            EXPECT_TRUE(schedule.answered(0, 55, then == "early error"));
             // A late answer of an earlier query is not this one's.
-            EXPECT_TRUE(schedule.answered(0, 54, then != "early error", LOCQuerySchedule::nowUs()));
+            EXPECT_TRUE(schedule.answered(0, 54, then != "early error"));
         }
         schedule.sent(0, 55, LOCQuerySchedule::nowUs());
         std::thread api([&] {
             if (then == "answer" || then == "error")
-                schedule.answered(0, 55, then == "error", LOCQuerySchedule::nowUs());
+                schedule.answered(0, 55, then == "error");
             else if (then == "stop")
                 stop = true;
         });
         EXPECT_EQ(schedule.awaitAnswer(0, 55, stopped), c.heard);
         api.join();
         // The turn is free again once the query ended.
-        if (c.heard != LOCQuerySchedule::Stopped)
+        if (c.heard != LOCQuerySchedule::Stopped) {
             EXPECT_TRUE(schedule.awaitTurn([] { return false; }));
+        }
     }
     // A stop ends a wait for the turn too.
     LOCQuerySchedule schedule(0);
