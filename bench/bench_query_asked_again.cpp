@@ -2,13 +2,13 @@
 // again when the query that follows money moving does not get its answer the
 // first time: the front answers it "query not ready" (ErrorID 90), never
 // answers it, or its library refuses it (-2 one unanswered, -3 too soon).
-// One account of the maker's domestic kind, logged in through the trade
-// process manager at the front (its own query spacing, a second); each
-// iteration arms the failure, moves money (a resting order for the funds, a
-// fill for the position) and times from the moment the unit holds the order
-// until the unit's figures equal the front's "books" (follow_ms, the manual
-// time). The tests check that the query is asked again; this measures how
-// soon.
+// One account of the maker's domestic kind, logged in anew for each case
+// through the trade process manager at the front (its own query spacing, a
+// second); each iteration arms the failure, moves money (a resting order for
+// the funds, a fill for the position) and times from the moment the unit
+// holds the order until the unit's figures equal the front's "books" (the
+// manual time). The tests check that the query is asked again; this
+// measures how soon.
 #include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
@@ -80,41 +80,7 @@ QString difference()
     return figures->fundsDifference(account) + figures->positionsDifference(account, *unit, true);
 }
 
-void askedAgain(benchmark::State &state)
-{
-    const Row &row = kRows[state.range(0)];
-    const bool funds = QString(row.query) == "ReqQryTradingAccount";
-    state.SetLabel(QString("%1 %2").arg(row.query, row.how).toStdString());
-    if (!unit || !waitUntil([] { return difference().isEmpty(); }, 20000)) {
-        state.SkipWithError("the unit does not follow the front at rest");
-        return;
-    }
-    for (auto _ : state) {
-        const QString how = row.how;
-        front->control(how.startsWith("refused") ? QString("query-refuse %1 %2").arg(row.query, how.mid(8))
-                                                 : QString("query-%1 %2").arg(how, row.query));
-        const int ref = ++nextRef;
-        manager->reqOrderInsert(unit->tradeID, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                                funds ? 2900 : 3010, 1, ref, LOCTradeOrderPriceType_LimitPrice,
-                                LOCTradeHedgeType_Speculation, {});
-        const LOCTradeOrderStatusType status = funds ? LOCTradeOrderStatusType_NoTrade : LOCTradeOrderStatusType_AllTraded;
-        if (!waitUntil([&] { return holds(ref, status); }, 20000)) {
-            state.SkipWithError("the order was not booked");
-            return;
-        }
-        QElapsedTimer followed;
-        followed.start();
-        if (!waitUntil([] { return difference().isEmpty(); }, 60000)) {
-            state.SkipWithError(qPrintable("the figures did not follow: " + difference()));
-            return;
-        }
-        state.SetIterationTime(followed.nsecsElapsed() / 1e9);
-    }
-}
-
-BENCHMARK(askedAgain)->DenseRange(0, 7)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-bool logIn()
+void installBroker()
 {
     front->control("set-price m2405 3000");
     LOCBrokerDirectory::install([](qint64 id) {
@@ -128,6 +94,10 @@ bool logIn()
     LOCCTPObjectFactory::install(LOCCTPObjectType_Kiv, [](LOCTraderCallbackBase *callback) {
         return std::make_unique<LOCKivCTPObject>(callback);
     });
+}
+
+bool logIn()
+{
     account.id = 1;
     account.brokerId = 1;
     account.accountName = "880001";
@@ -142,6 +112,43 @@ bool logIn()
     manager->settlementInfoConfirm("1", [&](LOCTradeCommandBase *c) { confirmed = c->result == 0; });
     return waitUntil([&] { return confirmed; }, 20000);
 }
+
+void askedAgain(benchmark::State &state)
+{
+    const Row &row = kRows[state.range(0)];
+    const bool funds = QString(row.query) == "ReqQryTradingAccount";
+    state.SetLabel(QString("%1 %2").arg(row.query, row.how).toStdString());
+    // A case of its own: a spacing a refusal widened stays with its login.
+    if (!logIn() || !waitUntil([] { return difference().isEmpty(); }, 20000)) {
+        state.SkipWithError("the unit does not follow the front at rest");
+        return;
+    }
+    for (auto _ : state) {
+        const QString how = row.how;
+        front->control(how.startsWith("refused") ? QString("query-refuse %1 %2").arg(row.query, how.mid(8))
+                                                 : QString("query-%1 %2").arg(how, row.query));
+        const int ref = ++nextRef;
+        manager->reqOrderInsert(unit->tradeID, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                funds ? 2990 : 3010, 1, ref, LOCTradeOrderPriceType_LimitPrice,
+                                LOCTradeHedgeType_Speculation, {});
+        const LOCTradeOrderStatusType status = funds ? LOCTradeOrderStatusType_NoTrade : LOCTradeOrderStatusType_AllTraded;
+        if (!waitUntil([&] { return holds(ref, status); }, 20000)) {
+            state.SkipWithError("the order was not booked");
+            return;
+        }
+        QElapsedTimer followed;
+        followed.start();
+        if (!waitUntil([] { return difference().isEmpty(); }, 60000)) {
+            state.SkipWithError(qPrintable("the figures did not follow: " + difference()));
+            return;
+        }
+        state.SetIterationTime(followed.nsecsElapsed() / 1e9);
+    }
+    manager->stopTrading({account}, {});
+    unit.reset();
+}
+
+BENCHMARK(askedAgain)->DenseRange(0, 7)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -177,10 +184,7 @@ int main(int argc, char **argv)
     manager = owned.get();
     FrontFigures watched(*manager, process);
     figures = &watched;
-    if (!logIn()) {
-        fprintf(stderr, "the account did not log in\n");
-        return 1;
-    }
+    installBroker();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

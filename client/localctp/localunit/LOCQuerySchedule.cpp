@@ -150,8 +150,12 @@ void LOCQuerySchedule::refused(int apiCode, qint64 nowUs)
         early.clear();
         lastUs = nowUs;
         // Too soon by the front's count: it takes fewer than we thought.
-        if (apiCode == -3)
-            widenedMs = std::min(std::max(spacingLocked(), 1) * 2, kMaxSpacingMs);
+        // Its own word is off by a clock's difference at most; without one,
+        // double until it stops refusing.
+        if (apiCode == -3) {
+            const int cap = frontSpacingMs > 0 ? std::min(2 * frontSpacingMs, kMaxSpacingMs) : kMaxSpacingMs;
+            widenedMs = std::min(std::max(spacingLocked(), 1) * 2, cap);
+        }
     }
     changed.notify_all();
 }

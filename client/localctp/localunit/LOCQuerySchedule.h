@@ -17,7 +17,8 @@
 // The spacing is the front's own when it states one (the API's library
 // hears it when it connects), otherwise the longer of the kind's and the
 // allowance a front of the kind is assumed to have; a refusal as too soon
-// widens it for the rest of the session. The login's answer counts like a
+// widens it for the rest of the session (doubled, up to twice what the front
+// stated, or kMaxSpacingMs). The login's answer counts like a
 // query: a front answers a query asked right after a login "not ready"
 // (ErrorID 90).
 //

@@ -31,8 +31,9 @@ TEST(LOCQueryScheduleTest, TheSpacingIsTheFrontsOwnWhenItSaysOneWiderAfterTooSoo
         {"the front's shorter than the kind's", 1200, 500, {}, 500},
         {"a front without spacing", 1200, 0, {}, 0},
         {"too soon once", 100, 1000, {-3}, 2000},
-        {"too soon twice", 100, 1000, {-3, -3}, 4000},
+        {"too soon twice: no further than twice the front's word", 100, 1000, {-3, -3}, 2000},
         {"too soon, the front saying nothing", 1200, -1, {-3}, 2400},
+        {"too soon twice, the front saying nothing", 1200, -1, {-3, -3}, 4800},
         {"one unanswered is no reason to wait longer", 100, 1000, {-2, -2}, 1000},
         {"wider only so far", 100, 20000, {-3, -3}, LOCQuerySchedule::kMaxSpacingMs},
     };
