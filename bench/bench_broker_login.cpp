@@ -74,8 +74,6 @@ int main(int argc, char **argv)
     StringUtil::setPublicIPLookupSource(config.fileName(), 200);
     LOCCTPLoginPacing::Values fast;
     fast.quietMs = 5;
-    fast.pollMs = 1;
-    fast.polls = 5000;
     fast.pauseMs = 0;
     LOCCTPLoginPacing::set(fast);
     QList<InstrumentModel> instruments;

@@ -33,10 +33,12 @@ void orderInsert(benchmark::State &state)
     adapter.state = LOCCTPAdapterBase::StateReady;
     int ref = 0;
     for (auto _ : state) {
-        const bool sent = adapter.reqOrderInsert(
-            QStringLiteral("rb2405"), QString::number(++ref).rightJustified(12, QLatin1Char('0')),
-            LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0, 1,
-            LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation);
+        const bool sent = adapter
+                              .reqOrderInsert(QStringLiteral("rb2405"),
+                                              QString::number(++ref).rightJustified(12, QLatin1Char('0')),
+                                              LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3901.0, 1,
+                                              LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation)
+                              .sent();
         benchmark::DoNotOptimize(sent);
     }
     state.SetItemsProcessed(state.iterations());

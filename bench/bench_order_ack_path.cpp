@@ -132,9 +132,9 @@ public:
     {
     }
 
-    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
-                        LOCTradeOffsetType offset, double price, int volume, LOCTradeOrderPriceType priceType,
-                        LOCTradeHedgeType hedge) override
+    LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                                     LOCTradeOffsetType offset, double price, int volume,
+                                     LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
         const int ref = orderRef.toInt();
         {
@@ -161,13 +161,12 @@ public:
             }
             unit->onRtnOrder(this, order, LOCOrderModelChangeType_New);
         });
-        return true;
+        return LOCRequestOutcome::of(0, 0);
     }
 
-    bool reqQryTradingAccount(const QString &) override
+    LOCRequestOutcome reqQryTradingAccount(const QString &) override
     {
         const int id = nextQueryId++;
-        LOCRequestIds::noteSent(id);
         ++g_record.fundsQueries;
         broker.at(nowNs() + kFundsAnswerNs, [this, id] {
             const LOCRequestIds::Answer answering(id);
@@ -176,7 +175,7 @@ public:
             funds.available = 1000000.0;
             unit->onRspQryTradingAccount(this, funds, 0, QString());
         });
-        return true;
+        return LOCRequestOutcome::of(id, 0);
     }
 
 private:

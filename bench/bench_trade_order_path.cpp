@@ -64,13 +64,13 @@ class TimedSinkAdapter : public SinkAdapter
 public:
     using SinkAdapter::SinkAdapter;
 
-    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
-                        LOCTradeOffsetType offset, double price, int volume,
-                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
+    LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                                     LOCTradeOffsetType offset, double price, int volume,
+                                     LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
         const qint64 called = nowNs();
-        const bool sent = SinkAdapter::reqOrderInsert(instrumentId, orderRef, direction, offset, price,
-                                                      volume, priceType, hedge);
+        const LOCRequestOutcome sent = SinkAdapter::reqOrderInsert(instrumentId, orderRef, direction, offset,
+                                                                   price, volume, priceType, hedge);
         const qint64 done = nowNs();
         std::lock_guard<std::mutex> guard(g_adapterTimes.lock);
         g_adapterTimes.calledNs.push_back(called);

@@ -19,6 +19,22 @@ LOCTradeModel UnsharedCopy::of(const LOCTradeModel &trade)
     return copy;
 }
 
+LOCInvestorPositionModel UnsharedCopy::of(const LOCInvestorPositionModel &position)
+{
+    LOCInvestorPositionModel copy = position;
+    for (QString *text : {&copy.instrumentId, &copy.currencyId, &copy.accountId, &copy.accountName})
+        own(*text);
+    return copy;
+}
+
+LOCTradingAccountModel UnsharedCopy::of(const LOCTradingAccountModel &funds)
+{
+    LOCTradingAccountModel copy = funds;
+    for (QString *text : {&copy.accountId, &copy.tradingDay, &copy.currencyId})
+        own(*text);
+    return copy;
+}
+
 void UnsharedCopy::own(QString &text)
 {
     if (!text.isNull())

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/LOCInvestorPositionModel.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCTradeModel.h"
+#include "model/LOCTradingAccountModel.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +22,8 @@ class UnsharedCopy
 public:
     static LOCOrderModel of(const LOCOrderModel &order);
     static LOCTradeModel of(const LOCTradeModel &trade);
+    static LOCInvestorPositionModel of(const LOCInvestorPositionModel &position);
+    static LOCTradingAccountModel of(const LOCTradingAccountModel &funds);
 
     template <class T>
     static QList<T> of(const QList<T> &list)

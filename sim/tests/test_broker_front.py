@@ -6,6 +6,7 @@ import datetime
 import json
 import os
 import tempfile
+import time
 import unittest
 
 import support  # noqa: F401  (puts the simulator package on the path)
@@ -92,6 +93,9 @@ class BrokerFrontTest(unittest.TestCase):
         self.service = BrokerService(match_interval=3600).start()
         self.clients = []
         self.control("set-price rb2405 4000")
+        # These clients ask at once after their login; the front's "not
+        # ready" has its own test.
+        self.control("query-ready 0")
 
     def tearDown(self):
         for client in self.clients:
@@ -830,6 +834,48 @@ class BrokerFrontTest(unittest.TestCase):
         self.control("query-error ReqQryOrder 3")
         self.assertEqual(self.control("query-error ReqQryOrder off"), "OK none")
         self.assertIsNone(client.ask("ReqQryOrder", {})[0]["rspInfo"])
+
+    def test_a_query_asked_too_early_after_the_login_is_not_ready(self):
+        self.assertEqual(json.loads(self.control("status")[3:])["queryReadyMs"], 0)
+        self.assertEqual(self.control("query-ready 400"), "OK 400")
+        client = self.logged_in()
+        early = client.ask("ReqQryTradingAccount", {})
+        self.assertEqual(early[0]["rspInfo"], {"ErrorID": 90, "ErrorMsg": "CTP:查询未就绪，请稍后重试"})
+        self.assertIsNone(early[0]["record"])
+        # Not a query: the session's order goes through at once.
+        client.send("ReqOrderInsert", order(1, price=3900.0))
+        client.wait_private(1)
+        time.sleep(0.45)
+        self.assertIsNotNone(client.ask("ReqQryTradingAccount", {})[0]["record"])
+        for bad in ("query-ready -1", "query-ready x", "query-ready"):
+            self.assertTrue(control(self.service.control_port, bad).startswith("ERR"), bad)
+        self.assertEqual(BrokerService().book.query_ready_ms, 300, "a front is strict unless told")
+
+    def test_refusals_asked_for_are_told_to_the_libraries_and_used_up(self):
+        first = self.client()
+        self.assertEqual(self.control("query-refuse ReqQryTradingAccount -3 2"), "OK ReqQryTradingAccount=-3x2")
+        told = read_frame(first.sock)
+        self.assertEqual(told, {"type": "RefuseQueries",
+                                "refusals": {"ReqQryTradingAccount": {"code": -3, "count": 2}}})
+        self.control("query-refuse ReqQryOrder -2")
+        self.assertEqual(read_frame(first.sock)["refusals"]["ReqQryOrder"], {"code": -2, "count": 1})
+        # A library connecting later hears them after its HelloAck.
+        later = self.client()
+        self.assertEqual(read_frame(later.sock)["refusals"]["ReqQryOrder"], {"code": -2, "count": 1})
+        # What a library reports as used is used up for the libraries to come.
+        later.sock.sendall(frame({"type": "Refused", "request": "ReqQryOrder", "requestId": 5, "code": -2,
+                                  "forced": True}))
+        later.sock.sendall(frame({"type": "Refused", "request": "ReqQryTradingAccount", "requestId": 6,
+                                  "code": -3}))
+        later.ask("ReqQryInvestor", {})  # the reports are in once this is answered
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual(status["forcedRefusals"], {"ReqQryTradingAccount": [-3, 2]})
+        self.assertEqual(status["queryRefusals"], {"ReqQryOrder": 1, "ReqQryTradingAccount": 1})
+        self.assertEqual(self.control("query-refuse ReqQryTradingAccount off"), "OK none")
+        self.assertEqual(read_frame(first.sock), {"type": "RefuseQueries", "refusals": {}})
+        for bad in ("query-refuse ReqOrderInsert -3", "query-refuse ReqQryOrder -1", "query-refuse ReqQryOrder -3 0",
+                    "query-refuse ReqQryOrder"):
+            self.assertTrue(control(self.service.control_port, bad).startswith("ERR"), bad)
 
     def test_unknown_request_and_request_before_hello(self):
         client = self.logged_in()

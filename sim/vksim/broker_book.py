@@ -12,6 +12,7 @@ import collections
 import datetime
 import math
 import threading
+import time
 
 from . import broker_data, market_tcp, reference_data
 
@@ -48,6 +49,11 @@ ERR_ORDER_DONE = (26, "CTP:报单已全成交或已撤销，不能再撤")
 ERR_UNSUPPORTED = (999, "CTP:不支持的请求")
 ERR_QUERY_NOT_READY = (90, "CTP:查询未就绪，请稍后重试")
 
+# A front answers a query that comes this soon after its session's login
+# "not ready" (ERR_QUERY_NOT_READY), as a real one does while it readies the
+# account's data.
+QUERY_READY_MS = 300
+
 # OrderStatus and OrderSubmitStatus codes.
 ALL_TRADED, PART_TRADED, NO_TRADE, CANCELED, UNKNOWN = "0", "1", "3", "5", "a"
 INSERT_SUBMITTED, CANCEL_SUBMITTED, ACCEPTED, INSERT_REJECTED = "0", "1", "3", "4"
@@ -76,6 +82,7 @@ class Session:
         self.front_id = FRONT_ID
         self.authenticated = None  # (BrokerID, UserID) of the accepted authentication
         self.user = None  # the logged-in account's key
+        self.logged_in_at = None  # time.monotonic() of the login answer
         # A replay held back by replay-late: the private messages owed to
         # this session, in seq order, until `release_after` is answered.
         self.held = None
@@ -225,6 +232,13 @@ class BrokerBook:
         # Query name -> how many the libraries refused for the front's query
         # limits (they tell the front).
         self.query_refusals = {}
+        # Query name -> [code, count]: the libraries refuse the next COUNT of
+        # that query with the code (-2, -3) whatever the limits (the front
+        # tells them; query-refuse).
+        self.forced_refusals = {}
+        # A query within this many milliseconds of its session's login is
+        # answered "not ready".
+        self.query_ready_ms = QUERY_READY_MS
         self.requests = 0
 
     # -- sessions -----------------------------------------------------------
@@ -328,10 +342,15 @@ class BrokerBook:
             pending[name] = left - 1
         return True
 
+    def _too_early(self, session, name):
+        """A query the session asks before its login's data is ready."""
+        return (name.startswith("ReqQry") and session.logged_in_at is not None
+                and (time.monotonic() - session.logged_in_at) * 1000 < self.query_ready_ms)
+
     def _answer(self, session, name, request_id, record, private_topic):
         if name in self.silenced or self._take_once(self.query_unanswered, name):
             return
-        if self._take_once(self.query_errors, name):
+        if self._take_once(self.query_errors, name) or self._too_early(session, name):
             self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(ERR_QUERY_NOT_READY))
             return
         if name in self.refused_requests and name.startswith("Req"):
@@ -416,6 +435,7 @@ class BrokerBook:
             for message in replay:
                 session.send(message)
         session.user = key
+        session.logged_in_at = time.monotonic()
 
     def _ReqQryInvestor(self, session, acct, request_id, _record):
         data = acct.data
@@ -1120,6 +1140,8 @@ class BrokerBook:
                 "fillOn": list(self.fill_on) if self.fill_on else None,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
                 "queryRefusals": dict(self.query_refusals),
+                "forcedRefusals": {name: list(entry) for name, entry in sorted(self.forced_refusals.items())},
+                "queryReadyMs": self.query_ready_ms,
                 "accounts": [{"broker": a.key[0], "user": a.key[1], "orders": len(a.orders),
                               "trades": len(a.trades), "topic": len(a.topic),
                               "available": self.funds(a)["Available"]}

@@ -135,6 +135,10 @@ class BrokerFront(FramedServer):
             self.log.record(SERVICE, "TCP", "Hello", {}, json.dumps(message).encode("utf-8"))
             connection.post({"type": "HelloAck", "tradingDay": self.book.trading_day,
                              "queryLimits": self.query_limits(connection.vendor)})
+            with self.book.lock:
+                refusals = self._forced_refusals()
+            if refusals["refusals"]:
+                connection.post(refusals)
             return
         if kind == "Refused" and connection.hello:
             self._note_refusal(message)
@@ -179,8 +183,24 @@ class BrokerFront(FramedServer):
                 connection.post({"type": "QueryLimits", "queryLimits": self.query_limits(connection.vendor)})
         return vendors
 
+    def _forced_refusals(self):
+        """The RefuseQueries frame of the refusals asked for (caller holds
+        the book's lock)."""
+        return {"type": "RefuseQueries",
+                "refusals": {name: {"code": code, "count": count}
+                             for name, (code, count) in self.book.forced_refusals.items()}}
+
+    def set_forced_refusals(self):
+        """Tells the libraries connected now the refusals asked for."""
+        with self.book.lock:
+            frame = self._forced_refusals()
+        for connection in self.connections():
+            if connection.hello:
+                connection.post(frame)
+
     def _note_refusal(self, message):
-        """A query the library refused for the limits: logged and counted."""
+        """A query the library refused for the limits (or as asked by
+        query-refuse): logged and counted."""
         name = message.get("request")
         if not isinstance(name, str) or not name:
             self.note("ignoring a refusal without a request name")
@@ -188,6 +208,12 @@ class BrokerFront(FramedServer):
         self.log.record(SERVICE, "TCP", "Refused", {}, json.dumps(message, ensure_ascii=False).encode("utf-8"))
         with self.book.lock:
             self.book.query_refusals[name] = self.book.query_refusals.get(name, 0) + 1
+            forced = self.book.forced_refusals.get(name)
+            if message.get("forced") is True and forced is not None:
+                # Used: a library connecting later refuses what is left.
+                forced[1] -= 1
+                if forced[1] <= 0:
+                    del self.book.forced_refusals[name]
 
     def drop(self, user=None):
         """Closes the connections (of one UserID when given); how many."""
@@ -354,6 +380,27 @@ def build_commands(front, book, prices, log=None):
                 return " ".join(f"{name}={count}" for name, count in sorted(pending.items())) or text
         return handler
 
+    def query_refuse(args):
+        if not args[0].startswith("ReqQry"):
+            raise CommandError(f"query name expected, got '{args[0]}'")
+        with book.lock:
+            if args[1:] == ["off"]:
+                book.forced_refusals.pop(args[0], None)
+            else:
+                if args[1] not in ("-2", "-3"):
+                    raise CommandError(f"-2, -3 or off expected, got '{args[1]}'")
+                count = parse_int(args[2], 1, 1000, what="COUNT") if len(args) == 3 else 1
+                book.forced_refusals[args[0]] = [int(args[1]), count]
+            answer = " ".join(f"{name}={code}x{count}" for name, (code, count)
+                              in sorted(book.forced_refusals.items())) or "none"
+        front.set_forced_refusals()
+        return answer
+
+    def query_ready(args):
+        with book.lock:
+            book.query_ready_ms = parse_int(args[0], 0, 600000, what="MS")
+            return f"{book.query_ready_ms}"
+
     def require_confirm(args):
         with book.lock:
             book.require_confirm = parse_switch(args[0])
@@ -418,6 +465,12 @@ def build_commands(front, book, prices, log=None):
                       "ready'", query_once("query_errors", "none"))
     registry.register("query-unanswered", "REQNAME [COUNT|off]",
                       "leave the next COUNT (1) of that query unanswered", query_once("query_unanswered", "none"))
+    registry.register("query-refuse", "REQNAME -2|-3|off [COUNT]",
+                      "the libraries refuse the next COUNT (1) of that query with that code (-2 one is "
+                      "unanswered, -3 too soon) whatever the limits", query_refuse)
+    registry.register("query-ready", "MS",
+                      "answer a query asked within MS of its session's login with ErrorID 90, the front's "
+                      "'query not ready' (default 300)", query_ready)
     registry.register("require-confirm", "on|off", "refuse orders before the statement is confirmed",
                       require_confirm)
     registry.register("match", "", "match the resting orders now", lambda _args: book.match())

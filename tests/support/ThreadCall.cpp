@@ -63,10 +63,11 @@ bool ThreadCall::event(QEvent *event)
         return QObject::event(event);
     entry->call();
     deleteLater();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        entry->done = true;
-    }
+    // Notified under the lock: the caller cannot see the call done, return
+    // and let the program end (destroying this static condition variable)
+    // before the notification is through.
+    std::lock_guard<std::mutex> lock(mutex);
+    entry->done = true;
     ended.notify_all();
     return true;
 }

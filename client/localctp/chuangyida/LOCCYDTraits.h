@@ -46,7 +46,6 @@ struct LOCCYDTraits : LOCCTPVendorTexts<kCYDVendorName>
     static constexpr bool logsRequestValues = true;
     static constexpr bool loginRefusalCarriesErrorId = true;
     static constexpr int quietMs = 500;
-    static constexpr int pollMs = 166;
     static constexpr int orderInsertInterval = 300;
     static constexpr int queryInterval = 300;
 };

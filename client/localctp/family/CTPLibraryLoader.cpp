@@ -33,3 +33,12 @@ CTPLibraryLoader::Result CTPLibraryLoader::findFactory(const QString &vendorFold
     }
     return Loaded;
 }
+
+void *CTPLibraryLoader::optionalSymbol(const QString &vendorFolder, const char *name)
+{
+    const QByteArray path = libraryPath(vendorFolder).toUtf8();
+    // Only a library already loaded; the reference this takes is never given
+    // back, like findFactory's.
+    void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    return handle == nullptr ? nullptr : dlsym(handle, name);
+}

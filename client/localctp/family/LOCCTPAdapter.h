@@ -4,6 +4,7 @@
 #include "localctp/family/CopyToCharArray.h"
 #include "localctp/family/LOCCTPAdapterBase.h"
 #include "localctp/localunit/LOCLogLevels.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "util/StringUtil.h"
 
@@ -49,11 +50,11 @@ public:
     {
         stopRequested = true;
         state = StateDisconnected;
-        // The post-login thread calls into the API: it ends first.
+        // The login thread calls into the API: it ends first.
         endLoginThread(false);
         if (api) {
             // Waits for a callback in flight; none arrives afterwards. No lock
-            // is held here: that callback may be starting the post-login
+            // is held here: that callback may be starting the login
             // thread, which takes the adapter's lock.
             api->RegisterSpi(nullptr);
             api->Release();
@@ -93,6 +94,8 @@ public:
         case CTPLibraryLoader::Loaded:
             break;
         }
+        frontQueryInterval = reinterpret_cast<FrontQueryInterval>(
+            CTPLibraryLoader::optionalSymbol(QString(Traits::vendorFolder), CTPLibraryLoader::kFrontQueryIntervalSymbol));
         const QString flow = prepareFlowDirectory(Traits::flowFolder, Traits::flowFolderFailed, Traits::userFolderFailed);
         if (flow.isEmpty())
             return false;
@@ -127,7 +130,7 @@ public:
         return true;
     }
 
-    bool reqAuthenticate() override
+    LOCRequestOutcome reqAuthenticate() override
     {
         return send(
             &Api::ReqAuthenticate, {}, "reqAuthenticate", "发送用户登录认证请求成功",
@@ -146,10 +149,10 @@ public:
             });
     }
 
-    bool reqUserLogin() override
+    LOCRequestOutcome reqUserLogin() override
     {
         if (!checkState({StateLoggingIn}))
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         if constexpr (Traits::logsLoginRequestLine)
             LOG(DEBUG) << QString("调用reqUserLogin开始，账户名为%1").arg(userId);
         const QString ip = clientIpAddress;
@@ -172,7 +175,7 @@ public:
             [&] { return QStringList{userId + brokerId, userId}; });
     }
 
-    bool reqQryInvestor() override
+    LOCRequestOutcome reqQryInvestor() override
     {
         return sendQuery(
             &Api::ReqQryInvestor, {}, "reqQryInvestor", "发送用户投资者查询请求成功",
@@ -181,7 +184,7 @@ public:
             [this] { return QStringList{userId}; });
     }
 
-    bool reqSettlementInfoConfirm() override
+    LOCRequestOutcome reqSettlementInfoConfirm() override
     {
         return send(
             &Api::ReqSettlementInfoConfirm, {StateLoggingIn, StateReady}, "reqSettlementInfoConfirm",
@@ -190,7 +193,7 @@ public:
             [this] { return QStringList{userId}; });
     }
 
-    bool reqQrySettlementInfo() override
+    LOCRequestOutcome reqQrySettlementInfo() override
     {
         return sendQuery(
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, "reqQrySettlementInfo",
@@ -199,7 +202,7 @@ public:
             [this] { return QStringList{userId}; });
     }
 
-    bool reqQryBrokerTradingParams() override
+    LOCRequestOutcome reqQryBrokerTradingParams() override
     {
         return sendQuery(
             &Api::ReqQryBrokerTradingParams, {StateLoggingIn, StateReady}, "reqQryBrokerTradingParams",
@@ -208,10 +211,10 @@ public:
             [this] { return QStringList{userId}; });
     }
 
-    bool reqQryDayOrMonthSettlementInfo(const QString &tradingDay) override
+    LOCRequestOutcome reqQryDayOrMonthSettlementInfo(const QString &tradingDay) override
     {
         if (tradingDay.isEmpty())
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         return sendQuery(
             &Api::ReqQrySettlementInfo, {StateLoggingIn, StateReady}, nullptr,
             "发送查询投资者日结算信息请求成功", "发送查询投资者日结算信息请求失败, 返回代码%1",
@@ -222,7 +225,7 @@ public:
             [] { return QStringList(); });
     }
 
-    bool reqQryInstrument(const QString &instrumentId) override
+    LOCRequestOutcome reqQryInstrument(const QString &instrumentId) override
     {
         return sendQuery(
             &Api::ReqQryInstrument, {StateLoggingIn, StateReady}, "reqQryInstrument",
@@ -231,7 +234,7 @@ public:
             [&] { return QStringList{userId, instrumentId}; });
     }
 
-    bool reqQryTradingAccount(const QString &investorId) override
+    LOCRequestOutcome reqQryTradingAccount(const QString &investorId) override
     {
         return sendQuery(
             &Api::ReqQryTradingAccount, {StateLoggingIn, StateReady}, "reqQryTradingAccount",
@@ -240,7 +243,7 @@ public:
             [&] { return QStringList{userId, investorId}; });
     }
 
-    bool reqQryInvestorPosition(const QString &instrumentId) override
+    LOCRequestOutcome reqQryInvestorPosition(const QString &instrumentId) override
     {
         return sendQuery(
             &Api::ReqQryInvestorPosition, {StateLoggingIn, StateReady}, "reqQryInvestorPosition",
@@ -253,7 +256,7 @@ public:
             [&] { return QStringList{userId, instrumentId}; });
     }
 
-    bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
+    LOCRequestOutcome reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
     {
         return sendQuery(
             &Api::ReqQryInstrumentMarginRate, {StateLoggingIn, StateReady},
@@ -273,7 +276,7 @@ public:
             [&] { return QStringList{userId, instrumentId, codeNumber(hedge)}; });
     }
 
-    bool reqQrySettlementInfoConfirm(const QString &investorId) override
+    LOCRequestOutcome reqQrySettlementInfoConfirm(const QString &investorId) override
     {
         const QString investor = investorId.isEmpty() ? userId : investorId;
         return sendQuery(
@@ -284,12 +287,12 @@ public:
             [&] { return QStringList{userId, investorId}; });
     }
 
-    bool reqQryInstrumentCommissionRate(const QString &instrumentId) override
+    LOCRequestOutcome reqQryInstrumentCommissionRate(const QString &instrumentId) override
     {
         // A vendor without the query answers false at once, sending nothing.
         if constexpr (!Traits::sendsCommissionQuery) {
             Q_UNUSED(instrumentId)
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         } else {
             return sendQuery(
                 &Api::ReqQryInstrumentCommissionRate, {StateLoggingIn, StateReady},
@@ -300,7 +303,7 @@ public:
         }
     }
 
-    bool reqQryOrder(const QString &investorId) override
+    LOCRequestOutcome reqQryOrder(const QString &investorId) override
     {
         return sendQuery(
             &Api::ReqQryOrder, {StateLoggingIn, StateReady}, "reqQryOrder", "发送查询报单请求成功",
@@ -309,7 +312,7 @@ public:
             [&] { return QStringList{userId, investorId}; });
     }
 
-    bool reqQryTrade(const QString &investorId) override
+    LOCRequestOutcome reqQryTrade(const QString &investorId) override
     {
         return sendQuery(
             &Api::ReqQryTrade, {StateLoggingIn, StateReady}, "reqQryTrade", "发送查询成交请求成功",
@@ -318,14 +321,14 @@ public:
             [&] { return QStringList{userId, investorId}; });
     }
 
-    bool reqOrderAction(const QString &orderKey, const QString &instrumentId) override
+    LOCRequestOutcome reqOrderAction(const QString &orderKey, const QString &instrumentId) override
     {
         if (!checkState({StateReady}))
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         const QStringList parts = orderKey.split(QLatin1Char('|'));
         if (parts.size() < 3) {
             LOG(ERROR) << QString("撤单的报单编号格式错误:%1").arg(orderKey);
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         }
         return send(
             &Api::ReqOrderAction, {StateReady}, "reqOrderAction", "发送撤单请求成功",
@@ -343,20 +346,20 @@ public:
             [&] { return QStringList{userId, orderKey, instrumentId}; });
     }
 
-    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+    LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
                         LOCTradeOffsetType offset, double price, int volume,
                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
         if (!checkState({StateReady}))
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         // A wrong code must never turn into a real order of another kind.
         if (direction != LOCTradeDirectionType_Buy && direction != LOCTradeDirectionType_Sell) {
             LOG(ERROR) << QString("报单方向无效，拒绝报单:%1").arg(static_cast<int>(direction));
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         }
         if (priceType < LOCTradeOrderPriceType_AnyPrice || priceType > LOCTradeOrderPriceType_LastPrice) {
             LOG(ERROR) << QString("报单价格类型无效，拒绝报单:%1").arg(static_cast<int>(priceType));
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         }
         return send(
             &Api::ReqOrderInsert, {StateReady}, "reqOrderInsert", "发送报单录入请求成功",
@@ -395,10 +398,22 @@ public:
             });
     }
 
+    // The query spacing the front stated to the API's library, for the
+    // query schedule; nothing when the library does not tell.
+    void noteFrontSpacing()
+    {
+        if (api != nullptr && frontQueryInterval != nullptr)
+            querySchedule()->setFrontSpacingMs(frontQueryInterval(api));
+    }
+
     Api *api = nullptr;
     Spi *spi = nullptr;
 
 private:
+    using FrontQueryInterval = int (*)(Api *);
+    // The library's optional report of its front's query spacing.
+    FrontQueryInterval frontQueryInterval = nullptr;
+
     // ClientIPAddress and MacAddress of the login request.
     QString clientIpAddress;
     QString macAddress;
@@ -473,16 +488,17 @@ private:
         using Function = std::function<void(const Record &, int)>;
     };
 
-    // A query: the front's spacing counts from when the API took it.
+    // A query: whoever asked it tells the query schedule what became of it;
+    // the front may have told its library a new spacing meanwhile.
     template <class Record, class Fill, class Values>
-    bool sendQuery(int (Api::*request)(Record *, int), std::initializer_list<int> allowed, const char *name,
-                   const char *sentText, const char *failedText, Fill &&fill, Values &&values)
+    LOCRequestOutcome sendQuery(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
+                                const char *name, const char *sentText, const char *failedText, Fill &&fill,
+                                Values &&values)
     {
-        if (!send(request, allowed, name, sentText, failedText, std::forward<Fill>(fill),
-                  std::forward<Values>(values)))
-            return false;
-        noteQuery();
-        return true;
+        const LOCRequestOutcome outcome =
+            send(request, allowed, name, sentText, failedText, std::forward<Fill>(fill), std::forward<Values>(values));
+        noteFrontSpacing();
+        return outcome;
     }
 
     // name: the operation as logged by vendors that log request values (null:
@@ -490,16 +506,15 @@ private:
     // beforeSend, when given, sees the record and its request id before the
     // request goes out (its answer may come back at once).
     template <class Record, class Fill, class Values>
-    bool send(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
-              const char *name, const char *sentText, const char *failedText, Fill &&fill,
-              Values &&values, const typename SeenBeforeSend<Record>::Function &beforeSend = {})
+    LOCRequestOutcome send(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
+                           const char *name, const char *sentText, const char *failedText, Fill &&fill,
+                           Values &&values, const typename SeenBeforeSend<Record>::Function &beforeSend = {})
     {
-        noteApiCode(kNotHandedOver);
         if (!checkState(allowed))
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         if (api == nullptr) {
             LOG(ERROR) << QString("状态错误。当前状态为:%1").arg(state.load());
-            return false;
+            return LOCRequestOutcome::notHandedOver();
         }
         Record record;
         std::memset(&record, 0, sizeof record);
@@ -508,10 +523,9 @@ private:
         if (beforeSend)
             beforeSend(record, id);
         const int code = (api->*request)(&record, id);
-        noteApiCode(code);
         if (code != 0) {
             LOG(ERROR) << QString(failedText).arg(code);
-            return false;
+            return LOCRequestOutcome::of(id, code);
         }
         if (LOCLogLevels::enabled(el::Level::Debug)) {
             if (name != nullptr && (Traits::logsRequestValues || sentText == nullptr))
@@ -519,6 +533,6 @@ private:
             else
                 LOG(DEBUG) << QString(sentText);
         }
-        return true;
+        return LOCRequestOutcome::of(id, 0);
     }
 };

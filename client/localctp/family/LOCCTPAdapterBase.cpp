@@ -1,7 +1,6 @@
 #include "localctp/family/LOCCTPAdapterBase.h"
 
-#include "localctp/family/LOCCTPLoginPacing.h"
-#include "localctp/localunit/LOCRequestIds.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
@@ -9,7 +8,6 @@
 
 #include <easylogging++.h>
 
-#include <algorithm>
 #include <chrono>
 
 LOCCTPAdapterBase::LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderInsertInterval,
@@ -17,6 +15,7 @@ LOCCTPAdapterBase::LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderI
     : traderCallback(callback)
     , orderInsertInterval(orderInsertInterval)
     , queryInterval(queryInterval)
+    , schedule(std::make_shared<LOCQuerySchedule>(queryInterval))
 {
 }
 
@@ -73,44 +72,6 @@ void LOCCTPAdapterBase::startPostLoginThread(const QString &account, std::functi
     });
 }
 
-namespace {
-thread_local int t_lastApiCode = LOCCTPAdapterBase::kNotHandedOver;
-} // namespace
-
-int LOCCTPAdapterBase::lastApiCode()
-{
-    return t_lastApiCode;
-}
-
-void LOCCTPAdapterBase::noteApiCode(int code)
-{
-    t_lastApiCode = code;
-}
-
-void LOCCTPAdapterBase::noteQuery()
-{
-    lastQueryMs = LOCCTPLoginPacing::monotonicMs();
-}
-
-bool LOCCTPAdapterBase::awaitQuerySlot()
-{
-    // In slices, so that a stop request ends the wait promptly.
-    constexpr long long kSliceMs = 50;
-    for (;;) {
-        if (stopRequested.load())
-            return false;
-        const long long last = lastQueryMs.load();
-        if (last < 0)
-            return true;
-        // A whole millisecond past the spacing: the stamp is in whole
-        // milliseconds, and taken after the API's own.
-        const long long left = last + kFrontQueryGapMs + 1 - LOCCTPLoginPacing::monotonicMs();
-        if (left <= 0)
-            return true;
-        LOCCTPLoginPacing::sleepMs(int(std::min(left, kSliceMs)));
-    }
-}
-
 void LOCCTPAdapterBase::setTraderCallback(LOCTraderCallbackBase *callback)
 {
     traderCallback = callback;
@@ -143,6 +104,17 @@ int LOCCTPAdapterBase::getOrderInsertInterval()
 int LOCCTPAdapterBase::getQueryInterval()
 {
     return queryInterval;
+}
+
+void LOCCTPAdapterBase::setQuerySchedule(std::shared_ptr<LOCQuerySchedule> given)
+{
+    if (given)
+        schedule = std::move(given);
+}
+
+std::shared_ptr<LOCQuerySchedule> LOCCTPAdapterBase::querySchedule() const
+{
+    return schedule;
 }
 
 QString LOCCTPAdapterBase::brokerIdOf(const QString &broker)
@@ -184,9 +156,7 @@ bool LOCCTPAdapterBase::checkState(std::initializer_list<int> allowed) const
 
 int LOCCTPAdapterBase::takeRequestId()
 {
-    const int id = requestId.fetch_add(1);
-    LOCRequestIds::noteSent(id);
-    return id;
+    return requestId.fetch_add(1);
 }
 
 void LOCCTPAdapterBase::storeLoginData(const QString &broker, const QString &user, const QString &pass,

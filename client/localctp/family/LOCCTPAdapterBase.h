@@ -13,19 +13,21 @@
 #include <mutex>
 #include <thread>
 
+class LOCQuerySchedule;
 class LOCTraderCallbackBase;
 
 // What every broker adapter has in common, whatever its vendor: the login
-// data, the request ids, the state, the post-login query thread with its
+// data, the request ids, the state, the login thread (which asks the login's
+// queries at the unit's query schedule) with its
 // stop and join rules, the login permit the trading unit waits on, and the
 // one disconnect and setTraderCallback. LOCCTPAdapter<Traits> adds the vendor
 // API; each adapter class is that template with its vendor's traits.
 //
 // Threads: the unit's thread calls reqConnect and the unit's requests; the
 // GUI thread calls disconnect and setTraderCallback; the broker API's thread
-// runs the Spi and the login-chain requests; the post-login thread runs the
-// post-login queries. The single values are atomics; mutex serialises the
-// join of the post-login thread (disconnect, destructor) and its start.
+// runs the Spi and the connection's requests; the login thread runs the
+// login's queries. The single values are atomics; mutex serialises the
+// join of the login thread (disconnect, destructor) and its start.
 class LOCCTPAdapterBase : public LOCCTPObjectBase
 {
 public:
@@ -56,11 +58,15 @@ public:
     bool waitLoginResult(int timeoutMs) override;
     int getOrderInsertInterval() override;
     int getQueryInterval() override;
+    void setQuerySchedule(std::shared_ptr<LOCQuerySchedule> schedule) override;
+    // The schedule the login's queries keep: the unit's, or the adapter's own
+    // (at the kind's spacing) when it runs without a unit.
+    std::shared_ptr<LOCQuerySchedule> querySchedule() const;
 
     // Ends a login attempt for the unit: one permit per attempt.
     void releaseLoginPermit();
 
-    // Starts the post-login query thread of this attempt. The thread runs
+    // Starts the login thread of this attempt. The thread runs
     // sequence only if the adapter has not cancelled it before it began;
     // account names the account in the log line of a refused start.
     void startPostLoginThread(const QString &account, std::function<void()> sequence);
@@ -94,24 +100,6 @@ public:
     // before.
     std::atomic<bool> apiCreated{false};
 
-    // The login's queries keep the front's spacing (kFrontQueryGapMs) after
-    // the last query the API took: when that was, on the login pacing's
-    // clock; -1 before the first.
-    std::atomic<long long> lastQueryMs{-1};
-    // Notes a query the API took (or refused: the next then waits a whole
-    // spacing too).
-    void noteQuery();
-    // Sleeps until the front takes another query; false when the adapter is
-    // told to stop meanwhile.
-    bool awaitQuerySlot();
-    // What the vendor API returned for the last request this thread handed
-    // it; kNotHandedOver when the last request never reached it (a state
-    // guard refused it).
-    static constexpr int kNotHandedOver = 1;
-    static int lastApiCode();
-    // The API's own refusals for its front's limits (CTP: -2 one is still
-    // unanswered, -3 too many a second): the request may go a little later.
-    static bool refusedForLimits(int apiCode) { return apiCode == -2 || apiCode == -3; }
 
 protected:
     LOCCTPAdapterBase(LOCTraderCallbackBase *callback, int orderInsertInterval, int queryInterval);
@@ -119,10 +107,8 @@ protected:
     // Logs "状态错误。当前状态为:%1" and returns false unless the state is
     // one of allowed (an empty list allows every state).
     bool checkState(std::initializer_list<int> allowed) const;
-    // The id of the next request, noted for the trading unit on the
-    // sending thread.
+    // The id of the next request.
     int takeRequestId();
-    static void noteApiCode(int code);
     // Takes the arguments of reqConnect that are kept as they are given.
     void storeLoginData(const QString &broker, const QString &user, const QString &pass,
                         const QString &app, const QString &auth, const QString &productInfo,
@@ -133,7 +119,7 @@ protected:
     // which case no folder is made at all.
     QString prepareFlowDirectory(const char *flowFolder, const char *baseFolderFailedText,
                                  const char *userFolderFailedText) const;
-    // Cancels the post-login thread if it has not begun, otherwise waits for
+    // Cancels the login thread if it has not begun, otherwise waits for
     // it to finish (keeping the calling thread's events running, outside the
     // lock), then joins it; with release the thread object goes too.
     void endLoginThread(bool release);
@@ -142,6 +128,8 @@ protected:
 private:
     const int orderInsertInterval;
     const int queryInterval;
+    // Replaced by the unit's before the adapter connects, then only read.
+    std::shared_ptr<LOCQuerySchedule> schedule;
     std::unique_ptr<std::thread> loginThread;
     std::mutex loginPermitMutex;
     std::condition_variable loginPermitChanged;

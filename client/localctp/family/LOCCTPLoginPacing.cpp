@@ -5,8 +5,6 @@
 
 std::atomic<bool> LOCCTPLoginPacing::overridden{false};
 std::atomic<int> LOCCTPLoginPacing::quietMs{Values().quietMs};
-std::atomic<int> LOCCTPLoginPacing::pollMs{Values().pollMs};
-std::atomic<int> LOCCTPLoginPacing::polls{Values().polls};
 std::atomic<int> LOCCTPLoginPacing::pauseMs{Values().pauseMs};
 
 namespace {
@@ -27,18 +25,15 @@ void steadySleep(int ms)
 std::atomic<long long (*)()> LOCCTPLoginPacing::clockNow{&steadyNow};
 std::atomic<void (*)(int)> LOCCTPLoginPacing::clockSleep{&steadySleep};
 
-LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs, int vendorPollMs)
+LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs)
 {
     Values values;
     if (!overridden.load()) {
         values.quietMs = vendorQuietMs;
-        values.pollMs = vendorPollMs;
         values.pauseMs = vendorQuietMs;
         return values;
     }
     values.quietMs = quietMs.load();
-    values.pollMs = pollMs.load();
-    values.polls = polls.load();
     values.pauseMs = pauseMs.load();
     return values;
 }
@@ -46,8 +41,6 @@ LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs, int ve
 void LOCCTPLoginPacing::set(const Values &values)
 {
     quietMs = values.quietMs;
-    pollMs = values.pollMs;
-    polls = values.polls;
     pauseMs = values.pauseMs;
     overridden = true;
 }

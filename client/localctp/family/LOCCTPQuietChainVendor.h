@@ -24,7 +24,6 @@ struct LOCCTPQuietChainVendor : LOCCTPVendorTexts<Vendor>
     static constexpr const char *loggingInTradeRecordName = "CThostFtdcTradeFieldVKT";
     static constexpr int chainQuietMs = 1200;
     static constexpr int quietMs = 1200;
-    static constexpr int pollMs = 400;
     static constexpr int orderInsertInterval = 300;
     static constexpr int queryInterval = 1200;
 };

@@ -6,6 +6,7 @@
 #include "localctp/family/LOCCTPFillArithmetic.h"
 #include "localctp/family/LOCCTPListedFills.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -25,6 +26,7 @@
 #include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
+#include "model/UnsharedCopy.h"
 
 #include <QDate>
 #include <QHash>
@@ -56,31 +58,33 @@
 // otherwise -1), instrumentIdWithExchange (instruments are named
 // "code.exchange"), fundsWithoutCurrencyOnly (only the funds record without a
 // currency counts), the post-login timing quietMs (the quiet period and the
-// pause between two queries) and pollMs (one of the 15 polls for an answer),
+// pause between two queries),
 // and the vendor's texts of the login chain.
 //
-// The members are defined in three headers included at the end:
-// LOCCTPSpiLoginChain.h (the login chain, the post-login thread and the
-// hand-over to the ready state), LOCCTPSpiListAnswers.h (funds, rates and the
-// order, trade and position lists) and LOCCTPSpiOrderBook.h (order and trade
-// returns, refusals, and the book they move; its counting is
-// LOCCTPFillArithmetic).
+// The members are defined in four headers included at the end:
+// LOCCTPSpiLoginChain.h (the login chain on the API's thread, the answers of
+// the login's queries and the hand-over to the ready state),
+// LOCCTPSpiLoginQueries.h (the login thread's queries and endings),
+// LOCCTPSpiListAnswers.h (funds, rates and the order, trade and position
+// lists) and LOCCTPSpiOrderBook.h (order and trade returns, refusals, and the
+// book they move; its counting is LOCCTPFillArithmetic).
 //
-// The login chain: front connected -> authenticate -> login -> investor ->
-// broker trading parameters -> settlement statement -> its confirmation ->
-// post-login thread (instruments, funds, positions, orders, trades), ending
-// in one notifyLoginResult per attempt. Its queries keep the front's
-// spacing (LOCCTPObjectBase::kFrontQueryGapMs) and are asked again while
-// the API refuses them for the front's limits.
+// The login chain: front connected -> authenticate -> login -> the login
+// thread's queries: investor -> broker trading parameters -> settlement
+// statement -> its confirmation -> instruments, funds, positions, orders,
+// trades, ending in one notifyLoginResult per attempt. The queries keep the
+// unit's query schedule (LOCQuerySchedule) and are asked again, a bounded
+// number of times, while they do not get their answers.
 //
 // Threads: every callback runs on the vendor API's own thread, one at a time;
-// afterProcessSettlementInfo runs on the adapter's post-login thread and
-// shares the atomics below with the callbacks, whose handlers store their
-// data before they set a done flag or lower waitingForAnswer; the kept funds,
-// positions, orders and trades are guarded by dataMutex, which is never held
-// while the trading unit's callback runs.
+// runLogin and afterProcessSettlementInfo run on the adapter's login thread,
+// which waits at the query schedule for each answer: a handler stores its
+// data before it hands the answer to the schedule (loginAnswer), under whose
+// lock the thread then reads it. The kept funds, positions, orders and
+// trades are guarded by dataMutex, which is never held while the trading
+// unit's callback runs.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
-// the API and joined the post-login thread. Until then the adapter may already
+// the API and joined the login thread. Until then the adapter may already
 // be inside its destructor, so the Spi calls the adapter's requests by name,
 // never through its virtual table.
 template <class Traits>
@@ -111,6 +115,12 @@ public:
     void OnRspSettlementInfoConfirm(typename Traits::SettlementInfoConfirmField *record, RspInfo *info,
                                     int requestId, bool) override;
     void clearSPI();
+    // The login thread: the chain's queries, then the post-login ones.
+    void runLogin();
+    // The wait some vendors make before the broker parameters and before
+    // the confirmation query; false, the attempt ended as stopped, when the
+    // adapter was told to stop meanwhile.
+    bool chainQuietWait();
     void afterProcessSettlementInfo();
     LOCLoginAccountInfo enterReadyState();
     void notifyLoginResult(int code, int errorId);
@@ -126,8 +136,8 @@ public:
     }
 
     // The list answers. In the logging-in state they keep their result for
-    // the post-login queries and lower waitingForAnswer; when ready they hand
-    // it to the trading unit.
+    // the login thread and hand it the answer; when ready they hand it to
+    // the trading unit.
     void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int requestId,
                                 bool isLast) override;
     void OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record, RspInfo *info,
@@ -226,7 +236,7 @@ public:
     QList<LOCInvestor> investors;
     // A statement queried in the ready state, gathered the same way.
     std::string querySettlementBytes;
-    // Written by the login chain and cleared by a failing post-login thread
+    // Written by the login chain and cleared by a failing login thread
     // while late answers may read them.
     std::atomic<int> loginSessionId{0};
     std::atomic<int> loginFrontId{0};
@@ -237,12 +247,18 @@ public:
     mutable std::mutex idMutex;
     // Steady-clock ms of the latest order or trade return during login.
     std::atomic<long long> lastRtnTime{-1};
-    std::atomic<bool> waitingForAnswer{false};
     QList<LOCInstrumentExchangeRate> exchangeRates;
-    std::atomic<bool> exchangeRatesDone{false};
-    std::atomic<bool> positionsDone{false};
-    std::atomic<bool> ordersDone{false};
-    std::atomic<bool> tradesDone{false};
+    // The API's thread only: the login thread was started; the request ids
+    // whose answers the investor list and the statement gather (an answer
+    // asked again starts anew).
+    bool loginThreadStarted = false;
+    int investorsAnswerId = 0;
+    int statementAnswerId = 0;
+    // A confirmation answer during the login: failed (the login thread ends
+    // the attempt with 5), or, for a vendor that runs the chain again from
+    // the statement, the statement is to be asked again.
+    std::atomic<bool> chainFailed{false};
+    std::atomic<bool> statementAgain{false};
     // Guards the kept funds and lists and the records of the answers in
     // progress below.
     mutable std::mutex dataMutex;
@@ -253,6 +269,10 @@ public:
     std::vector<typename Traits::OrderField> rawOrders;
     std::vector<typename Traits::TradeField> rawTrades;
     std::vector<typename Traits::InvestorPositionField> rawPositions;
+    // The request ids whose answers the raw lists gather.
+    int rawOrdersId = 0;
+    int rawTradesId = 0;
+    int rawPositionsId = 0;
     // Exchange and its order id (LOCCTPListedFills::exchangeOrderId) resp.
     // order reference (of this session's orders) -> order key, and the fills
     // that came before their order, by order reference, in arrival order.
@@ -301,6 +321,10 @@ public:
     std::atomic<bool> returnsAfterFunds{false};
 
 protected:
+    // An answer of a login query, for the login thread that waits for it;
+    // error when the broker answered with an error.
+    void loginAnswer(int requestId, bool error);
+
     // Broker texts come in GB18030; identifiers, dates and times are ASCII.
     template <std::size_t N>
     static QString brokerText(const char (&field)[N])
@@ -350,34 +374,31 @@ private:
     // Steps of the login chain.
     void holdDuringLogin(const typename Traits::OrderField *order, const typename Traits::TradeField *fill);
     void replayHeldReturns();
-    void deliverLoginResult(const LOCLoginAccountInfo &info, int errorId);
+    void deliverLoginResult(LOCLoginAccountInfo &&info, int errorId);
     void clearRecords();
     void clearFunds();
     bool inLoginState(const char *answer) const;
     void chainFailure(int code, int errorId);
+    void startLoginThread();
+    // How often a login query is asked before the login gives up: a front
+    // that answers none of five is not taking this login.
+    static constexpr int kLoginQueryTries = 5;
+    enum LoginQueryEnd { LoginQueryAnswered, LoginQueryFailed, LoginQueryStopped };
+    // A query of the login (the login thread), asked until answered.
     template <class Request>
-    bool queryList(std::atomic<bool> &done, Request request, int code, const char *failure);
+    LoginQueryEnd askDuringLogin(const char *name, Request request);
+    // A query of the chain, resp. of the post-login part: false once the
+    // attempt has ended (failed with 5, resp. with the code, or stopped).
+    template <class Request>
+    bool chainStep(const char *name, Request request);
+    template <class Request>
+    bool listStep(const char *name, Request request, int code, const char *failure);
     void failureEnding(int code, const char *text);
-    // A query of the login: sent once the front takes another, and again
-    // while the API refuses it for the front's limits, for as long as the
-    // attempt lasts. False when it never went; refusedForLimits then tells
-    // whether the API kept refusing it for those.
-    template <class Request>
-    bool askDuringLogin(Request request, bool *refusedForLimits = nullptr);
-    // A query of the login chain (the callback thread): an attempt whose
-    // query never went ends, as stopped or as failed.
-    template <class Request>
-    void chainQuery(Request request);
-    // A query of the post-login sequence: false, the attempt ended with the
-    // code (or as stopped), when it never went.
-    template <class Request>
-    bool postLoginQuery(Request request, int code, const char *failure);
+    void stopEnding(bool logged);
     bool stopTest(bool logged = Traits::postLoginEndLines);
     bool pauseAndStopTest(bool logged = Traits::postLoginEndLines);
     void quietWait(int quietMs);
-    bool chainQuietWait();
-    void poll();
-    static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs, Traits::pollMs); }
+    static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs); }
     template <std::size_t N>
     static int leadingNumber(const char (&field)[N]);
 
@@ -397,12 +418,14 @@ private:
     }
 
     // Steps of the list answers.
+    template <class Raw>
+    void startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId);
     template <class Raw, class Result>
-    void dropListAnswer(int state, std::vector<Raw> &raw,
+    void dropListAnswer(int state, std::vector<Raw> &raw, int requestId,
                         void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
                         RspInfo *info, const char *answer);
     template <class Result>
-    void endListAnswer(int state,
+    void endListAnswer(int state, int requestId,
                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
                        const QList<Result> &list, int errorId, const QString &text, const char *answer);
     void mergeIntoPositions(const LOCInvestorPositionModel &position);
@@ -488,4 +511,5 @@ private:
 
 #include "localctp/family/LOCCTPSpiListAnswers.h"
 #include "localctp/family/LOCCTPSpiLoginChain.h"
+#include "localctp/family/LOCCTPSpiLoginQueries.h"
 #include "localctp/family/LOCCTPSpiOrderBook.h"

@@ -17,7 +17,7 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
     if (record == nullptr || error) {
         LOG(ERROR) << QString("查询资金账户失败");
         if (state == Adapter::StateLoggingIn)
-            waitingForAnswer = false;
+            loginAnswer(requestId, true);
         else if (state == Adapter::StateReady)
             // Without error information the answer carries no code of
             // its own.
@@ -42,9 +42,10 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).
-    if (state == Adapter::StateLoggingIn && (counted || isLast))
-        waitingForAnswer = false;
-    else if (state == Adapter::StateReady) {
+    if (state == Adapter::StateLoggingIn) {
+        if (counted || isLast)
+            loginAnswer(requestId, false);
+    } else if (state == Adapter::StateReady) {
         if (counted)
             callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
     } else
@@ -131,15 +132,17 @@ void LOCCTPSpi<Traits>::OnRspQryInstrumentCommissionRate(typename Traits::Instru
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int, bool isLast)
+void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int requestId,
+                                      bool isLast)
 {
     if (!ctpObject)
         return;
-    ordersDone = false;
     const int state = ctpObject->state.load();
     if (isErrorRspInfo(info))
-        return dropListAnswer(state, rawOrders, &LOCTraderCallbackBase::onRspQryOrder, info, "OnRspQryOrder");
+        return dropListAnswer(state, rawOrders, requestId, &LOCTraderCallbackBase::onRspQryOrder, info,
+                              "OnRspQryOrder");
     std::unique_lock<std::mutex> lock(dataMutex);
+    startListAnswer(rawOrders, rawOrdersId, requestId);
     if (record)
         rawOrders.push_back(*record);
     if (!isLast)
@@ -162,23 +165,24 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
     LOCCTPAnswerRules::sortOrders(orders);
     rebuildOrderIndex();
     const QList<LOCOrderModel> kept = orders;
-    ordersDone = true;
     lock.unlock();
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= OrdersList;
-    endListAnswer(state, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
+    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int, bool isLast)
+void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int requestId,
+                                      bool isLast)
 {
     if (!ctpObject)
         return;
-    tradesDone = false;
     const int state = ctpObject->state.load();
     if (isErrorRspInfo(info))
-        return dropListAnswer(state, rawTrades, &LOCTraderCallbackBase::onRspQryTrade, info, "OnRspQryTrade");
+        return dropListAnswer(state, rawTrades, requestId, &LOCTraderCallbackBase::onRspQryTrade, info,
+                              "OnRspQryTrade");
     std::unique_lock<std::mutex> lock(dataMutex);
+    startListAnswer(rawTrades, rawTradesId, requestId);
     if (record && record->InstrumentID[0] != 0)
         rawTrades.push_back(*record);
     if (!isLast)
@@ -200,11 +204,10 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
     }
     rawTrades.clear();
     const QList<LOCTradeModel> kept = trades;
-    tradesDone = true;
     lock.unlock();
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= TradesList;
-    endListAnswer(state, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
+    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
 }
 
 template <class Traits>
@@ -216,15 +219,14 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
     const LOCRequestIds::Answer answering(requestId);
     const int state = ctpObject->state.load();
     if (isErrorRspInfo(info)) {
-        positionsDone = false;
-        dropListAnswer(state, rawPositions, &LOCTraderCallbackBase::onRspQryInvestorPosition, info, "OnRspQryInvestorPosition");
+        dropListAnswer(state, rawPositions, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, info,
+                       "OnRspQryInvestorPosition");
         return;
     }
     std::unique_lock<std::mutex> lock(dataMutex);
-    if (record && record->InstrumentID[0] != 0) {
+    startListAnswer(rawPositions, rawPositionsId, requestId);
+    if (record && record->InstrumentID[0] != 0)
         rawPositions.push_back(*record);
-        positionsDone = false;
-    }
     if (!isLast)
         return;
     // Built outside the lock: the instrument table has its own.
@@ -240,11 +242,10 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
         for (const LOCInvestorPositionModel &position : built)
             mergeIntoPositions(position);
     }
-    positionsDone = true;
     lock.unlock();
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= PositionsList;
-    endListAnswer(state, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
+    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
                   "OnRspQryInvestorPosition");
 }
 
@@ -404,12 +405,24 @@ LOCTradeModel LOCCTPSpi<Traits>::tradeOf(const typename Traits::TradeField &reco
     return trade;
 }
 
+// The records of another request's answer (one asked again, or a lost
+// one's late answer) do not join this one's. The caller holds dataMutex.
+template <class Traits>
+template <class Raw>
+void LOCCTPSpi<Traits>::startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId)
+{
+    if (requestId == gatheredId)
+        return;
+    raw.clear();
+    gatheredId = requestId;
+}
+
 // A list answer that failed: its records so far do not join the next
 // answer; the unit hears the error with an empty list.
 template <class Traits>
 template <class Raw, class Result>
 void LOCCTPSpi<Traits>::dropListAnswer(
-    int state, std::vector<Raw> &raw,
+    int state, std::vector<Raw> &raw, int requestId,
     void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString), RspInfo *info,
     const char *answer)
 {
@@ -417,19 +430,20 @@ void LOCCTPSpi<Traits>::dropListAnswer(
         std::lock_guard<std::mutex> lock(dataMutex);
         raw.clear();
     }
-    endListAnswer(state, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
+    endListAnswer(state, requestId, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
 }
 
-// The end of a list answer: while logging in it ends the post-login
-// wait, when ready the unit hears it.
+// The end of a list answer: while logging in the login thread has it, when
+// ready the unit hears it.
 template <class Traits>
 template <class Result>
 void LOCCTPSpi<Traits>::endListAnswer(
-    int state, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+    int state, int requestId,
+    void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
     const QList<Result> &list, int errorId, const QString &text, const char *answer)
 {
     if (state == Adapter::StateLoggingIn)
-        waitingForAnswer = false;
+        loginAnswer(requestId, errorId != 0);
     else if (state == Adapter::StateReady)
         callBack(operation, list, errorId, text);
     else

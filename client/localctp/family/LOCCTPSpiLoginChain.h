@@ -1,9 +1,10 @@
 #pragma once
 
-// The login chain of LOCCTPSpi: from the front's connection through
-// authentication, login, investor, broker parameters, the settlement
-// statement and its confirmation, to the post-login thread's queries and the
-// hand-over to the ready state, with every way an attempt ends.
+// The login chain of LOCCTPSpi on the API's thread: from the front's
+// connection through authentication and login to the start of the login
+// thread, which asks the login's queries (LOCCTPSpiLoginQueries.h); the
+// answers of those queries as the chain receives them; the hand-over to the
+// ready state, with every way an attempt ends.
 
 #include "localctp/family/LOCCTPSpi.h"
 
@@ -18,8 +19,11 @@ void LOCCTPSpi<Traits>::OnFrontConnected()
     settlementContent.clear();
     firstSettlementRecord = true;
     investors.clear();
-    if (ctpObject)
-        ctpObject->Adapter::reqAuthenticate();
+    if (!ctpObject)
+        return;
+    // The front states its query spacing as it takes the connection.
+    ctpObject->Adapter::noteFrontSpacing();
+    ctpObject->Adapter::reqAuthenticate();
 }
 
 template <class Traits>
@@ -90,11 +94,36 @@ void LOCCTPSpi<Traits>::OnRspUserLogin(typename Traits::RspUserLoginField *recor
         std::memcpy(loginBrokerId, record->BrokerID, sizeof loginBrokerId);
         loginBrokerId[sizeof loginBrokerId - 1] = 0;
     }
-    chainQuery([this] { return ctpObject->Adapter::reqQryInvestor(); });
+    // A query asked at once is answered "not ready": the first waits a
+    // spacing after the login, as after a query.
+    ctpObject->querySchedule()->loginAnswered(LOCQuerySchedule::nowUs());
+    startLoginThread();
+}
+
+// The login's queries run on a thread of their own, which waits for their
+// turns and answers; the API's thread only passes the answers on.
+template <class Traits>
+void LOCCTPSpi<Traits>::startLoginThread()
+{
+    if (ctpObject->stopRequested.load()) {
+        notifyLoginResult(10, -1);
+        return;
+    }
+    const QString accountId = account();
+    const int threadState = ctpObject->loginThreadState.load();
+    if (threadState != Adapter::LoginThreadNotStarted) {
+        LOG(INFO) << QString("启动账户:%1登录后数据查询时，线程状态已经为:%2，不进行登录后数据查询处理")
+                         .arg(accountId)
+                         .arg(threadState);
+        return;
+    }
+    loginThreadStarted = true;
+    ctpObject->startPostLoginThread(accountId, [this] { runLogin(); });
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryInvestor(typename Traits::InvestorField *record, RspInfo *info, int, bool isLast)
+void LOCCTPSpi<Traits>::OnRspQryInvestor(typename Traits::InvestorField *record, RspInfo *info, int requestId,
+                                         bool isLast)
 {
     if (!ctpObject)
         return;
@@ -102,8 +131,14 @@ void LOCCTPSpi<Traits>::OnRspQryInvestor(typename Traits::InvestorField *record,
         LOG(DEBUG) << QString(Traits::investorAnswer);
     if (!inLoginState("OnRspQryInvestor"))
         return;
+    // An answer asked again starts the list anew.
+    if (requestId != investorsAnswerId) {
+        investors.clear();
+        investorsAnswerId = requestId;
+    }
     if (isErrorRspInfo(info)) {
-        chainFailure(5, -1);
+        investors.clear();
+        loginAnswer(requestId, true);
         return;
     }
     if (record) {
@@ -111,18 +146,18 @@ void LOCCTPSpi<Traits>::OnRspQryInvestor(typename Traits::InvestorField *record,
         investor.investorName = brokerText(record->InvestorName);
         investors.append(investor);
     }
-    if (isLast && chainQuietWait())
-        chainQuery([this] { return ctpObject->Adapter::reqQryBrokerTradingParams(); });
+    if (isLast)
+        loginAnswer(requestId, false);
 }
 
 template <class Traits>
 void LOCCTPSpi<Traits>::OnRspQryBrokerTradingParams(typename Traits::BrokerTradingParamsField *record,
-                                                    RspInfo *info, int, bool isLast)
+                                                    RspInfo *info, int requestId, bool isLast)
 {
     if (!ctpObject || !inLoginState("OnRspQryBrokerTradingParams"))
         return;
     if (isErrorRspInfo(info)) {
-        chainFailure(5, -1);
+        loginAnswer(requestId, true);
         return;
     }
     if (record) {
@@ -132,7 +167,7 @@ void LOCCTPSpi<Traits>::OnRspQryBrokerTradingParams(typename Traits::BrokerTradi
         brokerTradingParams.optionRoyaltyPriceType = keptOr(record->OptionRoyaltyPriceType, "15", '4');
     }
     if (isLast)
-        chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfo(); });
+        loginAnswer(requestId, false);
 }
 
 template <class Traits>
@@ -143,8 +178,14 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoFi
         return;
     const int state = ctpObject->state.load();
     if (state == Adapter::StateLoggingIn) {
+        // An answer asked again starts the statement anew.
+        if (requestId != statementAnswerId) {
+            firstSettlementRecord = true;
+            statementAnswerId = requestId;
+        }
         if (isErrorRspInfo(info)) {
-            chainFailure(5, -1);
+            firstSettlementRecord = true;
+            loginAnswer(requestId, true);
             return;
         }
         if (firstSettlementRecord) {
@@ -162,8 +203,7 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoFi
             if (!settlementBytes.empty())
                 settlementContent = QString::fromStdString(BrokerTextCodec::toUtf8(settlementBytes));
             firstSettlementRecord = true;
-            if (chainQuietWait())
-                chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfoConfirm(QString()); });
+            loginAnswer(requestId, false);
         }
     } else if (state == Adapter::StateReady) {
         const LOCRequestIds::Answer answering(requestId);
@@ -198,36 +238,18 @@ void LOCCTPSpi<Traits>::OnRspQrySettlementInfo(typename Traits::SettlementInfoFi
 
 template <class Traits>
 void LOCCTPSpi<Traits>::OnRspQrySettlementInfoConfirm(typename Traits::SettlementInfoConfirmField *record,
-                                                      RspInfo *info, int, bool isLast)
+                                                      RspInfo *info, int requestId, bool isLast)
 {
     if (!ctpObject || !inLoginState("OnRspQrySettlementInfoConfirm"))
         return;
     if (isErrorRspInfo(info)) {
-        chainFailure(5, -1);
+        loginAnswer(requestId, true);
         return;
     }
     if (record)
         settlementInfoConfirm = *record;
-    if (!isLast)
-        return;
-    if (ctpObject->stopRequested.load()) {
-        notifyLoginResult(10, -1);
-        return;
-    }
-    // A chain run again (a vendor that queries the statement anew after
-    // a confirmation) finds the queries started: they run once per
-    // adapter, and waiting here for the running ones would starve them
-    // of their answers.
-    const QString accountId = account();
-    const int threadState = ctpObject->loginThreadState.load();
-    if (threadState != Adapter::LoginThreadNotStarted) {
-        LOG(INFO) << QString("启动账户:%1登录后数据查询时，线程状态已经为:%2，不进行登录后数据查询处理")
-                         .arg(accountId)
-                         .arg(threadState);
-        return;
-    }
-    LOG(INFO) << QString("启动账户的登录后数据查询:%1").arg(accountId);
-    ctpObject->startPostLoginThread(accountId, [this] { afterProcessSettlementInfo(); });
+    if (isLast)
+        loginAnswer(requestId, false);
 }
 
 template <class Traits>
@@ -243,12 +265,14 @@ void LOCCTPSpi<Traits>::OnRspSettlementInfoConfirm(typename Traits::SettlementIn
     if (state == Adapter::StateLoggingIn) {
         const QString accountId = account();
         LOG(ERROR) << QString("在登陆中状态时收到了OnRspSettlementInfoConfirm响应.程序出错？.账号:%1").arg(accountId);
-        if (failed)
+        // The login thread, when it runs, ends the attempt itself, or asks
+        // the statement again (its chain runs again from there).
+        if (failed && loginThreadStarted)
+            chainFailed = true;
+        else if (failed)
             chainFailure(5, -1);
         else if constexpr (Traits::confirmReRunsStatement)
-            // The chain runs again from the statement; the post-login
-            // thread still starts once per adapter.
-            chainQuery([this] { return ctpObject->Adapter::reqQrySettlementInfo(); });
+            statementAgain = true;
     } else if (state == Adapter::StateReady) {
         LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
         if (!callback)
@@ -287,7 +311,6 @@ void LOCCTPSpi<Traits>::clearSPI()
     maxOrderRef = 0;
     bookDay = 0;
     lastRtnTime = -1;
-    waitingForAnswer = false;
     {
         std::lock_guard<std::mutex> lock(dataMutex);
         clearFunds();
@@ -297,79 +320,11 @@ void LOCCTPSpi<Traits>::clearSPI()
         rawTrades.clear();
         rawPositions.clear();
     }
-    positionsDone = false;
-    ordersDone = false;
-    tradesDone = false;
     std::lock_guard<std::mutex> returns(returnsMutex);
     heldReturns.clear();
     listsAnswered = NoLists;
     fundsAnswered = false;
     returnsAfterFunds = false;
-}
-
-// The post-login query sequence; runs on the post-login thread.
-template <class Traits>
-void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
-{
-    if (stopTest())
-        return;
-    // Wait until the broker has sent no order or trade return for the
-    // quiet time.
-    quietWait(pacing().quietMs);
-    if (stopTest())
-        return;
-    if constexpr (Traits::queriesInstruments) {
-        exchangeRates.clear();
-        waitingForAnswer = true;
-        exchangeRatesDone = false;
-        if (!postLoginQuery([this] { return ctpObject->Adapter::reqQryInstrument(QString()); }, 6,
-                            "由于初始化时查询账户出现了错误，退出登录处理"))
-            return;
-        poll();
-        if (!exchangeRatesDone.load() || waitingForAnswer.load())
-            return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
-        if (pauseAndStopTest())
-            return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        clearFunds();
-    }
-    waitingForAnswer = true;
-    if (!postLoginQuery([this] { return ctpObject->Adapter::reqQryTradingAccount(QString()); }, 6,
-                        "由于初始化时查询账户出现了错误，退出登录处理"))
-        return;
-    poll();
-    bool fundsKnown = false;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        fundsKnown = !tradingAccount.tradingDay.isEmpty();
-    }
-    if (!fundsKnown || waitingForAnswer.load())
-        return failureEnding(6, "由于初始化时查询账户出现了错误，退出登录处理");
-    if (pauseAndStopTest())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        rawPositions.clear();
-    }
-    if (!queryList(positionsDone, [this] { return ctpObject->Adapter::reqQryInvestorPosition(QString()); }, 7,
-                   "由于初始化时查询持仓出现了错误，退出登录处理")
-        || pauseAndStopTest())
-        return;
-    if (!queryList(ordersDone, [this] { return ctpObject->Adapter::reqQryOrder(QString()); }, 8,
-                   "由于初始化时查询挂单出现了错误，退出登录处理")
-        || pauseAndStopTest(Traits::stopLineBeforeTrades))
-        return;
-    if (!queryList(tradesDone, [this] { return ctpObject->Adapter::reqQryTrade(QString()); }, 9,
-                   "由于初始化时查询成交出现了错误，退出登录处理")
-        || stopTest())
-        return;
-    if constexpr (Traits::postLoginEndLines) {
-        const QString accountId = account();
-        LOG(INFO) << QString("账户的登录后数据查询完成:%1").arg(accountId);
-    }
-    deliverLoginResult(enterReadyState(), -1);
 }
 
 // The end of a login: the lists as answered are taken for the unit, the
@@ -394,10 +349,12 @@ void LOCCTPSpi<Traits>::notifyLoginResult(int code, int errorId)
 {
     LOCLoginAccountInfo info;
     info.result = code;
-    deliverLoginResult(info, errorId);
+    deliverLoginResult(std::move(info), errorId);
 }
 
-// Everything a complete login hands to the trading unit, copied.
+// Everything a complete login hands to the trading unit, copied so that
+// nothing of it is shared with what this Spi keeps and goes on changing on
+// the API's thread.
 template <class Traits>
 LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
 {
@@ -405,10 +362,10 @@ LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
     info.result = 1;
     {
         std::lock_guard<std::mutex> lock(dataMutex);
-        info.tradingAccount = tradingAccount;
-        info.positions = positions;
-        info.orders = orders;
-        info.trades = trades;
+        info.tradingAccount = UnsharedCopy::of(tradingAccount);
+        info.positions = UnsharedCopy::of(positions);
+        info.orders = UnsharedCopy::of(orders);
+        info.trades = UnsharedCopy::of(trades);
     }
     info.exchangeRates = exchangeRates;
     info.settlementContent = settlementContent;
@@ -461,18 +418,22 @@ void LOCCTPSpi<Traits>::replayHeldReturns()
 
 // Hands the attempt's one result to the unit, then ends its wait; a
 // later result of the same attempt is only logged.
+//
+// The result moves to the unit: this thread keeps nothing of it, so nothing
+// of it is dropped here once the unit, its wait ended, may run.
 template <class Traits>
-void LOCCTPSpi<Traits>::deliverLoginResult(const LOCLoginAccountInfo &info, int errorId)
+void LOCCTPSpi<Traits>::deliverLoginResult(LOCLoginAccountInfo &&info, int errorId)
 {
+    const int result = info.result;
     if (loginResultDelivered.exchange(true)) {
         const QString accountId = account();
-        LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(info.result).arg(accountId);
+        LOG(ERROR) << QString("登录结果已经返回，忽略之后的结果:%1.账号:%2").arg(result).arg(accountId);
         return;
     }
     if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
-        callback->onRspUserLogin(ctpObject, loginSessionId.load(), loginFrontId.load(), maxOrderRef.load(), info,
-                                 errorId);
-    ctpObject->loginResult = info.result;
+        callback->onRspUserLogin(ctpObject, loginSessionId.load(), loginFrontId.load(), maxOrderRef.load(),
+                                 std::move(info), errorId);
+    ctpObject->loginResult = result;
     ctpObject->releaseLoginPermit();
 }
 
@@ -528,6 +489,13 @@ bool LOCCTPSpi<Traits>::inLoginState(const char *answer) const
     return false;
 }
 
+// An answer of a login query, for the login thread that waits for it.
+template <class Traits>
+void LOCCTPSpi<Traits>::loginAnswer(int requestId, bool error)
+{
+    ctpObject->querySchedule()->answered(0, requestId, error);
+}
+
 template <class Traits>
 void LOCCTPSpi<Traits>::chainFailure(int code, int errorId)
 {
@@ -536,145 +504,4 @@ void LOCCTPSpi<Traits>::chainFailure(int code, int errorId)
     clearSPI();
     ctpObject->state = Adapter::StateFailed;
     notifyLoginResult(code, errorId);
-}
-
-// One list query of the post-login sequence: sent (by name, not through
-// the virtual table, which the adapter's destructor may be changing),
-// then polled until its last answer. False, with the attempt ended with
-// the code, when the answer did not come.
-template <class Traits>
-template <class Request>
-bool LOCCTPSpi<Traits>::queryList(std::atomic<bool> &done, Request request, int code, const char *failure)
-{
-    waitingForAnswer = true;
-    done = false;
-    if (!postLoginQuery(request, code, failure))
-        return false;
-    poll();
-    if (done.load())
-        return true;
-    failureEnding(code, failure);
-    return false;
-}
-
-template <class Traits>
-template <class Request>
-bool LOCCTPSpi<Traits>::askDuringLogin(Request request, bool *refusedForLimits)
-{
-    // About ten seconds of the front's spacing: a front that refuses longer
-    // is not taking this login.
-    constexpr int kAttempts = 10;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!ctpObject->awaitQuerySlot())
-            return false;
-        if (request())
-            return true;
-        if (!Adapter::refusedForLimits(Adapter::lastApiCode()) || ctpObject->stopRequested.load())
-            return false;
-        // Asked again a whole spacing later.
-        ctpObject->noteQuery();
-    }
-    const QString accountId = account();
-    LOG(ERROR) << QString("登录查询多次被拒绝，退出登录处理:%1").arg(accountId);
-    if (refusedForLimits)
-        *refusedForLimits = true;
-    return false;
-}
-
-template <class Traits>
-template <class Request>
-void LOCCTPSpi<Traits>::chainQuery(Request request)
-{
-    bool refusedForLimits = false;
-    if (askDuringLogin(request, &refusedForLimits))
-        return;
-    // A request its state guard refused has said why; the attempt goes on
-    // to whatever ends it.
-    if (ctpObject->stopRequested.load())
-        notifyLoginResult(10, -1);
-    else if (refusedForLimits)
-        chainFailure(5, -1);
-}
-
-template <class Traits>
-template <class Request>
-bool LOCCTPSpi<Traits>::postLoginQuery(Request request, int code, const char *failure)
-{
-    if (askDuringLogin(request))
-        return true;
-    if (!stopTest())
-        failureEnding(code, failure);
-    return false;
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::failureEnding(int code, const char *text)
-{
-    LOG(ERROR) << QString(text);
-    clearSPI();
-    ctpObject->state = Adapter::StateFailed;
-    notifyLoginResult(code, -1);
-}
-
-template <class Traits>
-bool LOCCTPSpi<Traits>::stopTest(bool logged)
-{
-    if (!ctpObject->stopRequested.load())
-        return false;
-    if (logged) {
-        const QString accountId = account();
-        LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(accountId);
-    }
-    clearSPI();
-    ctpObject->state = Adapter::StateDisconnected;
-    notifyLoginResult(10, -1);
-    return true;
-}
-
-template <class Traits>
-bool LOCCTPSpi<Traits>::pauseAndStopTest(bool logged)
-{
-    LOCCTPLoginPacing::sleepMs(pacing().pauseMs);
-    return stopTest(logged && Traits::postLoginEndLines);
-}
-
-// Sleeps until no order or trade return came for quietMs. Bounded, so
-// that a broker that never falls silent cannot hold the login forever,
-// and cut short by a stop request, which the caller then handles.
-template <class Traits>
-void LOCCTPSpi<Traits>::quietWait(int quietMs)
-{
-    for (int round = 0; round < LOCCTPLoginPacing::kMaxQuietRounds; ++round) {
-        lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-        LOCCTPLoginPacing::sleepMs(quietMs);
-        if (ctpObject->stopRequested.load()
-            || LOCCTPLoginPacing::monotonicMs() - lastRtnTime.load() >= quietMs)
-            return;
-    }
-    const QString accountId = account();
-    LOG(ERROR) << QString("等待成交回报静止超时，继续登录:%1").arg(accountId);
-}
-
-// The wait some vendors make on the callback thread before the next
-// request of the chain. False, with the attempt ended as stopped, when
-// the adapter was told to stop meanwhile.
-template <class Traits>
-bool LOCCTPSpi<Traits>::chainQuietWait()
-{
-    if constexpr (Traits::chainQuietMs > 0) {
-        quietWait(LOCCTPLoginPacing::forVendor(Traits::chainQuietMs, Traits::pollMs).quietMs);
-        if (ctpObject->stopRequested.load()) {
-            notifyLoginResult(10, -1);
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::poll()
-{
-    const LOCCTPLoginPacing::Values values = pacing();
-    for (int i = 0; i < values.polls && waitingForAnswer.load(); ++i)
-        LOCCTPLoginPacing::sleepMs(values.pollMs);
 }

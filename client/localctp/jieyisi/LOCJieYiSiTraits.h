@@ -48,7 +48,6 @@ struct LOCJieYiSiTraits : LOCCTPVendorTexts<kJieYiSiVendorName>
     static constexpr bool logsRequestValues = true;
     static constexpr bool loginRefusalCarriesErrorId = false;
     static constexpr int quietMs = 1200;
-    static constexpr int pollMs = 400;
     static constexpr int orderInsertInterval = 300;
     static constexpr int queryInterval = 1200;
 };

@@ -306,18 +306,20 @@ bool LOCTradeProcessManager::stopAllUnits()
     // The stop steps run outside the list lock: an adapter's disconnect
     // processes events, and an event handler may look a unit up.
     const QList<std::shared_ptr<LOCTradeProcessUnit>> all = unitsSnapshot();
-    bool allRemoved = true;
     for (int i = all.size() - 1; i >= 0; --i) {
         const std::shared_ptr<LOCTradeProcessUnit> &unit = all.at(i);
         stopUnit(*unit);
+        // The program closes: a login in progress ends too (the unit's
+        // thread ends its login wait and releases the adapter, which stops
+        // the login), and its account goes with the others.
         const int state = unit->unitState;
         if (state == LOCTradeProcessUnit::UnitState_Connecting || state == LOCTradeProcessUnit::UnitState_LoggingIn) {
-            allRemoved = false;
-            continue;
+            unit->resetUnit(true);
+            unit->notifyUnitStatus(unit->unitState);
         }
         removeUnit(unit);
     }
-    return allRemoved;
+    return unitsSnapshot().isEmpty();
 }
 
 template <class Command>

@@ -77,6 +77,8 @@ public:
 
     void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
+    // Program exit: stops every unit, a login in progress included, and
+    // removes it; true when no unit is left.
     bool stopAllUnits();
 
     // The order's key (session, front and reference) as its returns will

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCRequestOutcome.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeOffsetType.h"
@@ -8,47 +9,48 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class LOCQuerySchedule;
 class LOCTraderCallbackBase;
 
 // What a trading unit asks of its broker adapter; one adapter class per broker
-// API kind implements it. Every request returns true when the vendor API
-// accepted it. Answers come back through the LOCTraderCallbackBase the
-// adapter was given.
+// API kind implements it. Every request returns what became of it: sent when
+// the vendor API accepted it, with the request id its answer will carry.
+// Answers come back through the LOCTraderCallbackBase the adapter was given.
 class LOCCTPObjectBase
 {
 public:
-    // A front of the CTP kind takes about one query a second, and one at a
-    // time; the API refuses a query beyond that from the request call itself
-    // (-3 too soon, -2 while one is unanswered). The login's queries and the
-    // unit's share the allowance.
-    static constexpr int kFrontQueryGapMs = 1000;
-
     virtual bool reqConnect(QString broker, QString userId, QString password, QString appId,
                             QString authCode, QString userProductInfo, QStringList fronts) = 0;
     virtual void disconnect() = 0;
-    virtual bool reqUserLogin() = 0;
-    virtual bool reqAuthenticate() = 0;
-    virtual bool reqQryInvestor() = 0;
-    virtual bool reqSettlementInfoConfirm() = 0;
-    virtual bool reqQrySettlementInfo() = 0;
-    virtual bool reqQryBrokerTradingParams() = 0;
-    virtual bool reqQryDayOrMonthSettlementInfo(const QString &tradingDay) = 0;
-    virtual bool reqQryInstrument(const QString &instrumentId) = 0;
-    virtual bool reqQryTradingAccount(const QString &investorId) = 0;
-    virtual bool reqQryInvestorPosition(const QString &instrumentId) = 0;
-    virtual bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) = 0;
-    virtual bool reqQrySettlementInfoConfirm(const QString &investorId) = 0;
-    virtual bool reqQryInstrumentCommissionRate(const QString &instrumentId) = 0;
-    virtual bool reqQryOrder(const QString &investorId) = 0;
-    virtual bool reqQryTrade(const QString &investorId) = 0;
-    virtual bool reqOrderAction(const QString &orderKey, const QString &instrumentId) = 0;
-    virtual bool reqOrderInsert(QString instrumentId, QString orderRef,
-                                LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                double price, int volume, LOCTradeOrderPriceType priceType,
-                                LOCTradeHedgeType hedge) = 0;
+    virtual LOCRequestOutcome reqUserLogin() = 0;
+    virtual LOCRequestOutcome reqAuthenticate() = 0;
+    virtual LOCRequestOutcome reqQryInvestor() = 0;
+    virtual LOCRequestOutcome reqSettlementInfoConfirm() = 0;
+    virtual LOCRequestOutcome reqQrySettlementInfo() = 0;
+    virtual LOCRequestOutcome reqQryBrokerTradingParams() = 0;
+    virtual LOCRequestOutcome reqQryDayOrMonthSettlementInfo(const QString &tradingDay) = 0;
+    virtual LOCRequestOutcome reqQryInstrument(const QString &instrumentId) = 0;
+    virtual LOCRequestOutcome reqQryTradingAccount(const QString &investorId) = 0;
+    virtual LOCRequestOutcome reqQryInvestorPosition(const QString &instrumentId) = 0;
+    virtual LOCRequestOutcome reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) = 0;
+    virtual LOCRequestOutcome reqQrySettlementInfoConfirm(const QString &investorId) = 0;
+    virtual LOCRequestOutcome reqQryInstrumentCommissionRate(const QString &instrumentId) = 0;
+    virtual LOCRequestOutcome reqQryOrder(const QString &investorId) = 0;
+    virtual LOCRequestOutcome reqQryTrade(const QString &investorId) = 0;
+    virtual LOCRequestOutcome reqOrderAction(const QString &orderKey, const QString &instrumentId) = 0;
+    virtual LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef,
+                                             LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                                             double price, int volume, LOCTradeOrderPriceType priceType,
+                                             LOCTradeHedgeType hedge) = 0;
     virtual int getOrderInsertInterval() = 0;
     virtual int getQueryInterval() = 0;
     virtual void setTraderCallback(LOCTraderCallbackBase *callback) = 0;
+    // The unit's query schedule, which the login's queries keep too: a front
+    // takes one query at a time, the login's and the unit's alike. An
+    // adapter that asks nothing of its own keeps none.
+    virtual void setQuerySchedule(std::shared_ptr<LOCQuerySchedule> schedule) { Q_UNUSED(schedule) }
     virtual ~LOCCTPObjectBase() = default;
 
     // Waits up to timeoutMs for the outcome of the current login attempt

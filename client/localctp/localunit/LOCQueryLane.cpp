@@ -1,26 +1,13 @@
 #include "localctp/localunit/LOCQueryLane.h"
 
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 
 #include <algorithm>
-#include <chrono>
 
-namespace {
-
-constexpr qint64 kSpacingMarginUs = 1000;
-
-} // namespace
-
-qint64 LOCQueryLane::spacingDueUs(qint64 lastUs, int intervalMs)
+LOCQueryLane::LOCQueryLane(LOCQuerySchedule &schedule)
+    : schedule(schedule)
 {
-    return intervalMs <= 0 || lastUs < 0 ? lastUs : lastUs + qint64(intervalMs) * 1000 + kSpacingMarginUs;
-}
-
-qint64 LOCQueryLane::steadyNowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 LOCQueryLane::~LOCQueryLane()
@@ -63,20 +50,16 @@ bool LOCQueryLane::waiting(Kind kind, const QString &instrumentId) const
     });
 }
 
-void LOCQueryLane::restartSpacing(qint64 nowUs)
-{
-    lastSentUs = nowUs;
-}
-
 bool LOCQueryLane::takeDue(qint64 nowUs, Entry &out)
 {
-    if (inFlight || queue.empty() || (lastSentUs >= 0 && nowUs < spacingDueUs(lastSentUs, spacingMs)))
+    if (queue.empty())
         return false;
     const auto chosen = next(nowUs);
-    if (chosen == queue.end())
+    if (chosen == queue.end() || !schedule.tryTake(nowUs))
         return false;
     out = *chosen;
     queue.erase(chosen);
+    fundsWentLast = out.kind == Funds;
     return true;
 }
 
@@ -88,70 +71,68 @@ qint64 LOCQueryLane::readyUs(const Entry &entry)
 std::deque<LOCQueryLane::Entry>::iterator LOCQueryLane::next(qint64 nowUs)
 {
     const auto ready = [nowUs](const Entry &entry) { return nowUs >= readyUs(entry); };
-    const qint64 patienceUs = qint64(3) * spacingMs * 1000;
     const auto first = std::find_if(queue.begin(), queue.end(), ready);
-    if (first == queue.end() || nowUs - first->sinceUs >= patienceUs)
-        return first;
     const auto funds = std::find_if(first, queue.end(),
                                     [&](const Entry &entry) { return entry.kind == Funds && ready(entry); });
-    return funds != queue.end() ? funds : first;
+    if (funds == queue.end())
+        return first;
+    // Funds twice in a row only while nothing else has waited long.
+    const qint64 patienceUs = qint64(3) * schedule.spacingMs() * 1000;
+    const auto starved = std::find_if(first, queue.end(), [&](const Entry &entry) {
+        return entry.kind != Funds && ready(entry) && nowUs - entry.sinceUs >= patienceUs;
+    });
+    return fundsWentLast && starved != queue.end() ? starved : funds;
 }
 
 void LOCQueryLane::sent(const Entry &entry, int requestType, int requestId, qint64 nowUs)
 {
-    lastSentUs = nowUs;
-    inFlight = true;
+    schedule.sent(requestType, requestId, nowUs);
+    flown = true;
     flying = entry;
     flying.request = nullptr;
-    flyingType = requestType;
-    flyingId = requestId;
-    flyingSinceUs = nowUs;
 }
 
-void LOCQueryLane::refused(const Entry &entry, qint64 nowUs)
+void LOCQueryLane::refused(const Entry &entry, int apiCode, qint64 nowUs)
 {
-    // Asked again no sooner than the spacing: a front refuses a query that
-    // came too soon, and a second too soon is refused again.
-    lastSentUs = nowUs;
+    schedule.refused(apiCode, nowUs);
     if (ownQuery(entry))
-        waitAgain(entry, nowUs);
+        waitAgain(entry);
 }
 
-bool LOCQueryLane::answered(int requestType, int requestId, bool error, qint64 nowUs)
+bool LOCQueryLane::answered(int requestType, int requestId, bool error)
 {
-    if (!inFlight || requestType != flyingType)
+    if (!schedule.answered(requestType, requestId, error))
         return false;
-    if (requestId != 0 && flyingId != 0 && requestId != flyingId)
-        return false;
-    inFlight = false;
-    if (error && ownQuery(flying))
-        waitAgain(flying, nowUs);
+    if (flown && error && ownQuery(flying))
+        waitAgain(flying);
+    flown = false;
     return true;
 }
 
 bool LOCQueryLane::expire(qint64 nowUs, Entry &lost, int &requestType, int &requestId)
 {
-    if (!inFlight || nowUs - flyingSinceUs < qint64(answerTimeoutMs) * 1000)
+    if (!schedule.expire(nowUs, requestType, requestId))
         return false;
-    inFlight = false;
     lost = flying;
-    requestType = flyingType;
-    requestId = flyingId;
-    if (ownQuery(flying))
-        waitAgain(flying, nowUs);
+    if (flown && ownQuery(flying))
+        waitAgain(flying);
+    flown = false;
     return true;
 }
 
 qint64 LOCQueryLane::nextEventUs() const
 {
-    if (inFlight)
-        return flyingSinceUs + qint64(answerTimeoutMs) * 1000;
+    if (idle())
+        return -1;
+    const qint64 scheduled = schedule.nextEventUs();
+    if (schedule.inFlight())
+        return scheduled;
     if (queue.empty())
         return -1;
     qint64 readiest = readyUs(queue.front());
     for (const Entry &entry : queue)
         readiest = std::min(readiest, readyUs(entry));
-    return std::max(readiest, lastSentUs < 0 ? qint64(0) : spacingDueUs(lastSentUs, spacingMs));
+    return std::max(readiest, scheduled);
 }
 
 QList<LOCTradeCommandBase *> LOCQueryLane::clear()
@@ -162,15 +143,23 @@ QList<LOCTradeCommandBase *> LOCQueryLane::clear()
             requests.append(entry.request);
     }
     queue.clear();
-    inFlight = false;
-    lastSentUs = -1;
+    flown = false;
+    fundsWentLast = false;
+    schedule.clear();
     return requests;
 }
 
-void LOCQueryLane::waitAgain(const Entry &entry, qint64 nowUs)
+void LOCQueryLane::waitAgain(const Entry &entry)
 {
-    if (entry.kind == Funds)
-        markFunds(nowUs);
-    else
-        markPosition(entry.instrumentId, nowUs);
+    // Where it stood, with the time it became due: it goes before what came
+    // after it. The same query marked again meanwhile merges into it.
+    Entry again = entry;
+    const auto same = std::find_if(queue.begin(), queue.end(), [&](const Entry &waiting) {
+        return waiting.kind == entry.kind && waiting.instrumentId == entry.instrumentId;
+    });
+    if (same != queue.end()) {
+        again.sinceUs = std::min(again.sinceUs, same->sinceUs);
+        queue.erase(same);
+    }
+    queue.push_front(again);
 }

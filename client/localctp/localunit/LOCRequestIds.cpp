@@ -1,19 +1,8 @@
 #include "localctp/localunit/LOCRequestIds.h"
 
 namespace {
-thread_local int t_lastSent = 0;
 thread_local int t_answering = 0;
 } // namespace
-
-int LOCRequestIds::lastSent()
-{
-    return t_lastSent;
-}
-
-void LOCRequestIds::noteSent(int requestId)
-{
-    t_lastSent = requestId;
-}
 
 int LOCRequestIds::answering()
 {

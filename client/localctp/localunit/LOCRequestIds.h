@@ -1,18 +1,14 @@
 #pragma once
 
-// The broker API's request ids as the trading unit matches its queries to
-// their answers. An adapter notes the id each request took, on the thread
-// that sent it; while it hands an answer to the unit it names the id that
-// answer carries, on the API's callback thread. Both are per thread, so the
-// unit reads them inside its own request call and inside its callback
-// override, where no other thread can change them.
+// The broker API's request id of an answer, as the trading unit matches its
+// queries to their answers: while an adapter hands an answer to the unit it
+// names the id that answer carries, on the API's callback thread, so the
+// unit reads it inside its callback override, where no other thread can
+// change it. (The id a request went with comes back from the request itself,
+// LOCRequestOutcome.)
 class LOCRequestIds
 {
 public:
-    // The id the last request sent on this thread took; 0 before any.
-    static int lastSent();
-    static void noteSent(int requestId);
-
     // The id of the answer being handed over on this thread; 0 outside an
     // answer (or when the adapter does not tell).
     static int answering();

@@ -176,6 +176,7 @@ bool LOCTradeProcessUnit::startProcessUnit()
     }
     unitState = UnitState_Connecting;
     connectRequested = true;
+    exitRequested = false;
     releaseCTPObject();
     if (!createCTPObject()) {
         LOG(ERROR) << QString("CTP Object构造失败");
@@ -214,6 +215,8 @@ bool LOCTradeProcessUnit::createCTPObject()
     std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, this));
     if (!adapter)
         return false;
+    // The login's queries keep the unit's schedule.
+    adapter->setQuerySchedule(querySchedule);
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
     return true;
@@ -253,6 +256,7 @@ bool LOCTradeProcessUnit::connectCTPObject()
     std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
     if (!adapter)
         return false;
+    configureQuerySchedule();
     QString broker, user, pass, app, auth, productInfo;
     QStringList fronts;
     {
@@ -279,7 +283,9 @@ bool LOCTradeProcessUnit::waitCTPLogin()
     if (!adapter)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(loginWaitMs.load());
-    while (!stopRequested) {
+    // A stop asked during the login holds: the wait ends, and with the
+    // adapter's release the login.
+    while (!stopRequested && !exitRequested) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
@@ -298,7 +304,7 @@ bool LOCTradeProcessUnit::disconnectCTPObject()
         return false;
     }
     // Called outside the lock: disconnect may wait for the adapter's
-    // post-login thread while processing this thread's events.
+    // login thread while processing this thread's events.
     if (std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject())
         adapter->disconnect();
     return true;
@@ -366,13 +372,14 @@ void LOCTradeProcessUnit::run()
     if (!connectCTPObject()) {
         warn("账号%1重连时连接失败", "账号%1连接失败");
     } else if (!waitCTPLogin()) {
-        if (!stopRequested)
+        if (!stopRequested && !exitRequested)
             warn("账号%1重连时连接超时", "账号%1连接超时");
     } else {
         loginAnswered = true;
     }
 
-    if (loginAnswered) {
+    // Stopped while logging in: the login that came meanwhile does not run.
+    if (loginAnswered && !exitRequested) {
         notifyUnitStatus(unitState);
         if (loginResult == 1) {
             LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));

@@ -4,6 +4,7 @@
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCPositionValuation.h"
 #include "localctp/localunit/LOCQueryLane.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
@@ -48,7 +49,8 @@ class MarketSnapshotMessageBase;
 // once, holding the queue's turn, instead of waking the unit's thread for
 // it. Requests wait in two lanes the turn holder keeps: orders, cancels and
 // the statement confirmation at the kind's order spacing, queries one at a
-// time at the query spacing (LOCQueryLane); the thread waits for the next
+// time at the unit's query schedule (LOCQueryLane, LOCQuerySchedule), which
+// the adapter's login queries kept before; the thread waits for the next
 // of them in popCommand, applying answers and returns meanwhile, and never
 // sleeps holding the turn. The shared single words are atomics. The adapter is held by shared
 // pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
@@ -224,15 +226,18 @@ public:
     // GUI thread only.
     int refreshTimerId = -1;
 
-    // Steady-clock microseconds of the last order, cancel or confirmation
-    // sent; -1 before the first. Like the lanes and slots below, used by
-    // whoever holds the queue's turn. A wall-clock step must not stall the
-    // account's orders.
+    // Microseconds of the query schedule's clock (steady) of the last order,
+    // cancel or confirmation sent; -1 before the first. Like the lanes and
+    // slots below, used by whoever holds the queue's turn. A wall-clock step
+    // must not stall the account's orders.
     qint64 lastOrderRequestUs = -1;
     // Orders, cancels and confirmations waiting for the order spacing, in
     // the order they came; owned.
     std::deque<LOCTradeCommandBase *> heldOrders;
-    LOCQueryLane queryLane;
+    // The unit's one query schedule, shared with its adapter's login; and
+    // the queries that wait for it.
+    const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
+    LOCQueryLane queryLane{*querySchedule};
     // The query waiting for its answer, and the settlement confirmation
     // waiting for the broker's; owned.
     LOCTradeCommandBase *m_currentProcessQueryCommand = nullptr;
@@ -271,13 +276,14 @@ public:
     // The login's funds may lag behind its lists or its returns
     // (LOCLoginAccountInfo::fundsMayLag): asked again once running.
     std::atomic<bool> fundsBehindLogin{false};
-    // Queries go at most one per the longer of the kind's query spacing and
-    // queryGapMs (the front's allowance), one at a time; an answer later
-    // than queryAnswerTimeoutMs is given up (a funds or position query of
-    // the unit's own is asked again). Tests and benchmarks set them before
-    // the start.
-    std::atomic<int> queryGapMs{LOCCTPObjectBase::kFrontQueryGapMs};
-    std::atomic<int> queryAnswerTimeoutMs{1200};
+    // Queries go one at a time, at the front's own spacing when it states
+    // one, otherwise at the longer of the kind's query spacing and
+    // queryGapMs (the allowance a front is assumed to have); an answer later
+    // than queryAnswerTimeoutMs is given up (a query of the login, and a
+    // funds or position query of the unit's own, is asked again). Tests and
+    // benchmarks set them before the start.
+    std::atomic<int> queryGapMs{LOCQuerySchedule::kAssumedFrontSpacingMs};
+    std::atomic<int> queryAnswerTimeoutMs{LOCQuerySchedule::kAnswerTimeoutMs};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -301,9 +307,12 @@ private:
     // A popped command: a request joins its lane, anything else is applied.
     void routeCommand(LOCTradeCommandBase *command);
     // Sends what the lanes let go now: the orders whose spacing has passed,
-    // and the next query when none is in flight and its spacing has passed.
+    // and the next query when the query schedule gives the turn.
     void sendDueRequests();
     void sendDueQuery();
+    // The schedule's spacing and answer timeout from the kind's values and
+    // the fields tests set.
+    void configureQuerySchedule();
     // A query of the unit's own for a lane entry.
     static LOCTradeCommandBase *ownQueryOf(const LOCQueryLane::Entry &entry);
     // Gives up a query unanswered too long.
@@ -311,26 +320,29 @@ private:
     // Takes the answer of a query off the lane; error when the broker
     // refused it (a funds or position query of the unit's own is asked again).
     void queryAnswered(int requestType, int requestId, bool error);
-    void executeRequest(LOCTradeCommandBase *command);
-    // Stamps the order, cancel or confirmation just made as sent; returns sent.
-    bool requestSent(bool sent);
+    // Hands a request to the adapter (or completes it as refused); what
+    // became of it.
+    LOCRequestOutcome executeRequest(LOCTradeCommandBase *command);
+    // Stamps the order, cancel or confirmation just made as sent; returns
+    // its outcome.
+    LOCRequestOutcome requestSent(const LOCRequestOutcome &outcome);
     bool beginRequest(LOCTradeCommandBase *command, const char *stateText,
                       std::shared_ptr<LOCCTPObjectBase> &adapter);
-    bool processReqOrderInsert(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqOrderInsert(LOCTradeCommandBase *command);
     // An order reference as it is sent: 12 digits, zero-padded.
     static QString referenceOf(int orderRef);
     // Counts the booked orders into an info line.
     void logOrderStatistics();
-    bool processReqOrderAction(LOCTradeCommandBase *command);
-    bool processReqSettlementInfoConfirm(LOCTradeCommandBase *command);
-    bool processReqQryTradingAccount(LOCTradeCommandBase *command);
-    bool processReqQryInstrumentMarginRate(LOCTradeCommandBase *command);
-    bool processReqQryInvestorPosition(LOCTradeCommandBase *command);
-    bool processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command);
-    bool processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command);
-    bool sendQuery(LOCTradeCommandBase *command, const char *stateText, const char *refusalText,
-                   const char *startText, bool logPending,
-                   const std::function<bool(LOCCTPObjectBase &)> &send);
+    LOCRequestOutcome processReqOrderAction(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqSettlementInfoConfirm(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqQryTradingAccount(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqQryInstrumentMarginRate(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqQryInvestorPosition(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command);
+    LOCRequestOutcome processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command);
+    LOCRequestOutcome sendQuery(LOCTradeCommandBase *command, const char *stateText, const char *refusalText,
+                                const char *startText, bool logPending,
+                                const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send);
 
     // Answers and returns: true when the command was one (it is taken care
     // of then); false leaves an unknown command to the caller.

@@ -94,20 +94,23 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         this->frontId = frontId;
         orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
         this->maxOrderRef = maxOrderRef;
+        // Before the lists are moved into the books below.
+        takeLoginIntoLedger(info);
+        // Moved in: the login thread that hands them over keeps nothing of
+        // them once this unit's thread may run.
         {
             std::lock_guard<std::mutex> lock(booksMutex);
-            tradingAccount = info.tradingAccount;
-            positions = info.positions;
-            orders = info.orders;
-            trades = info.trades;
+            tradingAccount = std::move(info.tradingAccount);
+            positions = std::move(info.positions);
+            orders = std::move(info.orders);
+            trades = std::move(info.trades);
             rebuildBookIndexes();
         }
-        takeLoginIntoLedger(info);
-        exchangeRates = info.exchangeRates;
+        exchangeRates = std::move(info.exchangeRates);
         fundsBehindLogin = info.fundsMayLag;
-        settlementContent = info.settlementContent;
-        settlementInfoConfirm = info.settlementInfoConfirm;
-        investors = info.investors;
+        settlementContent = std::move(info.settlementContent);
+        settlementInfoConfirm = std::move(info.settlementInfoConfirm);
+        investors = std::move(info.investors);
         brokerTradingParams[0] = info.brokerTradingParams.marginPriceType;
         brokerTradingParams[1] = info.brokerTradingParams.algorithm;
         brokerTradingParams[2] = info.brokerTradingParams.availIncludeCloseProfit;
@@ -517,7 +520,7 @@ void LOCTradeProcessUnit::revalueOptionPosition(const QString &instrumentId)
 
 void LOCTradeProcessUnit::queryPositionOf(const QString &instrumentId)
 {
-    if (queryLane.markPosition(instrumentId, LOCQueryLane::steadyNowUs()))
+    if (queryLane.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     else
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
@@ -683,7 +686,7 @@ void LOCTradeProcessUnit::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (!queryLane.markFunds(LOCQueryLane::steadyNowUs())) {
+    if (!queryLane.markFunds(LOCQuerySchedule::nowUs())) {
         std::lock_guard<std::mutex> lock(loginDataMutex);
         LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountModel.accountName);
     }

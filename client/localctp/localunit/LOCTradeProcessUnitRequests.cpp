@@ -4,7 +4,6 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCLogLevels.h"
-#include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
 #include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
@@ -30,13 +29,13 @@ constexpr std::chrono::milliseconds kPopWait(1000);
 
 qint64 steadyNowUs()
 {
-    return LOCQueryLane::steadyNowUs();
+    return LOCQuerySchedule::nowUs();
 }
 
 // Whether a request spaced intervalMs after the one stamped at lastUs may go now.
 bool spacingPassed(qint64 lastUs, int intervalMs)
 {
-    return lastUs <= 0 || steadyNowUs() >= LOCQueryLane::spacingDueUs(lastUs, intervalMs);
+    return lastUs <= 0 || steadyNowUs() >= LOCQuerySchedule::spacingDueUs(lastUs, intervalMs);
 }
 
 // The requests that wait for the order spacing rather than the query lane.
@@ -264,7 +263,6 @@ bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeComman
 
 void LOCTradeProcessUnit::mainLoop()
 {
-    exitRequested = false;
     lastOrderRequestUs = -1;
     tellLoginDay();
     if (signalsAllowed()) {
@@ -286,9 +284,8 @@ void LOCTradeProcessUnit::mainLoop()
         updateQuoteRegist();
         forceRefreshPositionProfits();
     }
-    // The login's last query went out just before: the first of the unit's
-    // keeps the front's spacing after it.
-    queryLane.restartSpacing(steadyNowUs());
+    // The schedule holds the login's last query: the unit's first keeps the
+    // spacing after it.
     if (fundsBehindLogin)
         queryLane.markFunds(steadyNowUs());
 
@@ -341,10 +338,20 @@ LOCTradeCommandBase *LOCTradeProcessUnit::ownQueryOf(const LOCQueryLane::Entry &
     return query;
 }
 
+void LOCTradeProcessUnit::configureQuerySchedule()
+{
+    querySchedule->setKindSpacingMs(getQueryInterval());
+    querySchedule->setAssumedFrontSpacingMs(queryGapMs);
+    querySchedule->setAnswerTimeoutMs(queryAnswerTimeoutMs);
+}
+
 void LOCTradeProcessUnit::sendDueQuery()
 {
-    queryLane.setSpacingMs(std::max(getQueryInterval(), queryGapMs.load()));
-    queryLane.setAnswerTimeoutMs(queryAnswerTimeoutMs);
+    // Orders pass here at their own pace: the schedule is asked only when a
+    // query waits or flies.
+    if (queryLane.idle())
+        return;
+    configureQuerySchedule();
     expireQuery(steadyNowUs());
     LOCQueryLane::Entry entry;
     if (!queryLane.takeDue(steadyNowUs(), entry))
@@ -354,15 +361,12 @@ void LOCTradeProcessUnit::sendDueQuery()
         LOG(DEBUG) << QString(entry.kind == LOCQueryLane::Funds ? "开始添加LOCTradeCommandReqQryTradingAccount命令"
                                                                 : "开始添加LOCTradeCommandReqQryInvestorPosition命令");
     const int type = command->commandType;
-    LOCRequestIds::noteSent(0);
-    executeRequest(command);
-    // The command may be gone (completed); its id was noted on this thread,
-    // and a query that did not go notes none.
-    const int requestId = LOCRequestIds::lastSent();
-    if (requestId != 0)
-        queryLane.sent(entry, type, requestId, steadyNowUs());
+    // The command may be gone (completed) once this returns.
+    const LOCRequestOutcome outcome = executeRequest(command);
+    if (outcome.sent())
+        queryLane.sent(entry, type, outcome.requestId, steadyNowUs());
     else
-        queryLane.refused(entry, steadyNowUs());
+        queryLane.refused(entry, outcome.apiCode, steadyNowUs());
 }
 
 void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
@@ -384,16 +388,16 @@ void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
 
 void LOCTradeProcessUnit::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (queryLane.answered(requestType, requestId, error, steadyNowUs()) && error)
+    if (queryLane.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
-void LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *command)
 {
     if (QString *instrumentId = instrumentOf(command))
         *instrumentId = withoutExchange(*instrumentId);
 
-    using Operation = bool (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
+    using Operation = LOCRequestOutcome (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
     struct Entry
     {
         int type;
@@ -422,12 +426,14 @@ void LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *command)
     };
     for (const Entry &entry : table) {
         if (entry.type == command->commandType) {
-            if (!(this->*entry.operation)(command))
+            const LOCRequestOutcome outcome = (this->*entry.operation)(command);
+            if (!outcome.sent())
                 LOG(ERROR) << QString(entry.failureText);
-            return;
+            return outcome;
         }
     }
     delete command;
+    return LOCRequestOutcome::notHandedOver();
 }
 
 void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int result)
@@ -463,29 +469,31 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
 // The spacing counts from when a request left, not from when it began: one
 // slowed on its way out must not shorten the gap the broker sees before the
 // next. A request that failed to go counts too.
-bool LOCTradeProcessUnit::requestSent(bool sent)
+LOCRequestOutcome LOCTradeProcessUnit::requestSent(const LOCRequestOutcome &outcome)
 {
     lastOrderRequestUs = steadyNowUs();
-    return sent;
+    return outcome;
 }
 
-bool LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
-        return false;
+        return LOCRequestOutcome::notHandedOver();
     auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
     const QString reference = referenceOf(order->orderRef);
-    if (!requestSent(adapter->reqOrderInsert(order->instrumentId, reference, order->direction, order->offset,
-                                             order->price, order->volume, order->priceType, order->hedge))) {
+    const LOCRequestOutcome outcome = requestSent(adapter->reqOrderInsert(
+        order->instrumentId, reference, order->direction, order->offset, order->price, order->volume,
+        order->priceType, order->hedge));
+    if (!outcome.sent()) {
         LOG(ERROR) << QString("账号下单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
-        return false;
+        return outcome;
     }
     if (LOCLogLevels::enabled(el::Level::Info))
         logOrderStatistics();
     completeCommand(command, LOCTradeCommandResult_Success);
-    return true;
+    return outcome;
 }
 
 void LOCTradeProcessUnit::logOrderStatistics()
@@ -510,88 +518,85 @@ void LOCTradeProcessUnit::logOrderStatistics()
                      .arg(cancelled);
 }
 
-bool LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法撤单，当前状态为:%1", adapter))
-        return false;
+        return LOCRequestOutcome::notHandedOver();
     auto *cancel = static_cast<LOCTradeCommandReqOrderAction *>(command);
-    if (!requestSent(adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId))) {
+    const LOCRequestOutcome outcome = requestSent(adapter->reqOrderAction(cancel->orderKey, cancel->instrumentId));
+    if (!outcome.sent()) {
         LOG(ERROR) << QString("账号撤单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
-        return false;
+        return outcome;
     }
     completeCommand(command, LOCTradeCommandResult_Success);
-    return true;
+    return outcome;
 }
 
-bool LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认核算单，当前状态为:%1", adapter))
-        return false;
-    LOCRequestIds::noteSent(0);
-    if (!requestSent(adapter->reqSettlementInfoConfirm())) {
+        return LOCRequestOutcome::notHandedOver();
+    const LOCRequestOutcome outcome = requestSent(adapter->reqSettlementInfoConfirm());
+    if (!outcome.sent()) {
         LOG(ERROR) << QString("确认核算单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
-        return false;
+        return outcome;
     }
     // Done once the broker has answered: a refused confirmation must not
     // reach its requester as a success.
-    command->requestId = LOCRequestIds::lastSent();
+    command->requestId = outcome.requestId;
     setPending(m_pendingConfirmCommand, command);
-    return true;
+    return outcome;
 }
 
-bool LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认结算单，当前状态为:%1", adapter))
-        return false;
+        return LOCRequestOutcome::notHandedOver();
     auto *query = static_cast<LOCTradeCommandReqQryDayOrMonthSettlementInfo *>(command);
-    LOCRequestIds::noteSent(0);
-    if (!adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay)) {
+    const LOCRequestOutcome outcome = adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay);
+    if (!outcome.sent()) {
         LOG(ERROR) << QString("确认结算单错误");
-        // Refused by the API: no request id went out.
-        LOCRequestIds::noteSent(0);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
-        return false;
+        return outcome;
     }
     // The statement answer completes no request, so the request is done once
     // the broker took it; the statement itself is signalled when it comes.
     completeCommand(command, LOCTradeCommandResult_Success);
-    return true;
+    return outcome;
 }
 
-bool LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *stateText,
-                                    const char *refusalText, const char *startText, bool logPending,
-                                    const std::function<bool(LOCCTPObjectBase &)> &send)
+LOCRequestOutcome LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *stateText,
+                                                 const char *refusalText, const char *startText, bool logPending,
+                                                 const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, stateText, adapter))
-        return false;
+        return LOCRequestOutcome::notHandedOver();
     LOG(DEBUG) << QString(startText);
-    LOCRequestIds::noteSent(0);
-    if (!send(*adapter)) {
+    const LOCRequestOutcome outcome = send(*adapter);
+    if (!outcome.sent()) {
         LOG(ERROR) << QString(refusalText);
-        // Refused by the API: no request id went out.
-        LOCRequestIds::noteSent(0);
         completeCommand(command, LOCTradeCommandResult_SendFailed);
-        return false;
+        return outcome;
     }
-    command->requestId = LOCRequestIds::lastSent();
+    command->requestId = outcome.requestId;
     if (logPending)
         LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
                           .arg(m_currentProcessQueryCommand ? "not null" : "null");
     setPending(m_currentProcessQueryCommand, command);
-    return true;
+    return outcome;
 }
 
 std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
 {
     qint64 dueUs = queryLane.nextEventUs();
     if (!heldOrders.empty()) {
-        const qint64 orderDueUs = LOCQueryLane::spacingDueUs(lastOrderRequestUs, orderInsertIntervalMs);
+        const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, orderInsertIntervalMs);
         dueUs = dueUs < 0 ? orderDueUs : std::min(dueUs, orderDueUs);
     }
     if (dueUs < 0)
@@ -600,14 +605,14 @@ std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
                       std::chrono::microseconds(kPopWait));
 }
 
-bool LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
 {
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
                      "开始执行reqQryTradingAccount命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });
 }
 
-bool LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
@@ -616,7 +621,7 @@ bool LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTradeCommandBase 
                      });
 }
 
-bool LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
     return sendQuery(command, "无法查询持仓，当前状态为:%1", "查询持仓错误",
@@ -624,7 +629,7 @@ bool LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCommandBase *com
                      [query](LOCCTPObjectBase &adapter) { return adapter.reqQryInvestorPosition(query->instrumentId); });
 }
 
-bool LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",

@@ -11,7 +11,6 @@ struct LOCVelkrantoTexts : LOCCTPVendorTexts<kVelkrantoVendorName>
     static constexpr const char *flowFolder = "KIVDIR";
     static constexpr bool loginRefusalCarriesErrorId = true;
     static constexpr int quietMs = 500;
-    static constexpr int pollMs = 166;
     static constexpr int orderInsertInterval = 50;
     static constexpr int queryInterval = 100;
 };

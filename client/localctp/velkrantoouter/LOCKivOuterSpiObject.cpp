@@ -1,14 +1,19 @@
 #include "localctp/velkrantoouter/LOCKivOuterSpiObject.h"
 
 void LOCKivOuterSpiObject::OnRspQryInstrument(velkrantoouter::CThostFtdcInstrumentField *record,
-                                              velkrantoouter::CThostFtdcRspInfoField *info, int,
+                                              velkrantoouter::CThostFtdcRspInfoField *info, int requestId,
                                               bool isLast)
 {
     if (!ctpObject)
         return;
+    const bool loggingIn = ctpObject->state.load() == Adapter::StateLoggingIn;
     if (record == nullptr || isErrorRspInfo(info)) {
-        // The post-login poll runs out and reports the failure.
         LOG(ERROR) << QString("查询合约结果失败");
+        // The login asks again; what came of this answer does not count.
+        if (loggingIn) {
+            exchangeRates.clear();
+            loginAnswer(requestId, true);
+        }
         return;
     }
     LOCInstrumentExchangeRate rate;
@@ -20,9 +25,6 @@ void LOCKivOuterSpiObject::OnRspQryInstrument(velkrantoouter::CThostFtdcInstrume
     if (!number)
         rate.exchangeRate = 0.0;
     exchangeRates.append(rate);
-    if (isLast) {
-        exchangeRatesDone = true;
-        if (ctpObject->state.load() == Adapter::StateLoggingIn)
-            waitingForAnswer = false;
-    }
+    if (isLast && loggingIn)
+        loginAnswer(requestId, false);
 }

@@ -57,7 +57,6 @@ struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
     // Neither address goes into the login, so neither is looked up.
     static constexpr bool sendsClientAddress = false;
     static constexpr int quietMs = 500;
-    static constexpr int pollMs = 166;
     static constexpr int orderInsertInterval = 200;
     static constexpr int queryInterval = 400;
 };

@@ -265,8 +265,12 @@ int SimTraderApi::sendRequestJson(const char* name, nlohmann::json record, int r
         return -1;
     const bool query = isQuery(name);
     if (query) {
-        if (const int refused = admitQuery(requestId)) {
-            connection.send({{"type", "Refused"}, {"request", name}, {"requestId", requestId}, {"code", refused}});
+        bool forced = false;
+        if (const int refused = admitQuery(name, requestId, forced)) {
+            nlohmann::json refusal = {{"type", "Refused"}, {"request", name}, {"requestId", requestId}, {"code", refused}};
+            if (forced)
+                refusal["forced"] = true;
+            connection.send(refusal);
             return refused;
         }
     }
@@ -280,9 +284,15 @@ int SimTraderApi::sendRequestJson(const char* name, nlohmann::json record, int r
     return -1;
 }
 
-int SimTraderApi::admitQuery(int requestId)
+int SimTraderApi::admitQuery(const char* name, int requestId, bool& forced)
 {
     std::lock_guard<std::mutex> lock(queryMutex);
+    const auto chosen = forcedRefusals.find(name);
+    if (chosen != forcedRefusals.end() && chosen->second.second > 0) {
+        --chosen->second.second;
+        forced = true;
+        return chosen->second.first;
+    }
     const long long now = steadyUs();
     for (auto it = queriesInFlight.begin(); it != queriesInFlight.end();) {
         if (queryLimits.answerWaitMs > 0 && now - it->second >= queryLimits.answerWaitMs * 1000LL)
@@ -317,6 +327,31 @@ void SimTraderApi::takeQueryLimits(const nlohmann::json& message)
     }
     std::lock_guard<std::mutex> lock(queryMutex);
     queryLimits = limits;
+    limitsStated = it != message.end() && it->is_object();
+}
+
+void SimTraderApi::takeForcedRefusals(const nlohmann::json& message)
+{
+    std::unordered_map<std::string, std::pair<int, int>> refusals;
+    const auto it = message.find("refusals");
+    if (it != message.end() && it->is_object()) {
+        for (const auto& [name, refusal] : it->items()) {
+            if (!refusal.is_object())
+                continue;
+            const int code = static_cast<int>(intValue(refusal, "code", 0));
+            const int count = static_cast<int>(intValue(refusal, "count", 0));
+            if (code < 0 && count > 0)
+                refusals[name] = {code, count};
+        }
+    }
+    std::lock_guard<std::mutex> lock(queryMutex);
+    forcedRefusals = std::move(refusals);
+}
+
+int SimTraderApi::frontQueryIntervalMs()
+{
+    std::lock_guard<std::mutex> lock(queryMutex);
+    return limitsStated ? queryLimits.intervalMs : -1;
 }
 
 // --- the API's thread -------------------------------------------------------
@@ -400,6 +435,8 @@ void SimTraderApi::handleFrame(const nlohmann::json& message, bool& sessionStart
             std::lock_guard<std::mutex> lock(queryMutex);
             queriesInFlight.clear();
             lastQueryUs = -1;
+            // The front tells them again after its HelloAck.
+            forcedRefusals.clear();
         }
         takeQueryLimits(message);
         sessionStarted = true;
@@ -413,6 +450,10 @@ void SimTraderApi::handleFrame(const nlohmann::json& message, bool& sessionStart
     }
     if (type == "QueryLimits") {
         takeQueryLimits(message);
+        return;
+    }
+    if (type == "RefuseQueries") {
+        takeForcedRefusals(message);
         return;
     }
     Route::Kind kind;

@@ -40,6 +40,10 @@ public:
     void SubscribePrivateTopic(vendor::THOST_TE_RESUME_TYPE nResumeType) override;
     void SubscribePublicTopic(vendor::THOST_TE_RESUME_TYPE nResumeType) override;
 
+    // The query spacing the front stated in its HelloAck (or a QueryLimits
+    // frame since); -1 before it stated one. Any thread.
+    int frontQueryIntervalMs();
+
 private:
     template <class Method>
     struct RequestRecordOf;
@@ -124,12 +128,18 @@ private:
         int inFlight = 0;      // 0: no limit
         int answerWaitMs = 0;  // an answer later than this frees its slot
     };
-    // 0 when the query may go (it then counts as sent), else the refusal.
-    int admitQuery(int requestId);
+    // 0 when the query may go (it then counts as sent), else the refusal;
+    // forced when the front asked for that refusal (its RefuseQueries).
+    int admitQuery(const char* name, int requestId, bool& forced);
     void forgetQuery(int requestId);
     void takeQueryLimits(const nlohmann::json& message);
+    void takeForcedRefusals(const nlohmann::json& message);
     std::mutex queryMutex;
     QueryLimits queryLimits;
+    bool limitsStated = false;
+    // Query name -> (code, how many more): refusals the front's tests ask
+    // for, whatever the limits.
+    std::unordered_map<std::string, std::pair<int, int>> forcedRefusals;
     // Steady-clock microseconds.
     long long lastQueryUs = -1;
     std::unordered_map<int, long long> queriesInFlight; // request id -> when sent

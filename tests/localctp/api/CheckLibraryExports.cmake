@@ -1,5 +1,7 @@
-# A simulated broker library exports its factory and nothing else, like a
-# vendor's: run as cmake -DLIBRARY=<file> -P CheckLibraryExports.cmake.
+# A simulated broker library exports its factory and, beside it, only its
+# front's query spacing for the client's query schedule (which does without
+# it, as with a vendor's library): run as
+# cmake -DLIBRARY=<file> -P CheckLibraryExports.cmake.
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -12,7 +14,8 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
   list(APPEND names ${name})
 endforeach()
-if(NOT names STREQUAL "CreateFtdcTraderApi")
-  message(FATAL_ERROR "${LIBRARY} exports more than the factory: ${names}")
+list(SORT names)
+if(NOT names STREQUAL "CreateFtdcTraderApi;FrontQueryIntervalMs")
+  message(FATAL_ERROR "${LIBRARY} exports more or less than the factory and the query spacing: ${names}")
 endif()
 message(STATUS "${LIBRARY}: exports ${names}")

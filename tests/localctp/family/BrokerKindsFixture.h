@@ -20,7 +20,7 @@ protected:
         installCYDJYSCTPObjects();
         installQSRHCTPObjects();
         installWenHuaCTPObjects();
-        useFastLoginPacing(100);
+        useFastLoginPacing();
     }
 
     void TearDown() override

@@ -2,14 +2,13 @@
 
 #include "localctp/family/LOCCTPLoginPacing.h"
 
-// The post-login waits of a login in milliseconds (against the simulated
-// front, which answers at once); the polls run out after polls x 10 ms.
-inline void useFastLoginPacing(int polls)
+// The login's quiet wait and its pauses in milliseconds (against the
+// simulated front, which answers at once); its queries keep the front's
+// spacing.
+inline void useFastLoginPacing()
 {
     LOCCTPLoginPacing::Values fast;
     fast.quietMs = 20;
-    fast.pollMs = 10;
-    fast.polls = polls;
     fast.pauseMs = 1;
     LOCCTPLoginPacing::set(fast);
 }

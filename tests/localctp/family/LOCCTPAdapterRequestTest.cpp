@@ -2,6 +2,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "DemoAccount.h"
 #include "NoPublicIpLookup.h"
+#include "QueryInTurn.h"
 #include "VendorExpectations.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
@@ -158,7 +159,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
     struct Case
     {
         const char *name;
-        std::function<bool()> call;
+        std::function<LOCRequestOutcome()> call;
         const char *request;
         QJsonObject record;
     };
@@ -214,8 +215,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, QueriesFillOnlyTheirFields)
             continue;
         // The front takes one query a second, one at a time (these go
         // unanswered): each waits as the unit would.
-        ASSERT_TRUE(a->awaitQuerySlot());
-        ASSERT_TRUE(c.call());
+        ASSERT_TRUE(askInTurn(*a, c.call));
         int id = 0;
         const QJsonObject record = this->lastReceived(c.request, ++seen[c.request], &id);
         EXPECT_EQ(id, expectedId++);
@@ -250,8 +250,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, InstrumentIdsAreCutAtTheVendorWidthWithoutS
     int sent = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(adapter->awaitQuerySlot());
-        ASSERT_TRUE(adapter->reqQryInvestorPosition(c.sent));
+        ASSERT_TRUE(askInTurn(*adapter, [&] { return adapter->reqQryInvestorPosition(c.sent); }));
         ASSERT_TRUE(adapter->reqOrderAction("1|2|000000000003", c.sent));
         ++sent;
         EXPECT_EQ(this->lastReceived("ReqQryInvestorPosition", sent).value("InstrumentID").toString(),
@@ -330,9 +329,11 @@ TYPED_TEST(LOCCTPAdapterRequestTest, OrderInsertSendsTheCodesOrRefuses)
         SCOPED_TRACE(c.name);
         const int idBefore = adapter->requestId.load();
         const QString ref = QStringLiteral("%1").arg(sent + 1, 12, 10, QLatin1Char('0'));
-        const bool ok = adapter->reqOrderInsert(
-            "rb2405", ref, LOCTradeDirectionType(c.direction), LOCTradeOffsetType(c.offset), 3901.5, 2,
-            LOCTradeOrderPriceType(c.priceType), LOCTradeHedgeType(c.hedge));
+        const bool ok = adapter
+                            ->reqOrderInsert("rb2405", ref, LOCTradeDirectionType(c.direction),
+                                             LOCTradeOffsetType(c.offset), 3901.5, 2,
+                                             LOCTradeOrderPriceType(c.priceType), LOCTradeHedgeType(c.hedge))
+                            .sent();
         EXPECT_EQ(ok, c.sent);
         if (!c.sent) {
             EXPECT_EQ(adapter->requestId.load(), idBefore);
@@ -417,7 +418,7 @@ TYPED_TEST(LOCCTPAdapterRequestTest, CancelSplitsTheOrderKey)
     int sent = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(adapter->reqOrderAction(c.key, "rb2405"), c.sent);
+        EXPECT_EQ(adapter->reqOrderAction(c.key, "rb2405").sent(), c.sent);
         if (!c.sent)
             continue;
         const QJsonObject r = this->lastReceived("ReqOrderAction", ++sent);

@@ -3,7 +3,9 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "DemoAccount.h"
+#include "HaltedLogin.h"
 #include "NoPublicIpLookup.h"
+#include "QueryInTurn.h"
 #include "VendorExpectations.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
@@ -108,8 +110,11 @@ protected:
             GTEST_SKIP() << "python3 missing";
         ASSERT_TRUE(front.start()) << qPrintable(front.errorText());
         noIpLookup.use();
-        // The whole chain in milliseconds.
-        useFastLoginPacing(30);
+        // The whole chain in milliseconds: a front that takes a query every
+        // 100 ms, and says so, and is ready for them at once.
+        useFastLoginPacing();
+        control("query-rate all 100");
+        control("query-ready 0");
         QList<InstrumentModel> instruments;
         for (const auto &[id, multiple] : {std::pair{"rb2405", 10}, {"m2405", 10}, {"IF2402", 300}, {"GC2404.COMEX", 100}}) {
             InstrumentModel instrument;
@@ -122,9 +127,9 @@ protected:
 
     void TearDown() override { LOCCTPLoginPacing::reset(); }
 
-    // Only guards against a hang: a whole chain keeps the front's query
-    // spacing, a second a query, and takes far longer on a loaded machine.
-    static constexpr int kLoginLimitMs = 30000;
+    // Only guards against a hang: a login whose queries are asked again
+    // waits for their answers, and takes far longer on a loaded machine.
+    static constexpr int kLoginLimitMs = 60000;
 
     void control(const QString &command) { ASSERT_EQ(front.control(command).left(2), "OK") << qPrintable(command); }
 
@@ -191,13 +196,16 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
 
 TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectStopsThem)
 {
+    // The funds query never answered keeps the login at the post-login
+    // queries.
+    this->control("silence ReqQryTradingAccount on");
     LogCapture log;
     auto adapter = this->connect();
-    ASSERT_TRUE(waitFor([&] { return adapter->loginThreadState.load() == LOCCTPAdapterBase::LoginThreadRunning; }, 15000));
+    const QString started = QString::fromUtf8("启动账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user);
+    ASSERT_TRUE(waitFor([&] { return log.count(started) == 1; }, 15000));
     const QStringList chain{"ReqAuthenticate", "ReqUserLogin", "ReqQryInvestor", "ReqQryBrokerTradingParams",
                             "ReqQrySettlementInfo", "ReqQrySettlementInfoConfirm"};
     EXPECT_EQ(this->requestNames().mid(0, chain.size()), chain);
-    EXPECT_EQ(log.count(QString::fromUtf8("启动账户的登录后数据查询:%1").arg(DemoAccount<TypeParam>::user)), 1);
 
     adapter->disconnect();
     EXPECT_EQ(adapter->loginThreadState.load(), LOCCTPAdapterBase::LoginThreadFinished);
@@ -209,39 +217,20 @@ TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectSto
               VendorExpectations<typename TypeParam::Traits>::postLoginEndLine ? 1 : 0);
 }
 
-TYPED_TEST(LOCCTPLoginChainTest, UnansweredFundsQueryFailsTheAttempt)
-{
-    this->control("silence ReqQryTradingAccount on");
-    LogCapture log;
-    auto adapter = this->connect();
-    ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
-    EXPECT_EQ(this->callback.loginResults(), QList<int>{6});
-    EXPECT_EQ(adapter->state.load(), LOCCTPAdapterBase::StateFailed);
-    EXPECT_EQ(log.count(QString::fromUtf8("由于初始化时查询账户出现了错误，退出登录处理")), 1);
-    EXPECT_EQ(this->front.received("ReqQryTradingAccount").size(), 1);
-    EXPECT_TRUE(this->front.received("ReqQryInvestorPosition").isEmpty());
-}
-
 TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRecords)
 {
     // Logged in at the front, but the chain stops there: the statement
     // answers are the test's.
     this->control("silence ReqQryInvestor on");
     auto adapter = this->connect();
-    // The front hears the query before the API call has returned; the
-    // spacing counts from the adapter's note of it, which follows.
-    ASSERT_TRUE(waitFor([&] { return adapter->lastQueryMs.load() >= 0; }));
-    ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestor").isEmpty(); }));
-    adapter->state = LOCCTPAdapterBase::StateReady;
+    ASSERT_TRUE(haltLoginAtItsFirstQuery(this->front, *adapter, LOCCTPAdapterBase::StateReady));
 
     // Each after the front takes another query, as the unit sends them.
-    ASSERT_TRUE(adapter->awaitQuerySlot());
-    ASSERT_TRUE(adapter->reqQrySettlementInfo());
+    ASSERT_TRUE(askInTurn(*adapter, [&] { return adapter->reqQrySettlementInfo(); }));
     ASSERT_TRUE(waitFor([&] { return this->callback.statementContents().size() == 1; }));
     // Records cut inside a character.
     this->control("split-statement 7");
-    ASSERT_TRUE(adapter->awaitQuerySlot());
-    ASSERT_TRUE(adapter->reqQrySettlementInfo());
+    ASSERT_TRUE(askInTurn(*adapter, [&] { return adapter->reqQrySettlementInfo(); }));
     ASSERT_TRUE(waitFor([&] { return this->callback.statementContents().size() == 2; }));
 
     const QStringList contents = this->callback.statementContents();
@@ -251,25 +240,34 @@ TYPED_TEST(LOCCTPLoginChainTest, StatementQueriedWhenReadyComesWholeFromSplitRec
     EXPECT_FALSE(contents.at(0).contains(QLatin1Char('?')));
 }
 
-TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
+// A query of the login that never gets its answer (left unanswered, or
+// answered with an error, each time it is asked) is asked a bounded number of
+// times; then the attempt ends with that query's code and its reason.
+TYPED_TEST(LOCCTPLoginChainTest, AQueryThatNeverGetsItsAnswerEndsTheLoginAfterItsTries)
 {
     struct Case
     {
-        const char *silenced;
+        const char *control;
+        const char *query;
         int result;
+        const char *reason;
     };
     const Case cases[] = {
-        {nullptr, 1},
-        {"ReqQryTradingAccount", 6},
-        {"ReqQryInvestorPosition", 7},
-        {"ReqQryOrder", 8},
-        {"ReqQryTrade", 9},
+        {nullptr, nullptr, 1, nullptr},
+        {"silence ReqQryTradingAccount on", "ReqQryTradingAccount", 6, "由于初始化时查询账户出现了错误，退出登录处理"},
+        {"refuse-request ReqQryInvestorPosition 90 查询未就绪", "ReqQryInvestorPosition", 7,
+         "由于初始化时查询持仓出现了错误，退出登录处理"},
+        {"refuse-request ReqQryOrder 90 查询未就绪", "ReqQryOrder", 8, "由于初始化时查询挂单出现了错误，退出登录处理"},
+        {"silence ReqQryTrade on", "ReqQryTrade", 9, "由于初始化时查询成交出现了错误，退出登录处理"},
+        {"refuse-request ReqQrySettlementInfo 90 查询未就绪", "ReqQrySettlementInfo", 5, nullptr},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.silenced ? c.silenced : "complete");
-        if (c.silenced)
-            this->control(QString("silence %1 on").arg(c.silenced));
+        SCOPED_TRACE(c.query ? c.query : "complete");
+        if (c.control)
+            this->control(QString::fromUtf8(c.control));
+        LogCapture log;
         const int before = this->callback.loginResults().size();
+        const int asked = c.query ? this->front.received(c.query).size() : 0;
         auto adapter = this->connect();
         ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
         // One permit per attempt.
@@ -288,10 +286,32 @@ TYPED_TEST(LOCCTPLoginChainTest, PostLoginQueriesEndInOneResult)
             }
             for (const LOCInvestorPositionModel &position : info.positions)
                 EXPECT_GT(position.openAveragePrice, 0.0) << qPrintable(position.instrumentId);
+            continue;
         }
-        if (c.silenced)
-            this->control(QString("silence %1 off").arg(c.silenced));
+        EXPECT_EQ(this->front.received(c.query).size() - asked, 5) << "asked five times";
+        EXPECT_EQ(log.count(QString::fromUtf8("登录查询%1%2次未能完成，退出登录处理").arg(c.query).arg(5)), 1);
+        if (c.reason) {
+            EXPECT_EQ(log.count(QString::fromUtf8(c.reason)), 1);
+        }
+        this->control("silence ReqQryTradingAccount off");
+        this->control("silence ReqQryTrade off");
+        this->control(QString("refuse-request %1 off").arg(c.query));
     }
+}
+
+// A front not ready for the login's first query (asked too soon after the
+// login) answers it ErrorID 90: it is asked again and the login completes.
+TYPED_TEST(LOCCTPLoginChainTest, AQueryAskedTooEarlyIsAskedAgain)
+{
+    // The first query goes 400 ms after the login (a spacing), well within
+    // the second the front needs; the third, after two more spacings, well
+    // after it.
+    this->control("query-rate all 400");
+    this->control("query-ready 1000");
+    auto adapter = this->connect();
+    ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
+    EXPECT_EQ(this->callback.loginResults(), QList<int>{1});
+    EXPECT_GE(this->front.received("ReqQryInvestor").size(), 2);
 }
 
 TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
@@ -330,17 +350,13 @@ TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
 TYPED_TEST(LOCCTPLoginChainTest, StopDuringThePositionsStepEndsTheAttemptOnce)
 {
     this->control("silence ReqQryInvestorPosition on");
-    // The fixture's override, with polls that never run out.
-    LOCCTPLoginPacing::Values slow = LOCCTPLoginPacing::forVendor(0, 0);
-    slow.polls = 100000;
-    LOCCTPLoginPacing::set(slow);
     auto adapter = this->connect();
     ASSERT_TRUE(waitFor([&] { return !this->front.received("ReqQryInvestorPosition").isEmpty(); }));
-    // The poll ends at the next stop test after the stop.
+    // The wait for the answer ends at the stop.
     adapter->stopRequested = true;
-    adapter->spi->waitingForAnswer = false;
     ASSERT_TRUE(adapter->waitLoginResult(5000));
-    EXPECT_EQ(this->callback.loginResults(), QList<int>{7});
+    EXPECT_EQ(this->callback.loginResults(), QList<int>{10});
+    EXPECT_EQ(this->front.received("ReqQryInvestorPosition").size(), 1);
     adapter->disconnect();
     EXPECT_FALSE(adapter->waitLoginResult(0));
 }
@@ -361,14 +377,11 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsInTheChainAndLateResults)
         {"login without record or error", [](auto &spi, auto *) { spi.OnRspUserLogin(nullptr, nullptr, 1, true); }, 4, -1},
         {"login refused", [](auto &spi, auto *info) { spi.OnRspUserLogin(nullptr, info, 1, true); }, 4,
          VendorExpectations<Traits>::refusedLoginErrorId},
-        {"investor", [](auto &spi, auto *info) { spi.OnRspQryInvestor(nullptr, info, 1, true); }, 5, -1},
-        {"parameters", [](auto &spi, auto *info) { spi.OnRspQryBrokerTradingParams(nullptr, info, 1, true); }, 5, -1},
-        {"statement", [](auto &spi, auto *info) { spi.OnRspQrySettlementInfo(nullptr, info, 1, true); }, 5, -1},
-        {"confirm", [](auto &spi, auto *info) { spi.OnRspQrySettlementInfoConfirm(nullptr, info, 1, true); }, 5, -1},
         {"stop before the queries start",
          [](auto &spi, auto *) {
              spi.ctpObject->stopRequested = true;
-             spi.OnRspQrySettlementInfoConfirm(nullptr, nullptr, 1, true);
+             typename Traits::RspUserLoginField login{};
+             spi.OnRspUserLogin(&login, nullptr, 1, true);
          },
          10, -1, LOCCTPAdapterBase::StateLoggingIn},
     };
@@ -408,11 +421,14 @@ TYPED_TEST(LOCCTPLoginChainTest, MaxOrderRefIsReadAsANumber)
     TypeParam adapter(&callback);
     typename TypeParam::Spi spi(&adapter);
     adapter.state = LOCCTPAdapterBase::StateLoggingIn;
+    // The login answer is the test's: the login's queries do not start, the
+    // attempt ends as stopped, with the answer's numbers.
+    adapter.stopRequested = true;
     typename Traits::RspUserLoginField record{};
     std::strcpy(record.MaxOrderRef, "000123");
     spi.OnRspUserLogin(&record, nullptr, 1, true);
     EXPECT_EQ(spi.maxOrderRef.load(), 123);
-    spi.notifyLoginResult(1, -1);
+    EXPECT_EQ(callback.loginResults(), QList<int>{10});
     EXPECT_EQ(callback.loginMaxOrderRefs(), QList<int>{123});
 }
 

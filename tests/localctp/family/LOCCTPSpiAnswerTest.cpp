@@ -156,6 +156,25 @@ protected:
 
     void setState(int state) { adapter.state = state; }
 
+    // The login thread's query with that request id in flight.
+    void asked(int requestId) { adapter.querySchedule()->sent(0, requestId, LOCQuerySchedule::nowUs()); }
+    // How the login thread hears of that query: "waiting" while it is in
+    // flight.
+    QString heard(int requestId)
+    {
+        switch (adapter.querySchedule()->awaitAnswer(0, requestId, [] { return true; })) {
+        case LOCQuerySchedule::Answered:
+            return "answered";
+        case LOCQuerySchedule::AnsweredWithError:
+            return "error";
+        case LOCQuerySchedule::Lost:
+            return "lost";
+        case LOCQuerySchedule::Stopped:
+            return "waiting";
+        }
+        return QString();
+    }
+
     // The id under which the Spi names rb2405 of SHFE.
     static QString rb() { return overseas ? "rb2405.SHFE" : "rb2405"; }
 
@@ -242,15 +261,15 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
     // the record without a currency counts, one in another currency does
     // not, unless it is the last.
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
-    this->spi.waitingForAnswer = true;
+    this->asked(1);
     this->spi.OnRspQryTradingAccount(&records[0], nullptr, 1, false);
-    EXPECT_EQ(this->spi.waitingForAnswer.load(), TestFixture::overseas);
+    EXPECT_EQ(this->heard(1), TestFixture::overseas ? "waiting" : "answered");
     this->spi.OnRspQryTradingAccount(&records[1], nullptr, 1, false);
-    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+    EXPECT_EQ(this->heard(1), "answered");
     EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
-    this->spi.waitingForAnswer = true;
-    this->spi.OnRspQryTradingAccount(&records[2], nullptr, 1, true);
-    EXPECT_FALSE(this->spi.waitingForAnswer.load());
+    this->asked(2);
+    this->spi.OnRspQryTradingAccount(&records[2], nullptr, 2, true);
+    EXPECT_EQ(this->heard(2), "answered");
 
     this->setState(LOCCTPAdapterBase::StateReady);
     for (int i = 0; i < 3; ++i)
@@ -371,19 +390,22 @@ TYPED_TEST(LOCCTPSpiAnswerTest, OrdersKeepTheBrokerSequenceAndSortByTradingClock
     EXPECT_EQ(orders.at(2).orderSysId, "S3");
     EXPECT_EQ(orders.at(2).insertDate, QDate::currentDate().toString("yyyyMMdd"));
     EXPECT_FALSE(orders.at(2).insertTime.isEmpty());
-    EXPECT_TRUE(this->spi.ordersDone.load());
 
-    // An empty answer empties the list; an error while logging in leaves
-    // done false.
+    // An empty answer empties the list; while logging in the login thread
+    // hears of the answer, and of an error as one (it asks again).
     this->spi.OnRspQryOrder(nullptr, nullptr, 1, true);
     EXPECT_TRUE(this->callback.orders.last().isEmpty());
     EXPECT_EQ(this->callback.calls.last(), "orders 0");
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
-    this->spi.waitingForAnswer = true;
+    this->asked(5);
+    this->spi.OnRspQryOrder(&night, nullptr, 5, false);
+    EXPECT_EQ(this->heard(5), "waiting");
+    this->spi.OnRspQryOrder(nullptr, nullptr, 5, true);
+    EXPECT_EQ(this->heard(5), "answered");
+    this->asked(6);
     this->info.ErrorID = 9;
-    this->spi.OnRspQryOrder(nullptr, &this->info, 1, true);
-    EXPECT_FALSE(this->spi.waitingForAnswer.load());
-    EXPECT_FALSE(this->spi.ordersDone.load());
+    this->spi.OnRspQryOrder(nullptr, &this->info, 6, true);
+    EXPECT_EQ(this->heard(6), "error");
 }
 
 TYPED_TEST(LOCCTPSpiAnswerTest, TradesSortByTimeAndNameTheirOrders)
@@ -459,7 +481,6 @@ TYPED_TEST(LOCCTPSpiAnswerTest, PositionsMergePerInstrumentAndDirection)
     EXPECT_EQ(built.at(3).position, 1);
     EXPECT_DOUBLE_EQ(built.at(3).todayAveragePrice, 0.0);
     EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约%1的乘数").arg(built.at(3).instrumentId)), 1);
-    EXPECT_TRUE(this->spi.positionsDone.load());
 
     // Ready: kept entries refresh, a new one is reported only, an absent
     // one stays; the unit gets the answer's list.
@@ -477,13 +498,13 @@ TYPED_TEST(LOCCTPSpiAnswerTest, PositionsMergePerInstrumentAndDirection)
     EXPECT_EQ(this->callback.positions.last().size(), 2);
     EXPECT_EQ(this->callback.calls.last(), "positions 0");
 
-    // An error while logging in changes nothing kept.
+    // An error while logging in changes nothing kept; the login thread
+    // hears of it (and asks again).
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
-    this->spi.waitingForAnswer = true;
+    this->asked(7);
     this->info.ErrorID = 2;
-    this->spi.OnRspQryInvestorPosition(nullptr, &this->info, 1, true);
-    EXPECT_FALSE(this->spi.waitingForAnswer.load());
-    EXPECT_FALSE(this->spi.positionsDone.load());
+    this->spi.OnRspQryInvestorPosition(nullptr, &this->info, 7, true);
+    EXPECT_EQ(this->heard(7), "error");
     EXPECT_EQ(this->answerPositions({}).size(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "DemoAccount.h"
+#include "HaltedLogin.h"
 #include "NoPublicIpLookup.h"
+#include "QueryInTurn.h"
 #include "localctp/family/LOCCTPSpi.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/WaitFor.h"
@@ -83,25 +85,22 @@ TEST(LOCCTPVendorIsolationTest, TwoVendorLibrariesKeepTheirOwnRecords)
                                {front.frontAddress()}));
     ASSERT_TRUE(jys.reqConnect("A,9999", "880001", kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
                                {front.frontAddress()}));
-    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestor").size() == 2; }));
+    ASSERT_TRUE(haltLoginAtItsFirstQuery(front, cyd, LOCCTPAdapterBase::StateLoggingIn));
+    ASSERT_TRUE(haltLoginAtItsFirstQuery(front, jys, LOCCTPAdapterBase::StateLoggingIn, 1));
 
     // Each query once its session's front takes another (the investor
     // query went unanswered), as the unit sends them.
     const QString longId = QString("abcdefghij").repeated(4);
-    ASSERT_TRUE(cyd.awaitQuerySlot());
-    ASSERT_TRUE(cyd.reqQryInvestorPosition(longId));
+    ASSERT_TRUE(askInTurn(cyd, [&] { return cyd.reqQryInvestorPosition(longId); }));
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestorPosition").size() == 1; }));
-    ASSERT_TRUE(jys.awaitQuerySlot());
-    ASSERT_TRUE(jys.reqQryInvestorPosition(longId));
+    ASSERT_TRUE(askInTurn(jys, [&] { return jys.reqQryInvestorPosition(longId); }));
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryInvestorPosition").size() == 2; }));
     const QList<QJsonObject> sent = front.received("ReqQryInvestorPosition");
     EXPECT_EQ(sent.at(0).value("record").toObject().value("InstrumentID").toString(), longId);
     EXPECT_EQ(sent.at(1).value("record").toObject().value("InstrumentID").toString(), longId.left(30));
 
-    ASSERT_TRUE(jys.awaitQuerySlot());
-    ASSERT_TRUE(jys.reqQryInvestorPosition(QString()));
-    ASSERT_TRUE(cyd.awaitQuerySlot());
-    ASSERT_TRUE(cyd.reqQryInvestorPosition(QString()));
+    ASSERT_TRUE(askInTurn(jys, [&] { return jys.reqQryInvestorPosition(QString()); }));
+    ASSERT_TRUE(askInTurn(cyd, [&] { return cyd.reqQryInvestorPosition(QString()); }));
     QStringList cydPositions;
     QStringList jysPositions;
     ASSERT_TRUE(waitFor([&] {

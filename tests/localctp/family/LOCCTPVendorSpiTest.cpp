@@ -175,31 +175,20 @@ using Adapters = ::testing::Types<LOCCYDCTPObject, LOCJieYiSiCTPObject, LOCQuanS
                                   LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPVendorSpiTest, Adapters);
 
+// The login thread's wait before the broker parameters and before the
+// confirmation query, for the vendors that make it.
 TYPED_TEST(LOCCTPVendorSpiTest, ChainQuietWaitsRunOnTheInjectedClock)
 {
     using Expect = typename TestFixture::Expect;
-    auto investor = zeroed<typename TestFixture::Traits::InvestorField>();
-    struct Case
-    {
-        const char *name;
-        std::function<void()> answer;
-    };
-    const Case cases[] = {
-        {"last investor answer", [&] { this->spi.OnRspQryInvestor(&investor, nullptr, 1, true); }},
-        {"last statement answer", [&] { this->spi.OnRspQrySettlementInfo(nullptr, nullptr, 1, true); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        // A sleep that ended early: the wait sleeps again until the full
-        // quiet time has passed since its last round began.
-        FakeClock::sleeps = 0;
-        FakeClock::shortFirstSleepMs = 700;
-        const long long start = FakeClock::now.load();
-        c.answer();
-        if (Expect::chainQuietMs == 0) {
-            EXPECT_EQ(FakeClock::sleeps.load(), 0);
-            continue;
-        }
+    // A sleep that ended early: the wait sleeps again until the full quiet
+    // time has passed since its last round began.
+    FakeClock::sleeps = 0;
+    FakeClock::shortFirstSleepMs = 700;
+    const long long start = FakeClock::now.load();
+    EXPECT_TRUE(this->spi.chainQuietWait());
+    if (Expect::chainQuietMs == 0) {
+        EXPECT_EQ(FakeClock::sleeps.load(), 0);
+    } else {
         EXPECT_EQ(FakeClock::sleeps.load(), 2);
         EXPECT_EQ(FakeClock::now.load() - start, 700 + Expect::chainQuietMs);
     }
@@ -207,7 +196,7 @@ TYPED_TEST(LOCCTPVendorSpiTest, ChainQuietWaitsRunOnTheInjectedClock)
 
     // A stop request during the wait ends the attempt as stopped.
     FakeClock::onSleep = [&] { this->adapter.stopRequested = true; };
-    this->spi.OnRspQryInvestor(&investor, nullptr, 1, true);
+    EXPECT_EQ(this->spi.chainQuietWait(), Expect::chainQuietMs == 0);
     EXPECT_EQ(this->callback.reports(), Expect::chainQuietMs ? QStringList{"login 10 -1"} : QStringList());
 }
 
@@ -252,8 +241,8 @@ TYPED_TEST(LOCCTPVendorSpiTest, AuthenticationAndConfirmationWithoutRecords)
     LogCapture log;
     spi.OnRspSettlementInfoConfirm(nullptr, nullptr, 1, true);
     EXPECT_EQ(log.count(QString::fromUtf8("在登陆中状态时收到了OnRspSettlementInfoConfirm响应")), 1);
-    // QS asks for the statement again (refused here: no API object).
-    EXPECT_EQ(log.count(QString::fromUtf8("状态错误。当前状态为:1")), qs ? 1 : 0);
+    // QS has its login ask the statement again.
+    EXPECT_EQ(spi.statementAgain.load(), qs);
     EXPECT_EQ(this->callback.reports().mid(before), qs || rh ? QStringList() : QStringList{"login 5 -1"});
 
     adapter.state = LOCCTPAdapterBase::StateReady;
@@ -267,11 +256,12 @@ TYPED_TEST(LOCCTPVendorSpiTest, AuthenticationAndConfirmationWithoutRecords)
               (QStringList{"confirm 20240105 0", qs || rh ? "confirm 0" : "confirm -1"}));
 }
 
-TYPED_TEST(LOCCTPVendorSpiTest, ChainRunAgainStartsNoSecondPostLoginThread)
+TYPED_TEST(LOCCTPVendorSpiTest, ALoginAnsweredAgainStartsNoSecondLoginThread)
 {
     this->adapter.loginThreadState = LOCCTPAdapterBase::LoginThreadRunning;
     LogCapture log;
-    this->spi.OnRspQrySettlementInfoConfirm(nullptr, nullptr, 1, true);
+    auto login = zeroed<typename TestFixture::Traits::RspUserLoginField>();
+    this->spi.OnRspUserLogin(&login, nullptr, 1, true);
     EXPECT_EQ(log.count(QString::fromUtf8("线程状态已经为:1，不进行登录后数据查询处理")), 1);
     EXPECT_EQ(log.count(QString::fromUtf8("启动账户的登录后数据查询")), 0);
     EXPECT_TRUE(this->callback.reports().isEmpty());
@@ -392,6 +382,8 @@ TYPED_TEST(LOCCTPVendorSpiTest, MaxOrderRefIsReadAsAtoiReadsIt)
 {
     const char *texts[] = {"000123", "  42", "\t-17", "+8", "12ab", "abc", "", " \n-0009x", "2147483647",
                            "-2147483648", "- 5", "007 8"};
+    // The login answers are the test's: the login's queries do not start.
+    this->adapter.stopRequested = true;
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         auto record = zeroed<typename TestFixture::Traits::RspUserLoginField>();
@@ -411,7 +403,10 @@ TYPED_TEST(LOCCTPVendorSpiTest, LateAnswersRaceTheCleanUpAndReturnsRaceTheLoginC
     auto login = zeroed<typename Traits::RspUserLoginField>();
     put(login.UserID, "880001");
     put(login.MaxOrderRef, "9");
+    // The login answer is the test's: the login's queries do not start.
+    this->adapter.stopRequested = true;
     this->spi.OnRspUserLogin(&login, nullptr, 1, true);
+    this->adapter.stopRequested = false;
     constexpr int kRounds = 300;
     {
         auto funds = zeroed<typename Traits::TradingAccountField>();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -109,6 +110,68 @@ TEST_F(LOCTradeProcessManagerTest, StopByUnitState)
     EXPECT_EQ(manager->findUnit("1")->unitState, Unit::UnitState_Disconnected);
     // Stopping a disconnected unit again is no failure.
     EXPECT_EQ(run(&LOCTradeProcessManager::stopTrading, {demoAccount(1, 1)}).outcome, 0);
+}
+
+// The program closes while an account logs in, or the account's unit is told
+// to stop meanwhile: the login ends there (its session at the front goes),
+// the unit never runs, and stopAllUnits leaves no account listed.
+TEST_F(LOCTradeProcessManagerTest, AStopDuringALoginEndsItAndStopAllUnitsRemovesTheAccount)
+{
+    struct Case
+    {
+        const char *name;
+        // The request the login waits at when the stop comes; silenced
+        // unless the login is to go on by itself.
+        const char *waitsAt;
+        bool silenced;
+        // The program closes (stopAllUnits), or the manager's stop steps
+        // reach the unit (its exitRequested) during the login.
+        bool allUnits;
+    };
+    const Case cases[] = {
+        {"closing while the login waits for its answer", "ReqUserLogin", true, true},
+        {"closing while the login waits for a query's answer", "ReqQryTradingAccount", true, true},
+        {"closing while the login's queries go", "ReqQryInvestor", false, true},
+        {"the unit stopped while the login's queries go", "ReqQryInvestor", false, false},
+    };
+    qint64 id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.silenced) {
+            ASSERT_EQ(front.control(QString("silence %1 on").arg(c.waitsAt)).left(2), "OK");
+        }
+        const QString tradeID = QString::number(++id);
+        const int asked = front.received(c.waitsAt).size();
+        std::shared_ptr<Unit> unit;
+        bool allRemoved = false;
+        QTimer::singleShot(0, manager.get(), [&] {
+            ASSERT_TRUE(waitFor([&] { return front.received(c.waitsAt).size() > asked; }));
+            unit = manager->findUnit(tradeID);
+            ASSERT_TRUE(unit);
+            ASSERT_EQ(unit->unitState, Unit::UnitState_LoggingIn);
+            if (c.allUnits)
+                allRemoved = manager->stopAllUnits();
+            else
+                unit->exitRequested = true;
+        });
+        manager->startTrading({demoAccount(id, 1)}, {});
+        ASSERT_TRUE(unit);
+        EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished
+                                          || unit->threadPhase == Unit::ThreadPhase_Stopped; }));
+        EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+        EXPECT_FALSE(unit->loggedIn.load()) << "the unit ran";
+        if (c.allUnits) {
+            EXPECT_TRUE(allRemoved);
+            EXPECT_FALSE(manager->findUnit(tradeID)) << "the account stays listed";
+        }
+        // The login ended with the stop: the adapter let its session go.
+        EXPECT_TRUE(waitFor([&] { return front.status().value("sessions").toArray().isEmpty(); }));
+        EXPECT_TRUE(front.received("ReqQryTrade").isEmpty()) << "the login went on";
+        if (c.silenced) {
+            ASSERT_EQ(front.control(QString("silence %1 off").arg(c.waitsAt)).left(2), "OK");
+        }
+        manager->stopAllUnits();
+    }
 }
 
 TEST_F(LOCTradeProcessManagerTest, OverseasOrderGoesWithoutItsExchange)

@@ -15,26 +15,38 @@ public:
     }
     bool reqConnect(QString, QString, QString, QString, QString, QString, QStringList) override { return false; }
     void disconnect() override {}
-    bool reqUserLogin() override { return false; }
-    bool reqAuthenticate() override { return false; }
-    bool reqQryInvestor() override { return false; }
-    bool reqSettlementInfoConfirm() override { return false; }
-    bool reqQrySettlementInfo() override { return false; }
-    bool reqQryBrokerTradingParams() override { return false; }
-    bool reqQryDayOrMonthSettlementInfo(const QString &) override { return false; }
-    bool reqQryInstrument(const QString &) override { return false; }
-    bool reqQryTradingAccount(const QString &) override { return false; }
-    bool reqQryInvestorPosition(const QString &) override { return false; }
-    bool reqQryInstrumentMarginRate(const QString &, LOCTradeHedgeType) override { return false; }
-    bool reqQrySettlementInfoConfirm(const QString &) override { return false; }
-    bool reqQryInstrumentCommissionRate(const QString &) override { return false; }
-    bool reqQryOrder(const QString &) override { return false; }
-    bool reqQryTrade(const QString &) override { return false; }
-    bool reqOrderAction(const QString &, const QString &) override { return false; }
-    bool reqOrderInsert(QString, QString, LOCTradeDirectionType, LOCTradeOffsetType, double, int,
-                        LOCTradeOrderPriceType, LOCTradeHedgeType) override
+    LOCRequestOutcome reqUserLogin() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqAuthenticate() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryInvestor() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqSettlementInfoConfirm() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQrySettlementInfo() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryBrokerTradingParams() override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryDayOrMonthSettlementInfo(const QString &) override
     {
-        return false;
+        return LOCRequestOutcome::notHandedOver();
+    }
+    LOCRequestOutcome reqQryInstrument(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryTradingAccount(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryInvestorPosition(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryInstrumentMarginRate(const QString &, LOCTradeHedgeType) override
+    {
+        return LOCRequestOutcome::notHandedOver();
+    }
+    LOCRequestOutcome reqQrySettlementInfoConfirm(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryInstrumentCommissionRate(const QString &) override
+    {
+        return LOCRequestOutcome::notHandedOver();
+    }
+    LOCRequestOutcome reqQryOrder(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqQryTrade(const QString &) override { return LOCRequestOutcome::notHandedOver(); }
+    LOCRequestOutcome reqOrderAction(const QString &, const QString &) override
+    {
+        return LOCRequestOutcome::notHandedOver();
+    }
+    LOCRequestOutcome reqOrderInsert(QString, QString, LOCTradeDirectionType, LOCTradeOffsetType, double, int,
+                                     LOCTradeOrderPriceType, LOCTradeHedgeType) override
+    {
+        return LOCRequestOutcome::notHandedOver();
     }
     int getOrderInsertInterval() override { return 300; }
     int getQueryInterval() override { return 1200; }

@@ -1,4 +1,5 @@
 #include "localctp/localunit/LOCQueryLane.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 namespace {
 
 constexpr qint64 kMs = 1000;
+constexpr int kSpacingMs = 1000;
 
 QString described(const LOCQueryLane::Entry &entry)
 {
@@ -20,36 +22,42 @@ QString described(const LOCQueryLane::Entry &entry)
     return QString();
 }
 
-// Takes what the lane lets go at that time: "" when nothing.
-QString take(LOCQueryLane &lane, qint64 atUs, LOCQueryLane::Entry *taken = nullptr)
+// A unit's lane on a schedule of its own, at a spacing of a second as a front
+// takes them, on a clock the test moves.
+struct Lane
 {
-    LOCQueryLane::Entry entry;
-    if (!lane.takeDue(atUs, entry))
-        return QString();
-    if (taken)
-        *taken = entry;
-    delete entry.request;
-    return described(entry);
-}
-
-// Sends whatever the lane lets go, a spacing apart and answered at once,
-// marking the funds due again after each of the first `moving` queries (money
-// keeps moving); the order they went in.
-QStringList drained(LOCQueryLane &lane, int moving)
-{
-    QStringList order;
-    qint64 now = 10000 * kMs + LOCQueryLane::kSettleMs * kMs;
-    for (QString next = take(lane, now); !next.isEmpty(); next = take(lane, now)) {
-        order << next;
-        LOCQueryLane::Entry sent;
-        lane.sent(sent, 7, int(order.size()), now);
-        lane.answered(7, int(order.size()), false, now);
-        if (order.size() <= moving)
-            lane.markFunds(now);
-        now += 1000 * kMs + kMs;
+    Lane()
+    {
+        schedule.setAssumedFrontSpacingMs(kSpacingMs);
     }
-    return order;
-}
+
+    // Takes what the lane lets go at that time: "" when nothing.
+    QString take(qint64 atUs, LOCQueryLane::Entry *taken = nullptr)
+    {
+        LOCQueryLane::Entry entry;
+        if (!lane.takeDue(atUs, entry))
+            return QString();
+        if (taken)
+            *taken = entry;
+        delete entry.request;
+        return described(entry);
+    }
+
+    // Takes what goes next, sends it and has it answered at once.
+    QString sendAnswered(qint64 atUs, int requestId)
+    {
+        LOCQueryLane::Entry entry;
+        const QString next = take(atUs, &entry);
+        if (!next.isEmpty()) {
+            lane.sent(entry, 7, requestId, atUs);
+            lane.answered(7, requestId, false);
+        }
+        return next;
+    }
+
+    LOCQuerySchedule schedule;
+    LOCQueryLane lane{schedule};
+};
 
 TEST(LOCQueryLaneTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
 {
@@ -62,129 +70,254 @@ TEST(LOCQueryLaneTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
     const Case cases[] = {
         {"the funds first, the rest as they became due", 0,
          {"funds", "position rb2405", "position m2405", "request"}},
-        // The funds jump ahead while the others have waited less than three
-        // spacings; then those go, the oldest first.
+        // The funds go each time money moved; the others, waiting longer
+        // than three spacings, go between two funds queries.
         {"money moving all along", 10,
-         {"funds", "funds", "funds", "position rb2405", "position m2405", "request", "funds", "funds", "funds",
-          "funds", "funds"}},
+         {"funds", "funds", "funds", "position rb2405", "funds", "position m2405", "funds", "request", "funds",
+          "funds", "funds", "funds", "funds", "funds"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LOCQueryLane lane;
-        lane.setSpacingMs(1000);
+        Lane t;
         const qint64 at = 10000 * kMs;
-        EXPECT_TRUE(lane.markPosition("rb2405", at));
-        EXPECT_TRUE(lane.markFunds(at));
-        EXPECT_FALSE(lane.markFunds(at)) << "funds wait already";
-        EXPECT_FALSE(lane.markPosition("rb2405", at));
-        EXPECT_TRUE(lane.markPosition("m2405", at));
-        lane.addRequest(new LOCTradeCommandBase, at);
-        EXPECT_EQ(drained(lane, c.moving), c.order);
+        EXPECT_TRUE(t.lane.markPosition("rb2405", at));
+        EXPECT_TRUE(t.lane.markFunds(at));
+        EXPECT_FALSE(t.lane.markFunds(at)) << "funds wait already";
+        EXPECT_FALSE(t.lane.markPosition("rb2405", at));
+        EXPECT_TRUE(t.lane.markPosition("m2405", at));
+        t.lane.addRequest(new LOCTradeCommandBase, at);
+        QStringList order;
+        qint64 now = at + LOCQueryLane::kSettleMs * kMs;
+        for (QString next = t.sendAnswered(now, 1); !next.isEmpty(); next = t.sendAnswered(now, int(order.size()) + 1)) {
+            order << next;
+            if (next == "funds" && order.count("funds") <= c.moving)
+                t.lane.markFunds(now);
+            now += kSpacingMs * kMs + kMs;
+        }
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+// However many of the trader's own queries (margin and commission rates)
+// wait, the funds query after a fill goes within two spacings of it.
+TEST(LOCQueryLaneTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
+{
+    struct Case
+    {
+        const char *name;
+        int backlog;
+        // What is in flight at the fill ("" nothing), answered this long
+        // after the fill.
+        const char *inFlight;
+        int answeredMs;
+    };
+    const Case cases[] = {
+        {"no backlog", 0, "", 0},
+        {"thirty waiting", 30, "", 0},
+        {"thirty waiting, one of them in flight", 30, "request", 400},
+        {"thirty waiting long, the last funds query in flight", 30, "funds", 900},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lane t;
+        for (int i = 0; i < c.backlog; ++i)
+            t.lane.addRequest(new LOCTradeCommandBase, 0);
+        // The backlog has waited long when money moves.
+        const qint64 fill = 4 * kSpacingMs * kMs;
+        int id = 1;
+        if (*c.inFlight) {
+            if (QString(c.inFlight) == "funds")
+                t.lane.markFunds(0);
+            LOCQueryLane::Entry flying;
+            ASSERT_EQ(t.take(fill - 100 * kMs, &flying), c.inFlight);
+            t.lane.sent(flying, 7, id, fill - 100 * kMs);
+        }
+        t.lane.markFunds(fill);
+        qint64 fundsAt = -1;
+        for (qint64 clock = fill; clock <= fill + 5 * kSpacingMs * kMs && fundsAt < 0; clock += kMs) {
+            if (*c.inFlight && clock == fill + c.answeredMs * kMs)
+                t.lane.answered(7, id++, false);
+            const QString next = t.sendAnswered(clock, id);
+            if (next == "funds")
+                fundsAt = clock;
+            else if (!next.isEmpty())
+                ++id;
+        }
+        ASSERT_GE(fundsAt, 0) << "the funds never went";
+        EXPECT_LE(fundsAt - fill, 2 * (kSpacingMs + 1) * kMs);
+    }
+}
+
+// Against a front whose library refuses a query sooner than its spacing
+// (-3): one that states its spacing, longer than the kind's, refuses none
+// of the unit's queries however busy the unit is; one that states none is
+// refused a few times until the spacing has widened to its own.
+TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
+{
+    struct Case
+    {
+        const char *name;
+        int kindMs;
+        int statedMs;
+        int frontMs;
+        int refusalsAtMost;
+    };
+    const Case cases[] = {
+        {"the front's four seconds over the kind's 100 ms", 100, 4000, 4000, 0},
+        {"the front's second under the kind's 1200 ms", 1200, 1000, 1000, 0},
+        {"a front of four seconds that says nothing", 100, -1, 4000, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LOCQuerySchedule schedule(c.kindMs);
+        schedule.setFrontSpacingMs(c.statedMs);
+        LOCQueryLane lane(schedule);
+        qint64 frontLastUs = -1;
+        int refusals = 0;
+        int sent = 0;
+        int id = 1;
+        // A minute of a busy account: money moves and the trader asks for a
+        // rate every 300 ms; each query is answered 20 ms after it went.
+        qint64 answerAtUs = -1;
+        for (qint64 now = 0; now < 60000 * kMs; now += kMs) {
+            if (now % (300 * kMs) == 0) {
+                lane.markFunds(now);
+                lane.addRequest(new LOCTradeCommandBase, now);
+            }
+            if (answerAtUs >= 0 && now >= answerAtUs) {
+                lane.answered(7, id++, false);
+                answerAtUs = -1;
+            }
+            LOCQueryLane::Entry entry;
+            if (!lane.takeDue(now, entry))
+                continue;
+            delete entry.request;
+            if (frontLastUs >= 0 && now - frontLastUs < c.frontMs * kMs) {
+                ++refusals;
+                lane.refused(entry, -3, now);
+                continue;
+            }
+            frontLastUs = now;
+            ++sent;
+            lane.sent(entry, 7, id, now);
+            answerAtUs = now + 20 * kMs;
+        }
+        EXPECT_LE(refusals, c.refusalsAtMost);
+        EXPECT_GE(sent, 60000 / std::max(c.frontMs, c.statedMs) - 3) << "and no slower than the front takes";
     }
 }
 
 TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
 {
-    LOCQueryLane lane;
-    lane.setSpacingMs(1000);
-    lane.setAnswerTimeoutMs(1200);
-    lane.restartSpacing(0);
-    lane.markFunds(0);
-    lane.markPosition("rb2405", 0);
-    EXPECT_EQ(take(lane, 999 * kMs), "") << "the login's queries went just before";
-    EXPECT_EQ(lane.nextEventUs(), 1001 * kMs);
+    Lane t;
+    t.schedule.setAnswerTimeoutMs(1200);
+    // The login's last query went just before.
+    t.schedule.sent(0, 99, 0);
+    t.schedule.answered(0, 99, false);
+    t.lane.markFunds(0);
+    t.lane.markPosition("rb2405", 0);
+    EXPECT_EQ(t.take(999 * kMs), "") << "the login's last query went just before";
+    EXPECT_EQ(t.lane.nextEventUs(), 1001 * kMs);
     LOCQueryLane::Entry funds;
-    EXPECT_EQ(take(lane, 1001 * kMs, &funds), "funds");
-    lane.sent(funds, 7, 101, 1001 * kMs);
-    EXPECT_EQ(take(lane, 5000 * kMs), "") << "one in flight";
-    EXPECT_EQ(lane.nextEventUs(), 2201 * kMs) << "its answer timeout";
-    EXPECT_FALSE(lane.answered(7, 100, false, 1500 * kMs)) << "an older query's answer";
-    EXPECT_FALSE(lane.answered(11, 101, false, 1500 * kMs)) << "an answer of another kind";
-    EXPECT_TRUE(lane.answered(7, 101, false, 1500 * kMs));
-    EXPECT_EQ(take(lane, 2001 * kMs), "") << "the spacing";
-    EXPECT_EQ(take(lane, 2002 * kMs), "position rb2405");
-    EXPECT_EQ(lane.nextEventUs(), -1);
+    EXPECT_EQ(t.take(1001 * kMs, &funds), "funds");
+    t.lane.sent(funds, 7, 101, 1001 * kMs);
+    EXPECT_EQ(t.take(2002 * kMs), "") << "one in flight";
+    EXPECT_EQ(t.lane.nextEventUs(), 2201 * kMs) << "its answer timeout";
+    EXPECT_FALSE(t.lane.answered(7, 100, false)) << "an older query's answer";
+    EXPECT_FALSE(t.lane.answered(11, 101, false)) << "an answer of another kind";
+    EXPECT_TRUE(t.lane.answered(7, 101, false));
+    EXPECT_EQ(t.take(2001 * kMs), "") << "the spacing";
+    EXPECT_EQ(t.take(2002 * kMs), "position rb2405");
+    EXPECT_EQ(t.lane.nextEventUs(), -1);
 }
 
-TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnWaitsAgain)
+TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextNotLast)
 {
     struct Case
     {
         const char *name;
         LOCQueryLane::Kind kind;
-        int outcome; // 0 refused, 1 error answer, 2 lost
+        int outcome; // 0 refused (-2), 1 refused as too soon (-3), 2 error answer, 3 lost
         bool waitsAgain;
     };
     const Case cases[] = {
         {"funds refused", LOCQueryLane::Funds, 0, true},
-        {"funds answered with an error", LOCQueryLane::Funds, 1, true},
-        {"funds unanswered", LOCQueryLane::Funds, 2, true},
+        {"funds refused as too soon", LOCQueryLane::Funds, 1, true},
+        {"funds answered with an error", LOCQueryLane::Funds, 2, true},
+        {"funds unanswered", LOCQueryLane::Funds, 3, true},
         {"position refused", LOCQueryLane::Position, 0, true},
-        {"position answered with an error", LOCQueryLane::Position, 1, true},
-        {"position unanswered", LOCQueryLane::Position, 2, true},
-        {"a request answered with an error", LOCQueryLane::Request, 1, false},
-        {"a request unanswered", LOCQueryLane::Request, 2, false},
+        {"position answered with an error", LOCQueryLane::Position, 2, true},
+        {"position unanswered", LOCQueryLane::Position, 3, true},
+        {"a request answered with an error", LOCQueryLane::Request, 2, false},
+        {"a request unanswered", LOCQueryLane::Request, 3, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LOCQueryLane lane;
-        lane.setSpacingMs(1000);
-        lane.setAnswerTimeoutMs(1200);
+        Lane t;
+        t.schedule.setAnswerTimeoutMs(1200);
         if (c.kind == LOCQueryLane::Funds)
-            lane.markFunds(0);
+            t.lane.markFunds(0);
         else if (c.kind == LOCQueryLane::Position)
-            lane.markPosition("rb2405", 0);
+            t.lane.markPosition("rb2405", 0);
         else
-            lane.addRequest(new LOCTradeCommandBase, 0);
+            t.lane.addRequest(new LOCTradeCommandBase, 0);
         LOCQueryLane::Entry entry;
         const qint64 at = 50 * kMs;
-        ASSERT_FALSE(take(lane, at, &entry).isEmpty());
-        if (c.outcome == 0) {
-            lane.refused(entry, at);
+        ASSERT_FALSE(t.take(at, &entry).isEmpty());
+        // Another became due meanwhile: the one asked again goes before it.
+        t.lane.markPosition("m2405", at);
+        qint64 settled = at;
+        if (c.outcome <= 1) {
+            t.lane.refused(entry, c.outcome == 0 ? -2 : -3, at);
         } else {
-            lane.sent(entry, 7, 101, at);
-            if (c.outcome == 1) {
-                EXPECT_TRUE(lane.answered(7, 101, true, 10 * kMs));
+            t.lane.sent(entry, 7, 101, at);
+            if (c.outcome == 2) {
+                EXPECT_TRUE(t.lane.answered(7, 101, true));
             } else {
                 LOCQueryLane::Entry lost;
                 int type = 0;
                 int id = 0;
-                EXPECT_FALSE(lane.expire(at + 1199 * kMs, lost, type, id));
-                EXPECT_TRUE(lane.expire(at + 1200 * kMs, lost, type, id));
+                EXPECT_FALSE(t.lane.expire(at + 1199 * kMs, lost, type, id));
+                EXPECT_TRUE(t.lane.expire(at + 1200 * kMs, lost, type, id));
                 EXPECT_EQ(lost.kind, c.kind);
                 EXPECT_EQ((QList<int>{type, id}), (QList<int>{7, 101}));
+                settled = at + 1200 * kMs;
             }
         }
-        EXPECT_EQ(lane.waiting(c.kind, c.kind == LOCQueryLane::Position ? "rb2405" : QString()), c.waitsAgain);
-        // Asked again no sooner than the spacing.
-        EXPECT_EQ(take(lane, at + 1000 * kMs), "");
-        EXPECT_EQ(!take(lane, at + 2000 * kMs).isEmpty(), c.waitsAgain);
+        EXPECT_EQ(t.lane.waiting(c.kind, c.kind == LOCQueryLane::Position ? "rb2405" : QString()), c.waitsAgain);
+        // Asked again no sooner than the spacing (twice it after "too soon").
+        const int spacing = c.outcome == 1 ? 2 * kSpacingMs : kSpacingMs;
+        EXPECT_EQ(t.take(at + (spacing - 1) * kMs), "");
+        const QString next = t.take(std::max(settled, at + (spacing + 1) * kMs));
+        EXPECT_EQ(next, c.waitsAgain ? described(entry) : "position m2405");
     }
 }
 
 TEST(LOCQueryLaneTest, AQueryOfTheUnitsOwnWaitsForTheRestOfItsEventARequestDoesNot)
 {
-    LOCQueryLane lane;
-    lane.markFunds(0);
-    EXPECT_EQ(take(lane, (LOCQueryLane::kSettleMs - 1) * kMs), "");
-    EXPECT_EQ(lane.nextEventUs(), LOCQueryLane::kSettleMs * kMs);
-    EXPECT_EQ(take(lane, LOCQueryLane::kSettleMs * kMs), "funds");
-    LOCQueryLane requests;
-    requests.markPosition("rb2405", 0);
-    requests.addRequest(new LOCTradeCommandBase, 1 * kMs);
-    EXPECT_EQ(take(requests, 1 * kMs), "request");
+    Lane t;
+    t.lane.markFunds(0);
+    EXPECT_EQ(t.take((LOCQueryLane::kSettleMs - 1) * kMs), "");
+    EXPECT_EQ(t.lane.nextEventUs(), LOCQueryLane::kSettleMs * kMs);
+    EXPECT_EQ(t.take(LOCQueryLane::kSettleMs * kMs), "funds");
+    Lane requests;
+    requests.lane.markPosition("rb2405", 0);
+    requests.lane.addRequest(new LOCTradeCommandBase, 1 * kMs);
+    EXPECT_EQ(requests.take(1 * kMs), "request");
 }
 
-TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequests)
+TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
 {
-    LOCQueryLane lane;
+    Lane t;
     auto *request = new LOCTradeCommandBase;
-    lane.markFunds(0);
-    lane.addRequest(request, 0);
-    EXPECT_EQ(lane.clear(), QList<LOCTradeCommandBase *>{request});
+    t.lane.markFunds(0);
+    t.lane.addRequest(request, 0);
+    t.schedule.sent(7, 1, 0);
+    EXPECT_EQ(t.lane.clear(), QList<LOCTradeCommandBase *>{request});
     delete request;
-    EXPECT_EQ(lane.nextEventUs(), -1);
-    EXPECT_FALSE(lane.waiting(LOCQueryLane::Funds));
+    EXPECT_EQ(t.lane.nextEventUs(), -1);
+    EXPECT_FALSE(t.lane.waiting(LOCQueryLane::Funds));
+    EXPECT_FALSE(t.schedule.inFlight());
 }
 
 } // namespace

@@ -506,7 +506,10 @@ TEST_F(LOCTradeProcessUnitTest, OrdersGoAtTheirSpacingWhileAQueryWaitsForItsAnsw
 
 TEST_F(LOCTradeProcessUnitTest, QueriesGoOneAtATimeAtTheFrontsSpacing)
 {
-    // Kind 5's own query spacing (300 ms) is shorter than the front takes.
+    // Kind 5's own query spacing (300 ms) is shorter than the front takes,
+    // and so is the allowance a front that says nothing is given (1 s): this
+    // front says it takes one every 1.5 s.
+    ASSERT_EQ(front.control("query-rate all 1500").left(2), "OK");
     installAdapter(LOCCTPObjectType_CYD);
     auto unit = loggedIn(demoAccount(15, 5));
     ASSERT_TRUE(unit);
@@ -526,7 +529,7 @@ TEST_F(LOCTradeProcessUnitTest, QueriesGoOneAtATimeAtTheFrontsSpacing)
     const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
     ASSERT_EQ(calls.size(), 3u);
     for (std::size_t i = 1; i < calls.size(); ++i)
-        EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, LOCCTPObjectBase::kFrontQueryGapMs);
+        EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, 1500);
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 

@@ -181,20 +181,20 @@ public:
         Base::setTraderCallback(callback ? &interposer : nullptr);
     }
 
-    bool reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
-                        LOCTradeOffsetType offset, double price, int volume,
-                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
+    LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,
+                                     LOCTradeOffsetType offset, double price, int volume,
+                                     LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge) override
     {
-        const bool sent = Base::reqOrderInsert(instrumentId, orderRef, direction, offset, price, volume,
-                                               priceType, hedge);
+        const LOCRequestOutcome sent = Base::reqOrderInsert(instrumentId, orderRef, direction, offset, price, volume,
+                                                            priceType, hedge);
         adapterCalls().add("ReqOrderInsert");
         return sent;
     }
     // Noted once the request has left, when the broker can count it.
-    bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
+    LOCRequestOutcome reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(adapterCalls().queryTakesMs.load()));
-        const bool sent = Base::reqQryInstrumentMarginRate(instrumentId, hedge);
+        const LOCRequestOutcome sent = Base::reqQryInstrumentMarginRate(instrumentId, hedge);
         adapterCalls().add("ReqQryInstrumentMarginRate");
         return sent;
     }

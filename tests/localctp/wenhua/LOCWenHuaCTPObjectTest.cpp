@@ -3,6 +3,8 @@
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "localctp/wenhua/WenHuaCTPObjects.h"
 #include "WenHuaInstruments.h"
+#include "localctp/family/HaltedLogin.h"
+#include "localctp/family/QueryInTurn.h"
 #include "support/BrokerFrontProcess.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -37,11 +39,7 @@ protected:
         useWenHuaInstruments({{"rb2405", "SHFE"}, {"zz905", "ABCDEFGHIJK"}});
         ASSERT_TRUE(adapter.reqConnect("9999", "880001", "sim123456", "simulator_app", "0000000000000000", "vorbek",
                                        {front.frontAddress()}));
-        // The front hears the query before the API call has returned; the
-        // spacing counts from the adapter's note of it, which follows.
-        ASSERT_TRUE(waitFor([&] { return adapter.lastQueryMs.load() >= 0; }));
-        ASSERT_TRUE(waitFor([&] { return !front.received("ReqQryInvestor").isEmpty(); }));
-        adapter.state = LOCCTPAdapterBase::StateReady;
+        ASSERT_TRUE(haltLoginAtItsFirstQuery(front, adapter, LOCCTPAdapterBase::StateReady));
     }
 
     QJsonObject last(const QString &name, int count)
@@ -83,8 +81,8 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
                                            LOCTradeHedgeType_Speculation));
         // The front takes one query a second, one at a time: each waits as
         // the unit would.
-        ASSERT_TRUE(adapter.awaitQuerySlot());
-        ASSERT_TRUE(adapter.reqQryInstrumentMarginRate(c.instrument, LOCTradeHedgeType_Speculation));
+        ASSERT_TRUE(
+            askInTurn(adapter, [&] { return adapter.reqQryInstrumentMarginRate(c.instrument, LOCTradeHedgeType_Speculation); }));
         ++sent;
         for (const QJsonObject &record : {last("ReqOrderInsert", sent), last("ReqQryInstrumentMarginRate", sent)}) {
             EXPECT_EQ(record.value("InstrumentID").toString(), c.instrument);
@@ -99,8 +97,7 @@ TEST_F(LOCWenHuaCTPObjectTest, OrdersAndMarginQueriesCarryTheInstrumentsExchange
     EXPECT_EQ(log.count(QString::fromUtf8("发送报单录入请求失败")), 0);
     // Without an instrument there is nothing to look up.
     const int lookupsFailed = log.count(QString::fromUtf8("无法获取合约"));
-    ASSERT_TRUE(adapter.awaitQuerySlot());
-    ASSERT_TRUE(adapter.reqQryInstrumentMarginRate(QString(), LOCTradeHedgeType_Speculation));
+    ASSERT_TRUE(askInTurn(adapter, [&] { return adapter.reqQryInstrumentMarginRate(QString(), LOCTradeHedgeType_Speculation); }));
     const QJsonObject all = last("ReqQryInstrumentMarginRate", sent + 1);
     EXPECT_EQ(all, (QJsonObject{{"InvestorID", "880001"}, {"HedgeFlag", "1"}}));
     EXPECT_EQ(log.count(QString::fromUtf8("无法获取合约")), lookupsFailed);
@@ -111,7 +108,7 @@ TEST_F(LOCWenHuaCTPObjectTest, AccountQueriesNameTheirInvestorOrTheOwnUser)
     struct Case
     {
         const char *name;
-        std::function<bool(LOCWenHuaCTPObject &)> call;
+        std::function<LOCRequestOutcome(LOCWenHuaCTPObject &)> call;
         const char *request;
         const char *investor;
     };
@@ -128,8 +125,7 @@ TEST_F(LOCWenHuaCTPObjectTest, AccountQueriesNameTheirInvestorOrTheOwnUser)
     QMap<QString, int> seen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(adapter.awaitQuerySlot());
-        ASSERT_TRUE(c.call(adapter));
+        ASSERT_TRUE(askInTurn(adapter, [&] { return c.call(adapter); }));
         EXPECT_EQ(last(c.request, ++seen[c.request]).value("InvestorID").toString(), c.investor);
     }
 }

@@ -5,7 +5,8 @@
 #include "manager/market/MarketInstrumentManager.h"
 
 // Trading through the trade process manager at the simulated front: logins
-// paced in milliseconds (but for the pause between two login queries), the
+// paced in milliseconds (but for the front's query spacing and the pause
+// between two login queries), the
 // front's futures as reference data, and orders waited for until the unit
 // holds them in a status.
 class BrokerFrontTradingFixture : public TradeEngineFixture
@@ -18,8 +19,6 @@ protected:
             return;
         LOCCTPLoginPacing::Values pacing;
         pacing.quietMs = 20;
-        pacing.pollMs = 10;
-        pacing.polls = 200;
         pacing.pauseMs = loginQueryPauseMs();
         LOCCTPLoginPacing::set(pacing);
         MarketInstrumentManager::instance()->setInstruments(frontInstruments());

@@ -99,7 +99,7 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
     const int queries = front.received("ReqQryTradingAccount").size() - queriesBefore;
     EXPECT_GE(queries, 1);
     // One a second while the orders go, and the one after the last.
-    EXPECT_LE(queries, burstMs / LOCCTPObjectBase::kFrontQueryGapMs + 2) << "a funds query storm";
+    EXPECT_LE(queries, burstMs / LOCQuerySchedule::kAssumedFrontSpacingMs + 2) << "a funds query storm";
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 

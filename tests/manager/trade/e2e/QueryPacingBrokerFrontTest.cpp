@@ -1,7 +1,6 @@
 #include "BrokerFrontTradingFixture.h"
 #include "FrontFigures.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
 
@@ -48,18 +47,6 @@ protected:
     }
 
     QJsonObject refusals() { return front.status().value("queryRefusals").toObject(); }
-
-    // How long ago the front received its last query (the request log's
-    // clock is the wall clock).
-    qint64 sinceLastQueryMs()
-    {
-        double last = 0;
-        for (const QJsonObject &entry : front.requests()) {
-            if (entry.value("service").toString() == "broker" && entry.value("path").toString().startsWith("ReqQry"))
-                last = std::max(last, entry.value("time").toDouble());
-        }
-        return QDateTime::currentMSecsSinceEpoch() - qint64(last * 1000);
-    }
 
     // A logged-in account whose orders the front takes.
     std::shared_ptr<LOCTradeProcessUnit> ready(const AccountModel &account)
@@ -202,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Burst> &info) { return std::string(info.param.name); });
 
 // A funds or position query of the unit's own that the front's library
-// refused (the unit asked sooner than the front takes), that the front
-// answered "query not ready", or that it never answered, is asked again:
-// the figures follow within 3 s of the event that moved them.
+// refused (-2 one unanswered, -3 too soon), that the front answered "query
+// not ready" (ErrorID 90), or that it never answered, is asked again, and the
+// figures come to equal the front's (how soon is bench_query_asked_again's).
 struct LostQuery
 {
     const char *query;
@@ -220,7 +207,7 @@ class QueryAskedAgainTest : public QueryPacingTest, public ::testing::WithParamI
 {
 };
 
-TEST_P(QueryAskedAgainTest, TheFiguresFollowWithinThreeSeconds)
+TEST_P(QueryAskedAgainTest, TheQueryIsAskedAgainAndTheFiguresFollow)
 {
     const LostQuery param = GetParam();
     const bool funds = QString(param.query) == "ReqQryTradingAccount";
@@ -230,47 +217,45 @@ TEST_P(QueryAskedAgainTest, TheFiguresFollowWithinThreeSeconds)
     QElapsedTimer settled;
     settled.start();
     ASSERT_EQ(followedWithin({first}, settled, 10000, true), "") << "after the login";
-    // A resting order moves money only; a fill moves the position too.
-    const auto moveIt = [&] {
-        const int ref = orderedRef();
-        place(first, funds ? 2990 : 3010, 1, ref);
-        ASSERT_TRUE(waitFor([&] {
-            return withStatus(first, ref, funds ? LOCTradeOrderStatusType_NoTrade : LOCTradeOrderStatusType_AllTraded) == 1;
-        }));
-    };
     const QString how = param.how;
-    if (how == "refused") {
-        // The unit asks sooner than the front takes: a query right after
-        // the one the first move made is refused by the library.
-        unit->queryGapMs = 100;
-        const int sent = front.received(param.query).size();
-        moveIt();
-        ASSERT_TRUE(waitFor([&] { return front.received(param.query).size() > sent; }));
-    } else {
-        control(QString("query-%1 %2").arg(how, param.query));
-        // An account at rest: its last query a spacing ago.
-        ASSERT_TRUE(waitFor([&] { return sinceLastQueryMs() > LOCCTPObjectBase::kFrontQueryGapMs + 100; }));
-    }
-    QElapsedTimer event;
-    moveIt();
-    event.start();
-    EXPECT_EQ(followedWithin({first}, event, 3000, true), "");
-    if (how == "refused")
-        EXPECT_GE(refusals().value(param.query).toInt(), 1) << "no query was refused";
+    if (how.startsWith("refused"))
+        control(QString("query-refuse %1 %2").arg(param.query, how.mid(7)));
     else
+        control(QString("query-%1 %2").arg(how, param.query));
+    const int asked = front.received(param.query).size();
+    // A resting order moves money only; a fill moves the position too.
+    const int ref = orderedRef();
+    place(first, funds ? 2990 : 3010, 1, ref);
+    ASSERT_TRUE(waitFor([&] {
+        return withStatus(first, ref, funds ? LOCTradeOrderStatusType_NoTrade : LOCTradeOrderStatusType_AllTraded) == 1;
+    }));
+    QElapsedTimer event;
+    event.start();
+    EXPECT_EQ(followedWithin({first}, event, 30000, true), "");
+    if (how.startsWith("refused")) {
+        EXPECT_GE(refusals().value(param.query).toInt(), 1) << "no query was refused";
+        EXPECT_TRUE(front.status().value("forcedRefusals").toObject().isEmpty()) << "the unit sent no such query";
+        EXPECT_GE(front.received(param.query).size() - asked, 1) << "asked again";
+    } else {
         EXPECT_TRUE(front.status().value(how == "error" ? "queryErrors" : "queryUnanswered").toObject().isEmpty())
             << "the unit sent no such query";
+        EXPECT_GE(front.received(param.query).size() - asked, 2) << "asked again";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FundsAndPositions, QueryAskedAgainTest,
-                         ::testing::Values(LostQuery{"ReqQryTradingAccount", "refused"},
+                         ::testing::Values(LostQuery{"ReqQryTradingAccount", "refused-2"},
+                                           LostQuery{"ReqQryTradingAccount", "refused-3"},
                                            LostQuery{"ReqQryTradingAccount", "error"},
                                            LostQuery{"ReqQryTradingAccount", "unanswered"},
-                                           LostQuery{"ReqQryInvestorPosition", "refused"},
+                                           LostQuery{"ReqQryInvestorPosition", "refused-2"},
+                                           LostQuery{"ReqQryInvestorPosition", "refused-3"},
                                            LostQuery{"ReqQryInvestorPosition", "error"},
                                            LostQuery{"ReqQryInvestorPosition", "unanswered"}),
                          [](const ::testing::TestParamInfo<LostQuery> &info) {
-                             return QString(info.param.query).mid(6).toStdString() + "_" + info.param.how;
+                             return QString("%1_%2").arg(QString(info.param.query).mid(6), info.param.how)
+                                 .replace('-', '_')
+                                 .toStdString();
                          });
 
 } // namespace
