@@ -422,8 +422,9 @@ TEST_F(LocalManualStopLossDialogTest, TypedPricesAndVolumeAreTakenOrRefusedNamin
         std::vector<int> volumes;
         for (const LocalPriceCondOrderModel &order : priceAdded) {
             volumes.push_back(order.orderCount);
-            if (order.condOrderPriceType == 0)
+            if (order.condOrderPriceType == 0) {
                 EXPECT_DOUBLE_EQ(order.basePriceCond, c.stopBase);
+            }
         }
         EXPECT_EQ(volumes, c.volumes);
         if (c.refusal) {
