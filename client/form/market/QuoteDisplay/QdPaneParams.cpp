@@ -6,6 +6,10 @@ QdGraphParam QdPaneParams::ofType(const QString &type)
 {
     QdGraphParam param;
     param.type = type;
+    // Volumes are whole lots: their column takes decimals only where its
+    // lines would otherwise read alike.
+    if (type == QLatin1String("BAR-VO") || type == QLatin1String("TREND-VO"))
+        param.precision = 0;
     return param;
 }
 

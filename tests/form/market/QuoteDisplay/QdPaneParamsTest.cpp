@@ -42,6 +42,10 @@ TEST(QdPaneParams, PanesOfferOverlaysAboveAndIndicatorsBelow)
     EXPECT_EQ(QdPaneParams::addedPaneType(1, false), "TREND-VO");
     EXPECT_EQ(QdPaneParams::addedPaneType(2, false), "BAR-MACD");
     EXPECT_EQ(QdPaneParams::addedPaneType(3, true), "BAR-KDJ");
+    // Volumes are whole lots; indicators keep their decimals.
+    for (const char *type : {"BAR-VO", "TREND-VO"})
+        EXPECT_EQ(QdPaneParams::ofType(type).precision, 0) << type;
+    EXPECT_EQ(QdPaneParams::ofType("BAR-MACD").precision, 1);
 }
 
 } // namespace
