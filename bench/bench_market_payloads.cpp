@@ -357,11 +357,12 @@ void registerLargestReal()
     };
     registerAnswer("Real/InstrumentList35000", list, packed(object("instrumentList", records(instrumentRecord, 35000))),
                    true);
-    registerAnswer(
-        "Real/InstrumentListAtCap", list,
-        packed(object("instrumentList",
-                      records(instrumentRecord, recordsIn(instrumentRecord, MarketPayloadCaps::instrumentList - 64)))),
-        true);
+    const QJsonObject listAtCap = packed(object(
+        "instrumentList", records(instrumentRecord, recordsIn(instrumentRecord, MarketPayloadCaps::instrumentList - 64))));
+    registerAnswer("Real/InstrumentListAtCap", list, listAtCap, true);
+    // The same answer as the client reads it: the body of the HTTP reply.
+    registerPlainAnswer("Real/InstrumentListAtCapAsBody", list, QJsonDocument(listAtCap).toJson(QJsonDocument::Compact),
+                        true);
     registerAnswer("Real/MainList400", maker<MarketGetMainInstrumentMessage>(1),
                    packed("{\"mainInstrument\":[" + records(instrumentRecord, 200) + "],\"submainInstrument\":["
                           + records(instrumentRecord, 200) + "]}"),
@@ -426,8 +427,10 @@ void registerCollidingKeys()
         const std::string prefix = std::string("Hostile/") + set.name + "/";
         // Read whole, then refused: no element names an instrument.
         const QByteArray answerList = objectsOfKeys(set.keys, MarketPayloadCaps::instrumentList - 64);
-        registerAnswer(prefix + "CompressedAnswerAtCap", list, packed("{\"instrumentList\":[" + answerList + "]}"),
-                       false);
+        const QJsonObject compressed = packed("{\"instrumentList\":[" + answerList + "]}");
+        registerAnswer(prefix + "CompressedAnswerAtCap", list, compressed, false);
+        registerPlainAnswer(prefix + "CompressedAnswerAtCapAsBody", list,
+                            QJsonDocument(compressed).toJson(QJsonDocument::Compact), false);
         registerPlainAnswer(prefix + "PlainAnswer32MiB", list,
                             "{\"result\":0,\"data\":{\"instrumentList\":["
                                 + objectsOfKeys(set.keys, HttpCommUtil::maxMarketAnswerBytes - 64) + "]}}",

@@ -1,5 +1,7 @@
 #include "util/JsonReader.h"
 
+#include "platform/HugePages.h"
+
 #include <QJsonParseError>
 #include <QtAlgorithms>
 #include <QtEndian>
@@ -382,6 +384,7 @@ char *JsonReader::copyOf(const char *text, std::size_t size)
     if (size + 1 > m_copyRoom) {
         m_copy.reset(new char[size + 1]);
         m_copyRoom = size + 1;
+        HugePages::advise(m_copy.get(), m_copyRoom);
     }
     std::memcpy(m_copy.get(), text, size);
     m_copy[size] = '\0';

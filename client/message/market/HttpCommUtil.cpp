@@ -2,6 +2,8 @@
 
 #include "message/market/MarketGetLoginTokenMessage.h"
 #include "message/market/MarketMessageBase.h"
+#include "platform/HugePages.h"
+#include "util/Base64Text.h"
 #include "util/HttpBody.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
@@ -100,6 +102,7 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompress(const QByteArray &data, qi
     std::size_t written = 0;
     const auto inflateInto = [&](qint64 size) {
         output.resize(int(size));
+        HugePages::advise(output.data(), std::size_t(size));
         return libdeflate_gzip_decompress_ex(decompressor.get(), data.constData(), std::size_t(data.size()),
                                              output.data(), std::size_t(size), &consumed, &written);
     };
@@ -193,18 +196,10 @@ HttpCommUtil::GzipResult HttpCommUtil::gzipUncompressBase64(const QByteArray &te
                                                              QByteArray &output)
 {
     output.clear();
-    QByteArray digits = text;
-    if (digits.contains('\n') || digits.contains('\r'))
-        digits = digits.replace('\r', QByteArray()).replace('\n', QByteArray());
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        digits, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    // Qt takes a lone last character, six bits of no byte, as nothing.
-    int length = digits.size();
-    while (length > 0 && digits.at(length - 1) == '=')
-        --length;
-    if (!decoded || length % 4 == 1)
+    QByteArray stream;
+    if (!Base64Text::decode(text, stream))
         return GzipNotBase64;
-    return gzipUncompress(decoded.decoded, maxSize, output);
+    return gzipUncompress(stream, maxSize, output);
 }
 
 QString HttpCommUtil::gzipRefusalText(GzipResult result, qint64 maxSize)

@@ -38,6 +38,8 @@ MarketMessageBase::AnswerRead MarketListAnswer::readAnswerText(const QByteArray 
                                                               QJsonObject &answer)
 {
     m_readPlainData = false;
+    m_keptDataText = false;
+    m_dataText = QByteArray();
     MarketListPass pass(passLists(), maxRecords(), m_idKey, MarketListPass::AnswerRoot);
     const JsonReader::Result read = JsonReader::ofThisThread().read(text, budget, pass);
     if (read != JsonReader::Read || !pass.rootIsObject())
@@ -58,6 +60,10 @@ MarketMessageBase::AnswerRead MarketListAnswer::readAnswerText(const QByteArray 
     if (!pass.rootIsObject())
         return MarketMessageBase::AnswerNotObject;
     answer = pass.header();
+    if (pass.dataIsText()) {
+        m_keptDataText = true;
+        m_dataText = pass.takeDataText();
+    }
     if (pass.dataIsObject()) {
         m_readPlainData = true;
         m_plainDataMembers = pass.dataMembers();
@@ -119,7 +125,13 @@ bool MarketListAnswer::parsePlain(const QJsonObject &answer, QString &refusal)
 bool MarketListAnswer::parseCompressed(const QJsonObject &answer, QString &refusal)
 {
     QByteArray plain;
-    switch (m_message.inflatePayload(answer, plain, refusal)) {
+    const QJsonValue data = answer.value(QLatin1String("data"));
+    const bool kept = m_keptDataText && data.isString() && data.toString().isEmpty();
+    const MarketMessageBase::PayloadRead inflated = kept ? m_message.inflatePayloadText(m_dataText, plain, refusal)
+                                                         : m_message.inflatePayload(answer, plain, refusal);
+    m_keptDataText = false;
+    m_dataText = QByteArray();
+    switch (inflated) {
     case MarketMessageBase::PayloadFailed:
         return false;
     case MarketMessageBase::PayloadEmpty:

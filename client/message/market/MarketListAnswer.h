@@ -85,4 +85,8 @@ private:
     // members.
     bool m_readPlainData = false;
     int m_plainDataMembers = 0;
+    // The text of a "data" string the answer's own pass kept aside, for the
+    // empty string that stands for it in the answer.
+    bool m_keptDataText = false;
+    QByteArray m_dataText;
 };

@@ -1,9 +1,11 @@
 #include "message/market/MarketListPass.h"
 
 #include "message/market/MarketListTarget.h"
+#include "platform/HugePages.h"
 
 #include <QJsonArray>
 
+#include <cstring>
 #include <utility>
 
 MarketListPass::MarketListPass(std::vector<List> lists, qint64 maxRecords, const char *idKey, Root root)
@@ -57,6 +59,14 @@ bool MarketListPass::scalar(Value kind, std::string_view text)
     if (m_depth == 0)
         return true;
     if (inHeader()) {
+        if (kind == Value::Text && m_key == "data") {
+            m_dataIsText = true;
+            m_dataText = QByteArray(int(text.size()), Qt::Uninitialized);
+            HugePages::advise(m_dataText.data(), text.size());
+            std::memcpy(m_dataText.data(), text.data(), text.size());
+            m_header.insert(keyText(), QString());
+            return true;
+        }
         // The answer's few codes; a payload's values are converted only when
         // a record reads them.
         m_header.insert(keyText(), headerValue(kind, text));

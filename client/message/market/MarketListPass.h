@@ -3,9 +3,11 @@
 #include "message/market/MarketListElement.h"
 #include "util/JsonReader.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class MarketListTarget;
@@ -58,6 +60,12 @@ public:
     // AnswerRoot: whether "data" was an object, and how many members it had.
     bool dataIsObject() const { return m_dataIsObject; }
     int dataMembers() const { return m_dataMembers; }
+    // AnswerRoot: whether "data" was a string (the base64 text of a
+    // compressed payload). Its bytes are kept aside, not in the header,
+    // which holds an empty string in its place: as a QString the text of a
+    // payload at its cap would take 86 MB of UTF-16.
+    bool dataIsText() const { return m_dataIsText; }
+    QByteArray takeDataText() { return std::move(m_dataText); }
 
     void clearRecords();
 
@@ -98,4 +106,6 @@ private:
     QJsonObject m_header;
     bool m_dataIsObject = false;
     int m_dataMembers = 0;
+    bool m_dataIsText = false;
+    QByteArray m_dataText;
 };

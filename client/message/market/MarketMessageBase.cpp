@@ -1,10 +1,13 @@
 #include "message/market/MarketMessageBase.h"
 
 #include "message/market/HttpCommUtil.h"
+#include "util/Base64Text.h"
+#include "util/JsonStringBytes.h"
 
 #include <easylogging++.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 QJsonObject MarketMessageBase::toJson()
@@ -130,10 +133,32 @@ MarketMessageBase::PayloadRead MarketMessageBase::inflatePayload(const QJsonObje
     }
     if (!data.isString())
         return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
+    // The gzip stream is decoded from the string's bytes where the answer
+    // holds them: a stream of 32 MB comes as 43 MB of base64 text, which
+    // QJsonValue::toString() would first copy into 86 MB of UTF-16.
+    QByteArray stream;
+    std::optional<Base64Text> decoder;
+    const bool read = JsonStringBytes::read(
+        answer, QLatin1String("data"), [&](std::size_t size) { decoder.emplace(stream, size); },
+        [&](const char *bytes, std::size_t size) { decoder->feed(bytes, size); });
+    const bool isBase64 = read && decoder && decoder->finish();
+    return inflateStream(isBase64, stream, plain, refusal);
+}
+
+MarketMessageBase::PayloadRead MarketMessageBase::inflatePayloadText(const QByteArray &text, QByteArray &plain,
+                                                                    QString &refusal) const
+{
+    QByteArray stream;
+    const bool isBase64 = Base64Text::decode(text, stream);
+    return inflateStream(isBase64, stream, plain, refusal);
+}
+
+MarketMessageBase::PayloadRead MarketMessageBase::inflateStream(bool isBase64, const QByteArray &stream,
+                                                                QByteArray &plain, QString &refusal) const
+{
     const qint64 cap = maxPayloadBytes();
-    // Beyond Latin-1 a character becomes "?", which no base64 text holds.
     const HttpCommUtil::GzipResult inflated
-        = HttpCommUtil::gzipUncompressBase64(data.toString().toLatin1(), cap, plain);
+        = isBase64 ? HttpCommUtil::gzipUncompress(stream, cap, plain) : HttpCommUtil::GzipNotBase64;
     if (inflated != HttpCommUtil::GzipDecoded)
         return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
     return plain.isEmpty() ? PayloadEmpty : PayloadParsed;

@@ -104,6 +104,9 @@ public:
     // as text, decoded and inflated within maxPayloadBytes() into `plain`
     // (PayloadParsed), or PayloadEmpty, or the refusal.
     PayloadRead inflatePayload(const QJsonObject &answer, QByteArray &plain, QString &refusal) const;
+    // The same for the text of a "data" string the answer's own pass kept
+    // aside (MarketListAnswer).
+    PayloadRead inflatePayloadText(const QByteArray &text, QByteArray &plain, QString &refusal) const;
     // Logs a refused compressed payload once, with the class and the
     // operation code.
     PayloadRead refusePayload(const QString &reason, QString &refusal) const;
@@ -128,6 +131,9 @@ protected:
     virtual void toJsonImpl(QJsonObject &request) = 0;
 
 private:
+    // The second step of both: the gzip stream decoded from base64 (or not
+    // base64), inflated.
+    PayloadRead inflateStream(bool isBase64, const QByteArray &stream, QByteArray &plain, QString &refusal) const;
     PayloadRead readPayload(const QJsonObject &answer, bool array, QJsonValue &payload,
                             QString &refusal) const;
 };

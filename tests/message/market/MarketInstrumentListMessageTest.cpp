@@ -280,6 +280,15 @@ TEST(InstrumentAnswerTest, PayloadOutcomes)
         MarketGetNightInstrumentMessage night(1);
         expectOutcome(night, outcome, MarketAnswerReader::EmptyFails);
         EXPECT_EQ(night.nightInstrument.size(), outcome.fillsRecords ? 1 : 0) << outcome.name;
+
+        // Read from the reply's text, as the client reads it (a compressed
+        // payload's text kept aside by the answer's pass), the answer is
+        // taken or refused alike, for the same reason.
+        MarketGetInstrumentMessage fromText(1, 0);
+        EXPECT_EQ(fromAnswerText(fromText, outcome.answer), message.parseResult) << outcome.name;
+        EXPECT_EQ(fromText.result, message.result) << outcome.name;
+        EXPECT_EQ(fromText.message, message.message) << outcome.name;
+        EXPECT_EQ(fromText.instrumentList.size(), message.instrumentList.size()) << outcome.name;
     }
 }
 

@@ -79,6 +79,18 @@ inline bool fromBody(MarketMessageBase &message, const QByteArray &data, int res
     return message.fromJson(answer);
 }
 
+// The answer as the body of an HTTP reply, read in one pass as the senders
+// read a body, then decoded; false when the text is refused.
+inline bool fromAnswerText(MarketMessageBase &message, const QJsonObject &answer)
+{
+    QJsonObject read;
+    if (message.readAnswerText(QJsonDocument(answer).toJson(QJsonDocument::Compact),
+                               HttpCommUtil::plainAnswerBudget(message), read)
+        != MarketMessageBase::AnswerObject)
+        return false;
+    return message.fromJson(read);
+}
+
 // A compressed answer whose gzip stream holds zero bytes.
 inline QJsonObject emptyCompressedAnswer()
 {

@@ -731,7 +731,6 @@ TEST_F(QdDisplayManagerInputTest, HeldKeysAreMergedNeverRefused)
         }
     };
     auto &view = static_cast<QuoteDisplay::QdQuoteDisplayWidgetClass *>(chart)->getView();
-    const QuoteDisplay::QdBarList &bars = *window->kLineList();
     // The bar under the crosshair, in the main pane's own geometry.
     const auto crosshairBar = [&] {
         const QRectF saved = view.context.plotRect;

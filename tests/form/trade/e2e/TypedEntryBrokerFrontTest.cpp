@@ -256,8 +256,9 @@ protected:
         if (expectModal)
             answerWhatComes();
         button.click();
-        if (expectModal)
+        if (expectModal) {
             ASSERT_TRUE(waitFor([&] { return messages.size() + shown.size() > before; }));
+        }
     }
 
     std::unique_ptr<ClickPriceInputForm> window;
@@ -333,8 +334,9 @@ TEST_P(TypedEntryBrokerFrontTest, WhatIsTypedGoesAsShownOrIsRefusedNamingTheFiel
             const QJsonObject order = inserts().last();
             EXPECT_DOUBLE_EQ(order.value("LimitPrice").toDouble(), price);
             EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), volume);
-            if (!ladder && c.priceBox)
+            if (!ladder && c.priceBox) {
                 EXPECT_EQ(boxText(priceBox).toStdString(), "3991") << "the box shows the price sent";
+            }
         }
     }
 }
