@@ -56,6 +56,12 @@ int AccountLedger::dayNumber(const QString &tradingDay)
     return text.toInt();
 }
 
+void AccountLedger::setFillDates(FillDates dates)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    fillDates = dates;
+}
+
 int AccountLedger::day() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -103,21 +109,25 @@ bool AccountLedger::takeLocked(const LOCTradeModel &fill)
     if (fill.tradeIdOfFill.trimmed().isEmpty())
         return true;
     const int day = dayNumber(fill.tradingDay);
-    if (day > 0 && day <= forgottenThrough)
+    if (fillDates == FillDates::TradingDay && day > 0 && day <= forgottenThrough)
         return false;
     // A fill that names no day is one of the ledger's.
     const QString identity = day > 0 ? fillIdentity(fill)
                                      : fillIdentity(QString::number(currentDay), fill.exchangeId,
                                                     fill.tradeIdOfFill, fill.direction);
-    if (fills.contains(identity))
+    if (fillsOfTheDayBefore.contains(identity))
         return false;
+    const int counted = fills.size();
     fills.insert(identity);
-    return true;
+    return fills.size() > counted;
 }
 
 void AccountLedger::startDay(int day)
 {
     forgottenThrough = currentDay;
     currentDay = day;
+    fillsOfTheDayBefore.clear();
+    if (fillDates == FillDates::ExchangeDay)
+        fillsOfTheDayBefore.swap(fills);
     fills.clear();
 }

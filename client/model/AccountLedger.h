@@ -50,6 +50,20 @@ public:
         bool dayChanged = false;
     };
 
+    // How the account's broker dates its fills.
+    enum class FillDates {
+        // By the trading day its login gives, every fill alike (the domestic
+        // brokers): a fill dated on a day the ledger moved on from belongs
+        // to books that are gone.
+        TradingDay,
+        // By each exchange's own calendar (the overseas broker), so a fill
+        // may carry a day before the one the latest login gave: no fill is
+        // gone by its date, and the fills counted while the ledger held the
+        // day before stay known through the change, as a login of the new
+        // day may list them again.
+        ExchangeDay,
+    };
+
     static QString fillIdentity(const QString &tradingDay, const QString &exchangeId, const QString &tradeId,
                                 LOCTradeDirectionType direction);
     static QString fillIdentity(const LOCTradeModel &fill);
@@ -75,6 +89,9 @@ public:
     // yyyyMMdd as a number; 0 for anything else.
     static int dayNumber(const QString &tradingDay);
 
+    // Set by the unit from its adapter before the account's first login;
+    // TradingDay until then.
+    void setFillDates(FillDates dates);
     // The trading day (yyyyMMdd) the ledger holds; 0 before the first login.
     int day() const;
     // A login's trading day and its list of fills, in the list's order.
@@ -84,7 +101,8 @@ public:
     bool rollTo(const QString &tradingDay);
     // A fill of the running session: true when it is new to the account,
     // which counts it from then on. A fill of a day the ledger has moved on
-    // from is not: it belongs to books that are gone.
+    // from is not, where fills carry the login's day: it belongs to books
+    // that are gone.
     bool takeFill(const LOCTradeModel &fill);
 
 private:
@@ -93,11 +111,14 @@ private:
     void startDay(int day);
 
     mutable std::mutex mutex;
+    FillDates fillDates = FillDates::TradingDay;
     int currentDay = 0;
-    // The last day the ledger moved on from; its fills and those of every
-    // day before are forgotten.
+    // The last day the ledger moved on from: with TradingDay, its fills and
+    // those of every day before are forgotten.
     int forgottenThrough = 0;
     bool watched = false;
-    // The identities of the day's fills counted.
+    // The identities of the fills counted while the ledger held its day, and
+    // with ExchangeDay those counted while it held the day before.
     QSet<QString> fills;
+    QSet<QString> fillsOfTheDayBefore;
 };

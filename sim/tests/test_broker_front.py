@@ -247,6 +247,26 @@ class BrokerFrontTest(unittest.TestCase):
         domestic = dict(order(2), BrokerID="7777", InvestorID="990001")
         self.assertEqual(client.ask("ReqOrderInsert", domestic)[0]["rspInfo"]["ErrorID"], 16)
 
+    def test_exchange_day_dates_the_overseas_fills(self):
+        overseas = self.logged_in(broker="7777", user="990001")
+        domestic = self.logged_in()
+        day = overseas.login["TradingDay"]
+        self.control("exchange-day 20240104")
+        record = dict(order(1, instrument="GC2404", price=9000.0), BrokerID="7777", InvestorID="990001")
+        overseas.send("ReqOrderInsert", record)
+        fill = overseas.wait_private(4)[3]["record"]
+        self.assertEqual(fill["TradingDay"], "20240104")
+        self.assertEqual([t["record"]["TradingDay"] for t in overseas.ask("ReqQryTrade", {})], ["20240104"])
+        # The domestic accounts' fills keep the trading day.
+        domestic.send("ReqOrderInsert", order(2, price=4010.0))
+        fill = [m["record"] for m in domestic.wait_private(4) if m["name"] == "OnRtnTrade"][0]
+        self.assertEqual(fill["TradingDay"], day)
+        self.control("exchange-day off")
+        overseas.send("ReqOrderInsert", dict(record, OrderRef="000000000003"))
+        fill = overseas.wait_private(8)[7]["record"]
+        self.assertEqual(fill["TradingDay"], day)
+        self.assertTrue(control(self.service.control_port, "exchange-day 2024").startswith("ERR"))
+
     def test_currencies_control(self):
         client = self.logged_in()
         self.control("currencies none CNY USD")

@@ -209,6 +209,9 @@ class BrokerBook:
         self.refuse_auth = None
         self.refuse_login = None
         self.fill_first = False
+        # The day the overseas accounts' fills carry, their exchanges' own
+        # calendar; None: the trading day.
+        self.exchange_day = None
         self.split_statement = None
         self.currencies = None
         self.full_replay = False
@@ -988,7 +991,8 @@ class BrokerBook:
             "HedgeFlag": record["CombHedgeFlag"][:1] or "1", "Price": price, "Volume": volume,
             "TradeDate": self._date(), "TradeTime": now, "TradeType": "0", "PriceSource": "0",
             "TraderID": "0001", "OrderLocalID": record["OrderLocalID"], "ClearingPartID": "",
-            "BusinessUnit": "", "SequenceNo": self.next_sequence, "TradingDay": self.trading_day,
+            "BusinessUnit": "", "SequenceNo": self.next_sequence,
+            "TradingDay": (self.exchange_day if acct.data["overseas"] and self.exchange_day else self.trading_day),
             "SettlementID": 1, "BrokerOrderSeq": record["BrokerOrderSeq"], "TradeSource": "0",
             "InvestUnitID": ""}
         self.next_trade_ids[r["ExchangeID"]] = int(trade["TradeID"]) + 1

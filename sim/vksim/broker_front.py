@@ -6,6 +6,7 @@ The broker's logic lives in broker_book; this module carries frames, keeps
 one book session per connection, runs the matching on a timer and serves the
 control commands."""
 
+import datetime
 import json
 import queue
 import threading
@@ -477,6 +478,19 @@ def build_commands(front, book, prices, log=None):
     registry.register("next-day", "", "settle the day and open the next trading day, sessions staying "
                       "logged in: lists and private topics start empty, fills are numbered from 1 again, "
                       "today's lots become yesterday's", lambda _args: book.begin_next_day())
+    def exchange_day(args):
+        day = None
+        if args != ["off"]:
+            try:
+                day = datetime.datetime.strptime(args[0], "%Y%m%d").strftime("%Y%m%d")
+            except (IndexError, ValueError):
+                raise CommandError("a day yyyyMMdd or off expected") from None
+        with book.lock:
+            book.exchange_day = day
+
+    registry.register("exchange-day", "YYYYMMDD|off",
+                      "date the overseas accounts' fills by that day, as their exchanges' own calendars may "
+                      "(off: by the trading day)", exchange_day)
     registry.register("status", "", "JSON line: sessions, accounts, switches", status)
     registry.register("books", "BROKERID USERID", "JSON line: the account's funds, positions, orders "
                       "and trades as the broker keeps them", books)

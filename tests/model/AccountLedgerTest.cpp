@@ -87,6 +87,49 @@ TEST(AccountLedgerTest, AFillDatedBeforeTheFirstLoginsDayCounts)
     EXPECT_FALSE(ledger.takeFill(fill("20240104", "1")));
 }
 
+// The overseas broker dates each fill by its exchange's calendar, so a fill
+// may carry the day before the one the latest login gave, and a login of the
+// new day may list the fills counted the day before. Those are known; a fill
+// of that earlier day that was never counted is news, where a domestic
+// broker's would belong to books that are gone.
+TEST(AccountLedgerTest, AnExchangeDatedFillOfTheDayBeforeTheLoginsIsNews)
+{
+    const struct
+    {
+        const char *name;
+        AccountLedger::FillDates dates;
+        QStringList freshAtTheNextLogin;
+        bool lateFillIsNew;
+    } cases[] = {
+        {"login's day", AccountLedger::FillDates::TradingDay, {}, false},
+        {"exchange's day", AccountLedger::FillDates::ExchangeDay, {"3"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountLedger ledger;
+        ledger.setFillDates(c.dates);
+        ledger.takeLogin("20240104", {fill("20240104", "1")});
+        EXPECT_TRUE(ledger.takeFill(fill("20240104", "2")));
+        // The link drops overnight; the next login gives the next day and
+        // lists the fills of the day before, one of them made meanwhile.
+        const AccountLedger::LoginFills next
+            = ledger.takeLogin("20240105", {fill("20240104", "1"), fill("20240104", "2"), fill("20240104", "3")});
+        EXPECT_TRUE(next.dayChanged);
+        EXPECT_EQ(idsOf(next.fresh), c.freshAtTheNextLogin);
+        // A late fill of the exchange's day before, then fills told again.
+        EXPECT_EQ(ledger.takeFill(fill("20240104", "4")), c.lateFillIsNew);
+        EXPECT_FALSE(ledger.takeFill(fill("20240104", "4")));
+        EXPECT_FALSE(ledger.takeFill(fill("20240104", "2")));
+        EXPECT_TRUE(ledger.takeFill(fill("20240105", "1")));
+        EXPECT_FALSE(ledger.takeFill(fill("20240105", "1")));
+        // A login of the next day again: what was counted the day before
+        // is still known.
+        ledger.takeLogin("20240108", {});
+        EXPECT_FALSE(ledger.takeFill(fill("20240105", "1")));
+        EXPECT_FALSE(ledger.takeFill(fill("20240104", "4")));
+    }
+}
+
 TEST(AccountLedgerTest, ATradingDayIsEightDigitsOfADate)
 {
     struct Case

@@ -130,6 +130,13 @@ public:
         return true;
     }
 
+    // The vendor's rule of the trading day on its returns decides the
+    // ledger's too.
+    AccountLedger::FillDates fillDates() const override
+    {
+        return Traits::rollsTradingDay ? AccountLedger::FillDates::TradingDay : AccountLedger::FillDates::ExchangeDay;
+    }
+
     LOCRequestOutcome reqAuthenticate() override
     {
         return send(

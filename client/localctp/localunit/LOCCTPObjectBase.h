@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCRequestOutcome.h"
+#include "model/AccountLedger.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeOffsetType.h"
@@ -51,6 +52,8 @@ public:
     // takes one query at a time, the login's and the unit's alike. An
     // adapter that asks nothing of its own keeps none.
     virtual void setQuerySchedule(std::shared_ptr<LOCQuerySchedule> schedule) { Q_UNUSED(schedule) }
+    // How the broker dates its fills, which the account's ledger follows.
+    virtual AccountLedger::FillDates fillDates() const { return AccountLedger::FillDates::TradingDay; }
     virtual ~LOCCTPObjectBase() = default;
 
     // Waits up to timeoutMs for the outcome of the current login attempt

@@ -217,6 +217,7 @@ bool LOCTradeProcessUnit::createCTPObject()
         return false;
     // The login's queries keep the unit's schedule.
     adapter->setQuerySchedule(querySchedule);
+    ledger->setFillDates(adapter->fillDates());
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
     return true;

@@ -111,8 +111,9 @@ void MultiAccountOrderSteps::waitForInserts(int count)
 
 void MultiAccountOrderSteps::waitForRepeatGuard()
 {
-    if (lastEntryOrder.isValid())
+    if (lastEntryOrder.isValid()) {
         ASSERT_TRUE(waitFor([&] { return lastEntryOrder.hasExpired(600); }, kLimitMs));
+    }
 }
 
 // "确定" in the confirmation, its rows kept as the trader read them.

@@ -251,8 +251,9 @@ TEST_F(LOCTradeProcessUnitBooksTest, TheBookTakesAReportByTheOneRule)
         EXPECT_EQ(booked->statusMessage == "reported", c.newer);
         EXPECT_EQ(booked->volumeTraded, c.newer ? std::max(c.held.volumeTraded, c.report.volumeTraded)
                                                 : c.held.volumeTraded);
-        if (isFinal(c.report.status))
+        if (isFinal(c.report.status)) {
             EXPECT_EQ(booked->status == c.report.status, c.newer || c.held.status == c.report.status);
+        }
     }
 }
 

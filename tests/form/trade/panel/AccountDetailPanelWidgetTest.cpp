@@ -309,8 +309,9 @@ TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
             if (table->isColumnHidden(column))
                 continue;
             ++shown;
-            if (column != 5)
+            if (column != 5) {
                 EXPECT_TRUE(cellTextFits(table, 0, column)) << column;
+            }
         }
         EXPECT_GE(shown, c.shownAtLeast);
         for (int column : {1, 4, 7, 13})
