@@ -70,6 +70,18 @@ LocalGridCondManager::LocalGridCondManager(Services services)
                                                 std::move(callback));
         };
     }
+    if (!m_services.cancel) {
+        m_services.cancel = [this](const QString &tradeId, const QString &orderKey) {
+            tradeEngine().reqOrderAction(tradeId, orderKey, [orderKey](LOCTradeCommandBase *command) {
+                if (command && command->result != 0) {
+                    const QString failure = QStringLiteral("网格单报单%1撤单时返回了服务器端错误，%2")
+                                                .arg(orderKey, tradeCommandResultText(command->result));
+                    LOG(ERROR) << failure;
+                    LogManager::instance()->addLog(LogLevelError, failure);
+                }
+            });
+        };
+    }
 }
 
 void LocalGridCondManager::init()
@@ -140,7 +152,18 @@ bool LocalGridCondManager::StartGridCond(qint64 id)
 
 bool LocalGridCondManager::StopGridCond(qint64 id)
 {
+    return stop(id, false);
+}
+
+bool LocalGridCondManager::StopGridCondWithItsOrders(qint64 id)
+{
+    return stop(id, true);
+}
+
+bool LocalGridCondManager::stop(qint64 id, bool cancelUnreported)
+{
     GridCondModel grid;
+    int unreported = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const int index = indexOfGrid(id);
@@ -148,7 +171,14 @@ bool LocalGridCondManager::StopGridCond(qint64 id)
             return false;
         m_grids[index].isStart = false;
         grid = m_grids.at(index);
+        const QSet<QString> sent = m_unreported.take(id);
+        if (cancelUnreported) {
+            m_cancelOnReport.unite(sent);
+            unreported = sent.size();
+        }
     }
+    if (unreported > 0)
+        LOG(INFO) << QStringLiteral("网格单%1已停止，其%2笔尚未回报的报单将在回报时撤单").arg(id).arg(unreported);
     emit signalUpdateTableWidget(grid);
     LOG(INFO) << QStringLiteral("用户停止网格单：%1").arg(id);
     return true;
@@ -208,6 +238,7 @@ bool LocalGridCondManager::deleteGridCondInfo(qint64 id)
         return false;
     }
     m_grids.removeAt(index);
+    m_unreported.remove(id);
     return true;
 }
 
@@ -255,12 +286,36 @@ void LocalGridCondManager::orderChanged(TraderData *data, const QList<LOCOrderMo
 {
     if (!data)
         return;
+    noteReported(data->tradeId, orders);
     if (type == TraderDataManagerTypes::OrderChangeType_Init) {
         m_pendingOrders[data->tradeId].append(m_ledger.newlyFilledOrders(data->tradeId, orders));
         return;
     }
     m_ledger.noteOrders(data->tradeId, orders);
     answerFilledOrders(*data, orders);
+}
+
+void LocalGridCondManager::noteReported(const QString &tradeId, const QList<LOCOrderModel> &orders)
+{
+    QStringList toCancel;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_unreported.isEmpty() && m_cancelOnReport.isEmpty())
+            return;
+        for (const LOCOrderModel &order : orders) {
+            const QString key = accountKey(tradeId, order.orderKey);
+            for (QSet<QString> &sent : m_unreported)
+                sent.remove(key);
+            if (m_cancelOnReport.remove(key) && isWorking(order.status))
+                toCancel.append(order.orderKey);
+        }
+    }
+    for (const QString &orderKey : toCancel) {
+        const QString text = QStringLiteral("网格单已因一键清仓停止，撤销其刚回报的报单：账号%1 %2").arg(tradeId, orderKey);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelInfo, text);
+        m_services.cancel(tradeId, orderKey);
+    }
 }
 
 void LocalGridCondManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
@@ -375,10 +430,15 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
                 LogManager::instance()->addLog(LogLevelError, failure);
             }
         });
+    if (orderKey.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Until a report lists it; a grid stopped meanwhile may not be running.
+    const int index = indexOfGrid(grid.id);
+    if (index >= 0 && m_grids.at(index).isStart)
+        m_unreported[grid.id].insert(accountKey(grid.accountId, orderKey));
     // The chain goes on from this order alone: another terminal's or
     // session's order may carry the same reference.
-    if (chainPosition > 0 && !orderKey.isEmpty()) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    if (chainPosition > 0)
         m_cycleCounts.insert(accountKey(grid.accountId, orderKey), chainPosition);
-    }
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -55,11 +56,16 @@ public:
                                               LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
                                               int orderRef, LOCTradeCommandCallback)>;
 
+    // Asks the broker to cancel the account's order of that key.
+    using OrderCancel = std::function<void(const QString &tradeId, const QString &orderKey)>;
+
     struct Services : CondOrderManagers
     {
         std::function<QDateTime()> clock;
         // The trade engine's order insertion unless given.
         OrderInsert insert;
+        // The trade engine's cancel unless given.
+        OrderCancel cancel;
     };
 
     static constexpr int firstOrderSequence = 10000;
@@ -75,6 +81,11 @@ public:
 
     bool StartGridCond(qint64 id);
     bool StopGridCond(qint64 id);
+    // Stops the grid for a clear of the books (一键清仓): a counter-order it
+    // sent that no report has listed yet (the clear cancels the listed ones)
+    // is cancelled when its first report shows it working, so that none
+    // reopens what the clear closed.
+    bool StopGridCondWithItsOrders(qint64 id);
     // The stored grid gets a new id; the caller's model is left as it is.
     bool addGridCondInfo(const GridCondModel &model);
     // Refused while the grid runs.
@@ -103,6 +114,7 @@ private:
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
 
+    bool stop(qint64 id, bool cancelUnreported);
     // The caller holds m_mutex.
     int indexOfGrid(qint64 id) const;
     // The first running grid of that account and instrument in that mode.
@@ -111,6 +123,9 @@ private:
     void answerFilledOrders(const TraderData &data, const QList<LOCOrderModel> &orders);
     void answerFills(const TraderData &data, const QList<LOCTradeModel> &fills);
     void doOrder(const GridCondModel &grid, const LOCOrderModel &order, double basePrice, int volume);
+    // What the reports of the account's orders mean to the counter-orders
+    // not yet listed.
+    void noteReported(const QString &tradeId, const QList<LOCOrderModel> &orders);
 
     Services m_services;
     mutable std::mutex m_mutex;
@@ -118,6 +133,11 @@ private:
     int m_orderSequence = firstOrderSequence;
     // "account|order key" -> the order's place in its chain.
     QHash<QString, int> m_cycleCounts;
+    // The counter-orders ("account|order key") each running grid sent that
+    // no report has listed yet, and those of grids stopped for a clear,
+    // cancelled at their first report.
+    QHash<qint64, QSet<QString>> m_unreported;
+    QSet<QString> m_cancelOnReport;
     // GUI thread only, like the notifications that feed them: what was seen
     // of each order ("account|order key"), whose first complete fill is
     // answered, and of the accounts' lists.

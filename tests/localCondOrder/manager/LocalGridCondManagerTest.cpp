@@ -74,7 +74,8 @@ protected:
 
     // A new order of the account as the trade engine reports it.
     LOCOrderModel placed(const char *tradeId, const char *key, const char *instrument, char direction, char offset,
-                         int volume, double limitPrice = 0.0, int orderRef = 0)
+                         int volume, double limitPrice = 0.0, int orderRef = 0,
+                         LOCTradeOrderStatusType status = LOCTradeOrderStatusType_NoTrade)
     {
         LOCOrderModel order;
         order.orderKey = QString::fromLatin1(key);
@@ -82,10 +83,10 @@ protected:
         order.direction = LOCTradeDirectionType(direction);
         order.offset = LOCTradeOffsetType(offset);
         order.volume = volume;
-        order.volumeRemaining = volume;
+        order.volumeRemaining = isWorking(status) ? volume : 0;
         order.limitPrice = limitPrice;
         order.orderRef = orderRef;
-        order.status = LOCTradeOrderStatusType_NoTrade;
+        order.status = status;
         traderData.slotLOCTraderOrderUpdate(QString::fromLatin1(tradeId), order, ORDER_MODEL_CHANGE_TYPE_ADD);
         return order;
     }
@@ -460,4 +461,63 @@ TEST_F(LocalGridCondManagerTest, ListOperations)
     EXPECT_TRUE(grids->deleteGridCondInfo(id));
     EXPECT_FALSE(grids->deleteGridCondInfo(id));
     EXPECT_EQ(sqlite(QStringLiteral("select count(*) from LocalGridCond")), QStringList{"1"});
+}
+
+// A clear of the books (一键清仓) stops the grids and cancels the orders
+// listed at that moment; a counter-order sent just before, not yet listed,
+// is cancelled by the grid engine when its first report shows it working.
+// A plain stop leaves it; one listed before the stop is the clear's to
+// cancel; one first reported filled or cancelled asks nothing.
+TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhenReported)
+{
+    std::vector<std::pair<QString, QString>> cancelled;
+    LocalGridCondManager::Services given = services();
+    given.cancel = [&](const QString &tradeId, const QString &orderKey) { cancelled.emplace_back(tradeId, orderKey); };
+    traderData.removeSingleAccountListener(grids.get());
+    grids = std::make_unique<LocalGridCondManager>(given);
+    grids->init();
+
+    const struct
+    {
+        const char *name;
+        bool forClear;
+        bool listedBeforeTheStop;
+        LOCTradeOrderStatusType firstReport;
+        bool expectCancel;
+    } cases[] = {
+        {"stopped for a clear, reported working", true, false, LOCTradeOrderStatusType_NoTrade, true},
+        {"stopped for a clear, reported part traded", true, false, LOCTradeOrderStatusType_PartTraded, true},
+        {"stopped for a clear, reported filled", true, false, LOCTradeOrderStatusType_AllTraded, false},
+        {"stopped for a clear, reported cancelled", true, false, LOCTradeOrderStatusType_Canceled, false},
+        {"stopped for a clear, listed before the stop", true, true, LOCTradeOrderStatusType_NoTrade, false},
+        {"a plain stop", false, false, LOCTradeOrderStatusType_NoTrade, false},
+    };
+    int key = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cancelled.clear();
+        const int id = startedGrid("rb2405", true);
+        const QByteArray filledKey = QByteArray("cleared") + QByteArray::number(++key);
+        const LOCOrderModel order = placed("1", filledKey.constData(), "rb2405", '0', '0', 1, 100.0);
+        filledWhole("1", order, 100.0);
+        ASSERT_FALSE(sentLines().isEmpty());
+        const int counterRef = orderNumberOf(sentLines().constLast());
+        const QByteArray counterKey = keyOf(1, counterRef);
+        LOCOrderModel counter;
+        if (c.listedBeforeTheStop)
+            counter = placed("1", counterKey.constData(), "rb2405", '1', '1', 1, 104.0, counterRef);
+        EXPECT_TRUE(c.forClear ? grids->StopGridCondWithItsOrders(id) : grids->StopGridCond(id));
+        if (!c.listedBeforeTheStop)
+            counter = placed("1", counterKey.constData(), "rb2405", '1', '1', 1, 104.0, counterRef, c.firstReport);
+        // Reported again: asked once at most.
+        traderData.slotLOCTraderOrderUpdate(QStringLiteral("1"), counter, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        if (c.expectCancel) {
+            ASSERT_EQ(cancelled.size(), 1u);
+            EXPECT_EQ(cancelled.front().first, QStringLiteral("1"));
+            EXPECT_EQ(cancelled.front().second, QString::fromLatin1(counterKey));
+        } else {
+            EXPECT_TRUE(cancelled.empty());
+        }
+        EXPECT_TRUE(grids->deleteGridCondInfo(id));
+    }
 }

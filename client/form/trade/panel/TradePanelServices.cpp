@@ -71,7 +71,7 @@ TradePanelServices TradePanelServices::withDefaults(TradePanelServices s)
     if (!s.grids)
         s.grids = [] { return LocalGridCondManager::instance()->gridConds(); };
     if (!s.stopGrid)
-        s.stopGrid = [](qint64 id) { return LocalGridCondManager::instance()->StopGridCond(id); };
+        s.stopGrid = [](qint64 id) { return LocalGridCondManager::instance()->StopGridCondWithItsOrders(id); };
     if (!s.clock)
         s.clock = [] { return QDateTime::currentDateTime(); };
     if (!s.userLoggedIn)

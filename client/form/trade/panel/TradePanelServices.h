@@ -49,8 +49,10 @@ public:
     std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
     // The pause between the clear-all action's close rounds.
     int clearPauseMs = 1000;
-    // The grid orders, and the stop of one (the grid engine's): the
-    // clear-all action stops the running grids of the accounts it clears.
+    // The grid orders, and the stop of one for the clear-all action, which
+    // stops the running grids of the accounts it clears (the grid engine's
+    // StopGridCondWithItsOrders: a counter-order on its way is cancelled when
+    // reported).
     std::function<QList<GridCondModel>()> grids;
     std::function<bool(qint64 id)> stopGrid;
 
