@@ -40,3 +40,10 @@ void UnsharedCopy::own(QString &text)
     if (!text.isNull())
         text = QString(text.constData(), text.size());
 }
+
+void UnsharedCopy::replace(QString &text, const QString &with)
+{
+    // Copy, swap and the copy's end (the old text's) are all inline.
+    QString copy(with);
+    text.swap(copy);
+}

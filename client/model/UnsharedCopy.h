@@ -35,6 +35,12 @@ public:
         return copy;
     }
 
+    // Replaces a record's text in place. QString's copy assignment drops the
+    // old text's reference inside QtCore; this drops it here, where the race
+    // detector sees it, so a copy another thread holds of the old text is
+    // freed in an order it can follow.
+    static void replace(QString &text, const QString &with);
+
 private:
     static void own(QString &text);
 };

@@ -515,14 +515,16 @@ void LOCTradeProcessUnit::updateOrderAt(const LOCOrderModel &order, int index)
         return;
     LOCOrderModel &booked = orders[index];
     booked.tradedAveragePrice = order.tradedAveragePrice;
-    booked.insertTime = order.insertTime;
-    booked.updateTime = order.updateTime;
+    // The texts are replaced where the race detector sees the old ones
+    // dropped: the returns handed on share them.
+    UnsharedCopy::replace(booked.insertTime, order.insertTime);
+    UnsharedCopy::replace(booked.updateTime, order.updateTime);
     booked.volumeTraded = AccountLedger::tradedAfter(booked.volumeTraded, order.volumeTraded);
     booked.volumeRemaining = order.volumeRemaining;
     booked.status = order.status;
-    booked.statusMessage = order.statusMessage;
+    UnsharedCopy::replace(booked.statusMessage, order.statusMessage);
     booked.orderRef = order.orderRef;
-    booked.orderSysId = order.orderSysId;
+    UnsharedCopy::replace(booked.orderSysId, order.orderSysId);
 }
 
 int LOCTradeProcessUnit::findOrderIndex(const QString &orderKey) const

@@ -10,6 +10,7 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "model/AccountLedger.h"
 #include "model/CloseTodayRule.h"
+#include "model/UnsharedCopy.h"
 #include "util/SingletonHolder.h"
 #include "util/StringUtil.h"
 
@@ -401,14 +402,16 @@ void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderMo
     LOCOrderModel &stored = data.orders[index];
     stored.limitPrice = received.limitPrice;
     stored.tradedAveragePrice = received.tradedAveragePrice;
-    stored.insertTime = received.insertTime;
+    // The texts are replaced where the race detector sees the old ones
+    // dropped: the engines' threads hold copies that share them.
+    UnsharedCopy::replace(stored.insertTime, received.insertTime);
     stored.volumeTraded = AccountLedger::tradedAfter(stored.volumeTraded, received.volumeTraded);
     stored.volume = received.volume;
     stored.volumeRemaining = received.volumeRemaining;
-    stored.statusMessage = received.statusMessage;
+    UnsharedCopy::replace(stored.statusMessage, received.statusMessage);
     stored.isOwnSession = received.isOwnSession;
     stored.orderRef = received.orderRef;
-    stored.orderSysId = received.orderSysId;
+    UnsharedCopy::replace(stored.orderSysId, received.orderSysId);
 }
 
 TraderDataManager::CountAlarms TraderDataManager::checkCountAlarm(TraderData &data) const
