@@ -10,6 +10,19 @@
 #include <optional>
 #include <limits>
 
+namespace {
+
+// What a payload's inflation came to.
+MarketMessageBase::PayloadRead inflated(const MarketMessageBase &message, HttpCommUtil::GzipResult result,
+                                        const QByteArray &plain, QString &refusal)
+{
+    if (result != HttpCommUtil::GzipDecoded)
+        return message.refusePayload(HttpCommUtil::gzipRefusalText(result, message.maxPayloadBytes()), refusal);
+    return plain.isEmpty() ? MarketMessageBase::PayloadEmpty : MarketMessageBase::PayloadParsed;
+}
+
+} // namespace
+
 QJsonObject MarketMessageBase::toJson()
 {
     QJsonObject request;
@@ -142,26 +155,15 @@ MarketMessageBase::PayloadRead MarketMessageBase::inflatePayload(const QJsonObje
         answer, QLatin1String("data"), [&](std::size_t size) { decoder.emplace(stream, size); },
         [&](const char *bytes, std::size_t size) { decoder->feed(bytes, size); });
     const bool isBase64 = read && decoder && decoder->finish();
-    return inflateStream(isBase64, stream, plain, refusal);
+    const qint64 cap = maxPayloadBytes();
+    return inflated(*this, isBase64 ? HttpCommUtil::gzipUncompress(stream, cap, plain) : HttpCommUtil::GzipNotBase64,
+                    plain, refusal);
 }
 
 MarketMessageBase::PayloadRead MarketMessageBase::inflatePayloadText(const QByteArray &text, QByteArray &plain,
                                                                     QString &refusal) const
 {
-    QByteArray stream;
-    const bool isBase64 = Base64Text::decode(text, stream);
-    return inflateStream(isBase64, stream, plain, refusal);
-}
-
-MarketMessageBase::PayloadRead MarketMessageBase::inflateStream(bool isBase64, const QByteArray &stream,
-                                                                QByteArray &plain, QString &refusal) const
-{
-    const qint64 cap = maxPayloadBytes();
-    const HttpCommUtil::GzipResult inflated
-        = isBase64 ? HttpCommUtil::gzipUncompress(stream, cap, plain) : HttpCommUtil::GzipNotBase64;
-    if (inflated != HttpCommUtil::GzipDecoded)
-        return refusePayload(HttpCommUtil::gzipRefusalText(inflated, cap), refusal);
-    return plain.isEmpty() ? PayloadEmpty : PayloadParsed;
+    return inflated(*this, HttpCommUtil::gzipUncompressBase64(text, maxPayloadBytes(), plain), plain, refusal);
 }
 
 MarketMessageBase::PayloadRead MarketMessageBase::refusePayloadText(JsonReader::Result read,

@@ -131,9 +131,6 @@ protected:
     virtual void toJsonImpl(QJsonObject &request) = 0;
 
 private:
-    // The second step of both: the gzip stream decoded from base64 (or not
-    // base64), inflated.
-    PayloadRead inflateStream(bool isBase64, const QByteArray &stream, QByteArray &plain, QString &refusal) const;
     PayloadRead readPayload(const QJsonObject &answer, bool array, QJsonValue &payload,
                             QString &refusal) const;
 };
