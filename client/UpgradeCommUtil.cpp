@@ -34,10 +34,10 @@ int g_timeoutMs = HttpClient::defaultTimeoutMs;
 struct Answer
 {
     int status = 0;
-    bool bodyTooLarge = false;
     QByteArray body;
 };
 
+// A refused or failed exchange is logged by the client, with its reason.
 Answer httpGet(const QUrl &url, qint64 maxBodyBytes)
 {
     HttpClient client;
@@ -49,13 +49,8 @@ Answer httpGet(const QUrl &url, qint64 maxBodyBytes)
     std::unique_ptr<HttpResponse> response(client.send(&request));
     Answer answer;
     answer.status = response->status;
-    answer.bodyTooLarge = response->bodyTooLarge;
     if (response->body())
         answer.body = response->body()->data;
-    if (answer.bodyTooLarge)
-        LOG(ERROR) << QStringLiteral("升级服务返回的数据超过%1字节，已放弃:%2")
-                              .arg(maxBodyBytes)
-                              .arg(url.toString());
     return answer;
 }
 
@@ -289,6 +284,13 @@ bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString 
                               .arg(signature.status);
         return false;
     }
+    // Nor with one that cannot be a signature.
+    QByteArray signatureBytes;
+    QString formError;
+    if (!PackageSignatureVerifier::decodeBase64(signature.body, &signatureBytes, &formError)) {
+        LOG(ERROR) << QStringLiteral("默认配置签名无效，未下载配置包:%1").arg(formError);
+        return false;
+    }
     const QUrl url = serviceRequestUrl(serviceUrl, QStringLiteral("download/setting/"), segment);
     const Answer package = httpGet(url, kMaxPackageBytes);
     if (package.status != 200) {
@@ -296,7 +298,7 @@ bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString 
         return false;
     }
     PackageSignatureVerifier verifier(publicKeyPem);
-    if (!verifier.verifyBase64(package.body, signature.body)) {
+    if (!verifier.verify(package.body, signatureBytes)) {
         LOG(ERROR) << QStringLiteral("默认配置包签名无效，已拒绝:%1").arg(verifier.errorText());
         return false;
     }

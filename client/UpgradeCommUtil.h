@@ -49,7 +49,9 @@ public:
     // the package's bytes) and, when the signature holds under the public
     // key (SPKI PEM; the built-in one without the argument), unpacks it into
     // the application directory (or targetDir). False when either download
-    // failed, the signature is missing or wrong, or the package is refused.
+    // failed, the signature is missing or wrong, or the package is refused;
+    // a signature without the form of one (base64 of 64 bytes) is refused
+    // before the package is fetched.
     static bool updateDefaultConfig(const QString &segment);
     static bool updateDefaultConfig(const QUrl &serviceUrl, const QString &segment,
                                     const QString &targetDir, const QByteArray &publicKeyPem);

@@ -4,14 +4,10 @@
 
 #include "platform/DurableFiles.h"
 #include "platform/FileLock.h"
-#include "util/HttpTransfer.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -25,7 +21,6 @@ UpdateSession::UpdateSession(const QUrl &serviceUrl, const QString &segment,
     , m_segment(segment)
     , m_installDir(installDir)
     , m_publicKeyPem(publicKeyPem)
-    , m_manager(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -37,7 +32,9 @@ QString UpdateSession::resultText(Result result)
     case Result::Installed: return QStringLiteral("请重新启动");
     case Result::InvalidSegment: return QStringLiteral("更新参数无效");
     case Result::SignatureDownloadFailed: return QStringLiteral("下载更新包签名失败");
+    case Result::SignatureDownloadTimedOut: return QStringLiteral("下载更新包签名超时");
     case Result::DownloadFailed: return QStringLiteral("下载更新包失败");
+    case Result::DownloadTimedOut: return QStringLiteral("下载更新包超时");
     case Result::TooManyRedirects: return QStringLiteral("更新包地址重定向次数过多");
     case Result::RedirectRefused: return QStringLiteral("更新包地址重定向到其他服务器");
     case Result::BadSignature: return QStringLiteral("更新包签名校验失败");
@@ -98,17 +95,31 @@ void UpdateSession::start()
     const QUrl signatureUrl = requestUrl(m_serviceUrl, QStringLiteral("download/programsig/"), m_segment);
     const QUrl packageUrl = requestUrl(m_serviceUrl, QStringLiteral("download/program/"), m_segment);
     log(QStringLiteral("下载 %1").arg(packageUrl.toString()));
-    // The signature first: without one the package is not worth fetching.
-    fetch(signatureUrl, kMaxSignatureBytes, false, 0, Result::SignatureDownloadFailed,
-          [this, packageUrl](const Fetched &signature) {
-              if (!signature.ok)
-                  return;
-              fetch(packageUrl, kMaxPackageBytes, true, 0, Result::DownloadFailed,
-                    [this, signature](const Fetched &package) {
-                        if (package.ok)
-                            packageArrived(signature.body, package.body);
-                    });
-          });
+    fetchSignature(signatureUrl, packageUrl);
+}
+
+void UpdateSession::fetchSignature(const QUrl &signatureUrl, const QUrl &packageUrl)
+{
+    // The signature first: without one, or with one that cannot be a
+    // signature, the package is not worth fetching.
+    const Download signature{signatureLimits, QDeadlineTimer(signatureLimits.deadlineMs),
+                             Result::SignatureDownloadFailed, Result::SignatureDownloadTimedOut, false};
+    fetch(signatureUrl, signature, 0, [this, packageUrl](const Fetched &fetched) {
+        if (!fetched.ok)
+            return;
+        QByteArray signatureBytes;
+        QString error;
+        if (!PackageSignatureVerifier::decodeBase64(fetched.body, &signatureBytes, &error)) {
+            finish(Result::BadSignature, QStringLiteral("%1，未下载更新包").arg(error));
+            return;
+        }
+        const Download package{packageLimits, QDeadlineTimer(packageLimits.deadlineMs), Result::DownloadFailed,
+                               Result::DownloadTimedOut, true};
+        fetch(packageUrl, package, 0, [this, signatureBytes](const Fetched &fetchedPackage) {
+            if (fetchedPackage.ok)
+                packageArrived(signatureBytes, fetchedPackage.body);
+        });
+    });
 }
 
 void UpdateSession::openLog()
@@ -214,74 +225,85 @@ void UpdateSession::warn(const QString &text)
         onWarning(QStringLiteral("更新失败"), text);
 }
 
-void UpdateSession::fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
-                          Result failure, FetchDone done)
+void UpdateSession::fetch(const QUrl &url, const Download &download, int redirects, FetchDone done)
 {
-    QNetworkRequest request(url);
-    HttpTransfer::prepare(request);
-    QNetworkReply *reply = m_manager->get(request);
-    auto refusal = std::make_shared<QString>();
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError> &) {
-        // Not ignored: the transfer ends with an error.
-        if (onWarning)
-            onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
-    });
-    HttpTransfer::watch(reply, maxBytes, reply, [reply, maxBytes, refusal](HttpTransfer::Refusal broken) {
-        *refusal = HttpTransfer::refusalText(broken, reply, maxBytes);
-        reply->abort();
-    });
-    if (reportProgress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
+    HttpTransfer::Request request;
+    request.url = url;
+    HttpTransfer::Limits limits = download.limits;
+    // What is left of the download's deadline; a redirect gets no more.
+    limits.deadlineMs = int(qMax<qint64>(1, download.deadline.remainingTime()));
+    m_transfer = std::make_unique<HttpTransfer>(request, limits);
+    if (download.reportsProgress)
+        m_transfer->onProgress = [this](qint64 received, qint64 total) {
             if (onProgress)
                 onProgress(received, total);
-        });
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [this, reply, url, maxBytes, reportProgress, redirects, failure, done, refusal]() {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-        Fetched fetched;
-        fetched.failure = failure;
-        if (!refusal->isEmpty()) {
-            finish(failure, QStringLiteral("%1 %2").arg(url.toString(), *refusal));
-            done(fetched);
-            return;
-        }
-        if (status >= 300 && status < 400 && target.isValid()) {
-            const QUrl next = url.resolved(target.toUrl());
-            if (redirects >= kMaxRedirects) {
-                fetched.failure = Result::TooManyRedirects;
-                finish(fetched.failure, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
-            } else if (!isSameServer(url, next)) {
-                fetched.failure = Result::RedirectRefused;
-                finish(fetched.failure, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));
-            } else {
-                log(QStringLiteral("重定向 %1 -> %2").arg(url.toString(), next.toString()));
-                fetch(next, maxBytes, reportProgress, redirects + 1, failure, done);
-                return;
-            }
-            done(fetched);
-            return;
-        }
-        fetched.body = reply->readAll();
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            finish(failure, QStringLiteral("%1 status:%2 %3")
-                                    .arg(url.toString()).arg(status).arg(reply->errorString()));
-        } else if (announced.isValid() && announced.toLongLong() != fetched.body.size()) {
-            finish(failure, QStringLiteral("%1 收到%2字节，应为%3字节")
-                                    .arg(url.toString()).arg(fetched.body.size()).arg(announced.toLongLong()));
-        } else {
-            fetched.ok = true;
-        }
-        done(fetched);
+        };
+    const bool started = m_transfer->start([this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
+        arrived(url, download, redirects, answer, done);
     });
+    if (!started) {
+        finish(download.failure, QStringLiteral("%1 无法开始下载").arg(url.toString()));
+        done(Fetched());
+    }
+}
+
+void UpdateSession::arrived(const QUrl &url, const Download &download, int redirects,
+                            const HttpTransfer::Answer &answer, const FetchDone &done)
+{
+    if (answer.tlsFailed && onWarning)
+        onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
+    const bool timedOut = answer.end == HttpTransfer::End::TimedOut || answer.end == HttpTransfer::End::TooSlow;
+    if (answer.end != HttpTransfer::End::Completed) {
+        finish(timedOut ? download.timedOut : download.failure,
+               QStringLiteral("%1的%2").arg(url.toString(), answer.reason));
+        done(Fetched());
+        return;
+    }
+    if (redirected(url, download, redirects, answer, done))
+        return;
+    if (answer.status != 200) {
+        finish(download.failure, QStringLiteral("%1 status:%2").arg(url.toString()).arg(answer.status));
+        done(Fetched());
+        return;
+    }
+    Fetched fetched;
+    fetched.ok = true;
+    fetched.body = answer.body;
+    done(fetched);
+}
+
+bool UpdateSession::redirected(const QUrl &url, const Download &download, int redirects,
+                               const HttpTransfer::Answer &answer, const FetchDone &done)
+{
+    QByteArray location;
+    for (const auto &header : answer.headers) {
+        if (header.first.compare("Location", Qt::CaseInsensitive) == 0)
+            location = header.second;
+    }
+    if (answer.status < 300 || answer.status >= 400 || location.isEmpty())
+        return false;
+    const QUrl next = url.resolved(QUrl::fromEncoded(location));
+    Result refused = Result::Installed;
+    if (redirects >= kMaxRedirects) {
+        refused = Result::TooManyRedirects;
+        finish(refused, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
+    } else if (!isSameServer(url, next)) {
+        refused = Result::RedirectRefused;
+        finish(refused, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));
+    }
+    if (refused != Result::Installed) {
+        done(Fetched());
+        return true;
+    }
+    log(QStringLiteral("重定向 %1 -> %2").arg(url.toString(), next.toString()));
+    fetch(next, download, redirects + 1, done);
+    return true;
 }
 
 void UpdateSession::packageArrived(const QByteArray &signature, const QByteArray &package)
 {
     PackageSignatureVerifier verifier(m_publicKeyPem);
-    if (!verifier.verifyBase64(package, signature)) {
+    if (!verifier.verify(package, signature)) {
         finish(Result::BadSignature, verifier.errorText());
         return;
     }
@@ -376,5 +398,5 @@ void UpdateSession::finish(Result result, const QString &detail)
 
 void UpdateSession::after(int ms, std::function<void()> step)
 {
-    QTimer::singleShot(ms, m_manager.get(), std::move(step));
+    QTimer::singleShot(ms, &m_timers, std::move(step));
 }

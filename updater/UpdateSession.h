@@ -1,7 +1,11 @@
 #pragma once
 
+#include "util/HttpTransfer.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,7 +15,6 @@
 
 class FileLock;
 class PackageInstaller;
-class QNetworkAccessManager;
 
 // One run of the updater without its window: holds the installation's lock,
 // finishes or puts back an installation an earlier run left cut short,
@@ -19,8 +22,12 @@ class QNetworkAccessManager;
 // the upgrade service, installs the package only when the signature holds
 // under the given public key, and reports each stage, the progress and the
 // outcome through the callbacks.
-// Network work runs in the thread's event loop; the stage pauses are timers,
-// so the window keeps painting. GUI thread only (callbacks run there too).
+// Downloads go through HttpTransfer, from the thread's event loop; the stage
+// pauses are timers, so the window keeps painting. Each download ends within
+// its deadline, its redirects included, and the package's also when it comes
+// slower than its low-speed limit. A signature without the form of one
+// (base64 of 64 bytes) ends the run before the package is fetched. GUI
+// thread only (callbacks run there too).
 class UpdateSession
 {
 public:
@@ -28,7 +35,9 @@ public:
         Installed,
         InvalidSegment,
         SignatureDownloadFailed,
+        SignatureDownloadTimedOut,
         DownloadFailed,
+        DownloadTimedOut,
         TooManyRedirects,
         RedirectRefused,
         BadSignature,
@@ -58,6 +67,14 @@ public:
     static constexpr int kMaxRedirects = 5;
     static constexpr qint64 kMaxPackageBytes = 512LL * 1024 * 1024;
     static constexpr qint64 kMaxSignatureBytes = 1024;
+    // The signature is a line of text, held to the client's deadline. The
+    // package may be large: its deadline leaves room for the largest one on
+    // a slow line, and a server that stops sending, or trickles, is left
+    // after a minute below 1 KiB a second.
+    static constexpr int kSignatureDeadlineMs = 40 * 1000;
+    static constexpr int kPackageDeadlineMs = 30 * 60 * 1000;
+    static constexpr long kPackageLowSpeedBytesPerSecond = 1024;
+    static constexpr int kPackageLowSpeedSeconds = 60;
 
     // serviceUrl: the upgrade service's base address (path "/deduroradize/");
     // installDir: the folder the package is unpacked over, which also holds
@@ -88,6 +105,11 @@ public:
 
     // How long each stage text stays before the next; tests set 0.
     int pauseMs = 1000;
+    // What each download may take (deadline and low-speed limit); tests
+    // shorten them.
+    Tulvane::Http::HttpTransfer::Limits signatureLimits{kMaxSignatureBytes, kSignatureDeadlineMs, 0, 0};
+    Tulvane::Http::HttpTransfer::Limits packageLimits{kMaxPackageBytes, kPackageDeadlineMs,
+                                                      kPackageLowSpeedBytesPerSecond, kPackageLowSpeedSeconds};
     // Tests only: handed to the installer (PackageInstaller::onCheckpoint),
     // and to every file call of the recovery and the installation
     // (DurableFiles::faultForTests).
@@ -98,18 +120,31 @@ private:
     struct Fetched
     {
         bool ok = false;
-        Result failure = Result::DownloadFailed;
         QByteArray body;
     };
     using FetchDone = std::function<void(const Fetched &fetched)>;
+    // One download, followed through its redirects.
+    struct Download
+    {
+        Tulvane::Http::HttpTransfer::Limits limits;
+        // Of the whole download, its redirects included.
+        QDeadlineTimer deadline;
+        Result failure;
+        Result timedOut;
+        bool reportsProgress;
+    };
 
     bool lockInstallation();
     bool recoverInterrupted();
     void openLog();
     void restoreFailed(const QStringList &notRestored, const QString &backupFolder, const QString &reason);
     void warn(const QString &text);
-    void fetch(const QUrl &url, qint64 maxBytes, bool reportProgress, int redirects,
-               Result failure, FetchDone done);
+    void fetchSignature(const QUrl &signatureUrl, const QUrl &packageUrl);
+    void fetch(const QUrl &url, const Download &download, int redirects, FetchDone done);
+    void arrived(const QUrl &url, const Download &download, int redirects,
+                 const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
+    bool redirected(const QUrl &url, const Download &download, int redirects,
+                    const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
     void packageArrived(const QByteArray &signature, const QByteArray &package);
     void unpackAndInstall(const QByteArray &package);
     void finishStages();
@@ -127,7 +162,11 @@ private:
     // installation of a second Updater for one cut short. Declared before the
     // installer, so that it is released after the staging folder is gone.
     std::unique_ptr<FileLock> m_lock;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    // The download running, or the one whose answer is being read (a
+    // transfer may be replaced from its own answer).
+    std::unique_ptr<Tulvane::Http::HttpTransfer> m_transfer;
     std::unique_ptr<PackageInstaller> m_installer;
+    // The context of the stage pauses: none runs after the session.
+    QObject m_timers;
     bool m_finished = false;
 };

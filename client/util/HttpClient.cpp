@@ -5,19 +5,12 @@
 #include "util/HttpResponse.h"
 #include "util/HttpTransfer.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
-#include <QThreadStorage>
-#include <QTimer>
 
 #include <easylogging++.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace Tulvane {
@@ -25,167 +18,95 @@ namespace Http {
 
 namespace {
 
-QByteArray bodyBytes(const HttpRequest &request)
+HttpTransfer::Request transferRequest(const HttpRequest &request)
 {
-    return request.body() ? request.body()->data : QByteArray();
+    HttpTransfer::Request sent;
+    sent.method = request.method.toUtf8();
+    sent.url = request.url;
+    for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it)
+        sent.headers.append(qMakePair(it.key().toUtf8(), it.value().toUtf8()));
+    if (request.body())
+        sent.body = request.body()->data;
+    return sent;
 }
 
-// Owns one thread's access manager.
-//
-// Aborting a reply queues a clean-up call to the manager's internal HTTP
-// thread. Deleting the manager stops that thread without running the call, and
-// the connection objects it would have freed are lost. A request queued behind
-// the abort runs after it, so one that fails at once (a connection to port 0
-// is refused without any traffic) proves the clean-up has run.
-class ThreadManager
+QMap<QString, QString> headerMap(const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-public:
-    ~ThreadManager()
-    {
-        // Without an event dispatcher the failure could never arrive.
-        if (abortPending && QAbstractEventDispatcher::instance())
-            flushAbort();
-        delete manager;
+    QMap<QString, QString> map;
+    for (const auto &header : headers)
+        map.insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
+    return map;
+}
+
+// The callers see only a failed exchange or a status; the reason is told here.
+void logEnd(const QUrl &url, const HttpTransfer::Answer &answer)
+{
+    const QString address = url.toString(QUrl::RemoveUserInfo);
+    if (answer.end != HttpTransfer::End::Completed) {
+        LOG(ERROR) << QStringLiteral("%1的%2").arg(address, answer.reason);
+    } else if (answer.status >= 300 && answer.status < 400) {
+        QByteArray location;
+        for (const auto &header : answer.headers) {
+            if (header.first.compare("Location", Qt::CaseInsensitive) == 0)
+                location = header.second.left(256);
+        }
+        LOG(ERROR) << QStringLiteral("%1的应答是重定向（%2，Location: %3），不跟随")
+                          .arg(address)
+                          .arg(answer.status)
+                          .arg(QString::fromLatin1(location.toPercentEncoding(":/?&=#%")));
     }
+}
 
-    QNetworkAccessManager *const manager = new QNetworkAccessManager;
-    // An abort since the last request that finished through the manager.
-    bool abortPending = false;
-
-private:
-    void flushAbort()
-    {
-        // Not QEventLoop::exec(): it returns at once on a thread told to quit.
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:0/")));
-        HttpTransfer::prepare(request);
-        QNetworkReply *reply = manager->get(request);
-        const QDeadlineTimer deadline(5000);
-        QTimer wakeUp;
-        wakeUp.start(deadline.remainingTime());
-        while (!reply->isFinished() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        delete reply;
+HttpResponse *responseOf(HttpTransfer::Answer &answer)
+{
+    switch (answer.end) {
+    case HttpTransfer::End::Completed:
+        return new HttpResponse(answer.status, headerMap(answer.headers), std::move(answer.body));
+    case HttpTransfer::End::TimedOut:
+    case HttpTransfer::End::TooSlow:
+        return new HttpResponse(HttpClient::timeoutStatus);
+    case HttpTransfer::End::Refused:
+    case HttpTransfer::End::Failed:
+        break;
     }
-};
-
-// Qt deletes each thread's manager when the thread finishes. The main thread's
-// would go only after the application object stopped running events, too late
-// to wait for anything, so it goes as that object's destruction starts.
-QThreadStorage<ThreadManager *> &managers()
-{
-    static QThreadStorage<ThreadManager *> storage;
-    return storage;
-}
-
-void setAbortPending(const QNetworkAccessManager *manager, bool pending)
-{
-    QThreadStorage<ThreadManager *> &storage = managers();
-    if (storage.hasLocalData() && storage.localData()->manager == manager)
-        storage.localData()->abortPending = pending;
-}
-
-void releaseMainThreadManager()
-{
-    managers().setLocalData(nullptr);
+    auto *response = new HttpResponse(HttpResponse::refusedStatus);
+    response->bodyTooLarge = answer.refusal == HttpTransfer::Refusal::TooLarge;
+    response->encodingRefused = answer.refusal == HttpTransfer::Refusal::Encoded;
+    return response;
 }
 
 } // namespace
-
-HttpClient::HttpClient()
-    : manager(threadManager())
-{
-}
-
-QNetworkAccessManager *HttpClient::threadManager()
-{
-    QThreadStorage<ThreadManager *> &storage = managers();
-    if (!storage.hasLocalData()) {
-        storage.setLocalData(new ThreadManager);
-        const QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
-            qAddPostRoutine(releaseMainThreadManager);
-    }
-    return storage.localData()->manager;
-}
 
 HttpResponse *HttpClient::send(HttpRequest *request)
 {
     if (!request)
         throw std::invalid_argument("request is null");
+    if (!HttpTransfer::isKnownMethod(request->method.toUtf8()))
+        throw std::runtime_error(QStringLiteral("Unknown or unimplemented HTTP method '%1'")
+                                     .arg(request->method)
+                                     .toStdString());
 
     // The loop first: on a thread Qt did not start (a broker API's callback
-    // thread) it provides the event dispatcher the rest needs.
+    // thread) it provides the event dispatcher the transfer runs from.
     QEventLoop loop;
-    QNetworkRequest networkRequest(request->url);
-    for (auto it = request->headers.constBegin(); it != request->headers.constEnd(); ++it)
-        networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    HttpTransfer::prepare(networkRequest);
-
-    QNetworkReply *reply = nullptr;
-    if (request->method == QLatin1String("GET"))
-        reply = manager->get(networkRequest);
-    else if (request->method == QLatin1String("POST"))
-        reply = manager->post(networkRequest, bodyBytes(*request));
-    else if (request->method == QLatin1String("PUT"))
-        reply = manager->put(networkRequest, bodyBytes(*request));
-    else if (request->method == QLatin1String("DELETE"))
-        reply = manager->deleteResource(networkRequest);
-    else
-        throw std::runtime_error(QStringLiteral("Unknown or unimplemented HTTP method '%1'")
-                                         .arg(request->method)
-                                         .toStdString());
-    if (!reply)
-        throw std::runtime_error("failed to create network reply");
-
-    // Judged as the headers and each piece of the body arrive, so an
-    // oversized or encoded answer costs no more than the cap in memory and
-    // time.
-    HttpTransfer::Refusal refusal = HttpTransfer::Refusal::None;
-    const qint64 maxBytes = m_maxBodyBytes;
-    HttpTransfer::watch(reply, maxBytes, &loop, [&](HttpTransfer::Refusal broken) {
-        refusal = broken;
+    HttpTransfer::Limits limits;
+    limits.maxBodyBytes = m_maxBodyBytes;
+    limits.deadlineMs = m_timeoutMs;
+    HttpTransfer transfer(transferRequest(*request), limits);
+    std::optional<HttpTransfer::Answer> answer;
+    const bool started = transfer.start([&](const HttpTransfer::Answer &ended) {
+        answer = ended;
         loop.quit();
     });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    if (refusal == HttpTransfer::Refusal::None)
-        refusal = HttpTransfer::judge(reply, maxBytes);
-
-    HttpResponse *response = nullptr;
-    const bool refused = refusal != HttpTransfer::Refusal::None;
-    if (refused || !timer.isActive()) {
-        // The callers see only a failed exchange; the reason is told here.
-        if (refusal == HttpTransfer::Refusal::Encoded)
-            LOG(ERROR) << QStringLiteral("%1的应答已拒绝：%2")
-                              .arg(request->url.toString(), HttpTransfer::refusalText(refusal, reply, maxBytes));
-        reply->disconnect(&loop);
-        reply->abort();
-        setAbortPending(manager, true);
-        if (!reply->isFinished()) {
-            QEventLoop abortLoop;
-            QObject::connect(reply, &QNetworkReply::finished, &abortLoop, &QEventLoop::quit);
-            abortLoop.exec();
-        }
-        response = new HttpResponse(refused ? HttpResponse::refusedStatus : timeoutStatus);
-        response->bodyTooLarge = refusal == HttpTransfer::Refusal::TooLarge;
-        response->encodingRefused = refusal == HttpTransfer::Refusal::Encoded;
-    } else {
-        timer.stop();
-        // A status came back from the HTTP thread, so every call queued
-        // there before this request has run.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            setAbortPending(manager, false);
-        response = new HttpResponse(reply);
-    }
-
-    reply->disconnect(&loop);
-    delete reply;
-    return response;
+    if (!started)
+        throw std::runtime_error("failed to create network reply");
+    loop.exec();
+    // exec() returns at once on a thread told to quit; the deadline still
+    // ends the transfer, from the same events.
+    while (!answer)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    logEnd(request->url, *answer);
+    return responseOf(*answer);
 }
 
 } // namespace Http

@@ -2,27 +2,28 @@
 
 #include <QObject>
 
-class QNetworkAccessManager;
-
 namespace Tulvane {
 namespace Http {
 
 class HttpRequest;
 class HttpResponse;
 
-// A blocking HTTP client. send() waits in a local event loop on the calling
-// thread, so that thread's other events (timers, queued signals, repaints) keep
-// running during the wait and the caller's own slots may run re-entrantly.
-// A client belongs to the thread that created it and must not be used from
-// another one. No redirects are followed and nothing is retried. Every
-// request asks for its answer unencoded, and an answer that is encoded all
-// the same, or larger than the cap, is refused while it arrives
-// (HttpTransfer); beyond that no header is added but the access manager's.
+// A blocking HTTP client over HttpTransfer. send() runs the transfer from the
+// calling thread's event loop and waits in a local event loop on that
+// thread, so the thread's other events (timers, queued signals, repaints)
+// keep running during the wait and the caller's own slots may run
+// re-entrantly. A thread that Qt did not start (a broker API's callback
+// thread) gets an event dispatcher from the wait. A client belongs to the
+// thread that created it and must not be used from another one; clients on
+// different threads share nothing. No redirect is followed and nothing is
+// retried. Every request asks for its answer unencoded, and an answer that is
+// encoded all the same, larger than the cap or beyond the header limits is
+// refused while it arrives (HttpTransfer); beyond "Accept-Encoding" no header
+// is added but the transport's own.
 //
-// Every thread has one access manager for all its clients (created on the
-// thread's first client, deleted when the thread ends, the main thread's as
-// the application object is destroyed), so connections and
-// the manager's set-up are not paid again for every request.
+// Every exchange that does not complete is logged once, with its address and
+// why: refused, timed out, cut short or failed; so is an answer that is a
+// redirect, which is handed back as it came.
 class HttpClient : public QObject
 {
 public:
@@ -32,32 +33,31 @@ public:
     // answers are small set a lower cap.
     static constexpr qint64 defaultMaxBodyBytes = 64LL * 1024 * 1024;
 
-    HttpClient();
+    HttpClient() = default;
 
     // The whole exchange, connection set-up included, must end within this
-    // time or the answer is a bare timeoutStatus. Tests shorten it.
+    // time or the answer is a bare timeoutStatus. The client's answers are
+    // small: a server that trickles them is ended by this deadline, which is
+    // its low-speed bound as well (a server slow to begin is not cut short
+    // before it). Tests shorten it.
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
     int timeoutMs() const { return m_timeoutMs; }
 
     // A body that announces or delivers more than this is abandoned as soon
     // as that is known; the answer is then bodyTooLarge with status 0 and an
     // empty body. An encoded answer is abandoned at its headers the same way
-    // (encodingRefused), and the reason logged.
+    // (encodingRefused), and so is one beyond the header limits.
     void setMaxBodyBytes(qint64 maxBodyBytes) { m_maxBodyBytes = maxBodyBytes; }
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
-    // Returns a new answer owned by the caller, never null. Network failures
-    // other than the time-out give the reply's status (0 when none arrived)
-    // and whatever body came.
+    // Returns a new answer owned by the caller, never null. A complete answer
+    // gives its status, headers and body; a time-out a bare timeoutStatus;
+    // a refusal, an exchange cut short or any other failure status 0 and no
+    // body.
     // Throws std::invalid_argument for a null request, std::runtime_error for
-    // a method other than GET, POST, PUT, DELETE or when no reply is created.
+    // a method other than GET, POST, PUT, DELETE or when no transfer can be
+    // set up.
     HttpResponse *send(HttpRequest *request);
-
-    // The calling thread's access manager.
-    static QNetworkAccessManager *threadManager();
-
-    // The calling thread's access manager; not owned by the client.
-    QNetworkAccessManager *manager;
 
 private:
     int m_timeoutMs = defaultTimeoutMs;

@@ -2,18 +2,16 @@
 
 #include "util/HttpBody.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <utility>
 
 namespace Tulvane {
 namespace Http {
 
-HttpResponse::HttpResponse(QNetworkReply *reply)
-    : status(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-    , m_body(new HttpBody(reply->readAll()))
+HttpResponse::HttpResponse(int status, QMap<QString, QString> headers, QByteArray body)
+    : status(status)
+    , headers(std::move(headers))
+    , m_body(new HttpBody(std::move(body)))
 {
-    for (const QNetworkReply::RawHeaderPair &header : reply->rawHeaderPairs())
-        headers.insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
 }
 
 HttpResponse::HttpResponse(int status)

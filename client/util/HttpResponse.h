@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkReply;
-
 namespace Tulvane {
 namespace Http {
 
@@ -16,9 +14,10 @@ class HttpBody;
 class HttpResponse : public QObject
 {
 public:
-    // Copies status, headers and the whole body out of a finished reply.
-    explicit HttpResponse(QNetworkReply *reply);
-    // An answer without headers and with an empty body (used after a time-out).
+    // A complete answer.
+    HttpResponse(int status, QMap<QString, QString> headers, QByteArray body);
+    // An answer without headers and with an empty body (a time-out, a
+    // refusal, a failure).
     explicit HttpResponse(int status);
     ~HttpResponse() override;
 
@@ -31,8 +30,9 @@ public:
     // The status of an answer the client refused while it arrived.
     static constexpr int refusedStatus = 0;
 
-    // 0 when the exchange failed before any status line or the answer was
-    // refused, 500 after a time-out.
+    // 0 when the exchange failed (before or after its status line: an
+    // answer cut short is no answer) or the answer was refused, 500 after a
+    // time-out.
     int status = 0;
     // The body passed the client's cap and was abandoned while it arrived.
     bool bodyTooLarge = false;

@@ -1,55 +1,142 @@
 #pragma once
 
+#include "util/HttpAnswerRules.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QUrl>
+
+#include <curl/curl.h>
 
 #include <functional>
-
-class QNetworkReply;
-class QNetworkRequest;
-class QObject;
+#include <memory>
 
 namespace Tulvane {
 namespace Http {
 
-// The rules of every HTTP exchange of the client and of the Updater,
-// whichever class sends it.
+class HttpCurlLoop;
+
+// One HTTP exchange of the client or of the Updater, whichever class sends
+// it: the one place that talks to libcurl, and the rules every exchange
+// keeps.
 //
-// A body counts as the bytes the server sent. Qt's access manager asks for
-// gzip on its own and inflates an answer marked "Content-Encoding: gzip" in
-// its HTTP thread, where no cap of ours sees it: a megabyte of a server's
-// gzip becomes a gigabyte before the first readyRead. A request that names
-// its own Accept-Encoding turns that off, so every request asks for the body
-// unencoded ("identity"), and an answer that is marked encoded all the same
-// is refused as soon as its headers arrive. A body that announces or
-// delivers more than its cap is refused as soon as that is known. Redirects
-// are the sender's to judge.
+// - Only http and https, never a proxy from the environment, HTTP/1.1, one
+//   connection per exchange, no redirect followed (a redirect is an answer
+//   like any other; whoever sends judges where it points).
+// - Every request asks for its body unencoded ("Accept-Encoding: identity"
+//   whatever the caller set) and nothing is ever decoded: the answer is held
+//   to HttpAnswerRules (caps on the body counted as it arrives, on header
+//   lines and bytes, one Content-Length, the framing of chunks), and the
+//   first rule broken drops it at once.
+// - One deadline for the whole exchange, connection set-up included, and a
+//   low-speed limit: an answer slower on average than the limit over its
+//   window is dropped before the deadline.
+// - An exchange cut short (fewer bytes than announced, chunks without the
+//   last one) or failed in any other way is no answer: only a complete one
+//   carries a status and a body.
 //
-// The functions run on the reply's thread.
+// Threads: the transfer runs from the event loop of the thread that
+// starts it (HttpCurlLoop), which must have an event dispatcher; every
+// callback, onProgress and done run on that thread. Transfers share
+// nothing but libcurl's global set-up, made once for the process.
 class HttpTransfer
 {
 public:
-    enum class Refusal {
-        None,
-        TooLarge,
-        Encoded,
+    using Refusal = HttpAnswerRules::Refusal;
+
+    enum class End {
+        Completed,
+        // A rule of HttpAnswerRules was broken.
+        Refused,
+        // The deadline passed (or no connection was made in time).
+        TimedOut,
+        // Slower than the low-speed limit over its window.
+        TooSlow,
+        // Cut short, refused by the peer, a name not found, a certificate
+        // not trusted...
+        Failed,
     };
 
-    // Sets the rules on a request whose headers are otherwise complete: the
-    // encoding it asks for overrides any the caller set.
-    static void prepare(QNetworkRequest &request);
+    struct Limits
+    {
+        qint64 maxBodyBytes = 64LL * 1024 * 1024;
+        int deadlineMs = 40000;
+        // The answer must come at lowSpeedBytesPerSecond at least, on average
+        // over any lowSpeedSeconds, waiting for it included; 0 seconds: the
+        // deadline is the only bound.
+        long lowSpeedBytesPerSecond = 0;
+        int lowSpeedSeconds = 0;
+    };
 
-    // What the reply's headers and the body it holds so far break.
-    static Refusal judge(const QNetworkReply *reply, qint64 maxBodyBytes);
+    struct Request
+    {
+        // "GET", "POST", "PUT" or "DELETE"; POST and PUT send the body.
+        QByteArray method = "GET";
+        QUrl url;
+        // Sent in this order, encoded as given.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
 
-    // Judges the reply as its headers and each piece of its body arrive, and
-    // as it finishes, and calls refused once, with the first rule broken;
-    // the connections end with context. Made before the sender connects to
-    // the reply's finished, it has judged the reply before that runs.
-    static void watch(QNetworkReply *reply, qint64 maxBodyBytes, const QObject *context,
-                      std::function<void(Refusal)> refused);
+    struct Answer
+    {
+        End end = End::Failed;
+        Refusal refusal = Refusal::None;
+        // Status, headers and body of a completed exchange only: 0 and empty
+        // otherwise.
+        int status = 0;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // The server's certificate was not trusted.
+        bool tlsFailed = false;
+        // Why it did not complete, worded to follow "<address>的" in a log line.
+        QString reason;
+    };
 
-    // Why a reply was refused, for a log line.
-    static QString refusalText(Refusal refusal, const QNetworkReply *reply, qint64 maxBodyBytes);
+    using Done = std::function<void(const Answer &answer)>;
+
+    HttpTransfer(Request request, Limits limits);
+    // A transfer still running is dropped; its done never runs.
+    ~HttpTransfer();
+
+    HttpTransfer(const HttpTransfer &) = delete;
+    HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+    static bool isKnownMethod(const QByteArray &method);
+
+    // Starts the exchange; done runs once, from the event loop (never inside
+    // this call), and may destroy the transfer. False when libcurl could not
+    // set the exchange up; done then never runs.
+    bool start(Done done);
+
+    // The body received so far and the length announced (-1 unknown), as
+    // each piece arrives.
+    std::function<void(qint64 received, qint64 total)> onProgress;
+
+private:
+    static size_t bodyCallback(char *data, size_t size, size_t count, void *self);
+    static size_t headerCallback(char *data, size_t size, size_t count, void *self);
+    static int traceCallback(CURL *easy, curl_infotype type, char *data, size_t size, void *self);
+    static int progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    void configure();
+    void setMethod();
+    void reserveFor(qint64 more);
+    void finish(CURLcode result);
+    void endWithoutAnswer(CURLcode result, Answer &answer);
+
+    const Request m_request;
+    const Limits m_limits;
+    HttpAnswerRules m_rules;
+    CURL *m_easy = nullptr;
+    curl_slist *m_headerList = nullptr;
+    std::unique_ptr<HttpCurlLoop> m_loop;
+    QByteArray m_body;
+    // Everything of the stream after the headers, chunk framing included.
+    qint64 m_streamBytes = 0;
+    char m_error[CURL_ERROR_SIZE] = {};
+    Done m_done;
 };
 
 } // namespace Http

@@ -36,15 +36,27 @@ QByteArray PackageSignatureVerifier::builtInPublicKey()
     return QByteArray(kPackagePublicKeyPem);
 }
 
-bool PackageSignatureVerifier::verifyBase64(const QByteArray &data, const QByteArray &signatureBase64)
+bool PackageSignatureVerifier::decodeBase64(const QByteArray &signatureBase64, QByteArray *signature,
+                                            QString *error)
 {
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
         signatureBase64.trimmed(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-        m_error = QStringLiteral("签名不是base64格式");
+        *error = QStringLiteral("签名不是base64格式");
         return false;
     }
-    return verify(data, decoded.decoded);
+    if (decoded.decoded.size() != kSignatureSize) {
+        *error = QStringLiteral("签名长度%1字节，应为%2字节").arg(decoded.decoded.size()).arg(kSignatureSize);
+        return false;
+    }
+    *signature = decoded.decoded;
+    return true;
+}
+
+bool PackageSignatureVerifier::verifyBase64(const QByteArray &data, const QByteArray &signatureBase64)
+{
+    QByteArray signature;
+    return decodeBase64(signatureBase64, &signature, &m_error) && verify(data, signature);
 }
 
 bool PackageSignatureVerifier::verify(const QByteArray &data, const QByteArray &signature)

@@ -25,6 +25,10 @@ public:
     // The same for the signature as the service sends it: base64 text
     // (surrounding white space ignored).
     bool verifyBase64(const QByteArray &data, const QByteArray &signatureBase64);
+    // Whether a signature as the service sends it has the form of one
+    // (base64 of kSignatureSize bytes), before the package it signs is worth
+    // fetching; the bytes it stands for into signature, why not into error.
+    static bool decodeBase64(const QByteArray &signatureBase64, QByteArray *signature, QString *error);
 
     QString errorText() const { return m_error; }
 

@@ -3,17 +3,20 @@
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
 
+#include "support/HostileHttpServer.h"
 #include "support/LocalHttpServer.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace Tulvane::Http;
 
@@ -224,28 +227,63 @@ TEST_F(HttpClientTest, EncodedAnswersAreRefusedAtTheirHeaders)
     }
 }
 
-TEST_F(HttpClientTest, EachThreadKeepsOneAccessManager)
+// A send waits in its thread's event loop: the thread's timers run meanwhile,
+// on the main thread, on a QThread and on a thread Qt did not start.
+TEST(HttpClientThreadTest, EveryThreadRunsItsEventsDuringASend)
 {
-    HttpClient second;
-    EXPECT_EQ(second.manager, client.manager);
+    HostileHttpServer server;
+    ASSERT_TRUE(server.start());
+    HostileHttpServer::Answer late = HostileHttpServer::shaped(HostileHttpServer::Shape::Trickling);
+    late.trickleIntervalMs = 20;
+    server.route(QStringLiteral("/late"), late);
+    server.route(QStringLiteral("/ok"), HostileHttpServer::plain("ok"));
 
-    // Atomics: ThreadSanitizer does not see QThread::wait order the accesses.
-    std::atomic<QNetworkAccessManager *> workerFirst{nullptr};
-    std::atomic<QNetworkAccessManager *> workerSecond{nullptr};
-    std::atomic<bool> workerManagerDeleted{false};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        HttpClient first;
-        workerFirst = first.manager;
-        workerSecond = HttpClient().manager;
-        QObject::connect(first.manager, &QObject::destroyed,
-                         [&workerManagerDeleted] { workerManagerDeleted = true; });
-    }));
-    worker->start();
-    ASSERT_TRUE(worker->wait(10000));
-    EXPECT_EQ(workerSecond.load(), workerFirst.load());
-    EXPECT_NE(workerFirst.load(), client.manager);
-    // Deleted with the thread that used it.
-    EXPECT_TRUE(workerManagerDeleted.load());
+    // An answer that comes at once (on a thread Qt did not start, the first
+    // send gives it its event dispatcher); then a trickle, ended at the
+    // deadline with 500, with the thread's timer firing during the wait.
+    const auto sendOnThisThread = [&server](int *ticks, int *lateStatus, int *okStatus) {
+        HttpClient client;
+        client.setTimeoutMs(400);
+        HttpRequest request;
+        request.method = "GET";
+        request.url = server.url("/ok");
+        *okStatus = std::unique_ptr<HttpResponse>(client.send(&request))->status;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [ticks] { ++*ticks; });
+        tick.start(10);
+        request.url = server.url("/late");
+        *lateStatus = std::unique_ptr<HttpResponse>(client.send(&request))->status;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(std::function<void()>)> run;
+    };
+    const Case cases[] = {
+        {"main thread", [](std::function<void()> work) { work(); }},
+        {"QThread", [](std::function<void()> work) {
+             std::unique_ptr<QThread> thread(QThread::create(work));
+             thread->start();
+             ASSERT_TRUE(thread->wait(30000));
+         }},
+        {"plain thread", [](std::function<void()> work) { std::thread(work).join(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> ticks{0};
+        std::atomic<int> lateStatus{0};
+        std::atomic<int> okStatus{0};
+        c.run([&] {
+            int t = 0, l = 0, o = 0;
+            sendOnThisThread(&t, &l, &o);
+            ticks = t;
+            lateStatus = l;
+            okStatus = o;
+        });
+        EXPECT_GT(ticks.load(), 0);
+        EXPECT_EQ(lateStatus.load(), HttpClient::timeoutStatus);
+        EXPECT_EQ(okStatus.load(), 200);
+    }
 }
 
 TEST_F(HttpClientTest, MisuseThrows)

@@ -50,7 +50,9 @@ class MarketGetOuterSegmentMessage;
 // other events keep running) for at most requestTimeoutMs(). Calls on
 // different threads share nothing. The returned message belongs to the
 // caller; every failure is in its `result` (-1 for a transport failure) and
-// `message`, and the senders write no log.
+// `message`. The senders log only what they refuse in an answer that came
+// whole; an exchange that did not is logged by the client (HttpClient) with
+// its reason.
 class HttpCommUtil
 {
 public:

@@ -71,11 +71,8 @@ QString HttpCommUtil::getAccountReportUrl(const QString &account)
         return QString();
     }
 
+    // A refused or failed exchange is logged by the client, with its reason.
     const Reply reply = send(QStringLiteral("GET"), url, maxAccountReportAnswerBytes);
-    if (reply.bodyTooLarge) {
-        LOG(ERROR) << QStringLiteral("账户分析报告服务返回的数据超过上限");
-        return QString();
-    }
     if (reply.status != 200 || reply.body.isEmpty())
         return QString();
     QJsonDocument document;

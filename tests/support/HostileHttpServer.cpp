@@ -1,0 +1,362 @@
+#include "support/HostileHttpServer.h"
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kHundredMegabytes = 100LL * 1000 * 1000;
+constexpr int kManyLines = 100000;
+constexpr int kBlockBytes = 64 * 1024;
+constexpr int kMaxRequestHeadBytes = 64 * 1024;
+constexpr int kMaxRequestBodyBytes = 16 * 1024 * 1024;
+
+QByteArray head(int status, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Status") + "\r\n";
+    for (const auto &header : headers)
+        text += header.first + ": " + header.second + "\r\n";
+    return text;
+}
+
+QByteArray fillerLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "X-Filler-" + QByteArray::number(i) + ": v\r\n";
+    return lines;
+}
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+} // namespace
+
+HostileHttpServer::HostileHttpServer() = default;
+
+HostileHttpServer::~HostileHttpServer()
+{
+    m_stopping = true;
+    // Every wait of the server's threads also waits on the pipe.
+    if (m_stopPipe[1] >= 0 && ::write(m_stopPipe[1], "x", 1) != 1) {
+        ::close(m_stopPipe[1]);
+        m_stopPipe[1] = -1;
+    }
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Wakes every connection blocked in a send or a receive.
+        for (const int socket : m_openSockets)
+            ::shutdown(socket, SHUT_RDWR);
+        connections.swap(m_connections);
+    }
+    for (std::thread &connection : connections)
+        connection.join();
+    for (const int fd : {m_listener, m_stopPipe[0], m_stopPipe[1]}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool HostileHttpServer::start()
+{
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
+        return false;
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 64) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return false;
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+QUrl HostileHttpServer::url(const QString &pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+}
+
+void HostileHttpServer::route(const QString &path, const Answer &answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_routes[path] = answer;
+}
+
+HostileHttpServer::Answer HostileHttpServer::plain(const QByteArray &body)
+{
+    Answer answer;
+    answer.body = body;
+    return answer;
+}
+
+HostileHttpServer::Answer HostileHttpServer::shaped(Shape shape)
+{
+    Answer answer;
+    answer.shape = shape;
+    return answer;
+}
+
+QList<HostileHttpServer::Request> HostileHttpServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+int HostileHttpServer::requestCount(const QString &path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QByteArray wanted = path.toUtf8();
+    return int(std::count_if(m_requests.cbegin(), m_requests.cend(), [&wanted](const Request &request) {
+        return request.target.split('?').value(0) == wanted;
+    }));
+}
+
+QList<HostileHttpServer::Shape> HostileHttpServer::hostileShapes()
+{
+    return {Shape::Encoded,       Shape::EndlessChunkedBody,      Shape::OversizedBody,
+            Shape::AnnouncedBeyondCap, Shape::LengthLongerThanBody, Shape::TwoContentLengths,
+            Shape::ChunkedWithoutLastChunk, Shape::ManyHeaders,  Shape::HugeHeaderLine,
+            Shape::EndlessHeaders, Shape::ManyContinues,          Shape::HugeChunkSizeLine,
+            Shape::HugeChunkExtension, Shape::Silent,             Shape::Trickling};
+}
+
+const char *HostileHttpServer::shapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::Plain: return "plain";
+    case Shape::Redirect: return "redirect";
+    case Shape::Encoded: return "encoded body";
+    case Shape::EndlessChunkedBody: return "endless chunked body";
+    case Shape::OversizedBody: return "oversized body";
+    case Shape::AnnouncedBeyondCap: return "length announced beyond the cap";
+    case Shape::LengthLongerThanBody: return "Content-Length 252 with 126 bytes";
+    case Shape::TwoContentLengths: return "two Content-Length headers";
+    case Shape::ChunkedWithoutLastChunk: return "chunked without its last chunk";
+    case Shape::ManyHeaders: return "100,000 headers";
+    case Shape::HugeHeaderLine: return "100 MB header line";
+    case Shape::EndlessHeaders: return "endless headers";
+    case Shape::ManyContinues: return "100,000 100 Continue";
+    case Shape::HugeChunkSizeLine: return "100 MB chunk-size line";
+    case Shape::HugeChunkExtension: return "100 MB chunk extension";
+    case Shape::Silent: return "silent server";
+    case Shape::Trickling: return "trickling server";
+    }
+    return "?";
+}
+
+QByteArray HostileHttpServer::cutJson()
+{
+    QByteArray json = R"({"result":0,"message":"","status":1,"pcurl":"https://127.0.0.1/report","ip":"203.0.113.9"})";
+    return json.leftJustified(126, ' ');
+}
+
+void HostileHttpServer::acceptLoop()
+{
+    while (!m_stopping) {
+        pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0 || (waits[1].revents & POLLIN))
+            return;
+        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
+            continue;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openSockets.push_back(socket);
+        m_connections.emplace_back([this, socket] { serve(socket); });
+    }
+}
+
+void HostileHttpServer::serve(int socket)
+{
+    Request request;
+    if (readRequest(socket, request)) {
+        Answer chosen;
+        chosen.status = 404;
+        chosen.body = "not found";
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.append(request);
+            const auto found = m_routes.find(QString::fromUtf8(request.target.split('?').value(0)));
+            if (found != m_routes.end())
+                chosen = found->second;
+        }
+        if (chosen.delayMs <= 0 || pause(chosen.delayMs))
+            answer(socket, chosen);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), socket), m_openSockets.end());
+    ::close(socket);
+}
+
+bool HostileHttpServer::readRequest(int socket, Request &request)
+{
+    QByteArray received;
+    int headEnd = -1;
+    char buffer[8192];
+    qint64 bodyLength = 0;
+    while (true) {
+        if (headEnd < 0) {
+            headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const QList<QByteArray> lines = received.left(headEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                for (int i = 1; i < lines.size(); ++i) {
+                    const int colon = lines[i].indexOf(':');
+                    if (colon > 0)
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                }
+                bodyLength = qBound<qint64>(0, request.headers.value("content-length").toLongLong(), kMaxRequestBodyBytes);
+            } else if (received.size() > kMaxRequestHeadBytes) {
+                return false;
+            }
+        }
+        if (headEnd >= 0 && received.size() >= headEnd + 4 + bodyLength) {
+            request.body = received.mid(headEnd + 4, int(bodyLength));
+            return true;
+        }
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        received.append(buffer, int(got));
+    }
+}
+
+bool HostileHttpServer::sendAll(int socket, const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    while (sent < bytes.size() && !m_stopping) {
+        const ssize_t now = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (now <= 0)
+            return false;
+        sent += now;
+    }
+    return sent == bytes.size();
+}
+
+// total < 0: for ever.
+bool HostileHttpServer::sendRepeated(int socket, const QByteArray &block, qint64 total)
+{
+    qint64 sent = 0;
+    while (total < 0 || sent < total) {
+        const QByteArray piece = total < 0 ? block : block.left(int(qMin<qint64>(block.size(), total - sent)));
+        if (!sendAll(socket, piece))
+            return false;
+        sent += piece.size();
+    }
+    return true;
+}
+
+void HostileHttpServer::waitForClose(int socket)
+{
+    char buffer[1024];
+    while (!m_stopping && ::recv(socket, buffer, sizeof buffer, 0) > 0) {
+    }
+}
+
+void HostileHttpServer::trickle(int socket, const Answer &answer)
+{
+    const QByteArray start = head(200, {{"Content-Length", "1048576"}}) + "\r\n";
+    for (qint64 i = 0; !m_stopping; ++i) {
+        const char byte = i < start.size() ? start.at(int(i)) : 'x';
+        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1 || !pause(answer.trickleIntervalMs))
+            return;
+    }
+}
+
+bool HostileHttpServer::pause(int ms)
+{
+    // The stop pipe wakes the wait at once.
+    pollfd stop = {m_stopPipe[0], POLLIN, 0};
+    return ::poll(&stop, 1, ms) == 0 && !m_stopping;
+}
+
+void HostileHttpServer::answer(int socket, const Answer &answer)
+{
+    const QByteArray block(kBlockBytes, 'x');
+    const QByteArray json = cutJson();
+    const QByteArray chunked = head(answer.status, {{"Transfer-Encoding", "chunked"}});
+    QList<QPair<QByteArray, QByteArray>> headers = answer.headers;
+    switch (answer.shape) {
+    case Shape::Plain:
+    case Shape::Encoded:
+        if (answer.shape == Shape::Encoded)
+            headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.body.size())));
+        sendAll(socket, head(answer.status, headers) + "\r\n" + answer.body);
+        return;
+    case Shape::Redirect:
+        headers.append(qMakePair(QByteArray("Location"), answer.location));
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("0")));
+        sendAll(socket, head(answer.status == 200 ? 302 : answer.status, headers) + "\r\n");
+        return;
+    case Shape::EndlessChunkedBody:
+        if (sendAll(socket, chunked + "\r\n"))
+            sendRepeated(socket, chunk(block), -1);
+        return;
+    case Shape::OversizedBody:
+    case Shape::AnnouncedBeyondCap:
+        if (sendAll(socket, head(200, {{"Content-Length", QByteArray::number(answer.size)}}) + "\r\n"))
+            sendRepeated(socket, block, answer.shape == Shape::OversizedBody ? answer.size : -1);
+        waitForClose(socket);
+        return;
+    case Shape::LengthLongerThanBody:
+        sendAll(socket, head(200, {{"Content-Length", "252"}}) + "\r\n" + json);
+        return;
+    case Shape::TwoContentLengths:
+        sendAll(socket, head(200, {{"Content-Length", "5"}, {"Content-Length", "126"}}) + "\r\n" + json);
+        waitForClose(socket);
+        return;
+    case Shape::ChunkedWithoutLastChunk:
+        sendAll(socket, chunked + "\r\n" + chunk(json));
+        return;
+    case Shape::ManyHeaders:
+        sendAll(socket, head(200, {}) + fillerLines(kManyLines) + "Content-Length: 2\r\n\r\n{}");
+        waitForClose(socket);
+        return;
+    case Shape::HugeHeaderLine:
+        if (sendAll(socket, head(200, {}) + "X-Huge: ") && sendRepeated(socket, QByteArray(kBlockBytes, 'a'), kHundredMegabytes))
+            sendAll(socket, "\r\nContent-Length: 2\r\n\r\n{}");
+        waitForClose(socket);
+        return;
+    case Shape::EndlessHeaders:
+        if (sendAll(socket, head(200, {})))
+            sendRepeated(socket, fillerLines(4096), -1);
+        return;
+    case Shape::ManyContinues:
+        sendAll(socket, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(kManyLines) + head(200, {})
+                            + "Content-Length: 2\r\n\r\n{}");
+        waitForClose(socket);
+        return;
+    case Shape::HugeChunkSizeLine:
+    case Shape::HugeChunkExtension: {
+        const bool digits = answer.shape == Shape::HugeChunkSizeLine;
+        if (sendAll(socket, chunked + "\r\n" + (digits ? "" : "2;"))
+            && sendRepeated(socket, QByteArray(kBlockBytes, digits ? '0' : 'e'), kHundredMegabytes))
+            sendAll(socket, QByteArray(digits ? "2" : "") + "\r\n{}\r\n0\r\n\r\n");
+        waitForClose(socket);
+        return;
+    }
+    case Shape::Silent:
+        waitForClose(socket);
+        return;
+    case Shape::Trickling:
+        trickle(socket, answer);
+        return;
+    }
+}

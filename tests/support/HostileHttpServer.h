@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// An HTTP/1.1 server on 127.0.0.1 that answers as an attacker's server
+// would: endless or oversized bodies, lengths that lie, headers without end,
+// silence, a trickle. It runs on threads of its own with blocking sockets,
+// so it sends at full speed whatever the client's thread is doing, and a
+// client that waits in a local event loop is served as well as one that
+// blocks. Every answer ends its connection; an endless one ends when the
+// client lets go of it (or the server goes).
+class HostileHttpServer
+{
+public:
+    enum class Shape {
+        // Status, the headers given, Content-Length and the body.
+        Plain,
+        // The status (302 unless given) and "Location: <location>".
+        Redirect,
+        // The body given, marked "Content-Encoding: gzip".
+        Encoded,
+        // Chunks for ever.
+        EndlessChunkedBody,
+        // An honest Content-Length of `size` bytes, all of them sent.
+        OversizedBody,
+        // Content-Length: `size`, then bytes for ever.
+        AnnouncedBeyondCap,
+        // Content-Length 252, then 126 bytes (an object of JSON) and a close.
+        LengthLongerThanBody,
+        // Content-Length 5 and Content-Length 126, then 126 bytes.
+        TwoContentLengths,
+        // One chunk holding an object of JSON, then a close without the last
+        // chunk.
+        ChunkedWithoutLastChunk,
+        // 100,000 header lines, then a small body.
+        ManyHeaders,
+        // One header line of 100 MB.
+        HugeHeaderLine,
+        // Header lines for ever.
+        EndlessHeaders,
+        // 100,000 "HTTP/1.1 100 Continue" before the answer.
+        ManyContinues,
+        // A chunk-size line of 100 MB of hexadecimal digits.
+        HugeChunkSizeLine,
+        // A chunk-size line carrying a chunk extension of 100 MB.
+        HugeChunkExtension,
+        // Reads the request and never answers.
+        Silent,
+        // A plain answer announcing 1 MiB, one byte every trickleIntervalMs,
+        // for ever.
+        Trickling,
+    };
+
+    struct Answer
+    {
+        Shape shape = Shape::Plain;
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray location;
+        qint64 size = 0;
+        int trickleIntervalMs = 100;
+        // Wait this long after the request before answering.
+        int delayMs = 0;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        // Path with the query, as on the request line.
+        QByteArray target;
+        // Names in lower case.
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+
+    HostileHttpServer();
+    ~HostileHttpServer();
+    HostileHttpServer(const HostileHttpServer &) = delete;
+    HostileHttpServer &operator=(const HostileHttpServer &) = delete;
+
+    // Listens on a free port; false when none could be had.
+    bool start();
+    quint16 port() const { return m_port; }
+    QUrl url(const QString &pathAndQuery) const;
+
+    // The answer for every method on this path (query ignored); other paths
+    // get 404. Any thread.
+    void route(const QString &path, const Answer &answer);
+    static Answer plain(const QByteArray &body);
+    static Answer shaped(Shape shape);
+
+    QList<Request> requests() const;
+    int requestCount(const QString &path) const;
+
+    // Every shape a client must refuse or end, with its name.
+    static QList<Shape> hostileShapes();
+    static const char *shapeName(Shape shape);
+    // The object of JSON the cut and doubled answers carry: whole on its own,
+    // so that a client taking the part that came would read it.
+    static QByteArray cutJson();
+
+private:
+    void acceptLoop();
+    void serve(int socket);
+    bool readRequest(int socket, Request &request);
+    void answer(int socket, const Answer &answer);
+    bool sendAll(int socket, const QByteArray &bytes);
+    bool sendRepeated(int socket, const QByteArray &block, qint64 total);
+    void trickle(int socket, const Answer &answer);
+    // False when the server stops meanwhile.
+    bool pause(int ms);
+    void waitForClose(int socket);
+
+    int m_listener = -1;
+    int m_stopPipe[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptor;
+    mutable std::mutex m_mutex;
+    std::map<QString, Answer> m_routes;
+    QList<Request> m_requests;
+    std::vector<std::thread> m_connections;
+    std::vector<int> m_openSockets;
+};
