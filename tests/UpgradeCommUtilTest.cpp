@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -304,7 +305,8 @@ TEST_F(ConfigPackageTest, UnwritableTargetReturnsFalse)
     EXPECT_EQ(readFile(appDir + QStringLiteral("/config.ini")), QByteArray("[Strategy]\n"));
 }
 
-// Every refused package leaves the application directory as it was.
+// Every refused package leaves the application directory as it was; a
+// signature that cannot be one (no base64 of 64 bytes) costs no package.
 TEST_F(ConfigPackageTest, RefusedPackagesChangeNothing)
 {
     const QByteArray good = package({{"BrokerConfig.ini", "12\n"}});
@@ -363,13 +365,23 @@ TEST_F(ConfigPackageTest, RefusedPackagesChangeNothing)
     };
     writeAppFile(QStringLiteral("BrokerConfig.ini"), "3\n");
     const QMap<QString, QByteArray> before = appFiles();
+    const auto packageRequests = [this] {
+        int count = 0;
+        for (const LocalHttpServer::RecordedRequest &request : server.requests())
+            count += request.target == "/deduroradize/download/setting/vorbek" ? 1 : 0;
+        return count;
+    };
+    const std::set<std::string> noPackageAsked{"no signature", "blank signature", "signature that is no base64",
+                                               "signature cut short"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.package);
         serveSignature(c.signatureBody.isEmpty() ? key.sign(c.package).toBase64() : c.signatureBody,
                        c.signatureStatus);
+        const int asked = packageRequests();
         EXPECT_FALSE(update());
         EXPECT_EQ(appFiles(), before);
+        EXPECT_EQ(packageRequests() - asked, noPackageAsked.count(c.name) ? 0 : 1);
     }
     EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("escaped.txt"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/vorbek_sim_absolute.txt")));

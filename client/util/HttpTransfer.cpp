@@ -94,6 +94,10 @@ void HttpTransfer::configure()
     // An empty proxy is none, whatever http_proxy and the like say.
     curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup still running when the deadline ends the transfer is
+    // left to finish on its own thread: the sender is never held past its
+    // deadline by a slow name server.
+    curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
 

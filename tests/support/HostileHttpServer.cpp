@@ -271,7 +271,9 @@ void HostileHttpServer::waitForClose(int socket)
 
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
-    const QByteArray start = head(200, {{"Content-Length", "1048576"}}) + "\r\n";
+    // No length: the body is whatever comes until the close, so no cap
+    // ends it before the deadline does.
+    const QByteArray start = head(200, {{"Connection", "close"}}) + "\r\n";
     for (qint64 i = 0; !m_stopping; ++i) {
         const char byte = i < start.size() ? start.at(int(i)) : 'x';
         if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1 || !pause(answer.trickleIntervalMs))

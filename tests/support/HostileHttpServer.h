@@ -57,7 +57,7 @@ public:
         HugeChunkExtension,
         // Reads the request and never answers.
         Silent,
-        // A plain answer announcing 1 MiB, one byte every trickleIntervalMs,
+        // A plain answer without a length, one byte every trickleIntervalMs,
         // for ever.
         Trickling,
     };

@@ -5,8 +5,11 @@
 
 #include "support/HostileHttpServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -108,6 +111,44 @@ TEST_F(HttpClientTest, SendsRequestHeadersAsUtf8)
     EXPECT_EQ(recorded.headers.value("content-type"), "application/json;charset=UTF-8");
     EXPECT_EQ(QString::fromUtf8(recorded.headers.value("x-segment")), QString("期货"));
     EXPECT_EQ(recorded.body, "{}");
+}
+
+// Only http and https: an address of any other scheme is no request, never
+// a file read or a connection of another protocol.
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile secret(folder.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("secret") == 6);
+    secret.close();
+    const QString local = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    for (const QUrl &url : {QUrl::fromLocalFile(secret.fileName()), QUrl(QStringLiteral("ftp://%1/x").arg(local)),
+                            QUrl(QStringLiteral("dict://%1/x").arg(local)), QUrl(QStringLiteral("gopher://%1/x").arg(local))}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        const LogCapture log;
+        const auto response = send("GET", url);
+        EXPECT_EQ(response->status, 0);
+        EXPECT_TRUE(response->body()->data.isEmpty());
+        EXPECT_EQ(log.countAt(url.toString() + QStringLiteral("的传输失败"), LogCapture::Error), 1);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The proxies the environment names are not the client's: every exchange
+// goes to the address it names, as Qt's access manager did.
+TEST_F(HttpClientTest, NoProxyIsTakenFromTheEnvironment)
+{
+    const QByteArray closed = QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort()).toUtf8();
+    const char *const names[] = {"http_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
+    for (const char *name : names)
+        qputenv(name, closed);
+    server.route("/direct", LocalHttpServer::CannedResponse());
+    const auto response = send("GET", server.url("/direct"));
+    for (const char *name : names)
+        qunsetenv(name);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionGivesStatusZero)

@@ -1,0 +1,221 @@
+// What a hostile HTTP server costs a sender before it gives up: for each
+// shape of HostileHttpServer, the wall time from the request to the sender's
+// refusal or end (the benchmark's time), the processor time of every thread
+// of the process meanwhile (cpu_ms), and what the exchange added to the peak
+// resident memory (peak_MB: the high-water mark above what the process held
+// before). Each exchange runs in a child process of its own, so that no
+// earlier case's heap hides a later one's; the server runs in the parent.
+//
+// Senders: the market-data sender (HttpCommUtil, cap 32 MiB, the 10 s limit
+// of MarketServerRedirect), and the Updater's package (cap 512 MiB) and
+// signature with their own limits. An Updater that has not ended after
+// kBoundSeconds is left there and reported with ended = 0. A short
+// signature before an endless package shows what the package costs before
+// the signature is judged. The goals: an endless or oversized body refused
+// within 0.5 s of its cap and 150 MB, the header shapes within 0.5 s and
+// 50 MB, a silent or trickling server ended within each sender's limit.
+#include "UpdateSession.h"
+
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketGetProductMessage.h"
+
+#include "support/GzipSamples.h"
+#include "support/HostileHttpServer.h"
+#include "support/MarketServerRedirect.h"
+#include "support/ResidentPeak.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <easylogging++.h>
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using Shape = HostileHttpServer::Shape;
+
+constexpr int kBoundSeconds = 90;
+const QString kProductList = QStringLiteral("/vktquote2/product/list");
+const QString kSignature = QStringLiteral("/deduroradize/download/programsig/vorbek");
+const QString kPackage = QStringLiteral("/deduroradize/download/program/vorbek");
+constexpr qint64 kUpdaterPackageCap = 512LL * 1024 * 1024;
+
+struct Measured
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    qint64 peakBytes = 0;
+    // The sender gave up on the answer (refused it, or ended the exchange).
+    bool ended = false;
+    bool failedToRun = false;
+};
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+int g_argc = 1;
+char g_program[] = "bench_hostile_http";
+char *g_argv[] = {g_program, nullptr};
+
+// Runs the exchange in a child process with an application object of its
+// own; `exchange` returns whether the sender gave up on the answer.
+Measured inChild(const std::function<bool()> &exchange)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return Measured{0, 0, 0, false, true};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QCoreApplication app(g_argc, g_argv);
+        el::Loggers::reconfigureAllLoggers(el::ConfigurationType::Enabled, "false");
+        ResidentPeak peak;
+        Measured measured;
+        measured.failedToRun = !peak.reset();
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        measured.ended = exchange();
+        measured.seconds = double(timer.nsecsElapsed()) / 1e9;
+        measured.cpuSeconds = processCpuSeconds() - cpuBefore;
+        measured.peakBytes = peak.growth();
+        const ssize_t written = write(fds[1], &measured, sizeof measured);
+        _exit(written == ssize_t(sizeof measured) ? 0 : 1);
+    }
+    close(fds[1]);
+    Measured measured;
+    const ssize_t got = read(fds[0], &measured, sizeof measured);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    measured.failedToRun = measured.failedToRun || got != ssize_t(sizeof measured);
+    return measured;
+}
+
+HostileHttpServer::Answer hostile(Shape shape, qint64 cap)
+{
+    HostileHttpServer::Answer answer = HostileHttpServer::shaped(shape);
+    answer.size = shape == Shape::OversizedBody ? cap + 1024 * 1024 : 2 * cap;
+    // A gzip bomb beyond the market's cap once inflated.
+    answer.body = GzipSamples::zerosMember(256LL * 1024 * 1024);
+    return answer;
+}
+
+bool marketExchange(quint16 port)
+{
+    const MarketServerRedirect market(port, QStringLiteral("/vktquote2/"));
+    return HttpCommUtil::getProductList(1)->result == -1;
+}
+
+// An Updater run to its end, or to the bound.
+bool updaterRun(quint16 port)
+{
+    QTemporaryDir installDir;
+    UpdateSession session(QUrl(QStringLiteral("http://127.0.0.1:%1/deduroradize/").arg(port)),
+                          QStringLiteral("vorbek"), installDir.path(), QByteArray());
+    session.pauseMs = 0;
+    QEventLoop loop;
+    bool ended = false;
+    session.onFinished = [&](UpdateSession::Result) {
+        ended = true;
+        loop.quit();
+    };
+    QTimer::singleShot(kBoundSeconds * 1000, &loop, &QEventLoop::quit);
+    session.start();
+    if (!ended)
+        loop.exec();
+    return ended;
+}
+
+void report(benchmark::State &state, const Measured &measured)
+{
+    if (measured.failedToRun) {
+        state.SkipWithError("the exchange's process reported nothing");
+        return;
+    }
+    state.SetIterationTime(measured.seconds);
+    state.counters["peak_MB"] = double(measured.peakBytes) / 1e6;
+    state.counters["cpu_ms"] = measured.cpuSeconds * 1e3;
+    state.counters["ended"] = measured.ended ? 1 : 0;
+}
+
+// One case: the server set up by `routes`, the exchange in a child.
+void registerCase(const std::string &name, std::function<void(HostileHttpServer &)> routes,
+                  std::function<bool(quint16)> exchange)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [routes, exchange](benchmark::State &state) {
+        for (auto _ : state) {
+            HostileHttpServer server;
+            if (!server.start()) {
+                state.SkipWithError("no port for the server");
+                return;
+            }
+            routes(server);
+            const quint16 port = server.port();
+            report(state, inChild([&exchange, port] { return exchange(port); }));
+        }
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+std::string caseName(const char *sender, Shape shape)
+{
+    std::string name = std::string(sender) + "/";
+    for (const char c : std::string(HostileHttpServer::shapeName(shape)))
+        name += c == ' ' ? '_' : c;
+    return name;
+}
+
+void registerCases()
+{
+    const QByteArray wellFormedSignature = QByteArray(64, 's').toBase64();
+    for (const Shape shape : HostileHttpServer::hostileShapes()) {
+        registerCase(caseName("Market", shape),
+                     [shape](HostileHttpServer &server) {
+                         server.route(kProductList, hostile(shape, HttpCommUtil::maxMarketAnswerBytes));
+                     },
+                     marketExchange);
+        registerCase(caseName("UpdaterPackage", shape),
+                     [shape, wellFormedSignature](HostileHttpServer &server) {
+                         server.route(kSignature, HostileHttpServer::plain(wellFormedSignature));
+                         server.route(kPackage, hostile(shape, kUpdaterPackageCap));
+                     },
+                     updaterRun);
+    }
+    for (const Shape shape : {Shape::Silent, Shape::Trickling}) {
+        registerCase(caseName("UpdaterSignature", shape),
+                     [shape](HostileHttpServer &server) { server.route(kSignature, hostile(shape, 1024)); },
+                     updaterRun);
+    }
+    registerCase("UpdaterPackage/four_byte_signature_before_an_endless_package",
+                 [](HostileHttpServer &server) {
+                     server.route(kSignature, HostileHttpServer::plain("AAAA"));
+                     server.route(kPackage, hostile(Shape::EndlessChunkedBody, kUpdaterPackageCap));
+                 },
+                 updaterRun);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::Enabled, "false");
+    benchmark::Initialize(&argc, argv);
+    registerCases();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
