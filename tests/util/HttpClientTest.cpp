@@ -123,6 +123,7 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken)
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("secret") == 6);
     secret.close();
     const QString local = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    client.setTimeoutMs(5000);
     for (const QUrl &url : {QUrl::fromLocalFile(secret.fileName()), QUrl(QStringLiteral("ftp://%1/x").arg(local)),
                             QUrl(QStringLiteral("dict://%1/x").arg(local)), QUrl(QStringLiteral("gopher://%1/x").arg(local))}) {
         SCOPED_TRACE(url.toString().toStdString());
