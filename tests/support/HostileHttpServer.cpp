@@ -276,7 +276,10 @@ void HostileHttpServer::trickle(int socket, const Answer &answer)
     const QByteArray start = head(200, {{"Connection", "close"}}) + "\r\n";
     for (qint64 i = 0; !m_stopping; ++i) {
         const char byte = i < start.size() ? start.at(int(i)) : 'x';
-        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1 || !pause(answer.trickleIntervalMs))
+        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+        ++m_trickled;
+        if (!pause(answer.trickleIntervalMs))
             return;
     }
 }

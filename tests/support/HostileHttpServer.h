@@ -103,6 +103,10 @@ public:
 
     QList<Request> requests() const;
     int requestCount(const QString &path) const;
+    // The bytes every trickle has sent so far: no more than one a
+    // trickleIntervalMs from the request on, so a count bounds how long the
+    // client listened.
+    qint64 trickledBytes() const { return m_trickled; }
 
     // Every shape a client must refuse or end, with its name.
     static QList<Shape> hostileShapes();
@@ -127,6 +131,7 @@ private:
     int m_stopPipe[2] = {-1, -1};
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<qint64> m_trickled{0};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::map<QString, Answer> m_routes;

@@ -102,6 +102,11 @@ TEST_P(HttpHostileAnswerTest, IsNoAnswerAndItsReasonIsLogged)
     EXPECT_EQ(log.countAt(line, LogCapture::Error), 1) << log.messages().join('\n').toStdString();
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().headers.value("accept-encoding"), "identity");
+    // A byte a trickleIntervalMs at most: the client let go at its deadline
+    // (a byte may still go out as the connection closes).
+    if (expected.shape == Shape::Trickling) {
+        EXPECT_LE(server.trickledBytes(), kDeadlineMs / answer.trickleIntervalMs + 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, HttpHostileAnswerTest, ::testing::ValuesIn(kExpected), shapeName);
