@@ -40,7 +40,9 @@ constexpr qint64 kPackageCap = 4 * 1024 * 1024;
 constexpr int kPackageDeadlineMs = 10000;
 
 // A redirect, or a shape of the server's.
-enum class Redirect { None, Elsewhere, ToItself, ToAFile };
+// Another server; the same address; the same host and port under another
+// scheme.
+enum class Redirect { None, Elsewhere, ToItself, OtherScheme };
 
 struct Case
 {
@@ -57,8 +59,8 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
         break;
     case Redirect::Elsewhere:
         return updater ? QStringLiteral("更新包地址重定向到其他服务器: ") : QStringLiteral("应答是重定向（302");
-    case Redirect::ToAFile:
-        return updater ? QStringLiteral("-> file:///etc/passwd") : QStringLiteral("应答是重定向（302");
+    case Redirect::OtherScheme:
+        return updater ? QStringLiteral("更新包地址重定向到其他服务器: ") : QStringLiteral("应答是重定向（302");
     case Redirect::ToItself:
         return updater ? QStringLiteral("更新包地址重定向次数过多: ") : QStringLiteral("应答是重定向（302");
     }
@@ -92,7 +94,7 @@ std::string caseName(const Case &c)
     case Redirect::None: return HostileHttpServer::shapeName(c.shape);
     case Redirect::Elsewhere: return "redirect to another server";
     case Redirect::ToItself: return "redirect to itself";
-    case Redirect::ToAFile: return "redirect to a file: address";
+    case Redirect::OtherScheme: return "redirect to ftp on the same host and port";
     }
     return "?";
 }
@@ -242,7 +244,7 @@ QList<Case> everyCase()
     QList<Case> cases;
     for (const Shape shape : HostileHttpServer::hostileShapes())
         cases.append(Case{shape, Redirect::None});
-    for (const Redirect redirect : {Redirect::Elsewhere, Redirect::ToItself, Redirect::ToAFile})
+    for (const Redirect redirect : {Redirect::Elsewhere, Redirect::ToItself, Redirect::OtherScheme})
         cases.append(Case{Shape::Redirect, redirect});
     return cases;
 }
@@ -264,9 +266,10 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(c.shape);
         answer.size = sender.cap + 1024 * 1024;
         answer.body = bomb;
-        answer.location = c.redirect == Redirect::Elsewhere ? elsewhere.url(sender.path).toEncoded()
-                          : c.redirect == Redirect::ToAFile ? QByteArray("file:///etc/passwd")
-                                                            : server.url(sender.path).toEncoded();
+        QUrl location = c.redirect == Redirect::Elsewhere ? elsewhere.url(sender.path) : server.url(sender.path);
+        if (c.redirect == Redirect::OtherScheme)
+            location.setScheme(QStringLiteral("ftp"));
+        answer.location = location.toEncoded();
         server.route(sender.path, answer);
         const int before = server.requestCount(sender.path);
         bool failed = false;

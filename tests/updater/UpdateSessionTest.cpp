@@ -547,6 +547,8 @@ TEST(UpdateRedirectTest, OnlyTheSameSchemeHostAndPortCount)
         {"http://h:8080/a", "http://h/a", false},
         {"http://h/a", "http://h:443/a", false},
         {"http://h/a", "https://h/a", false},
+        {"http://h:8080/a", "https://h:8080/a", false},
+        {"http://h:8080/a", "ftp://h:8080/a", false},
         {"http://h/a", "http://g/a", false},
     };
     for (const Case &c : cases) {
