@@ -1,6 +1,7 @@
 #include "support/HostileHttpServer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,11 +26,15 @@ QByteArray head(int status, const QList<QPair<QByteArray, QByteArray>> &headers)
     return text;
 }
 
-QByteArray fillerLines(int count)
+// Header lines "X-Filler-<n>: v" from `first`, `count` of them, made without
+// an allocation a line: a sanitizer build makes 100,000 in milliseconds.
+QByteArray fillerLines(qint64 first, int count)
 {
     QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += "X-Filler-" + QByteArray::number(i) + ": v\r\n";
+    lines.reserve(count * 32);
+    char line[48];
+    for (qint64 n = first; n < first + count; ++n)
+        lines.append(line, std::snprintf(line, sizeof line, "X-Filler-%lld: v\r\n", static_cast<long long>(n)));
     return lines;
 }
 
@@ -250,6 +255,17 @@ bool HostileHttpServer::sendAll(int socket, const QByteArray &bytes)
 }
 
 // total < 0: for ever.
+// count < 0: for ever. Sent a block at a time from the first line on.
+bool HostileHttpServer::sendFillerLines(int socket, qint64 count)
+{
+    constexpr int kLinesABlock = 2048;
+    for (qint64 sent = 0; count < 0 || sent < count; sent += kLinesABlock) {
+        if (!sendAll(socket, fillerLines(sent, int(count < 0 ? kLinesABlock : qMin<qint64>(kLinesABlock, count - sent)))))
+            return false;
+    }
+    return true;
+}
+
 bool HostileHttpServer::sendRepeated(int socket, const QByteArray &block, qint64 total)
 {
     qint64 sent = 0;
@@ -331,7 +347,8 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         sendAll(socket, chunked + "\r\n" + chunk(json));
         return;
     case Shape::ManyHeaders:
-        sendAll(socket, head(200, {}) + fillerLines(kManyLines) + "Content-Length: 2\r\n\r\n{}");
+        if (sendAll(socket, head(200, {})) && sendFillerLines(socket, kManyLines))
+            sendAll(socket, "Content-Length: 2\r\n\r\n{}");
         waitForClose(socket);
         return;
     case Shape::HugeHeaderLine:
@@ -341,7 +358,7 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         return;
     case Shape::EndlessHeaders:
         if (sendAll(socket, head(200, {})))
-            sendRepeated(socket, fillerLines(4096), -1);
+            sendFillerLines(socket, -1);
         return;
     case Shape::ManyContinues:
         sendAll(socket, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(kManyLines) + head(200, {})

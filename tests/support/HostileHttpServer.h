@@ -122,6 +122,7 @@ private:
     void answer(int socket, const Answer &answer);
     bool sendAll(int socket, const QByteArray &bytes);
     bool sendRepeated(int socket, const QByteArray &block, qint64 total);
+    bool sendFillerLines(int socket, qint64 count);
     void trickle(int socket, const Answer &answer);
     // False when the server stops meanwhile.
     bool pause(int ms);
