@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kCopyChunk = 1 << 20;
 
 bool failWith(QString *error, int code)
@@ -209,7 +208,7 @@ int DurableFiles::openParent(const QString &path, QByteArray *leaf, QString *err
     return parent;
 }
 
-int DurableFiles::openFile(const QString &path, int flags, const char *call, QString *error) const
+int DurableFiles::openFile(const QString &path, int flags, const char *call, QString *error, unsigned createMode) const
 {
     QByteArray leaf;
     const Descriptor parent(openParent(path, &leaf, error));
@@ -219,7 +218,7 @@ int DurableFiles::openFile(const QString &path, int flags, const char *call, QSt
         failWith(error, code);
         return -1;
     }
-    const int fd = ::openat(parent.get(), leaf.constData(), flags | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+    const int fd = ::openat(parent.get(), leaf.constData(), flags | O_CLOEXEC | O_NOFOLLOW, mode_t(createMode));
     if (fd < 0)
         failWithErrno(error);
     return fd;
@@ -302,15 +301,33 @@ bool DurableFiles::truncateSynced(const QString &path, qint64 size, QString *err
 
 bool DurableFiles::writeNew(const QString &path, const QByteArray &data, unsigned mode, QString *error)
 {
-    Descriptor fd(openFile(path, O_WRONLY | O_CREAT | O_EXCL, "write", error));
+    Descriptor fd(createNew(path, mode, error));
     if (fd.get() < 0)
         return false;
     if (!writeAll(fd.get(), data.constData(), size_t(data.size()), error))
         return false;
-    // The mode given to open() is narrowed by the umask.
-    if (::fchmod(fd.get(), mode_t(mode)) != 0 || ::fsync(fd.get()) != 0)
+    if (::fsync(fd.get()) != 0)
         return failWithErrno(error);
     return fd.close(error);
+}
+
+int DurableFiles::createNew(const QString &path, unsigned mode, QString *error)
+{
+    // No moment with more permissions than asked for; the umask may narrow
+    // them, so they are set again.
+    Descriptor fd(openFile(path, O_RDWR | O_CREAT | O_EXCL, "write", error, mode));
+    if (fd.get() >= 0 && ::fchmod(fd.get(), mode_t(mode)) != 0) {
+        failWithErrno(error);
+        return -1;
+    }
+    return fd.release();
+}
+
+bool DurableFiles::writeTo(int fd, const QString &path, const char *data, qint64 size, QString *error)
+{
+    if (const int code = fault("write", path))
+        return failWith(error, code);
+    return writeAll(fd, data, size_t(size), error);
 }
 
 bool DurableFiles::read(const QString &path, qint64 maxSize, QByteArray *data, QString *error) const

@@ -64,6 +64,13 @@ public:
     // Writes a file that must not exist yet with the given permission bits
     // and forces it to disk.
     bool writeNew(const QString &path, const QByteArray &data, unsigned mode, QString *error);
+    // Makes a file that must not exist yet with the given permission bits
+    // and opens it for reading and writing, for a file written piece by
+    // piece (writeTo); the caller closes the descriptor.
+    int createNew(const QString &path, unsigned mode, QString *error);
+    // Writes all of data at the position of a descriptor this object opened
+    // for the path (which the fault and the message name).
+    bool writeTo(int fd, const QString &path, const char *data, qint64 size, QString *error);
     // The file's bytes, when there are at most maxSize of them.
     bool read(const QString &path, qint64 maxSize, QByteArray *data, QString *error) const;
     // Forces a file's data, or a folder's entries (names made, renamed or
@@ -98,10 +105,10 @@ private:
     // from this folder without following a link, and that name; -1 when the
     // way cannot be walked (*missing: because a folder on it is not there).
     int openParent(const QString &path, QByteArray *leaf, QString *error, bool *missing = nullptr) const;
-    // The file at the path opened without following a link (made with the
-    // default mode under O_CREAT), after the fault for `call` if any; -1
-    // with the reason in *error.
-    int openFile(const QString &path, int flags, const char *call, QString *error) const;
+    // The file at the path opened without following a link (made with
+    // createMode, narrowed by the umask, under O_CREAT), after the fault for
+    // `call` if any; -1 with the reason in *error.
+    int openFile(const QString &path, int flags, const char *call, QString *error, unsigned createMode = 0644) const;
     // The same for writing into a file that may exist: only a regular file
     // with one name is opened.
     int openSoleFile(const QString &path, int flags, const char *call, QString *error) const;

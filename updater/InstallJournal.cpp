@@ -96,6 +96,16 @@ QString InstallJournal::journalFile() const
     return m_stagingName + QStringLiteral("/journal");
 }
 
+QString InstallJournal::downloadFile() const
+{
+    return m_stagingName + QStringLiteral("/update.zip.download");
+}
+
+QString InstallJournal::packageFile() const
+{
+    return m_stagingName + QStringLiteral("/update.zip");
+}
+
 bool InstallJournal::fail(const QString &text)
 {
     m_error = text;

@@ -11,7 +11,9 @@ class DurableFiles;
 
 // The write-ahead record of one installation, the file "journal" in its
 // staging folder, and the layout of that folder ("temp" holds the unpacked
-// files, "backup" the replaced ones). Each step that touches the
+// files, "backup" the replaced ones, "update.zip.download" the package as it
+// arrives and "update.zip" the package kept: no entry of a package is ever
+// named like them, as every entry goes into "temp"). Each step that touches the
 // installation is appended and forced to disk before it is done, and
 // "commit" once every file is in place and on disk, so after a kill or a
 // power cut the journal names every step that may have happened. Whether a
@@ -47,6 +49,8 @@ public:
     QString tempFolder() const;
     QString backupFolder() const;
     QString journalFile() const;
+    QString downloadFile() const;
+    QString packageFile() const;
 
     // Starts an empty journal on disk; false (with errorText) when it cannot
     // be written, and then nothing may be installed.

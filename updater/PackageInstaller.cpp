@@ -1,6 +1,7 @@
 #include "PackageInstaller.h"
 
 #include "InstallJournal.h"
+#include "PackageFile.h"
 
 #include "platform/DurableFiles.h"
 #include "util/ZipArchiveReader.h"
@@ -111,12 +112,42 @@ bool PackageInstaller::hasStagingSubfolder() const
            && temp.kind == DurableFiles::Kind::Folder;
 }
 
-bool PackageInstaller::keepPackage(const QByteArray &package)
+bool PackageInstaller::createPackageFile()
 {
-    const QString path = m_stagingName + QStringLiteral("/update.zip");
+    if (!m_journal)
+        return fail(QStringLiteral("没有临时文件夹"));
+    m_package = std::make_unique<PackageFile>(*m_files, m_journal->downloadFile());
+    return m_package->create() || fail(m_package->errorText());
+}
+
+bool PackageInstaller::appendToPackage(const char *data, qint64 size)
+{
+    if (!m_package)
+        return fail(QStringLiteral("没有更新包文件"));
+    return m_package->append(data, size) || fail(m_package->errorText());
+}
+
+bool PackageInstaller::mapPackage()
+{
+    if (!m_package)
+        return fail(QStringLiteral("没有更新包文件"));
+    return m_package->map() || fail(m_package->errorText());
+}
+
+QByteArray PackageInstaller::package() const
+{
+    return m_package ? m_package->bytes() : QByteArray();
+}
+
+bool PackageInstaller::keepPackage()
+{
+    if (!m_package)
+        return fail(QStringLiteral("没有更新包文件"));
+    const QString kept = m_journal->packageFile();
     QString error;
-    if (m_stagingName.isEmpty() || !m_files->writeNew(path, package, kFileMode, &error))
-        return fail(QStringLiteral("无法写入%1:%2").arg(m_files->pathOf(path), error));
+    if (!m_files->rename(m_package->path(), kept, &error))
+        return fail(QStringLiteral("无法写入%1:%2").arg(m_files->pathOf(kept), error));
+    m_package->movedTo(kept);
     return true;
 }
 
@@ -350,6 +381,8 @@ QString PackageInstaller::backupFolder() const
 
 bool PackageInstaller::removeStaging()
 {
+    // Nothing reads the package once the staging folder goes or stays.
+    m_package.reset();
     if (m_stagingName.isEmpty() || m_keepStaging)
         return true;
     QString error;

@@ -11,6 +11,7 @@
 
 class DurableFiles;
 class InstallJournal;
+class PackageFile;
 
 // Puts the files of a verified program package into the installation
 // directory so that the installation is either wholly the old one or wholly
@@ -98,8 +99,18 @@ public:
     QString stagingName() const { return m_stagingName; }
     bool hasStagingSubfolder() const;
 
-    // Writes the package to the staging folder as "update.zip".
-    bool keepPackage(const QByteArray &package);
+    // The package as it arrives: a new file of the staging folder, the
+    // Updater's alone, written piece by piece (PackageFile); false (with
+    // errorText) when it cannot be made or a piece cannot be written.
+    bool createPackageFile();
+    bool appendToPackage(const char *data, qint64 size);
+    // Ends the writing and maps the package file; package() is then its
+    // bytes, with no copy of them on the heap, until the staging folder is
+    // removed.
+    bool mapPackage();
+    QByteArray package() const;
+    // Keeps the package file in the staging folder as "update.zip".
+    bool keepPackage();
 
     // Checks every entry and unpacks the files into "temp". The package is
     // refused before anything is written when it is no zip archive this
@@ -178,6 +189,7 @@ private:
     std::unique_ptr<DurableFiles> m_files;
     QString m_stagingName;
     std::unique_ptr<InstallJournal> m_journal;
+    std::unique_ptr<PackageFile> m_package;
     QStringList m_folders;
     QList<StagedFile> m_stagedFiles;
     // The folders whose entries the installation changed, forced to disk

@@ -113,13 +113,52 @@ void UpdateSession::fetchSignature(const QUrl &signatureUrl, const QUrl &package
             finish(Result::BadSignature, QStringLiteral("%1，未下载更新包").arg(error));
             return;
         }
-        const Download package{packageLimits, QDeadlineTimer(packageLimits.deadlineMs), Result::DownloadFailed,
-                               Result::DownloadTimedOut, true};
-        fetch(packageUrl, package, 0, [this, signatureBytes](const Fetched &fetchedPackage) {
-            if (fetchedPackage.ok)
-                packageArrived(signatureBytes, fetchedPackage.body);
-        });
+        fetchPackage(packageUrl, signatureBytes);
     });
+}
+
+void UpdateSession::fetchPackage(const QUrl &packageUrl, const QByteArray &signature)
+{
+    // The package goes straight to a file of the staging folder: memory
+    // stays the same however large it is, or however long a server sends.
+    if (!prepareStaging())
+        return;
+    if (!m_installer->createPackageFile()) {
+        packageNotStored(m_installer->errorText());
+        return;
+    }
+    const Download package{packageLimits, QDeadlineTimer(packageLimits.deadlineMs), Result::DownloadFailed,
+                           Result::DownloadTimedOut, true};
+    fetch(packageUrl, package, 0, [this, signature](const Fetched &fetched) {
+        if (fetched.ok)
+            packageArrived(signature);
+    });
+}
+
+bool UpdateSession::prepareStaging()
+{
+    m_installer = std::make_unique<PackageInstaller>(m_installDir);
+    m_installer->onCheckpoint = onInstallCheckpoint;
+    m_installer->setFileFaultsForTests(fileFaultsForTests);
+    if (!m_installer->createStaging() && m_installer->stagingPath().isEmpty()) {
+        finish(Result::NoTempFolder, m_installer->errorText());
+        return false;
+    }
+    log(QStringLiteral("tempDirString:") + m_installer->stagingPath());
+    if (!m_installer->hasStagingSubfolder()) {
+        if (onWarning)
+            onWarning(QStringLiteral("临时文件夹"), QStringLiteral("临时文件夹创建失败"));
+        finish(Result::NoTempSubfolder, m_installer->errorText());
+        return false;
+    }
+    return true;
+}
+
+void UpdateSession::packageNotStored(const QString &reason)
+{
+    finish(Result::DownloadFailed, reason);
+    warn(QStringLiteral("更新包无法写入临时文件：\n%1\n未安装更新。请检查安装文件夹所在磁盘的空间后重新运行更新程序。")
+             .arg(reason));
 }
 
 void UpdateSession::openLog()
@@ -233,11 +272,17 @@ void UpdateSession::fetch(const QUrl &url, const Download &download, int redirec
     // What is left of the download's deadline; a redirect gets no more.
     limits.deadlineMs = int(qMax<qint64>(1, download.deadline.remainingTime()));
     m_transfer = std::make_unique<HttpTransfer>(request, limits);
-    if (download.reportsProgress)
+    if (download.isPackage) {
         m_transfer->onProgress = [this](qint64 received, qint64 total) {
             if (onProgress)
                 onProgress(received, total);
         };
+        // Only the answer that is the package is kept; a redirect's body or
+        // an error page is counted and dropped.
+        m_transfer->bodySink = [this](int status, const char *data, qint64 size) {
+            return status != 200 || m_installer->appendToPackage(data, size);
+        };
+    }
     const bool started = m_transfer->start([this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
         arrived(url, download, redirects, answer, done);
     });
@@ -253,6 +298,11 @@ void UpdateSession::arrived(const QUrl &url, const Download &download, int redir
     if (answer.tlsFailed && onWarning)
         onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
     const bool timedOut = answer.end == HttpTransfer::End::TimedOut || answer.end == HttpTransfer::End::TooSlow;
+    if (answer.end == HttpTransfer::End::NotStored) {
+        packageNotStored(QStringLiteral("%1的%2：%3").arg(url.toString(), answer.reason, m_installer->errorText()));
+        done(Fetched());
+        return;
+    }
     if (answer.end != HttpTransfer::End::Completed) {
         finish(timedOut ? download.timedOut : download.failure,
                QStringLiteral("%1的%2").arg(url.toString(), answer.reason));
@@ -300,41 +350,30 @@ bool UpdateSession::redirected(const QUrl &url, const Download &download, int re
     return true;
 }
 
-void UpdateSession::packageArrived(const QByteArray &signature, const QByteArray &package)
+void UpdateSession::packageArrived(const QByteArray &signature)
 {
+    if (!m_installer->mapPackage()) {
+        finish(Result::DownloadFailed, m_installer->errorText());
+        return;
+    }
     PackageSignatureVerifier verifier(m_publicKeyPem);
-    if (!verifier.verify(package, signature)) {
+    if (!verifier.verify(m_installer->package(), signature)) {
         finish(Result::BadSignature, verifier.errorText());
         return;
     }
-    log(QStringLiteral("更新包签名有效，%1字节").arg(package.size()));
-
+    log(QStringLiteral("更新包签名有效，%1字节").arg(m_installer->package().size()));
     stage(QStringLiteral("正在写入临时文件"));
-    m_installer = std::make_unique<PackageInstaller>(m_installDir);
-    m_installer->onCheckpoint = onInstallCheckpoint;
-    m_installer->setFileFaultsForTests(fileFaultsForTests);
-    if (!m_installer->createStaging() && m_installer->stagingPath().isEmpty()) {
-        finish(Result::NoTempFolder, m_installer->errorText());
-        return;
-    }
-    log(QStringLiteral("tempDirString:") + m_installer->stagingPath());
-    if (!m_installer->hasStagingSubfolder()) {
-        if (onWarning)
-            onWarning(QStringLiteral("临时文件夹"), QStringLiteral("临时文件夹创建失败"));
-        finish(Result::NoTempSubfolder, m_installer->errorText());
-        return;
-    }
-    after(pauseMs, [this, package]() { unpackAndInstall(package); });
+    after(pauseMs, [this]() { unpackAndInstall(); });
 }
 
-void UpdateSession::unpackAndInstall(const QByteArray &package)
+void UpdateSession::unpackAndInstall()
 {
     stage(QStringLiteral("正在解压缩"));
-    if (!m_installer->keepPackage(package)) {
+    if (!m_installer->keepPackage()) {
         finish(Result::InstallFailed, m_installer->errorText());
         return;
     }
-    if (!m_installer->unpack(package)) {
+    if (!m_installer->unpack(m_installer->package())) {
         finish(Result::BadPackage, m_installer->errorText());
         return;
     }

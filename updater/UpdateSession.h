@@ -26,8 +26,11 @@ class PackageInstaller;
 // pauses are timers, so the window keeps painting. Each download ends within
 // its deadline, its redirects included, and the package's also when it comes
 // slower than its low-speed limit. A signature without the form of one
-// (base64 of 64 bytes) ends the run before the package is fetched. GUI
-// thread only (callbacks run there too).
+// (base64 of 64 bytes) ends the run before the package is fetched. The
+// package is written to a file of the staging folder as it arrives, and its
+// signature checked and its entries read from that file mapped, so memory
+// stays the same however large it is; the file goes with the staging folder,
+// whatever the outcome. GUI thread only (callbacks run there too).
 class UpdateSession
 {
 public:
@@ -131,7 +134,8 @@ private:
         QDeadlineTimer deadline;
         Result failure;
         Result timedOut;
-        bool reportsProgress;
+        // The package: its progress reported, its body into the package file.
+        bool isPackage;
     };
 
     bool lockInstallation();
@@ -140,13 +144,16 @@ private:
     void restoreFailed(const QStringList &notRestored, const QString &backupFolder, const QString &reason);
     void warn(const QString &text);
     void fetchSignature(const QUrl &signatureUrl, const QUrl &packageUrl);
+    void fetchPackage(const QUrl &packageUrl, const QByteArray &signature);
+    bool prepareStaging();
+    void packageNotStored(const QString &reason);
     void fetch(const QUrl &url, const Download &download, int redirects, FetchDone done);
     void arrived(const QUrl &url, const Download &download, int redirects,
                  const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
     bool redirected(const QUrl &url, const Download &download, int redirects,
                     const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
-    void packageArrived(const QByteArray &signature, const QByteArray &package);
-    void unpackAndInstall(const QByteArray &package);
+    void packageArrived(const QByteArray &signature);
+    void unpackAndInstall();
     void finishStages();
     void stage(const QString &text);
     void log(const QString &line);
@@ -162,10 +169,13 @@ private:
     // installation of a second Updater for one cut short. Declared before the
     // installer, so that it is released after the staging folder is gone.
     std::unique_ptr<FileLock> m_lock;
+    // Made before the package is fetched, whose file is in its staging
+    // folder; declared before the transfer, which writes into that file, so
+    // that it goes after it.
+    std::unique_ptr<PackageInstaller> m_installer;
     // The download running, or the one whose answer is being read (a
     // transfer may be replaced from its own answer).
     std::unique_ptr<Tulvane::Http::HttpTransfer> m_transfer;
-    std::unique_ptr<PackageInstaller> m_installer;
     // The context of the stage pauses: none runs after the session.
     QObject m_timers;
     bool m_finished = false;

@@ -67,6 +67,7 @@ HttpResponse *responseOf(HttpTransfer::Answer &answer)
         return new HttpResponse(HttpClient::timeoutStatus);
     case HttpTransfer::End::Refused:
     case HttpTransfer::End::Failed:
+    case HttpTransfer::End::NotStored:
         break;
     }
     auto *response = new HttpResponse(HttpResponse::refusedStatus);

@@ -158,10 +158,16 @@ size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *s
     // Anything but the whole piece taken stops the transfer.
     if (transfer->m_rules.bodyBytes(bytes) != Refusal::None)
         return 0;
-    transfer->reserveFor(bytes);
-    transfer->m_body.append(data, int(bytes));
+    if (transfer->bodySink) {
+        transfer->m_notStored = !transfer->bodySink(transfer->m_rules.status(), data, bytes);
+        if (transfer->m_notStored)
+            return 0;
+    } else {
+        transfer->reserveFor(bytes);
+        transfer->m_body.append(data, int(bytes));
+    }
     if (transfer->onProgress)
-        transfer->onProgress(transfer->m_body.size(), transfer->m_rules.contentLength());
+        transfer->onProgress(transfer->m_rules.bodyDelivered(), transfer->m_rules.contentLength());
     return size * count;
 }
 
@@ -226,6 +232,9 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, Answer &answer)
     if (answer.refusal != Refusal::None) {
         answer.end = End::Refused;
         answer.reason = QStringLiteral("应答已拒绝：") + m_rules.refusalText();
+    } else if (m_notStored) {
+        answer.end = End::NotStored;
+        answer.reason = QStringLiteral("应答无法保存");
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connectedUs = 0;
         curl_off_t totalUs = 0;

@@ -57,6 +57,8 @@ public:
         // Cut short, refused by the peer, a name not found, a certificate
         // not trusted...
         Failed,
+        // The body sink refused a piece (its owner knows why).
+        NotStored,
     };
 
     struct Limits
@@ -85,7 +87,7 @@ public:
         End end = End::Failed;
         Refusal refusal = Refusal::None;
         // Status, headers and body of a completed exchange only: 0 and empty
-        // otherwise.
+        // otherwise; the body is empty too when a sink took it.
         int status = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
@@ -114,6 +116,12 @@ public:
     // The body received so far and the length announced (-1 unknown), as
     // each piece arrives.
     std::function<void(qint64 received, qint64 total)> onProgress;
+    // Where the body goes instead of Answer::body, piece by piece as it
+    // arrives, each piece counted against the cap before it is handed on,
+    // with the status of the answer it belongs to (a redirect's body
+    // included): so a body as large as its cap costs no memory. False stops
+    // the transfer, which ends NotStored.
+    std::function<bool(int status, const char *data, qint64 size)> bodySink;
 
 private:
     static size_t bodyCallback(char *data, size_t size, size_t count, void *self);
@@ -136,6 +144,7 @@ private:
     // Everything of the stream after the headers, chunk framing included.
     qint64 m_streamBytes = 0;
     char m_error[CURL_ERROR_SIZE] = {};
+    bool m_notStored = false;
     Done m_done;
 };
 

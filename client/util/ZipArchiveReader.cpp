@@ -153,7 +153,8 @@ bool ZipArchiveReader::copyOrInflate(const Entry &entry, QByteArray *data)
     if (entry.method == kMethodStored) {
         if (compressed.size() != entry.size)
             return fail(QStringLiteral("%1的大小与目录不符").arg(entry.name));
-        *data = compressed;
+        // The data of its own, which outlives the archive.
+        *data = QByteArray(compressed.constData(), compressed.size());
         return true;
     }
     if (entry.method == kMethodDeflated)
@@ -170,7 +171,8 @@ bool ZipArchiveReader::entryData(const Entry &entry, QByteArray *compressed)
         = at + kLocalHeaderSize + readU16(m_archive, at + 26) + readU16(m_archive, at + 28);
     if (dataStart + entry.compressedSize > m_archive.size())
         return fail(QStringLiteral("%1的数据不完整").arg(entry.name));
-    *compressed = m_archive.mid(int(dataStart), int(entry.compressedSize));
+    // A view of the archive, which may be a file mapped: no copy of it.
+    *compressed = QByteArray::fromRawData(m_archive.constData() + dataStart, int(entry.compressedSize));
     return true;
 }
 

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,33 @@ TEST_F(DurableFilesTest, CopiesKeepPermissionsAndLinksStayLinks)
     EXPECT_EQ(readFile(path("new")), "new");
 }
 
+// A file made to be written piece by piece has the permissions asked for,
+// whatever the umask; a name already taken (a file, a link) is never opened;
+// a fault for "write" fails the piece and nothing of it is written.
+TEST_F(DurableFilesTest, FilesMadeNewAreWrittenPieceByPiece)
+{
+    const int fd = files.createNew("pieces", 0660, &error);
+    ASSERT_GE(fd, 0) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path("pieces")).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                           | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup);
+    EXPECT_TRUE(files.writeTo(fd, "pieces", "one ", 4, &error)) << error.toStdString();
+    files.faultForTests = [](const char *call, const QString &) { return QByteArray(call) == "write" ? ENOSPC : 0; };
+    EXPECT_FALSE(files.writeTo(fd, "pieces", "lost ", 5, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    files.faultForTests = nullptr;
+    EXPECT_TRUE(files.writeTo(fd, "pieces", "two", 3, &error)) << error.toStdString();
+    ::close(fd);
+    EXPECT_EQ(readFile(path("pieces")), "one two");
+    for (const char *taken : {"file", "link", "pieces"}) {
+        const int again = files.createNew(QString::fromLatin1(taken), 0600, &error);
+        EXPECT_LT(again, 0) << taken;
+        if (again >= 0)
+            ::close(again);
+    }
+    EXPECT_EQ(readFile(path("file")), "first second");
+    EXPECT_EQ(readFile(path("pieces")), "one two");
+}
+
 TEST_F(DurableFilesTest, LinksRenamesAndRemovalsActOnTheNameItself)
 {
     ASSERT_TRUE(files.link("link", "second link", &error)) << error.toStdString();
@@ -147,6 +177,7 @@ TEST_F(DurableFilesTest, NoCallFollowsALinkOnItsWay)
         {"append", [&] { return files.appendSynced("away/inner/kept.txt", "x", &error); }},
         {"truncate", [&] { return files.truncateSynced("away/inner/kept.txt", 0, &error); }},
         {"write", [&] { return files.writeNew("away/inner/new.txt", "x", 0644, &error); }},
+        {"create", [&] { return files.createNew("away/inner/new.txt", 0600, &error) >= 0; }},
         {"remove", [&] { return files.remove("away/inner/kept.txt", &error); }},
         {"rename out", [&] { return files.rename("away/inner/kept.txt", "taken", &error); }},
         {"rename in", [&] { return files.rename("file", "away/inner/kept.txt", &error); }},

@@ -8,10 +8,14 @@
 #include "support/TestZipArchive.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using Result = UpdateSession::Result;
 using Shape = HostileHttpServer::Shape;
@@ -36,15 +40,55 @@ protected:
         package = zip.build();
     }
 
-    Result run(const std::function<void(UpdateSession &)> &limits = nullptr)
+    Result run(const std::function<void(UpdateSession &)> &configure = nullptr)
     {
         UpdateSession session(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"), installDir.path(),
                               key.publicKeyPem());
         session.pauseMs = 0;
         session.onStage = [this](const QString &text) { stages.append(text); };
-        if (limits)
-            limits(session);
+        session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
+        if (configure)
+            configure(session);
         return SessionRun::toEnd(session);
+    }
+
+    // A file of the one staging folder there is, its path ("" without one).
+    QString stagedFile(const QString &name) const
+    {
+        const QStringList folders = InstallationFiles::stagingFolders(installDir.path());
+        return folders.size() == 1 ? installDir.filePath(folders.first() + QLatin1Char('/') + name) : QString();
+    }
+
+    // The package file as a piece of an answer to the package's request
+    // arrived: the bytes of that answer so far, and the file's.
+    struct Seen
+    {
+        qint64 received;
+        qint64 size;
+        bool ownerOnly;
+    };
+    std::function<void(qint64, qint64)> packageFileWatch(QList<Seen> *seen) const
+    {
+        return [this, seen](qint64 received, qint64) {
+            const QFileInfo file(stagedFile(QStringLiteral("update.zip.download")));
+            seen->append({received, file.isFile() && !file.isSymLink() ? file.size() : -1,
+                          file.permissions() == kOwnerOnly});
+        };
+    }
+
+    // Every piece from the first given on in a file of the staging folder
+    // that is the Updater's alone and holds every byte that came.
+    static QString notHeld(const QList<Seen> &seen, int from = 0)
+    {
+        QString wrong;
+        for (int i = from; i < seen.size(); ++i) {
+            if (seen[i].size != seen[i].received || !seen[i].ownerOnly)
+                wrong += QStringLiteral("at %1 bytes the file had %2, owner only %3\n")
+                             .arg(seen[i].received)
+                             .arg(seen[i].size)
+                             .arg(seen[i].ownerOnly);
+        }
+        return wrong;
     }
 
     QString log() const
@@ -53,11 +97,15 @@ protected:
             InstallationFiles::readFile(QDir(installDir.path()).filePath(PackageInstaller::logFileName())));
     }
 
+    static constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                     | QFile::WriteUser;
+
     HostileHttpServer server;
     QTemporaryDir installDir;
     TestSigningKey key;
     QByteArray package;
     QStringList stages;
+    QStringList warnings;
 };
 
 } // namespace
@@ -157,6 +205,158 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
                                                                   + server.url(c.path).toString())
                                       + QStringLiteral("(/hop\\d)?的") + QString::fromUtf8(c.logged));
         EXPECT_TRUE(line.match(log()).hasMatch()) << log().toStdString();
+        EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+    }
+}
+
+// The package goes to a file of its own in the staging folder as it arrives
+// (the Updater's alone, holding every byte that came and nothing of a
+// redirect's body), is kept there as "update.zip", and what is installed is
+// what that file holds: a byte of it changed on disk after the last piece
+// came is a signature that does not hold. The staging folder goes at the end.
+TEST_F(UpdateDownloadTest, ThePackageIsWrittenToItsOwnFileAndInstalledFromIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool changedOnDisk;
+        Result result;
+    };
+    HostileHttpServer::Answer moved = HostileHttpServer::plain("<html>the package has moved</html>");
+    moved.status = 302;
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/deduroradize/moved/vorbek")));
+    // Pieces enough to see the file grow: data that deflate cannot shrink.
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    QByteArray noise(512 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + (i >> 9) * 104729) & 0xFF);
+    zip.addFile("resources/noise.bin", noise, false);
+    package = zip.build();
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    server.route(kPackagePath, moved);
+    server.route(QStringLiteral("/deduroradize/moved/vorbek"), HostileHttpServer::plain(package));
+    for (const Case &c : {Case{"as it came", false, Result::Installed},
+                          Case{"a byte changed on disk after it came", true, Result::BadSignature}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(InstallationFiles::writeFile(installDir.filePath(QStringLiteral("VorbekClient")), "old client"));
+        QList<Seen> seen;
+        QByteArray kept;
+        QFile::Permissions keptMode;
+        bool downloadFileLeft = true;
+        const auto watch = packageFileWatch(&seen);
+        const Result result = run([&](UpdateSession &session) {
+            session.onProgress = [&](qint64 received, qint64 total) {
+                watch(received, total);
+                QFile file(stagedFile(QStringLiteral("update.zip.download")));
+                if (c.changedOnDisk && received == package.size() && file.open(QIODevice::ReadWrite)) {
+                    file.seek(package.size() / 2);
+                    file.write("!");
+                }
+            };
+            // Once unpacked, before anything is installed.
+            session.onInstallCheckpoint = [&] {
+                if (!kept.isEmpty())
+                    return;
+                kept = InstallationFiles::readFile(stagedFile(QStringLiteral("update.zip")));
+                keptMode = QFileInfo(stagedFile(QStringLiteral("update.zip"))).permissions();
+                downloadFileLeft = QFileInfo::exists(stagedFile(QStringLiteral("update.zip.download")));
+            };
+        });
+        EXPECT_EQ(result, c.result);
+        // The redirect's body counted, and dropped.
+        ASSERT_GT(seen.size(), 3);
+        EXPECT_EQ(seen.first().received, moved.body.size());
+        EXPECT_EQ(seen.first().size, 0);
+        EXPECT_EQ(notHeld(seen, 1), QString());
+        EXPECT_EQ(seen.last().size, package.size());
+        EXPECT_TRUE(InstallationFiles::stagingFolders(installDir.path()).isEmpty());
+        if (c.result == Result::Installed) {
+            EXPECT_EQ(kept, package);
+            EXPECT_EQ(keptMode, kOwnerOnly);
+            EXPECT_FALSE(downloadFileLeft);
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "new client");
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("resources/noise.bin"))), noise);
+        } else {
+            EXPECT_TRUE(log().contains(QStringLiteral("签名与数据不符"))) << log().toStdString();
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+        }
+    }
+}
+
+// Whatever ends the package's download short of an installation (its cap,
+// a transfer cut short, a signature that does not hold, a disk that fills
+// up or a file that cannot be made) removes the package file with its
+// staging folder, and the installation stays as it was. A file that cannot
+// be written is a failed download that says which file and why, in the log
+// and in a message.
+TEST_F(UpdateDownloadTest, ThePackageFileGoesWithEveryRefusal)
+{
+    struct Case
+    {
+        const char *name;
+        HostileHttpServer::Answer answer;
+        // The n-th write of the package file (its making is the first)
+        // fails with this error; 0: none does.
+        int failingWrite;
+        int error;
+        Result result;
+        const char *logged;
+        bool warned;
+    };
+    TestZipArchive other;
+    other.addFile("VorbekClient", "a client nobody signed");
+    const HostileHttpServer::Answer endless = HostileHttpServer::shaped(Shape::EndlessChunkedBody);
+    const Case cases[] = {
+        {"endless body", endless, 0, 0, Result::DownloadFailed, "应答已拒绝：超过1048576字节", false},
+        {"chunked without its last chunk", HostileHttpServer::shaped(Shape::ChunkedWithoutLastChunk), 0, 0,
+         Result::DownloadFailed, "应答不完整", false},
+        {"Content-Length 252 with 126 bytes", HostileHttpServer::shaped(Shape::LengthLongerThanBody), 0, 0,
+         Result::DownloadFailed, "应答不完整", false},
+        {"a package the signature is not for", HostileHttpServer::plain(other.build()), 0, 0, Result::BadSignature,
+         "签名与数据不符", false},
+        {"a disk full after the first piece", endless, 3, ENOSPC, Result::DownloadFailed,
+         "的应答无法保存：无法写入%1:%2", true},
+        {"a file that cannot be made", HostileHttpServer::plain(package), 1, EACCES, Result::DownloadFailed,
+         "无法创建%1:%2", true},
+    };
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(kPackagePath, c.answer);
+        stages.clear();
+        warnings.clear();
+        QList<Seen> seen;
+        QString packageFile;
+        int writes = 0;
+        const auto watch = packageFileWatch(&seen);
+        const int requestsBefore = server.requestCount(kPackagePath);
+        const Result result = run([&](UpdateSession &session) {
+            session.packageLimits.maxBodyBytes = 1024 * 1024;
+            session.onProgress = watch;
+            session.fileFaultsForTests = [&](const char *call, const QString &file) {
+                if (QByteArray(call) != "write" || !file.endsWith(QLatin1String("/update.zip.download")))
+                    return 0;
+                packageFile = installDir.filePath(file);
+                return ++writes == c.failingWrite ? c.error : 0;
+            };
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        const QString logged = c.error == 0 ? QString::fromUtf8(c.logged)
+                                            : QString::fromUtf8(c.logged).arg(packageFile,
+                                                                              QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_TRUE(log().contains(logged)) << logged.toStdString() << "\n" << log().toStdString();
+        EXPECT_EQ(warnings.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_TRUE(warnings.value(0).contains(QDir::toNativeSeparators(packageFile)))
+                << warnings.value(0).toStdString();
+        }
+        // A package with nowhere to go is not asked for.
+        EXPECT_EQ(server.requestCount(kPackagePath) - requestsBefore, c.failingWrite == 1 ? 0 : 1);
+        EXPECT_EQ(seen.isEmpty(), c.failingWrite == 1);
+        EXPECT_EQ(notHeld(seen), QString());
+        EXPECT_TRUE(InstallationFiles::stagingFolders(installDir.path()).isEmpty());
         EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
     }
 }

@@ -48,7 +48,9 @@ int main(int argc, char *argv[])
     }
     PackageInstaller installer(arguments.value(1));
     installer.onCheckpoint = checkpoint;
-    if (!installer.createStaging() || !installer.keepPackage(package) || !installer.unpack(package)) {
+    if (!installer.createStaging() || !installer.createPackageFile()
+        || !installer.appendToPackage(package.constData(), package.size()) || !installer.mapPackage()
+        || !installer.keepPackage() || !installer.unpack(installer.package())) {
         std::fprintf(stderr, "%s\n", qPrintable(installer.errorText()));
         return 3;
     }
