@@ -45,7 +45,12 @@ protected:
         UpdateSession session(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"), installDir.path(),
                               key.publicKeyPem());
         session.pauseMs = 0;
-        session.onStage = [this](const QString &text) { stages.append(text); };
+        // The outcome is the last stage: what is left then is left while the
+        // window stays open.
+        session.onStage = [this](const QString &text) {
+            stages.append(text);
+            stagingAtLastStage = InstallationFiles::stagingFolders(installDir.path());
+        };
         session.onWarning = [this](const QString &, const QString &text) { warnings.append(text); };
         if (configure)
             configure(session);
@@ -105,6 +110,7 @@ protected:
     TestSigningKey key;
     QByteArray package;
     QStringList stages;
+    QStringList stagingAtLastStage;
     QStringList warnings;
 };
 
@@ -270,7 +276,7 @@ TEST_F(UpdateDownloadTest, ThePackageIsWrittenToItsOwnFileAndInstalledFromIt)
         EXPECT_EQ(seen.first().size, 0);
         EXPECT_EQ(notHeld(seen, 1), QString());
         EXPECT_EQ(seen.last().size, package.size());
-        EXPECT_TRUE(InstallationFiles::stagingFolders(installDir.path()).isEmpty());
+        EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
         if (c.result == Result::Installed) {
             EXPECT_EQ(kept, package);
             EXPECT_EQ(keptMode, kOwnerOnly);
@@ -356,7 +362,7 @@ TEST_F(UpdateDownloadTest, ThePackageFileGoesWithEveryRefusal)
         EXPECT_EQ(server.requestCount(kPackagePath) - requestsBefore, c.failingWrite == 1 ? 0 : 1);
         EXPECT_EQ(seen.isEmpty(), c.failingWrite == 1);
         EXPECT_EQ(notHeld(seen), QString());
-        EXPECT_TRUE(InstallationFiles::stagingFolders(installDir.path()).isEmpty());
+        EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
         EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
     }
 }
