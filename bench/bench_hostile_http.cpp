@@ -8,7 +8,11 @@
 //
 // Senders: the market-data sender (HttpCommUtil, cap 32 MiB, the 10 s limit
 // of MarketServerRedirect), and the Updater's package (cap 512 MiB) and
-// signature with their own limits. An Updater that has not ended after
+// signature with their own limits. The Updater writes its package to a file
+// of its installation (a temporary folder here) as it arrives, so its
+// peak_MB is what it holds besides: the file's bytes are the disk's (an
+// endless package refused at the cap, the package held in memory: 746 ms,
+// 542 MB; written to its file: 500-700 ms, 5 MB, on the shared machine). An Updater that has not ended after
 // kBoundSeconds is left there and reported with ended = 0. A short
 // signature before an endless package shows what the package costs before
 // the signature is judged. The goals: an endless or oversized body refused

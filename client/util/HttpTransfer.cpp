@@ -10,6 +10,7 @@ namespace Http {
 namespace {
 
 const char *const kProtocols = "http,https";
+constexpr long kSinkBufferBytes = 64 * 1024;
 
 // libcurl's global set-up is not safe against a second thread doing it at
 // the same time: once for the process, on the first transfer's thread.
@@ -121,6 +122,10 @@ void HttpTransfer::configure()
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
     setMethod();
 
+    // A body handed to a sink (a file) comes in larger pieces: fewer writes
+    // for the same bytes, at a buffer's cost.
+    if (bodySink)
+        curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kSinkBufferBytes);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::bodyCallback);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);

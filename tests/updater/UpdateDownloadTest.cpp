@@ -231,13 +231,12 @@ TEST_F(UpdateDownloadTest, ThePackageIsWrittenToItsOwnFileAndInstalledFromIt)
     HostileHttpServer::Answer moved = HostileHttpServer::plain("<html>the package has moved</html>");
     moved.status = 302;
     moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/deduroradize/moved/vorbek")));
-    // Pieces enough to see the file grow: data that deflate cannot shrink.
+    // Stored, for pieces enough to see the file grow (four of the largest a
+    // file is given at the least).
+    const QByteArray filler(1024 * 1024, 'f');
     TestZipArchive zip;
     zip.addFile("VorbekClient", "new client");
-    QByteArray noise(512 * 1024, '\0');
-    for (int i = 0; i < noise.size(); ++i)
-        noise[i] = char((i * 7919 + (i >> 9) * 104729) & 0xFF);
-    zip.addFile("resources/noise.bin", noise, false);
+    zip.addFile("resources/filler.bin", filler, false);
     package = zip.build();
     server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
     server.route(kPackagePath, moved);
@@ -282,7 +281,7 @@ TEST_F(UpdateDownloadTest, ThePackageIsWrittenToItsOwnFileAndInstalledFromIt)
             EXPECT_EQ(keptMode, kOwnerOnly);
             EXPECT_FALSE(downloadFileLeft);
             EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "new client");
-            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("resources/noise.bin"))), noise);
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("resources/filler.bin"))), filler);
         } else {
             EXPECT_TRUE(log().contains(QStringLiteral("签名与数据不符"))) << log().toStdString();
             EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
