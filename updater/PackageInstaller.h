@@ -24,8 +24,10 @@ class PackageFile;
 // recoverInterrupted() at the next start. The staging folder is removed with
 // the object, unless it keeps the backup of files a rollback could not put
 // back. Every file call goes through the installation's DurableFiles, so no
-// link in the installation or in the staging folder is ever followed. One
-// thread; the object serves one installation.
+// link in the installation or in the staging folder is ever followed. The
+// package itself is written to a file of the staging folder as it arrives
+// and read from there mapped, so none of it is held on the heap, however
+// large. One thread; the object serves one installation.
 class PackageInstaller
 {
 public:

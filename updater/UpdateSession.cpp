@@ -157,7 +157,7 @@ bool UpdateSession::prepareStaging()
 void UpdateSession::packageNotStored(const QString &reason)
 {
     finish(Result::DownloadFailed, reason);
-    warn(QStringLiteral("更新包无法写入临时文件：\n%1\n未安装更新。请检查安装文件夹所在磁盘的空间后重新运行更新程序。")
+    warn(QStringLiteral("更新包无法写入临时文件：\n%1\n未安装更新。请检查安装文件夹所在磁盘的空间和权限后重新运行更新程序。")
              .arg(reason));
 }
 
