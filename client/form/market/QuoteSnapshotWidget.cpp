@@ -40,7 +40,7 @@ QuoteSnapshotWidget::QuoteSnapshotWidget(QWidget *parent)
 
 QuoteSnapshotWidget::~QuoteSnapshotWidget() = default;
 
-void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel quote, char priceDecimals)
+void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel quote, int priceDecimals)
 {
     bool found = false;
     const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(quote.instrumentID, &found);
@@ -57,7 +57,7 @@ void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel 
     fillValues(quote, priceDecimals, true);
 }
 
-void QuoteSnapshotWidget::updateQuote(QString, InstrumentQuoteModel quote, char priceDecimals)
+void QuoteSnapshotWidget::updateQuote(QString, InstrumentQuoteModel quote, int priceDecimals)
 {
     fillValues(quote, priceDecimals, false);
 }

@@ -198,6 +198,7 @@ InstrumentDirectory::Entry MarketInstrumentManager::findInstrument(const QString
         entry.instrumentID = instrument.instrumentID;
         entry.productID = instrument.productID;
         entry.category = instrument.category;
+        entry.tickDecimals = instrument.priceTick > 0.0 ? instrument.tickDecimals : -1;
     }
     return entry;
 }

@@ -7,6 +7,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/CancelRefusal.h"
+#include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -115,16 +116,6 @@ bool InputOrderPanelWidget::isCancellable(const LOCOrderModel &order)
     return order.status == '0' || order.status == '1';
 }
 
-QString InputOrderPanelWidget::priceText(double price, int decimals, bool combinationLimit)
-{
-    const bool valid = combinationLimit ? price < 99999999.0 : (price >= 0.0001 && price < 100000000.0);
-    if (!valid)
-        return QStringLiteral("-");
-    if (decimals < 1)
-        return QString::asprintf("%d", qRound(price));
-    return QString::asprintf(QStringLiteral("%.%1f").arg(decimals).toLatin1().constData(), price);
-}
-
 void InputOrderPanelWidget::updateOrders(const QList<LOCOrderModel> &changed, TraderDataManager::OrderChangeType type)
 {
     switch (type) {
@@ -209,7 +200,7 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
         product = services.products->getProductModel(instrument, &productFound);
     if (!productFound)
         LOG(ERROR) << QStringLiteral("无法获取product的基本数据:%1").arg(instrument.productID);
-    const int decimals = productFound ? product.tickDecimals : 3;
+    const int decimals = PriceText::decimals(instrument, product);
     const bool combination = instrumentFound && instrument.category == InstrumentModel::Combination;
     const bool cancellable = isCancellable(order);
 
@@ -237,12 +228,12 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
     else
         cell(4, tr("卖"), kGreen);
     cell(5, offsetFlagText(order.offset));
-    cell(6, order.priceType == '1' ? tr("市价") : priceText(order.limitPrice, decimals, combination));
+    cell(6, order.priceType == '1' ? tr("市价") : formatPriceText(order.limitPrice, decimals, combination));
     cell(7, QString::number(order.volume));
     cell(8, cancellable ? QString::number(order.volumeRemaining) : QStringLiteral("--"));
     cell(9, QString::number(order.volume - order.volumeRemaining));
     cell(10, QString::number(order.status == '3' ? order.volumeRemaining : 0));
-    cell(11, priceText(order.tradedAveragePrice, decimals, false));
+    cell(11, formatPriceText(order.tradedAveragePrice, PriceText::averageDecimals(decimals), false));
     cell(12, QString(QChar(char(order.hedge))));
     cell(13, order.orderSysId);
     cell(14, order.accountName);

@@ -170,7 +170,7 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
     unknown.orderSysId = "77";
     panel->updateRowData(0, market);
     panel->updateRowData(1, unknown);
-    const QStringList marketRow = {"09:01:02", "螺纹钢", "rb2405", "", "卖", "", "市价", "5", "3", "2", "0", "3501",
+    const QStringList marketRow = {"09:01:02", "螺纹钢", "rb2405", "", "卖", "", "市价", "5", "3", "2", "0", "3501.40",
                                    "1", "", "N1"};
     const QStringList unknownRow = {"09:01:01", "--", "--", "", "买", "", "-", "5", "--", "2", "3", "-", "1", "77", "N2"};
     for (int column = 0; column < InputOrderPanelWidget::kColumnCount; ++column) {
@@ -196,7 +196,7 @@ TEST_F(InputOrderPanelWidgetTest, FilledOrdersShowTheirAveragePrice)
         double average;
         const char *traded;
         const char *price;
-    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800"}, {'2', 0, 3795.0, "5", "3795"}};
+    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800.00"}, {'2', 0, 3795.5, "5", "3795.50"}};
     for (const auto &c : cases) {
         LOCOrderModel filled = order("k", "1", "20261213", "21:05:33", c.status);
         filled.volumeRemaining = c.remaining;
@@ -236,21 +236,6 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     ASSERT_TRUE(waitFor([&] { return cell(0, 3) == QStringLiteral("错误：CTP:资金不足"); })) << cell(0, 3).toStdString();
     EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(200, 0, 0));
     EXPECT_TRUE(cellTextFits(table, 0, 3));
-}
-
-TEST(InputOrderPanelPriceText, Table)
-{
-    const struct
-    {
-        double price;
-        int decimals;
-        bool combination;
-        const char *text;
-    } cases[] = {{3500.4, 0, false, "3500"}, {3500.6, 0, false, "3501"}, {12.345, 2, false, "12.35"},
-                 {0.00005, 3, false, "-"},   {1e8, 3, false, "-"},      {-5.5, 1, true, "-5.5"},
-                 {99999999, 1, true, "-"},   {0, 3, false, "-"},        {1.5, 3, false, "1.500"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(InputOrderPanelWidget::priceText(c.price, c.decimals, c.combination), QString(c.text)) << c.price;
 }
 
 TEST_F(InputOrderPanelWidgetTest, DoubleClickCancelsOnlyCancellableOrders)
