@@ -4,6 +4,8 @@
 #include "model/ProductModel.h"
 #include "util/InstrumentDirectory.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -65,5 +67,9 @@ QString PriceText::fixed(double price, int decimals)
 
 QString PriceText::of(const QString &instrumentId, double price)
 {
-    return fixed(price, decimals(instrumentId));
+    const InstrumentDirectory::Entry entry = InstrumentDirectory::lookup(instrumentId);
+    if (entry.tickDecimals >= 0)
+        return fixed(price, entry.tickDecimals);
+    // Nothing tells the decimals: the price as exactly as it is known.
+    return QString::number(price, 'g', QLocale::FloatingPointShortest);
 }

@@ -31,6 +31,8 @@ public:
     // The price with that many decimals, a point whatever the locale; none
     // (below 1) as a whole number, half away from zero.
     static QString fixed(double price, int decimals);
-    // The price of that instrument as its tick writes it.
+    // The price of that instrument as its tick writes it, found through the
+    // installed instrument directory; without one the shortest text that
+    // reads back as the price, so that no text is cut.
     static QString of(const QString &instrumentId, double price);
 };

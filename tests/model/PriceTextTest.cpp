@@ -75,9 +75,11 @@ TEST(PriceText, TextsThroughTheInstrumentDirectory)
     EXPECT_EQ(PriceText::of("T2406", 102.205), "102.205");
     EXPECT_EQ(PriceText::of("T2406", 101.85), "101.850");
     EXPECT_EQ(PriceText::of("rb2405", 3520), "3520");
-    EXPECT_EQ(PriceText::of("unknown", 3386.4), "3386.400");
+    EXPECT_EQ(PriceText::of("unknown", 3386.4), "3386.4");
+    EXPECT_EQ(PriceText::decimals("unknown"), PriceText::kUnknownDecimals);
     InstrumentDirectory::install(nullptr);
     EXPECT_EQ(PriceText::of("T2406", 102.205), "102.205");
+    EXPECT_EQ(PriceText::of("T2406", 12345678), "12345678");
     EXPECT_EQ(PriceText::fixed(1234567.5, 1), "1234567.5");
 }
 
