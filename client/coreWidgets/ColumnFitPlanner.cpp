@@ -51,5 +51,15 @@ QVector<int> ColumnFitPlanner::widths(const QVector<Column> &columns, int availa
         else
             result[i] = column.needed + int(qint64(natural(column) - column.needed) * slack / given);
     }
+    int spare = available;
+    for (int width : result)
+        spare -= width;
+    for (int i = 0; i < columns.size() && spare > 0; ++i) {
+        const int more = shown.at(i) ? std::min(spare, columns.at(i).wanted - result.at(i)) : 0;
+        if (more > 0) {
+            result[i] += more;
+            spare -= more;
+        }
+    }
     return result;
 }

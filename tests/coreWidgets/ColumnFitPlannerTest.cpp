@@ -47,4 +47,21 @@ TEST(ColumnFitPlannerTest, TextLongerThanTheBaseWidthWidensItsColumn)
     EXPECT_EQ(ColumnFitPlanner::widths(columns, 120), (QVector<int>{90, 0}));
 }
 
+// A state with its reason: the reason takes only room no column needs, and
+// the narrower view cuts it before it leaves out any column.
+TEST(ColumnFitPlannerTest, RoomLeftOverGoesToWhatATextWants)
+{
+    // time, state (needs 40, wants 200), account.
+    const QVector<ColumnFitPlanner::Column> columns = {{100, 60, 2}, {100, 40, 1, 200}, {120, 60, 3}};
+    struct Case
+    {
+        int available;
+        QVector<int> widths;
+    };
+    const Case cases[] = {{500, {100, 200, 120}}, {400, {100, 180, 120}}, {320, {100, 100, 120}},
+                          {170, {62, 45, 63}},    {110, {64, 46, 0}}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
+}
+
 } // namespace

@@ -29,6 +29,8 @@ namespace {
 
 const QColor kRed(200, 0, 0);
 const QColor kGreen(0, 200, 0);
+constexpr int kAccountColumn = 14;
+constexpr int kAccountDropRank = 4;
 
 } // namespace
 
@@ -88,7 +90,7 @@ void InputOrderPanelWidget::setupTable()
     } columns[kColumnCount] = {{"时间", 100, 3},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
                                {"买卖", 70, 0},    {"开平", 70, 0},    {"委托价", 120, 0}, {"委托量", 70, 0},
                                {"可撤", 70, 2},    {"已成交", 70, 5},  {"已撤单", 70, 7}, {"成交价", 120, 6},
-                               {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, 4}};
+                               {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, kAccountDropRank}};
     QTableWidget *table = ui->dataTable;
     table->setColumnCount(kColumnCount);
     QStringList headers;
@@ -222,7 +224,11 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
                                : (order.status == '3' || order.status == '4') ? kRed
                                                                                : QColor(Qt::black);
     const QString status = statusText(order);
-    cell(3, status, statusColor)->setToolTip(status);
+    QTableWidgetItem *statusCell = cell(3, status, statusColor);
+    statusCell->setToolTip(status);
+    // A refusal's reason may be cut where the row has no room for it: the
+    // time and the account of the row come first.
+    statusCell->setData(TableColumnFit::NeededTextRole, orderStatusText(order.status));
     if (order.direction == LOCTradeDirectionType_Buy)
         cell(4, tr("买"), kRed);
     else
@@ -285,6 +291,12 @@ void InputOrderPanelWidget::rebuildTable()
         }
     }
     ui->dataTable->setRowCount(rows);
+    // The orders of several accounts: a row without its account tells
+    // nobody whose order it is.
+    const bool severalAccounts = std::any_of(orders.begin(), orders.end(), [this](const LOCOrderModel &order) {
+        return order.tradeId != orders.first().tradeId;
+    });
+    columnFit->setDropRank(kAccountColumn, severalAccounts ? 0 : kAccountDropRank);
     columnFit->refit();
     rebuildPending = false;
     if (first != firstVisibleRow || count != visibleRowCount)

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,8 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     }
     LOCOrderModel refused = order("r", "1", "20261213", "21:05:33", '4');
     refused.statusMessage = QStringLiteral("Error:31|CTP:资金不足");
+    // Room for every column and the reason whole.
+    panel->resize(1600, 300);
     panel->show();
     // Both the broker's answer and its error return may report it.
     panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
@@ -236,6 +239,48 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     ASSERT_TRUE(waitFor([&] { return cell(0, 3) == QStringLiteral("错误：CTP:资金不足"); })) << cell(0, 3).toStdString();
     EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(200, 0, 0));
     EXPECT_TRUE(cellTextFits(table, 0, 3));
+}
+
+// With several accounts a refused order's row keeps whose it is and when:
+// the reason gives way (cut, whole in the tool tip) before the account and
+// the time, and reads whole where the panel has room. The filters, clicked
+// away and back, bring the same row.
+TEST_F(InputOrderPanelWidgetTest, RefusedRowKeepsItsAccountAndTime)
+{
+    LOCOrderModel working = order("w", "2", "20261213", "21:05:30");
+    LOCOrderModel refused = order("r", "1", "20261213", "21:05:33", '4');
+    refused.statusMessage = QStringLiteral("Error:31|CTP:账户已被限制开仓");
+    panel->updateOrders({working}, TraderDataManager::OrderChangeType_Init);
+    panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QString reason = QStringLiteral("错误：CTP:账户已被限制开仓");
+    // 470: a panel too narrow for the time as well, the account stays.
+    for (int width : {1500, 900, 600, 520, 470}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 300);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(waitFor([&] { return cell(0, 3) == reason && cell(1, 14) == "N2"; }));
+        QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonCanceled"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return table->rowCount() == 0; }));
+        QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonAll"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return table->rowCount() == 2 && cell(0, 3) == reason; }));
+        QCoreApplication::sendPostedEvents();
+        for (int column : {2, 3, 14})
+            EXPECT_FALSE(table->isColumnHidden(column)) << column;
+        EXPECT_EQ(cell(0, 14), "N1");
+        EXPECT_TRUE(cellTextFits(table, 0, 14));
+        if (width > 470) {
+            EXPECT_FALSE(table->isColumnHidden(0));
+            EXPECT_EQ(cell(0, 0), "21:05:33");
+            EXPECT_TRUE(cellTextFits(table, 0, 0));
+        }
+        EXPECT_EQ(table->item(0, 3)->toolTip(), reason);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        if (width >= 1500) {
+            EXPECT_TRUE(cellTextFits(table, 0, 3));
+        }
+    }
 }
 
 TEST_F(InputOrderPanelWidgetTest, DoubleClickCancelsOnlyCancellableOrders)
