@@ -19,14 +19,13 @@ public:
         // 0: always shown; otherwise the higher, the sooner left out.
         int dropRank = 0;
         // What its texts take whole where that is more than they need (a
-        // state with its reason, which may be cut): given from room that no
-        // column needs, never at the cost of a column left out.
+        // state with its reason, which may be cut): room for it comes before
+        // any column's base width, and it never leaves a column out.
         int wanted = 0;
     };
 
     // One width a column, 0 for a column left out. Where even the columns
     // never left out do not fit, they keep what their texts need and the
-    // view scrolls. Room left over goes to the columns that want more, in
-    // column order.
+    // view scrolls.
     static QVector<int> widths(const QVector<Column> &columns, int available);
 };

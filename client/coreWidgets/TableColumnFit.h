@@ -19,8 +19,8 @@ class TableColumnFit : public QObject
 
 public:
     // A cell's text whose end may be cut (a state with its reason) names
-    // under this role the part of it that must show whole; its column asks
-    // the room for the rest only where no other column needs it.
+    // under this role the part of it that must show whole; the rest takes
+    // room before any column's padding, and never leaves a column out.
     static constexpr int NeededTextRole = Qt::UserRole + 64;
 
     // dropRanks: one a column, as ColumnFitPlanner::Column::dropRank.

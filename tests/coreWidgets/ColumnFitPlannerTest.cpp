@@ -47,8 +47,8 @@ TEST(ColumnFitPlannerTest, TextLongerThanTheBaseWidthWidensItsColumn)
     EXPECT_EQ(ColumnFitPlanner::widths(columns, 120), (QVector<int>{90, 0}));
 }
 
-// A state with its reason: the reason takes only room no column needs, and
-// the narrower view cuts it before it leaves out any column.
+// A state with its reason: the reason takes room before any column's
+// padding, and the narrower view cuts it before it leaves out any column.
 TEST(ColumnFitPlannerTest, RoomLeftOverGoesToWhatATextWants)
 {
     // time, state (needs 40, wants 200), account.
@@ -58,8 +58,12 @@ TEST(ColumnFitPlannerTest, RoomLeftOverGoesToWhatATextWants)
         int available;
         QVector<int> widths;
     };
-    const Case cases[] = {{500, {100, 200, 120}}, {400, {100, 180, 120}}, {320, {100, 100, 120}},
-                          {170, {62, 45, 63}},    {110, {64, 46, 0}}};
+    // 400: each column its need, the reason whole, the rest shared out by
+    // what the others gave up of their base; 320: the reason whole and no
+    // more; 170: the reason cut; 110: the account left out for the time's
+    // need, not for the reason.
+    const Case cases[] = {{500, {100, 200, 120}}, {400, {92, 200, 108}}, {320, {60, 200, 60}},
+                          {170, {60, 50, 60}},    {110, {60, 50, 0}}};
     for (const Case &c : cases)
         EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
 }

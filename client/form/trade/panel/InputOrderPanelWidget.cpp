@@ -6,6 +6,7 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
 #include "model/PriceText.h"
 #include "util/CodeText.h"
@@ -342,7 +343,7 @@ bool InputOrderPanelWidget::sendCancel(const LOCOrderModel &order, bool logLine)
 {
     if (!isCancellable(order) || services.traders->checkOrderCancelDuplication(order.tradeId, order.orderKey))
         return false;
-    const QString text = tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey);
+    const QString text = CancelRecord::started(order);
     LogManager::instance()->addLog(1, text);
     if (logLine)
         LOG(INFO) << text;

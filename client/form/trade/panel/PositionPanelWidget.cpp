@@ -8,6 +8,7 @@
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/PriceText.h"
@@ -637,7 +638,7 @@ void PositionPanelWidget::clearStorageSlot()
         for (const LOCOrderModel &order : orders) {
             if (!isWorking(order.status))
                 continue;
-            services.addLog(1, tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
+            services.addLog(1, CancelRecord::started(order));
             const auto addLog = services.addLog;
             services.engine->reqOrderAction(
                 order.tradeId, order.orderKey,
