@@ -13,6 +13,32 @@ int natural(const ColumnFitPlanner::Column &column)
 
 QVector<int> ColumnFitPlanner::widths(const QVector<Column> &columns, int available)
 {
+    // First the wanted texts as needs, at the cost of the columns they
+    // outrank only.
+    QVector<Column> whole = columns;
+    int outranks = 0;
+    for (Column &column : whole) {
+        if (column.wantedOutranks > 0 && column.wanted > column.needed) {
+            column.needed = column.wanted;
+            outranks = std::max(outranks, column.wantedOutranks);
+        }
+    }
+    if (outranks > 0) {
+        for (Column &column : whole) {
+            if (column.dropRank < outranks)
+                column.dropRank = 0;
+        }
+        bool fits = false;
+        const QVector<int> result = plan(whole, available, &fits);
+        if (fits)
+            return result;
+    }
+    bool fits = false;
+    return plan(columns, available, &fits);
+}
+
+QVector<int> ColumnFitPlanner::plan(const QVector<Column> &columns, int available, bool *fits)
+{
     QVector<bool> shown(columns.size(), true);
     const auto sum = [&](int (*width)(const Column &)) {
         int total = 0;
@@ -34,6 +60,7 @@ QVector<int> ColumnFitPlanner::widths(const QVector<Column> &columns, int availa
             break;
         shown[drop] = false;
     }
+    *fits = sum(needed) <= available;
 
     QVector<int> result(columns.size(), 0);
     if (sum(natural) <= available) {

@@ -21,6 +21,7 @@ TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
         m_wants.append(m_needs.last());
     }
     m_leftOut.fill(false, m_dropRanks.size());
+    m_outranks.fill(0, m_dropRanks.size());
     m_rowNumbers = !table->verticalHeader()->isHidden();
     m_viewport->installEventFilter(this);
 }
@@ -45,7 +46,8 @@ void TableColumnFit::refit()
             m_needs[column] = std::max(header->sectionSizeHint(column), texts.needed);
             m_wants[column] = std::max(m_needs.at(column), texts.wanted);
         }
-        columns.append({m_bases.at(column), m_needs.at(column), m_dropRanks.at(column), m_wants.at(column)});
+        columns.append({m_bases.at(column), m_needs.at(column), m_dropRanks.at(column), m_wants.at(column),
+                        m_outranks.at(column)});
         naturalTotal += std::max({m_bases.at(column), m_needs.at(column), m_wants.at(column)});
     }
     // The row numbers go first: they tell the trader nothing about an order.
@@ -77,6 +79,12 @@ void TableColumnFit::setDropRank(int column, int dropRank)
     if (column < 0 || column >= m_dropRanks.size() || m_dropRanks.at(column) == dropRank)
         return;
     m_dropRanks[column] = dropRank;
+}
+
+void TableColumnFit::setTextsOutrank(int column, int dropRank)
+{
+    if (column >= 0 && column < m_outranks.size())
+        m_outranks[column] = dropRank;
 }
 
 int TableColumnFit::leastWidth() const

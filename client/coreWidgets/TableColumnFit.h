@@ -33,6 +33,9 @@ public:
     // The column's rank from the next refit on
     // (ColumnFitPlanner::Column::dropRank).
     void setDropRank(int column, int dropRank);
+    // The column's texts whole may leave out the columns of that drop rank
+    // and above (ColumnFitPlanner::Column::wantedOutranks).
+    void setTextsOutrank(int column, int dropRank);
     // The width of the view's columns that are never left out, as their
     // texts in view last needed them: less, and the view scrolls sideways.
     int leastWidth() const;
@@ -57,5 +60,6 @@ private:
     QVector<int> m_needs;
     QVector<int> m_wants;
     QVector<int> m_dropRanks;
+    QVector<int> m_outranks;
     QVector<bool> m_leftOut;
 };

@@ -68,4 +68,21 @@ TEST(ColumnFitPlannerTest, RoomLeftOverGoesToWhatATextWants)
         EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
 }
 
+// A reason that may leave out the columns of rank 3 and above: whole where
+// leaving out the hedge flag (rank 4) makes room, cut where it would cost
+// the time (rank 2) as well.
+TEST(ColumnFitPlannerTest, AWantedTextLeavesOutOnlyTheColumnsItOutranks)
+{
+    // time, state (needs 40, wants 200), hedge flag.
+    const QVector<ColumnFitPlanner::Column> columns = {{100, 60, 2}, {100, 40, 1, 200, 3}, {90, 50, 4}};
+    struct Case
+    {
+        int available;
+        QVector<int> widths;
+    };
+    const Case cases[] = {{390, {100, 200, 90}}, {300, {100, 200, 0}}, {260, {60, 200, 0}}, {200, {60, 90, 50}}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
+}
+
 } // namespace

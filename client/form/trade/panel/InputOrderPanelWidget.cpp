@@ -30,8 +30,10 @@ namespace {
 
 const QColor kRed(200, 0, 0);
 const QColor kGreen(0, 200, 0);
+constexpr int kStatusColumn = 3;
 constexpr int kAccountColumn = 14;
 constexpr int kAccountDropRank = 4;
+constexpr int kTimeDropRank = 3;
 
 } // namespace
 
@@ -88,7 +90,7 @@ void InputOrderPanelWidget::setupTable()
         const char *header;
         int width;
         int dropRank;
-    } columns[kColumnCount] = {{"时间", 100, 3},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
+    } columns[kColumnCount] = {{"时间", 100, kTimeDropRank},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
                                {"买卖", 70, 0},    {"开平", 70, 0},    {"委托价", 120, 0}, {"委托量", 70, 0},
                                {"可撤", 70, 2},    {"已成交", 70, 5},  {"已撤单", 70, 7}, {"成交价", 120, 6},
                                {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, kAccountDropRank}};
@@ -293,11 +295,15 @@ void InputOrderPanelWidget::rebuildTable()
     }
     ui->dataTable->setRowCount(rows);
     // The orders of several accounts: a row without its account tells
-    // nobody whose order it is.
+    // nobody whose order it is, and its time tells which of them was sent
+    // when. A refusal's reason reads whole where the columns needed less
+    // give way for it: with one account the time and the account as well,
+    // with several only those after them.
     const bool severalAccounts = std::any_of(orders.begin(), orders.end(), [this](const LOCOrderModel &order) {
         return order.tradeId != orders.first().tradeId;
     });
     columnFit->setDropRank(kAccountColumn, severalAccounts ? 0 : kAccountDropRank);
+    columnFit->setTextsOutrank(kStatusColumn, severalAccounts ? kAccountDropRank + 1 : kTimeDropRank - 1);
     columnFit->refit();
     rebuildPending = false;
     if (first != firstVisibleRow || count != visibleRowCount)

@@ -239,6 +239,13 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     ASSERT_TRUE(waitFor([&] { return cell(0, 3) == QStringLiteral("错误：CTP:资金不足"); })) << cell(0, 3).toStdString();
     EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(200, 0, 0));
     EXPECT_TRUE(cellTextFits(table, 0, 3));
+    // One account's panel as narrow as the floating trading window's: the
+    // reason whole beside the order's essentials, the time given way.
+    panel->resize(450, 300);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitFor([&] { return !table->isColumnHidden(3) && cellTextFits(table, 0, 3); }));
+    for (int column : {2, 4, 5, 6, 7})
+        EXPECT_FALSE(table->isColumnHidden(column)) << column;
 }
 
 // With several accounts a refused order's row keeps whose it is and when:
@@ -277,7 +284,7 @@ TEST_F(InputOrderPanelWidgetTest, RefusedRowKeepsItsAccountAndTime)
         }
         EXPECT_EQ(table->item(0, 3)->toolTip(), reason);
         EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
-        if (width >= 1500) {
+        if (width >= 900) {
             EXPECT_TRUE(cellTextFits(table, 0, 3));
         }
     }
