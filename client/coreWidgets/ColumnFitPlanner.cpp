@@ -6,12 +6,38 @@ namespace {
 
 int natural(const ColumnFitPlanner::Column &column)
 {
-    return std::max(column.base, column.needed);
+    return std::max({column.base, column.needed, column.wanted});
 }
 
 } // namespace
 
 QVector<int> ColumnFitPlanner::widths(const QVector<Column> &columns, int available)
+{
+    // First the wanted texts as needs, at the cost of the columns they
+    // outrank only.
+    QVector<Column> whole = columns;
+    int outranks = 0;
+    for (Column &column : whole) {
+        if (column.wantedOutranks > 0 && column.wanted > column.needed) {
+            column.needed = column.wanted;
+            outranks = std::max(outranks, column.wantedOutranks);
+        }
+    }
+    if (outranks > 0) {
+        for (Column &column : whole) {
+            if (column.dropRank < outranks)
+                column.dropRank = 0;
+        }
+        bool fits = false;
+        const QVector<int> result = plan(whole, available, &fits);
+        if (fits)
+            return result;
+    }
+    bool fits = false;
+    return plan(columns, available, &fits);
+}
+
+QVector<int> ColumnFitPlanner::plan(const QVector<Column> &columns, int available, bool *fits)
 {
     QVector<bool> shown(columns.size(), true);
     const auto sum = [&](int (*width)(const Column &)) {
@@ -34,22 +60,35 @@ QVector<int> ColumnFitPlanner::widths(const QVector<Column> &columns, int availa
             break;
         shown[drop] = false;
     }
+    *fits = sum(needed) <= available;
 
     QVector<int> result(columns.size(), 0);
-    const int naturalTotal = sum(natural);
-    const int neededTotal = sum(needed);
-    // Between the two, each column gets its need and a share of the rest in
-    // proportion to what it gave up.
-    const int slack = std::max(0, available - neededTotal);
-    const int given = naturalTotal - neededTotal;
+    if (sum(natural) <= available) {
+        for (int i = 0; i < columns.size(); ++i)
+            result[i] = shown.at(i) ? natural(columns.at(i)) : 0;
+        return result;
+    }
+    // Between the needs and that: each column its need, then the wanted
+    // texts whole (a cut reason hides what the cell says, the rest of a
+    // base width only pads), then the rest of the room shared out in
+    // proportion to what each column gave up of its base width.
+    int slack = std::max(0, available - sum(needed));
     for (int i = 0; i < columns.size(); ++i) {
         if (!shown.at(i))
             continue;
         const Column &column = columns.at(i);
-        if (naturalTotal <= available || given <= 0)
-            result[i] = naturalTotal <= available ? natural(column) : column.needed;
-        else
-            result[i] = column.needed + int(qint64(natural(column) - column.needed) * slack / given);
+        const int more = std::clamp(column.wanted - column.needed, 0, slack);
+        result[i] = column.needed + more;
+        slack -= more;
+    }
+    int given = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (shown.at(i))
+            given += std::max(columns.at(i).base - result.at(i), 0);
+    }
+    for (int i = 0; i < columns.size() && given > 0; ++i) {
+        if (shown.at(i))
+            result[i] += int(qint64(std::max(columns.at(i).base - result.at(i), 0)) * slack / given);
     }
     return result;
 }

@@ -18,8 +18,10 @@ TableColumnFit::TableColumnFit(QTableView *table, QVector<int> dropRanks)
     for (int column = 0; column < m_dropRanks.size(); ++column) {
         m_bases.append(table->columnWidth(column));
         m_needs.append(table->horizontalHeader()->sectionSizeHint(column));
+        m_wants.append(m_needs.last());
     }
     m_leftOut.fill(false, m_dropRanks.size());
+    m_outranks.fill(0, m_dropRanks.size());
     m_rowNumbers = !table->verticalHeader()->isHidden();
     m_viewport->installEventFilter(this);
 }
@@ -28,6 +30,7 @@ void TableColumnFit::refit()
 {
     QHeaderView *header = m_table->horizontalHeader();
     QVector<ColumnFitPlanner::Column> columns;
+    // What every column takes with its texts whole.
     int naturalTotal = 0;
     for (int column = 0; column < m_bases.size(); ++column) {
         if (m_leftOut.at(column)) {
@@ -38,10 +41,14 @@ void TableColumnFit::refit()
         // The texts of the rows in view (the panels write no others); a
         // column left out keeps the need it had when last shown, which a
         // hidden header section no longer tells.
-        if (!m_table->isColumnHidden(column))
-            m_needs[column] = std::max(header->sectionSizeHint(column), textNeed(column));
-        columns.append({m_bases.at(column), m_needs.at(column), m_dropRanks.at(column)});
-        naturalTotal += std::max(m_bases.at(column), m_needs.at(column));
+        if (!m_table->isColumnHidden(column)) {
+            const TextWidths texts = textWidths(column);
+            m_needs[column] = std::max(header->sectionSizeHint(column), texts.needed);
+            m_wants[column] = std::max(m_needs.at(column), texts.wanted);
+        }
+        columns.append({m_bases.at(column), m_needs.at(column), m_dropRanks.at(column), m_wants.at(column),
+                        m_outranks.at(column)});
+        naturalTotal += std::max({m_bases.at(column), m_needs.at(column), m_wants.at(column)});
     }
     // The row numbers go first: they tell the trader nothing about an order.
     QHeaderView *rows = m_table->verticalHeader();
@@ -67,6 +74,19 @@ void TableColumnFit::setLeftOut(int column, bool leftOut)
     refit();
 }
 
+void TableColumnFit::setDropRank(int column, int dropRank)
+{
+    if (column < 0 || column >= m_dropRanks.size() || m_dropRanks.at(column) == dropRank)
+        return;
+    m_dropRanks[column] = dropRank;
+}
+
+void TableColumnFit::setTextsOutrank(int column, int dropRank)
+{
+    if (column >= 0 && column < m_outranks.size())
+        m_outranks[column] = dropRank;
+}
+
 int TableColumnFit::leastWidth() const
 {
     int width = 0;
@@ -77,9 +97,8 @@ int TableColumnFit::leastWidth() const
     return width;
 }
 
-// The widest text of the column among the rows in view, with the margins
-// the item view keeps on either side of a text.
-int TableColumnFit::textNeed(int column) const
+// With the margins the item view keeps on either side of a text.
+TableColumnFit::TextWidths TableColumnFit::textWidths(int column) const
 {
     const QAbstractItemModel *model = m_table->model();
     const int first = std::max(0, m_table->rowAt(0));
@@ -91,16 +110,19 @@ int TableColumnFit::textNeed(int column) const
     // The view lays a text out in fractions of a pixel and cuts it where it
     // is wider by any of them.
     const QFontMetricsF tableMetrics(m_table->font());
-    int widest = 0;
+    TextWidths widest;
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model->index(row, column);
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
         const QVariant font = index.data(Qt::FontRole);
-        const qreal advance = font.isValid() ? QFontMetricsF(font.value<QFont>()).horizontalAdvance(text)
-                                             : tableMetrics.horizontalAdvance(text);
-        widest = std::max(widest, int(std::ceil(advance)) + margins);
+        const QFontMetricsF metrics = font.isValid() ? QFontMetricsF(font.value<QFont>()) : tableMetrics;
+        const auto width = [&](const QString &part) { return int(std::ceil(metrics.horizontalAdvance(part))) + margins; };
+        const QVariant needed = index.data(NeededTextRole);
+        const int whole = width(text);
+        widest.wanted = std::max(widest.wanted, whole);
+        widest.needed = std::max(widest.needed, needed.isValid() ? width(needed.toString()) : whole);
     }
     return widest;
 }

@@ -2,6 +2,7 @@
 
 #include "form/FloatingWindowPlacement.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "util/UiScale.h"
 
 #include "ui_OrderForbiddenMessageDialog.h"
@@ -133,7 +134,7 @@ void OrderForbiddenMessageDialog::accountOrderDuplicationSlot(QString, AccountMo
     // is shown as written.
     record(account, tr("账号%1相同报单%2笔（%3，%4，%5手，%6，%7）")
                         .arg(account.accountName, QString::number(repeatCount), instrumentId,
-                             QString::number(price, 'g', 6), QString::number(volume),
+                             PriceText::of(instrumentId, price), QString::number(volume),
                              direction == LOCTradeDirectionType_Buy ? tr("买") : tr("卖"),
                              offset == LOCTradeOffsetType_Open ? tr("开") : tr("平")));
 }

@@ -1,6 +1,7 @@
 #include "localCondOrder/CondOrderRowText.h"
 
 #include "model/PositionStrategyModel.h"
+#include "model/PriceText.h"
 #include "model/StrategyStatus.h"
 #include "util/MoneyText.h"
 
@@ -72,10 +73,11 @@ QString CondOrderRowText::priceCondition(const LocalPriceCondOrderModel &order)
     if (order.moveStopLossPrice != LocalPriceCondOrderModel::unsetPrice)
         trigger = atOrAbove ? std::min(order.moveStopLossPrice, order.basePriceCond)
                             : std::max(order.moveStopLossPrice, order.basePriceCond);
-    return text + QStringLiteral(" %1").arg(trigger);
+    return text + QLatin1Char(' ') + PriceText::of(order.instrumentId, trigger);
 }
 
-QString CondOrderRowText::orderPriceRule(qint32 orderPriceType, double orderPrice, bool withTicks, int ticks)
+QString CondOrderRowText::orderPriceRule(const QString &instrumentId, qint32 orderPriceType, double orderPrice,
+                                         bool withTicks, int ticks)
 {
     switch (orderPriceType) {
     case '0':
@@ -89,7 +91,7 @@ QString CondOrderRowText::orderPriceRule(qint32 orderPriceType, double orderPric
     case '4':
         return QStringLiteral("超价");
     default:
-        return QString::number(orderPrice, 'g', 6);
+        return PriceText::of(instrumentId, orderPrice);
     }
 }
 

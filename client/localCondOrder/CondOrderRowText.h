@@ -34,7 +34,7 @@ public:
     template <class Model>
     static QString orderPrice(const Model &order, bool withTicks, int ticks)
     {
-        return orderPriceRule(order.orderPriceType, order.orderPrice, withTicks, ticks);
+        return orderPriceRule(order.instrumentId, order.orderPriceType, order.orderPrice, withTicks, ticks);
     }
     // "<account> 买|卖 开仓|平今|平昨|平仓 <n>手" of a price or time conditional order.
     template <class Model>
@@ -52,7 +52,8 @@ public:
     static QString time(const QTime &time);
 
 private:
-    static QString orderPriceRule(qint32 orderPriceType, double orderPrice, bool withTicks, int ticks);
+    static QString orderPriceRule(const QString &instrumentId, qint32 orderPriceType, double orderPrice,
+                                  bool withTicks, int ticks);
     static QString sideText(const QString &accountName, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
                             qint32 orderCount);
 };

@@ -9,6 +9,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
+#include "model/PriceText.h"
 #include "model/PriceTickRule.h"
 
 #include "ui_LocalCondOrderConfirmDialog.h"
@@ -42,7 +43,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     for (const OrderInputAccount &account : qAsConst(inputOrder.accounts))
         accounts += QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
     ui->label->setText(tr("合约：%1 价格：%2 数量：%3 账号：%4")
-                           .arg(inputOrder.instrumentId, priceText(inputOrder.priceType, inputOrder.price))
+                           .arg(inputOrder.instrumentId, priceText(inputOrder.instrumentId, inputOrder.priceType, inputOrder.price))
                            .arg(inputOrder.volume)
                            .arg(accounts));
     fillConditionCombos();
@@ -70,7 +71,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalPriceCondOrderMode
     ui->timeCondRadiobtn->setEnabled(false);
     ui->label->setText(tr("合约：%1 价格：%2 数量：%3")
                            .arg(priceCondOrder.instrumentId,
-                                priceText(priceCondOrder.orderPriceType, priceCondOrder.orderPrice))
+                                priceText(priceCondOrder.instrumentId, priceCondOrder.orderPriceType, priceCondOrder.orderPrice))
                            .arg(priceCondOrder.orderCount));
     fillConditionCombos();
     bindConditionCombos();
@@ -116,7 +117,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalTimeCondOrderModel
     ui->priceCondRadiobtn->setEnabled(false);
     ui->label->setText(tr("合约：%1 价格：%2 数量：%3")
                            .arg(timeCondOrder.instrumentId,
-                                priceText(timeCondOrder.orderPriceType, timeCondOrder.orderPrice))
+                                priceText(timeCondOrder.instrumentId, timeCondOrder.orderPriceType, timeCondOrder.orderPrice))
                            .arg(timeCondOrder.orderCount));
     ui->timeCondRadiobtn->setChecked(true);
     bindDirection();
@@ -135,11 +136,11 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalTimeCondOrderModel
 
 LocalCondOrderConfirmDialog::~LocalCondOrderConfirmDialog() = default;
 
-QString LocalCondOrderConfirmDialog::priceText(int priceType, double price) const
+QString LocalCondOrderConfirmDialog::priceText(const QString &instrumentId, int priceType, double price) const
 {
     if (priceType >= '0' && priceType < '0' + kNamedPriceTypeCount)
         return priceTypeText(priceType - '0');
-    return QString::number(price, 'g', 6);
+    return PriceText::of(instrumentId, price);
 }
 
 void LocalCondOrderConfirmDialog::setConditionInputsEnabled(bool price)

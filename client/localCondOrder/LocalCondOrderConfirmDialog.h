@@ -77,7 +77,7 @@ private:
     void selectDirection(int code);
     void selectOffset(int code);
     void selectValidity(int validType);
-    QString priceText(int priceType, double price) const;
+    QString priceText(const QString &instrumentId, int priceType, double price) const;
 
     std::unique_ptr<Ui::LocalCondOrderConfirmDialogClass> ui;
     const CondOrderDialogServices services;

@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/CancelRefusal.h"
+#include "model/PriceText.h"
 #include "model/PriceTickRule.h"
 #include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
@@ -306,7 +307,7 @@ QString BaseStrategy::priceBaseText(int mode) const
 {
     switch (mode) {
     case 1:
-        return QString::number(model.order.price, 'g', 6);
+        return PriceText::of(model.order.instrumentId, model.order.price);
     case 2:
         return QStringLiteral("最新价");
     case 3:

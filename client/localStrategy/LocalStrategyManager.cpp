@@ -14,6 +14,7 @@
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
+#include "model/PriceText.h"
 #include "model/UnsharedCopy.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -247,7 +248,7 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
     EngineOrderRegistry::instance().record(order.accountKey, order.orderNo, EngineOrderRegistry::Owner_Strategy);
     const QString text = QStringLiteral("策略报单：%1 ; %2 %3 %4 %5 %6 手 账号：%7")
                              .arg(order.orderNo)
-                             .arg(order.instrumentId, QString::number(order.price, 'g', -1))
+                             .arg(order.instrumentId, PriceText::of(order.instrumentId, order.price))
                              .arg(static_cast<int>(order.direction))
                              .arg(static_cast<int>(order.offset))
                              .arg(order.volume)

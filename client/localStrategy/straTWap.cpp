@@ -1,5 +1,8 @@
 #include "localStrategy/straTWap.h"
 
+#include "model/PriceText.h"
+#include "model/ProductModel.h"
+
 #include <easylogging++.h>
 
 #include <QDebug>
@@ -164,7 +167,7 @@ void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuote
 
 QString straTWap::priceText(double price) const
 {
-    return QString::number(price, 'f', model.instrument.tickDecimals);
+    return PriceText::fixed(price, PriceText::decimals(model.instrument, ProductModel()));
 }
 
 bool straTWap::ownsOrder(const QString &orderKey) const

@@ -730,10 +730,10 @@ void QdBarGraph::OnPaintLegend(QdLegendContext &context)
     if (type == QLatin1String("PRICE")) {
         paintPriceLegend(context, *bar, previousClose);
     } else if (type == QLatin1String("VOLUME")) {
-        context.drawText(QStringLiteral("成交量=") + QdGraphStyle::general(bar->volume),
+        context.drawText(QStringLiteral("成交量=") + QdGraphStyle::whole(bar->volume),
                          palette.highlight, 5);
     } else if (type == QLatin1String("OPENINTEREST")) {
-        context.drawText(QStringLiteral("持仓量=") + QdGraphStyle::general(bar->openInterest),
+        context.drawText(QStringLiteral("持仓量=") + QdGraphStyle::whole(bar->openInterest),
                          QColor(255, 0, 255), 5);
     }
 }
@@ -746,9 +746,9 @@ void QdBarGraph::paintPriceLegend(QdLegendContext &context, const QdBarType &bar
     if (context.isCrosshairVisible())
         context.setLegendBar(bar, previousClose);
     context.drawText(QStringLiteral("开=") + QdGraphStyle::fixed(bar.open, digits), palette.highlight, 5);
-    context.drawText(QStringLiteral("高=") + QdGraphStyle::general(bar.high), QColor(Qt::red), 5);
-    context.drawText(QStringLiteral("低=") + QdGraphStyle::general(bar.low), QColor(Qt::green), 5);
-    context.drawText(QStringLiteral("收=") + QdGraphStyle::general(bar.close), palette.highlight, 5);
+    context.drawText(QStringLiteral("高=") + QdGraphStyle::fixed(bar.high, digits), QColor(Qt::red), 5);
+    context.drawText(QStringLiteral("低=") + QdGraphStyle::fixed(bar.low, digits), QColor(Qt::green), 5);
+    context.drawText(QStringLiteral("收=") + QdGraphStyle::fixed(bar.close, digits), palette.highlight, 5);
     const QdBarDisplayItem *item = findDisplayItem(context.getMouseTime());
     if (!item)
         return;

@@ -9,9 +9,11 @@
 #include "quotedisplay/QdGraphObject.h"
 #include "quotedisplay/QdGraphOverlayLineMapper.h"
 #include "quotedisplay/QdGraphStyle.h"
+#include "quotedisplay/QdInfoBox.h"
 #include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLines.h"
 #include "quotedisplay/QdTextPainter.h"
+#include "quotedisplay/QdTimeAxisText.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QFontMetricsF>
@@ -32,76 +34,16 @@ constexpr double kTimeAxisHeight = 32.0;
 constexpr double kNarrowRight = 5.0;
 constexpr int kBarSeparatorGap = 30;
 constexpr int kTimeSeparatorGap = 200;
-constexpr double kInfoRowHeight = 12.0;
-// Room between the information box's rows and its border, and between the
-// box and the pane's edge.
-constexpr double kInfoPadding = 3.0;
 // What separates a legend from the title texts on its right.
 constexpr double kLegendGap = 5.0;
+// Lines a legend may take over the top of its pane's plot.
+constexpr int kLegendWrapLines = 2;
 // Day separators of a time view are looked for over at most this many days.
 constexpr int kMaxSeparatorDays = 20000;
 // What antialiased strokes and text reach past their rectangles.
 constexpr double kPaintMargin = 2.0;
 // The ticks of a price scale reach this far left of the pane.
 constexpr double kPriceTick = 5.0;
-
-// FNV-1a over 64-bit words.
-class KeyHash
-{
-public:
-    void add(uint64_t word)
-    {
-        value ^= word;
-        value *= 0x100000001b3ull;
-    }
-    void add(double number)
-    {
-        uint64_t word;
-        std::memcpy(&word, &number, sizeof word);
-        add(word);
-    }
-    void add(int number) { add(uint64_t(int64_t(number))); }
-    void add(bool flag) { add(uint64_t(flag)); }
-    void add(const void *pointer) { add(uint64_t(reinterpret_cast<uintptr_t>(pointer))); }
-    void add(const QString &text) { add(uint64_t(qHash(text)) << 32 | uint64_t(text.size())); }
-    void add(const QColor &color) { add(uint64_t(color.rgba64())); }
-    void add(const QDateTime &time) { add(uint64_t(QdExchangeTime::toMsecs(time))); }
-    void add(const QRectF &rect)
-    {
-        add(rect.x());
-        add(rect.y());
-        add(rect.width());
-        add(rect.height());
-    }
-    void add(const QdOverlayLineItem &line)
-    {
-        add(line.price);
-        add(line.text);
-        add(line.lineColor);
-        add(line.textColor);
-        add(line.backgroundColor);
-        add(int(line.penStyle));
-        for (qreal dash : line.dashPattern)
-            add(double(dash));
-        add(line.visible);
-    }
-    void add(const QdDrawObjectParam &drawing)
-    {
-        add(int(drawing.toolType));
-        add(drawing.time1);
-        add(drawing.price1);
-        add(drawing.time2);
-        add(drawing.price2);
-        add(drawing.color);
-        add(drawing.width);
-        add(drawing.style);
-        add(drawing.locked);
-    }
-    uint64_t result() const { return value; }
-
-private:
-    uint64_t value = 0xcbf29ce484222325ull;
-};
 
 } // namespace
 
@@ -199,58 +141,6 @@ QRectF QdChartPainter::crosshairLabelRect(double plotBottom, const QString &time
     for (const QString &line : time.split(QLatin1Char('\n')))
         width = std::max(width, textPainter.advance(painter, line) + 10);
     return keepInside(QRectF(view.context.mousePos.x() - width / 2, plotBottom + 2, width, 32));
-}
-
-uint64_t QdChartPainter::baseKey(const QdChartView &view, const Overlays &overlays, double pixelRatio,
-                                 const QFont &font)
-{
-    KeyHash key;
-    key.add(view.layoutSerial);
-    key.add(QRectF(view.bounds()));
-    key.add(pixelRatio);
-    key.add(font.key());
-    for (const QColor &color : {view.palette.foreground, view.palette.background, view.palette.rise,
-                                view.palette.fall, view.palette.flat, view.palette.axis, view.palette.label,
-                                view.palette.infoText, view.palette.openInterest, view.palette.highlight,
-                                view.document.palette.background})
-        key.add(color);
-    const QdDocumentClass &document = view.document;
-    key.add(document.timeScale.get());
-    key.add(document.timeScale ? document.timeScale->getSegmentCount() : 0);
-    for (int value : {document.timeLabelFormat, document.topMargin, document.plotLeft(), document.rightMargin})
-        key.add(value);
-    key.add(document.showSubScale);
-    key.add(view.context.xScale);
-    key.add(view.context.yScale);
-    for (const QdAxisClass &axis : document.axes) {
-        key.add(axis.title);
-        key.add(axis.label);
-        key.add(axis.instrumentText);
-        key.add(axis.color);
-        key.add(axis.weight);
-        key.add(axis.inverted);
-        for (const QdSeriesClass &series : axis.series) {
-            key.add(series.name);
-            key.add(series.precision);
-            for (const auto &graph : series.graphs) {
-                key.add(graph.get());
-                key.add(graph->visible);
-            }
-        }
-    }
-    key.add(overlays.selectedIndex);
-    key.add(overlays.draggedIndex);
-    if (overlays.drawings) {
-        for (const QdDrawObjectParam &drawing : *overlays.drawings)
-            key.add(drawing);
-    }
-    key.add(overlays.positions.showLong);
-    key.add(overlays.positions.longLine);
-    key.add(overlays.positions.showShort);
-    key.add(overlays.positions.shortLine);
-    for (const QdOverlayLineItem &line : overlays.orders)
-        key.add(line);
-    return key.result();
 }
 
 void QdChartPainter::paintBase(const Overlays &overlays, const QdDrawObjectMapper &mapper)
@@ -369,37 +259,6 @@ std::vector<double> QdChartPainter::tickPositions(const QRectF &plot, double plo
         }
     }
     return ticks;
-}
-
-QString QdChartPainter::dateAwareLabel(const QDateTime &t, QDate &memory)
-{
-    if (!t.isValid())
-        return QString();
-    const QDate date = t.date();
-    if (!memory.isValid()) {
-        memory = date;
-        return t.toString(QStringLiteral("yyyy M/d"));
-    }
-    if (date.year() == memory.year()) {
-        if (date.month() == memory.month() && date.day() == memory.day())
-            return t.toString(QStringLiteral("H:mm"));
-        memory = date;
-        return t.toString(QStringLiteral("M/d"));
-    }
-    memory = date;
-    return t.toString(QStringLiteral("yyyy"));
-}
-
-QString QdChartPainter::crosshairTimeFormat(int timeLabelFormat, bool trendWindow)
-{
-    if (trendWindow)
-        return QStringLiteral("H:mm");
-    switch (timeLabelFormat) {
-    case 1: return QStringLiteral("yyyy/M/d");
-    case 2: return QStringLiteral("H:mm:ss");
-    case 4: return QStringLiteral("yyyy/M/d\nH:mm:00");
-    default: return QStringLiteral("yyyy/M/d H:mm:00");
-    }
 }
 
 void QdChartPainter::takeSeriesScale(int seriesIndex, QdAxisClass &axis)
@@ -612,7 +471,7 @@ std::vector<QRectF> QdChartPainter::paintCursorLayer(const Overlays &overlays, c
     painter.setClipping(false);
     context.plotRect = plot;
     const QString time = context.getMouseTime().toString(
-        crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive()));
+        QdTimeAxisText::crosshairTimeFormat(view.document.timeLabelFormat, context.trendWindowActive()));
     const QRectF crosshairLabel = crosshairLabelRect(plotBottom, time);
     if (context.crosshairVisible)
         paintTimeLabelChanges(baseLabels, timeLabels(plot, plotBottom, &crosshairLabel), painted);
@@ -681,9 +540,25 @@ void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painte
     painter.setClipping(false);
     const QRectF line(QPointF(context.legendRect.left(), context.legendRect.bottom() - metrics.height()),
                       context.legendRect.bottomRight());
+    const QRectF inner = axis.plotRect;
+    QdPaintContextClass::LegendWrap &wrap = context.legendWrap;
+    wrap = QdPaintContextClass::LegendWrap();
+    wrap.left = line.left();
+    wrap.right = inner.right() - kLegendGap;
+    wrap.top = inner.top() + 1;
+    wrap.lineHeight = std::ceil(metrics.height());
+    // The values a narrow pane's title line has no room for go on over the
+    // top of its plot, leaving it a line's height at least.
+    wrap.linesLeft = std::min(kLegendWrapLines, int(inner.height() / wrap.lineHeight) - 1);
+    wrap.background = view.palette.background;
+    wrap.background.setAlpha(200);
     const double start = context.legendRect.left();
-    if (axis.index == 0 && !axis.instrumentText.isEmpty())
-        context.drawText(axis.instrumentText, QColor(255, 255, 255), 5);
+    if (axis.index == 0 && !axis.instrumentText.isEmpty()) {
+        // The instrument's id alone where its name leaves no room.
+        const QString whole = axis.instrumentText;
+        const bool fits = textPainter.advance(painter, whole) <= context.legendRect.width();
+        context.drawText(fits ? whole : whole.section(QLatin1Char(' '), 0, 0), QColor(255, 255, 255), 5);
+    }
     for (int i = 0; i < int(axis.series.size()); ++i) {
         takeSeriesScale(i, axis);
         for (const auto &graph : axis.series[size_t(i)].graphs) {
@@ -692,8 +567,14 @@ void QdChartPainter::paintLegends(QdAxisClass &axis, std::vector<QRectF> &painte
         }
     }
     const double end = std::min(context.legendRect.left(), line.right());
-    if (end > start)
+    if (!wrap.onWrapLine && end > start)
         painted.push_back(QRectF(QPointF(start, line.top()), QPointF(end, line.bottom())));
+    else if (wrap.onWrapLine)
+        painted.push_back(line);
+    for (const QRectF &box : wrap.drawn)
+        painted.push_back(box);
+    legendBoxes.insert(legendBoxes.end(), wrap.drawn.begin(), wrap.drawn.end());
+    wrap = QdPaintContextClass::LegendWrap();
 }
 
 // Where the pane's title texts on the right of the legend line begin, less
@@ -759,71 +640,6 @@ void QdChartPainter::paintCrosshairSubScale(QdAxisClass &axis, const QRectF &out
     }
 }
 
-std::vector<QdChartPainter::InfoRow> QdChartPainter::infoRows(const QdBarType &bar, double reference,
-                                                              int precision, const QdPalette &palette)
-{
-    auto price = [precision](double value) { return QString::number(value, 'f', precision); };
-    const double c = bar.close - bar.open;
-    const QColor byC = c > 0 ? palette.rise : (c < 0 ? palette.fall : palette.foreground);
-    const QColor openColor =
-        bar.open > reference ? palette.rise : (bar.open < reference ? palette.fall : palette.foreground);
-    const QString change = bar.open == 0 ? QStringLiteral("--")
-                                         : QString::number(c / bar.open * 100, 'f', 2) + QStringLiteral("%");
-    return {
-        {bar.startTime.toString(QStringLiteral("MMddHHmm")), QColor(Qt::white)},
-        {QStringLiteral("开  盘"), openColor},
-        {price(bar.open), QColor()},
-        {QStringLiteral("最  高"), QColor()},
-        {price(bar.high), bar.high > bar.open ? palette.rise : QColor()},
-        {QStringLiteral("最  低"), palette.foreground},
-        {price(bar.low), bar.low < bar.open ? palette.fall : QColor()},
-        {QStringLiteral("收  盘"), palette.foreground},
-        {price(bar.close), byC},
-        {QStringLiteral("成交量"), palette.foreground},
-        {QString::number(bar.volume, 'f', 0), QColor()},
-        {QStringLiteral("持  仓"), QColor()},
-        {QString::number(bar.openInterest, 'f', 0), QColor()},
-        {QStringLiteral("涨  跌"), QColor()},
-        {price(c), byC},
-        {QStringLiteral("幅  度"), palette.foreground},
-        {change, byC},
-    };
-}
-
-std::vector<QdChartPainter::InfoRow> QdChartPainter::compactInfoRows(const std::vector<InfoRow> &rows)
-{
-    std::vector<InfoRow> compact;
-    if (rows.empty())
-        return compact;
-    compact.push_back(rows.front());
-    for (size_t i = 1; i + 1 < rows.size(); i += 2) {
-        const InfoRow &label = rows[i];
-        const InfoRow &value = rows[i + 1];
-        QString name = label.text;
-        name.remove(QLatin1Char(' '));
-        compact.push_back({name + QLatin1Char(' ') + value.text, value.color.isValid() ? value.color : label.color});
-    }
-    return compact;
-}
-
-QRectF QdChartPainter::infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size,
-                                   const std::vector<QRectF> &avoid)
-{
-    const bool cursorOnLeft = cursorX > inner.left() && cursorX < inner.center().x();
-    const double right = inner.right() - kInfoPadding - size.width();
-    const double left = inner.left() + kInfoPadding;
-    const double top = inner.top() + kInfoPadding;
-    const double bottom = inner.bottom() - kInfoPadding - size.height();
-    const double away = cursorOnLeft ? right : left;
-    const double near = cursorOnLeft ? left : right;
-    for (const QPointF &corner : {QPointF(away, top), QPointF(near, top), QPointF(away, bottom), QPointF(near, bottom)}) {
-        const QRectF box(corner, size);
-        if (std::none_of(avoid.begin(), avoid.end(), [&](const QRectF &other) { return other.intersects(box); }))
-            return box;
-    }
-    return QRectF();
-}
-
 std::vector<QRectF> QdChartPainter::overlayLabelBoxes() const
 {
     std::vector<QRectF> boxes;
@@ -841,25 +657,31 @@ QdChartPainter::InfoBox QdChartPainter::layoutInfoBox(const QRectF &inner)
 {
     const QdPaintContextClass &context = view.context;
     InfoBox box;
-    box.rows = infoRows(context.legendBar, context.legendReferencePrice, context.precision, view.palette);
+    box.rows = QdInfoBox::rows(context.legendBar, context.legendReferencePrice, context.precision, view.palette);
     // As wide as its widest row, and never narrower than the time row, so
     // that it does not change its width from bar to bar.
     double widest = textPainter.advance(painter, QStringLiteral("88888888"));
-    for (const InfoRow &row : box.rows)
+    for (const QdInfoBox::Row &row : box.rows)
         widest = std::max(widest, textPainter.advance(painter, row.text));
-    box.rowHeight = std::max(kInfoRowHeight, std::ceil(metrics.height()));
-    const int fit = int(std::floor((inner.height() - 4 * kInfoPadding) / box.rowHeight));
+    box.rowHeight = std::max(QdInfoBox::kRowHeight, std::ceil(metrics.height()));
+    const int fit = int(std::floor((inner.height() - 4 * QdInfoBox::kPadding) / box.rowHeight));
     if (fit < int(box.rows.size())) {
-        box.rows = compactInfoRows(box.rows);
-        for (const InfoRow &row : box.rows)
+        box.rows = QdInfoBox::compactRows(box.rows);
+        for (const QdInfoBox::Row &row : box.rows)
             widest = std::max(widest, textPainter.advance(painter, row.text));
     }
     // Whole rows only, and none at all when not even the time and one
     // value fit.
     box.shown = std::min(int(box.rows.size()), fit);
     if (box.shown >= 2) {
-        const QSizeF size(std::ceil(widest) + 2 * kInfoPadding, box.shown * box.rowHeight + 2 * kInfoPadding);
-        box.rect = infoBoxRect(inner, context.mousePos.x(), size, baseOverlayLabels);
+        const QSizeF size(std::ceil(widest) + 2 * QdInfoBox::kPadding, box.shown * box.rowHeight + 2 * QdInfoBox::kPadding);
+        // Clear of the legend a narrow pane wraps over its plot where a
+        // corner is, else over it: the box shows the same bar.
+        std::vector<QRectF> avoid = baseOverlayLabels;
+        avoid.insert(avoid.end(), legendBoxes.begin(), legendBoxes.end());
+        box.rect = QdInfoBox::place(inner, context.mousePos.x(), size, avoid);
+        if (box.rect.isEmpty())
+            box.rect = QdInfoBox::place(inner, context.mousePos.x(), size, baseOverlayLabels);
     }
     return box;
 }
@@ -877,10 +699,10 @@ void QdChartPainter::paintInfoBox(const InfoBox &box, std::vector<QRectF> &paint
     sides.addColumn(rect.right() - 1 / ratio, rect.top(), rect.bottom());
     sides.fill(painter, palette.foreground);
     for (int i = 0; i < box.shown; ++i) {
-        const InfoRow &row = box.rows[size_t(i)];
+        const QdInfoBox::Row &row = box.rows[size_t(i)];
         if (row.color.isValid())
             painter.setPen(pen(row.color, i == 0 ? 1 / ratio : 1.0));
-        text(QRectF(rect.x(), rect.y() + kInfoPadding + i * box.rowHeight, rect.width(), box.rowHeight),
+        text(QRectF(rect.x(), rect.y() + QdInfoBox::kPadding + i * box.rowHeight, rect.width(), box.rowHeight),
              Qt::AlignCenter, row.text);
     }
     painted.push_back(rect);
@@ -902,7 +724,7 @@ std::vector<QdChartPainter::TimeLabel> QdChartPainter::timeLabels(const QRectF &
         if (crosshairLabel && plot.x() <= context.mousePos.x() && label.intersects(*crosshairLabel))
             continue;
         const QDateTime t = context.xToTime(x);
-        const QString value = trend ? t.toString(QStringLiteral("H:mm")) : dateAwareLabel(t, memory);
+        const QString value = trend ? t.toString(QStringLiteral("H:mm")) : QdTimeAxisText::dateAwareLabel(t, memory);
         if (value.isEmpty())
             continue;
         labels.push_back({label, value});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quotedisplay/QdDrawObjectParam.h"
+#include "quotedisplay/QdInfoBox.h"
 #include "quotedisplay/QdOverlayLabelLayout.h"
 #include "quotedisplay/QdOverlayLineItem.h"
 #include "quotedisplay/QdPositionOverlaySet.h"
@@ -79,14 +80,6 @@ public:
         std::vector<QRectF> overlayLabels;
     };
 
-    // One row of the information box; an invalid colour keeps the pen of
-    // the row above.
-    struct InfoRow
-    {
-        QString text;
-        QColor color;
-    };
-
     QdChartPainter(QdChartView &view, QPainter &painter, double pixelRatio, QdTextPainter &text);
     // With texts laid out for this frame alone.
     QdChartPainter(QdChartView &view, QPainter &painter, double pixelRatio);
@@ -112,37 +105,16 @@ public:
     std::vector<QRectF> paintCursorLayer(const Overlays &overlays, const QdDrawObjectMapper &mapper,
                                          const TimeLabels &baseLabels);
 
-    // Everything the base layer shows besides the view's layout (which
-    // QdChartView counts) folded into one number: a change of the number
-    // means the base must be painted again.
-    static uint64_t baseKey(const QdChartView &view, const Overlays &overlays, double pixelRatio,
-                            const QFont &font);
-
     // Where the time axis gets its ticks, thinned so that labels do not
     // overlap.
     std::vector<double> tickPositions(const QRectF &plot, double plotBottom) const;
-    // The label of a tick: the full date first, then the time within the
-    // same day, the month and day on a new day, the year in a new year.
-    static QString dateAwareLabel(const QDateTime &time, QDate &memory);
-    static QString crosshairTimeFormat(int timeLabelFormat, bool trendWindow);
-    static std::vector<InfoRow> infoRows(const QdBarType &bar, double referencePrice, int precision,
-                                         const QdPalette &palette);
-    // The rows with each name and its value on one line, for a pane too low
-    // for the rows one under the other.
-    static std::vector<InfoRow> compactInfoRows(const std::vector<InfoRow> &rows);
-    // Where the information box of the size goes in the main pane's inner
-    // rectangle with the cursor at cursorX: a top corner away from the
-    // cursor, else the other top corner, else a bottom corner, the first
-    // clear of the boxes to avoid; empty when none is.
-    static QRectF infoBoxRect(const QRectF &inner, double cursorX, const QSizeF &size,
-                              const std::vector<QRectF> &avoid = {});
 
 private:
     // The information box of a frame: empty rect when there is none.
     struct InfoBox
     {
         QRectF rect;
-        std::vector<InfoRow> rows;
+        std::vector<QdInfoBox::Row> rows;
         double rowHeight = 0.0;
         int shown = 0;
     };
@@ -212,6 +184,8 @@ private:
     std::vector<QRectF> overlayTags;
     // The cursor layer's copy of the base layer's label boxes.
     std::vector<QRectF> baseOverlayLabels;
+    // The legend items the cursor layer put over the top of a plot.
+    std::vector<QRectF> legendBoxes;
 };
 
 } // namespace QuoteDisplay

@@ -27,6 +27,11 @@ QString QdGraphStyle::general(double value)
     return QString::number(value, 'g', 6);
 }
 
+QString QdGraphStyle::whole(double value)
+{
+    return QString::number(std::round(value), 'f', 0);
+}
+
 QPolygonF QdGraphStyle::thinned(const QPolygonF &line)
 {
     QdCurvePoints points;

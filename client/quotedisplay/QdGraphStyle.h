@@ -33,6 +33,9 @@ public:
     static QString fixed(double value, int decimals);
     // Shortest general notation with six significant digits.
     static QString general(double value);
+    // A count (volume, open interest) as the whole number it is, however
+    // large.
+    static QString whole(double value);
     // The line with the points that share a pixel column reduced to what a
     // pixel can show of a line denser than the screen: the highest and the
     // lowest of them in their order, or the last alone when they lie within

@@ -268,23 +268,39 @@ void QdPaintContextClass::drawText(const QString &text, const QColor &color, dou
 {
     if (!painter)
         return;
-    painter->setPen(color);
-    double width = 0.0;
-    // Unclipped: an item is whole or left out, and its line may be a pixel
-    // taller than the legend line's room.
-    if (textPainter) {
-        width = textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, text,
-                                  true);
-    } else {
-        width = fontMetrics ? fontMetrics->horizontalAdvance(text)
-                            : QFontMetricsF(painter->font()).horizontalAdvance(text);
-        if (width <= legendRect.width())
-            painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
-    }
-    if (width > legendRect.width())
+    const double width = textPainter ? textPainter->advance(*painter, text)
+                         : fontMetrics ? fontMetrics->horizontalAdvance(text)
+                                       : QFontMetricsF(painter->font()).horizontalAdvance(text);
+    // An item is whole or on the next line; without one it is left out, and
+    // so is every item after it.
+    if (width > legendRect.width() && !(nextLegendLine() && width <= legendRect.width())) {
         legendRect.setLeft(legendRect.right());
+        return;
+    }
+    if (legendWrap.onWrapLine) {
+        const QRectF box(legendRect.left(), legendRect.top(), width, legendRect.height());
+        painter->fillRect(box, legendWrap.background);
+        legendWrap.drawn.push_back(box);
+    }
+    painter->setPen(color);
+    // Unclipped: its line may be a pixel taller than the legend line's room.
+    if (textPainter)
+        textPainter->draw(*painter, legendRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, text);
     else
-        legendRect.setLeft(legendRect.left() + width + gap);
+        painter->drawText(legendRect, Qt::AlignLeft | Qt::AlignBottom, text);
+    legendRect.setLeft(legendRect.left() + width + gap);
+}
+
+bool QdPaintContextClass::nextLegendLine()
+{
+    LegendWrap &wrap = legendWrap;
+    if (wrap.linesLeft <= 0 || !(wrap.lineHeight > 0.0))
+        return false;
+    --wrap.linesLeft;
+    wrap.onWrapLine = true;
+    legendRect = QRectF(wrap.left, wrap.top, std::max(0.0, wrap.right - wrap.left), wrap.lineHeight);
+    wrap.top += wrap.lineHeight;
+    return true;
 }
 
 void QdPaintContextClass::setLegendBar(const QdBarType &bar, double referencePrice)

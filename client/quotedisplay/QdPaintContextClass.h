@@ -6,12 +6,14 @@
 #include "quotedisplay/QdPaintContext.h"
 #include "quotedisplay/QdTimeLayoutContext.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QPointF>
 #include <QRectF>
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 class QFont;
 class QFontMetricsF;
@@ -148,7 +150,28 @@ public:
     double trendUnitWidth = 0.0;
     int64_t infoRowCount = 0;
 
+    // Where a pane's legend goes on when its title line is full: lines at
+    // the top of the pane's plot, over the graphs on a background of their
+    // own, so that a narrow chart still shows every value. drawText takes
+    // the next line for an item the line it is on has no room for.
+    struct LegendWrap
+    {
+        double left = 0.0;
+        double right = 0.0;
+        // Top of the next line.
+        double top = 0.0;
+        double lineHeight = 0.0;
+        int linesLeft = 0;
+        bool onWrapLine = false;
+        QColor background;
+        // The boxes drawn on the lines so far.
+        std::vector<QRectF> drawn;
+    };
+    LegendWrap legendWrap;
+
 private:
+    // Moves legendRect to the next wrap line; false when none is left.
+    bool nextLegendLine();
     double trendUnitPixels() const;
     // A value span that never divides by zero.
     double safeValueSpan() const;

@@ -1,6 +1,7 @@
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 
 #include "quotedisplay/QdBarList.h"
+#include "quotedisplay/QdChartBaseKey.h"
 #include "quotedisplay/QdChartPainter.h"
 #include "quotedisplay/QdDrawObjectStrategy.h"
 #include "quotedisplay/QdDrawObjects.h"
@@ -427,7 +428,7 @@ std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainte
         if (kept)
             kept->valid = false;
     } else {
-        const uint64_t key = QdChartPainter::baseKey(view, overlays, ratio, painter.font());
+        const uint64_t key = QdChartBaseKey::of(view, overlays, ratio, painter.font());
         const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
         if (!baseImageValid || key != baseImageKey || baseImage.size() != pixels) {
             paintBaseImage(overlays, painter.font(), ratio);

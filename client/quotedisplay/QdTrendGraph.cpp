@@ -216,10 +216,10 @@ void QdTrendGraph::OnPaintLegend(QdLegendContext &legendContext)
         legendContext.drawText(QStringLiteral("成交额=") + QdGraphStyle::fixed(bar->turnover, digits),
                                QColor(Qt::red), 5);
     } else if (type == QLatin1String("VOLUME")) {
-        legendContext.drawText(QStringLiteral("成交量=") + QdGraphStyle::general(bar->volume),
+        legendContext.drawText(QStringLiteral("成交量=") + QdGraphStyle::whole(bar->volume),
                                QColor(Qt::green), 5);
     } else if (type == QLatin1String("OPENINTEREST")) {
-        legendContext.drawText(QStringLiteral("持仓量=") + QdGraphStyle::general(bar->openInterest),
+        legendContext.drawText(QStringLiteral("持仓量=") + QdGraphStyle::whole(bar->openInterest),
                                QColor(255, 0, 255), 5);
     }
 }

@@ -1,12 +1,9 @@
 #include "util/CodeText.h"
 
+#include "model/PriceText.h"
+
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <string>
 
 namespace {
 
@@ -14,35 +11,6 @@ class CodeText
 {
     Q_DECLARE_TR_FUNCTIONS(CodeText)
 };
-
-// "%d" of the value rounded half away from zero. Values outside the int range
-// (or not finite) cannot go through "%d" and are printed whole instead.
-QString wholeNumberText(double value)
-{
-    const double rounded = std::round(value);
-    if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
-        return QString::number(static_cast<int>(rounded));
-    return QString::number(rounded, 'f', 0);
-}
-
-// The value printed like "%.<decimals>f" in the C locale: the same rounding
-// as printf, but always with a "." whatever locale the process runs in, so
-// that the text reads back. Precision beyond what a double can carry only adds
-// zeros and is capped.
-QString fixedText(double value, int decimals)
-{
-    const int precision = std::min(decimals, 1100);
-    std::string text(static_cast<size_t>(330 + precision), '\0');
-    const std::to_chars_result result =
-        std::to_chars(&text[0], &text[0] + text.size(), value, std::chars_format::fixed, precision);
-    text.resize(static_cast<size_t>(result.ptr - text.data()));
-    return QString::fromStdString(text);
-}
-
-QString priceText(double value, int decimals)
-{
-    return decimals < 1 ? wholeNumberText(value) : fixedText(value, decimals);
-}
 
 } // namespace
 
@@ -141,7 +109,7 @@ QString hedgeFlagText(LOCTradeHedgeType hedge)
 
 float roundToDecimals(double value, int decimals)
 {
-    return priceText(value, decimals).toFloat();
+    return PriceText::fixed(value, decimals).toFloat();
 }
 
 QString formatPriceText(double price, int decimals, bool sentinelOnly)
@@ -149,7 +117,7 @@ QString formatPriceText(double price, int decimals, bool sentinelOnly)
     const bool present = sentinelOnly ? price < 99999999.0 : (price >= 0.0001 && price < 1e8);
     if (!present)
         return QStringLiteral("-");
-    return priceText(price, decimals);
+    return PriceText::fixed(price, decimals);
 }
 
 QPair<QString, QString> splitCombinationLegs(const QString &instrumentId)

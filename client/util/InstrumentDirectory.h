@@ -24,6 +24,8 @@ public:
         QString instrumentID;
         QString productID;
         int category = CategoryFutures;
+        // The decimals of the instrument's tick; -1 when it has no tick.
+        int tickDecimals = -1;
     };
 
     virtual ~InstrumentDirectory() = default;

@@ -47,4 +47,42 @@ TEST(ColumnFitPlannerTest, TextLongerThanTheBaseWidthWidensItsColumn)
     EXPECT_EQ(ColumnFitPlanner::widths(columns, 120), (QVector<int>{90, 0}));
 }
 
+// A state with its reason: the reason takes room before any column's
+// padding, and the narrower view cuts it before it leaves out any column.
+TEST(ColumnFitPlannerTest, RoomLeftOverGoesToWhatATextWants)
+{
+    // time, state (needs 40, wants 200), account.
+    const QVector<ColumnFitPlanner::Column> columns = {{100, 60, 2}, {100, 40, 1, 200}, {120, 60, 3}};
+    struct Case
+    {
+        int available;
+        QVector<int> widths;
+    };
+    // 400: each column its need, the reason whole, the rest shared out by
+    // what the others gave up of their base; 320: the reason whole and no
+    // more; 170: the reason cut; 110: the account left out for the time's
+    // need, not for the reason.
+    const Case cases[] = {{500, {100, 200, 120}}, {400, {92, 200, 108}}, {320, {60, 200, 60}},
+                          {170, {60, 50, 60}},    {110, {60, 50, 0}}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
+}
+
+// A reason that may leave out the columns of rank 3 and above: whole where
+// leaving out the hedge flag (rank 4) makes room, cut where it would cost
+// the time (rank 2) as well.
+TEST(ColumnFitPlannerTest, AWantedTextLeavesOutOnlyTheColumnsItOutranks)
+{
+    // time, state (needs 40, wants 200), hedge flag.
+    const QVector<ColumnFitPlanner::Column> columns = {{100, 60, 2}, {100, 40, 1, 200, 3}, {90, 50, 4}};
+    struct Case
+    {
+        int available;
+        QVector<int> widths;
+    };
+    const Case cases[] = {{390, {100, 200, 90}}, {300, {100, 200, 0}}, {260, {60, 200, 0}}, {200, {60, 90, 50}}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ColumnFitPlanner::widths(columns, c.available), c.widths) << c.available;
+}
+
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(OrderForbiddenMessageDialogTest, TextsOfEachEvent)
     dialog.accountOrderDuplicationSlot(id, account, "x%1", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close,
                                        0.000012, 10, 0, 2);
     EXPECT_EQ(column(3), QStringList({"账号今日成交次数达到设定上限(100次)", "账号今日撤单次数达到设定上限(5次)",
-                                      "账号acc7相同报单3笔（IF2601，12345.7，1手，卖，平）",
+                                      "账号acc7相同报单3笔（IF2601，12345.67，1手，卖，平）",
                                       "账号acc7相同报单2笔（x%1，1.2e-05，10手，买，平）"}));
 }
 

@@ -215,7 +215,8 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
     EXPECT_EQ(text(prices, 1, 0), QStringLiteral("暂停"));
     EXPECT_EQ(foreground(prices, 1, 0), QColor(220, 220, 10));
     EXPECT_EQ(text(prices, 1, 1), QStringLiteral("IF2406 卖一价 连续2笔 <= 3520"));
-    EXPECT_EQ(text(prices, 1, 2), QStringLiteral("1.23457e+06"));
+    // A price is never cut to six digits.
+    EXPECT_EQ(text(prices, 1, 2), QStringLiteral("1234567"));
     EXPECT_EQ(text(prices, 1, 3), QStringLiteral("A01 买 平昨 5手"));
     EXPECT_EQ(text(prices, 1, 4), QStringLiteral("自动止盈"));
 

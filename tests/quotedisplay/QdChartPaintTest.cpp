@@ -1,6 +1,8 @@
 #include "ChartWidgetRig.h"
 
 #include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdInfoBox.h"
+#include "quotedisplay/QdTimeAxisText.h"
 #include "quotedisplay/QdPalette.h"
 
 #include <gtest/gtest.h>
@@ -163,8 +165,8 @@ TEST(QdChartPaint, TickLabelsNameTheDateOnceThenWhatChanged)
     };
     QDate memory;
     for (const Step &step : steps)
-        EXPECT_EQ(QdChartPainter::dateAwareLabel(step.time, memory), step.text);
-    EXPECT_EQ(QdChartPainter::dateAwareLabel(QDateTime(), memory), QString());
+        EXPECT_EQ(QdTimeAxisText::dateAwareLabel(step.time, memory), step.text);
+    EXPECT_EQ(QdTimeAxisText::dateAwareLabel(QDateTime(), memory), QString());
 
     struct Format
     {
@@ -176,7 +178,7 @@ TEST(QdChartPaint, TickLabelsNameTheDateOnceThenWhatChanged)
     for (const Format &f : {Format{1, false, "2026/12/30"}, Format{2, false, "9:05:42"},
                             Format{4, false, "2026/12/30\n9:05:00"}, Format{0, false, "2026/12/30 9:05:00"},
                             Format{4, true, "9:05"}}) {
-        EXPECT_EQ(t.toString(QdChartPainter::crosshairTimeFormat(f.format, f.trend)), f.text) << f.format;
+        EXPECT_EQ(t.toString(QdTimeAxisText::crosshairTimeFormat(f.format, f.trend)), f.text) << f.format;
     }
 }
 
@@ -188,7 +190,7 @@ TEST(QdChartPaint, InformationBoxRowsShowTheChangeOrDashes)
     bar.high = 104;
     bar.low = 98;
     bar.close = 102;
-    std::vector<QdChartPainter::InfoRow> rows = QdChartPainter::infoRows(bar, 99, 1, palette);
+    std::vector<QdInfoBox::Row> rows = QdInfoBox::rows(bar, 99, 1, palette);
     ASSERT_EQ(rows.size(), 17u);
     EXPECT_EQ(rows[0].text, "12300905");
     EXPECT_EQ(rows[1].color, palette.rise);
@@ -200,7 +202,7 @@ TEST(QdChartPaint, InformationBoxRowsShowTheChangeOrDashes)
     EXPECT_EQ(rows[16].color, palette.rise);
 
     bar.open = 0;
-    rows = QdChartPainter::infoRows(bar, 99, 1, palette);
+    rows = QdInfoBox::rows(bar, 99, 1, palette);
     EXPECT_EQ(rows[16].text, "--");
     EXPECT_EQ(rows[1].color, palette.fall);
 }

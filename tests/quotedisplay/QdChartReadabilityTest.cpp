@@ -4,6 +4,7 @@
 
 #include "quotedisplay/QdAxisLabels.h"
 #include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdTimeAxisText.h"
 #include "quotedisplay/QdPalette.h"
 
 #include <QFontMetricsF>
@@ -168,7 +169,7 @@ TEST(QdChartReadability, CrosshairTimeLabelHoldsItsText)
     const int x = int(inner.center().x());
     rig.move(QPoint(x, int(inner.center().y())));
     const QImage image = rig.paint();
-    const QString text = rig.view().context.getMouseTime().toString(QdChartPainter::crosshairTimeFormat(0, false));
+    const QString text = rig.view().context.getMouseTime().toString(QdTimeAxisText::crosshairTimeFormat(0, false));
     const double textWidth = QFontMetricsF(QFont()).horizontalAdvance(text);
     const int bandTop = int(rig.widget->height()) - 30;
     int left = x;

@@ -306,9 +306,9 @@ TEST(QdPriceGraphTest, LegendTexts)
     };
     const Case cases[] = {
         {"PRICE", fixtureMinute(2),
-         {"开=110.00", "高=120.5", "低=105.25", "收=112", "BOLL(1,2)", "MID=112.00", "UPPER=112.00",
+         {"开=110.00", "高=120.50", "低=105.25", "收=112.00", "BOLL(1,2)", "MID=112.00", "UPPER=112.00",
           "LOWER=112.00"}},
-        {"VOLUME", fixtureMinute(2), {"成交量=1.23457e+06"}},
+        {"VOLUME", fixtureMinute(2), {"成交量=1234567"}},
         {"OPENINTEREST", fixtureMinute(2), {"持仓量=1002"}},
         // Between the two bars nothing is shown.
         {"PRICE", fixtureMinute(1).addSecs(30), {}},
@@ -378,7 +378,7 @@ TEST(QdPriceGraphTest, LegendsAtABarsStartShowThatBar)
         const QDateTime start = fixtureMinute(bar);
         const QDateTime inside = start.addSecs(30);
         const QStringList price = legendAt(*chart.graph, start);
-        ASSERT_TRUE(price.contains(QStringLiteral("收=") + QdGraphStyle::general((*list)[bar].close)))
+        ASSERT_TRUE(price.contains(QStringLiteral("收=") + QdGraphStyle::fixed((*list)[bar].close, 2)))
             << price.join(' ').toStdString();
         EXPECT_EQ(price, legendAt(*chart.graph, inside));
         EXPECT_EQ(legendAt(*macd, start), legendAt(*macd, inside));

@@ -5,6 +5,7 @@
 
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdInfoBox.h"
 #include "quotedisplay/QdDocumentClass.h"
 #include "quotedisplay/QdGraphParam.h"
 #include "quotedisplay/QdOverlayLabelPlacer.h"
@@ -242,20 +243,20 @@ TEST(QdSmallChart, InformationBoxKeepsOffTheLinesLabels)
     const QRectF expected[] = {topLeft, topRight, bottomLeft, bottomRight, QRectF()};
     std::vector<QRectF> avoid;
     for (const QRectF &want : expected) {
-        const QRectF box = QdChartPainter::infoBoxRect(inner, 500, size, avoid);
+        const QRectF box = QdInfoBox::place(inner, 500, size, avoid);
         EXPECT_EQ(box, want) << avoid.size();
         if (avoid.size() < 4)
             avoid.push_back(labels[avoid.size()]);
     }
     // With the cursor on the left the box starts on the right.
-    EXPECT_EQ(QdChartPainter::infoBoxRect(inner, 100, size), topRight);
+    EXPECT_EQ(QdInfoBox::place(inner, 100, size), topRight);
 }
 
 TEST(QdSmallChart, InformationBoxShowsWholeRowsInALowPane)
 {
-    const std::vector<QdChartPainter::InfoRow> rows = QdChartPainter::infoRows(
+    const std::vector<QdInfoBox::Row> rows = QdInfoBox::rows(
         minuteBars(kFirstDay, 2)[1], 3980, 0, QdPalette());
-    const std::vector<QdChartPainter::InfoRow> compact = QdChartPainter::compactInfoRows(rows);
+    const std::vector<QdInfoBox::Row> compact = QdInfoBox::compactRows(rows);
     ASSERT_EQ(compact.size(), 9u);
     EXPECT_EQ(compact[0].text, rows[0].text);
     EXPECT_EQ(compact[1].text, QStringLiteral("开盘 ") + rows[2].text);
@@ -274,6 +275,39 @@ TEST(QdSmallChart, InformationBoxShowsWholeRowsInALowPane)
     const QRect box = colourBox(image, below, frame);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_LT(box.bottom(), inner.bottom());
+}
+
+// A chart beside the quote list and the right panel of a main window of
+// 1017 x 800, or narrower: the instrument stays in the title line (its id
+// alone where its name leaves no room) and the values the title lines have
+// no room for go on over the top of the panes, down to MACD's last.
+TEST(QdSmallChart, NarrowChartKeepsItsInstrumentAndEveryIndicatorValue)
+{
+    const QColor instrument(255, 255, 255);
+    // The colour of MACD's third value; a few of its pixels are edges of
+    // other texts, the value itself has scores of them.
+    const QColor macdValue(128, 128, 128);
+    for (int width : {460, 300}) {
+        SCOPED_TRACE(width);
+        KLineChartRig rig(width, 420);
+        rig.widget()->getView().cursorPos = QPoint(width - 40, 5);
+        const QImage image = rig.paint(QStringLiteral("narrow-chart-%1.png").arg(width));
+        const std::vector<QdAxisClass> &axes = rig.document().axes;
+        ASSERT_EQ(axes.size(), 3u);
+        const QRectF main = axes.front().plotRect;
+        const QRect titleLine(int(main.left()), 0, 40, int(main.top()) - 1);
+        EXPECT_FALSE(colourBox(image, titleLine, instrument).isEmpty());
+        if (width < 460)
+            continue;
+        const QRectF macd = axes.back().rect;
+        ASSERT_FALSE(axes.back().plotRect.isEmpty());
+        int valuePixels = 0;
+        for (int y = int(macd.top()); y < int(macd.bottom()); ++y) {
+            for (int x = int(macd.left()); x < int(macd.right()); ++x)
+                valuePixels += image.pixelColor(x, y) == macdValue;
+        }
+        EXPECT_GT(valuePixels, 50);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -118,6 +119,7 @@ TEST(CodeTextTest, FormatPriceText)
         {3721.456, 2, false, QStringLiteral("3721.46")},
         {-0.4, 0, true, QStringLiteral("0")},
         {-3e10, 0, true, QStringLiteral("-30000000000")},
+        {std::nan(""), 2, false, QStringLiteral("-")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatPriceText(c.price, c.decimals, c.sentinelOnly), c.text)

@@ -211,6 +211,15 @@ void MainQuoteForm::showCategory(int value)
 
 void MainQuoteForm::onSearch(const QString &text)
 {
+    // An emptied search field brings back the list the search stood in for,
+    // unless a category was chosen meanwhile and is shown.
+    if (text.isEmpty()) {
+        if (category == 0)
+            showCategory(categoryBeforeSearch);
+        return;
+    }
+    if (category != 0)
+        categoryBeforeSearch = category;
     category = 0;
     // The index holds lower-case prefixes: "RB" finds what "rb" does.
     setInstrumentList(MarketInstrumentManager::instance()->instrumentPrefixIndex().value(text.toLower()));

@@ -74,6 +74,8 @@ public:
     QString currentInstrumentId;
     int selectedRow = -1;
     int category = 0;
+    // The category a search result stands in for.
+    int categoryBeforeSearch = 1;
 
 signals:
     void instrumentChaneged(QString instrumentId);

@@ -2,6 +2,7 @@
 
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "model/PriceText.h"
 
 const QColor QuoteCellFormat::red(255, 60, 60);
 const QColor QuoteCellFormat::green(0, 220, 0);
@@ -35,16 +36,13 @@ QuoteCellFormat::Cell QuoteCellFormat::price(float value, float preSettlement, b
 {
     if (isAbsentPrice(value))
         return absent();
-    QString text;
     if (combination) {
         if (value >= InstrumentQuoteModel::absentPriceBound || preSettlement >= InstrumentQuoteModel::absentPriceBound)
             return absent();
-        text = QString::number(double(value), 'g', 6);
-    } else {
-        if (value <= 0 || !(value < InstrumentQuoteModel::absentPriceBound))
-            return absent();
-        text = QString::number(double(value), 'f', decimals);
+    } else if (value <= 0 || !(value < InstrumentQuoteModel::absentPriceBound)) {
+        return absent();
     }
+    const QString text = PriceText::fixed(double(value), decimals);
     // Without a previous settlement price there is no direction to show.
     if (isAbsentPrice(preSettlement))
         return Cell{text, grey};
@@ -62,7 +60,7 @@ QuoteCellFormat::Cell QuoteCellFormat::change(const InstrumentQuoteModel &quote,
     if (!percent) {
         if (difference >= 1e8)
             return absent();
-        return Cell{QString::number(difference, 'f', decimals), directionColour(difference)};
+        return Cell{PriceText::fixed(difference, decimals), directionColour(difference)};
     }
     if (quote.preSettlementPrice == 0)
         return absent();
@@ -100,8 +98,8 @@ int QuoteCellFormat::priceDecimals(const QString &instrumentID)
     bool known = false;
     const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(instrumentID, &known);
     if (!known)
-        return 2;
+        return PriceText::kUnknownDecimals;
     bool found = false;
     const ProductModel product = MarketProductManager::instance()->getProductModel(instrument, &found);
-    return found ? product.tickDecimals : 2;
+    return PriceText::decimals(instrument, found ? product : ProductModel());
 }

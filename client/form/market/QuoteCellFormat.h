@@ -31,13 +31,12 @@ public:
     static QString listStyleSheet();
 
     static bool isAbsentPrice(float value) { return value == InstrumentQuoteModel::absentPrice; }
-    // The decimals of the instrument's product; 2 when the instrument or its
-    // product is not in the reference tables.
+    // The instrument's price decimals (PriceText) from the reference tables.
     static int priceDecimals(const QString &instrumentID);
 
-    // A price against the previous settlement price: 'g' with 6 significant
-    // digits for a combination (whose prices may be 0 or negative), else 'f'
-    // with the product's decimals and only above 0.
+    // A price against the previous settlement price with the decimals: a
+    // combination's at any value (its prices may be 0 or negative), any
+    // other's only above 0.
     static Cell price(float value, float preSettlement, bool combination, int decimals);
     // lastPrice - preSettlementPrice with the decimals, or its ratio in
     // percent; none for a last price that the price cell shows as "-".

@@ -1,6 +1,7 @@
 #include "form/market/QuoteSnapshotFormat.h"
 
 #include "model/InstrumentQuoteModel.h"
+#include "model/PriceText.h"
 
 #include <cmath>
 
@@ -41,8 +42,7 @@ QuoteSnapshotFormat::Value QuoteSnapshotFormat::price(float price, float preSett
 {
     if (isAbsentPrice(price, combination))
         return Value{QStringLiteral("-"), Tone::Absent};
-    const QString text = combination ? QString::number(double(price), 'g', 6)
-                                     : QString::number(double(price), 'f', clampDecimals(decimals));
+    const QString text = PriceText::fixed(double(price), clampDecimals(decimals));
     if (isAbsentSettlement(preSettlement))
         return Value{text, Tone::Flat};
     return Value{text, toneOf(price - preSettlement)};
@@ -54,10 +54,7 @@ QuoteSnapshotFormat::Value QuoteSnapshotFormat::change(float last, float preSett
     if (isAbsentPrice(last, combination) || isAbsentSettlement(preSettlement))
         return Value{QStringLiteral("-"), Tone::Absent};
     const float difference = last - preSettlement;
-    const int places = clampDecimals(decimals);
-    const QString text = places < 1 ? QString::number(qint64(std::trunc(difference)))
-                                     : QString::number(double(difference), 'f', places);
-    return Value{text, toneOf(difference)};
+    return Value{PriceText::fixed(double(difference), clampDecimals(decimals)), toneOf(difference)};
 }
 
 QuoteSnapshotFormat::Value QuoteSnapshotFormat::changePercent(float last, float preSettlement, bool combination)

@@ -25,7 +25,8 @@ QuoteSnapshotWidget::QuoteSnapshotWidget(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::QuoteSnapshotWidgetClass>())
 {
     ui->setupUi(this);
-    // A long name keeps its beginning and the instrument id at the end.
+    // A long name goes on two lines, the instrument id on the second; a
+    // line still too long keeps its beginning and its end.
     ui->instrumentID->setElideMode(Qt::ElideMiddle);
     ui->progressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
     // The best bid and ask in 14 pt; their colour, like every price's, is
@@ -40,12 +41,13 @@ QuoteSnapshotWidget::QuoteSnapshotWidget(QWidget *parent)
 
 QuoteSnapshotWidget::~QuoteSnapshotWidget() = default;
 
-void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel quote, char priceDecimals)
+void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel quote, int priceDecimals)
 {
     bool found = false;
     const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(quote.instrumentID, &found);
     if (found) {
         ui->instrumentID->setText(tr("%1（%2）").arg(instrument.instrumentName, instrument.instrumentID));
+        ui->instrumentID->setBreakBefore(instrument.instrumentName.size());
         const bool depth = instrument.exchange == QLatin1String("SHFE") || instrument.exchange == QLatin1String("INE")
                            || instrument.instrumentID.contains(QLatin1Char('.'));
         setMinimumHeight(depth ? 520 : 300);
@@ -53,11 +55,12 @@ void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel 
         ui->widget_3->setVisible(depth);
     } else {
         ui->instrumentID->setText(fallbackTitle);
+        ui->instrumentID->setBreakBefore(-1);
     }
     fillValues(quote, priceDecimals, true);
 }
 
-void QuoteSnapshotWidget::updateQuote(QString, InstrumentQuoteModel quote, char priceDecimals)
+void QuoteSnapshotWidget::updateQuote(QString, InstrumentQuoteModel quote, int priceDecimals)
 {
     fillValues(quote, priceDecimals, false);
 }

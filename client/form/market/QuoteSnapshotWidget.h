@@ -28,9 +28,9 @@ public:
 
     // Title, depth layout and every value; the title falls back to the given
     // text for an instrument the reference data does not hold.
-    void showQuote(QString fallbackTitle, InstrumentQuoteModel quote, char priceDecimals);
+    void showQuote(QString fallbackTitle, InstrumentQuoteModel quote, int priceDecimals);
     // Every value, nothing else (a pushed quote).
-    void updateQuote(QString, InstrumentQuoteModel quote, char priceDecimals);
+    void updateQuote(QString, InstrumentQuoteModel quote, int priceDecimals);
 
 private:
     void fillValues(const InstrumentQuoteModel &quote, int decimals, bool fullFill);

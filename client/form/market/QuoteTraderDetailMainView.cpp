@@ -1,7 +1,6 @@
 #include "form/market/QuoteTraderDetailMainView.h"
 
-#include "manager/market/MarketInstrumentManager.h"
-#include "manager/market/MarketProductManager.h"
+#include "form/market/QuoteCellFormat.h"
 
 #include <QPainter>
 
@@ -30,14 +29,7 @@ void QuoteTraderDetailMainView::addDeal(const InstrumentDealDetailModel &deal, c
 {
     if (this->quote.instrumentID.isEmpty()) {
         this->quote = quote;
-        bool known = false;
-        const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(quote.instrumentID, &known);
-        if (known) {
-            bool found = false;
-            const ProductModel model = MarketProductManager::instance()->getProductModel(instrument, &found);
-            if (found)
-                product = model;
-        }
+        priceDecimals = QuoteCellFormat::priceDecimals(quote.instrumentID);
     }
     deals.append(deal);
     dropOldestDeals();
@@ -67,7 +59,7 @@ void QuoteTraderDetailMainView::clearDeals()
     // A frame left from the old list would come back on an unrelated deal.
     selectedRow = -1;
     quote = InstrumentQuoteModel();
-    product = ProductModel();
+    priceDecimals = PriceText::kUnknownDecimals;
 }
 
 void QuoteTraderDetailMainView::resizeView()
@@ -122,7 +114,7 @@ QString QuoteTraderDetailMainView::cellText(const InstrumentDealDetailModel &dea
     case 1:
         if (!(deal.tradingPrice > 0) || deal.tradingPrice >= InstrumentQuoteModel::absentPriceBound)
             return QStringLiteral("-");
-        return QString::number(deal.tradingPrice, 'f', qBound(0, int(product.tickDecimals), 10));
+        return PriceText::fixed(deal.tradingPrice, priceDecimals);
     case 2:
         return QString::number(deal.volume);
     case 3:

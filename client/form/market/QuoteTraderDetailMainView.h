@@ -3,7 +3,7 @@
 #include "form/market/TraderDetailViewBase.h"
 #include "model/InstrumentDealDetailModel.h"
 #include "model/InstrumentQuoteModel.h"
-#include "model/ProductModel.h"
+#include "model/PriceText.h"
 
 #include <QColor>
 #include <QFont>
@@ -42,7 +42,7 @@ public:
     explicit QuoteTraderDetailMainView(QWidget *host);
 
     // The first deal after construction or a clear also stores the quote
-    // and the product of its instrument (for the price decimals and colours).
+    // and its instrument's price decimals.
     void addDeal(const InstrumentDealDetailModel &deal, const InstrumentQuoteModel &quote);
     void clearDeals();
 
@@ -74,7 +74,7 @@ public:
     int rowCapacity = 0;
     bool paused = false;
     InstrumentQuoteModel quote;
-    ProductModel product;
+    int priceDecimals = PriceText::kUnknownDecimals;
 
 private:
     void layoutColumns();

@@ -17,6 +17,7 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/LogManager.h"
@@ -677,7 +678,7 @@ void ClickPriceInputForm::cancelOrders(QList<LOCOrderModel> orders)
     for (const LOCOrderModel &order : orders) {
         if (m_context.traders->checkOrderCancelDuplication(order.tradeId, order.orderKey))
             continue;
-        LogManager::instance()->addLog(1, QStringLiteral("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
+        LogManager::instance()->addLog(1, CancelRecord::started(order));
         sendCancel(order);
     }
 }

@@ -8,6 +8,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/CloseTodayRule.h"
+#include "model/PriceText.h"
 #include "model/PriceTickRule.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -434,7 +435,7 @@ void LocalAutoStopLossManager::logOrder(const LocalPriceCondOrderModel &order) c
             .arg(order.instrumentId,
                  order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
                  order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
-                 QString::number(order.basePriceCond),
+                 PriceText::of(order.instrumentId, order.basePriceCond),
                  order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
                  order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
                                                                    : QStringLiteral("平仓"),

@@ -7,6 +7,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/CloseTodayRule.h"
+#include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
@@ -413,7 +414,7 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
     const QString text = QStringLiteral("网格单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8")
                              .arg(customNo)
                              .arg(grid.instrumentid)
-                             .arg(price, 0, 'g', 6)
+                             .arg(PriceText::of(grid.instrumentid, price))
                              .arg(direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
                              .arg(offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓") : QStringLiteral("平仓"))
                              .arg(volume)

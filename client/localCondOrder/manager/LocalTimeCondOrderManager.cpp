@@ -17,6 +17,7 @@
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
+#include "model/PriceText.h"
 #include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -440,7 +441,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     const QString text = QStringLiteral("时间条件单报单：%1 ; %2 %3 %4 %5 %6 手")
                              .arg(customNo)
                              .arg(order.instrumentId)
-                             .arg(price, 0, 'g')
+                             .arg(PriceText::of(order.instrumentId, price))
                              .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
                                                                                  : QStringLiteral("卖"))
                              .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")

@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/RollOverReport.h"
 
+#include "model/PriceText.h"
+
 QString RollOverReport::startText(const PositionStrategyModel &model, bool timed)
 {
     return QStringLiteral("%1移仓单：平仓：账号 %2 合约 %3 ; 开仓：账号 %4 合约 %5 ; 数量：%6 方向：%7 移仓类型：%8")
@@ -19,7 +21,7 @@ QString RollOverReport::orderText(int customNo, const QString &instrumentId, dou
         return QStringLiteral("移仓换月报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8 ")
             .arg(customNo)
             .arg(instrumentId)
-            .arg(price)
+            .arg(PriceText::of(instrumentId, price))
             .arg(side, offset == LOCTradeOffsetType_CloseToday ? QStringLiteral("平今") : QStringLiteral("平昨"))
             .arg(volume)
             .arg(chaseCount)
@@ -31,7 +33,7 @@ QString RollOverReport::orderText(int customNo, const QString &instrumentId, dou
     return QStringLiteral("移仓换月单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 ")
         .arg(customNo)
         .arg(instrumentId)
-        .arg(price)
+        .arg(PriceText::of(instrumentId, price))
         .arg(side, offsetText)
         .arg(volume)
         .arg(chaseCount);

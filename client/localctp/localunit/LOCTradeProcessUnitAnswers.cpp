@@ -24,6 +24,7 @@
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
 #include "manager/market/MarketManager.h"
 #include "model/LOCTradeOrderStatusType.h"
+#include "model/PriceText.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -72,8 +73,8 @@ QString orderErrorRecord(const char *text, const QString &accountName, const LOC
                          : order.offset == LOCTradeOffsetType('3') ? "平今"
                                                                     : "平仓";
     return QString(text)
-        .arg(accountName, order.instrumentId, QString(side), QString(offset))
-        .arg(order.limitPrice, 0, 'g')
+        .arg(accountName, order.instrumentId, QString(side), QString(offset),
+             PriceText::of(order.instrumentId, order.limitPrice))
         .arg(order.volume)
         .arg(errorMsg);
 }

@@ -198,6 +198,7 @@ InstrumentDirectory::Entry MarketInstrumentManager::findInstrument(const QString
         entry.instrumentID = instrument.instrumentID;
         entry.productID = instrument.productID;
         entry.category = instrument.category;
+        entry.tickDecimals = instrument.priceTick > 0.0 ? instrument.tickDecimals : -1;
     }
     return entry;
 }
@@ -375,7 +376,9 @@ QList<InstrumentModel> MarketInstrumentManager::getInstrumentListContaining(cons
     const bool inCurrent = std::any_of(current.cbegin(), current.cend(), [&instrumentID](const InstrumentModel &entry) {
         return entry.instrumentID == instrumentID;
     });
-    if (inCurrent)
+    // A list of this instrument alone (a search that found it) leaves the
+    // page keys nothing to step to: its exchange's list stands in.
+    if (inCurrent && current.size() > 1)
         return current;
     if (instrument.category == InstrumentModel::Option)
         return getOptionInstrumentsByExchange(instrument.exchange);

@@ -88,7 +88,8 @@ public:
     void loadCustomInstruments();
 
     // The list the quote views should show around an instrument: the active
-    // list when it holds the id, else the options or futures of its exchange.
+    // list when it holds the id and another instrument, else the options or
+    // futures of its exchange.
     QList<InstrumentModel> getInstrumentListContaining(const QString &instrumentID) const;
     void setCurrentInstrumentList(const QList<InstrumentModel> &instruments);
 

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,41 @@ TEST_F(MainQuoteFormTest, SearchLowerCasesAndRegistersTheRows)
     form->show();
     settle();
     EXPECT_EQ(form->registeredIds(), (QStringList{"qf2601", "qf2605"}));
+}
+
+// Typed and then deleted key by key, a search gives back the list it stood
+// in for; a category chosen during the search stays when the field is
+// emptied afterwards.
+TEST_F(MainQuoteFormTest, EmptiedSearchBringsBackTheList)
+{
+    const QStringList mainList = instrumentIds(form->instrumentList);
+    ASSERT_FALSE(mainList.isEmpty());
+    QTest::keyClicks(form->editSerch, "qf26");
+    EXPECT_EQ(form->category, 0);
+    EXPECT_EQ(instrumentIds(form->instrumentList), (QStringList{"qf2601", "qf2605"}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(form->editSerch, Qt::Key_Backspace);
+    EXPECT_EQ(form->category, 1);
+    EXPECT_EQ(instrumentIds(form->instrumentList), mainList);
+    settle();
+    EXPECT_EQ(form->registeredIds(), mainList.mid(0, form->pageSize));
+
+    QTest::mouseClick(form->btnNightMain, Qt::LeftButton);
+    QTest::keyClicks(form->editSerch, "qf2605");
+    EXPECT_EQ(instrumentIds(form->instrumentList), QStringList{"qf2605"});
+    QTest::keyClick(form->editSerch, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->editSerch, Qt::Key_Delete);
+    EXPECT_EQ(form->category, 2);
+    EXPECT_EQ(instrumentIds(form->instrumentList), QStringList{"qf2601"});
+
+    QTest::keyClicks(form->editSerch, "qf");
+    QTest::mouseClick(form->btnCutom, Qt::LeftButton);
+    ASSERT_EQ(form->category, 3);
+    const QStringList custom = instrumentIds(form->instrumentList);
+    QTest::keyClick(form->editSerch, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->editSerch, Qt::Key_Delete);
+    EXPECT_EQ(form->category, 3);
+    EXPECT_EQ(instrumentIds(form->instrumentList), custom);
 }
 
 TEST_F(MainQuoteFormTest, CellColoursReadOnTheListAndOnTheSelection)

@@ -31,9 +31,11 @@ TEST(QuoteCellFormatTest, Prices)
         {-5, 3500, false, 2, {"-", grey}},
         // No previous settlement: the number without a direction.
         {3600, absent, false, 0, {"3600", grey}},
-        {0, 10, true, 2, {"0", green}},
-        {-12.5f, 10, true, 2, {"-12.5", green}},
-        {1234567, 10, true, 2, {"1.23457e+06", red}},
+        // A combination's prices may be 0 or below, with its decimals too.
+        {0, 10, true, 2, {"0.00", green}},
+        {-12.5f, 10, true, 2, {"-12.50", green}},
+        {1234567, 10, true, 1, {"1234567.0", red}},
+        {102.205f, 102.2f, false, 3, {"102.205", red}},
         {absent, 10, true, 2, {"-", grey}},
         {5, absent, true, 2, {"-", grey}},
         {2e8f, 10, true, 2, {"-", grey}},

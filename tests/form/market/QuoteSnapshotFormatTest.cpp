@@ -23,8 +23,9 @@ TEST(QuoteSnapshotFormatTest, PricesTextAndTone)
         {"below is down", 99.5f, 100.0f, false, 1, "99.5", Tone::Down},
         {"plain zero is absent", 0.0f, 100.0f, false, 2, "-", Tone::Absent},
         {"absent marker is grey, not red", kAbsent, 100.0f, false, 2, "-", Tone::Absent},
-        {"combination keeps 6 digits", 12.3456789f, 10.0f, true, 0, "12.3457", Tone::Up},
-        {"combination may be negative", -3.5f, -1.0f, true, 2, "-3.5", Tone::Down},
+        {"combination with its decimals", 12.35f, 10.0f, true, 2, "12.35", Tone::Up},
+        {"combination may be negative", -3.5f, -1.0f, true, 2, "-3.50", Tone::Down},
+        {"a bond future's third decimal", 102.205f, 102.0f, false, 3, "102.205", Tone::Up},
         {"combination at the bound is absent", 99999999.0f, 1.0f, true, 2, "-", Tone::Absent},
         {"no settlement: shown, uncoloured", 3500.0f, kAbsent, false, 0, "3500", Tone::Flat},
         {"zero settlement: shown, uncoloured", 3500.0f, 0.0f, false, 0, "3500", Tone::Flat},
@@ -51,7 +52,7 @@ TEST(QuoteSnapshotFormatTest, ChangeAndPercent)
         Tone tone;
     } cases[] = {
         {"two decimals", 103.5f, 100.0f, 2, "3.50", "3.50%", Tone::Up},
-        {"zero decimals cut towards zero", 96.3f, 100.0f, 0, "-3", "-3.70%", Tone::Down},
+        {"zero decimals round", 96.3f, 100.0f, 0, "-4", "-3.70%", Tone::Down},
         {"unchanged", 100.0f, 100.0f, 1, "0.0", "0.00%", Tone::Flat},
         {"before the first trade", kAbsent, 100.0f, 2, "-", "-", Tone::Absent},
         {"without a settlement", 100.0f, kAbsent, 2, "-", "-", Tone::Absent},

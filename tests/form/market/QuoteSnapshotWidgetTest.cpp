@@ -73,10 +73,10 @@ TEST_F(QuoteSnapshotWidgetTest, DepthAndTitleFollowTheInstrument)
     EXPECT_EQ(widget.minimumHeight(), 520);
 }
 
-// A title wider than the panel (the chart window's is 245 pixels) keeps the
-// beginning of the name and the instrument id, with "…" between, rather
-// than losing both ends past the panel's edges.
-TEST_F(QuoteSnapshotWidgetTest, ALongTitleIsShortenedInTheMiddle)
+// A title wider than the panel (the chart window's is 245 pixels) goes on
+// two lines, the name above the instrument id, both whole, and the label
+// grows to hold them; at its own width the title takes one line.
+TEST_F(QuoteSnapshotWidgetTest, ALongTitleGoesOnTwoLinesWhole)
 {
     widget.resize(245, 600);
     widget.show();
@@ -86,16 +86,12 @@ TEST_F(QuoteSnapshotWidgetTest, ALongTitleIsShortenedInTheMiddle)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("沪深300股指2402（IF2402）"));
     const int room = title->contentsRect().width();
-    const QString shown = title->shownText();
-    if (QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
-        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("沪深"))) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(QStringLiteral("IF2402）"))) << shown.toStdString();
-    } else {
-        EXPECT_EQ(shown, title->text());
-    }
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), room);
-    // At its own width the whole title shows.
+    ASSERT_GT(QFontMetricsF(title->font()).horizontalAdvance(title->text()), room);
+    EXPECT_EQ(title->shownText(), QStringLiteral("沪深300股指2402\n（IF2402）"));
+    for (const QString &line : title->shownText().split('\n'))
+        EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(line), room) << line.toStdString();
+    EXPECT_GE(title->height(), 2 * title->fontMetrics().lineSpacing());
+
     widget.resize(title->sizeHint().width() + 40, 600);
     widget.layout()->activate();
     EXPECT_EQ(title->shownText().toStdString(), title->text().toStdString());

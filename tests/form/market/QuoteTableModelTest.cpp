@@ -75,8 +75,9 @@ TEST_F(QuoteTableModelTest, FirstWindowRegistersItsRowsAndWritesTheirStoredQuote
     EXPECT_EQ(call.added, idsOf(list, 0, 30));
     EXPECT_TRUE(call.dropped.isEmpty());
     EXPECT_EQ(model->registeredIds(), idsOf(list, 0, 30));
-    // The stored quotes pushed by the registration reach the rows.
-    ASSERT_TRUE(waitFor([&] { return cell(29, 2) == "3600.00"; }));
+    // The stored quotes pushed by the registration reach the rows (three
+    // decimals: the list's instruments have no reference data).
+    ASSERT_TRUE(waitFor([&] { return cell(29, 2) == "3600.000"; }));
     EXPECT_EQ(model->item(30, 2), nullptr);
 }
 
@@ -206,7 +207,7 @@ TEST_F(QuoteTableModelTest, PushesReachOnlyRowsInTheWindow)
         registrar->push(quoteTestQuote(list.at(50).instrumentID, 3400));
     });
     market.join();
-    ASSERT_TRUE(waitFor([&] { return cell(3, 2) == "3400.00"; }));
+    ASSERT_TRUE(waitFor([&] { return cell(3, 2) == "3400.000"; }));
     EXPECT_EQ(model->item(50, 2), nullptr);
     EXPECT_EQ(model->index(3, 2).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 220, 0));
 }

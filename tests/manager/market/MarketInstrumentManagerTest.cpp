@@ -247,6 +247,10 @@ TEST(MarketInstrumentManagerTest, InstrumentListContainingPrefersTheCurrentList)
     };
     for (const Case &c : cases)
         EXPECT_EQ(instrumentIds(manager.getInstrumentListContaining(c.id)), c.expected) << c.id;
+
+    // A list of the instrument alone, as a search that found it shows.
+    manager.setCurrentInstrumentList({manager.getInstrument("m2105")});
+    EXPECT_EQ(instrumentIds(manager.getInstrumentListContaining("m2105")), (QStringList{"a2105", "m2105"}));
 }
 
 TEST(MarketInstrumentManagerTest, StringUtilSeesTheInstrumentsOfTheSingleton)

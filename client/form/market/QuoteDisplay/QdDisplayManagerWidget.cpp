@@ -11,7 +11,6 @@
 #include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
-#include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteSnapshotWidget.h"
 #include "form/market/QuoteTaskQueue.h"
 #include "form/market/QuoteTraderDetailListView.h"
@@ -20,10 +19,10 @@
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdDocument.h"
-#include "quotedisplay/QdPositionOverlaySet.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
@@ -265,9 +264,9 @@ void QdDisplayManagerWidget::reloadDrawObjects()
     control->getWidget()->setDrawObjects(list);
 }
 
-char QdDisplayManagerWidget::priceDecimals() const
+int QdDisplayManagerWidget::priceDecimals() const
 {
-    return char(product.tickDecimals);
+    return PriceText::decimals(instrument, product);
 }
 
 bool QdDisplayManagerWidget::isLoading() const
@@ -929,72 +928,4 @@ void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool pla
     ui.btnTest->setChecked(!ui.btnTest->isChecked());
     control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
     control->updateData();
-}
-
-bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
-{
-    return account && account->account.current && kLineControl;
-}
-
-void QdDisplayManagerWidget::traderStatusChanged(TraderData *account, TraderStatus status)
-{
-    // The order lines follow the status too: an account that goes offline
-    // keeps its order list, whose working orders must not stay drawn.
-    if (isCurrentAccount(account)) {
-        emit positionLineChanged(account, status);
-        emit orderLineChanged(account, status);
-    }
-}
-
-void QdDisplayManagerWidget::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
-                                             TraderDataManagerTypes::PositionChangeType)
-{
-    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
-        emit positionLineChanged(account, TraderStatus_Normal);
-}
-
-void QdDisplayManagerWidget::orderChanged(TraderData *account, const QList<LOCOrderModel> &,
-                                          TraderDataManagerTypes::OrderChangeType)
-{
-    if (isCurrentAccount(account) && account->status == TraderStatus_Normal)
-        emit orderLineChanged(account, TraderStatus_Normal);
-}
-
-void QdDisplayManagerWidget::tradingDayChanged(TraderData *account, const QString &)
-{
-    orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType_Init);
-}
-
-void QdDisplayManagerWidget::orderAction(TraderData *account, const LOCOrderModel &)
-{
-    orderChanged(account, {}, TraderDataManagerTypes::OrderChangeType());
-}
-
-void QdDisplayManagerWidget::accountSelectedChanged(TraderData *account, bool)
-{
-    if (account)
-        traderStatusChanged(account, account->status);
-}
-
-void QdDisplayManagerWidget::currentAccountChanged(TraderData *account, bool)
-{
-    accountSelectedChanged(account, true);
-}
-
-void QdDisplayManagerWidget::buildPositionLines(TraderData *account, TraderStatus status)
-{
-    const QdPositionOverlaySet lines = QdTradingLines::positionLines(*account, status, instrument.instrumentID);
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setPositionOverlays(lines);
-        control->updateData();
-    }
-}
-
-void QdDisplayManagerWidget::buildOrderLines(TraderData *account, TraderStatus status)
-{
-    const QList<QdOverlayLineItem> lines = QdTradingLines::orderLines(*account, status, instrument.instrumentID);
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setOrderOverlays(lines);
-        control->updateData();
-    }
 }

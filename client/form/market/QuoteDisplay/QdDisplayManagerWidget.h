@@ -225,7 +225,8 @@ private:
     void buildPositionLines(TraderData *account, TraderStatus status);
     void buildOrderLines(TraderData *account, TraderStatus status);
     bool isCurrentAccount(const TraderData *account) const;
-    char priceDecimals() const;
+    // The instrument's (PriceText).
+    int priceDecimals() const;
     QString drawObjectsKey() const;
 
     QdDisplayManagerWidgetClass ui;

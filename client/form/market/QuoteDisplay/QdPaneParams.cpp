@@ -51,7 +51,7 @@ QString QdPaneParams::caption(const InstrumentModel &instrument)
 }
 
 QdGraphParam QdPaneParams::kLinePrice(const QString &currentType, int kLineType, const InstrumentModel &instrument,
-                                      char decimals)
+                                      int decimals)
 {
     QdGraphParam price = ofType(currentType.isEmpty() ? QStringLiteral("BAR-PRICE-MA") : currentType);
     const QString title = periodTitle(kLineType);
@@ -62,7 +62,7 @@ QdGraphParam QdPaneParams::kLinePrice(const QString &currentType, int kLineType,
     return price;
 }
 
-QdGraphParam QdPaneParams::trendPrice(const InstrumentModel &instrument, char decimals)
+QdGraphParam QdPaneParams::trendPrice(const InstrumentModel &instrument, int decimals)
 {
     QdGraphParam trend = ofType(QStringLiteral("TREND-PRICE"));
     trend.params.insert(QStringLiteral("ins"), caption(instrument));

@@ -30,8 +30,8 @@ public:
     // currentType: the type of the K-line pane 0 now (empty: the moving
     // averages).
     static QuoteDisplay::QdGraphParam kLinePrice(const QString &currentType, int kLineType,
-                                                 const InstrumentModel &instrument, char decimals);
-    static QuoteDisplay::QdGraphParam trendPrice(const InstrumentModel &instrument, char decimals);
+                                                 const InstrumentModel &instrument, int decimals);
+    static QuoteDisplay::QdGraphParam trendPrice(const InstrumentModel &instrument, int decimals);
     // The title of a K-line period: "日线", "周线", "N分钟线" up to 120
     // minutes, none for other periods.
     static QString periodTitle(int kLineType);

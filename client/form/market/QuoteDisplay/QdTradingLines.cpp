@@ -1,8 +1,8 @@
 #include "form/market/QuoteDisplay/QdTradingLines.h"
 
+#include "model/PriceText.h"
 #include "model/TraderData.h"
 #include "util/CodeText.h"
-
 
 #include <cmath>
 
@@ -16,26 +16,10 @@ bool showsLines(const TraderData &account, int status)
     return status == TraderStatus_Normal && account.account.selected;
 }
 
-QString priceText(const LOCOrderModel &order)
-{
-    switch (order.priceType) {
-    case LOCTradeOrderPriceType_LimitPrice:
-        return QString::number(order.limitPrice, 'g', 6);
-    case LOCTradeOrderPriceType_AnyPrice:
-        return QStringLiteral("市价");
-    case LOCTradeOrderPriceType_BestPrice:
-        return QStringLiteral("最优价");
-    case LOCTradeOrderPriceType_LastPrice:
-        return QStringLiteral("最新价");
-    default:
-        return QStringLiteral("无法识别的价格代码:%1").arg(int(order.priceType));
-    }
-}
-
 } // namespace
 
 QdPositionOverlaySet QdTradingLines::positionLines(const TraderData &account, int status,
-                                                   const QString &instrumentId)
+                                                   const QString &instrumentId, int decimals)
 {
     QdPositionOverlaySet lines;
     if (!showsLines(account, status))
@@ -48,7 +32,7 @@ QdPositionOverlaySet QdTradingLines::positionLines(const TraderData &account, in
         QdOverlayLineItem item;
         item.price = position.openAveragePrice;
         item.text = QStringLiteral("%1 %2%3手 %4%5 保证金%6")
-                        .arg(position.openAveragePrice, 0, 'g', -1)
+                        .arg(PriceText::fixed(position.openAveragePrice, PriceText::averageDecimals(decimals)))
                         .arg(isLong ? QStringLiteral("买") : QStringLiteral("卖"))
                         .arg(position.position)
                         .arg(profit >= 0 ? QStringLiteral("盈") : QStringLiteral("亏"))
@@ -74,24 +58,22 @@ QdPositionOverlaySet QdTradingLines::positionLines(const TraderData &account, in
 }
 
 QList<QdOverlayLineItem> QdTradingLines::orderLines(const TraderData &account, int status,
-                                                    const QString &instrumentId)
+                                                    const QString &instrumentId, int decimals)
 {
     QList<QdOverlayLineItem> lines;
     if (!showsLines(account, status))
         return lines;
     for (const LOCOrderModel &order : account.orders) {
-        if (order.instrumentId != instrumentId || !isWorking(order.status))
-            continue;
-        const QString price = priceText(order);
-        bool isNumber = false;
-        const double value = price.toDouble(&isNumber);
-        if (!isNumber)
+        // Market, best and last-price orders stand at no price of their own.
+        if (order.instrumentId != instrumentId || !isWorking(order.status)
+            || order.priceType != LOCTradeOrderPriceType_LimitPrice)
             continue;
         const bool isBuy = order.direction == LOCTradeDirectionType_Buy;
         QdOverlayLineItem item;
-        item.price = value;
+        item.price = order.limitPrice;
         item.text = QStringLiteral("%1 %2%3%4手")
-                        .arg(price, isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
+                        .arg(PriceText::fixed(order.limitPrice, decimals),
+                             isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
                              offsetFlagText(order.offset))
                         .arg(order.volume);
         item.lineColor = isBuy ? QColor(Qt::red) : QColor(Qt::darkGreen);

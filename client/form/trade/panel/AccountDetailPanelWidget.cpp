@@ -117,6 +117,7 @@ void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int 
     requestRefresh(150);
     if (!m_timer->isActive())
         m_timer->start(59000);
+    emit accountsChanged();
 }
 
 void AccountDetailPanelWidget::refreshAccountRow(TraderData *account)
@@ -648,6 +649,7 @@ void AccountDetailPanelWidget::addAccount()
     // The select-all box says whether every row is ticked, the new one too.
     setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
+    emit accountsChanged();
     m_services.message(this, QMessageBox::Information, tr("新增账户"), tr("账户新增成功"));
 }
 
@@ -713,5 +715,6 @@ void AccountDetailPanelWidget::deleteAccount()
     }
     setHeaderCheck(0, everyOtherSelected(nullptr));
     requestRefresh(150);
+    emit accountsChanged();
     m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户删除成功"));
 }

@@ -79,6 +79,9 @@ public:
 signals:
     // The header view should show that state for that column.
     void headerCheckRequested(int column, bool checked);
+    // The rows are other accounts now: a login, a logout, an account added
+    // or deleted.
+    void accountsChanged();
 
 public slots:
     void headerCheckStatusChanged(int column, bool state);

@@ -3,6 +3,7 @@
 #include "form/trade/panel/CombinationPositionMatcher.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "util/MoneyText.h"
 #include "util/UiScale.h"
 
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr int kColumnCount = 8;
-
-QString numberText(double value)
-{
-    return QString::number(value, 'g', 6);
-}
 
 } // namespace
 
@@ -107,10 +103,18 @@ void CombinationPositionPanelWidget::updateRowData(int row)
     const bool buy = data.direction == LOCTradeDirectionType_Buy;
     // Money to the cent, so that a flat pair reads 0, not -4.5e-10.
     const double profit = MoneyText::toCent(data.profit);
-    const QString texts[kColumnCount] = {data.combinationId,         buy ? tr("买") : tr("卖"),
-                                         QString::number(data.volume), numberText(data.entryPrice),
-                                         numberText(profit),           numberText(MoneyText::toCent(data.margin)),
-                                         QString(),                    data.accountName};
+    // The entry price is a spread of the legs' averages.
+    const std::optional<PositionTableBuilder::Reference> reference = m_services.reference(data.combinationId);
+    const int decimals = PriceText::averageDecimals(
+        reference ? PriceText::decimals(reference->instrument, reference->product) : PriceText::kUnknownDecimals);
+    const QString texts[kColumnCount] = {data.combinationId,
+                                         buy ? tr("买") : tr("卖"),
+                                         QString::number(data.volume),
+                                         PriceText::fixed(data.entryPrice, decimals),
+                                         MoneyText::amount(profit),
+                                         MoneyText::amount(data.margin),
+                                         QString(),
+                                         data.accountName};
     for (int c = 0; c < kColumnCount; ++c) {
         TradePanelTable::cell(m_dataTable, row, c)->setText(texts[c]);
     }

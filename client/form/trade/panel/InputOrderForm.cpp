@@ -175,6 +175,9 @@ InputOrderForm::InputOrderForm(QWidget *parent, InputOrderFormServices services)
             &AccountDetailPanelWidget::selectAccount);
     connect(m_combinPositionPanel, &CombinationPositionPanelWidget::NeedSelectACC, m_accDetailPanel,
             &AccountDetailPanelWidget::selectAccount);
+    // The totals are those of the rows: a logout or a new login changes them.
+    connect(m_accDetailPanel, &AccountDetailPanelWidget::accountsChanged, this,
+            &InputOrderForm::refreshSelectedTotals);
 }
 
 // The main window registers the window as a listener; a window destroyed
@@ -703,10 +706,12 @@ void InputOrderForm::refreshSelectedTotals()
     if (m_btnSimple->isChecked())
         return;
     double equity = 0, positionProfit = 0, margin = 0, commission = 0, available = 0, closeProfit = 0;
-    for (const TraderData &account : m_services.panels.traderData->getAllTraderData()) {
-        if (!account.account.selected)
+    // The ticked rows of the account panel, whose figures the trader reads
+    // above: a record the trader data kept past a logout is no row.
+    for (const TraderData *account : m_accDetailPanel->accounts()) {
+        if (!account->account.selected)
             continue;
-        const LOCTradingAccountModel &funds = account.tradingAccount;
+        const LOCTradingAccountModel &funds = account->tradingAccount;
         equity += funds.dynamicEquity;
         positionProfit += funds.positionProfit;
         margin += funds.currMargin;
@@ -755,6 +760,7 @@ void InputOrderForm::traderStatusChanged(TraderData *account, TraderStatus statu
     m_accDetailPanel->refreshAccountRow(account);
     if (status != TraderStatus_Normal)
         removeAccountRows(account);
+    refreshSelectedTotals();
 }
 
 void InputOrderForm::tradingAccountChanged(TraderData *account, const LOCTradingAccountModel &, bool)

@@ -6,7 +6,9 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
+#include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/StringUtil.h"
@@ -28,6 +30,10 @@ namespace {
 
 const QColor kRed(200, 0, 0);
 const QColor kGreen(0, 200, 0);
+constexpr int kStatusColumn = 3;
+constexpr int kAccountColumn = 14;
+constexpr int kAccountDropRank = 4;
+constexpr int kTimeDropRank = 3;
 
 } // namespace
 
@@ -84,10 +90,10 @@ void InputOrderPanelWidget::setupTable()
         const char *header;
         int width;
         int dropRank;
-    } columns[kColumnCount] = {{"时间", 100, 3},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
+    } columns[kColumnCount] = {{"时间", 100, kTimeDropRank},   {"品种", 100, 8},   {"合约", 120, 0},  {"状态", 100, 1},
                                {"买卖", 70, 0},    {"开平", 70, 0},    {"委托价", 120, 0}, {"委托量", 70, 0},
                                {"可撤", 70, 2},    {"已成交", 70, 5},  {"已撤单", 70, 7}, {"成交价", 120, 6},
-                               {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, 4}};
+                               {"投保", 90, 9},    {"svsid", 70, 10},  {"账号", 120, kAccountDropRank}};
     QTableWidget *table = ui->dataTable;
     table->setColumnCount(kColumnCount);
     QStringList headers;
@@ -113,16 +119,6 @@ int InputOrderPanelWidget::leastReadableWidth() const
 bool InputOrderPanelWidget::isCancellable(const LOCOrderModel &order)
 {
     return order.status == '0' || order.status == '1';
-}
-
-QString InputOrderPanelWidget::priceText(double price, int decimals, bool combinationLimit)
-{
-    const bool valid = combinationLimit ? price < 99999999.0 : (price >= 0.0001 && price < 100000000.0);
-    if (!valid)
-        return QStringLiteral("-");
-    if (decimals < 1)
-        return QString::asprintf("%d", qRound(price));
-    return QString::asprintf(QStringLiteral("%.%1f").arg(decimals).toLatin1().constData(), price);
 }
 
 void InputOrderPanelWidget::updateOrders(const QList<LOCOrderModel> &changed, TraderDataManager::OrderChangeType type)
@@ -209,7 +205,7 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
         product = services.products->getProductModel(instrument, &productFound);
     if (!productFound)
         LOG(ERROR) << QStringLiteral("无法获取product的基本数据:%1").arg(instrument.productID);
-    const int decimals = productFound ? product.tickDecimals : 3;
+    const int decimals = PriceText::decimals(instrument, product);
     const bool combination = instrumentFound && instrument.category == InstrumentModel::Combination;
     const bool cancellable = isCancellable(order);
 
@@ -231,18 +227,22 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
                                : (order.status == '3' || order.status == '4') ? kRed
                                                                                : QColor(Qt::black);
     const QString status = statusText(order);
-    cell(3, status, statusColor)->setToolTip(status);
+    QTableWidgetItem *statusCell = cell(3, status, statusColor);
+    statusCell->setToolTip(status);
+    // A refusal's reason may be cut where the row has no room for it: the
+    // time and the account of the row come first.
+    statusCell->setData(TableColumnFit::NeededTextRole, orderStatusText(order.status));
     if (order.direction == LOCTradeDirectionType_Buy)
         cell(4, tr("买"), kRed);
     else
         cell(4, tr("卖"), kGreen);
     cell(5, offsetFlagText(order.offset));
-    cell(6, order.priceType == '1' ? tr("市价") : priceText(order.limitPrice, decimals, combination));
+    cell(6, order.priceType == '1' ? tr("市价") : formatPriceText(order.limitPrice, decimals, combination));
     cell(7, QString::number(order.volume));
     cell(8, cancellable ? QString::number(order.volumeRemaining) : QStringLiteral("--"));
     cell(9, QString::number(order.volume - order.volumeRemaining));
     cell(10, QString::number(order.status == '3' ? order.volumeRemaining : 0));
-    cell(11, priceText(order.tradedAveragePrice, decimals, false));
+    cell(11, formatPriceText(order.tradedAveragePrice, PriceText::averageDecimals(decimals), false));
     cell(12, QString(QChar(char(order.hedge))));
     cell(13, order.orderSysId);
     cell(14, order.accountName);
@@ -294,6 +294,16 @@ void InputOrderPanelWidget::rebuildTable()
         }
     }
     ui->dataTable->setRowCount(rows);
+    // The orders of several accounts: a row without its account tells
+    // nobody whose order it is, and its time tells which of them was sent
+    // when. A refusal's reason reads whole where the columns needed less
+    // give way for it: with one account the time and the account as well,
+    // with several only those after them.
+    const bool severalAccounts = std::any_of(orders.begin(), orders.end(), [this](const LOCOrderModel &order) {
+        return order.tradeId != orders.first().tradeId;
+    });
+    columnFit->setDropRank(kAccountColumn, severalAccounts ? 0 : kAccountDropRank);
+    columnFit->setTextsOutrank(kStatusColumn, severalAccounts ? kAccountDropRank + 1 : kTimeDropRank - 1);
     columnFit->refit();
     rebuildPending = false;
     if (first != firstVisibleRow || count != visibleRowCount)
@@ -339,7 +349,7 @@ bool InputOrderPanelWidget::sendCancel(const LOCOrderModel &order, bool logLine)
 {
     if (!isCancellable(order) || services.traders->checkOrderCancelDuplication(order.tradeId, order.orderKey))
         return false;
-    const QString text = tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey);
+    const QString text = CancelRecord::started(order);
     LogManager::instance()->addLog(1, text);
     if (logLine)
         LOG(INFO) << text;

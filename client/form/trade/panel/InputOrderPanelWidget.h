@@ -61,10 +61,6 @@ public:
     void updateRowData(int row, const LOCOrderModel &order);
     void setRowBackgroundColor(int row, QColor color);
 
-    // A price of columns 6 and 11: decimals below 1 as the rounded integer,
-    // otherwise fixed-point; "-" outside [0.0001, 1e8), or, for a
-    // combination's limit price, at or above 99999999.
-    static QString priceText(double price, int decimals, bool combinationLimit);
     static bool isCancellable(const LOCOrderModel &order);
     // Column 3: the status, and for a refused order the broker's or the
     // exchange's reason.

@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionClosePlanner.h"
 
 #include "model/CloseTodayRule.h"
+#include "model/PriceText.h"
 #include "model/TickPrice.h"
 #include "util/CodeText.h"
 
@@ -53,8 +54,8 @@ std::optional<QString> PositionClosePlanner::priceRefusal(const PositionTableDat
     const double upper = TickPrice::decimalOf(quote.upperLimitPrice);
     if ((present(lower) && price < lower) || (present(upper) && price > upper)) {
         return tr("合约%1的平仓价格%2超出涨跌停价格[%3, %4]，无法平仓")
-            .arg(instrument, QString::number(price, 'g', 6), QString::number(lower, 'g', 6),
-                 QString::number(upper, 'g', 6));
+            .arg(instrument, PriceText::of(instrument, price), PriceText::of(instrument, lower),
+                 PriceText::of(instrument, upper));
     }
     return std::nullopt;
 }
@@ -123,7 +124,7 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
                 closeToday.closeToday = true;
                 closeToday.text = tr("账号%1开始平今仓。%2 %3 %4 %5 %6")
                                       .arg(item.accountName, order.instrumentId, directionText, tr("平今"),
-                                           QString::number(price, 'g', 6), QString::number(today));
+                                           PriceText::of(order.instrumentId, price), QString::number(today));
                 steps.append(closeToday);
             }
         }
@@ -132,7 +133,7 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
             order.volume = volume;
             order.text = tr("账号%1开始平仓单。%2 %3 %4 %5 %6")
                              .arg(item.accountName, order.instrumentId, directionText, tr("平仓"),
-                                  QString::number(price, 'g', 6), QString::number(volume));
+                                  PriceText::of(order.instrumentId, price), QString::number(volume));
             steps.append(order);
         }
     }

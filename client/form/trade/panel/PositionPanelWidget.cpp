@@ -8,8 +8,10 @@
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/EventWait.h"
@@ -70,13 +72,6 @@ QList<GridCondModel> gridsToStop(const TradePanelServices &services)
             running.append(grid);
     }
     return running;
-}
-
-QString priceText(double value, int decimals)
-{
-    if (value >= 0.0001 && value < 1e8)
-        return QString::number(value, 'f', decimals);
-    return "-";
 }
 
 struct Column {
@@ -373,7 +368,7 @@ void PositionPanelWidget::updateRowData(int row)
 {
     const PositionTableData &data = m_rows.at(row);
     const LOCInvestorPositionModel &p = data.position;
-    const int decimals = PositionTableBuilder::priceDecimals(data.product);
+    const int decimals = data.priceDecimals;
     const auto set = [&](int column, const QString &text, std::optional<QColor> colour = std::nullopt) {
         QTableWidgetItem *item = cell(m_dataTable, row, column);
         item->setText(text);
@@ -391,16 +386,16 @@ void PositionPanelWidget::updateRowData(int row)
     set(5, QString::number(p.position - data.pendingCloseVolume));
     set(6, QString::number(p.yesterdayVolume));
     set(7, QString::number(p.todayVolume));
-    set(8, priceText(p.openAveragePrice, decimals));
+    set(8, formatPriceText(p.openAveragePrice, decimals, false));
     if (float(p.lastPrice) == 0.0f)
         set(9, "--", kBlack);
     else
-        set(9, QString::number(data.profitSpread, 'f', decimals), signColour(data.profitSpread));
+        set(9, PriceText::fixed(data.profitSpread, decimals), signColour(data.profitSpread));
     set(10, MoneyText::amount(p.positionProfitByTrade), moneyColour(p.positionProfitByTrade));
     set(11, MoneyText::percent(PositionColumnOrder::profitRatio(data)), moneyColour(p.positionProfitByTrade));
     set(12, MoneyText::amount(p.margin));
     set(13, MoneyText::percent(PositionColumnOrder::marginRatio(data)));
-    set(14, priceText(data.holdingAveragePrice, decimals));
+    set(14, formatPriceText(data.holdingAveragePrice, decimals, false));
     set(15, MoneyText::amount(p.positionProfit), moneyColour(p.positionProfit));
     set(16, MoneyText::amount(data.tradeProfitBase), moneyColour(data.tradeProfitBase));
     set(17, MoneyText::amount(data.positionProfitBase), moneyColour(data.positionProfitBase));
@@ -643,7 +638,7 @@ void PositionPanelWidget::clearStorageSlot()
         for (const LOCOrderModel &order : orders) {
             if (!isWorking(order.status))
                 continue;
-            services.addLog(1, tr("账号%1开始撤单。%2").arg(order.accountName, order.orderKey));
+            services.addLog(1, CancelRecord::started(order));
             const auto addLog = services.addLog;
             services.engine->reqOrderAction(
                 order.tradeId, order.orderKey,

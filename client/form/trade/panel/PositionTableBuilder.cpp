@@ -78,6 +78,7 @@ QList<PositionTableData> PositionTableBuilder::buildRows(const QList<LOCInvestor
                 row.daysToExpiry = expiry.isValid() ? int(today.daysTo(expiry)) : 0;
             }
             row.product = ref->product;
+            row.priceDecimals = PriceText::averageDecimals(PriceText::decimals(ref->instrument, ref->product));
         }
         if (account)
             row.pendingCloseVolume = pendingCloseVolume(p, account->orders);
@@ -149,13 +150,6 @@ int PositionTableBuilder::pendingCloseVolume(const LOCInvestorPositionModel &pos
             volume += order.volumeRemaining;
     }
     return volume;
-}
-
-int PositionTableBuilder::priceDecimals(const ProductModel &product)
-{
-    if (product.productID.isEmpty())
-        return 3;
-    return product.tickDecimals > 3 ? product.tickDecimals : 2;
 }
 
 bool PositionTableBuilder::sameKeys(const LOCInvestorPositionModel &a, const LOCInvestorPositionModel &b)

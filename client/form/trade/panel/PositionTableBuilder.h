@@ -39,8 +39,6 @@ public:
     static void mergePosition(PositionTableData &row, const LOCInvestorPositionModel &position);
     // Remaining volume of the working closes that act on the position.
     static int pendingCloseVolume(const LOCInvestorPositionModel &position, const QList<LOCOrderModel> &orders);
-    // Decimals of the row's prices.
-    static int priceDecimals(const ProductModel &product);
     // Four keys of a stored position: account, instrument, direction, hedge.
     static bool sameKeys(const LOCInvestorPositionModel &a, const LOCInvestorPositionModel &b);
 };

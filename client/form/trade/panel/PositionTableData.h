@@ -2,6 +2,7 @@
 
 #include "form/trade/panel/PositionAccountItem.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/PriceText.h"
 #include "model/ProductModel.h"
 
 #include <QList>
@@ -17,6 +18,9 @@ public:
     // Sum of the dynamic equity of the merged positions' accounts.
     double dynamicEquity = 0.0;
     ProductModel product;
+    // Decimals of the row's prices, all of them averages of fills
+    // (PriceText::averageDecimals of the instrument's).
+    int priceDecimals = PriceText::averageDecimals(PriceText::kUnknownDecimals);
     // Volume of working close orders against the row.
     int pendingCloseVolume = 0;
     // -1 without reference data.

@@ -74,7 +74,9 @@ SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)
     txtSettlementInfo = new QTextBrowser(this);
     txtSettlementInfo->setObjectName(QStringLiteral("txtSettlementInfo"));
     // Columns by character count, as in the account's own statement view.
-    txtSettlementInfo->setFont(FixedPitchFont::textFont(familyFont(QStringLiteral("Agency FB"), 8)));
+    // The statement reads as large as in the single account's dialog: it
+    // is what the trader confirms.
+    txtSettlementInfo->setFont(FixedPitchFont::textFont(txtSettlementInfo->font()));
     txtSettlementInfo->setLineWrapMode(QTextEdit::NoWrap);
     right->addWidget(txtSettlementInfo);
     btnSettlementConfirm = new QPushButton(tr("确认核算单"), this);

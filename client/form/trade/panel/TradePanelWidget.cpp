@@ -3,6 +3,7 @@
 #include "coreWidgets/FlowLayout.h"
 #include "coreWidgets/TableColumnFit.h"
 #include "form/trade/panel/TradePanelTable.h"
+#include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/UiScale.h"
 
@@ -105,17 +106,6 @@ bool TradePanelWidget::isTradeNewer(const LOCTradeModel &first, const LOCTradeMo
     return first.tradeTime > second.tradeTime;
 }
 
-QString TradePanelWidget::priceText(double price, int decimals)
-{
-    // Written so that NaN fails the test too.
-    if (!(price >= 0.0001 && price < 100000000))
-        return "-";
-    if (decimals < 1)
-        return QString::asprintf("%d", qRound(price));
-    const QString format = QString::asprintf("%%.%df", decimals);
-    return QString::asprintf(format.toLatin1().constData(), price);
-}
-
 void TradePanelWidget::updateTrades(const QList<LOCTradeModel> &fills, TraderDataManagerTypes::TradeChangeType type)
 {
     if (type == TraderDataManagerTypes::TradeChangeType_Init) {
@@ -180,7 +170,7 @@ void TradePanelWidget::updateRowData(int row, const LOCTradeModel &fill)
 {
     QString productName = "--";
     QString instrumentId = "--";
-    int decimals = 3;
+    int decimals = PriceText::kUnknownDecimals;
     const std::optional<PositionTableBuilder::Reference> reference = m_services.reference(fill.instrumentId);
     if (!reference)
         LOG(ERROR) << tr("无法获取instrument的基本数据:%1").arg(fill.instrumentId);
@@ -190,8 +180,9 @@ void TradePanelWidget::updateRowData(int row, const LOCTradeModel &fill)
         LOG(ERROR) << tr("无法获取product的基本数据:%1").arg(reference ? reference->instrument.productID : QString());
     } else {
         productName = reference->product.name;
-        decimals = reference->product.tickDecimals;
     }
+    if (reference)
+        decimals = PriceText::decimals(reference->instrument, reference->product);
 
     const auto set = [&](int column, const QString &text) {
         QTableWidgetItem *item = TradePanelTable::cell(m_dataTable, row, column);
@@ -204,7 +195,7 @@ void TradePanelWidget::updateRowData(int row, const LOCTradeModel &fill)
     const bool buy = fill.direction == LOCTradeDirectionType_Buy;
     set(3, buy ? tr("买") : tr("卖"))->setForeground(buy ? QColor(200, 0, 0) : QColor(0, 200, 0));
     set(4, offsetFlagText(fill.offset));
-    set(5, priceText(fill.price, decimals));
+    set(5, formatPriceText(fill.price, decimals, false));
     set(6, QString::number(fill.volume));
     set(7, fill.accountName);
     setRowBackgroundColor(row, QColor(0, 0, 0, 0));

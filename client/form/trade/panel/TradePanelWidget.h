@@ -37,8 +37,6 @@ public:
     // hour only, and two fills at hour 20 tie, so a night fill (21:00) goes
     // above a day fill (09:00) of the same trading day.
     static bool isTradeNewer(const LOCTradeModel &first, const LOCTradeModel &second);
-    // "-" outside 0.0001 .. 1e8; an integer when decimals < 1.
-    static QString priceText(double price, int decimals);
 
     const QList<LOCTradeModel> &trades() const { return m_trades; }
     int directionFilter() const { return m_directionFilter; }

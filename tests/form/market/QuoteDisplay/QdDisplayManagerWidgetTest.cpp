@@ -804,6 +804,27 @@ TEST_F(QdDisplayManagerInputTest, PageKeysWrapAroundTheList)
     EXPECT_EQ(window->currentInstrument().instrumentID, "ag2405");
 }
 
+// A chart opened from a search that found its instrument alone pages
+// through its exchange's list: PageDown and PageUp move it on.
+TEST_F(QdDisplayManagerInputTest, PageKeysOfAChartFromAOneRowListStepThroughTheExchange)
+{
+    QList<InstrumentModel> futures;
+    for (const char *id : {"rb2405", "rb2409", "cu2405"}) {
+        futures << instrumentOf(id);
+        futures.last().productClass = QStringLiteral("1");
+    }
+    MarketInstrumentManager::instance()->setInstruments(futures);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList({futures.at(1)});
+    listed = true;
+    window->SetInstrument(instrumentOf("rb2409"), 5, 2, false);
+    press(Qt::Key_PageDown);
+    EXPECT_NE(window->currentInstrument().instrumentID, "rb2409");
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(window->currentInstrument().instrumentID, "rb2409");
+    press(Qt::Key_PageUp);
+    EXPECT_NE(window->currentInstrument().instrumentID, "rb2409");
+}
+
 // The charts before and after the shown one are read ahead: PageDown and
 // PageUp show the next chart with its history at once, in the key's own
 // handling, and the chart read again behind it replaces it when it comes.

@@ -46,7 +46,9 @@ TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
     panel.refreshTable();
     QTableWidget *table = panel.dataTable();
     ASSERT_TRUE(waitFor([&] { return table->rowCount() == 1 && table->item(0, 7); }));
-    const QStringList expected = {"SP a&b", "买", "3", "100", "0", "200", "", "acc1"};
+    // Without reference data the spread of the averages takes three
+    // decimals; the money two.
+    const QStringList expected = {"SP a&b", "买", "3", "100.000", "0.00", "200.00", "", "acc1"};
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(table->item(0, c)->text(), expected.at(c)) << c;
     EXPECT_EQ(table->item(0, 1)->foreground().color(), QColor(200, 0, 0));

@@ -71,6 +71,16 @@ protected:
         known.insert(id, model);
     }
 
+    static void setFunds(TraderData *account, double equity)
+    {
+        account->tradingAccount.dynamicEquity = equity;
+        account->tradingAccount.positionProfit = -10;
+        account->tradingAccount.currMargin = 300;
+        account->tradingAccount.commission = 1.25;
+        account->tradingAccount.available = 700;
+        account->tradingAccount.closeProfit = 5;
+    }
+
     // A stored account "s<id>".
     static AccountModel storedAccount(qint64 id)
     {
@@ -259,20 +269,17 @@ TEST_F(InputOrderFormTest, AccountNotificationsReachThePanelsOfTickedAccounts)
     EXPECT_TRUE(form->orderPanel()->orderList().isEmpty());
 }
 
-TEST_F(InputOrderFormTest, TotalsCountEveryTickedAccount)
+TEST_F(InputOrderFormTest, TotalsCountEveryTickedRow)
 {
+    stored = {storedAccount(1), storedAccount(2), storedAccount(3)};
+    for (AccountModel &account : stored)
+        account.selected = account.id != 3;
     auto form = makeForm();
-    TraderData *first = t.add(1, "acc1", TraderStatus_Normal, true);
-    TraderData *second = t.add(2, "acc2", TraderStatus_Normal, true);
-    TraderData *off = t.add(3, "acc3", TraderStatus_Normal, false);
-    for (TraderData *account : {first, second, off}) {
-        account->tradingAccount.dynamicEquity = 1000.5;
-        account->tradingAccount.positionProfit = -10;
-        account->tradingAccount.currMargin = 300;
-        account->tradingAccount.commission = 1.25;
-        account->tradingAccount.available = 700;
-        account->tradingAccount.closeProfit = 5;
-    }
+    form->loadUserAccounts("trader1");
+    ASSERT_EQ(form->accounts().size(), 3);
+    for (TraderData *account : form->accounts())
+        setFunds(account, 1000.5);
+    TraderData *first = form->accounts().first();
     form->tradingAccountChanged(first, first->tradingAccount, true);
     EXPECT_EQ(form->labelTotal()->text(), "选中合计：动态权益：2001.00 盯市浮盈：-20.00 保证金：600.00 盯市平盈：10.00 "
                                           "手续费：2.50 可用资金：1400.00 ");
@@ -289,6 +296,57 @@ TEST_F(InputOrderFormTest, TotalsCountEveryTickedAccount)
     EXPECT_TRUE(form->accountButton()->isChecked());
     EXPECT_FALSE(form->dataSide()->isHidden());
     EXPECT_TRUE(form->labelTotal()->text().startsWith("选中合计：动态权益：2001.00"));
+}
+
+// After "退出交易" and a new login the rows are the new session's, not yet
+// connected and at 0.00, and so are the totals above them; a record the
+// trader data still holds from the old session is no row and counts for
+// nothing. Unticking a row with the mouse takes it out of the totals.
+TEST_F(InputOrderFormTest, TotalsFollowTheRowsThroughALogoutAndANewLogin)
+{
+    stored = {storedAccount(11), storedAccount(12)};
+    for (AccountModel &account : stored)
+        account.selected = true;
+    auto form = makeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // As the main window registers it.
+    ASSERT_TRUE(t.traderData.addSingleAccountListener(form.get()));
+    QSignalSpy logouts(form.get(), &InputOrderForm::TradeLogout);
+    form->loadUserAccounts("trader1");
+    for (TraderData *account : form->accounts()) {
+        setFunds(account, 2300560);
+        form->tradingAccountChanged(account, account->tradingAccount, true);
+    }
+    ASSERT_TRUE(form->labelTotal()->text().startsWith("选中合计：动态权益：4601120.00"))
+        << form->labelTotal()->text().toStdString();
+
+    // One row unticked by a click on its box.
+    AccountDetailPanelWidget *panel = form->accountPanel();
+    QTableWidget *rows = panel->dataTable();
+    ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && rows->item(0, 0); }));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0, 0)).center());
+    ASSERT_FALSE(form->accounts().first()->account.selected);
+    EXPECT_TRUE(form->labelTotal()->text().startsWith("选中合计：动态权益：2300560.00"))
+        << form->labelTotal()->text().toStdString();
+
+    auto *logoutButton = form->findChild<QPushButton *>("btnConfigMenu");
+    ASSERT_NE(logoutButton, nullptr);
+    QTest::mouseClick(logoutButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return logouts.count() == 1; }));
+    EXPECT_TRUE(form->labelTotal()->text().startsWith("选中合计：动态权益：0.00 盯市浮盈：0.00 保证金：0.00"))
+        << form->labelTotal()->text().toStdString();
+
+    // The old session's funds kept by the trader data, then the new login.
+    AccountModel old = storedAccount(99);
+    old.selected = true;
+    setFunds(t.traderData.addAccount(old), 2300560);
+    form->loadUserAccounts("trader1");
+    ASSERT_EQ(form->accounts().size(), 2);
+    for (const TraderData *account : form->accounts())
+        EXPECT_EQ(account->status, TraderStatus_NotConnected);
+    EXPECT_EQ(form->labelTotal()->text(), "选中合计：动态权益：0.00 盯市浮盈：0.00 保证金：0.00 盯市平盈：0.00 "
+                                          "手续费：0.00 可用资金：0.00 ");
 }
 
 TEST_F(InputOrderFormTest, LogoutPaths)

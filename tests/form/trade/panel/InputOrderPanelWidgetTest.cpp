@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
     unknown.orderSysId = "77";
     panel->updateRowData(0, market);
     panel->updateRowData(1, unknown);
-    const QStringList marketRow = {"09:01:02", "螺纹钢", "rb2405", "", "卖", "", "市价", "5", "3", "2", "0", "3501",
+    const QStringList marketRow = {"09:01:02", "螺纹钢", "rb2405", "", "卖", "", "市价", "5", "3", "2", "0", "3501.40",
                                    "1", "", "N1"};
     const QStringList unknownRow = {"09:01:01", "--", "--", "", "买", "", "-", "5", "--", "2", "3", "-", "1", "77", "N2"};
     for (int column = 0; column < InputOrderPanelWidget::kColumnCount; ++column) {
@@ -196,7 +197,7 @@ TEST_F(InputOrderPanelWidgetTest, FilledOrdersShowTheirAveragePrice)
         double average;
         const char *traded;
         const char *price;
-    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800"}, {'2', 0, 3795.0, "5", "3795"}};
+    } cases[] = {{'0', 5, 0.0, "0", "-"}, {'1', 4, 3800.0, "1", "3800.00"}, {'2', 0, 3795.5, "5", "3795.50"}};
     for (const auto &c : cases) {
         LOCOrderModel filled = order("k", "1", "20261213", "21:05:33", c.status);
         filled.volumeRemaining = c.remaining;
@@ -228,6 +229,8 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     }
     LOCOrderModel refused = order("r", "1", "20261213", "21:05:33", '4');
     refused.statusMessage = QStringLiteral("Error:31|CTP:资金不足");
+    // Room for every column and the reason whole.
+    panel->resize(1600, 300);
     panel->show();
     // Both the broker's answer and its error return may report it.
     panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
@@ -236,21 +239,55 @@ TEST_F(InputOrderPanelWidgetTest, RefusedOrdersShowTheReason)
     ASSERT_TRUE(waitFor([&] { return cell(0, 3) == QStringLiteral("错误：CTP:资金不足"); })) << cell(0, 3).toStdString();
     EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(200, 0, 0));
     EXPECT_TRUE(cellTextFits(table, 0, 3));
+    // One account's panel as narrow as the floating trading window's: the
+    // reason whole beside the order's essentials, the time given way.
+    panel->resize(450, 300);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitFor([&] { return !table->isColumnHidden(3) && cellTextFits(table, 0, 3); }));
+    for (int column : {2, 4, 5, 6, 7})
+        EXPECT_FALSE(table->isColumnHidden(column)) << column;
 }
 
-TEST(InputOrderPanelPriceText, Table)
+// With several accounts a refused order's row keeps whose it is and when:
+// the reason gives way (cut, whole in the tool tip) before the account and
+// the time, and reads whole where the panel has room. The filters, clicked
+// away and back, bring the same row.
+TEST_F(InputOrderPanelWidgetTest, RefusedRowKeepsItsAccountAndTime)
 {
-    const struct
-    {
-        double price;
-        int decimals;
-        bool combination;
-        const char *text;
-    } cases[] = {{3500.4, 0, false, "3500"}, {3500.6, 0, false, "3501"}, {12.345, 2, false, "12.35"},
-                 {0.00005, 3, false, "-"},   {1e8, 3, false, "-"},      {-5.5, 1, true, "-5.5"},
-                 {99999999, 1, true, "-"},   {0, 3, false, "-"},        {1.5, 3, false, "1.500"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(InputOrderPanelWidget::priceText(c.price, c.decimals, c.combination), QString(c.text)) << c.price;
+    LOCOrderModel working = order("w", "2", "20261213", "21:05:30");
+    LOCOrderModel refused = order("r", "1", "20261213", "21:05:33", '4');
+    refused.statusMessage = QStringLiteral("Error:31|CTP:账户已被限制开仓");
+    panel->updateOrders({working}, TraderDataManager::OrderChangeType_Init);
+    panel->updateOrders({refused}, TraderDataManager::OrderChangeType_Add);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QString reason = QStringLiteral("错误：CTP:账户已被限制开仓");
+    // 470: a panel too narrow for the time as well, the account stays.
+    for (int width : {1500, 900, 600, 520, 470}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 300);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(waitFor([&] { return cell(0, 3) == reason && cell(1, 14) == "N2"; }));
+        QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonCanceled"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return table->rowCount() == 0; }));
+        QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonAll"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return table->rowCount() == 2 && cell(0, 3) == reason; }));
+        QCoreApplication::sendPostedEvents();
+        for (int column : {2, 3, 14})
+            EXPECT_FALSE(table->isColumnHidden(column)) << column;
+        EXPECT_EQ(cell(0, 14), "N1");
+        EXPECT_TRUE(cellTextFits(table, 0, 14));
+        if (width > 470) {
+            EXPECT_FALSE(table->isColumnHidden(0));
+            EXPECT_EQ(cell(0, 0), "21:05:33");
+            EXPECT_TRUE(cellTextFits(table, 0, 0));
+        }
+        EXPECT_EQ(table->item(0, 3)->toolTip(), reason);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        if (width >= 900) {
+            EXPECT_TRUE(cellTextFits(table, 0, 3));
+        }
+    }
 }
 
 TEST_F(InputOrderPanelWidgetTest, DoubleClickCancelsOnlyCancellableOrders)

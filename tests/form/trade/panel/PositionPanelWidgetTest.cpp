@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -40,6 +41,17 @@ protected:
     void SetUp() override
     {
         t.services.reference = [](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
+            if (id == "T2406") {
+                PositionTableBuilder::Reference bond;
+                bond.instrument.instrumentID = id;
+                bond.instrument.priceTick = 0.005;
+                bond.instrument.tickDecimals = 3;
+                bond.instrument.expireDate = "0";
+                bond.product.productID = "T";
+                bond.product.name = "十年期国债";
+                bond.product.tickDecimals = 3;
+                return bond;
+            }
             if (id != "rb2405")
                 return std::nullopt;
             PositionTableBuilder::Reference ref;
@@ -99,6 +111,39 @@ TEST_F(PositionPanelWidgetTest, RowTextsDecimalsAndAbsentRatios)
     panel->dataTable()->horizontalHeader()->setSortIndicator(11, Qt::AscendingOrder);
     EXPECT_EQ(text(1, 1), "xx");
     EXPECT_EQ(panel->sortColumn(), 11);
+}
+
+// A bond future bought at 102.205 (tick 0.005) reads so in 开仓均价 and
+// 持仓均价, in each account's row and, merged with the mouse, in the row of
+// both accounts; a header click sorts by the average and the prices stay.
+TEST_F(PositionPanelWidgetTest, ThreeDecimalAveragesReadWhole)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    t.add(2, "acc2", TraderStatus_Normal);
+    panel->updatePositions({held("1", "T2406", 1, 102.205, 102.25), held("2", "T2406", 1, 102.215, 102.25)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    EXPECT_EQ(text(0, 8), "102.205");
+    EXPECT_EQ(text(0, 14), "102.205");
+    EXPECT_EQ(text(0, 9), "0.045");
+    EXPECT_EQ(text(1, 8), "102.215");
+
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonCombine"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && text(0, 20) == "acc1,acc2"; }));
+    EXPECT_EQ(text(0, 8), "102.210");
+    EXPECT_EQ(text(0, 14), "102.210");
+
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonSeparate"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    QHeaderView *header = panel->dataTable()->horizontalHeader();
+    // Twice: ascending, then descending; the columns refit between clicks.
+    for (int click = 0; click < 2; ++click) {
+        const int x = header->sectionViewportPosition(8) + header->sectionSize(8) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+    ASSERT_EQ(panel->sortColumn(), 8);
+    EXPECT_EQ(text(0, 8), "102.215");
+    EXPECT_EQ(text(1, 8), "102.205");
 }
 
 // Profits made of prices carry binary noise: a flat position reads no loss,

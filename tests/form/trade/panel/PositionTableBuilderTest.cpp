@@ -133,17 +133,37 @@ TEST(PositionTableBuilderTest, MergedRowsOfTwoAccountsSumAndWeigh)
     EXPECT_EQ(row.accounts.size(), 2);
 }
 
-TEST(PositionTableBuilderTest, PriceDecimals)
+// Every price of a row is an average of fills: its instrument's tick
+// decimals, two at least, three without reference data.
+TEST(PositionTableBuilderTest, RowsTakeTheirInstrumentsPriceDecimals)
 {
-    ProductModel none;
-    ProductModel one;
-    one.productID = "rb";
-    one.tickDecimals = 1;
-    ProductModel four = one;
-    four.tickDecimals = 4;
-    EXPECT_EQ(PositionTableBuilder::priceDecimals(none), 3);
-    EXPECT_EQ(PositionTableBuilder::priceDecimals(one), 2);
-    EXPECT_EQ(PositionTableBuilder::priceDecimals(four), 4);
+    const struct
+    {
+        const char *instrument;
+        double tick;
+        int tickDecimals;
+        int expected;
+    } cases[] = {{"T2406", 0.005, 3, 3}, {"IF2402", 0.2, 1, 2}, {"rb2405", 1, 0, 2},
+                 {"x", 0.0001, 4, 4},    {"unknown", 0, 0, 3}};
+    for (const auto &c : cases) {
+        const PositionTableBuilder::ReferenceLookup reference =
+            [&c](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
+            if (id == "unknown")
+                return std::nullopt;
+            PositionTableBuilder::Reference ref;
+            ref.instrument.instrumentID = id;
+            ref.instrument.priceTick = c.tick;
+            ref.instrument.tickDecimals = quint8(c.tickDecimals);
+            ref.product.productID = id;
+            ref.product.tickDecimals = quint8(c.tickDecimals);
+            return ref;
+        };
+        const QList<PositionTableData> rows = PositionTableBuilder::buildRows(
+            {position("1", c.instrument, LOCTradeDirectionType_Buy, 1)}, false,
+            [](const QString &) { return nullptr; }, reference, QDate(2024, 5, 1));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.at(0).priceDecimals, c.expected) << c.instrument;
+    }
 }
 
 TEST(PositionColumnOrderTest, StableInBothOrdersWithNaNLast)

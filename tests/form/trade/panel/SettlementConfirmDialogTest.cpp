@@ -1,13 +1,17 @@
 #include "form/trade/panel/SettlementConfirmDialog.h"
 
+#include "form/trade/panel/SettlementInfoConfirmDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
 #include "support/StatementColumns.h"
 #include "support/WaitFor.h"
 #include "util/LogManager.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -98,6 +102,25 @@ TEST_F(SettlementConfirmDialogTest, ListsPendingSelectsAndAppends)
     rows->clearSelection();
     EXPECT_TRUE(statement(dialog).isEmpty());
     EXPECT_FALSE(confirmButton(dialog)->isEnabled());
+}
+
+// The statement of the account the trader clicks reads in the size of the
+// single account's statement dialog, not in a smaller one.
+TEST_F(SettlementConfirmDialogTest, StatementReadsAsLargeAsInTheSingleAccountDialog)
+{
+    addAccount(1, QStringLiteral("甲"), TraderStatus_Normal, true);
+    SettlementConfirmDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget *rows = table(dialog);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0, 0)).center());
+    ASSERT_EQ(statement(dialog), QStringLiteral("结算单甲"));
+    const QFont shown = dialog.findChild<QTextBrowser *>(QStringLiteral("txtSettlementInfo"))->font();
+    SettlementInfoConfirmDialog single(QStringLiteral("结算单甲"));
+    const QFont reference = single.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->font();
+    EXPECT_EQ(shown.pointSizeF(), reference.pointSizeF());
+    EXPECT_GE(QFontMetricsF(shown).height(), QFontMetricsF(QApplication::font()).height());
+    EXPECT_EQ(shown.family(), reference.family());
 }
 
 TEST_F(SettlementConfirmDialogTest, UnsentConfirmationIsLoggedOnly)

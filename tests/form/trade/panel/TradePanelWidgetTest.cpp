@@ -62,21 +62,6 @@ TEST(TradePanelWidgetOrderTest, NewerTradingDayThenLaterTimeWithTheNightSessionA
     }
 }
 
-TEST(TradePanelWidgetOrderTest, PriceTexts)
-{
-    struct Case {
-        double price;
-        int decimals;
-        const char *expected;
-    } cases[] = {
-        {0, 2, "-"},       {0.00005, 3, "-"},          {100000000, 0, "-"}, {std::nan(""), 2, "-"},
-        {-5, 0, "-"},      {3900.5, 0, "3901"},        {3900.25, 2, "3900.25"},
-        {0.0001, 4, "0.0001"}, {99999999.5, 1, "99999999.5"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(TradePanelWidget::priceText(c.price, c.decimals), c.expected) << c.price << " " << c.decimals;
-}
-
 class TradePanelWidgetTest : public ::testing::Test
 {
 protected:

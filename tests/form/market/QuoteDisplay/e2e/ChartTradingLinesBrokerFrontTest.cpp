@@ -35,7 +35,10 @@ protected:
         currentInnerMarketServer.HttpPort = market.marketPort();
         currentInnerMarketServer.Url = MarketSimulatorProcess::prefix();
 
-        const QList<InstrumentModel> instruments = frontInstruments();
+        // Ticks of 1: prices without decimals, averages with two.
+        QList<InstrumentModel> instruments = frontInstruments();
+        for (InstrumentModel &instrument : instruments)
+            instrument.priceTick = 1;
         MarketInstrumentManager::instance()->setInstruments(instruments);
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
@@ -97,7 +100,7 @@ TEST_F(ChartTradingLinesBrokerFrontTest, LinesFollowTheFrontsBooksAndClearOfflin
     const LOCInvestorPositionModel held = heldPosition("rb2405");
     ASSERT_EQ(held.position, 3);
     const double profit = held.positionProfitByTrade;
-    const QString positionText = QStringLiteral("3950 买3手 %1%2 保证金%3")
+    const QString positionText = QStringLiteral("3950.00 买3手 %1%2 保证金%3")
                                      .arg(profit >= 0 ? QStringLiteral("盈") : QStringLiteral("亏"))
                                      .arg(std::fabs(profit), 0, 'f', 0)
                                      .arg(held.margin, 0, 'f', 0);

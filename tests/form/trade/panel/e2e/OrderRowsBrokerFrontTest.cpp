@@ -153,10 +153,11 @@ TEST_F(OrderRowsBrokerFrontTest, FilledOrdersShowTheAveragePriceOfTheirFills)
     EXPECT_TRUE(rowShows(201, 11, QStringLiteral("-")));
     ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(exchangeIdOf(201))).startsWith("OK"));
     EXPECT_TRUE(rowShows(201, 9, QStringLiteral("1")));
-    EXPECT_TRUE(rowShows(201, 11, QStringLiteral("3800"))) << rowOf(201).join('|').toStdString();
+    // An average of fills keeps two decimals: it need not be on the tick.
+    EXPECT_TRUE(rowShows(201, 11, QStringLiteral("3800.00"))) << rowOf(201).join('|').toStdString();
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3790")).startsWith("OK"));
     EXPECT_TRUE(rowShows(201, 3, QStringLiteral("已成交")));
-    EXPECT_TRUE(rowShows(201, 11, QStringLiteral("3795"))) << rowOf(201).join('|').toStdString();
+    EXPECT_TRUE(rowShows(201, 11, QStringLiteral("3795.00"))) << rowOf(201).join('|').toStdString();
     // The record every view reads holds it too.
     const TraderData *account = traderData->getAccount(QStringLiteral("1"));
     ASSERT_NE(account, nullptr);
