@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPriceNudge = 0.00001;
-
 QString directionText(LOCTradeDirectionType direction)
 {
     return direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖");
@@ -118,8 +116,9 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntr
 
 double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 {
-    const double price = labelText.toDouble();
-    return price > 0 ? price + kPriceNudge : price - kPriceNudge;
+    bool number = false;
+    const double price = labelText.toDouble(&number);
+    return number ? price : double(InstrumentQuoteModel::absentPrice);
 }
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice, const InstrumentModel &instrument)

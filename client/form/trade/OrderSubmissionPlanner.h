@@ -53,15 +53,16 @@ public:
     // passes, so a submission refused later still counts.
     static std::optional<Refusal> checkEntry(const Entry &entry, qint64 nowMs, qint64 &lastSubmitMs);
 
-    // The request price of a price label: its number moved by 0.00001 away
-    // from the tick grid's rounding (up when positive, down otherwise); a
-    // label without a number gives -0.00001.
+    // The request price of a price label: its number as the label writes it,
+    // not moved by a fixed amount (0.00001 is a whole tick of 1e-5 and ten of
+    // 1e-6); a label without a number ("-", "—") gives the absent price,
+    // which no order goes at.
     static double requestPrice(const QString &labelText);
 
     // The price an order carries: the request price on the instrument's
-    // tick (PriceTickRule), which takes the nudge off as well as the noise of
-    // a ladder row's or a quote's single precision, since a broker refuses a
-    // price off the tick; without a tick, rounded to 4 decimals.
+    // tick (PriceTickRule), which takes off the noise of a ladder row's or a
+    // quote's single precision, since a broker refuses a price off the tick;
+    // without a tick, rounded to 4 decimals.
     static double sentPrice(double requestPrice, const InstrumentModel &instrument);
 
     // One selected account as the filter sees it.

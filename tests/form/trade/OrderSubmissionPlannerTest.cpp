@@ -80,11 +80,26 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
     }
 }
 
-TEST(OrderSubmissionPlanner, RequestPriceIsNudgedAwayFromRounding)
+// The label's price goes as written, on a tick of 1e-8 as on a tick of 1;
+// a label without a price gives none.
+TEST(OrderSubmissionPlanner, RequestPriceIsTheLabelsPrice)
 {
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("3500"), 3500.00001);
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("-12.5"), -12.50001);
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("--"), -0.00001);
+    EXPECT_EQ(Planner::requestPrice("3500"), 3500);
+    EXPECT_EQ(Planner::requestPrice("-12.5"), -12.5);
+    EXPECT_EQ(Planner::requestPrice("1.00000001"), 1.00000001);
+    EXPECT_EQ(Planner::requestPrice("--"), double(InstrumentQuoteModel::absentPrice));
+    EXPECT_EQ(Planner::requestPrice("—"), double(InstrumentQuoteModel::absentPrice));
+    // What leaves is the label's price on every tick: a fixed nudge was a
+    // whole tick of 1e-5 and ten of 1e-6.
+    for (const double tick : {1.0, 1e-5, 1e-6, 5e-7, 1e-8}) {
+        InstrumentModel instrument;
+        instrument.priceTick = tick;
+        instrument.tickDecimals = 8;
+        EXPECT_EQ(Planner::sentPrice(Planner::requestPrice("1"), instrument), 1.0) << tick;
+        EXPECT_EQ(Planner::sentPrice(Planner::requestPrice("2.00000001"), instrument),
+                  tick == 1e-8 ? 2.00000001 : tick == 1.0 ? 2.0 : 2.0)
+            << tick;
+    }
 }
 
 TEST(OrderSubmissionPlanner, AccountFilterSkipsOtherMarketThenRefusedAccounts)
@@ -153,12 +168,13 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
         bool strategy;
         const char *text;
     } cases[] = {
-        {"limit", &rb, big, 3500.00001, false, "账户N2委托数量\n超出单笔最大委托手数！"},
-        {"limit waived for a strategy", &rb, big, 3500.00001, true, ""},
-        {"tick", &rb, {item("1", 1)}, 3500.30001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
-        {"tick strategy", &rb, {item("1", 1)}, 3500.30001, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
-        {"negative multiple", &rb, {item("1", 1)}, -12.39999, false, ""},
-        {"unknown instrument", nullptr, big, 3500.30001, false, ""},
+        {"limit", &rb, big, 3500, false, "账户N2委托数量\n超出单笔最大委托手数！"},
+        {"limit waived for a strategy", &rb, big, 3500, true, ""},
+        {"tick", &rb, {item("1", 1)}, 3500.3, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"tick strategy", &rb, {item("1", 1)}, 3500.3, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"a hair off the tick", &rb, {item("1", 1)}, 3500.00001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"negative multiple", &rb, {item("1", 1)}, -12.4, false, ""},
+        {"unknown instrument", nullptr, big, 3500.3, false, ""},
     };
     for (const auto &c : cases) {
         const auto refusal = Planner::checkOrder(c.items, c.instrument, c.price, c.strategy);
