@@ -24,9 +24,11 @@
 #include <memory>
 #include <optional>
 
+class QAbstractSpinBox;
 class QAction;
 class LocalStrategyWidget;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QuoteJobChannel;
@@ -202,7 +204,11 @@ private:
     // buttons as it will be sent.
     void showTypedPrice(const TypedOrderInput::Price &typed);
     void setupSubmission();
-    // The entered order as the grid and conditional-order dialogs take it.
+    // The selected accounts the trader data knows, each with the ratio the
+    // order applies to it (OrderSubmissionDispatch::candidateOf).
+    QList<OrderSubmissionPlanner::Candidate> selectedCandidates() const;
+    // The entered order as the grid and conditional-order dialogs take it,
+    // each account with the ratio its share is made of.
     OrderInputModel enteredOrder() const;
     // One of the five named prices is chosen, not a typed one.
     bool isNamedPrice() const;
@@ -210,6 +216,13 @@ private:
     bool isOption() const;
     int decimals() const;
     QString priceText(double price, bool limit = false) const;
+
+    // The line edit of a spin box, where the typed text lies.
+    static QLineEdit *editorOf(QAbstractSpinBox *box);
+
+    static constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
+    // What a label shows without a value.
+    static inline const QString kNoValue = QStringLiteral("—");
 
     const OrderEntryContext m_context;
     OrderEntryRateCache m_rates;
