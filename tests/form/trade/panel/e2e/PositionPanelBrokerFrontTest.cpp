@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "db/LocalDBManager.h"
+#include "form/trade/panel/PanelFeed.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localunit/FractionalTickFront.h"
 #include "localctp/localunit/TradeEngineFixture.h"
@@ -23,25 +24,6 @@
 
 namespace {
 
-// Hands the positions of the selected accounts to the panel, as the trading
-// window does.
-class PanelFeed : public ITraderDataSingleAccountListener
-{
-public:
-    explicit PanelFeed(PositionPanelWidget *panel)
-        : panel(panel)
-    {
-    }
-    void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
-                         TraderDataManagerTypes::PositionChangeType type) override
-    {
-        if (data->account.selected)
-            panel->updatePositions(positions, type);
-    }
-
-private:
-    PositionPanelWidget *panel;
-};
 
 // An account logs in at the simulated broker front through a real trading
 // unit; its position shows in the panel and "一键清仓" closes it at the
