@@ -46,7 +46,11 @@ class NormalInputWidgetClass;
 // and a sell would carry, the open, close and reverse maxima over the
 // selected accounts, and the margin and commission estimates. The rules
 // behind the labels are OrderEntryPlanner's; a click on a panel submits
-// through OrderSubmissionPlanner and OrderSubmissionDispatch.
+// through OrderSubmissionPlanner and OrderSubmissionDispatch, each account
+// its share by OrderVolumeRule::shares at the ratio candidateOf gives it
+// (ZeroShareNotice names those of no lot). The source is split by concern:
+// the widget and its inputs, the quotes and display (...Quotes.cpp), the
+// estimates (...Estimates.cpp) and the submission (...Submission.cpp).
 //
 // Threads: lives on the GUI thread. The market-data manager calls the quote
 // listener (a QuoteListenerLink standing in for the widget, so the manager

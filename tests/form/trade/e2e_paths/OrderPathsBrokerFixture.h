@@ -90,15 +90,17 @@ protected:
         startStrategies();
     }
 
-    // The time engine, its clock at 14:56 of today (after the dialog's
-    // 14:55), its snapshots the market's stored quote; a check runs only when
-    // the test asks (checkTimeOrders).
+    // The time engine, its clock at 14:56 of the test's day, after the
+    // dialog's 14:55 of an order the dialogs make at 14:50 (dialogServices),
+    // whatever the hour the test runs; its snapshots the market's stored
+    // quote; a check runs only when the test asks (checkTimeOrders).
     void startTimeEngine()
     {
         LocalTimeCondOrderManager::Services services;
         services.traderData = traders.get();
         services.tradeEngine = manager.get();
-        services.clock = [] { return QDateTime(QDate::currentDate(), QTime(14, 56)); };
+        const QDate day = today;
+        services.clock = [day] { return QDateTime(day, QTime(14, 56)); };
         services.loggedIn = [] { return true; };
         MarketManager *quotes = market.get();
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
@@ -160,6 +162,8 @@ protected:
         services.storedQuote = [quotes](const QString &id) { return quotes->getInstrumentQuoteSnapshot(id); };
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
         services.fetchSnapshot = snapshotOfMarket();
+        const QDate day = today;
+        services.clock = [day] { return QDateTime(day, QTime(14, 50)); };
         services.showMessage = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
             boxes << title + QLatin1Char('|') + text;
         };
@@ -193,14 +197,27 @@ protected:
 
     int inserts() const { return sim.received(QStringLiteral("ReqOrderInsert")).size(); }
 
+    QJsonObject frontBooks(const Account &a)
+    {
+        const QString answer = sim.brokerControl(QStringLiteral("books %1 %2").arg(a.brokerCode, a.user));
+        return QJsonDocument::fromJson(answer.mid(answer.indexOf('{')).toUtf8()).object();
+    }
+
+    // The orders the front holds working for the account.
+    int frontWorking(const Account &a)
+    {
+        int working = 0;
+        for (const QJsonValue &value : frontBooks(a).value(QStringLiteral("orders")).toArray())
+            working += value.toObject().value(QStringLiteral("OrderStatus")).toString() == QLatin1String("3");
+        return working;
+    }
+
     // The rb2405 contracts the front holds for an account on a side ("2"
     // long, "3" short).
     int frontHeld(const Account &a, const QString &side)
     {
-        const QString answer = sim.brokerControl(QStringLiteral("books %1 %2").arg(a.brokerCode, a.user));
-        const QJsonObject books = QJsonDocument::fromJson(answer.mid(answer.indexOf('{')).toUtf8()).object();
         int volume = 0;
-        for (const QJsonValue &value : books.value(QStringLiteral("positions")).toArray()) {
+        for (const QJsonValue &value : frontBooks(a).value(QStringLiteral("positions")).toArray()) {
             const QJsonObject p = value.toObject();
             if (p.value(QStringLiteral("InstrumentID")).toString() == QLatin1String("rb2405")
                 && p.value(QStringLiteral("PosiDirection")).toString() == side)
@@ -209,6 +226,7 @@ protected:
         return volume;
     }
 
+    const QDate today = QDate::currentDate();
     QList<Account> accounts;
     std::unique_ptr<LocalTimeCondOrderManager> timeEngine;
     std::unique_ptr<LocalStrategyManager> strategies;

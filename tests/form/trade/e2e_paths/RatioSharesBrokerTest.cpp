@@ -143,6 +143,14 @@ protected:
         listedInConfirmation = true;
     }
 
+    // "快捷下单" ticked: "买开" sends at once, no confirmation lists anyone.
+    void buyFromStandardEntryFast()
+    {
+        std::unique_ptr<NormalInputWidget> entry = openEntry();
+        ClientInput::clickCentre(entry->findChild<QCheckBox *>("fastOrderCheckBox"));
+        ClientInput::clickCentre(entry->findChild<QWidget *>("frmBuyOuter"));
+    }
+
     void buyFromCompactPanel()
     {
         MiniInputWidget mini(nullptr, entryContext());
@@ -270,6 +278,7 @@ protected:
 TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
 {
     expectShares("standard entry", [&] { buyFromStandardEntry(); });
+    expectShares("standard entry, fast ordering", [&] { buyFromStandardEntryFast(); });
     expectShares("compact panel", [&] { buyFromCompactPanel(); });
     expectShares("ladder", [&] { buyFromLadder(); });
     expectShares("price conditional", [&] {
@@ -293,6 +302,18 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
     EXPECT_EQ(insertsSince(mark), QStringList{"9999/880001 1"});
     ASSERT_TRUE(waitFor([&] { return frontHeld(accounts.at(0), "2") == heldLots("rb2405"); }, kLimitMs));
 
+    // Every buy still resting fills at the lower limit, so the lots held are
+    // the lots to clear; the clear's sells then fill at the upper limit.
+    const InstrumentQuoteModel day = quote();
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.lowerLimitPrice)).startsWith("OK"));
+    ASSERT_TRUE(waitFor([&] {
+        for (const Account &a : accounts) {
+            if (frontWorking(a) != 0)
+                return false;
+        }
+        return true;
+    }, kLimitMs));
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.upperLimitPrice)).startsWith("OK"));
     QStringList held;
     for (const Account &a : accounts) {
         if (const int lots = frontHeld(a, "2"))
