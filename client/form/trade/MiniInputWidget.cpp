@@ -323,7 +323,7 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
     // Yes, since the duplicate guard records the order it admits.
     TraderDataManager *traders = m_context.traders;
     const auto selection = OrderSubmissionPlanner::selectAccounts(
-        {{key, name, account->outer != 0, account->account.ratio}}, currentInstrument.outer, instrumentId,
+        {OrderSubmissionDispatch::candidateOf(*traders, *account)}, currentInstrument.outer, instrumentId,
         OrderSubmissionDispatch::admission(traders, instrumentId, order.direction, order.offset, order.price,
                                            order.volume));
     for (const QString &warning : selection.warnings)
