@@ -2,6 +2,7 @@
 
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/TypedOrderInput.h"
+#include "form/trade/ZeroShareNotice.h"
 #include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -308,10 +309,9 @@ bool LocalCondOrderConfirmDialog::checksPass(const QString &instrumentId, double
         return false;
     };
     if (editMode == 0) {
-        for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
-            if (OrderVolumeRule::exceedsMaximum(OrderVolumeRule::ratioVolume(inputOrder.volume, account.ratio),
-                                                instrument.maxLimitOrderVolume))
-                return volumeRefused(account.accountName);
+        for (const auto &taking : OrderVolumeRule::shares(inputOrder.volume, inputOrder.accounts).taking) {
+            if (OrderVolumeRule::exceedsMaximum(taking.second, instrument.maxLimitOrderVolume))
+                return volumeRefused(taking.first.accountName);
         }
     } else if (OrderVolumeRule::exceedsMaximum(storedVolume, instrument.maxLimitOrderVolume)) {
         return volumeRefused(storedAccount);
@@ -346,20 +346,19 @@ InstrumentQuoteModel LocalCondOrderConfirmDialog::dayQuote() const
 template <class Record, class Emit>
 void LocalCondOrderConfirmDialog::handOverPerAccount(Record record, Emit emitOne)
 {
-    QStringList dropped;
-    for (const OrderInputAccount &account : qAsConst(inputOrder.accounts)) {
-        record.accountId = account.accountId;
-        record.accountName = account.accountName;
-        record.orderCount = OrderVolumeRule::ratioVolume(inputOrder.volume, account.ratio);
-        if (record.orderCount <= 0) {
-            dropped << account.accountName;
-            continue;
-        }
+    // Each account its share at the ratio the entry handed on (1 with ratio
+    // ordering off), by the rule of every order path; an account of no lot
+    // gets no record and is named.
+    const OrderVolumeRule::Shares shares = OrderVolumeRule::shares(inputOrder.volume, inputOrder.accounts);
+    for (const auto &taking : shares.taking) {
+        record.accountId = taking.first.accountId;
+        record.accountName = taking.first.accountName;
+        record.orderCount = taking.second;
         emitOne(record);
     }
-    if (!dropped.isEmpty())
-        services.message(this, QMessageBox::Warning, tr("提示"),
-                         tr("账户%1按比例计算的委托数量为0，未添加条件单").arg(dropped.join(QLatin1Char(','))));
+    ZeroShareNotice::report(shares.zeroShare, false, [this](const QString &title, const QString &text) {
+        services.message(this, QMessageBox::Warning, title, text);
+    });
 }
 
 void LocalCondOrderConfirmDialog::okBtnSlot()

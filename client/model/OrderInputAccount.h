@@ -9,6 +9,7 @@ public:
     // Trade id of the account.
     QString accountId;
     QString accountName;
-    // Volume ratio of the account.
+    // The ratio the order applies to the account: its volume ratio while
+    // ratio ordering is on, 1 while it is off (OrderVolumeRule::effectiveRatio).
     double ratio = 1.0;
 };

@@ -17,9 +17,22 @@ int OrderVolumeRule::ratioVolume(int volume, double ratio)
     return static_cast<int>(std::trunc(share + (share < 0 ? -kRatioAllowance : kRatioAllowance)));
 }
 
-int OrderVolumeRule::accountVolume(int volume, double ratio, bool ratioOrdering)
+double OrderVolumeRule::effectiveRatio(double ratio, bool ratioOrdering)
 {
-    return ratioOrdering ? ratioVolume(volume, ratio) : volume;
+    return ratioOrdering ? ratio : 1.0;
+}
+
+OrderVolumeRule::Shares OrderVolumeRule::shares(int volume, const QList<OrderInputAccount> &accounts)
+{
+    Shares split;
+    for (const OrderInputAccount &account : accounts) {
+        const int lots = ratioVolume(volume, account.ratio);
+        if (lots >= 1)
+            split.taking.append({account, lots});
+        else
+            split.zeroShare.append(account.accountName);
+    }
+    return split;
 }
 
 bool OrderVolumeRule::exceedsMaximum(int volume, int maxLimitOrderVolume)

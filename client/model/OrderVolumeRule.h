@@ -1,8 +1,12 @@
 #pragma once
 
+#include "model/OrderInputAccount.h"
 #include "model/OrderInputRefusal.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,9 +22,25 @@ public:
     // small allowance goes on before the truncation.
     static int ratioVolume(int volume, double ratio);
 
-    // The volume an account is sent: its ratio share with ratio ordering on,
-    // the entered volume otherwise.
-    static int accountVolume(int volume, double ratio, bool ratioOrdering);
+    // The ratio every order path applies to an account: its own while ratio
+    // ordering ("倍率" in the account table) is on, 1 while it is off. The
+    // entry reads the switch once and hands this ratio on (the accounts of
+    // an OrderInputModel carry it), so no later step applies the stored
+    // ratio behind the trader's back.
+    static double effectiveRatio(double ratio, bool ratioOrdering);
+
+    // An entered volume split among accounts at their effective ratios:
+    // those whose share is a lot or more, each with its lots, in the order
+    // given; and the names of those whose share truncates to 0. Such an
+    // account takes no part in the order: it is never sent 0 lots (nor a
+    // conditional order of 0) and never dropped without a word; every path
+    // names it to the trader (ZeroShareNotice).
+    struct Shares
+    {
+        QList<QPair<OrderInputAccount, int>> taking;
+        QStringList zeroShare;
+    };
+    static Shares shares(int volume, const QList<OrderInputAccount> &accounts);
 
     // Whether a volume is above an instrument's maximum per order; a maximum
     // of 0 (or below) is a table entry without one, which limits nothing.

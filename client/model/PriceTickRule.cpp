@@ -9,8 +9,16 @@ namespace {
 // Finer ticks than this many decimals are not written in whole units.
 constexpr int kMostTickDecimals = 9;
 
-// A cut keeps a price this far below a whole tick on that tick.
-constexpr double kCutShift = 1e-5;
+// How far a count of ticks may lie off a whole (or half) number and still be
+// taken as it: the noise of a price formed in binary (3386.2 + 0.2 is
+// 3386.3999999999996, 16931.999999999998 ticks) grows with the count, a
+// few units in the last place of the price; the floor is far below any
+// difference a trader can type. Relative to the count, never an amount of
+// money, so a tick of 1e-8 is held to its own scale as a tick of 1 is.
+double countSlack(double ticks)
+{
+    return 1e-9 + ticks * 1e-14;
+}
 
 // A whole number of ticks, with the sign of the price, written in the tick's
 // own decimals: 16932 ticks of 0.2 are 3386.4, not 3386.4000000000001.
@@ -62,9 +70,8 @@ double PriceTickRule::roundToTick(double price, double tick, int decimals)
     const double ticks = std::fabs(price) / tick;
     // A decimal half that binary holds a hair below the half (3386.3 / 0.2
     // is 16931.4999...) counts as the half it reads as.
-    const double slack = 1e-9 + ticks * 1e-15;
     long long count = static_cast<long long>(std::floor(ticks));
-    if (ticks - static_cast<double>(count) >= 0.5 - slack)
+    if (ticks - static_cast<double>(count) >= 0.5 - countSlack(ticks))
         ++count;
     return ticksOf(price < 0.0 ? -count : count, tick);
 }
@@ -74,17 +81,17 @@ double PriceTickRule::cutToTick(double price, double tick, int decimals)
     tick = exactTick(tick, decimals);
     if (!countable(price, tick))
         return price;
-    const auto count = static_cast<long long>(std::floor((std::fabs(price) + kCutShift) / tick));
+    const double ticks = std::fabs(price) / tick;
+    // A price a hair below a tick in binary is on that tick, not cut below.
+    const auto count = static_cast<long long>(std::floor(ticks + countSlack(ticks)));
     return ticksOf(price < 0.0 ? -count : count, tick);
 }
 
 bool PriceTickRule::isTickMultiple(double price, double tick, int decimals)
 {
-    if (!isPrice(price) || !(tick > 0.0) || !(tick < priceBound))
+    tick = exactTick(tick, decimals);
+    if (!countable(price, tick))
         return false;
-    const double scale = std::pow(10.0, decimals < 0 ? 0 : decimals > kMostTickDecimals ? kMostTickDecimals : decimals);
-    const long long scaledTick = std::llround(tick * scale);
-    if (scaledTick <= 0)
-        return false;
-    return std::llround(price * scale) % scaledTick == 0;
+    const double ticks = std::fabs(price) / tick;
+    return std::fabs(ticks - std::round(ticks)) <= countSlack(ticks);
 }

@@ -12,6 +12,12 @@
 // (exactTick), so a tick handed over as a float widened counts as its
 // decimal, with or without the decimals.
 //
+// Every count is in ticks, and a count a hair off a whole (or half) number
+// of ticks is taken as that number: the slack grows with the count (the
+// noise of a price formed in binary, a few units in its last place), never
+// a fixed amount of money, so a tick of 1e-8 is held to its own scale as a
+// tick of 1 is and no price on the tick moves.
+//
 // A number whose size reaches priceBound is no price (quotes mark an absent
 // price with 1e8, and no exchange lists anything near): the rule neither
 // rounds nor passes it, and isPrice tells the caller to refuse it as typed.
@@ -40,13 +46,13 @@ public:
     // below priceBound, or when the value is no price.
     static double roundToTick(double price, double tick, int decimals = -1);
     // The same, cut toward zero to a whole number of ticks (what a strategy
-    // does with a price it forms); a price a hair below a tick in binary
-    // counts as that tick.
+    // does with a price it forms); a price on the tick stays, and one a hair
+    // below a tick in binary (3386.2 + 0.2) counts as that tick.
     static double cutToTick(double price, double tick, int decimals = -1);
 
-    // Whether the price is a whole number of ticks, both scaled by 10 to the
-    // power of decimals and rounded to integers before the division (a price
-    // such as 128.01 scales to 128009.99... in binary). False when the tick
-    // is 0 or less or scales to 0, and for a value that is no price.
+    // Whether the price is a whole number of ticks (128.01 on 0.005 is,
+    // though binary makes it 25601.999... ticks); decimals only tell the
+    // tick's own (exactTick). False when the tick is 0 or less, and for a
+    // value that is no price.
     static bool isTickMultiple(double price, double tick, int decimals);
 };

@@ -154,7 +154,7 @@ TEST_F(LocalCondOrderConfirmDialogTest, NewPriceOrderPerAccount)
         click(dialog, "okPtn");
     });
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("提示|账户B按比例计算的委托数量为0，未添加条件单")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("提示|账户B按比例计算的委托数量为0手，未下单")});
     ASSERT_EQ(priceAdded.size(), 1u);
     const LocalPriceCondOrderModel &order = priceAdded[0];
     EXPECT_EQ(order.id, 0);

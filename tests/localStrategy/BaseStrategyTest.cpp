@@ -19,7 +19,12 @@ TEST(BaseStrategyTest, NormalisesPricesToTicksAndLimits)
     const float absent = InstrumentQuoteModel::absentPrice;
     const Case cases[] = {
         {3501.7, 1.0, absent, absent, false, 3501.0},
-        {3501.99999, 1.0, absent, absent, false, 3502.0},
+        // 1e-5 below a tick is below it; a binary hair below is on it, and a
+        // price on a fine tick stays where it is.
+        {3501.99999, 1.0, absent, absent, false, 3501.0},
+        {3386.2 + 0.2, 0.2, absent, absent, false, 3386.4},
+        {1.0, 1e-6, absent, absent, false, 1.0},
+        {1.00000049, 5e-7, absent, absent, false, 1.0},
         {12.34, 0.2, absent, absent, false, 12.2},
         {-3.7, 1.0, absent, absent, false, -3.0},
         {3600.0, 1.0, 3550.0f, 3400.0f, false, 3550.0},

@@ -29,11 +29,43 @@ TEST(OrderVolumeRuleTest, RatioVolumesTruncateWithTheAllowance)
         {-100, 0.29, true, -29},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(OrderVolumeRule::accountVolume(c.volume, c.ratio, c.ordering), c.expected)
+        EXPECT_EQ(OrderVolumeRule::ratioVolume(c.volume, OrderVolumeRule::effectiveRatio(c.ratio, c.ordering)),
+                  c.expected)
             << c.volume << " x " << c.ratio;
     }
     EXPECT_EQ(OrderVolumeRule::ratioVolume(100, 0.29), 29);
     EXPECT_EQ(OrderVolumeRule::ratioVolume(2, 0.4), 0);
+}
+
+// Each account its share at the ratio the entry hands on; an account whose
+// share is below a lot is left out and named, never given 0 lots.
+TEST(OrderVolumeRuleTest, SharesLeaveOutAndNameAccountsOfNoLot)
+{
+    const QList<OrderInputAccount> accounts = {{"1", "A", 1}, {"2", "B", 2}, {"3", "C", 0.5}, {"4", "D", 0.4}};
+    const struct
+    {
+        int volume;
+        QList<int> taking;
+        QStringList zeroShare;
+    } cases[] = {
+        {2, {2, 4, 1}, {"D"}},
+        {3, {3, 6, 1, 1}, {}},
+        {1, {1, 2}, {"C", "D"}},
+        {0, {}, {"A", "B", "C", "D"}},
+    };
+    for (const auto &c : cases) {
+        const OrderVolumeRule::Shares shares = OrderVolumeRule::shares(c.volume, accounts);
+        QList<int> lots;
+        for (const auto &taking : shares.taking) {
+            lots << taking.second;
+            EXPECT_GE(taking.second, 1);
+        }
+        EXPECT_EQ(lots, c.taking) << c.volume;
+        EXPECT_EQ(shares.zeroShare, c.zeroShare) << c.volume;
+    }
+    // Off, every account's ratio is 1: each takes the volume.
+    EXPECT_EQ(OrderVolumeRule::effectiveRatio(0.4, false), 1.0);
+    EXPECT_EQ(OrderVolumeRule::effectiveRatio(0.4, true), 0.4);
 }
 
 TEST(OrderVolumeRuleTest, MaximumOfZeroLimitsNothing)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
+#include <cmath>
 #include <limits>
+#include <utility>
 
 TEST(PriceTickRuleTest, TickMultiples)
 {
@@ -22,7 +26,7 @@ TEST(PriceTickRuleTest, TickMultiples)
         {0, 0.2, 1, true},
         {3500, 0, 0, false},      // no tick: refused, not divided by
         {3500, -1, 0, false},
-        {3500, 0.001, 2, false},  // the tick scales to 0
+        {3500, 0.001, 2, true},   // decimals that do not write the tick are not the tick's
         {3500, 0.5, 40, true},    // more decimals than any tick: the finest
         // Numbers no price can be are never on the tick, whatever they
         // scale to.
@@ -155,8 +159,9 @@ TEST(PriceTickRuleTest, TheTickAsTheDecimalItStandsFor)
         EXPECT_EQ(PriceTickRule::exactTick(c.tick, c.decimals), c.exact) << c.tick << " in " << c.decimals;
 }
 
-// A strategy cuts the price it forms toward zero to whole ticks; a price
-// less than 1e-5 below a tick stays on that tick.
+// A strategy cuts the price it forms toward zero to whole ticks: a price on
+// the tick stays, one a hair below a tick in binary counts as that tick, any
+// other goes down to the tick below it (1e-5 below 3502 is not 3502).
 TEST(PriceTickRuleTest, CutsTowardZero)
 {
     const struct
@@ -165,10 +170,101 @@ TEST(PriceTickRuleTest, CutsTowardZero)
         double tick;
         double cut;
     } cases[] = {
-        {3501.7, 1, 3501},        {3501.99999, 1, 3502},   {12.34, 0.2, 12.2},       {-3.7, 1, -3},
+        {3501.7, 1, 3501},        {3501.99999, 1, 3501},   {12.34, 0.2, 12.2},       {-3.7, 1, -3},
         {3390.3, double(0.2f), 3390.2}, {3390.2, double(0.2f), 3390.2}, {128.0049, 0.005, 128.0},
+        {3386.2 + 0.2, 0.2, 3386.4}, {0.1 + 0.2, 0.1, 0.3},
         {1e20, 0.2, 1e20},        {351, 0, 351},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PriceTickRule::cutToTick(c.price, c.tick), c.cut) << c.price << " / " << c.tick;
+}
+
+namespace {
+
+// A tick and prices of its scale: on the tick, to round (down, at the half,
+// up) and to cut, each with what it gives.
+struct TickScale
+{
+    double tick;
+    int decimals;
+    QList<double> onTick;
+    QList<std::pair<double, double>> rounded;
+    QList<std::pair<double, double>> cut;
+};
+
+const QList<TickScale> &tickScales()
+{
+    static const QList<TickScale> scales = {
+        {1, 0, {1, 3500, 99999999}, {{3500.4, 3500}, {3500.5, 3501}, {3500.6, 3501}}, {{3500.9, 3500}, {3500.1, 3500}}},
+        {0.2, 1, {0.2, 3386.4, 12345.6}, {{3386.29, 3386.2}, {3386.3, 3386.4}, {3386.31, 3386.4}},
+         {{3386.39, 3386.2}, {3386.21, 3386.2}}},
+        {0.02, 2, {0.02, 479.72, 4321.98}, {{479.729, 479.72}, {479.73, 479.74}, {479.731, 479.74}},
+         {{479.739, 479.72}, {479.721, 479.72}}},
+        {0.005, 3, {0.005, 102.205, 128.01}, {{102.2074, 102.205}, {102.2075, 102.21}, {102.2076, 102.21}},
+         {{102.2099, 102.205}, {102.2051, 102.205}}},
+        {1e-5, 5, {1e-5, 1.0, 0.00123, 12.34567}, {{1.000004, 1.0}, {1.000005, 1.00001}, {1.000006, 1.00001}},
+         {{1.0000099, 1.0}, {1.0000001, 1.0}}},
+        {5e-7, 7, {5e-7, 1.0, 0.0000125, 3.1234565}, {{1.0000002, 1.0}, {1.00000025, 1.0000005}, {1.0000003, 1.0000005}},
+         {{1.00000049, 1.0}, {1.00000001, 1.0}}},
+        {1e-8, 8, {1e-8, 1.0, 0.12345678, 123.45678901}, {{1.000000004, 1.0}, {1.000000005, 1.00000001}, {1.000000006, 1.00000001}},
+         {{1.000000019, 1.00000001}, {1.000000011, 1.00000001}}},
+    };
+    return scales;
+}
+
+} // namespace
+
+// Round, cut and the tick test on every scale of tick the reference data
+// holds, from 1 to 1e-8, with the tick as a double and as the single
+// precision a product carries: a price on the tick never moves (1.0 on a
+// tick of 1e-6 stayed 1.00001 when a cut added a fixed 1e-5), halves go up,
+// a cut goes down to the tick.
+TEST(PriceTickRuleTest, EveryTickScaleRoundsCutsAndKeepsPricesOnTheTick)
+{
+    for (const TickScale &scale : tickScales()) {
+        for (const double tick : {scale.tick, double(float(scale.tick))}) {
+            for (const int decimals : {scale.decimals, -1}) {
+                SCOPED_TRACE(testing::Message() << "tick " << tick << " in " << decimals);
+                for (const double price : scale.onTick) {
+                    EXPECT_EQ(PriceTickRule::roundToTick(price, tick, decimals), price) << price;
+                    EXPECT_EQ(PriceTickRule::cutToTick(price, tick, decimals), price) << price;
+                    EXPECT_TRUE(PriceTickRule::isTickMultiple(price, tick, decimals)) << price;
+                    EXPECT_EQ(PriceTickRule::cutToTick(-price, tick, decimals), -price) << price;
+                }
+                for (const auto &pair : scale.rounded) {
+                    EXPECT_EQ(PriceTickRule::roundToTick(pair.first, tick, decimals), pair.second) << pair.first;
+                    EXPECT_EQ(PriceTickRule::isTickMultiple(pair.first, tick, decimals), pair.first == pair.second)
+                        << pair.first;
+                }
+                for (const auto &pair : scale.cut) {
+                    EXPECT_EQ(PriceTickRule::cutToTick(pair.first, tick, decimals), pair.second) << pair.first;
+                    EXPECT_FALSE(PriceTickRule::isTickMultiple(pair.first, tick, decimals)) << pair.first;
+                }
+            }
+        }
+    }
+}
+
+// Prices a strategy forms in binary, a base on the tick and so many ticks
+// beside it, land a hair off the grid; each is the decimal it stands for
+// under round and cut alike, and on the tick.
+TEST(PriceTickRuleTest, PricesFormedOfTicksStayOnTheirTick)
+{
+    for (const TickScale &scale : tickScales()) {
+        const double unit = std::pow(10.0, -scale.decimals);
+        const auto tickUnits = static_cast<long long>(std::llround(scale.tick / unit));
+        for (const double base : scale.onTick) {
+            const auto baseUnits = static_cast<long long>(std::llround(base / unit));
+            for (int k = -20; k <= 20; ++k) {
+                const double formed = base + k * scale.tick;
+                if (formed < 0 || !PriceTickRule::isPrice(formed))
+                    continue;
+                const double decimal = double(baseUnits + k * tickUnits) / std::pow(10.0, scale.decimals);
+                SCOPED_TRACE(testing::Message() << base << " + " << k << " x " << scale.tick);
+                EXPECT_EQ(PriceTickRule::cutToTick(formed, scale.tick, scale.decimals), decimal);
+                EXPECT_EQ(PriceTickRule::roundToTick(formed, scale.tick, scale.decimals), decimal);
+                EXPECT_TRUE(PriceTickRule::isTickMultiple(formed, scale.tick, scale.decimals));
+            }
+        }
+    }
 }

@@ -14,6 +14,7 @@
 #include "form/trade/QuoteRegistrationJobs.h"
 #include "form/trade/TypedOrderInput.h"
 #include "form/trade/VolumeInputPopup.h"
+#include "form/trade/ZeroShareNotice.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -55,13 +56,7 @@ ClickPriceInputForm::ClickPriceInputForm(QWidget *parent, const OrderEntryContex
     showMessage = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
         MessageBoxUtil::showMessageBox(icon, title, text, this);
     };
-    confirmOrder = [this](const OrderRequestModel &request) -> std::optional<QList<AccountOrderItem>> {
-        OrderConfirmDialog dialog(this);
-        dialog.setOrderData(request);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.resultItems;
-    };
+    confirmOrder = [this](const OrderRequestModel &request) { return OrderConfirmDialog::confirm(this, request); };
     LOCTradeProcessManager *engine = m_context.engine;
     sendCancel = [engine](const LOCOrderModel &order) {
         engine->reqOrderAction(order.tradeId, order.orderKey, CancelRefusal::toLogView(order.accountName));
@@ -612,8 +607,7 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
     QList<OrderSubmissionPlanner::Candidate> candidates;
     QMap<QString, LOCTradeOffsetType> offsets;
     for (TraderData *account : traders->getSelectedTraderData()) {
-        candidates.append({account->tradeId, account->account.accountName, account->outer != 0,
-                           account->account.ratio});
+        candidates.append(OrderSubmissionDispatch::candidateOf(*traders, *account));
         offsets.insert(account->tradeId, offsetOf(account));
     }
     const QString instrumentId = currentInstrument.instrumentID;
@@ -630,8 +624,9 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
     }
 
     // Accounts that close and accounts that open go as two requests, each
-    // through the same confirmation and dispatch as the standard entry.
-    const bool ratioOrdering = traders->ratioOrderEnabled.load();
+    // through the same confirmation and dispatch as the standard entry; the
+    // accounts of no lot in either are named once.
+    QStringList zeroShare;
     for (const LOCTradeOffsetType offset : {LOCTradeOffsetType_Close, LOCTradeOffsetType_Open}) {
         OrderRequestModel request;
         request.instrumentId = instrumentId;
@@ -647,30 +642,32 @@ void ClickPriceInputForm::sendOrder(float price, LOCTradeDirectionType direction
             if (offsets.value(account.key) == offset)
                 accounts.append(account);
         }
-        sendRequest(request, accounts, volume, ratioOrdering);
+        if (sendRequest(request, accounts, volume))
+            zeroShare.append(request.zeroShareAccounts);
     }
+    ZeroShareNotice::report(zeroShare, confirmBeforeSend == 1, [this](const QString &title, const QString &text) {
+        showMessage(QMessageBox::Warning, title, text);
+    });
 }
 
-void ClickPriceInputForm::sendRequest(OrderRequestModel &request,
-                                      const QList<OrderSubmissionPlanner::Candidate> &accounts, int volume,
-                                      bool ratioOrdering)
+bool ClickPriceInputForm::sendRequest(OrderRequestModel &request,
+                                      const QList<OrderSubmissionPlanner::Candidate> &accounts, int volume)
 {
     TraderDataManager *traders = m_context.traders;
-    OrderSubmissionPlanner::addItems(request, accounts, volume, ratioOrdering,
+    OrderSubmissionPlanner::addItems(request, accounts, volume,
                                      OrderSubmissionDispatch::positionLookup(traders, request.instrumentId));
-    if (request.items.isEmpty())
-        return;
+    if (request.items.isEmpty() && request.zeroShareAccounts.isEmpty())
+        return false;
     QList<AccountOrderItem> items = request.items;
     if (confirmBeforeSend == 1) {
         const auto confirmed = confirmOrder(request);
         if (!confirmed)
-            return;
+            return false;
         items = *confirmed;
     }
-    if (items.isEmpty())
-        return;
     const auto steps = OrderSubmissionDispatch::plan(traders, request, items, false);
     OrderSubmissionDispatch::run(steps, request, StrategyModel(), dispatchTargets);
+    return true;
 }
 
 void ClickPriceInputForm::cancelOrders(QList<LOCOrderModel> orders)

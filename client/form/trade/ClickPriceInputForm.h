@@ -160,9 +160,10 @@ private:
     void sendOrder(float price, LOCTradeDirectionType direction, LOCTradeOrderPriceType priceType,
                    const std::function<LOCTradeOffsetType(TraderData *account)> &offsetOf);
     // The request of the accounts that share its offset, confirmed unless
-    // fast ordering is on, then dispatched.
-    void sendRequest(OrderRequestModel &request, const QList<OrderSubmissionPlanner::Candidate> &accounts,
-                     int volume, bool ratioOrdering);
+    // fast ordering is on, then dispatched; false when nothing was to be
+    // sent or the confirmation was declined.
+    bool sendRequest(OrderRequestModel &request, const QList<OrderSubmissionPlanner::Candidate> &accounts,
+                     int volume);
     AccountOrderHolder *findOrderHolder(qint64 id) const;
     AccountPositionHolder *findPositionHolder(qint64 id) const;
     void refreshHolders(TraderData *account);

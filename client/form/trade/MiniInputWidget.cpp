@@ -4,6 +4,7 @@
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/SelectedAccountPositions.h"
+#include "form/trade/ZeroShareNotice.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,7 @@ MiniInputWidget::MiniInputWidget(QWidget *parent, const OrderEntryContext &conte
     };
     addLog = [](int level, const QString &text) { LogManager::instance()->addLog(level, text); };
     showCritical = [this](const QString &title, const QString &text) { QMessageBox::critical(this, title, text); };
+    showWarning = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
     buildForm();
     connect(m_context.traders, &TraderDataManager::tradeNumChanged, this, &MiniInputWidget::refreshLabels);
 }
@@ -165,6 +168,13 @@ QGridLayout *MiniInputWidget::addOrderButtons(QWidget *panel)
 
 void MiniInputWidget::setCurrentInstrument(const InstrumentModel &instrument)
 {
+    // A price typed for one instrument is no price of another: on a change
+    // the price box returns to its first named price, "对手价", as the
+    // standard entry returns to it on a new instrument's snapshot.
+    if (instrument.instrumentID != currentInstrument.instrumentID) {
+        m_comboBox->setCurrentIndex(0);
+        m_comboBox->setEditText(m_comboBox->itemText(0));
+    }
     currentInstrument = instrument;
 }
 
@@ -249,25 +259,32 @@ void MiniInputWidget::openOrder(LOCTradeDirectionType direction)
     if (refused(price.refusal))
         return;
     showTypedPrice(price.price);
-    // Each account its share of the typed volume, as every order path gives
-    // it; a share above the instrument's largest order refuses the click.
-    const bool ratioOrdering = m_context.traders->ratioOrderEnabled.load();
-    const QList<TraderData *> accounts = m_context.traders->getSelectedTraderData();
-    QList<AccountOrderItem> shares;
-    for (TraderData *account : accounts) {
-        AccountOrderItem item;
-        item.accountName = account->account.accountName;
-        item.volume = OrderVolumeRule::accountVolume(volume.volume, account->account.ratio, ratioOrdering);
-        shares.append(item);
+    // Each account its share of the typed volume by the rule every order
+    // path follows; a share above the instrument's largest order refuses the
+    // click, and an account of no lot is asked nothing and named afterwards.
+    QHash<QString, TraderData *> byKey;
+    QList<OrderInputAccount> selected;
+    for (TraderData *account : m_context.traders->getSelectedTraderData()) {
+        const OrderSubmissionPlanner::Candidate candidate =
+            OrderSubmissionDispatch::candidateOf(*m_context.traders, *account);
+        byKey.insert(candidate.key, account);
+        selected.append({candidate.key, candidate.name, candidate.ratio});
     }
-    if (refused(OrderSubmissionPlanner::volumeRefusal(shares, currentInstrument)))
+    const OrderVolumeRule::Shares shares = OrderVolumeRule::shares(volume.volume, selected);
+    QList<AccountOrderItem> items;
+    for (const auto &taking : shares.taking) {
+        AccountOrderItem item;
+        item.accountName = taking.first.accountName;
+        item.volume = taking.second;
+        items.append(item);
+    }
+    if (refused(OrderSubmissionPlanner::volumeRefusal(items, currentInstrument)))
         return;
     int counter = 1;
-    for (int i = 0; i < accounts.size(); ++i) {
-        // A share of no lot is skipped without a word, as in the standard entry.
-        if (shares.at(i).volume >= 1)
-            sendOrder(accounts.at(i), {direction, LOCTradeOffsetType_Open, price.price, shares.at(i).volume}, counter);
-    }
+    for (const auto &taking : shares.taking)
+        sendOrder(byKey.value(taking.first.accountId), {direction, LOCTradeOffsetType_Open, price.price, taking.second},
+                  counter);
+    ZeroShareNotice::report(shares.zeroShare, false, showWarning);
 }
 
 void MiniInputWidget::closeAll()
@@ -306,7 +323,7 @@ void MiniInputWidget::sendOrder(TraderData *account, const Order &order, int &co
     // Yes, since the duplicate guard records the order it admits.
     TraderDataManager *traders = m_context.traders;
     const auto selection = OrderSubmissionPlanner::selectAccounts(
-        {{key, name, account->outer != 0, account->account.ratio}}, currentInstrument.outer, instrumentId,
+        {OrderSubmissionDispatch::candidateOf(*traders, *account)}, currentInstrument.outer, instrumentId,
         OrderSubmissionDispatch::admission(traders, instrumentId, order.direction, order.offset, order.price,
                                            order.volume));
     for (const QString &warning : selection.warnings)
@@ -390,8 +407,11 @@ void MiniInputWidget::updateCloseVolumeLabels()
     const QPair<int, int> volumes = closableVolumes(currentInstrument.instrumentID);
     const int longSide = std::max(0, volumes.first);
     const int shortSide = std::max(0, volumes.second);
-    m_label3->setText(tr("可平:%1").arg(longSide));
-    m_label4->setText(tr("可平:%1").arg(shortSide));
+    // Each row tells what its side's order can close: a buy closes short
+    // lots, a sell long ones ("买 可平:N" read as the long lots looked like
+    // what buying closes).
+    m_label3->setText(tr("可平:%1").arg(shortSide));
+    m_label4->setText(tr("可平:%1").arg(longSide));
     m_btnCloseAll->setText(tr("全平: %1").arg(longSide + shortSide));
 }
 

@@ -25,15 +25,17 @@ class QPushButton;
 class TraderData;
 
 // The compact order panel below every chart: buy or sell to open (each
-// selected account its ratio share of the typed volume while ratio ordering
-// is on), close every position and cancel every working order of the
+// selected account its share of the typed volume by the rule of every order
+// path, OrderVolumeRule::shares; an account of no lot is named, never sent
+// 0 lots), close every position and cancel every working order of the
 // chart's instrument, for all accounts selected in the trading window, each
 // order confirmed by its own Yes/No box. Every order passes the per-account
 // checks of the standard submission (market, order-count limit, duplicate
 // guard, logged in, settlement confirmed) and every cancel the
 // duplicate-cancel guard.
 // The chart window writes the instrument and quote; quotes alone never
-// refresh the volume labels.
+// refresh the volume labels, and a new instrument puts the price box back
+// on "对手价". Each side's row shows what its order can open and close.
 //
 // GUI thread only: clicks, the chart's calls and the engine's completions.
 class MiniInputWidget : public QWidget, public QdMiniOrderPanel
@@ -72,6 +74,8 @@ public:
     // refused click; tests put in their own.
     std::function<bool(const QString &text)> askYesNo;
     std::function<void(const QString &title, const QString &text)> showCritical;
+    // The warning box naming the accounts whose share was 0 lots.
+    std::function<void(const QString &title, const QString &text)> showWarning;
     // Lines for the log view about the checks (the broker's answers always
     // go to the log view).
     std::function<void(int level, const QString &text)> addLog;
@@ -81,8 +85,10 @@ public:
     QComboBox *priceBox() const { return m_comboBox; }
     QLabel *buyOpenLabel() const { return m_label5; }
     QLabel *sellOpenLabel() const { return m_label6; }
-    QLabel *longCloseLabel() const { return m_label3; }
-    QLabel *shortCloseLabel() const { return m_label4; }
+    // What the buy row's order can close (short lots) and the sell row's
+    // (long lots).
+    QLabel *buyCloseLabel() const { return m_label3; }
+    QLabel *sellCloseLabel() const { return m_label4; }
     QPushButton *closeAllButton() const { return m_btnCloseAll; }
 
 private:

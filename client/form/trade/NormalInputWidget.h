@@ -24,9 +24,11 @@
 #include <memory>
 #include <optional>
 
+class QAbstractSpinBox;
 class QAction;
 class LocalStrategyWidget;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QuoteJobChannel;
@@ -44,7 +46,11 @@ class NormalInputWidgetClass;
 // and a sell would carry, the open, close and reverse maxima over the
 // selected accounts, and the margin and commission estimates. The rules
 // behind the labels are OrderEntryPlanner's; a click on a panel submits
-// through OrderSubmissionPlanner and OrderSubmissionDispatch.
+// through OrderSubmissionPlanner and OrderSubmissionDispatch, each account
+// its share by OrderVolumeRule::shares at the ratio candidateOf gives it
+// (ZeroShareNotice names those of no lot). The source is split by concern:
+// the widget and its inputs, the quotes and display (...Quotes.cpp), the
+// estimates (...Estimates.cpp) and the submission (...Submission.cpp).
 //
 // Threads: lives on the GUI thread. The market-data manager calls the quote
 // listener (a QuoteListenerLink standing in for the widget, so the manager
@@ -202,7 +208,11 @@ private:
     // buttons as it will be sent.
     void showTypedPrice(const TypedOrderInput::Price &typed);
     void setupSubmission();
-    // The entered order as the grid and conditional-order dialogs take it.
+    // The selected accounts the trader data knows, each with the ratio the
+    // order applies to it (OrderSubmissionDispatch::candidateOf).
+    QList<OrderSubmissionPlanner::Candidate> selectedCandidates() const;
+    // The entered order as the grid and conditional-order dialogs take it,
+    // each account with the ratio its share is made of.
     OrderInputModel enteredOrder() const;
     // One of the five named prices is chosen, not a typed one.
     bool isNamedPrice() const;
@@ -210,6 +220,13 @@ private:
     bool isOption() const;
     int decimals() const;
     QString priceText(double price, bool limit = false) const;
+
+    // The line edit of a spin box, where the typed text lies.
+    static QLineEdit *editorOf(QAbstractSpinBox *box);
+
+    static constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
+    // What a label shows without a value.
+    static inline const QString kNoValue = QStringLiteral("—");
 
     const OrderEntryContext m_context;
     OrderEntryRateCache m_rates;

@@ -56,6 +56,15 @@ OrderConfirmDialog::OrderConfirmDialog(QWidget *parent)
 
 OrderConfirmDialog::~OrderConfirmDialog() = default;
 
+std::optional<QList<AccountOrderItem>> OrderConfirmDialog::confirm(QWidget *parent, const OrderRequestModel &request)
+{
+    OrderConfirmDialog dialog(parent);
+    dialog.setOrderData(request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.resultItems;
+}
+
 void OrderConfirmDialog::buildTable()
 {
     QTableWidget *table = ui->tableAccountConfirm;
@@ -118,9 +127,11 @@ void OrderConfirmDialog::setOrderData(const OrderRequestModel &request)
         rows.append(OrderConfirmRow{item.accountId, item.accountName, item.volume, true});
 
     ui->lblOrderDetail->setText(detailText());
-    ui->tableAccountConfirm->setRowCount(rows.size());
+    ui->tableAccountConfirm->setRowCount(rows.size() + request.zeroShareAccounts.size());
     for (int row = 0; row < rows.size(); ++row)
         fillRow(row);
+    for (int k = 0; k < request.zeroShareAccounts.size(); ++k)
+        fillZeroShareRow(rows.size() + k, request.zeroShareAccounts.at(k));
     updateVolumeTotal();
     connect(ui->tableAccountConfirm, &QTableWidget::cellChanged, this, &OrderConfirmDialog::tableCellChangedSlot);
 }
@@ -224,6 +235,28 @@ void OrderConfirmDialog::fillRow(int row)
     connect(delayType, qOverload<int>(&QComboBox::currentIndexChanged), delay,
             [delayType, delay](int) { delay->setEnabled(delayType->currentData().toInt() != 0); });
     rowWidgets.append(widgets);
+}
+
+void OrderConfirmDialog::fillZeroShareRow(int row, const QString &accountName)
+{
+    QTableWidget *table = ui->tableAccountConfirm;
+    const QFont font10 = pointFont(table->font(), 10);
+    // Shown unticked and closed to ticking: nothing goes to it, and the
+    // trader reads whose share it is.
+    auto *check = new QTableWidgetItem;
+    check->setFlags(Qt::NoItemFlags);
+    check->setCheckState(Qt::Unchecked);
+    table->setItem(row, CheckColumn, check);
+    const auto label = [&](const QString &text, int column) {
+        auto *cell = new QLabel(text);
+        cell->setFont(font10);
+        cell->setEnabled(false);
+        table->setCellWidget(row, column, cell);
+    };
+    label(accountName, AccountColumn);
+    label(QStringLiteral("0"), VolumeColumn);
+    label(tr("按比例计算为0手，不下单"), DelayTypeColumn);
+    table->setSpan(row, DelayTypeColumn, 1, UnitColumn - DelayTypeColumn + 1);
 }
 
 void OrderConfirmDialog::updateVolumeTotal()

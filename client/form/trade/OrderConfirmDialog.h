@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CheckBoxTableHeaderView;
 class QSpinBox;
@@ -25,8 +26,11 @@ class OrderConfirmDialog;
 // A row's volume and delay are taken as typed: a number outside the box's
 // range (more than the account can close, say) or no number is refused
 // naming the account's field and the dialog stays open; what to do with a
-// row of volume 0 is the caller's. Lives on the caller's stack for one
-// exec(); GUI thread only.
+// row of volume 0 is the caller's. The accounts whose ratio share of the
+// order is 0 lots (OrderRequestModel::zeroShareAccounts) follow the rows
+// as rows of their own, unticked, closed to ticking and saying why: they are
+// named to the trader and never returned. Lives on the caller's stack for
+// one exec(); GUI thread only.
 class OrderConfirmDialog : public QDialog
 {
     Q_OBJECT
@@ -39,6 +43,10 @@ public:
 
     explicit OrderConfirmDialog(QWidget *parent = nullptr);
     ~OrderConfirmDialog() override;
+
+    // Runs the dialog for the request over parent: the items to dispatch
+    // when accepted, none otherwise.
+    static std::optional<QList<AccountOrderItem>> confirm(QWidget *parent, const OrderRequestModel &request);
 
     // Once, before exec(). A close carries one closable entry per item, in
     // the order of the items.
@@ -63,6 +71,8 @@ private:
     QString priceText() const;
     QString detailText() const;
     void fillRow(int row);
+    // A row of an account whose ratio share is 0 lots: listed, never sent.
+    void fillZeroShareRow(int row, const QString &accountName);
     // A closing row's volume box takes no more than the account can close;
     // a close-and-reverse takes all of it.
     void limitToClosable(QSpinBox *volume, int row);

@@ -65,11 +65,11 @@ QString OrderEntryPlanner::priceText(double price, int decimals, bool combinatio
     return formatPriceText(price, decimals, false);
 }
 
-int OrderEntryPlanner::totalVolume(int volume, const QList<double> &ratios, bool ratioOrdering)
+int OrderEntryPlanner::totalVolume(int volume, const QList<double> &effectiveRatios)
 {
     int total = 0;
-    for (double ratio : ratios)
-        total += OrderVolumeRule::accountVolume(volume, ratio, ratioOrdering);
+    for (double ratio : effectiveRatios)
+        total += OrderVolumeRule::ratioVolume(volume, ratio);
     return total;
 }
 

@@ -77,9 +77,9 @@ public:
     // [0.0001, 1e8).
     static QString priceText(double price, int decimals, bool combination, bool limit = false);
 
-    // Total contracts of an entered volume over the selected accounts' ratios;
-    // with ratio ordering each share is added and the sum truncated.
-    static int totalVolume(int volume, const QList<double> &ratios, bool ratioOrdering);
+    // Total contracts of an entered volume over the selected accounts, each
+    // its share at the ratio the entry applies to it (effectiveRatio).
+    static int totalVolume(int volume, const QList<double> &effectiveRatios);
 
     // Sums over the logged-in selected accounts' positions (long today plus
     // yesterday, short likewise); accounts without data add nothing.

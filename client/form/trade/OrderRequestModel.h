@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One entered order for several accounts, carried from an order-entry widget
 // to the confirmation dialog and back to the dispatch. Copies only, no
@@ -27,9 +28,13 @@ public:
     LOCTradeDirectionType direction = LOCTradeDirectionType(0);
     // A close-and-reverse carries close.
     LOCTradeOffsetType offset = LOCTradeOffsetType(0);
-    // One per account that passed the widget's checks, in the order of its
-    // selected accounts.
+    // One per account that passed the widget's checks and takes a lot or
+    // more, in the order of its selected accounts.
     QList<AccountOrderItem> items;
+    // The names of the accounts that passed the checks but whose ratio share
+    // of the entered volume is 0 lots (OrderVolumeRule::shares): no item, and
+    // named to the trader (ZeroShareNotice, the confirmation's rows).
+    QStringList zeroShareAccounts;
     InstrumentModel instrument;
     // Empty when the instrument has no product data: readers must not assume
     // a product name.

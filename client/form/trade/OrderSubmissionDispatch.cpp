@@ -7,6 +7,7 @@
 #include "localctp/localmanager/TradeOrderInsertTimer.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/OrderVolumeRule.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
@@ -45,6 +46,13 @@ DelayBackhandTask delayedBackhandOf(const Step &step, const OrderRequestModel &r
 }
 
 } // namespace
+
+OrderSubmissionPlanner::Candidate OrderSubmissionDispatch::candidateOf(const TraderDataManager &traders,
+                                                                       const TraderData &account)
+{
+    return {account.tradeId, account.account.accountName, account.outer != 0,
+            OrderVolumeRule::effectiveRatio(account.account.ratio, traders.ratioOrderEnabled.load())};
+}
 
 QList<Step> OrderSubmissionDispatch::plan(TraderDataManager *traders, const OrderRequestModel &request,
                                           const QList<AccountOrderItem> &items, bool strategy)

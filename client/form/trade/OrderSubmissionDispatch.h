@@ -13,6 +13,7 @@ class LOCComplicatedTradeManager;
 class LOCTradeProcessManager;
 class LocalStrategyManager;
 class TradeOrderInsertTimer;
+class TraderData;
 class TraderDataManager;
 
 // Carries out the steps OrderSubmissionPlanner::dispatch planned, in order:
@@ -35,6 +36,12 @@ public:
         // The local time read once for the whole dispatch.
         std::function<QDateTime()> clock;
     };
+
+    // A selected account as the account filter sees it, with the ratio the
+    // order applies to it: its own while ratio ordering is on, 1 while off
+    // (OrderVolumeRule::effectiveRatio). Every entry builds its accounts
+    // here, so each reads the switch the same way.
+    static OrderSubmissionPlanner::Candidate candidateOf(const TraderDataManager &traders, const TraderData &account);
 
     // The plan for the request's items against the trader data's accounts.
     static QList<OrderSubmissionPlanner::Step> plan(TraderDataManager *traders, const OrderRequestModel &request,

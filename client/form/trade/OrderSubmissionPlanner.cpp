@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPriceNudge = 0.00001;
-
 QString directionText(LOCTradeDirectionType direction)
 {
     return direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖");
@@ -118,8 +116,9 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkEntr
 
 double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 {
-    const double price = labelText.toDouble();
-    return price > 0 ? price + kPriceNudge : price - kPriceNudge;
+    bool number = false;
+    const double price = labelText.toDouble(&number);
+    return number ? price : double(InstrumentQuoteModel::absentPrice);
 }
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice, const InstrumentModel &instrument)
@@ -165,20 +164,25 @@ int OrderSubmissionPlanner::closableVolume(const OrderEntryPlanner::PositionInfo
 }
 
 void OrderSubmissionPlanner::addItems(
-    OrderRequestModel &request, const QList<Candidate> &accounts, int volume, bool ratioOrdering,
+    OrderRequestModel &request, const QList<Candidate> &accounts, int volume,
     const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position)
 {
-    for (const Candidate &account : accounts) {
+    QList<OrderInputAccount> inputs;
+    for (const Candidate &account : accounts)
+        inputs.append({account.key, account.name, account.ratio});
+    const OrderVolumeRule::Shares shares = OrderVolumeRule::shares(volume, inputs);
+    for (const auto &taking : shares.taking) {
         AccountOrderItem item;
-        item.accountId = account.key;
-        item.accountName = account.name;
-        item.volume = OrderVolumeRule::accountVolume(volume, account.ratio, ratioOrdering);
+        item.accountId = taking.first.accountId;
+        item.accountName = taking.first.accountName;
+        item.volume = taking.second;
         request.items.append(item);
         if (request.offset == LOCTradeOffsetType_Close) {
             request.closableVolumes.append(
-                {account.key, closableVolume(position(account.key), request.direction, request.backhand)});
+                {item.accountId, closableVolume(position(item.accountId), request.direction, request.backhand)});
         }
     }
+    request.zeroShareAccounts.append(shares.zeroShare);
 }
 
 std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::volumeRefusal(
@@ -220,6 +224,9 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
     for (int j = 0; j < items.size(); ++j) {
         const AccountOrderItem &item = items.at(j);
         if (item.volume < 1) {
+            // A row the confirmation kept at 0 lots: nothing goes, and the log
+            // says whose.
+            steps.append(logStep(2, QStringLiteral("账户%1委托数量为0手，未下单").arg(item.accountName)));
             continue;
         }
         const AccountState state = account(item.accountId);

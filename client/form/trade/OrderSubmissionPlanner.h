@@ -53,18 +53,20 @@ public:
     // passes, so a submission refused later still counts.
     static std::optional<Refusal> checkEntry(const Entry &entry, qint64 nowMs, qint64 &lastSubmitMs);
 
-    // The request price of a price label: its number moved by 0.00001 away
-    // from the tick grid's rounding (up when positive, down otherwise); a
-    // label without a number gives -0.00001.
+    // The request price of a price label: its number as the label writes it,
+    // not moved by a fixed amount (0.00001 is a whole tick of 1e-5 and ten of
+    // 1e-6); a label without a number ("-", "—") gives the absent price,
+    // which no order goes at.
     static double requestPrice(const QString &labelText);
 
     // The price an order carries: the request price on the instrument's
-    // tick (PriceTickRule), which takes the nudge off as well as the noise of
-    // a ladder row's or a quote's single precision, since a broker refuses a
-    // price off the tick; without a tick, rounded to 4 decimals.
+    // tick (PriceTickRule), which takes off the noise of a ladder row's or a
+    // quote's single precision, since a broker refuses a price off the tick;
+    // without a tick, rounded to 4 decimals.
     static double sentPrice(double requestPrice, const InstrumentModel &instrument);
 
-    // One selected account as the filter sees it.
+    // One selected account as the filter sees it; ratio is the one the order
+    // applies to it (OrderVolumeRule::effectiveRatio).
     struct Candidate
     {
         QString key;
@@ -99,11 +101,12 @@ public:
     static int closableVolume(const OrderEntryPlanner::PositionInfo &position, LOCTradeDirectionType direction,
                               bool backhand);
 
-    // The request's items, one per account in order with its share of the
-    // entered volume; for a close, each account's closable volume beside it
-    // from its position (looked up by account key).
+    // The request's items by the one share rule (OrderVolumeRule::shares):
+    // one per account whose share of the entered volume is a lot or more, in
+    // order, with its share; the others' names in zeroShareAccounts. For a
+    // close, each item's account's closable volume beside it from its
+    // position (looked up by account key).
     static void addItems(OrderRequestModel &request, const QList<Candidate> &accounts, int volume,
-                         bool ratioOrdering,
                          const std::function<OrderEntryPlanner::PositionInfo(const QString &key)> &position);
 
     // The first account whose volume is above the instrument's largest order.
@@ -158,7 +161,8 @@ public:
     // The dispatch of the items in order. statusText names an account status
     // for the log lines. With a strategy every passing account gets one (each
     // close-today part its own), except delayed items, which go as delayed
-    // orders.
+    // orders. An item of 0 lots (a row the confirmation kept at 0) sends
+    // nothing and leaves a warning line naming its account.
     static QList<Step> dispatch(const OrderRequestModel &request, const QList<AccountOrderItem> &items,
                                 const std::function<AccountState(const QString &accountId)> &account,
                                 const std::function<QString(TraderStatus)> &statusText, bool strategy);

@@ -126,10 +126,13 @@ void MultiAccountOrderSteps::confirmOrder()
             for (int r = 0; r < rows->rowCount(); ++r) {
                 auto *account = qobject_cast<QLabel *>(rows->cellWidget(r, 1));
                 auto *volume = qobject_cast<QSpinBox *>(rows->cellWidget(r, 2));
-                ASSERT_TRUE(account && volume) << "row " << r;
-                confirmedRows << account->text() + QLatin1Char(' ') + QString::number(volume->value());
+                // An account of no lot is listed with a plain 0, unticked.
+                auto *none = qobject_cast<QLabel *>(rows->cellWidget(r, 2));
+                ASSERT_TRUE(account && (volume || none)) << "row " << r;
+                confirmedRows << account->text() + QLatin1Char(' ')
+                                     + (volume ? QString::number(volume->value()) : none->text() + " unticked");
             }
-            ClientRunTypedEntry::screenshot(QStringLiteral("multi-confirmation.png"));
+            ClientRunTypedEntry::screenshot(QStringLiteral("multi-confirmation%1.png").arg(shotSuffix));
             clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
         },
         QDeadlineTimer(kLimitMs));
@@ -201,6 +204,24 @@ void MultiAccountOrderSteps::buyFromCompactPanel(const QString &volume, int sent
     clickCentre(panel->findChild<QPushButton *>(QStringLiteral("btnOrderBuy")));
     waitForInserts(before + sent);
     ClientRunTypedEntry::screenshot(QStringLiteral("multi-compact-panel.png"));
+    showTradingWindow();
+}
+
+QStringList MultiAccountOrderSteps::compactPanelCloseLabels(const QString &shot)
+{
+    MiniInputWidget *panel = showCompactPanel();
+    EXPECT_NE(panel, nullptr);
+    if (!panel)
+        return {};
+    clickCentre(panel->findChild<QPushButton *>(QStringLiteral("btnSelect")));
+    ClientRunTypedEntry::screenshot(shot);
+    const QStringList labels = {panel->buyCloseLabel()->text(), panel->sellCloseLabel()->text()};
+    showTradingWindow();
+    return labels;
+}
+
+void MultiAccountOrderSteps::showTradingWindow()
+{
     clickCentre(form.findChild<QPushButton *>(QStringLiteral("btnInput")));
     ASSERT_TRUE(waitFor([&] { return form.inputOrderForm()->isVisible(); }, kLimitMs));
 }

@@ -40,6 +40,10 @@ public:
     // to each account's box (its text kept in compactBoxes), the trading
     // window shown again.
     void buyFromCompactPanel(const QString &volume, int sent);
+    // The compact panel of the entry's instrument after "查询", saved under
+    // that name where screenshots are asked for: the 可平 labels of its "买"
+    // and "卖" rows; the trading window shown again.
+    QStringList compactPanelCloseLabels(const QString &shot);
     // "点价下单": the window on the entry's instrument, the volume typed, a
     // click on the buy cell of the best bid's row and the confirmation.
     void buyFromLadder(const QString &volume, int sent);
@@ -54,8 +58,11 @@ public:
     // strip is switched off again afterwards.
     void twapBuy(const QString &volume, int seconds, int sliceMax);
 
-    // The confirmation rows of the last confirmed order, "account volume".
+    // The confirmation rows of the last confirmed order, "account volume",
+    // an account of no lot "account 0 unticked".
     QStringList confirmedRows;
+    // Added to the confirmation's screenshot name.
+    QString shotSuffix;
     QStringList compactBoxes;
 
 private:
@@ -66,6 +73,8 @@ private:
     void confirmOrder();
     void typeEntryVolume(const QString &volume);
     MiniInputWidget *showCompactPanel();
+    // The trading window back after a chart's compact panel.
+    void showTradingWindow();
     ClickPriceInputForm *openLadder();
 
     MainForm &form;

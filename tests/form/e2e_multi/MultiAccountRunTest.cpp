@@ -69,7 +69,8 @@ QString rowText(const Trader &trader, int volume)
 // orders panel cancels them all; an account the broker refuses leaves the
 // others' orders standing and shows its refusal on its row; "一键清仓" leaves
 // every account flat; a conditional order and a TWAP on two ticked accounts
-// fill each one's share. With VK_CLIENT_RUN_SCREENSHOTS naming a folder, the
+// fill each one's share; an account whose share of one lot is 0 is listed
+// in the confirmation and sent nothing. With VK_CLIENT_RUN_SCREENSHOTS naming a folder, the
 // screens are saved there.
 class MultiAccountRunTest : public ClientRunFixture
 {
@@ -87,6 +88,7 @@ protected:
             [this](MainForm &) { aRefusedAccountLeavesTheOthersStanding(); },
             [this](MainForm &f) { clearingLeavesEveryAccountFlat(f); },
             [this](MainForm &) { conditionalAndTwapOnTwoAccounts(); },
+            [this](MainForm &) { anAccountOfNoLotIsListed(); },
             [this](MainForm &) { accounts->logOut(); },
         };
         for (const auto &step : steps) {
@@ -288,6 +290,37 @@ protected:
                    == (trader.user == unticked.user ? 0 : 2 * trader.shareOfThree());
         }, "each TWAP filled its account's share");
         ClientRunTypedEntry::screenshot(QStringLiteral("multi-twap-filled.png"));
+    }
+
+    // One lot entered: the account of ratio 0.5 has no lot. The
+    // confirmation lists it unticked with 0 after the others, and nothing
+    // goes to it. The compact panel's rows tell what each side closes.
+    void anAccountOfNoLotIsListed()
+    {
+        const Trader &half = traders()[2];
+        accounts->setTicked(half.user, true);
+        ASSERT_FALSE(HasFatalFailure());
+        orders->setFrontPrice(kEgg, kHigh);
+        const int halfOrders = books(half).orders(kEgg).size();
+        orders->shotSuffix = QStringLiteral("-zero-share");
+        orders->buyFromEntry(QStringLiteral("1"), 2);
+        orders->shotSuffix.clear();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(orders->confirmedRows, (QStringList{rowText(traders()[0], 1), rowText(traders()[1], 2),
+                                                      rowText(half, 0) + QStringLiteral(" unticked")}));
+        waitForBooks([](const Trader &trader, const FrontBooks &front) {
+            const QList<FrontBooks::Order> egg = front.orders(kEgg);
+            return trader.share(1) < 1 || (!egg.isEmpty() && egg.last().volume == trader.share(1));
+        }, "the one-lot order of each account of a lot");
+        EXPECT_EQ(books(half).orders(kEgg).size(), halfOrders);
+
+        // The egg bought by the conditional orders and the TWAPs is long: a
+        // buy closes none of it, a sell all of it.
+        int longEgg = 0;
+        for (const Trader &trader : traders())
+            longEgg += books(trader).held(kEgg, QStringLiteral("2"));
+        EXPECT_EQ(orders->compactPanelCloseLabels(QStringLiteral("multi-compact-panel-held.png")),
+                  (QStringList{QStringLiteral("可平:0"), QStringLiteral("可平:%1").arg(longEgg)}));
     }
 
     std::unique_ptr<MultiAccountSteps> accounts;

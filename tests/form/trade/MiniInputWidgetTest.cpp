@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -133,6 +134,7 @@ protected:
             return true;
         };
         widget->showCritical = [this](const QString &title, const QString &text) { boxes << title + "|" + text; };
+        widget->showWarning = [this](const QString &title, const QString &text) { warnings << title + "|" + text; };
         widget->addLog = [this](int level, const QString &text) { logs << QString("%1 %2").arg(level).arg(text); };
         widget->currentInstrument = listed;
         widget->currentQuote = testQuote("rb2501", 3499, 3501, 3500);
@@ -159,6 +161,7 @@ protected:
     std::unique_ptr<MiniInputWidget> widget;
     QStringList asked;
     QStringList boxes;
+    QStringList warnings;
     QStringList logs;
 };
 
@@ -229,35 +232,78 @@ TEST_F(MiniInputWidgetTest, MarketPriceIsNamedInTheQuestion)
 }
 
 // Each selected account is asked for its ratio share of the typed volume,
-// a share of no lot is skipped, and a share above the instrument's largest
-// order refuses the click; with ratio ordering off each gets the volume.
+// an account of no lot is asked nothing and named once the others went, and
+// a share above the instrument's largest order refuses the click; with ratio
+// ordering off each gets the volume.
 TEST_F(MiniInputWidgetTest, EachAccountGetsItsRatioShare)
 {
     addAccount(1)->account.ratio = 1;
     addAccount(2)->account.ratio = 1.5;
     addAccount(3)->account.ratio = 0.4;
     const QString question = QStringLiteral("账号:acc%1 rb2501 买入 开仓 %2手\n 价格:3501 投机，确认下单？");
+    const QString named = QStringLiteral("提示|账户acc3按比例计算的委托数量为0手，未下单");
     struct Case {
         int volume;
         bool ratioOrdering;
         QStringList asked;
         QStringList boxes;
+        QStringList warnings;
     };
     const Case cases[] = {
-        {2, true, {question.arg(1).arg(2), question.arg(2).arg(3)}, {}},
-        {3, true, {}, {"委托手数错误|账户acc2委托数量\n超出单笔最大委托手数！"}},
-        {3, false, {question.arg(1).arg(3), question.arg(2).arg(3), question.arg(3).arg(3)}, {}},
+        {2, true, {question.arg(1).arg(2), question.arg(2).arg(3)}, {}, {named}},
+        {3, true, {}, {"委托手数错误|账户acc2委托数量\n超出单笔最大委托手数！"}, {}},
+        {3, false, {question.arg(1).arg(3), question.arg(2).arg(3), question.arg(3).arg(3)}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.volume);
         asked.clear();
         boxes.clear();
+        warnings.clear();
         traders.ratioOrderEnabled = c.ratioOrdering;
         widget->volumeBox()->setValue(c.volume);
         widget->buyOpen();
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(warnings, c.warnings);
     }
+}
+
+// A price typed for one instrument is no price of the next: the chart
+// moving to another instrument puts the box back on "对手价", and the next
+// click goes at the new instrument's ask.
+TEST_F(MiniInputWidgetTest, AnInstrumentChangeReturnsTheBoxToTheNamedPrice)
+{
+    addAccount(1);
+    InstrumentModel bond = rebar("CFFEX");
+    bond.instrumentID = "T2406";
+    bond.productID = "T";
+    bond.priceTick = 0.005;
+    bond.tickDecimals = 3;
+    instruments.setInstruments({rebar(), bond});
+    widget->setCurrentInstrument(rebar());
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    QLineEdit *editor = widget->priceBox()->lineEdit();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "3386.4");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(widget->priceBox()->currentText(), "3386.4");
+
+    widget->setCurrentInstrument(bond);
+    widget->setCurrentQuote(testQuote("T2406", 102.2f, 102.205f, 102.2f));
+    EXPECT_EQ(widget->priceBox()->currentText(), "对手价");
+    EXPECT_EQ(widget->priceBox()->currentIndex(), 0);
+    QTest::mouseClick(widget->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(asked, QStringList{"账号:acc1 T2406 买入 开仓 1手\n 价格:102.205 投机，确认下单？"});
+
+    // The same instrument again keeps what is typed.
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "102.21");
+    widget->setCurrentInstrument(bond);
+    EXPECT_EQ(widget->priceBox()->currentText(), "102.21");
 }
 
 TEST_F(MiniInputWidgetTest, EveryOrderPassesTheAccountChecks)
@@ -351,9 +397,38 @@ TEST_F(MiniInputWidgetTest, VolumeLabels)
     widget->currentInstrument = rebar();
     widget->currentInstrument.instrumentID = "SP rb2501&rb2505";
     widget->updateCloseVolumeLabels();
-    EXPECT_EQ(widget->longCloseLabel()->text(), "可平:0");
-    EXPECT_EQ(widget->shortCloseLabel()->text(), "可平:0");
+    EXPECT_EQ(widget->buyCloseLabel()->text(), "可平:0");
+    EXPECT_EQ(widget->sellCloseLabel()->text(), "可平:0");
     EXPECT_EQ(widget->closeAllButton()->text(), "全平: 0");
+}
+
+// Each side's row shows what its order can close: "买" the short lots a
+// buy closes, "卖" the long lots a sell closes; "查询" refreshes them.
+TEST_F(MiniInputWidgetTest, EachRowShowsWhatItsSideCloses)
+{
+    TraderData *account = addAccount(1);
+    LOCInvestorPositionModel held;
+    held.instrumentId = "rb2501";
+    held.direction = LOCTradeDirectionType_Buy;
+    held.yesterdayVolume = 3;
+    LOCInvestorPositionModel sold = held;
+    sold.direction = LOCTradeDirectionType_Sell;
+    sold.yesterdayVolume = 0;
+    sold.todayVolume = 2;
+    account->positions = {held, sold};
+    widget->show();
+    QTest::mouseClick(widget->findChild<QPushButton *>("btnSelect"), Qt::LeftButton);
+    const auto rowOf = [this](QLabel *label) {
+        auto *grid = qobject_cast<QGridLayout *>(widget->findChild<QWidget *>("widget")->layout()->itemAt(1)->layout());
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        return qobject_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget())->text();
+    };
+    EXPECT_EQ(rowOf(widget->buyCloseLabel()), "买");
+    EXPECT_EQ(widget->buyCloseLabel()->text(), "可平:2");
+    EXPECT_EQ(rowOf(widget->sellCloseLabel()), "卖");
+    EXPECT_EQ(widget->sellCloseLabel()->text(), "可平:3");
+    EXPECT_EQ(widget->closeAllButton()->text(), "全平: 5");
 }
 
 } // namespace

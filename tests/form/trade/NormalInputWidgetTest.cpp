@@ -354,7 +354,7 @@ TEST_F(NormalInputWidgetTest, SubmissionBuildsTheRequestAndGuardsRepeats)
     widget->openLongOrderFrameClicked(nullptr);
     ASSERT_EQ(confirmed.size(), 1);
     const OrderRequestModel &request = confirmed.front();
-    EXPECT_DOUBLE_EQ(request.price, 3500.00001);
+    EXPECT_EQ(request.price, 3500);
     ASSERT_EQ(request.items.size(), 2);
     EXPECT_EQ(request.items.at(0).volume, 3);
     EXPECT_EQ(request.items.at(1).volume, 6);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +214,52 @@ TEST_F(OrderConfirmDialogTest, TicksHeaderAndTotal)
     EXPECT_EQ(dialog.resultItems.at(1).accountId, "2");
     EXPECT_EQ(dialog.resultItems.at(1).volume, 10);
     EXPECT_EQ(UserSettingManager::instance()->orderInsertOptions.size(), 2);
+}
+
+// An account whose ratio share is 0 lots is listed by name after the rows
+// that order, unticked, and no click, no select-all and no 确定 sends it.
+TEST_F(OrderConfirmDialogTest, AnAccountOfNoLotIsListedAndNeverSent)
+{
+    OrderRequestModel zeroShare = request({item("1", 2), item("2", 4)});
+    zeroShare.zeroShareAccounts = QStringList{"acc3"};
+    OrderConfirmDialog dialog;
+    dialog.setOrderData(zeroShare);
+    dialog.show();
+    QTableWidget *rows = table(dialog);
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(qobject_cast<QLabel *>(rows->cellWidget(2, 1))->text(), "acc3");
+    EXPECT_EQ(qobject_cast<QLabel *>(rows->cellWidget(2, 2))->text(), "0");
+    EXPECT_EQ(qobject_cast<QLabel *>(rows->cellWidget(2, 4))->text(), "按比例计算为0手，不下单");
+    EXPECT_EQ(rows->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(label(dialog, "lblOrderVolumeTotal"), "共6手");
+    EXPECT_TRUE(headerTicked(dialog));
+
+    // A click on a row's check box, as on the first row's, which it unticks.
+    const auto clickCheck = [rows](int row) {
+        const QRect cell = rows->visualItemRect(rows->item(row, 0));
+        QStyleOptionViewItem option;
+        option.initFrom(rows->viewport());
+        option.rect = cell;
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center());
+    };
+    clickCheck(0);
+    ASSERT_EQ(rows->item(0, 0)->checkState(), Qt::Unchecked);
+    clickCheck(0);
+    clickCheck(2);
+    EXPECT_EQ(rows->item(2, 0)->checkState(), Qt::Unchecked);
+    auto *header = qobject_cast<CheckBoxTableHeaderView *>(rows->horizontalHeader());
+    emit header->checkStatusChanged(0, false);
+    emit header->checkStatusChanged(0, true);
+    EXPECT_EQ(rows->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(headerTicked(dialog));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    QStringList sent;
+    for (const AccountOrderItem &kept : dialog.resultItems)
+        sent << QString("%1 %2").arg(kept.accountName).arg(kept.volume);
+    EXPECT_EQ(sent, QStringList({"acc1 2", "acc2 4"}));
 }
 
 TEST_F(OrderConfirmDialogTest, StoredDelaysCarryToTheNextConfirmation)

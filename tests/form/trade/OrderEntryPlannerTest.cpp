@@ -102,19 +102,20 @@ TEST(OrderEntryPlannerTest, TotalVolume)
     {
         int volume;
         QList<double> ratios;
-        bool ratioOrdering;
         int total;
     };
+    // The ratios as the entry applies them: 1 each while ratio ordering is off.
     const Case cases[] = {
-        {3, {1.0, 0.5}, true, 4},
-        {3, {1.0, 0.5}, false, 6},
-        {3, {0.5, 1.0}, true, 4},
-        {3, {0.5, 0.5}, true, 2},
-        {5, {}, true, 0},
-        {1, {2.0, 3.0, 0.0}, true, 5},
+        {3, {1.0, 0.5}, 4},
+        {3, {1.0, 1.0}, 6},
+        {3, {0.5, 1.0}, 4},
+        {3, {0.5, 0.5}, 2},
+        {5, {}, 0},
+        {1, {2.0, 3.0, 0.0}, 5},
+        {2, {1.0, 2.0, 0.4}, 6},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(OrderEntryPlanner::totalVolume(c.volume, c.ratios, c.ratioOrdering), c.total) << c.volume;
+        EXPECT_EQ(OrderEntryPlanner::totalVolume(c.volume, c.ratios), c.total) << c.volume;
 }
 
 TEST(OrderEntryPlannerTest, ClosableVolumes)

@@ -80,11 +80,26 @@ TEST(OrderSubmissionPlanner, EarlyRefusalsAndRepeatGuard)
     }
 }
 
-TEST(OrderSubmissionPlanner, RequestPriceIsNudgedAwayFromRounding)
+// The label's price goes as written, on a tick of 1e-8 as on a tick of 1;
+// a label without a price gives none.
+TEST(OrderSubmissionPlanner, RequestPriceIsTheLabelsPrice)
 {
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("3500"), 3500.00001);
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("-12.5"), -12.50001);
-    EXPECT_DOUBLE_EQ(Planner::requestPrice("--"), -0.00001);
+    EXPECT_EQ(Planner::requestPrice("3500"), 3500);
+    EXPECT_EQ(Planner::requestPrice("-12.5"), -12.5);
+    EXPECT_EQ(Planner::requestPrice("1.00000001"), 1.00000001);
+    EXPECT_EQ(Planner::requestPrice("--"), double(InstrumentQuoteModel::absentPrice));
+    EXPECT_EQ(Planner::requestPrice("—"), double(InstrumentQuoteModel::absentPrice));
+    // What leaves is the label's price on every tick: a fixed nudge was a
+    // whole tick of 1e-5 and ten of 1e-6.
+    for (const double tick : {1.0, 1e-5, 1e-6, 5e-7, 1e-8}) {
+        InstrumentModel instrument;
+        instrument.priceTick = tick;
+        instrument.tickDecimals = 8;
+        EXPECT_EQ(Planner::sentPrice(Planner::requestPrice("1"), instrument), 1.0) << tick;
+        EXPECT_EQ(Planner::sentPrice(Planner::requestPrice("2.00000001"), instrument),
+                  tick == 1e-8 ? 2.00000001 : tick == 1.0 ? 2.0 : 2.0)
+            << tick;
+    }
 }
 
 TEST(OrderSubmissionPlanner, AccountFilterSkipsOtherMarketThenRefusedAccounts)
@@ -137,6 +152,41 @@ AccountOrderItem item(const QString &id, int volume, int delayType = 0, int dela
     return i;
 }
 
+// Items by the one share rule at the ratios the entry hands on: an account
+// whose share is 0 lots gets no item, and its name is kept for the trader; a
+// close lines each item's closable volume up with it.
+TEST(OrderSubmissionPlanner, ItemsTakeEachAccountsShareAndNameThoseOfNoLot)
+{
+    const QList<Planner::Candidate> accounts = {
+        {"1", "A", false, 1}, {"2", "B", false, 2}, {"3", "C", false, 0.5}, {"4", "D", false, 0.4}};
+    const auto position = [](const QString &key) {
+        OrderEntryPlanner::PositionInfo info;
+        info.first.longYesterdayVolume = key.toInt() * 10;
+        info.second = true;
+        return info;
+    };
+    OrderRequestModel open;
+    open.offset = LOCTradeOffsetType_Open;
+    Planner::addItems(open, accounts, 2, position);
+    QStringList items;
+    for (const AccountOrderItem &i : open.items)
+        items << QString("%1 %2").arg(i.accountName).arg(i.volume);
+    EXPECT_EQ(items, QStringList({"A 2", "B 4", "C 1"}));
+    EXPECT_EQ(open.zeroShareAccounts, QStringList({"D"}));
+    EXPECT_TRUE(open.closableVolumes.isEmpty());
+
+    OrderRequestModel close;
+    close.offset = LOCTradeOffsetType_Close;
+    close.direction = LOCTradeDirectionType_Sell;
+    Planner::addItems(close, accounts, 1, position);
+    QStringList closable;
+    for (int i = 0; i < close.items.size(); ++i)
+        closable << QString("%1 %2/%3").arg(close.items.at(i).accountName).arg(close.items.at(i).volume)
+                        .arg(close.closableVolumes.at(i).volume);
+    EXPECT_EQ(closable, QStringList({"A 1/10", "B 2/20"}));
+    EXPECT_EQ(close.zeroShareAccounts, QStringList({"C", "D"}));
+}
+
 TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
 {
     InstrumentModel rb;
@@ -153,12 +203,13 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
         bool strategy;
         const char *text;
     } cases[] = {
-        {"limit", &rb, big, 3500.00001, false, "账户N2委托数量\n超出单笔最大委托手数！"},
-        {"limit waived for a strategy", &rb, big, 3500.00001, true, ""},
-        {"tick", &rb, {item("1", 1)}, 3500.30001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
-        {"tick strategy", &rb, {item("1", 1)}, 3500.30001, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
-        {"negative multiple", &rb, {item("1", 1)}, -12.39999, false, ""},
-        {"unknown instrument", nullptr, big, 3500.30001, false, ""},
+        {"limit", &rb, big, 3500, false, "账户N2委托数量\n超出单笔最大委托手数！"},
+        {"limit waived for a strategy", &rb, big, 3500, true, ""},
+        {"tick", &rb, {item("1", 1)}, 3500.3, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"tick strategy", &rb, {item("1", 1)}, 3500.3, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"a hair off the tick", &rb, {item("1", 1)}, 3500.00001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"negative multiple", &rb, {item("1", 1)}, -12.4, false, ""},
+        {"unknown instrument", nullptr, big, 3500.3, false, ""},
     };
     for (const auto &c : cases) {
         const auto refusal = Planner::checkOrder(c.items, c.instrument, c.price, c.strategy);
@@ -250,12 +301,12 @@ TEST(OrderSubmissionPlanner, DispatchTable)
         bool strategy;
         QStringList expected;
     } cases[] = {
-        {"open, zero item skipped",
+        {"open, zero item named and not sent",
          request("DCE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open),
          {item("1", 2), item("2", 0)},
          normal,
          false,
-         {"L1:账号N1开始下单。x2410 买 开仓 3500 2", "I 1 0 2 j0"}},
+         {"L1:账号N1开始下单。x2410 买 开仓 3500 2", "I 1 0 2 j0", "L2:账户N2委托数量为0手，未下单"}},
         {"account troubles",
          request("DCE", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open),
          {item("1", 1), item("2", 1), item("3", 1), item("4", 1)},

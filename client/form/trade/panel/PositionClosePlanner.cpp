@@ -60,12 +60,52 @@ std::optional<QString> PositionClosePlanner::priceRefusal(const PositionTableDat
     return std::nullopt;
 }
 
-QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row, int percent,
-                                                    const InstrumentQuoteModel &quote, const AccountLookup &accounts)
+namespace {
+
+using AccountState = PositionClosePlanner::AccountState;
+
+// The refusal line of an account that cannot close now; empty when it can.
+QString accountRefusal(const PositionAccountItem &item, const std::optional<AccountState> &account)
+{
+    if (!account)
+        return tr("账户%1无法确定登录类型，无法下单").arg(item.accountName);
+    if (account->status != TraderStatus_Normal)
+        return tr("账户%1当前状态为%2，无法下单").arg(item.accountName, connectionStateText(account->status));
+    if (account->settlementUnconfirmed)
+        return tr("账户%1还未确认核算单，无法下单").arg(item.accountName);
+    return QString();
+}
+
+// What an account can still close on the row's side, shared by its items
+// of one row (two hedge flags of one instrument and direction).
+struct Closable
+{
+    int today = 0;
+    int yesterday = 0;
+};
+
+Closable closableOf(const std::optional<AccountState> &account, bool longRow)
+{
+    Closable closable;
+    if (account && account->closable) {
+        const TraderDataManagerTypes::AccountPositionDataDetail &detail = *account->closable;
+        closable.today = std::max(0, longRow ? detail.longTodayVolume : detail.shortTodayVolume);
+        closable.yesterday = std::max(0, longRow ? detail.longYesterdayVolume : detail.shortYesterdayVolume);
+    }
+    return closable;
+}
+
+// The steps of one row: `wanted` gives an item's lots before the split;
+// `bounded` holds every order to what the account can close now (today's
+// and older lots apart on SHFE and INE), where a percentage close holds
+// only its close-today part to today's lots.
+QList<PositionCloseStep> rowSteps(const PositionTableData &row, const InstrumentQuoteModel &quote,
+                                  const PositionClosePlanner::AccountLookup &accounts,
+                                  const std::function<int(const PositionAccountItem &)> &wanted, bool bounded)
 {
     QList<PositionCloseStep> steps;
-    const double price = closePrice(row, quote);
-    if (const std::optional<QString> refusal = priceRefusal(row, price, quote)) {
+    const double price = PositionClosePlanner::closePrice(row, quote);
+    if (const std::optional<QString> refusal = PositionClosePlanner::priceRefusal(row, price, quote)) {
         PositionCloseStep step;
         step.text = *refusal;
         steps.append(step);
@@ -75,29 +115,31 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
     const LOCTradeDirectionType direction = longRow ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
     const QString directionText = longRow ? tr("卖") : tr("买");
     const bool todayFirst = CloseTodayRule::appliesTo(row.product.exchange);
-    // Today's closable lots per account, shared by the items of one account
-    // (two hedge flags of one instrument and direction).
-    QHash<QString, int> todayLeft;
+    QHash<QString, Closable> left;
     for (int k = 0; k < row.accounts.size(); ++k) {
         const PositionAccountItem &item = row.accounts.at(k);
-        PositionCloseStep refusal;
         const std::optional<AccountState> account = accounts(item.tradeId);
-        if (!account) {
-            refusal.text = tr("账户%1无法确定登录类型，无法下单").arg(item.accountName);
-            steps.append(refusal);
+        const QString refusal = accountRefusal(item, account);
+        if (!refusal.isEmpty()) {
+            PositionCloseStep step;
+            step.text = refusal;
+            steps.append(step);
             continue;
         }
-        if (account->status != TraderStatus_Normal) {
-            refusal.text = tr("账户%1当前状态为%2，无法下单").arg(item.accountName, connectionStateText(account->status));
-            steps.append(refusal);
-            continue;
+        if (!left.contains(item.tradeId))
+            left.insert(item.tradeId, closableOf(account, longRow));
+        Closable &pool = left[item.tradeId];
+        int volume = wanted(item);
+        if (bounded && volume > pool.today + pool.yesterday) {
+            // Lots still held by working closes (a cancel the broker refused)
+            // are not sent again: the broker would refuse the whole order.
+            PositionCloseStep held;
+            held.text = tr("账户%1合约%2有%3手仍在平仓挂单中，未再平仓")
+                            .arg(item.accountName, row.position.instrumentId)
+                            .arg(volume - pool.today - pool.yesterday);
+            steps.append(held);
+            volume = pool.today + pool.yesterday;
         }
-        if (account->settlementUnconfirmed) {
-            refusal.text = tr("账户%1还未确认核算单，无法下单").arg(item.accountName);
-            steps.append(refusal);
-            continue;
-        }
-        int volume = closeVolume(item.position, percent);
         PositionCloseStep order;
         order.kind = PositionCloseStep::Order;
         order.tradeId = item.tradeId;
@@ -107,35 +149,54 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
         order.price = price;
         order.hedge = item.hedge;
         order.sequence = k;
+        int today = 0;
         if (todayFirst) {
-            if (!todayLeft.contains(item.tradeId)) {
-                int closable = 0;
-                if (account->closable)
-                    closable = longRow ? account->closable->longTodayVolume : account->closable->shortTodayVolume;
-                todayLeft.insert(item.tradeId, std::max(0, closable));
-            }
-            const int today = std::min({volume, item.todayVolume, todayLeft.value(item.tradeId)});
-            if (today >= 1) {
-                todayLeft[item.tradeId] -= today;
-                volume -= today;
-                PositionCloseStep closeToday = order;
-                closeToday.offset = LOCTradeOffsetType_CloseToday;
-                closeToday.volume = today;
-                closeToday.closeToday = true;
-                closeToday.text = tr("账号%1开始平今仓。%2 %3 %4 %5 %6")
-                                      .arg(item.accountName, order.instrumentId, directionText, tr("平今"),
-                                           PriceText::of(order.instrumentId, price), QString::number(today));
-                steps.append(closeToday);
-            }
+            today = std::min({volume, item.todayVolume, pool.today});
+            if (bounded)
+                today = std::max(today, volume - pool.yesterday);
+            pool.today -= today;
+            if (bounded)
+                pool.yesterday -= volume - today;
+        } else if (bounded) {
+            // One pool on the other exchanges: today's lots first.
+            const int fromToday = std::min(volume, pool.today);
+            pool.today -= fromToday;
+            pool.yesterday -= volume - fromToday;
         }
-        if (volume > 0) {
+        if (today >= 1) {
+            PositionCloseStep closeToday = order;
+            closeToday.offset = LOCTradeOffsetType_CloseToday;
+            closeToday.volume = today;
+            closeToday.closeToday = true;
+            closeToday.text = tr("账号%1开始平今仓。%2 %3 %4 %5 %6")
+                                  .arg(item.accountName, order.instrumentId, directionText, tr("平今"),
+                                       PriceText::of(order.instrumentId, price), QString::number(today));
+            steps.append(closeToday);
+        }
+        if (volume - today > 0) {
             order.offset = LOCTradeOffsetType_Close;
-            order.volume = volume;
+            order.volume = volume - today;
             order.text = tr("账号%1开始平仓单。%2 %3 %4 %5 %6")
                              .arg(item.accountName, order.instrumentId, directionText, tr("平仓"),
-                                  PriceText::of(order.instrumentId, price), QString::number(volume));
+                                  PriceText::of(order.instrumentId, price), QString::number(order.volume));
             steps.append(order);
         }
     }
     return steps;
+}
+
+} // namespace
+
+QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row, int percent,
+                                                    const InstrumentQuoteModel &quote, const AccountLookup &accounts)
+{
+    return rowSteps(row, quote, accounts,
+                    [percent](const PositionAccountItem &item) { return closeVolume(item.position, percent); }, false);
+}
+
+QList<PositionCloseStep> PositionClosePlanner::clearPlan(const PositionTableData &row, const InstrumentQuoteModel &quote,
+                                                         const AccountLookup &accounts)
+{
+    return rowSteps(row, quote, accounts, [](const PositionAccountItem &item) { return std::max(0, item.position); },
+                    true);
 }

@@ -42,4 +42,12 @@ public:
     // The steps in the order they are to run.
     static QList<PositionCloseStep> plan(const PositionTableData &row, int percent, const InstrumentQuoteModel &quote,
                                          const AccountLookup &accounts);
+    // The closes of one row for the clear-all, planned once the broker has
+    // answered the clear's cancels: each account closes all it holds on the
+    // row's side but never more than it can close now (its working closes
+    // taken off, AccountState::closable), today's lots and older ones apart
+    // on SHFE and INE; lots still held by working closes are named, not
+    // sent into the broker's refusal.
+    static QList<PositionCloseStep> clearPlan(const PositionTableData &row, const InstrumentQuoteModel &quote,
+                                              const AccountLookup &accounts);
 };

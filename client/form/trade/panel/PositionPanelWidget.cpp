@@ -2,19 +2,18 @@
 
 #include "coreWidgets/FlowLayout.h"
 #include "coreWidgets/TableColumnFit.h"
+#include "form/trade/panel/PositionClearRun.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionColumnOrder.h"
 #include "form/trade/panel/PositionTableBuilder.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "manager/trade/CancelRecord.h"
 #include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
-#include "util/EventWait.h"
 #include "util/MoneyText.h"
 #include "util/UiScale.h"
 
@@ -552,10 +551,21 @@ void PositionPanelWidget::sendCloseOrders(const PositionTableData &row, int perc
 
 void PositionPanelWidget::sendClose(const TradePanelServices &services, const PositionTableData &row, int percent)
 {
+    executeCloseSteps(services, PositionClosePlanner::plan(row, percent, services.quote(row.position.instrumentId),
+                                                           accountLookup(services, row.position.instrumentId)));
+}
+
+void PositionPanelWidget::sendClear(const TradePanelServices &services, const PositionTableData &row)
+{
+    executeCloseSteps(services, PositionClosePlanner::clearPlan(row, services.quote(row.position.instrumentId),
+                                                                accountLookup(services, row.position.instrumentId)));
+}
+
+PositionClosePlanner::AccountLookup PositionPanelWidget::accountLookup(const TradePanelServices &services,
+                                                                       const QString &instrumentId)
+{
     TraderDataManager *traderData = services.traderData;
-    const QString instrumentId = row.position.instrumentId;
-    const auto lookup = [traderData, instrumentId](const QString &tradeId)
-        -> std::optional<PositionClosePlanner::AccountState> {
+    return [traderData, instrumentId](const QString &tradeId) -> std::optional<PositionClosePlanner::AccountState> {
         const TraderDataManagerTypes::TraderData *account = traderData->getAccount(tradeId);
         if (!account)
             return std::nullopt;
@@ -567,7 +577,6 @@ void PositionPanelWidget::sendClose(const TradePanelServices &services, const Po
             state.closable = detail.first;
         return state;
     };
-    executeCloseSteps(services, PositionClosePlanner::plan(row, percent, services.quote(instrumentId), lookup));
 }
 
 void PositionPanelWidget::executeCloseSteps(const TradePanelServices &services,
@@ -604,8 +613,8 @@ void PositionPanelWidget::clearStorageSlot()
     }
     m_actionRunning = true;
     QPointer<PositionPanelWidget> self(this);
-    // The services and the rows are copied: the panel may be destroyed while
-    // the question is open or during the pauses.
+    // The services are copied: the panel may be destroyed while the question
+    // is open.
     const TradePanelServices services = m_services;
     const auto finish = [&self] {
         if (self)
@@ -626,38 +635,16 @@ void PositionPanelWidget::clearStorageSlot()
         if (services.stopGrid(grid.id))
             services.addLog(2, tr("一键清仓停止了账户%1合约%2的网格单").arg(grid.accountName, grid.instrumentid));
     }
-    bool anyNormal = false;
-    for (TraderDataManagerTypes::TraderData *account : services.traderData->getSelectedTraderData()) {
-        if (account->status != TraderStatus_Normal) {
-            services.addLog(3, tr("账户%1当前状态为%2，无法撤单")
-                                   .arg(account->account.accountName, connectionStateText(account->status)));
-            continue;
-        }
-        anyNormal = true;
-        const QList<LOCOrderModel> orders = account->orders;
-        for (const LOCOrderModel &order : orders) {
-            if (!isWorking(order.status))
-                continue;
-            services.addLog(1, CancelRecord::started(order));
-            const auto addLog = services.addLog;
-            services.engine->reqOrderAction(
-                order.tradeId, order.orderKey,
-                CancelRefusal::reportTo(order.accountName, [addLog](const QString &refusal) { addLog(3, refusal); }));
-        }
-    }
-    if (anyNormal) {
-        const QList<PositionTableData> rows = m_rows;
-        for (const PositionTableData &row : rows) {
-            LOG(INFO) << QString("执行清仓，合约：%1  size:%2").arg(row.position.instrumentId).arg(rows.size());
-            sendClose(services, row, 100);
-            EventWait::waitWithEvents(services.clearPauseMs);
-            if (!self) {
-                services.addLog(2, tr("持仓面板已关闭，一键清仓停止"));
-                return;
-            }
-        }
-    }
-    finish();
+    // The closes wait for the broker's answers to the cancels, on the rows
+    // as they are then.
+    auto *run = new PositionClearRun(
+        services, [this] { return m_rows; }, [services](const PositionTableData &row) { sendClear(services, row); },
+        this);
+    connect(run, &PositionClearRun::finished, this, [this, run] {
+        m_actionRunning = false;
+        run->deleteLater();
+    });
+    run->start();
 }
 
 std::optional<LOCInvestorPositionModel> PositionPanelWidget::selectedPosition() const

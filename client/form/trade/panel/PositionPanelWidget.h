@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionCloseStep.h"
 #include "form/trade/panel/PositionSelectionKey.h"
 #include "form/trade/panel/PositionTableData.h"
@@ -29,8 +30,9 @@ class QTableWidget;
 //
 // GUI thread only: the trading window calls it from the trader data's
 // listener notifications; timers and order completions run there too. The
-// clear-all action keeps the event loop running between its rounds; it runs
-// once at a time and stops cleanly when the panel is destroyed meanwhile.
+// clear-all action (PositionClearRun) closes once the broker has answered
+// its cancels; it runs once at a time and stops cleanly when the panel is
+// destroyed meanwhile.
 class PositionPanelWidget : public QWidget
 {
     Q_OBJECT
@@ -103,6 +105,10 @@ private:
     // kept by the completions.
     static void executeCloseSteps(const TradePanelServices &services, const QList<PositionCloseStep> &steps);
     static void sendClose(const TradePanelServices &services, const PositionTableData &row, int percent);
+    // The clear-all's closes of one row (PositionClosePlanner::clearPlan).
+    static void sendClear(const TradePanelServices &services, const PositionTableData &row);
+    static PositionClosePlanner::AccountLookup accountLookup(const TradePanelServices &services,
+                                                             const QString &instrumentId);
 
     TradePanelServices m_services;
 

@@ -47,8 +47,9 @@ public:
     std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)> message;
     // The delete question of the account panel (Yes and No); true for Yes.
     std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
-    // The pause between the clear-all action's close rounds.
-    int clearPauseMs = 1000;
+    // How long the clear-all action waits for the broker's answers to its
+    // cancels before it closes what can be closed then (PositionClearRun).
+    int clearAnswerLimitMs = 10000;
     // The grid orders, and the stop of one for the clear-all action, which
     // stops the running grids of the accounts it clears (the grid engine's
     // StopGridCondWithItsOrders: a counter-order on its way is cancelled when

@@ -4,10 +4,12 @@
 
 #include "custom/orderview/ClickPriceOrderListMainView.h"
 #include "custom/orderview/ClickPriceOrderListView.h"
+#include "form/trade/LadderCell.h"
 #include "form/trade/OrderEntryBrokerFixture.h"
 #include "form/trade/VolumeInputPopup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,19 +109,7 @@ protected:
         mini->volumeBox()->setValue(volume);
     }
 
-    // The centre of the buy or sell cell of the ladder row of that type.
-    QPoint ladderCell(int rowType, bool buy) const
-    {
-        const ClickPriceOrderListMainView *view = window->ladder->mainView;
-        int index = -1;
-        for (int i = 0; i < window->ladder->rows.size() && index < 0; ++i) {
-            if (window->ladder->rows.at(i).rowType == rowType)
-                index = i;
-        }
-        EXPECT_GE(index, view->firstVisibleRow);
-        const int y = view->rowsRect.top() + (index - view->firstVisibleRow) * view->rowHeight + view->rowHeight / 2;
-        return {buy ? view->area.left() + 5 : view->area.right() - 5, y};
-    }
+    QPoint ladderCell(int rowType, bool buy) const { return ::ladderCell(*window, rowType, buy); }
 
     QList<QJsonObject> inserts() const
     {
@@ -213,6 +203,33 @@ TEST_F(OrderClicksBrokerFrontTest, RatioVolumeIsTheSameOnEveryPath)
         window.reset();
         mini.reset();
     }
+}
+
+// A price typed on one instrument of the chart never goes out on the next:
+// 3800 typed on rebar, the chart moved to soybean meal, "买" sends meal at
+// its own ask, the box back on "对手价".
+TEST_F(OrderClicksBrokerFrontTest, CompactPanelTakesTheNamedPriceAgainOnAnotherInstrument)
+{
+    logInDemoAccount();
+    openCompactPanel(1);
+    QApplication::setActiveWindow(mini.get());
+    QLineEdit *editor = mini->priceBox()->lineEdit();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "3800");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(mini->priceBox()->currentText(), "3800");
+
+    bool found = false;
+    mini->setCurrentInstrument(instruments.getInstrument("m2405", &found));
+    ASSERT_TRUE(found);
+    mini->setCurrentQuote(testQuote("m2405", 3129, 3131, 3130));
+    EXPECT_EQ(mini->priceBox()->currentText(), "对手价");
+    QTest::mouseClick(mini->findChild<QPushButton *>("btnOrderBuy"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }, 15000)) << messages.join('|').toStdString();
+    EXPECT_EQ(inserts().first().value("InstrumentID").toString(), "m2405");
+    EXPECT_DOUBLE_EQ(inserts().first().value("LimitPrice").toDouble(), 3131);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 // A side without a price (an empty ask at the upper limit) is refused with a

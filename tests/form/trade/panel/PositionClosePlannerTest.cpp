@@ -139,4 +139,50 @@ TEST(PositionClosePlannerTest, PlansOrdersAndRefusalsPerAccount)
     }
 }
 
+PositionClosePlanner::AccountState closable(int longToday, int longYesterday, int shortToday, int shortYesterday)
+{
+    PositionClosePlanner::AccountState state = normal(longToday, shortToday);
+    state.closable->longYesterdayVolume = longYesterday;
+    state.closable->shortYesterdayVolume = shortYesterday;
+    return state;
+}
+
+// The clear-all closes all an account holds but never more than it can close
+// now: lots its working closes hold (a refused cancel) are named and left
+// out, today's and older lots apart on SHFE and INE, one close elsewhere;
+// two hedge flags of one account share its closable lots.
+TEST(PositionClosePlannerTest, ClearClosesWhatTheAccountCanCloseNow)
+{
+    const auto L = LOCTradeDirectionType_Buy;
+    const auto S = LOCTradeDirectionType_Sell;
+    const auto spec = LOCTradeHedgeType_Speculation;
+    const auto hedge = LOCTradeHedgeType_Hedge;
+    struct Case {
+        const char *name;
+        PositionTableData row;
+        PositionClosePlanner::AccountState state;
+        QStringList expected;
+    } cases[] = {
+        {"SHFE, everything free", row("rb2405", "SHFE", L, {{"1", "a1", 5, 2, spec}}), closable(2, 3, 0, 0),
+         {"1 31 2 h1 @3900 k0t", "1 11 3 h1 @3900 k0"}},
+        {"SHFE, a working close holds two of yesterday's", row("rb2405", "SHFE", L, {{"1", "a1", 5, 2, spec}}),
+         closable(2, 1, 0, 0),
+         {"账户a1合约rb2405有2手仍在平仓挂单中，未再平仓", "1 31 2 h1 @3900 k0t", "1 11 1 h1 @3900 k0"}},
+        {"INE short, the row older than the books", row("sc2405", "INE", S, {{"1", "a1", 4, 0, spec}}),
+         closable(0, 0, 1, 3), {"1 30 1 h1 @3901 k0t", "1 10 3 h1 @3901 k0"}},
+        {"DCE, everything free", row("m2405", "DCE", L, {{"1", "a1", 5, 3, spec}}), closable(3, 2, 0, 0),
+         {"1 11 5 h1 @3900 k0"}},
+        {"CZCE, a working close holds one", row("SR405", "CZCE", L, {{"1", "a1", 5, 3, spec}}), closable(3, 1, 0, 0),
+         {"账户a1合约SR405有1手仍在平仓挂单中，未再平仓", "1 11 4 h1 @3900 k0"}},
+        {"CFFEX, nothing free", row("IF2402", "CFFEX", S, {{"1", "a1", 2, 0, spec}}), closable(0, 0, 0, 0),
+         {"账户a1合约IF2402有2手仍在平仓挂单中，未再平仓"}},
+        {"two hedge flags share the lots", row("m2405", "DCE", L, {{"1", "a1", 2, 0, spec}, {"1", "a1", 2, 0, hedge}}),
+         closable(0, 3, 0, 0), {"1 11 2 h1 @3900 k0", "账户a1合约m2405有1手仍在平仓挂单中，未再平仓", "1 11 1 h3 @3900 k1"}},
+    };
+    for (const Case &c : cases) {
+        const auto lookup = [&](const QString &) { return std::optional<PositionClosePlanner::AccountState>(c.state); };
+        EXPECT_EQ(describe(PositionClosePlanner::clearPlan(c.row, quote(3900, 3901), lookup)), c.expected) << c.name;
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -33,6 +34,18 @@ LOCInvestorPositionModel held(const QString &tradeId, const QString &instrument,
     p.positionProfitByTrade = (lastPrice - open) * volume;
     p.openCost = volume ? open * volume : 0;
     return p;
+}
+
+// A sell close of one rebar lot, working.
+LOCOrderModel workingLongClose()
+{
+    LOCOrderModel closing;
+    closing.instrumentId = "rb2405";
+    closing.direction = LOCTradeDirectionType_Sell;
+    closing.offset = LOCTradeOffsetType_Close;
+    closing.volumeRemaining = 1;
+    closing.status = LOCTradeOrderStatusType_NoTrade;
+    return closing;
 }
 
 class PositionPanelWidgetTest : public ::testing::Test
@@ -69,7 +82,6 @@ protected:
             q.askPrice1 = 3901;
             return q;
         };
-        t.services.clearPauseMs = 10;
         panel = std::make_unique<PositionPanelWidget>(nullptr, t.services);
         panel->resize(900, 400);
         panel->show();
@@ -187,18 +199,33 @@ TEST_F(PositionPanelWidgetTest, ClearAllSkipsOfflineAccountsAndSendsNoClose)
     EXPECT_TRUE(t.logs.isEmpty());
 }
 
-TEST_F(PositionPanelWidgetTest, ClearAllSurvivesThePanelClosingDuringItsPause)
+// The closes wait for every cancel's answer; a cancel the engine refuses at
+// once (no unit runs the account here) is answered, and the lots its order
+// still holds are named and left out instead of sent into a refusal.
+TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered)
 {
-    t.add(1, "acc1", TraderStatus_Normal);
-    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("1", "m2405", 1, 3000, 3000)},
-                           TraderDataManagerTypes::PositionChangeType_Init);
-    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2; }));
-    PositionPanelWidget *raw = panel.release();
-    // Closed by the event loop during the first pause.
-    QTimer::singleShot(0, [raw] { delete raw; });
-    raw->clearStorageSlot();
-    EXPECT_TRUE(t.logs.contains("2 持仓面板已关闭，一键清仓停止"));
-    EXPECT_EQ(t.logs.filter("开始平").size(), 1);
+    TraderDataManagerTypes::TraderData *account = t.add(1, "acc1", TraderStatus_Normal);
+    LOCInvestorPositionModel rb = held("1", "rb2405", 3, 3950, 3960);
+    rb.direction = LOCTradeDirectionType_Buy;
+    account->positions = {rb};
+    LOCOrderModel closing = workingLongClose();
+    closing.tradeId = "1";
+    closing.accountName = "acc1";
+    closing.orderKey = "1|1|7";
+    account->orders = {closing};
+    panel->updatePositions({rb}, TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1; }));
+    panel->clearStorageSlot();
+    ASSERT_TRUE(waitFor([&] { return !panel->actionRunning(); }));
+    const QStringList steps = t.logs.filter(QRegularExpression("撤单|平仓|清仓"));
+    // The close goes to the engine, which has no unit for it either.
+    ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
+    EXPECT_EQ(steps.at(0), "1 用户执行了一键清仓");
+    EXPECT_EQ(steps.at(1), "1 账号acc1开始撤单。1|1|7");
+    EXPECT_TRUE(steps.at(2).startsWith("3 用户acc1撤单时返回了服务器端错误")) << steps.at(2).toStdString();
+    EXPECT_EQ(steps.at(3), "3 账户acc1合约rb2405有1手仍在平仓挂单中，未再平仓");
+    EXPECT_EQ(steps.at(4), "1 账号acc1开始平仓单。rb2405 卖 平仓 3900 2");
+    EXPECT_TRUE(steps.at(5).startsWith("3 账号[acc1]下平仓单时返回了服务器端错误")) << steps.at(5).toStdString();
 }
 
 TEST_F(PositionPanelWidgetTest, MergedRowsHiddenUpdatesHighlightAndSignals)
@@ -206,13 +233,7 @@ TEST_F(PositionPanelWidgetTest, MergedRowsHiddenUpdatesHighlightAndSignals)
     auto *one = t.add(1, "acc1", TraderStatus_Normal);
     t.add(2, "acc2", TraderStatus_Normal);
     one->account.current = true;
-    LOCOrderModel closing;
-    closing.instrumentId = "rb2405";
-    closing.direction = LOCTradeDirectionType_Sell;
-    closing.offset = LOCTradeOffsetType_Close;
-    closing.volumeRemaining = 1;
-    closing.status = LOCTradeOrderStatusType_NoTrade;
-    one->orders = {closing};
+    one->orders = {workingLongClose()};
     panel->hide();
     panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("2", "rb2405", 3, 3900, 3960)},
                            TraderDataManagerTypes::PositionChangeType_Init);
@@ -264,24 +285,6 @@ TEST_F(PositionPanelWidgetTest, CustomPercentage)
     EXPECT_EQ(t.messages, QStringList{"无法平仓|当前未选中持仓"});
 }
 
-TEST_F(PositionPanelWidgetTest, ClearAllRunsOnceAtATime)
-{
-    t.add(1, "acc1", TraderStatus_Normal);
-    panel->updatePositions({held("1", "m2405", 1, 3000, 3000)}, TraderDataManagerTypes::PositionChangeType_Init);
-    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1; }));
-    // A second click and a close button during the first run's pause.
-    QTimer::singleShot(0, panel.get(), [this] {
-        panel->clearStorageSlot();
-        panel->dataTable()->setCurrentCell(0, 1);
-        panel->closePositionPercent(100);
-    });
-    panel->clearStorageSlot();
-    EXPECT_EQ(t.asked, QStringList{"一键清仓"});
-    EXPECT_EQ(t.logs.filter("一键清仓正在执行").size(), 1);
-    EXPECT_EQ(t.logs.filter("上一次平仓操作还未结束").size(), 1);
-    EXPECT_EQ(t.logs.filter("开始平仓单").size(), 1);
-    EXPECT_FALSE(panel->actionRunning());
-}
 
 } // namespace
 

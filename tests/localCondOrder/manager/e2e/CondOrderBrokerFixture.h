@@ -64,6 +64,22 @@ protected:
     // The market ready and trading, the account logged in with its lots.
     void startMarketAndAccount()
     {
+        startMarket();
+        if (HasFatalFailure())
+            return;
+        account = demoAccount(1, 1);
+        ASSERT_TRUE(traders->addAccount(account));
+        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        confirmSettlement(unit);
+        ASSERT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal && !view().settlementUnconfirmed; }));
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
+    }
+
+    // The market ready and trading, and the trader data on the fixture's
+    // engine without accounts.
+    void startMarket()
+    {
         currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
         currentInnerMarketServer.Url = MarketReferenceDataRoutes::innerPrefix();
         if (demoMarket) {
@@ -76,6 +92,7 @@ protected:
         }
         ProductModel rebar;
         rebar.productID = QStringLiteral("rb");
+        rebar.exchange = QStringLiteral("SHFE");
         rebar.tick = 1.0f;
         rebar.valid = true;
         MarketProductManager::instance()->setProducts({rebar});
@@ -90,13 +107,6 @@ protected:
 
         traders = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traders->init();
-        account = demoAccount(1, 1);
-        ASSERT_TRUE(traders->addAccount(account));
-        const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        ASSERT_TRUE(unit);
-        confirmSettlement(unit);
-        ASSERT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal && !view().settlementUnconfirmed; }));
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
     }
 
     // The price engine on the fixture's trader data, trade engine and market;

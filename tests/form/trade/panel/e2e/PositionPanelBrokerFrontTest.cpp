@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "db/LocalDBManager.h"
+#include "form/trade/panel/PanelFeed.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localctp/localunit/FractionalTickFront.h"
 #include "localctp/localunit/TradeEngineFixture.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -22,25 +24,6 @@
 
 namespace {
 
-// Hands the positions of the selected accounts to the panel, as the trading
-// window does.
-class PanelFeed : public ITraderDataSingleAccountListener
-{
-public:
-    explicit PanelFeed(PositionPanelWidget *panel)
-        : panel(panel)
-    {
-    }
-    void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
-                         TraderDataManagerTypes::PositionChangeType type) override
-    {
-        if (data->account.selected)
-            panel->updatePositions(positions, type);
-    }
-
-private:
-    PositionPanelWidget *panel;
-};
 
 // An account logs in at the simulated broker front through a real trading
 // unit; its position shows in the panel and "一键清仓" closes it at the
@@ -56,7 +39,25 @@ protected:
         QList<InstrumentModel> listed = frontInstruments();
         for (const FractionalTick &t : kFractionalTicks)
             listed << t.instrumentModel(t.instrument);
+        // One instrument of every other exchange, each with its product, so
+        // the books know where the close-today rule holds.
+        QList<ProductModel> products;
+        for (const char *id : {"sc2405", "SR405"}) {
+            InstrumentModel instrument = listed.front();
+            instrument.instrumentID = id;
+            instrument.productID = QString(id).left(2);
+            instrument.exchange = exchangeOf(id);
+            listed << instrument;
+        }
+        for (const InstrumentModel &instrument : listed) {
+            ProductModel product;
+            product.productID = instrument.productID;
+            product.exchange = instrument.exchange;
+            product.valid = true;
+            products << product;
+        }
         MarketInstrumentManager::instance()->setInstruments(listed);
+        MarketProductManager::instance()->setProducts(products);
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
         AccountModel selected = account;
@@ -71,12 +72,13 @@ protected:
                 if (id == QLatin1String(t.instrument))
                     return t.quote();
             }
+            const float at = prices.value(id, price);
             InstrumentQuoteModel quote;
             quote.instrumentID = id;
-            quote.bidPrice1 = price;
-            quote.askPrice1 = price + 1;
-            quote.lowerLimitPrice = price - 300;
-            quote.upperLimitPrice = price + 300;
+            quote.bidPrice1 = at;
+            quote.askPrice1 = at + 1;
+            quote.lowerLimitPrice = at - 300;
+            quote.upperLimitPrice = at + 300;
             return quote;
         };
         services.reference = [](const QString &id) -> std::optional<PositionTableBuilder::Reference> {
@@ -93,12 +95,12 @@ protected:
             ref.instrument.expireDate = "0";
             ref.product.productID = id.left(2);
             ref.product.name = id.left(2);
-            ref.product.exchange = id.startsWith("rb") ? "SHFE" : "DCE";
+            ref.product.exchange = exchangeOf(id);
             return ref;
         };
         services.addLog = [this](int level, const QString &text) { logs.append(QString("%1 %2").arg(level).arg(text)); };
         services.ask = [](QWidget *, const QString &, const QString &) { return true; };
-        services.clearPauseMs = 100;
+        services.clearAnswerLimitMs = 10000;
         panel = std::make_unique<PositionPanelWidget>(nullptr, services);
         panel->resize(900, 400);
         panel->show();
@@ -115,21 +117,62 @@ protected:
         panel.reset();
         traderData.reset();
         MarketInstrumentManager::instance()->setInstruments({});
+        MarketProductManager::instance()->setProducts({});
         TradeEngineFixture::TearDown();
     }
 
-    // The long rb2405 contracts the front holds for the account.
-    int frontLongRb()
+    static QString exchangeOf(const QString &id)
+    {
+        if (id.startsWith("rb"))
+            return "SHFE";
+        if (id.startsWith("sc"))
+            return "INE";
+        if (id.startsWith("SR"))
+            return "CZCE";
+        return "DCE";
+    }
+
+    // The account's books at the front.
+    QJsonObject frontBooks()
     {
         const QString answer = front.control("books 9999 880001");
-        const QJsonObject books = QJsonDocument::fromJson(answer.mid(answer.indexOf('{')).toUtf8()).object();
+        return QJsonDocument::fromJson(answer.mid(answer.indexOf('{')).toUtf8()).object();
+    }
+
+    // The contracts the front holds for the account of that instrument and
+    // side ("2" long, "3" short).
+    int frontHeld(const QString &instrumentId, const QString &side)
+    {
         int volume = 0;
-        for (const QJsonValue &value : books.value("positions").toArray()) {
+        for (const QJsonValue &value : frontBooks().value("positions").toArray()) {
             const QJsonObject p = value.toObject();
-            if (p.value("InstrumentID").toString() == "rb2405" && p.value("PosiDirection").toString() == "2")
+            if (p.value("InstrumentID").toString() == instrumentId && p.value("PosiDirection").toString() == side)
                 volume += p.value("Position").toInt();
         }
         return volume;
+    }
+
+    // The long rb2405 contracts the front holds for the account.
+    int frontLongRb() { return frontHeld("rb2405", "2"); }
+
+    // The front's working orders of the account ("3": in the book).
+    int frontWorking()
+    {
+        int working = 0;
+        for (const QJsonValue &value : frontBooks().value("orders").toArray())
+            working += value.toObject().value("OrderStatus").toString() == "3";
+        return working;
+    }
+
+    // An order through the engine, accepted by the front.
+    void place(const std::shared_ptr<LOCTradeProcessUnit> &unit, const QString &instrumentId,
+               LOCTradeDirectionType direction, LOCTradeOffsetType offset, double at, int volume)
+    {
+        int result = -1;
+        manager->reqOrderInsert(unit->tradeID, instrumentId, direction, offset, at, volume, ++orderRef,
+                                LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
+                                [&](LOCTradeCommandBase *c) { result = c->result; });
+        ASSERT_TRUE(waitFor([&] { return result == 0; }));
     }
 
     const AccountModel account = demoAccount(1, 1);
@@ -140,6 +183,9 @@ protected:
     std::unique_ptr<PanelFeed> feed;
     QStringList logs;
     float price = 3900;
+    // Prices of instruments other than rebar, where the front trades them.
+    QMap<QString, float> prices;
+    int orderRef = 700;
 };
 
 TEST_F(PositionPanelBrokerFrontTest, ClearAllClosesThePositionAtTheFront)
@@ -215,9 +261,11 @@ TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCan
     logs.clear();
     panel->clearStorageSlot();
     const int cancel = logs.indexOf(QRegularExpression("1 账号880001开始撤单.*"));
-    const int close = logs.indexOf(QRegularExpression("1 账号880001开始平仓单。rb2405.*"));
     ASSERT_GE(cancel, 0) << logs.join("\n").toStdString();
-    EXPECT_GT(close, cancel) << logs.join("\n").toStdString();
+    // The close comes once the broker has answered the cancel.
+    ASSERT_TRUE(waitFor([&] { return logs.indexOf(QRegularExpression("1 账号880001开始平仓单。rb2405.*")) > cancel; },
+                        15000))
+        << logs.join("\n").toStdString();
     ASSERT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000)) << logs.join("\n").toStdString();
     EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
 }
@@ -296,7 +344,7 @@ TEST_F(PositionPanelBrokerFrontTest, ClearAllStopsTheGridsOfTheAccountsItClears)
     };
     services.grids = [&grids] { return grids.gridConds(); };
     services.stopGrid = [&grids](qint64 stopped) { return grids.StopGridCond(stopped); };
-    services.clearPauseMs = 100;
+    services.clearAnswerLimitMs = 10000;
     PositionPanelWidget clearing(nullptr, services);
     clearing.resize(900, 400);
     clearing.show();
@@ -321,6 +369,155 @@ TEST_F(PositionPanelBrokerFrontTest, ClearAllStopsTheGridsOfTheAccountsItClears)
     }, 15000));
     EXPECT_EQ(log.count(QStringLiteral("网格单报单")), 0);
     EXPECT_EQ(frontLongRb(), 0);
+}
+
+// Working closes hold lots on every kind of exchange: SHFE and INE keep
+// today's and older lots apart, DCE, CZCE and CFFEX close from one pool.
+// "一键清仓" cancels them and plans its closes only from the broker's answers,
+// so every close asks for lots the broker has freed: every position is flat
+// at the front, every close filled, none refused over frozen lots (planned at
+// the cancels' moment, each close outside SHFE and INE asked for the lots
+// its cancelled order still held frozen, and was refused whole).
+TEST_F(PositionPanelBrokerFrontTest, ClearAllClosesEveryExchangeKindOnceItsCancelsAreAnswered)
+{
+    // IF2402 is quoted as an instrument of fractional ticks (bid 3389.4, ask
+    // 3390.2), and traded there.
+    prices = {{"m2405", 3131}, {"sc2405", 540}, {"SR405", 6371}};
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    ASSERT_TRUE(front.control("set-price IF2402 3389.4").startsWith("OK"));
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it)
+        ASSERT_TRUE(front.control(QString("set-price %1 %2").arg(it.key()).arg(it.value())).startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    const auto B = LOCTradeDirectionType_Buy;
+    const auto S = LOCTradeDirectionType_Sell;
+    // Held: rb long 3 from yesterday and 1 today, m short 2 from yesterday,
+    // sc long 2 today, SR long 2 today, IF short 1 today.
+    ASSERT_NO_FATAL_FAILURE(place(unit, "rb2405", B, LOCTradeOffsetType_Open, 3901, 1));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "sc2405", B, LOCTradeOffsetType_Open, 541, 2));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "SR405", B, LOCTradeOffsetType_Open, 6372, 2));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "IF2402", S, LOCTradeOffsetType_Open, 3389.4, 1));
+    ASSERT_TRUE(waitFor([&] {
+        return frontHeld("rb2405", "2") == 4 && frontHeld("sc2405", "2") == 2 && frontHeld("SR405", "2") == 2
+               && frontHeld("IF2402", "3") == 1;
+    }, 15000));
+    // Working closes away from the market, and a working open.
+    ASSERT_NO_FATAL_FAILURE(place(unit, "rb2405", S, LOCTradeOffsetType_Close, 4100, 2));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "m2405", B, LOCTradeOffsetType_Close, 3000, 1));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "sc2405", S, LOCTradeOffsetType_CloseToday, 560, 1));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "SR405", S, LOCTradeOffsetType_Close, 6600, 1));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "IF2402", B, LOCTradeOffsetType_Close, 3300, 1));
+    ASSERT_NO_FATAL_FAILURE(place(unit, "rb2405", B, LOCTradeOffsetType_Open, 3800, 1));
+    ASSERT_TRUE(waitFor([&] { return frontWorking() == 6; }, 15000));
+    const auto held = [&](const char *id, LOCTradeDirectionType side, int volume) {
+        for (const PositionTableData &row : panel->rows()) {
+            if (row.position.instrumentId == id && row.position.direction == side && row.position.position == volume)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return held("rb2405", B, 4) && held("m2405", S, 2) && held("sc2405", B, 2) && held("SR405", B, 2)
+               && held("IF2402", S, 1)
+               && traderData->getAccount("1")->orders.size() >= 10;
+    }, 15000));
+    const int insertsBefore = front.received("ReqOrderInsert").size();
+
+    panel->clearStorageSlot();
+    ASSERT_TRUE(waitFor([&] { return !panel->actionRunning(); }, 15000)) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return frontHeld("rb2405", "2") == 0 && frontHeld("m2405", "3") == 0 && frontHeld("sc2405", "2") == 0
+               && frontHeld("SR405", "2") == 0 && frontHeld("IF2402", "3") == 0;
+    }, 15000)) << logs.join("\n").toStdString();
+    EXPECT_EQ(frontWorking(), 0);
+    // Six cancels first, then one close per pool: rb today 1 and older 3,
+    // m 2, sc today 2, SR 2, IF 1.
+    EXPECT_EQ(front.received("ReqOrderAction").size(), 6);
+    QStringList closes;
+    for (const QJsonObject &request : front.received("ReqOrderInsert").mid(insertsBefore)) {
+        const QJsonObject record = request.value("record").toObject();
+        closes << QString("%1 %2 %3").arg(record.value("InstrumentID").toString(),
+                                          record.value("CombOffsetFlag").toString())
+                      .arg(record.value("VolumeTotalOriginal").toInt());
+    }
+    closes.sort();
+    EXPECT_EQ(closes, QStringList({"IF2402 1 1", "SR405 1 2", "m2405 1 2", "rb2405 1 3", "rb2405 3 1", "sc2405 3 2"}));
+    const int lastCancel = logs.lastIndexOf(QRegularExpression("1 账号880001开始撤单.*"));
+    const int firstClose = logs.indexOf(QRegularExpression("1 账号880001开始平.*"));
+    EXPECT_GT(firstClose, lastCancel) << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.filter(QStringLiteral("仍在平仓挂单中")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+// A broker that never answers the clear's cancels holds the closes back
+// only up to the limit: then what is free is closed, the lots the working
+// close still holds are named, not sent into a refusal, and the cancel
+// without an answer is named too. Meanwhile a second "一键清仓" and a
+// percentage close are refused, not run beside it.
+TEST_F(PositionPanelBrokerFrontTest, UnansweredCancelsHoldTheClosesOnlyToTheLimit)
+{
+    prices = {{"m2405", 3131}};
+    ASSERT_TRUE(front.control("set-price m2405 3131").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_NO_FATAL_FAILURE(place(unit, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Close, 3000, 1));
+    ASSERT_TRUE(waitFor([&] { return frontWorking() == 1; }, 15000));
+    ASSERT_TRUE(waitFor([&] {
+        for (const PositionTableData &row : panel->rows())
+            if (row.position.instrumentId == "m2405" && row.position.position == 2)
+                return true;
+        return false;
+    }, 15000));
+    ASSERT_TRUE(front.control("silence ReqOrderAction on").startsWith("OK"));
+    TradePanelServices services = panelServices;
+    services.clearAnswerLimitMs = 1500;
+    PositionPanelWidget clearing(nullptr, services);
+    clearing.updatePositions(traderData->getAccount("1")->positions, TraderDataManagerTypes::PositionChangeType_Init);
+    clearing.show();
+    ASSERT_TRUE(waitFor([&] { return clearing.rows().size() == panel->rows().size(); }));
+    const int insertsBefore = front.received("ReqOrderInsert").size();
+
+    clearing.clearStorageSlot();
+    EXPECT_TRUE(clearing.actionRunning());
+    clearing.clearStorageSlot();
+    clearing.dataTable()->setCurrentCell(0, 1);
+    clearing.closePositionPercent(100);
+    EXPECT_EQ(logs.filter("一键清仓正在执行").size(), 1);
+    EXPECT_EQ(logs.filter("上一次平仓操作还未结束").size(), 1);
+    EXPECT_TRUE(logs.filter("开始平").isEmpty()) << logs.join("\n").toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return !clearing.actionRunning(); }, 15000)) << logs.join("\n").toStdString();
+    EXPECT_EQ(logs.filter(QRegularExpression("2 一键清仓的撤单880001\\(.*\\)在1500毫秒内未得到回报")).size(), 1)
+        << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.contains("3 账户880001合约m2405有1手仍在平仓挂单中，未再平仓")) << logs.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return frontHeld("m2405", "3") == 1; }, 15000)) << logs.join("\n").toStdString();
+    // The free short lot and rebar's three.
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() - insertsBefore == 2; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return frontLongRb() == 0; }, 15000));
+    EXPECT_TRUE(logs.filter(QStringLiteral("服务器端错误")).isEmpty()) << logs.join("\n").toStdString();
+}
+
+// The panel closed while its clear waits for the broker: the clear ends
+// with it, says so, and sends no close.
+TEST_F(PositionPanelBrokerFrontTest, ClearAllEndsWithThePanelWhileItWaits)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_NO_FATAL_FAILURE(place(unit, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 1));
+    ASSERT_TRUE(waitFor([&] { return frontWorking() == 1 && !panel->rows().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !traderData->getAccount("1")->orders.isEmpty(); }, 15000));
+    ASSERT_TRUE(front.control("silence ReqOrderAction on").startsWith("OK"));
+    const int insertsBefore = front.received("ReqOrderInsert").size();
+    panel->clearStorageSlot();
+    EXPECT_TRUE(panel->actionRunning());
+    panel.reset();
+    EXPECT_TRUE(logs.contains("2 持仓面板已关闭，一键清仓停止")) << logs.join("\n").toStdString();
+    EXPECT_TRUE(logs.filter("开始平").isEmpty()) << logs.join("\n").toStdString();
+    EXPECT_EQ(front.received("ReqOrderInsert").size(), insertsBefore);
 }
 
 // Lots of every instrument of fractional ticks (quoted in single
