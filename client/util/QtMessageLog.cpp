@@ -46,8 +46,10 @@ void QtMessageLog::install()
 
 QtMessageLog &QtMessageLog::instance()
 {
-    static QtMessageLog log;
-    return log;
+    // Never destroyed: Qt may still warn while the singletons end after main
+    // returns, when a static of this file could already be gone.
+    static QtMessageLog *const log = new QtMessageLog;
+    return *log;
 }
 
 void QtMessageLog::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
