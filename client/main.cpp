@@ -6,6 +6,7 @@
 #include "util/ExitOrder.h"
 #include "util/LogConfig.h"
 #include "util/PooledTask.h"
+#include "util/QtMessageLog.h"
 #include "util/UiScale.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ int main(int argc, char *argv[])
 {
     // Declared first so that the singletons end after the application object.
     ExitOrder::Guard exitOrder;
+    // Qt's messages go to the log from the first one, the application
+    // object's own included; they wait for the file until it is configured.
+    QtMessageLog::install();
     // Before any thread allocates: frame-sized blocks give their pages back.
     const bool largeBlocksReturn = HeapSettings::returnLargeBlocks();
 

@@ -1,6 +1,7 @@
 #include "util/LogConfig.h"
 
 #include "util/DataDirectory.h"
+#include "util/QtMessageLog.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -27,6 +28,9 @@ void configureLogging(const QString &folder)
     el::Configurations conf;
     conf.setToDefault();
     conf.setGlobally(el::ConfigurationType::Format, kLogFormat);
+    // The log is the file. A desktop program has no terminal to read, and
+    // what it printed there would only drown a terminal it was started from.
+    conf.setGlobally(el::ConfigurationType::ToStandardOutput, "false");
     el::Loggers::reconfigureLogger(kLoggerId, conf);
 
     el::Loggers::addFlag(el::LoggingFlag::DisableApplicationAbortOnFatalLog);
@@ -39,6 +43,9 @@ void configureLogging(const QString &folder)
     el::Loggers::reconfigureAllLoggers(el::ConfigurationType::MaxLogFileSize, kMaxLogFileSize);
 
     el::Helpers::installPreRollOutCallback(logRollOutHandler);
+
+    // Qt's messages held since the start go in now, the later ones as they come.
+    QtMessageLog::instance().startWriting();
 }
 
 void logRollOutHandler(const char *path, std::size_t size)

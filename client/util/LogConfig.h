@@ -7,9 +7,10 @@
 
 // Configures the file log once per process: the logger "default" writes
 // "%datetime %level[%fbase:%line] %msg" lines into <folder>/<start date>.log,
-// rolling over at 10,000,000 bytes. The folder defaults to "logs" in the
-// application directory; tests pass their own. The start date is taken once,
-// so a client that runs past midnight keeps writing into the same file.
+// and nowhere else, rolling over at 10,000,000 bytes. The folder defaults to
+// "logs" in the application directory; tests pass their own. The start date
+// is taken once, so a client that runs past midnight keeps writing into the
+// same file. Qt's messages follow into the file from then on (QtMessageLog).
 void configureLogging(const QString &folder = QString());
 
 // The logging library's pre-roll-out callback: keeps the full file (path in

@@ -1,6 +1,12 @@
 #include "platform/CpuTimes.h"
 
+#include "support/ThreadCpuTime.h"
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,24 +43,51 @@ TEST(CpuTimesTest, ParsesTheAggregateLineOfProcStat)
     EXPECT_FALSE(CpuTimes::parseProcStat("cpu 1 2 3 4 5 6 7", 0, sample));
 }
 
+// The monotonic clock in the samples' units of 100 ns.
+quint64 monotonicUnits()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return quint64(now.tv_sec) * 10000000ULL + quint64(now.tv_nsec) / 100;
+}
+
 // The program's processor time counts as busy, the rest of the processors'
-// time since boot as idle: a process that works adds to its busy time, not
-// to its idle time.
+// time since boot as idle: between two samples the busy time grows by at
+// least what this thread worked and at most by every processor's time, and
+// busy and idle together grow by every processor's time that passed.
 TEST(CpuTimesTest, ReadsThisProcesssOwnTimes)
 {
+    const quint64 processors = quint64(sysconf(_SC_NPROCESSORS_ONLN));
+    ASSERT_GT(processors, 0u);
+    const quint64 beforeStart = monotonicUnits();
     CpuTimes::Sample before;
     ASSERT_TRUE(CpuTimes::readProcessTimes(before));
+    const quint64 beforeEnd = monotonicUnits();
     EXPECT_GT(before.idle, 0u);
     EXPECT_EQ(before.kernel, before.idle);
-    CpuTimes::Sample after = before;
+
+    // 20 ms of this thread's own processor time, whatever the machine's load.
+    const double workStart = threadCpuMs();
     volatile quint64 work = 0;
-    for (int round = 0; round < 100000 && after.user == before.user; ++round) {
+    while (threadCpuMs() - workStart < 20) {
         for (int i = 0; i < 100000; ++i)
             work = work + quint64(i);
-        ASSERT_TRUE(CpuTimes::readProcessTimes(after));
     }
-    EXPECT_GT(after.user, before.user);
-    EXPECT_GE(after.user + after.idle, before.user + before.idle);
+    const quint64 worked = quint64((threadCpuMs() - workStart) * 10000);
+
+    const quint64 afterStart = monotonicUnits();
+    CpuTimes::Sample after;
+    ASSERT_TRUE(CpuTimes::readProcessTimes(after));
+    const quint64 afterEnd = monotonicUnits();
+    EXPECT_EQ(after.kernel, after.idle);
+
+    // Each sample drops less than one unit when it converts from nanoseconds.
+    const quint64 busy = after.user - before.user;
+    EXPECT_GE(busy + 1, worked);
+    EXPECT_LE(busy, (afterEnd - beforeStart) * processors);
+    const quint64 total = (after.user + after.idle) - (before.user + before.idle);
+    EXPECT_GE(total, (afterStart - beforeEnd) * processors);
+    EXPECT_LE(total, (afterEnd - beforeStart) * processors);
 }
 
 TEST(CpuTimesTest, ReadsThisMachinesTimes)

@@ -1,5 +1,8 @@
 #include "util/LogConfig.h"
 
+#include "support/DefaultLogging.h"
+#include "support/OutputCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -36,14 +39,7 @@ protected:
         m_logFolder = m_dir.path() + "/logs";
     }
 
-    void TearDown() override
-    {
-        el::Helpers::uninstallPreRollOutCallback();
-        el::Loggers::removeFlag(el::LoggingFlag::StrictLogFileSizeCheck);
-        el::Configurations defaults;
-        defaults.setToDefault();
-        el::Loggers::reconfigureAllLoggers(defaults);
-    }
+    void TearDown() override { restoreDefaultLogging(); }
 
     QStringList logFiles() const
     {
@@ -54,12 +50,17 @@ protected:
     QString m_logFolder;
 };
 
+// Into the file and nowhere else: nothing reaches the terminal.
 TEST_F(LogConfigTest, WritesLinesInTheConfiguredFormatIntoTheStartDateFile)
 {
     configureLogging(m_logFolder);
+    OutputCapture terminal;
+    ASSERT_TRUE(terminal.capturing());
     LOG(INFO) << "格式检查 " << 42;
     LOG(ERROR) << QString("错误行");
     el::Loggers::flushAll();
+    const QByteArray printed = terminal.finish();
+    EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
 
     const QString expectedName = QDate::currentDate().toString("yyyy-MM-dd") + ".log";
     ASSERT_EQ(logFiles(), QStringList{expectedName});

@@ -504,7 +504,11 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     if (signalsAllowed()) {
         for (const LOCInvestorPositionModel &position : added)
             emit manager->signalLOCTraderPositionChanged(tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
-        emit manager->signalLOCTraderPositionChanged(tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        // An answer without a booked position (none held, or only new ones)
+        // updates nothing; an empty update is what the trader data reports
+        // as a fault.
+        if (!updated.isEmpty())
+            emit manager->signalLOCTraderPositionChanged(tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
     handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
                                                           LOCTradeCommandType_ReqQryInvestorPosition, QString());

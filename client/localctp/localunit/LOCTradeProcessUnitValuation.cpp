@@ -104,7 +104,12 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
     {
         std::lock_guard<std::mutex> lock(booksMutex);
         QSet<QString> held;
+        // An instrument held long and short is two positions but one
+        // registration: listed twice, its second deregistration would find
+        // none.
         for (const LOCInvestorPositionModel &position : positions) {
+            if (held.contains(position.instrumentId))
+                continue;
             held.insert(position.instrumentId);
             if (!quoteRegistrations.contains(position.instrumentId))
                 toAdd.append(position.instrumentId);

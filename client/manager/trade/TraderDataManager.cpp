@@ -838,6 +838,11 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
             LOG(ERROR) << QStringLiteral("在更新local tradeunit position时出现了错误，ID为[%1]").arg(tradeId);
             return;
         }
+        // A change a unit sent just before it stopped comes through the
+        // queue after the stop's status, told on this thread, cleared the
+        // account: it belongs to the session that ended.
+        if (data->status == TraderStatus_Disconnected)
+            return;
         change = PositionBook::apply(data->positions, positions, changeType, ownerOf(*data));
     }
     if (change)

@@ -9,11 +9,14 @@
 #include "form/trade/NormalInputWidget.h"
 #include "support/ClientInput.h"
 #include "support/ModalDialog.h"
+#include "support/OutputCapture.h"
 #include "support/SimulatedClientConfig.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 #include "util/ExitOrder.h"
+#include "util/LogConfig.h"
 #include "util/PooledTask.h"
+#include "util/QtMessageLog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -54,7 +57,29 @@ QList<QJsonObject> ClientRunFixture::orderInserts() const
     return records;
 }
 
+ClientRunLog ClientRunFixture::runLog() const
+{
+    return ClientRunLog(DataDirectory::filePath(QStringLiteral("logs")));
+}
+
 int ClientRunFixture::runClient()
+{
+    QtMessageLog::install();
+    configureLogging();
+    OutputCapture terminal;
+    EXPECT_TRUE(terminal.capturing());
+    const int code = runStartup();
+    const QByteArray printed = terminal.finish();
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(printed.isEmpty()) << "on the terminal:\n" << printed.toStdString();
+    const ClientRunLog log = runLog();
+    EXPECT_FALSE(log.isEmpty());
+    for (const QString &line : log.unnamedErrors())
+        ADD_FAILURE() << "an ERROR line no failure asks for: " << line.toStdString();
+    return code;
+}
+
+int ClientRunFixture::runStartup()
 {
     ClientWiring::installLayerLookups();
     ClientStartup startup;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClientRunLog.h"
+
 #include "support/SimulatorProcess.h"
 
 #include <QJsonObject>
@@ -16,7 +18,7 @@ class NormalInputWidget;
 // talks to (upgrade service, IP lookup, market data with a session open now,
 // broker front), its windows driven with mouse and key events by the
 // script, which runs in the main window's event loop; the client is closed
-// through its close button at the script's end. Data folder and
+// through its close button at the script's end. Data folder, log and
 // client.sqlite are the test's own.
 class ClientRunFixture : public ::testing::Test
 {
@@ -29,7 +31,12 @@ protected:
     void TearDown() override;
 
     // Start-up as main runs it, then the script; the program's exit code.
+    // The client logs as main sets it up, into the data folder's "logs"
+    // and nowhere else: a run fails when anything reached the terminal, or
+    // when its log holds an ERROR line no failure asks for (ClientRunLog).
     int runClient();
+    // The log the run wrote.
+    ClientRunLog runLog() const;
     virtual void script(MainForm &form) = 0;
 
     // The record of every order insert the broker front received, oldest first.
@@ -44,5 +51,6 @@ protected:
     SimulatorProcess sim;
 
 private:
+    int runStartup();
     void closeClient(MainForm &form);
 };

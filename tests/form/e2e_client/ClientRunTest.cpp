@@ -106,6 +106,9 @@ protected:
         ClientRunTypedEntry::typeThenClick(entry, [this] { return orderInserts(); }, lastOrderClick);
         if (HasFatalFailure())
             return;
+        cancelRestingOrder(form, entry);
+        if (HasFatalFailure())
+            return;
         ScreenSteps screens(form, sim);
         screens.refusedOrdersShowTheirReasons(entry);
         if (HasFatalFailure())
@@ -124,9 +127,11 @@ protected:
         showMultiAccountScreens(form);
     }
 
-    // "下单板" while nobody is logged in asks for the account first.
+    // "下单板" while nobody is logged in asks for the account first. A key
+    // the main window gets on the way goes no further than its debug print.
     void logIn(MainForm &form)
     {
+        QTest::keyClick(&form, Qt::Key_Shift);
         onModal<BrokerSelectDialog>([](BrokerSelectDialog *dialog) { chooseBroker(dialog); },
                                     QDeadlineTimer(kLimitMs));
         onModal<SettlementInfoConfirmDialog>(
@@ -266,6 +271,44 @@ protected:
         EXPECT_EQ(order.value("VolumeTotalOriginal").toInt(), volume);
     }
 
+    // Rebar bought at its lower limit rests at the front; a double click on
+    // its row in "委托" cancels it there, and the row then reads "已撤单".
+    void cancelRestingOrder(MainForm &form, NormalInputWidget *entry)
+    {
+        ClientRunTypedEntry::typeBoth(entry, QStringLiteral("1"), QStringLiteral("3712"));
+        if (HasFatalFailure())
+            return;
+        const int sent = orderInserts().size();
+        ClientRunTypedEntry::confirmedBuy(entry, QStringLiteral("client-entry-resting.png"), lastOrderClick);
+        ASSERT_TRUE(waitFor([&] { return orderInserts().size() > sent; }, kLimitMs));
+        EXPECT_EQ(orderInserts().last().value("LimitPrice").toDouble(), 3712.0);
+        clickTab(form.inputOrderForm()->tradeInfoTabs(), QStringLiteral("委托"));
+        QTableWidget *rows =
+            form.inputOrderForm()->orderPanel()->findChild<QTableWidget *>(QStringLiteral("dataTable"));
+        const auto stateOfResting = [rows](int *at = nullptr) {
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                if (rows->item(row, 6) && rows->item(row, 6)->text() == QStringLiteral("3712") && rows->item(row, 3)) {
+                    if (at)
+                        *at = row;
+                    return rows->item(row, 3)->text();
+                }
+            }
+            return QString();
+        };
+        ASSERT_TRUE(waitFor([&] { return stateOfResting() == QStringLiteral("未成交"); }, kLimitMs))
+            << stateOfResting().toStdString();
+        int row = -1;
+        stateOfResting(&row);
+        rows->scrollToItem(rows->item(row, 2));
+        const QPoint cell = rows->visualItemRect(rows->item(row, 2)).center();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_TRUE(waitFor([&] { return stateOfResting() == QStringLiteral("已撤单"); }, kLimitMs))
+            << stateOfResting().toStdString();
+        const QList<QJsonObject> cancels = sim.received(QStringLiteral("ReqOrderAction"));
+        ASSERT_EQ(cancels.size(), 1);
+    }
+
     // The workspace split into the quote table and a chart of the first of
     // its instruments, as a trader sets it up with the navigation buttons.
     static void openChartBesideQuotes(MainForm &form)
@@ -388,9 +431,9 @@ protected:
         for (const QString &line : qAsConst(lines))
             EXPECT_LE(log.countAt(line, LogCapture::Error), 1) << line.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("未能获取账户的数据")), 0);
-        // The fired condition, the soybean meal buy and the rebar buys the
-        // typed entry sends.
-        EXPECT_EQ(orderInserts().size(), 2 + ClientRunTypedEntry::kOrdersSent + ScreenSteps::kOrdersSent);
+        // The fired condition, the soybean meal buy, the rebar buys the
+        // typed entry sends and the one cancelled.
+        EXPECT_EQ(orderInserts().size(), 3 + ClientRunTypedEntry::kOrdersSent + ScreenSteps::kOrdersSent);
     }
 
     // The same client under a multi-account login: two accounts at brokers
@@ -502,4 +545,11 @@ protected:
 TEST_F(ClientRunTest, TraderLogsInEntersOrdersAndLogsOut)
 {
     EXPECT_EQ(runClient(), 0);
+    // The debug prints are in the log at DEBUG, where they came from: the
+    // chart's history batches and the key the main window got.
+    const ClientRunLog log = runLog();
+    EXPECT_GT(log.count(QStringLiteral("DEBUG"), QStringLiteral("QdHistoryLoader.cpp"), QStringLiteral(" 200")), 0);
+    EXPECT_EQ(log.count(QStringLiteral("DEBUG"), QStringLiteral("MainForm.cpp"),
+                        QStringLiteral("main %1").arg(int(Qt::Key_Shift))),
+              1);
 }

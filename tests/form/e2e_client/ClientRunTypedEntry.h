@@ -38,12 +38,14 @@ public:
     // name where screenshots are asked for.
     static void screenshot(const QString &name);
 
+    // The volume and the price typed, each box clicked into first.
+    static void typeBoth(NormalInputWidget *entry, const QString &volume, const QString &price);
+    // Confirms the order a click on "买开" asks about; the confirmation's
+    // text, the screen saved under that name.
+    static QString confirmedBuy(NormalInputWidget *entry, const QString &shot, QElapsedTimer &lastOrderClick);
+
 private:
     static void refusals(NormalInputWidget *entry, const Inserts &inserts);
     static void offTickOrder(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
     static void namedPriceOrder(NormalInputWidget *entry, const Inserts &inserts, QElapsedTimer &lastOrderClick);
-    // Confirms the order a click on "买开" asks about; the confirmation's
-    // text, the screen saved under that name.
-    static QString confirmedBuy(NormalInputWidget *entry, const QString &shot, QElapsedTimer &lastOrderClick);
-    static void typeBoth(NormalInputWidget *entry, const QString &volume, const QString &price);
 };

@@ -342,13 +342,22 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionReturnsKeepOneEntryPerKey)
 TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
 {
     unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
+    // A second answer, of the position now booked, is an update; the
+    // answers are taken in order, so the first has been reported by then.
+    unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
     ASSERT_TRUE(waitFor([&] {
         const auto changes = signalLog->copy(signalLog->positionChanges);
         return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
-            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.isEmpty();
+            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.size() == 1;
         });
     }));
     const auto changes = signalLog->copy(signalLog->positionChanges);
+    // The first answer updated nothing and says so by no update at all.
+    EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
+                            [](const SignalLog::PositionChange &c) {
+                                return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.isEmpty();
+                            }),
+              0);
     EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
                             [](const SignalLog::PositionChange &c) {
                                 return c.type == POSITION_MODEL_CHANGE_TYPE_ADD && c.positions.size() == 1

@@ -155,10 +155,13 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
     unit.marketStatus = 5;
     unit.positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
                       heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    // Held both ways, registered once: the release at logout deregisters
+    // it once, where a second deregistration would find none and log an
+    // error.
     EXPECT_TRUE(unit.updateQuoteRegist());
-    EXPECT_EQ(unit.quoteRegistrationsCopy(), (QStringList{"vqu2504", "vqu2504"})) << "held both ways";
+    EXPECT_EQ(unit.quoteRegistrationsCopy(), (QStringList{"vqu2504"}));
     EXPECT_TRUE(unit.updateQuoteRegist());
-    EXPECT_EQ(unit.quoteRegistrationsCopy().size(), 2) << "nothing new to add";
+    EXPECT_EQ(unit.quoteRegistrationsCopy().size(), 1) << "nothing new to add";
 
     // A removal goes first; the additions follow only once it is answered,
     // which a market-data connection that is not ready never does.

@@ -1,5 +1,6 @@
 #include "TraderDataFixture.h"
 
+#include "support/LogCapture.h"
 #include "support/OrderReportCases.h"
 #include "support/WaitFor.h"
 
@@ -361,6 +362,27 @@ TEST_F(IntakeTest, PositionChangesByType)
         EXPECT_EQ(position.accountId, id) << position.instrumentId.toStdString();
         EXPECT_EQ(position.accountName, QStringLiteral("acc1"));
     }
+}
+
+// A position change the unit sent just before it stopped arrives after the
+// stop's status: it belongs to the ended session and is dropped quietly.
+TEST_F(IntakeTest, PositionChangesAfterTheStopAreDropped)
+{
+    const LOCInvestorPositionModel held = positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3);
+    manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+    manager.slotLOCTraderPositionInit(id, {held});
+    manager.slotLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+    listener.calls.clear();
+    LogCapture log;
+    // Behind the two changes in the queue, a status the listener sees.
+    feed([&] {
+        emit engine.signalLOCTraderPositionChanged(id, {held}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        emit engine.signalLOCTraderPositionChanged(id, {held}, POSITION_MODEL_CHANGE_TYPE_ADD);
+        emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Connecting);
+    },
+         {"status:1:1"});
+    EXPECT_TRUE(stored().positions.isEmpty());
+    EXPECT_EQ(log.countAt(QStringLiteral("未能找到对应的现有持仓"), LogCapture::Error), 0);
 }
 
 TEST_F(IntakeTest, GoingOfflineClearsTheDayButKeepsRatesAndConfirmation)

@@ -42,6 +42,27 @@ bool QdHistoryLoader::barOf(const KLineModel &record, QuoteDisplay::QdTimeScale 
     return true;
 }
 
+void QdHistoryLoader::takeRecords(const QList<KLineModel> &records, QuoteDisplay::QdTimeScale &timeScale, int period,
+                                  Result &result, QDateTime &earliest, qint64 &position)
+{
+    for (const KLineModel &record : records) {
+        QdBarType bar;
+        if (!barOf(record, timeScale, period, bar))
+            continue;
+        result.bars.push_back(bar);
+        earliest = std::min(earliest, bar.startTime);
+        // The next batch reaches back from the earliest bar taken, in
+        // whatever order the answer lists them: from the last one of an
+        // answer oldest first, it would fetch the same bars again.
+        if (period > 120) {
+            if (record.ts > 0 && bar.startTime == earliest)
+                position = record.ts;
+        } else {
+            position = minutePosition(earliest);
+        }
+    }
+}
+
 QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, const Request &request,
                                              State &state)
 {
@@ -55,7 +76,7 @@ QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, co
     QDateTime earliest = request.needEnd;
     int remaining = request.kind == 1 ? std::max(request.count, 1) : std::numeric_limits<int>::max();
     qint64 previousPosition = std::numeric_limits<qint64>::min();
-    bool partialTaken = false;
+    bool anyRecord = false;
 
     const auto wanted = [&] {
         if (request.kind == 1)
@@ -85,25 +106,16 @@ QdHistoryLoader::Result QdHistoryLoader::run(const QdChartDataSource &source, co
         if (state.cancelled)
             return result;
         if (batch.bars.isEmpty()) {
-            LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(request.instrumentId);
+            // An empty batch after others brought bars is the start of the
+            // instrument's history, not a failure.
+            if (!anyRecord)
+                LOG(ERROR) << QStringLiteral("未获取合约：%1 的K线数据").arg(request.instrumentId);
             break;
         }
+        anyRecord = true;
         remaining -= batch.bars.size();
-        for (const KLineModel &record : batch.bars) {
-            QdBarType bar;
-            if (!barOf(record, timeScale, period, bar))
-                continue;
-            result.bars.push_back(bar);
-            earliest = std::min(earliest, bar.startTime);
-            if (period > 120) {
-                if (record.ts > 0)
-                    position = record.ts;
-            } else {
-                position = minutePosition(earliest);
-            }
-        }
-        if (!partialTaken && batch.partial.startDate > 0) {
-            partialTaken = true;
+        takeRecords(batch.bars, timeScale, period, result, earliest, position);
+        if (!result.hasPartial && batch.partial.startDate > 0) {
             const KLineModel &p = batch.partial;
             result.hasPartial = true;
             result.partialAfter = result.bars.size();

@@ -5,6 +5,7 @@
 #include "quotedisplay/QdBarType.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -74,4 +75,8 @@ private:
     // lies outside the trading sessions (the record is skipped).
     static bool barOf(const KLineModel &record, QuoteDisplay::QdTimeScale &timeScale, int period,
                       QuoteDisplay::QdBarType &bar);
+    // Adds the bars of a batch's records that lie inside the sessions, and
+    // moves the earliest time and the next batch's position back with them.
+    static void takeRecords(const QList<KLineModel> &records, QuoteDisplay::QdTimeScale &timeScale, int period,
+                            Result &result, QDateTime &earliest, qint64 &position);
 };

@@ -142,6 +142,98 @@ public:
     }
 };
 
+// Five day bars, 1 to 5 January 2024, served oldest first as a server
+// does, at most two an answer: each answer the newest ones before the
+// position asked for (the newest of all without one).
+class PagedDaySource : public QdChartDataSource
+{
+public:
+    PagedDaySource()
+        : QdChartDataSource([](bool) { return 1; })
+    {
+    }
+
+    KLineBatch kLines(const QString &, bool, int, qint64 position, int count) const override
+    {
+        positions.push_back(position);
+        KLineBatch batch;
+        batch.result = 0;
+        batch.hasEntry = true;
+        for (int day = 5; day >= 1 && batch.bars.size() < std::min(count, 2); --day) {
+            KLineModel bar;
+            bar.ts = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, day), QTime(9, 0)).toMSecsSinceEpoch();
+            if (position > 0 && bar.ts >= position)
+                continue;
+            bar.startDate = bar.endDate = 20240100 + day;
+            bar.startTime = 900;
+            bar.endTime = 1500;
+            bar.fin = 1;
+            bar.open = bar.high = bar.low = bar.close = 3600 + day;
+            batch.bars.prepend(bar);
+        }
+        return batch;
+    }
+
+    mutable std::vector<qint64> positions;
+};
+
+std::shared_ptr<QdTimeScale> januaryDays()
+{
+    auto scale = QdTimeScale::Create();
+    for (int day = 1; day <= 5; ++day) {
+        const QDate date(2024, 1, day);
+        scale->addSegment({QuoteDisplay::QdExchangeTime::dateTime(date, QTime(9, 0)),
+                           QuoteDisplay::QdExchangeTime::dateTime(date, QTime(15, 0)), 20240100 + day});
+    }
+    return scale;
+}
+
+// Each batch reaches back from the earliest day taken so far, so no day is
+// asked for twice; the start of the history ends the task quietly, and a
+// count beyond it takes every day once.
+TEST(QdHistoryDayTest, BatchesReachBackFromTheEarliestDayAndStopAtTheFirst)
+{
+    struct Case
+    {
+        int count;
+        std::vector<int> days;
+        size_t batches;
+    };
+    const Case cases[] = {
+        {4, {4, 5, 2, 3}, 2},
+        {10, {4, 5, 2, 3, 1}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        PagedDaySource source;
+        QdHistoryLoader::Request r;
+        r.instrumentId = kId;
+        r.period = 1440;
+        r.kind = 1;
+        r.count = c.count;
+        r.needEnd = QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, 5), QTime(15, 0));
+        r.timeScale = januaryDays();
+        QdHistoryLoader::State state;
+        LogCapture log;
+        const QdHistoryLoader::Result result = QdHistoryLoader::run(source, r, state);
+        ASSERT_TRUE(result.complete);
+        std::vector<int> days;
+        for (const auto &bar : result.bars)
+            days.push_back(bar.startTime.date().day());
+        EXPECT_EQ(days, c.days);
+        ASSERT_EQ(source.positions.size(), c.batches);
+        EXPECT_EQ(source.positions[0], -1);
+        for (size_t i = 1; i < source.positions.size(); ++i) {
+            const int day = 5 - 2 * int(i) + 1;
+            EXPECT_EQ(source.positions[i],
+                      QuoteDisplay::QdExchangeTime::dateTime(QDate(2024, 1, std::max(day, 1)), QTime(9, 0))
+                          .toMSecsSinceEpoch())
+                << i;
+        }
+        EXPECT_EQ(log.countAt(QStringLiteral("未获取合约"), LogCapture::Error), 0);
+    }
+}
+
 TEST(QdHistoryWeekTest, TheFormingWeekBarIsKept)
 {
     auto scale = QdTimeScale::Create();
