@@ -184,6 +184,10 @@ public slots:
                                  LOCOrderModel order);
     void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
 
+protected:
+    // Ends the cancel-first waits' timers, which belong to the engine's thread.
+    void ownThreadFinishing() override;
+
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
@@ -222,6 +226,8 @@ private:
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
     void sendFiring(int customNo);
+    // Stops and lets go of the firing's wait for its cancels.
+    void endCancelWait(Firing &firing);
     void onOrderAnswered(int customNo, int result);
     void onCancelSettled(int customNo, const QString &orderKey);
     void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);

@@ -2,6 +2,7 @@
 
 #include "manager/trade/EngineOrderRegistry.h"
 #include "support/LogCapture.h"
+#include "support/QtMessageCapture.h"
 
 #include <QUuid>
 
@@ -296,4 +297,33 @@ TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
     }
     std::sort(cancelled.begin(), cancelled.end());
     EXPECT_EQ(cancelled, (std::vector<QString>{"1|1|23", "1|1|24"}));
+}
+
+// The engine goes (the program's exit) while a stop waits for the cancels of
+// the account's same-side orders: the wait ends on the engine's own thread,
+// so Qt is never asked to stop its timer from the thread that deletes the
+// engine.
+TEST_F(FiringTest, AnExitWhileCancelsAreAwaitedLeavesNoTimerBehind)
+{
+    QtMessageCapture qt;
+    LOCOrderModel working;
+    working.orderKey = "1|1|31";
+    working.instrumentId = "rb2405";
+    working.direction = LOCTradeDirectionType_Sell;
+    working.offset = LOCTradeOffsetType_Close;
+    working.hedge = LOCTradeHedgeType_Speculation;
+    working.status = LOCTradeOrderStatusType_NoTrade;
+    traders.slotLOCTraderOrderInit("1", {working});
+    startEngine(60000);
+    LocalPriceCondOrderModel order = baseOrder();
+    order.isStopLossProfit = 1;
+    order.needCancelOrder = true;
+    add(order);
+    push(quote(3300));
+    ASSERT_EQ(port.snapshot().size(), 1u);
+    ASSERT_TRUE(port.snapshot().front().cancel);
+    ASSERT_TRUE(port.inserts().empty());
+
+    engine.reset();
+    EXPECT_TRUE(qt.warnings().isEmpty()) << qPrintable(qt.warnings().join(QLatin1Char('\n')));
 }
