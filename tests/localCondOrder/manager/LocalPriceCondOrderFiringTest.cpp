@@ -13,6 +13,20 @@ using FiringTest = PriceCondEngineTest;
 
 namespace {
 
+// A working sell close of rb2405 of the account, on the stop's side.
+LOCOrderModel working(const char *key, int orderRef)
+{
+    LOCOrderModel order;
+    order.orderKey = key;
+    order.orderRef = orderRef;
+    order.instrumentId = "rb2405";
+    order.direction = LOCTradeDirectionType_Sell;
+    order.offset = LOCTradeOffsetType_Close;
+    order.hedge = LOCTradeHedgeType_Speculation;
+    order.status = LOCTradeOrderStatusType_NoTrade;
+    return order;
+}
+
 constexpr float absent = InstrumentQuoteModel::absentPrice;
 constexpr double noOrder = -1;
 
@@ -267,17 +281,6 @@ TEST_F(FiringTest, CancelsComeFirst)
 // never one a strategy or a roll-over sent: that would stop the strategy.
 TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
 {
-    const auto working = [](const char *key, int orderRef) {
-        LOCOrderModel order;
-        order.orderKey = key;
-        order.orderRef = orderRef;
-        order.instrumentId = "rb2405";
-        order.direction = LOCTradeDirectionType_Sell;
-        order.offset = LOCTradeOffsetType_Close;
-        order.hedge = LOCTradeHedgeType_Speculation;
-        order.status = LOCTradeOrderStatusType_NoTrade;
-        return order;
-    };
     EngineOrderRegistry::instance().record("1", 9001, EngineOrderRegistry::Owner_Strategy);
     EngineOrderRegistry::instance().record("1", 9002, EngineOrderRegistry::Owner_RollOver);
     // The same reference of another account is that account's own order.
@@ -306,14 +309,7 @@ TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
 TEST_F(FiringTest, AnExitWhileCancelsAreAwaitedLeavesNoTimerBehind)
 {
     QtMessageCapture qt;
-    LOCOrderModel working;
-    working.orderKey = "1|1|31";
-    working.instrumentId = "rb2405";
-    working.direction = LOCTradeDirectionType_Sell;
-    working.offset = LOCTradeOffsetType_Close;
-    working.hedge = LOCTradeHedgeType_Speculation;
-    working.status = LOCTradeOrderStatusType_NoTrade;
-    traders.slotLOCTraderOrderInit("1", {working});
+    traders.slotLOCTraderOrderInit("1", {working("1|1|31", 0)});
     startEngine(60000);
     LocalPriceCondOrderModel order = baseOrder();
     order.isStopLossProfit = 1;
