@@ -392,9 +392,14 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
-    brokerRefusals.remove(order.id);
+    refusals.forget(order.id);
     const QString previous = orders.at(index).instrumentId;
+    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
+                         && order.condOrderState == LocalCondOrderState_Normal;
     orders[index] = order;
+    // Resumed, the order no longer shows why it was held back.
+    if (resumed && refusalShown.remove(order.id))
+        emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
     triggerIndex.invalidate();
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {

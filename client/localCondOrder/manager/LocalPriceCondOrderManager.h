@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/PriceCondTriggerIndex.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
@@ -67,12 +68,14 @@ class SingletonHolder;
 // there leaves it working) and stays followed until the broker took the
 // order (the other half of its stop pair is deleted then) or refused it: a
 // refused order returns to working with its pair, says why in the log view
-// and a notice, and is evaluated again; after repeated refusals in a row it
-// is paused (an automatic stop paused so, or left over from an earlier day,
-// works again when its position changes and its stops are rebuilt, which the
-// log view and its row say). While a request is in flight neither the order nor the other
-// half of its pair is evaluated, changed or deleted. A refusal of the checks
-// before firing shows on the order's row and once per reason in the log view.
+// and a notice, and is evaluated again; a refusal for want of funds, or
+// repeated refusals in a row, pause it with the reason on its row until the
+// trader resumes it (CondOrderRefusals; an automatic stop paused so, or left
+// over from an earlier day, works again when its position changes and its
+// stops are rebuilt, which the log view and its row say). While a request is
+// in flight neither the order nor the other half of its pair is evaluated,
+// changed or deleted. A refusal of the checks before firing shows on the
+// order's row and once per reason in the log view.
 class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
 {
     Q_OBJECT
@@ -117,9 +120,6 @@ public:
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
     };
-
-    // Broker refusals in a row after which a returned order is paused.
-    static constexpr int maxBrokerRefusals = 3;
 
     static LocalPriceCondOrderManager *instance();
 
@@ -250,7 +250,8 @@ private:
     void settleTaken(const Firing &firing);
     // The order will not work: the conditional order returns to working (or
     // is paused after repeated refusals) and the user is told why.
-    void returnToWorking(const Firing &firing, const QString &why, const QString &memo);
+    void returnToWorking(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
+                         const QString &memo);
     // Forgets the firing; its order and pair may be evaluated again.
     void releaseFiring(int customNo);
     // An order stored with a request on its way at the last exit.
@@ -312,8 +313,8 @@ private:
     QSet<QUuid> firingPairs;
     // The fate of the requests sent, until the broker's word.
     SentOrderTracker tracker;
-    // Broker refusals in a row, by order id.
-    QHash<int, int> brokerRefusals;
+    // When refusals pause an order.
+    CondOrderRefusals refusals;
     // Refusal texts said in the log view, and the one on the row, by order id.
     QHash<int, QSet<QString>> refusalsSaid;
     QHash<int, QString> refusalShown;

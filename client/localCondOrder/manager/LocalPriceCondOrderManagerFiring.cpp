@@ -13,6 +13,12 @@
 
 #include <easylogging++.h>
 
+namespace {
+
+const QString engineName = QStringLiteral("价格条件单");
+
+} // namespace
+
 void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
                                                                    LocalPriceCondOrderModel order,
                                                                    const InstrumentQuoteModel &quote)
@@ -124,10 +130,9 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOr
 void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
                                                          QString errorMsg, LOCOrderModel order)
 {
-    Q_UNUSED(errorId)
     if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
         onCancelSettledForKey(tradeId, order.orderKey);
-    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
+    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
@@ -227,7 +232,7 @@ void LocalPriceCondOrderManager::applyOutcome(int customNo, const SentOrderOutco
         settleTaken(firing);
         break;
     case SentOrderOutcome::Rejected:
-        returnToWorking(firing,
+        returnToWorking(firing, outcome,
                         QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：%2 原因：%3")
                             .arg(firing.order.id)
                             .arg(firing.order.instrumentId, outcome.reason),
@@ -243,7 +248,7 @@ void LocalPriceCondOrderManager::applyOutcome(int customNo, const SentOrderOutco
     case SentOrderOutcome::Missing:
         // Today's orders of the account are all listed: an order of today
         // that is not among them never reached the broker.
-        returnToWorking(firing,
+        returnToWorking(firing, outcome,
                         QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1 合约：%2")
                             .arg(firing.order.id)
                             .arg(firing.order.instrumentId),
@@ -283,7 +288,7 @@ void LocalPriceCondOrderManager::settleTaken(const Firing &firing)
 {
     const LocalPriceCondOrderModel &order = firing.order;
     settle(firing, LocalCondOrderState_Triggered);
-    brokerRefusals.remove(order.id);
+    refusals.forget(order.id);
     if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
         return;
     for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
@@ -297,22 +302,13 @@ void LocalPriceCondOrderManager::settleTaken(const Firing &firing)
     }
 }
 
-void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QString &why, const QString &memo)
+void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const SentOrderOutcome &outcome,
+                                                 const QString &why, const QString &memo)
 {
     const int id = firing.order.id;
-    const int refusals = ++brokerRefusals[id];
-    QString text = why;
-    LocalCondOrderState state = LocalCondOrderState_Normal;
-    if (refusals >= maxBrokerRefusals) {
-        // Sent again on every quote, a refused order would be refused again
-        // and again: the user decides when it may go out once more.
-        state = LocalCondOrderState_Paused;
-        brokerRefusals.remove(id);
-        text = QStringLiteral("价格条件单报单连续%1次被拒绝，条件单已暂停：ID:%2 合约：%3")
-                   .arg(refusals)
-                   .arg(id)
-                   .arg(firing.order.instrumentId);
-    }
+    const CondOrderRefusals::Verdict verdict =
+        refusals.note(id, firing.order.instrumentId, outcome, engineName, why, memo);
+    const LocalCondOrderState state = verdict.state;
     settle(firing, state);
     LocalPriceCondOrderModel order = firing.order;
     order.condOrderState = state;
@@ -326,9 +322,9 @@ void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QSt
         orders[index].condOrderState = state;
         triggerIndex.invalidate();
     }
-    emit signalStatePriceCondOrder(id, state, memo);
-    refusalShown[id] = memo;
-    tell(text);
+    emit signalStatePriceCondOrder(id, state, verdict.memo);
+    refusalShown[id] = verdict.memo;
+    tell(verdict.told);
 }
 
 void LocalPriceCondOrderManager::releaseFiring(int customNo)

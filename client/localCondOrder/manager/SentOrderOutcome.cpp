@@ -5,15 +5,25 @@
 
 namespace {
 
-SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString())
+// The CTP code of a refusal for want of funds.
+constexpr int fundsErrorId = 31;
+
+SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString(), int errorId = 0)
 {
     SentOrderOutcome result;
     result.outcome = outcome;
     result.reason = reason;
+    result.fundsShort = outcome == SentOrderOutcome::Rejected && SentOrderOutcome::isFundsRefusal(errorId, reason);
     return result;
 }
 
 } // namespace
+
+bool SentOrderOutcome::isFundsRefusal(int errorId, const QString &text)
+{
+    // A return of a refused order carries the text alone.
+    return errorId == fundsErrorId || text.contains(QStringLiteral("资金不足"));
+}
 
 bool SentOrderOutcome::isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order)
 {
@@ -32,13 +42,13 @@ SentOrderOutcome SentOrderOutcome::ofReturn(const LOCOrderModel &order)
     return outcomeOf(taken ? Accepted : Pending);
 }
 
-SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, const QString &errorMsg,
+SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, int errorId, const QString &errorMsg,
                                            const LOCOrderModel &order)
 {
     if (type != LOCRtnErrOrderType_RtnOrder && type != LOCRtnErrOrderType_RspOrderInsert
         && type != LOCRtnErrOrderType_ErrRtnOrderInsert)
         return outcomeOf(Pending);
-    return outcomeOf(Rejected, errorMsg.isEmpty() ? order.statusMessage : errorMsg);
+    return outcomeOf(Rejected, errorMsg.isEmpty() ? order.statusMessage : errorMsg, errorId);
 }
 
 SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &tradeId,

@@ -39,7 +39,7 @@ public:
     }
 
 public slots:
-    void onState(int id, LocalCondOrderState state)
+    void onState(int id, LocalCondOrderState state, QString)
     {
         std::lock_guard<std::mutex> lock(mutex);
         stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
@@ -125,8 +125,8 @@ protected:
         };
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
         reports = std::make_unique<EngineReports>();
-        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), reports.get(),
-                         SLOT(onState(int, LocalCondOrderState)), Qt::DirectConnection);
+        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState, QString)), reports.get(),
+                         SLOT(onState(int, LocalCondOrderState, QString)), Qt::DirectConnection);
         QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), reports.get(),
                          SLOT(onInitTable(QList<LocalTimeCondOrderModel>)), Qt::DirectConnection);
         manager->init();
@@ -559,12 +559,12 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     EXPECT_EQ(stateChanges(), QStringList{"1:1"});
     LOCOrderModel refused = reported(sent()[0]);
     refused.status = LOCTradeOrderStatusType_Error;
-    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 31, QStringLiteral("资金不足"),
-                                          refused);
+    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 15,
+                                          QStringLiteral("报单价格不合法"), refused);
     sync();
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
     EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0"}));
-    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：资金不足"), 1), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：报单价格不合法"), 1), 1);
 
     tick("2024-01-03T09:05:15");
     ASSERT_EQ(sent().size(), 2u);
@@ -624,7 +624,7 @@ TEST_F(LocalTimeCondOrderManagerTest, RepeatedReportsSettleTheFiringOnce)
             LOCOrderModel refused = firing;
             refused.status = LOCTradeOrderStatusType_Error;
             for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
-                emit engine.signalLOCTraderOrderError("1", type, 31, QStringLiteral("资金不足"), refused);
+                emit engine.signalLOCTraderOrderError("1", type, 15, QStringLiteral("报单价格不合法"), refused);
         }
         sync();
         EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, ISVALID from LocalTimeCond where id = %1").arg(id)),
