@@ -5,6 +5,7 @@
 
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -217,6 +218,10 @@ void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engi
                 post([=] { slotLOCTraderOrderInit(tradeId, list); });
             },
             Qt::DirectConnection);
+    // The account's day orders end with its trading day.
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
+            [this, post](QString tradeId, QString) { post([=] { slotLOCTraderTradingDayChanged(tradeId); }); },
+            Qt::DirectConnection);
 }
 
 void LocalPriceCondOrderManager::startPriceCondOrderThread()
@@ -290,7 +295,12 @@ void LocalPriceCondOrderManager::takeOut(int index)
     updateQuoteRegist(instrument, QString());
 }
 
-bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int day,
+int LocalPriceCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
+{
+    return CondOrderDays::accountDay(services.brokerDay(tradeId), marketDay);
+}
+
+bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int marketDay,
                                             bool *instrumentMissing) const
 {
     bool found = false;
@@ -304,8 +314,8 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
         *instrumentMissing = true;
         return true;
     }
-    const int expireDay = instrument.expireDate.toInt();
-    return (expireDay > 0 && expireDay < day) || (order.validType == 0 && order.tradingDay < day);
+    return CondOrderDays::instrumentExpired(instrument.expireDate, marketDay)
+        || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
 }
 
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
@@ -336,9 +346,9 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
                 LOG(ERROR) << "初始化从数据库获取价格条件单model时，价格条件单已过期";
             continue;
         }
-        // An automatic stop order of an earlier day comes back paused; with
-        // no trading day known yet no day is earlier.
-        if (order.isStopLossProfit == 1 && day > 0 && order.tradingDay != day
+        // An automatic stop order of another day than its account's comes
+        // back paused; with no trading day known yet no day is another.
+        if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, dayOf(order.accountId, day))
             && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
@@ -368,6 +378,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
     if (order.instrumentId.isEmpty())
         return;
     LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
+    order.tradingDay = CondOrderDays::stamp(services.brokerDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
         LOG(ERROR) << "添加数据时，本地条件单插入数据库失败";
         return;
@@ -430,14 +441,30 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
     const int day = status.tradingDay.toInt();
     if (day <= 0)
         return;
+    expireOrders(day, QString());
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderTradingDayChanged(QString tradeId)
+{
+    expireOrders(services.tradingDay().toInt(), tradeId);
+}
+
+void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &account)
+{
     QSet<int> expired;
     for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
         bool instrumentMissing = false;
-        if (!inFlight(order.id) && hasExpired(order, day, &instrumentMissing))
+        if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
+            && hasExpired(order, marketDay, &instrumentMissing))
             expired.insert(order.id);
     }
+    expire(expired);
+}
+
+void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
+{
     for (int i = orders.size() - 1; i >= 0; --i) {
-        if (!expired.contains(orders.at(i).id))
+        if (!ids.contains(orders.at(i).id))
             continue;
         LocalPriceCondOrderModel order = orders.at(i);
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());

@@ -47,7 +47,10 @@ class SingletonHolder;
 // positions), stores them in the LocalPriceCond table, keeps the quote
 // registration equal to their instruments, evaluates every quote, fires the
 // orders whose condition held, trims automatic stop orders to a shrinking
-// position and expires orders when the trading day changes.
+// position and expires orders when the trading day changes: a day order with
+// its account's day, the orders of an expired instrument with the market's
+// (CondOrderDays). A day order whose account's day moved on before a
+// notice came to say so expires as it would fire.
 //
 // Threads: instance() and init() run on the GUI thread; after init every slot
 // runs on the engine's own thread, one at a time, so the working list needs
@@ -100,15 +103,17 @@ public:
         // order waits for; its reqOrderInsert / reqOrderAction unless
         // insert / cancel are given.
         LOCTradeProcessManager *tradeEngine = nullptr;
-        // Source of the trading-day reports and, unless registrar /
-        // tradingDay are given, of registrations and the trading day (which
-        // expires the orders).
+        // Source of the market's trading-day reports and, unless registrar /
+        // tradingDay are given, of registrations and the market's trading
+        // day (which expires the orders of expired instruments, and stands
+        // in for an account's day not known yet).
         MarketManager *market = nullptr;
         QuoteRegistrar registrar;
         std::function<QString()> tradingDay;
-        // The trading day an account's firings and the lists of its orders
-        // are dated by: its broker's (LOCTradeProcessManager::tradingDayOf
-        // of tradeEngine unless given), 0 while not known.
+        // The trading day an account's orders belong to and expire by, and
+        // its firings and the lists of its orders are dated by: its broker's
+        // (LOCTradeProcessManager::tradingDayOf of tradeEngine unless
+        // given), 0 while not known (CondOrderDays).
         std::function<int(const QString &tradeId)> brokerDay;
         OrderInsert insert;
         OrderAction cancel;
@@ -183,6 +188,9 @@ public slots:
     void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
     void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
+    // The account's trading day moved on: its day orders of the day before
+    // expire.
+    void slotLOCTraderTradingDayChanged(QString tradeId);
 
 protected:
     // Ends the cancel-first waits' timers, which belong to the engine's thread.
@@ -277,8 +285,15 @@ private:
     void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
-    // Whether the order has expired on trading day day.
-    bool hasExpired(const LocalPriceCondOrderModel &order, int day, bool *instrumentMissing) const;
+    // The trading day the account's orders are judged by (CondOrderDays).
+    int dayOf(const QString &tradeId, int marketDay) const;
+    // Whether the order has expired: its instrument by the market's day, a
+    // day order by its account's (CondOrderDays).
+    bool hasExpired(const LocalPriceCondOrderModel &order, int marketDay, bool *instrumentMissing) const;
+    // Expires the working orders (of the account, or of all when empty) that
+    // have expired, and those of the ids.
+    void expireOrders(int marketDay, const QString &account);
+    void expire(const QSet<int> &ids);
     bool write(const LocalPriceCondOrderModel &order) const;
 
     MarketInstrumentManager &instrumentTable() const;

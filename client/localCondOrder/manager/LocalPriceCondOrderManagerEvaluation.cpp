@@ -3,6 +3,7 @@
 // checks that keep an order back.
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/PriceCondFiringPlanner.h"
 #include "localCondOrder/manager/PriceCondTriggerRule.h"
@@ -70,6 +71,7 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
+    QSet<int> overdue;
 
     // Every order evaluated here is of the quote's instrument: one lookup.
     bool found = false;
@@ -90,6 +92,12 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         }
         if (!conditionHolds(order, quote, instrument))
             continue;
+        // Its account's day moved on since the order's: it expires rather
+        // than fires (after the walk, which must not see the list change).
+        if (CondOrderDays::dayOrderOver(order.validType, order.tradingDay, services.brokerDay(order.accountId))) {
+            overdue.insert(order.id);
+            continue;
+        }
         // The account comes last: its duplicate guard records what it is
         // asked about, so an order kept back by the product or its price
         // must not be refused as its own repeat afterwards.
@@ -139,6 +147,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     }
     if (found)
         triggerIndex.settle(orders, quote.instrumentID, positions);
+    if (!overdue.isEmpty())
+        expire(overdue);
 }
 
 void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
@@ -219,9 +220,8 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
             LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
             continue;
         }
-        const int expireDate = instrument.expireDate.toInt();
-        const bool stale = (expireDate > 0 && expireDate < tradingDay)
-            || (order.validType == 0 && order.tradingDay < tradingDay);
+        const bool stale = CondOrderDays::instrumentExpired(instrument.expireDate, tradingDay)
+            || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, tradingDay));
         if (stale) {
             order.condOrderState = LocalCondOrderState_Expired;
             LocalDBManager::instance()->updateLocalTimeCond(order);
@@ -260,6 +260,7 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     if (m_checking || !loggedIn())
         return;
     m_checking = true;
+    expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
@@ -648,8 +649,23 @@ void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTim
 {
     if (tickTime.toString(QStringLiteral("hh:mm")) != QLatin1String("16:30"))
         return;
+    expireWhere([](const LocalTimeCondOrderModel &order) { return order.validType == 0; });
+}
+
+void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
+{
+    // Before anything is due: a day order whose account has moved on to a
+    // later trading day never fires.
+    const int marketDay = m_services.tradingDay().toInt();
+    expireWhere([this, marketDay](const LocalTimeCondOrderModel &order) {
+        return CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
+    });
+}
+
+void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over)
+{
     for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (m_orders.at(i).validType != 0 || inFlight(m_orders.at(i).id))
+        if (!over(m_orders.at(i)) || inFlight(m_orders.at(i).id))
             continue;
         LocalTimeCondOrderModel expired = m_orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
@@ -661,6 +677,11 @@ void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTim
         }
         takeOut(i);
     }
+}
+
+int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
+{
+    return CondOrderDays::accountDay(m_services.accountDay(tradeId), marketDay);
 }
 
 void LocalTimeCondOrderManager::takeOut(int index)
@@ -684,6 +705,7 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
     if (order.instrumentId.isEmpty())
         return;
     LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
+    order.tradingDay = CondOrderDays::stamp(m_services.accountDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
         LOG(ERROR) << "本地时间条件单插入数据库失败";
         return;

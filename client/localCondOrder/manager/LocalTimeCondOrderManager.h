@@ -30,7 +30,8 @@ class QTimerEvent;
 // Engine of the time-conditional orders: the waiting orders of table
 // LocalTimeCond, checked every 15 s; an order whose time has come is priced
 // (its own price, or a fresh quote snapshot by its price rule) and sent
-// through the trade engine, and day orders expire at 16:30.
+// through the trade engine, and day orders expire at 16:30, or at a check
+// after their account's trading day moved on.
 //
 // Threads: instance() and init() on the GUI thread; everything else - the
 // start, add, change and delete requests (through the inbox), the check timer,
@@ -66,10 +67,12 @@ public:
 
     // What the engine reads and calls outside itself. Members left empty are
     // the process-wide managers, the local clock, the market-data HTTP API,
-    // the market server's trading day (which dates and expires the orders;
-    // firings and the lists of a login go by the account's broker's day,
-    // CondOrderManagers::accountDay) and, as the login gate, the trading
-    // login the shell reports (TradingLoginState).
+    // the market server's trading day (which expires the orders of expired
+    // instruments, and stands in for an account's day not known yet; an
+    // order's own day, the end of a day order, its firings and the lists of
+    // a login go by the account's broker's day, CondOrderManagers::accountDay
+    // and CondOrderDays) and, as the login gate, the trading login the shell
+    // reports (TradingLoginState).
     using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
                                            LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
                                            int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
@@ -203,6 +206,13 @@ private:
     bool inFlight(int id) const;
     void tell(const QString &text);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
+    // The trading day the account's orders are judged by (CondOrderDays).
+    int dayOf(const QString &tradeId, int marketDay) const;
+    // Expires the day orders whose account's trading day moved on since the
+    // day they were made on (CondOrderDays).
+    void expireDayOrdersOfEarlierDays();
+    // Expires the waiting orders (not those on their way) that are over.
+    void expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over);
     // The product tick of the instrument for rule '4'; 0 when unknown (logged).
     float productTick(const QString &instrumentId) const;
     int indexOfOrder(int id) const;

@@ -361,6 +361,50 @@ TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|1|1"}));
 }
 
+// A day order ends with its account's trading day: a check after the
+// broker's day moved on expires it before it may fire, whatever the market
+// server's day; before the account's day is known the market's stands in,
+// at loading too. An order made now takes its account's day.
+TEST_F(LocalTimeCondOrderManagerTest, DayOrdersEndWithTheirAccountsDay)
+{
+    struct Case {
+        const char *name;
+        int marketDay;
+        int brokerDay;
+        bool expires;
+    };
+    const Case cases[] = {
+        {"the account's day moved on", 20240103, 20240104, true},
+        {"the market's day alone moved on", 20240104, 20240103, false},
+        {"the account's day not known, the market's moved on", 20240104, 0, true},
+        {"neither moved on", 20240103, 20240103, false},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        marketDay = 20240103;
+        brokerDay = 20240103;
+        add(dayOrder("rb2405", "09:05:00"));
+        ++id;
+        marketDay = c.marketDay;
+        brokerDay = c.brokerDay;
+        tick("2024-01-03T09:05:00");
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalTimeCond where id = %1").arg(id)),
+                  QStringList{c.expires ? "2" : "1"});
+        EXPECT_EQ(stateChanges().filter(QRegularExpression(QStringLiteral("^%1:").arg(id))),
+                  QStringList{QStringLiteral("%1:%2").arg(id).arg(c.expires ? 2 : 1)});
+    }
+    EXPECT_EQ(sentCount(), 2);
+
+    marketDay = 20240104;
+    brokerDay = 20240103;
+    LocalTimeCondOrderModel made = order("rb2405", "23:00:00");
+    made.tradingDay = 20240104;
+    add(made);
+    EXPECT_EQ(sqlite(QStringLiteral("select TRADINGDAY from LocalTimeCond where id = %1").arg(id + 1)),
+              QStringList{"20240103"});
+}
+
 TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 {
     products.setProductTradeStatus(QStringLiteral("rb"), 3);
