@@ -36,12 +36,42 @@ TEST(CondOrderRefusalsTest, WhichRefusalsAreForFunds)
             SentOrderOutcome::ofError(LOCRtnErrOrderType_RspOrderAction, c.errorId, QString::fromUtf8(c.text), order)
                 .fundsShort);
     }
-    LOCOrderModel returned;
-    returned.status = LOCTradeOrderStatusType_Error;
-    returned.statusMessage = QStringLiteral("Error:31|CTP:资金不足");
-    EXPECT_TRUE(SentOrderOutcome::ofReturn(returned).fundsShort);
-    returned.statusMessage = QStringLiteral("Error:30|CTP:平仓量超过持仓量");
-    EXPECT_FALSE(SentOrderOutcome::ofReturn(returned).fundsShort);
+}
+
+// A refused order's return says what the broker answered ("Error:31|..."
+// as the adapters write it) or what the exchange said: the reason reads as
+// the answer itself, however the refusal came.
+TEST(CondOrderRefusalsTest, ARefusedReturnReadsAsTheAnswer)
+{
+    struct Case {
+        const char *statusMessage;
+        const char *reason;
+        bool funds;
+    };
+    const Case cases[] = {
+        {"Error:31|CTP:资金不足", "CTP:资金不足", true},
+        {"Error:31|", "", true},
+        {"Error:30|CTP:平仓量超过持仓量", "CTP:平仓量超过持仓量", false},
+        {"合约已停牌", "合约已停牌", false},
+        {"Error:x|可用资金不足", "Error:x|可用资金不足", true},
+        {"Error:30", "Error:30", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statusMessage);
+        const SentOrderOutcome::Sent sent{QStringLiteral("7"), 5, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open};
+        LOCOrderModel returned;
+        returned.orderRef = sent.orderRef;
+        returned.direction = sent.direction;
+        returned.offset = sent.offset;
+        returned.status = LOCTradeOrderStatusType_Error;
+        returned.statusMessage = QString::fromUtf8(c.statusMessage);
+        for (const SentOrderOutcome &outcome :
+             {SentOrderOutcome::ofReturn(returned), SentOrderOutcome::inList(sent, sent.tradeId, {returned})}) {
+            EXPECT_EQ(outcome.outcome, SentOrderOutcome::Rejected);
+            EXPECT_EQ(outcome.reason, QString::fromUtf8(c.reason));
+            EXPECT_EQ(outcome.fundsShort, c.funds);
+        }
+    }
 }
 
 // A refusal for funds pauses the order at once; others at the third in a

@@ -242,9 +242,9 @@ TEST_F(BrokerAnswerTest, RefusalsThatPauseTheOrder)
         {"funds, by the error code", 31, "CTP:资金不足", 1,
          "价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：CTP:资金不足",
          "报单因资金不足被拒绝，已暂停：CTP:资金不足"},
-        {"funds, by the text of a return", 0, "Error:31|CTP:资金不足，可用资金不足", 1,
-         "价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：Error:31|CTP:资金不足，可用资金不足",
-         "报单因资金不足被拒绝，已暂停：Error:31|CTP:资金不足，可用资金不足"},
+        {"funds, by the text", 0, "可用资金不足", 1,
+         "价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：可用资金不足",
+         "报单因资金不足被拒绝，已暂停：可用资金不足"},
         {"another reason, three times", 30, "平仓量超过持仓量", CondOrderRefusals::maxInARow,
          "价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1 合约：rb2405", "报单被拒绝：平仓量超过持仓量"},
     };
