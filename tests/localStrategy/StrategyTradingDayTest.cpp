@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 // Each strategy across a change of its account's trading day: a 6-lot buy
 // whose first order of 2 lots traded 1 lot on the day before and ended with
 // that day at the broker, without a return.
@@ -15,12 +18,26 @@ namespace {
 constexpr int total = 6;
 const QString newDay = QStringLiteral("20261215");
 
+// The type and the parameters of each strategy: child orders of 2 lots.
+template <class Strategy>
+std::pair<const char *, const char *> kindOf()
+{
+    if constexpr (std::is_same_v<Strategy, straTWap>)
+        return {"TWAP", "20;100;2;2;对"};
+    else if constexpr (std::is_same_v<Strategy, straSplitTime>)
+        return {"定时拆单", "1;2;对;0;不追;0"};
+    else if constexpr (std::is_same_v<Strategy, straVWap>)
+        return {"VWAP", "50;2;100;0;0"};
+    else
+        return {"随机冰山", "2;2;对"};
+}
+
 template <class Strategy>
 class StrategyTradingDayTest : public ::testing::Test
 {
 protected:
-    static QString type();
-    static QString param();
+    static QString type() { return QString::fromUtf8(kindOf<Strategy>().first); }
+    static QString param() { return QString::fromUtf8(kindOf<Strategy>().second); }
 
     StrategyTradingDayTest() : s(type(), param(), total) {}
 
@@ -80,47 +97,6 @@ protected:
 
     SteppedStrategy<Strategy> s;
 };
-
-template <>
-QString StrategyTradingDayTest<straTWap>::type()
-{
-    return QStringLiteral("TWAP");
-}
-template <>
-QString StrategyTradingDayTest<straTWap>::param()
-{
-    return QStringLiteral("20;100;2;2;对");
-}
-template <>
-QString StrategyTradingDayTest<straSplitTime>::type()
-{
-    return QStringLiteral("定时拆单");
-}
-template <>
-QString StrategyTradingDayTest<straSplitTime>::param()
-{
-    return QStringLiteral("1;2;对;0;不追;0");
-}
-template <>
-QString StrategyTradingDayTest<straVWap>::type()
-{
-    return QStringLiteral("VWAP");
-}
-template <>
-QString StrategyTradingDayTest<straVWap>::param()
-{
-    return QStringLiteral("50;2;100;0;0");
-}
-template <>
-QString StrategyTradingDayTest<straIceBerg>::type()
-{
-    return QStringLiteral("随机冰山");
-}
-template <>
-QString StrategyTradingDayTest<straIceBerg>::param()
-{
-    return QStringLiteral("2;2;对");
-}
 
 using Strategies = ::testing::Types<straTWap, straSplitTime, straVWap, straIceBerg>;
 TYPED_TEST_SUITE(StrategyTradingDayTest, Strategies);
