@@ -21,9 +21,6 @@
 
 #include <easylogging++.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 QString threadIdText()
