@@ -119,13 +119,16 @@ TYPED_TEST(StrategyTradingDayTest, WatchedThroughTheChangeItFinishesWithItsTotal
 }
 
 // An order the day before's reports never listed is of the new day (sent as
-// the day changed): it stays the strategy's working order.
+// the day changed): it stays the strategy's working order, its lot counted
+// as sent, until it trades.
 TYPED_TEST(StrategyTradingDayTest, AnOrderOfTheNewDayStaysWorking)
 {
     this->firstOrderPartlyTraded();
     this->newTradingDay(true, {QStringLiteral("another order of the day")});
+    const int whileItWorks = this->tradeOnTheNewDay();
     this->s.h.fill(this->s.h.requests[0].orderNo, 1);
-    EXPECT_EQ(this->tradeOnTheNewDay(), total - 2);
+    const int afterIt = this->tradeOnTheNewDay();
+    EXPECT_EQ(whileItWorks + afterIt, total - 2);
     const StrategyModel model = this->s.h.strategy.modelCopy();
     EXPECT_EQ(model.status, StrategyStatus_Finished);
     EXPECT_EQ(model.tradedVolume, total);

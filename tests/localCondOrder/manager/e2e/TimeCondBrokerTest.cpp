@@ -195,6 +195,12 @@ TEST_F(TimeCondBrokerTest, OrderRefusedForFundsPausesUntilTheTraderActs)
     cut.condOrderState = LocalCondOrderState_Normal;
     emit timeEngine->signalUpdateLocalTimeCondOrderModel(cut);
     ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    // Started, it works again, its row clear of the reason.
+    ASSERT_TRUE(waitFor([&] { return states().endsWith("1:0"); }, kLimitMs));
+    {
+        std::lock_guard<std::mutex> lock(memoMutex);
+        EXPECT_EQ(memos.back(), QString());
+    }
     check();
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 6; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
