@@ -122,9 +122,11 @@ LocalStrategyManager::~LocalStrategyManager()
 void LocalStrategyManager::stopOwnThread()
 {
     // Strategies stop with the other threads at exit, while the trader data
-    // and the trade engine they call are still there.
-    StopAllStrategy();
+    // and the trade engine they call are still there. The manager's own
+    // thread ends first: a start, pause or stop it is handling reads the
+    // strategy it names, which must not be deleted meanwhile.
     ThreadedManager::stopOwnThread();
+    StopAllStrategy();
 }
 
 void LocalStrategyManager::ownThreadFinishing()
