@@ -459,7 +459,7 @@ bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)
 QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond()
 {
     return toModels<LocalTimeCondOrderModel>(
-        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where CONDORDERSTATE = 0 and ISVALID = 1")));
+        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) and ISVALID = 1")));
 }
 
 QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()

@@ -82,7 +82,7 @@ public:
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
-    // Waiting (0) orders that are not deleted.
+    // Waiting (0) and paused (3) orders that are not deleted.
     QList<LocalTimeCondOrderModel> getLocalTimeCond();
     // As getFiringLocalPriceCond.
     QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();

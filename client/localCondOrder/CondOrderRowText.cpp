@@ -57,6 +57,13 @@ QString CondOrderRowText::priceState(LocalCondOrderState state, QColor *colour)
     }
 }
 
+QString CondOrderRowText::timeState(LocalCondOrderState state, QColor *colour)
+{
+    if (state == LocalCondOrderState_Expired)
+        return QString();
+    return priceState(state, colour);
+}
+
 QString CondOrderRowText::priceCondition(const LocalPriceCondOrderModel &order)
 {
     QString text = order.instrumentId;

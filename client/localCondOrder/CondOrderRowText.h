@@ -26,6 +26,9 @@ public:
     // The state of a price conditional order; an unknown state has no text
     // and leaves the colour as it is.
     static QString priceState(LocalCondOrderState state, QColor *colour);
+    // The state of a time conditional order: normal, triggered or paused (an
+    // order the engine paused after refusals); no text for another.
+    static QString timeState(LocalCondOrderState state, QColor *colour);
     // "<instrument> <price kind> 连续<n>笔 >=|<= <trigger>"; a moving stop
     // shows the nearer of its moved price and the base.
     static QString priceCondition(const LocalPriceCondOrderModel &order);

@@ -55,6 +55,15 @@ void CondOrderTableRows::markReportedState(QTableWidgetItem *cell, LocalCondOrde
     cell->setForeground(QBrush(CondOrderRowText::reportedStateColour()));
 }
 
+void CondOrderTableRows::showMemo(QTableWidget *table, int row, int column, const QString &memo)
+{
+    rewriteCell(table, row, column, memo);
+    table->item(row, column)->setToolTip(memo);
+    const int needed = table->sizeHintForIndex(table->model()->index(row, column)).width() + (table->showGrid() ? 1 : 0);
+    if (needed > table->columnWidth(column))
+        table->setColumnWidth(column, needed);
+}
+
 void CondOrderTableRows::setRowCount(QTableWidget *table, int rows)
 {
     table->setRowCount(rows);

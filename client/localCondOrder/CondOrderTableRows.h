@@ -25,6 +25,11 @@ public:
     // The text and colour the engine's later state report gives a state
     // cell; other states leave it as it is.
     static void markReportedState(QTableWidgetItem *cell, LocalCondOrderState state);
+    // Why the engine holds the order back, or why its request was refused:
+    // whole in the tooltip where the column cuts it, and the column widened
+    // to a reason it cannot show whole (never narrowed below what the trader
+    // chose).
+    static void showMemo(QTableWidget *table, int row, int column, const QString &memo);
 
     // A copy of the record in the table's selected row; false when no row is
     // selected.

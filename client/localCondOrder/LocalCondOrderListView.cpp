@@ -36,8 +36,9 @@ namespace {
 using Rows = CondOrderTableRows;
 using RowText = CondOrderRowText;
 
-// The price table's memo: the reason an order is held back.
+// The price and time tables' memo: the reason an order is held back.
 constexpr int priceMemoColumn = 10;
+constexpr int timeMemoColumn = 10;
 
 QString currentThreadText()
 {
@@ -210,10 +211,17 @@ void LocalCondOrderListView::setUpTimeTab()
                                     {"重新下单", 90, true},
                                     {"有效期", 90, false},
                                     {"名称", 90, false},
-                                    {"创建时间", 130, false}},
-                                   {QStringLiteral("修改"), QStringLiteral("删除")}, "timeCondOrderMenu");
-    updateTimeCondOrderAction = timeCondOrderMenu->actions().at(0);
-    deleteTimeCondOrderAction = timeCondOrderMenu->actions().at(1);
+                                    {"创建时间", 130, false},
+                                    {"备注", 90, false}},
+                                   {QStringLiteral("启动"), QStringLiteral("修改"), QStringLiteral("删除")},
+                                   "timeCondOrderMenu");
+    // An order the engine paused (refused for want of funds, or again and
+    // again) waits for the trader to start it.
+    startTimeCondOrderAction = timeCondOrderMenu->actions().at(0);
+    updateTimeCondOrderAction = timeCondOrderMenu->actions().at(1);
+    deleteTimeCondOrderAction = timeCondOrderMenu->actions().at(2);
+    ui->timeCondOrderTable->horizontalHeader()->moveSection(timeMemoColumn, 1);
+    connect(startTimeCondOrderAction, &QAction::triggered, this, &LocalCondOrderListView::startTimeCondOrder);
     connect(updateTimeCondOrderAction, &QAction::triggered, this,
             &LocalCondOrderListView::updateTimeCondOrderActionTriggeredSlot);
     connect(deleteTimeCondOrderAction, &QAction::triggered, this,
@@ -285,12 +293,9 @@ void LocalCondOrderListView::updatePriceCondOrderRow(const LocalPriceCondOrderMo
 void LocalCondOrderListView::setTimeCondOrderRow(const LocalTimeCondOrderModel &order, int row)
 {
     QTableWidget *table = ui->timeCondOrderTable;
-    if (order.condOrderState == LocalCondOrderState_Normal)
-        table->setItem(row, 0, Rows::colouredItem(QStringLiteral("正常"), RowText::runningColour()));
-    else if (order.condOrderState == LocalCondOrderState_Triggered)
-        table->setItem(row, 0, Rows::colouredItem(QStringLiteral("已触发"), RowText::triggeredColour()));
-    else
-        table->setItem(row, 0, Rows::textItem(QString()));
+    QColor colour;
+    const QString state = RowText::timeState(order.condOrderState, &colour);
+    table->setItem(row, 0, colour.isValid() ? Rows::colouredItem(state, colour) : Rows::textItem(state));
     table->setItem(row, 1, Rows::textItem(order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time)));
     table->setItem(row, 2, Rows::textItem(RowText::orderPrice(order, false, 0)));
     table->setItem(row, 3, Rows::textItem(RowText::orderSide(order)));
@@ -299,11 +304,15 @@ void LocalCondOrderListView::setTimeCondOrderRow(const LocalTimeCondOrderModel &
     table->setItem(row, 7, Rows::textItem(RowText::validity(order.validType)));
     table->setItem(row, 8, Rows::textItem(order.instrumentId));
     table->setItem(row, 9, Rows::textItem(order.creationTime));
+    table->setItem(row, timeMemoColumn, Rows::textItem(QString()));
 }
 
 void LocalCondOrderListView::updateTimeCondOrderRow(const LocalTimeCondOrderModel &order, int row)
 {
     QTableWidget *table = ui->timeCondOrderTable;
+    // A start or a pause is an update of the state.
+    if (order.condOrderState == LocalCondOrderState_Normal || order.condOrderState == LocalCondOrderState_Paused)
+        Rows::markReportedState(table->item(row, 0), order.condOrderState);
     Rows::rewriteCell(table, row, 1, order.instrumentId + QStringLiteral(" 时间到达 %1").arg(order.time));
     Rows::rewriteCell(table, row, 3, RowText::orderSide(order));
     if (table->item(row, 7))
@@ -352,17 +361,7 @@ void LocalCondOrderListView::slotStatePriceCondOrder(int id, LocalCondOrderState
     }
     priceCondOrderList[index].condOrderState = state;
     Rows::markReportedState(ui->tableWidget->item(index, 0), state);
-    // Why the engine holds the order back, or why its request was refused;
-    // whole in the tooltip where the column cuts it.
-    Rows::rewriteCell(ui->tableWidget, index, priceMemoColumn, memo);
-    ui->tableWidget->item(index, priceMemoColumn)->setToolTip(memo);
-    // Widened to a reason it cannot show whole, never narrowed below what
-    // the trader chose.
-    QTableWidget *table = ui->tableWidget;
-    const int needed = table->sizeHintForIndex(table->model()->index(index, priceMemoColumn)).width()
-                       + (table->showGrid() ? 1 : 0);
-    if (needed > table->columnWidth(priceMemoColumn))
-        table->setColumnWidth(priceMemoColumn, needed);
+    Rows::showMemo(ui->tableWidget, index, priceMemoColumn, memo);
 }
 
 void LocalCondOrderListView::slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders)
@@ -386,7 +385,7 @@ void LocalCondOrderListView::slotUpdateTimeCondOrder(LocalTimeCondOrderModel ord
                       [this](const LocalTimeCondOrderModel &model, int row) { updateTimeCondOrderRow(model, row); });
 }
 
-void LocalCondOrderListView::slotStateTimeCondOrder(int id, LocalCondOrderState state)
+void LocalCondOrderListView::slotStateTimeCondOrder(int id, LocalCondOrderState state, QString memo)
 {
     const int index = Rows::indexById(timeCondOrderList, id);
     if (index < 0) {
@@ -395,6 +394,7 @@ void LocalCondOrderListView::slotStateTimeCondOrder(int id, LocalCondOrderState 
     }
     timeCondOrderList[index].condOrderState = state;
     Rows::markReportedState(ui->timeCondOrderTable->item(index, 0), state);
+    Rows::showMemo(ui->timeCondOrderTable, index, timeMemoColumn, memo);
 }
 
 void LocalCondOrderListView::changePriceCondOrderState(LocalCondOrderState from, LocalCondOrderState to)
@@ -493,7 +493,20 @@ void LocalCondOrderListView::timeCondOrderDeleted(int id, bool deleted)
 
 void LocalCondOrderListView::timeCondOrderTableMenuRequestedSlot(QPoint)
 {
+    const int row = Rows::selectedRow(ui->timeCondOrderTable);
+    if (row >= 0 && row < timeCondOrderList.size())
+        startTimeCondOrderAction->setVisible(timeCondOrderList.at(row).condOrderState == LocalCondOrderState_Paused);
     openMenu(timeCondOrderMenu);
+}
+
+void LocalCondOrderListView::startTimeCondOrder()
+{
+    LocalTimeCondOrderModel order;
+    if (!Rows::selectedOrder(ui->timeCondOrderTable, timeCondOrderList, &order)
+        || order.condOrderState != LocalCondOrderState_Paused)
+        return;
+    order.condOrderState = LocalCondOrderState_Normal;
+    emit timeEngine().signalUpdateLocalTimeCondOrderModel(order);
 }
 
 // Algorithm tab.

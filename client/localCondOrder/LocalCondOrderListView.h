@@ -64,7 +64,7 @@ public slots:
     void slotInitTimeCondOrderTableWidget(QList<LocalTimeCondOrderModel> orders);
     void slotAddTimeCondOrder(LocalTimeCondOrderModel order);
     void slotUpdateTimeCondOrder(LocalTimeCondOrderModel order);
-    void slotStateTimeCondOrder(int id, LocalCondOrderState state);
+    void slotStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
     void updateTimeCondOrderActionTriggeredSlot();
     void deleteTimeCondOrderActionTriggeredSlot();
     void timeCondOrderTableMenuRequestedSlot(QPoint pos);
@@ -108,6 +108,8 @@ private:
     // Sends the selected rows' orders that are in state from with state to.
     void changePriceCondOrderState(LocalCondOrderState from, LocalCondOrderState to);
     void timeCondOrderDeleted(int id, bool deleted);
+    // Starts the selected time order that the engine paused.
+    void startTimeCondOrder();
 
     void setGridCondRow(const GridCondModel &grid, int row);
     void updateGridCondRow(const GridCondModel &grid, int row);
@@ -143,6 +145,7 @@ private:
 
     QList<LocalTimeCondOrderModel> timeCondOrderList;
     QMenu *timeCondOrderMenu = nullptr;
+    QAction *startTimeCondOrderAction = nullptr;
     QAction *updateTimeCondOrderAction = nullptr;
     QAction *deleteTimeCondOrderAction = nullptr;
 

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +36,7 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalOrderUpdate, this, &BaseStrategy::doOrderUpdate);
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
     connect(this, &BaseStrategy::signalOrderError, this, &BaseStrategy::doOrderError);
+    connect(this, &BaseStrategy::signalTradingDayChanged, this, &BaseStrategy::doTradingDayChanged);
     if (ownThread) {
         exitCalls = new PostedCalls(this);
         moveToThread(&thread);
@@ -261,6 +263,7 @@ void BaseStrategy::doTradeUpdate(QString, QList<LOCTradeModel> trades)
     for (const LOCTradeModel &trade : trades) {
         if (trade.orderKey.isEmpty() || !countsFill(trade.orderKey))
             continue;
+        sentOrders[trade.orderKey].traded += trade.volume;
         editModel([&](StrategyModel &m) { m.tradedVolume += trade.volume; });
         addLog(QStringLiteral("策略收到成交推送，进度： %1/%2").arg(model.tradedVolume).arg(model.order.volume));
     }
@@ -270,6 +273,55 @@ void BaseStrategy::doOrderError(LOCOrderModel order, QString errorMsg)
 {
     if (model.status == StrategyStatus_Running && countsFill(order.orderKey))
         doStop(QStringLiteral("%1 报单错误:%2 ,停止策略：").arg(order.orderRef).arg(errorMsg));
+}
+
+void BaseStrategy::doTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough)
+{
+    if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
+        return;
+    const QStringList open = openOrders();
+    if (open.isEmpty())
+        return;
+    if (!watchedThrough) {
+        const QString reason = QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略，"
+                                              "请核对账户的委托和持仓");
+        LOG(WARNING) << QStringLiteral("策略%1：").arg(strategyId()) + reason;
+        LogManager::instance()->addLog(LogLevelError, QStringLiteral("策略%1：").arg(strategyId()) + reason);
+        doStop(reason);
+        return;
+    }
+    const QSet<QString> ofTheDayBefore(dayOrders.cbegin(), dayOrders.cend());
+    for (const QString &key : open) {
+        // An order not reported before the change is of the new day.
+        if (ofTheDayBefore.contains(key))
+            endWithTheDay(key, tradingDay);
+    }
+}
+
+void BaseStrategy::endWithTheDay(const QString &orderKey, const QString &tradingDay)
+{
+    const SentOrder sent = sentOrders.value(orderKey);
+    const int untraded = std::max(0, sent.volume - sent.traded);
+    // A re-send waiting for this order's cancel has nothing left to wait for.
+    pendingResends.remove(orderKey);
+    releaseOrder(orderKey);
+    replacedOrders.insert(orderKey);
+    submittedVolume = std::max(0, submittedVolume - untraded);
+    addLog(QStringLiteral("交易日切换至%1：委托%2未成交的%3手随上一交易日失效，将在新交易日重新报单")
+               .arg(tradingDay)
+               .arg(sent.orderRef)
+               .arg(untraded));
+}
+
+QStringList BaseStrategy::openOrders() const
+{
+    QStringList open;
+    for (auto it = sentOrders.cbegin(); it != sentOrders.cend(); ++it) {
+        const bool followed = ownsOrder(it.key()) || pendingResends.contains(it.key());
+        if (followed && it->traded < it->volume && !seenOrders.finished(it.key()))
+            open.append(it.key());
+    }
+    return open;
 }
 
 void BaseStrategy::timerEvent(QTimerEvent *event)
@@ -341,6 +393,9 @@ std::optional<strategyOrder> BaseStrategy::sendRequest(double price, int volume,
     request.orderKey = context->placeOrder(strategyId(), request);
     if (request.orderKey.isEmpty())
         return std::nullopt;
+    SentOrder &sent = sentOrders[request.orderKey];
+    sent.orderRef = request.orderNo;
+    sent.volume = request.volume;
     return request;
 }
 

@@ -10,10 +10,12 @@
 #include "util/PostedCalls.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -43,6 +45,16 @@
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
 // only then is its untraded remainder sent again.
+//
+// Across a trading day (doTradingDayChanged): the broker ends the day's
+// working orders with the day, without a return. When the account stayed
+// logged in through the change, every report of the day before came before
+// the news of it, so an own order of the day before ends then with what its
+// fills counted, and its untraded lots are sent again on the new day: the
+// strategy finishes with exactly its total. When the account was not (a
+// login brought the new day), fills of the day before made while no unit
+// watched are never told: a strategy with an order whose end it has not
+// seen stops, and says why, rather than trade what may have traded.
 class BaseStrategy : public QObject
 {
     Q_OBJECT
@@ -111,6 +123,7 @@ signals:
     void signalOrderUpdate(QString tradeId, QList<LOCOrderModel> orders);
     void signalTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
     void signalOrderError(LOCOrderModel order, QString errorMsg);
+    void signalTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
 
 public slots:
     virtual void doStart();
@@ -122,6 +135,11 @@ public slots:
     // An order of the account was refused: the strategy stops when it was
     // one of its own.
     void doOrderError(LOCOrderModel order, QString errorMsg);
+    // The account's trading day moved on to tradingDay; dayOrders: the keys
+    // of the account's orders reported on the day before; watchedThrough:
+    // whether the account stayed logged in from that day's lists to the
+    // change (see the class note).
+    void doTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -192,8 +210,18 @@ protected:
     IStrategyContext *context = nullptr;
     int timerId = -1;
     int orderCounter = 50000;
+    // The volume of the slices sent; a re-send is no new volume. An order
+    // that ended with its trading day gives its untraded lots back.
+    int submittedVolume = 0;
 
 private:
+    // What was sent under an order key and what of it traded.
+    struct SentOrder
+    {
+        int orderRef = 0;
+        int volume = 0;
+        int traded = 0;
+    };
     struct PendingResend
     {
         double price = 0.0;
@@ -209,6 +237,12 @@ private:
     void settleResends(const QList<LOCOrderModel> &ended);
     // Fills count while their order is own, being replaced, or replaced.
     bool countsFill(const QString &orderKey) const;
+    // The own orders (or those being replaced) of which lots may still trade
+    // for all the strategy saw.
+    QStringList openOrders() const;
+    // An own order of the day before ended with that day: no longer own, its
+    // untraded lots unsent again.
+    void endWithTheDay(const QString &orderKey, const QString &tradingDay);
     void quitWhenIdle();
 
     mutable std::mutex modelMutex;
@@ -217,6 +251,7 @@ private:
     // By order key.
     QMap<QString, PendingResend> pendingResends;
     QSet<QString> replacedOrders;
+    QHash<QString, SentOrder> sentOrders;
     // What was seen of the own orders, by order key.
     SeenOrderReturns seenOrders;
     int callbacksInFlight = 0;

@@ -73,6 +73,12 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
                                  std::move(callback));
         };
     }
+    if (!services.brokerDay) {
+        LOCTradeProcessManager *engine = services.engine;
+        services.brokerDay = [engine](const QString &tradeId) {
+            return (engine ? engine : LOCTradeProcessManager::instance())->tradingDayOf(tradeId);
+        };
+    }
     if (!services.cancelOrder) {
         LOCTradeProcessManager *engine = services.engine;
         services.cancelOrder = [engine](const QString &tradeId, const QString &orderKey,
@@ -106,6 +112,7 @@ LocalStrategyManager::LocalStrategyManager(Services services)
     qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
     qRegisterMetaType<QList<LOCOrderModel>>("QList<LOCOrderModel>");
     qRegisterMetaType<QList<LOCTradeModel>>("QList<LOCTradeModel>");
+    qRegisterMetaType<QStringList>("QStringList");
 }
 
 LocalStrategyManager::~LocalStrategyManager()
@@ -116,9 +123,11 @@ LocalStrategyManager::~LocalStrategyManager()
 void LocalStrategyManager::stopOwnThread()
 {
     // Strategies stop with the other threads at exit, while the trader data
-    // and the trade engine they call are still there.
-    StopAllStrategy();
+    // and the trade engine they call are still there. The manager's own
+    // thread ends first: a start, pause or stop it is handling reads the
+    // strategy it names, which must not be deleted meanwhile.
     ThreadedManager::stopOwnThread();
+    StopAllStrategy();
 }
 
 void LocalStrategyManager::ownThreadFinishing()
@@ -137,6 +146,7 @@ void LocalStrategyManager::init()
     connect(this, &LocalStrategyManager::signalOrderChanged, this, &LocalStrategyManager::doOrderChanged);
     connect(this, &LocalStrategyManager::signalTradeChanged, this, &LocalStrategyManager::doTradeChanged);
     connect(this, &LocalStrategyManager::signalOrderError, this, &LocalStrategyManager::doOrderError);
+    connect(this, &LocalStrategyManager::signalTradingDayChanged, this, &LocalStrategyManager::doTradingDayChanged);
     connect(this, &LocalStrategyManager::signalAddStrategy, this, &LocalStrategyManager::doAddStrategy);
     connect(this, &LocalStrategyManager::signalchangeStatus, this, &LocalStrategyManager::doChangeStatus);
     listening = traderData()->addSingleAccountListener(this);
@@ -192,8 +202,15 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
 }
 
 void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
-                                        TraderDataManagerTypes::OrderChangeType)
+                                        TraderDataManagerTypes::OrderChangeType changeType)
 {
+    noteDayOrders(data->tradeId, orders);
+    if (changeType == TraderDataManagerTypes::OrderChangeType_Init) {
+        // A login's list: what the account's orders are, as of its day.
+        AccountDay &day = accountDays[data->tradeId];
+        day.linkUp = data->status == TraderStatus_Normal;
+        day.listDay = services.brokerDay(data->tradeId);
+    }
     // Whole lists too: after a login they hold what changed while the link
     // was down. The strategies' threads get texts of their own: the trader
     // data replaces its orders' texts inside QtCore, where the race detector
@@ -209,6 +226,7 @@ void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceTyp
 
 void LocalStrategyManager::orderAction(TraderData *data, const LOCOrderModel &order)
 {
+    noteDayOrders(data->tradeId, {order});
     emit signalOrderChanged(data->tradeId, {UnsharedCopy::of(order)});
 }
 
@@ -219,6 +237,40 @@ void LocalStrategyManager::tradeChanged(TraderData *data, const QList<LOCTradeMo
     // down included (AccountLedger): a login's whole list adds nothing.
     if (changeType == TraderDataManagerTypes::TradeChangeType_Add)
         emit signalTradeChanged(data->tradeId, UnsharedCopy::of(trades));
+}
+
+void LocalStrategyManager::traderStatusChanged(TraderData *data, TraderStatus status)
+{
+    // Any break of the login: fills of the account's day may go untold.
+    if (status != TraderStatus_Normal)
+        accountDays[data->tradeId].linkUp = false;
+}
+
+void LocalStrategyManager::tradingDayChanged(TraderData *data, const QString &tradingDay)
+{
+    AccountDay &day = accountDays[data->tradeId];
+    const int newDay = tradingDay.toInt();
+    // Every report of the day before came before this notice only when no
+    // login came between that day's lists and the change (a login of the
+    // new day lists the new day's orders alone, before or after telling it).
+    const bool watchedThrough = day.linkUp && day.listDay > 0 && day.listDay < newDay;
+    QStringList keys;
+    keys.reserve(day.orders.size());
+    // Texts of their own: the set goes now, the list to other threads.
+    for (const QString &key : qAsConst(day.orders))
+        keys.append(QString(key.constData(), key.size()));
+    day.orders.clear();
+    day.listDay = newDay;
+    emit signalTradingDayChanged(data->tradeId, tradingDay, keys, watchedThrough);
+}
+
+void LocalStrategyManager::noteDayOrders(const QString &tradeId, const QList<LOCOrderModel> &orders)
+{
+    QSet<QString> &known = accountDays[tradeId].orders;
+    for (const LOCOrderModel &order : orders) {
+        if (!order.orderKey.isEmpty() && !known.contains(order.orderKey))
+            known.insert(QString(order.orderKey.constData(), order.orderKey.size()));
+    }
 }
 
 QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked)
@@ -337,6 +389,18 @@ void LocalStrategyManager::doOrderError(QString tradeId, int, QString errorMsg, 
     for (BaseStrategy *strategy : registrySnapshot()) {
         if (strategy->modelCopy().order.accountKey == tradeId)
             emit strategy->signalOrderError(order, errorMsg);
+    }
+}
+
+void LocalStrategyManager::doTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders,
+                                               bool watchedThrough)
+{
+    // Paused strategies too: their orders ended with the day as well.
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        const bool live = model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused;
+        if (live && model.order.accountKey == tradeId)
+            emit strategy->signalTradingDayChanged(tradingDay, dayOrders, watchedThrough);
     }
 }
 

@@ -9,8 +9,10 @@
 #include "model/StrategyStatus.h"
 #include "util/ThreadedManager.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -35,6 +37,13 @@ class TraderDataManager;
 // their own, and placeOrder calls the trader-data manager and the trade engine
 // (both callable from any thread) directly, so no strategy step ever waits
 // for the manager's thread.
+//
+// The trade engine tells each account's new trading day once; the manager
+// hands it to the account's strategies behind every order report of the day
+// before, with the keys of those orders and whether the account stayed
+// logged in from its last login's lists to the change (the notifications of
+// the GUI thread tell both, in their order), which is what a strategy needs
+// to end its orders of that day (BaseStrategy::doTradingDayChanged).
 class LocalStrategyManager : public ThreadedManager,
                              public ITraderDataSingleAccountListener,
                              public IQuoteDataListener,
@@ -63,6 +72,9 @@ public:
         std::function<void(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback)>
             cancelOrder;
         BaseStrategy::RandomSource randomSource;
+        // The trading day an account's broker gave; the trade engine's ledger's
+        // (LOCTradeProcessManager::tradingDayOf) unless given.
+        std::function<int(const QString &tradeId)> brokerDay;
         // Without, the manager and its strategies stay on the creating thread
         // and the tests drive them.
         bool ownThreads = true;
@@ -103,6 +115,8 @@ public:
     void orderAction(TraderData *data, const LOCOrderModel &order) override;
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                       TraderDataManagerTypes::TradeChangeType changeType) override;
+    void traderStatusChanged(TraderData *data, TraderStatus status) override;
+    void tradingDayChanged(TraderData *data, const QString &tradingDay) override;
 
 
 signals:
@@ -111,6 +125,7 @@ signals:
     void signalOrderChanged(QString tradeId, QList<LOCOrderModel> orders);
     void signalTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
     void signalOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void signalTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders, bool watchedThrough);
     void signalAddStrategy(StrategyModel model);
     void signalchangeStatus(qlonglong id, StrategyStatus status);
     void signalInitTableWidget(QList<StrategyModel> models);
@@ -123,6 +138,7 @@ private slots:
     void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders);
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
+    void doTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders, bool watchedThrough);
     void doAddStrategy(StrategyModel model);
     void doChangeStatus(qlonglong id, StrategyStatus status);
     void onStrategyStatusChanged(int strategyId);
@@ -132,7 +148,21 @@ protected:
     void ownThreadFinishing() override;
 
 private:
+    // What the GUI thread's notifications told of one account since its
+    // trading day began.
+    struct AccountDay
+    {
+        // Logged in without a break since the last login's order list.
+        bool linkUp = false;
+        // The trading day of that list, or of the last change since.
+        int listDay = 0;
+        // The keys of the orders reported on the day.
+        QSet<QString> orders;
+    };
+
     TraderDataManager *traderData();
+    // Notes the orders the account reported on its day (GUI thread).
+    void noteDayOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
     QList<BaseStrategy *> registrySnapshot() const;
@@ -148,6 +178,9 @@ private:
 
     mutable std::mutex quoteMutex;
     QMap<QString, InstrumentQuoteModel> latestQuotes;
+
+    // GUI thread only, like the notifications that feed it.
+    QHash<QString, AccountDay> accountDays;
 
     int tableTimerId = -1;
     bool stopped = false;

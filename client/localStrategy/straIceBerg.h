@@ -25,6 +25,5 @@ private:
     int upperVolume = 0;
     int lowerVolume = 0;
     int priceMode = 0;
-    int submittedVolume = 0;
     QMap<QString, int> ownOrders;
 };

@@ -31,7 +31,6 @@ private:
     // A day back, so that the first step is a slice time.
     QDateTime lastSliceTime;
     bool sliced = false;
-    int submittedVolume = 0;
     // Order key to the number of times its volume was sent.
     QMap<QString, int> ownOrders;
 };

@@ -44,7 +44,6 @@ private:
     int finalPriceMode = 0;
     int elapsedSeconds = -1;
     int lastSliceSecond = -1;
-    int submittedVolume = 0;
     QMap<int, int> sliceSchedule;
     // Order key to the second it was sent, or standingMark.
     QMap<QString, int> ownOrders;

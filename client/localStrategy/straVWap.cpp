@@ -2,6 +2,8 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
+
 bool straVWap::parseParam()
 {
     const QStringList fields = paramFields(5);
@@ -57,6 +59,12 @@ void straVWap::step()
         return;
     if (volumeBaseline == 0) {
         volumeBaseline = quote.volume;
+        return;
+    }
+    // The market counts a new trading day's volume from nothing: the steps
+    // are measured from the new count.
+    if (quote.volume < volumeBaseline) {
+        volumeBaseline = std::max(0, quote.volume);
         return;
     }
     if (quote.volume - volumeBaseline < volumeStep)

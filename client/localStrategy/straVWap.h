@@ -29,6 +29,5 @@ private:
     int maxChases = 0;
     int chaseAfterSeconds = 0;
     int volumeBaseline = 0;
-    int submittedVolume = 0;
     QMap<QString, VWapOrderMark> ownOrders;
 };

@@ -279,7 +279,7 @@ TEST_F(StartedDbTest, ConditionalOrderGetsLoadOnlyLiveOrders)
         {LocalCondOrderState_Normal, 1, true, true},
         {LocalCondOrderState_Triggered, 1, false, false},
         {LocalCondOrderState_Expired, 1, false, false},
-        {LocalCondOrderState_Paused, 1, true, false},
+        {LocalCondOrderState_Paused, 1, true, true},
         {LocalCondOrderState_Normal, 0, false, false},
         {LocalCondOrderState_Paused, 0, false, false},
     };

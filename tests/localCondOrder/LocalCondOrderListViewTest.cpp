@@ -277,8 +277,8 @@ TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)
 
     QTableWidget *times = table("timeCondOrderTable");
     emit time->signalInitTableWidget({timeOrder(4, LocalCondOrderState_Normal)});
-    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Triggered);
-    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Normal);
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Triggered, QString());
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Normal, QString());
     EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
 }
 
@@ -379,9 +379,34 @@ TEST_F(LocalCondOrderListViewTest, TimeRowsAndStates)
     EXPECT_EQ(text(times, 0, 2), QStringLiteral("市价"));
     EXPECT_EQ(text(times, 0, 3), QStringLiteral("A01 卖 平昨 2手"));
     EXPECT_EQ(text(times, 0, 7), QStringLiteral("永久"));
-    EXPECT_EQ(text(times, 1, 0), QString());
+    EXPECT_EQ(text(times, 0, 10), QString());
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(foreground(times, 1, 0), QColor(220, 220, 10));
 
-    emit time->signalStateTimeCondOrder(2, LocalCondOrderState_Expired);
+    // Only a paused order can be started: as a copy in state 0; the row
+    // follows the engine's answer.
+    times->selectRow(0);
+    EXPECT_EQ(menuEntries(times, "timeCondOrderMenu"), (QStringList{"修改", "删除"}));
+    times->selectRow(1);
+    EXPECT_EQ(menuEntries(times, "timeCondOrderMenu"), (QStringList{"启动", "修改", "删除"}));
+    action("timeCondOrderMenu", QStringLiteral("启动"))->trigger();
+    ASSERT_EQ(timeUpdated.size(), 1u);
+    EXPECT_EQ(timeUpdated[0].id, 2);
+    EXPECT_EQ(timeUpdated[0].condOrderState, LocalCondOrderState_Normal);
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("暂停"));
+    emit time->signalUpdateTimeCondOrder(timeUpdated[0]);
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("正常"));
+
+    // The engine pauses an order with its reason, beside its state.
+    const QString memo = QStringLiteral("报单因资金不足被拒绝，已暂停：CTP:资金不足");
+    emit time->signalStateTimeCondOrder(2, LocalCondOrderState_Paused, memo);
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("暂停"));
+    EXPECT_EQ(text(times, 1, 10), memo);
+    EXPECT_EQ(times->item(1, 10)->toolTip(), memo);
+    EXPECT_EQ(times->horizontalHeaderItem(10)->text(), QStringLiteral("备注"));
+    EXPECT_EQ(times->horizontalHeader()->visualIndex(10), 1);
+
+    emit time->signalStateTimeCondOrder(2, LocalCondOrderState_Expired, QString());
     EXPECT_EQ(text(times, 1, 0), QStringLiteral("已过期"));
     EXPECT_EQ(foreground(times, 1, 0), QColor(255, 0, 0));
 

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -66,6 +67,7 @@ public:
             return keyOf(order.orderNo);
         };
         services.randomSource = [] { return 0u; };
+        services.brokerDay = [this](const QString &) { return brokerDay.load(); };
         services.ownThreads = ownThreads;
         manager = std::make_unique<LocalStrategyManager>(services);
         manager->init();
@@ -143,6 +145,7 @@ public:
 
     QObject logContext;
     QStringList shownLogs;
+    std::atomic<int> brokerDay{20261214};
     LOCTradeProcessManager engine;
     RiskSettingManager risk;
     TraderDataManager traderData{&engine, &risk};
@@ -337,4 +340,77 @@ TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEn
     ASSERT_TRUE(waitFor([&] { return !updates.isEmpty() && updates.last().status == StrategyStatus_Finished; }));
     EXPECT_EQ(updates.last().tradedVolume, 2);
     EXPECT_TRUE(waitFor([&] { return manager->heldQuoteIds().isEmpty(); }));
+}
+
+// What the manager hands the strategies with an account's new trading day:
+// the keys of the orders reported on the day before, and whether the
+// account stayed logged in from its last login's list to the change, so
+// that those reports are all there were.
+TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThrough)
+{
+    struct Told {
+        QString day;
+        QStringList orders;
+        bool watched;
+    };
+    std::vector<Told> told;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalTradingDayChanged, manager.get(),
+                     [&told](QString, QString day, QStringList orders, bool watched) {
+                         orders.sort();
+                         told.push_back({day, orders, watched});
+                     },
+                     Qt::DirectConnection);
+    const auto order = [](const char *key) {
+        LOCOrderModel model;
+        model.orderKey = QString::fromLatin1(key);
+        model.instrumentId = QStringLiteral("rb2405");
+        model.status = LOCTradeOrderStatusType_NoTrade;
+        return model;
+    };
+    const auto login = [&](int day, QList<LOCOrderModel> listed) {
+        brokerDay = day;
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_LoggingIn);
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+        traderData.slotLOCTraderOrderInit(QStringLiteral("7"), listed);
+    };
+    const auto drop = [&] { traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected); };
+    const auto change = [&](int day) {
+        brokerDay = day;
+        traderData.slotLOCTraderTradingDayChanged(QStringLiteral("7"), QString::number(day));
+    };
+    const auto live = [&](const char *key) {
+        traderData.slotLOCTraderOrderUpdate(QStringLiteral("7"), order(key), ORDER_MODEL_CHANGE_TYPE_ADD);
+    };
+
+    login(20261214, {order("1|1|1")});
+    live("1|1|2");
+    change(20261215);
+    // A login of the same day between the day's reports and the change.
+    live("1|1|3");
+    drop();
+    login(20261215, {order("1|1|3")});
+    change(20261216);
+    // A login of the new day that tells the day first, and one that tells
+    // it after its list.
+    drop();
+    login(20261216, {});
+    drop();
+    brokerDay = 20261217;
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+    change(20261217);
+    traderData.slotLOCTraderOrderInit(QStringLiteral("7"), {order("1|1|9")});
+    drop();
+    login(20261218, {order("1|1|10")});
+    change(20261218);
+
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0].day, QStringLiteral("20261215"));
+    EXPECT_EQ(told[0].orders, (QStringList{"1|1|1", "1|1|2"}));
+    EXPECT_TRUE(told[0].watched);
+    EXPECT_EQ(told[1].orders, QStringList{"1|1|3"});
+    EXPECT_TRUE(told[1].watched);
+    EXPECT_TRUE(told[2].orders.isEmpty());
+    EXPECT_FALSE(told[2].watched);
+    EXPECT_EQ(told[3].orders, (QStringList{"1|1|10", "1|1|9"}));
+    EXPECT_FALSE(told[3].watched);
 }

@@ -47,6 +47,31 @@ TEST(straVWapTest, BaselineThenOneSlicePerStepOfMarketVolume)
     EXPECT_EQ(h.requests[0].price, 3501);
 }
 
+// The market counts a new trading day's volume from nothing: a count below
+// the baseline is the new day's, and the steps are measured from it, not
+// from yesterday's total, which the new day would take hours to pass.
+TEST(straVWapTest, ANewDaysVolumeCountsFromItsStart)
+{
+    VWap h(QStringLiteral("VWAP"), QStringLiteral("100;2;5;1;3"), 10);
+    ASSERT_TRUE(h.strategy.parseParam());
+    h.strategy.doStart();
+    const auto stepAt = [&h](int volume) {
+        h.setQuote(3500, 3501, 3499, volume);
+        h.strategy.step();
+        return h.requests.size();
+    };
+    EXPECT_EQ(stepAt(150000), 0);
+    EXPECT_EQ(stepAt(150100), 1);
+    // The new day.
+    EXPECT_EQ(stepAt(40), 1);
+    EXPECT_EQ(stepAt(139), 1);
+    EXPECT_EQ(stepAt(140), 2);
+    // A day without a count yet (0) is recorded again at the next step.
+    EXPECT_EQ(stepAt(0), 2);
+    EXPECT_EQ(stepAt(100), 2);
+    EXPECT_EQ(stepAt(200), 3);
+}
+
 TEST(straVWapTest, ChasesAfterTheDelayAtTheCounterPricePlusTicks)
 {
     VWap h(QStringLiteral("VWAP"), QStringLiteral("0;10;5;2;1"), 10, LOCTradeDirectionType_Sell);

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -402,7 +403,8 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &d
     order.accountId = data.tradeId;
     order.accountName = data.account.accountName;
     order.validType = 1;
-    order.tradingDay = services.tradingDay().toInt();
+    // The account's day: an automatic stop of another day comes back paused.
+    order.tradingDay = CondOrderDays::stamp(services.accountDay(data.tradeId), services.tradingDay().toInt());
     order.isValid = 1;
     order.instrumentId = instrumentId;
     order.direction = closing;

@@ -173,6 +173,11 @@ protected:
 private:
     friend class SingletonHolder<LocalPositionStrategyManager>;
 
+    static bool hasEnded(const PositionStrategyModel &model);
+    // To the program log and the log view.
+    static void logError(const QString &text);
+    static void logInfoShown(const QString &text);
+
     // One order the engine sent, by custom number.
     struct SentOrder
     {

@@ -1,37 +1,27 @@
+// LocalPriceCondOrderManager: its services and connections, the working
+// list and its storage, the expiry, the quote registration and the trimming
+// and rebuilding of automatic stop orders.
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
-#include "localCondOrder/manager/CondOrderFireCheck.h"
-#include "localCondOrder/manager/PriceCondFiringPlanner.h"
-#include "localCondOrder/manager/PriceCondTriggerRule.h"
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
 #include "message/market/MarketMessageBase.h"
-#include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
-#include "util/PopupManage.h"
 #include "util/SingletonHolder.h"
 
-#include <QDateTime>
-#include <QDebug>
 #include <QThread>
-#include <QTimer>
 
 #include <easylogging++.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-const QString engineName = QStringLiteral("价格条件单");
 
 QString threadIdText()
 {
@@ -225,6 +215,10 @@ void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engi
                 post([=] { slotLOCTraderOrderInit(tradeId, list); });
             },
             Qt::DirectConnection);
+    // The account's day orders end with its trading day.
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
+            [this, post](QString tradeId, QString) { post([=] { slotLOCTraderTradingDayChanged(tradeId); }); },
+            Qt::DirectConnection);
 }
 
 void LocalPriceCondOrderManager::startPriceCondOrderThread()
@@ -298,7 +292,12 @@ void LocalPriceCondOrderManager::takeOut(int index)
     updateQuoteRegist(instrument, QString());
 }
 
-bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int day,
+int LocalPriceCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
+{
+    return CondOrderDays::accountDay(services.brokerDay(tradeId), marketDay);
+}
+
+bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int marketDay,
                                             bool *instrumentMissing) const
 {
     bool found = false;
@@ -312,8 +311,8 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
         *instrumentMissing = true;
         return true;
     }
-    const int expireDay = instrument.expireDate.toInt();
-    return (expireDay > 0 && expireDay < day) || (order.validType == 0 && order.tradingDay < day);
+    return CondOrderDays::instrumentExpired(instrument.expireDate, marketDay)
+        || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
 }
 
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
@@ -344,9 +343,9 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
                 LOG(ERROR) << "初始化从数据库获取价格条件单model时，价格条件单已过期";
             continue;
         }
-        // An automatic stop order of an earlier day comes back paused; with
-        // no trading day known yet no day is earlier.
-        if (order.isStopLossProfit == 1 && day > 0 && order.tradingDay != day
+        // An automatic stop order of another day than its account's comes
+        // back paused; with no trading day known yet no day is another.
+        if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, dayOf(order.accountId, day))
             && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
@@ -376,6 +375,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
     if (order.instrumentId.isEmpty())
         return;
     LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
+    order.tradingDay = CondOrderDays::stamp(services.brokerDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
         LOG(ERROR) << "添加数据时，本地条件单插入数据库失败";
         return;
@@ -400,9 +400,14 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
-    brokerRefusals.remove(order.id);
+    refusals.forget(order.id);
     const QString previous = orders.at(index).instrumentId;
+    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
+                         && order.condOrderState == LocalCondOrderState_Normal;
     orders[index] = order;
+    // Resumed, the order no longer shows why it was held back.
+    if (resumed && refusalShown.remove(order.id))
+        emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
     triggerIndex.invalidate();
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
@@ -433,14 +438,30 @@ void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(Quot
     const int day = status.tradingDay.toInt();
     if (day <= 0)
         return;
+    expireOrders(day, QString());
+}
+
+void LocalPriceCondOrderManager::slotLOCTraderTradingDayChanged(QString tradeId)
+{
+    expireOrders(services.tradingDay().toInt(), tradeId);
+}
+
+void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &account)
+{
     QSet<int> expired;
     for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
         bool instrumentMissing = false;
-        if (!inFlight(order.id) && hasExpired(order, day, &instrumentMissing))
+        if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
+            && hasExpired(order, marketDay, &instrumentMissing))
             expired.insert(order.id);
     }
+    expire(expired);
+}
+
+void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
+{
     for (int i = orders.size() - 1; i >= 0; --i) {
-        if (!expired.contains(orders.at(i).id))
+        if (!ids.contains(orders.at(i).id))
             continue;
         LocalPriceCondOrderModel order = orders.at(i);
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());
@@ -487,510 +508,6 @@ void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument,
     // order at once.
     registeredInstruments.insert(addInstrument);
     services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
-}
-
-// Trigger evaluation.
-
-bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                                const InstrumentModel &instrument)
-{
-    bool moved = false;
-    const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
-    if (moved) {
-        if (!write(order))
-            LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
-        emit signalUpdatePriceCondOrder(order);
-    }
-    return holds;
-}
-
-std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
-                                                              const InstrumentQuoteModel &quote,
-                                                              const InstrumentModel &instrument) const
-{
-    double productTick = 0.0;
-    if (order.orderPriceType == '4') {
-        if (instrument.category == InstrumentModel::OtherProductClass)
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-        bool productFound = false;
-        const ProductModel product = productTable().getProductModel(instrument, &productFound);
-        if (productFound)
-            productTick = product.tick;
-        else
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-    }
-    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
-}
-
-bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
-{
-    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
-        && firingPairs.contains(order.stopLossProfitOrderId);
-}
-
-void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
-{
-    if (!services.loggedIn())
-        return;
-    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
-    if (ofInstrument == ordersOfInstrument.constEnd())
-        return;
-    // Read once per quote, and only when an order of it fires: the clock
-    // feeds nothing but the order references.
-    std::optional<QDateTime> now;
-
-    // Every order evaluated here is of the quote's instrument: one lookup.
-    bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
-    // Only the orders the quote may change, in the order of the working list
-    // (a copy, as the index may change while an order fires); without the
-    // instrument every order is told why it cannot fire.
-    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote) : *ofInstrument;
-    for (int i : positions) {
-        LocalPriceCondOrderModel &order = orders[i];
-        if (order.condOrderState != LocalCondOrderState_Normal)
-            continue;
-        if (inFlight(order.id) || pairInFlight(order))
-            continue;
-        if (!found) {
-            noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
-            continue;
-        }
-        if (!conditionHolds(order, quote, instrument))
-            continue;
-        // The account comes last: its duplicate guard records what it is
-        // asked about, so an order kept back by the product or its price
-        // must not be refused as its own repeat afterwards.
-        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), instrument,
-                                                                                        engineName)) {
-            noteRefusal(order, *refusal);
-            continue;
-        }
-        const std::optional<double> price = firingPrice(order, quote, instrument);
-        if (!price) {
-            noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
-                                   .arg(order.id)
-                                   .arg(order.instrumentId));
-            continue;
-        }
-        CondOrderFireCheck::Order check;
-        check.accountId = order.accountId;
-        check.accountName = order.accountName;
-        check.instrumentId = order.instrumentId;
-        check.direction = order.direction;
-        check.offset = order.offset;
-        check.price = order.orderPrice;
-        check.volume = order.orderCount;
-        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(traderData(), check)) {
-            noteRefusal(order, *refusal);
-            continue;
-        }
-        if (!now)
-            now = QDateTime::currentDateTime();
-        ++orderSequence;
-        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now->time().hour(), now->time().minute(),
-                                                       now->time().second(),
-                                                       static_cast<signed char>(now->date().dayOfWeek()),
-                                                       static_cast<signed char>(orderSequence), false);
-        LocalPriceCondOrderModel fired = order;
-        fired.orderPrice = *price;
-        const double compared = order.condOrderPriceType == 1   ? quote.bidPrice1
-                                : order.condOrderPriceType == 2 ? quote.askPrice1
-                                                                : quote.lastPrice;
-        LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
-                         .arg(order.instrumentId, QStringLiteral("最新价"), QString::number(compared),
-                              QString::number(order.basePriceCond),
-                              order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
-        // Last: the request may be answered at once, which changes nothing
-        // here (answers are taken in a later event).
-        localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
-    }
-    if (found)
-        triggerIndex.settle(orders, quote.instrumentID, positions);
-}
-
-void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
-{
-    // A trading phase without a text of its own refuses silently.
-    if (text.isEmpty())
-        return;
-    QSet<QString> &said = refusalsSaid[order.id];
-    if (said.contains(text)) {
-        LOG(DEBUG) << text;
-    } else {
-        said.insert(text);
-        LOG(INFO) << text;
-        LogManager::instance()->addLog(LogLevelError, text);
-    }
-    QString &shown = refusalShown[order.id];
-    if (shown != text) {
-        shown = text;
-        emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
-    }
-}
-
-void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderModel &order)
-{
-    // The new stops of a changed position work: a pause the order had (after
-    // refusals, or from an earlier trading day) ends with them, and the
-    // trader reads that it did.
-    const QString memo = QStringLiteral("持仓变化，止损单已重新生成并恢复运行");
-    const QString text = QStringLiteral("自动止盈止损条件单因持仓变化已重新生成，暂停已解除：ID:%1 合约：%2")
-                             .arg(order.id)
-                             .arg(order.instrumentId);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelWarning, text);
-    refusalShown[order.id] = memo;
-    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
-}
-
-void LocalPriceCondOrderManager::tell(const QString &text)
-{
-    LOG(ERROR) << text;
-    LogManager::instance()->addLog(LogLevelError, text);
-    emit PopupManage::instance()->ShowInfomation(engineName, text);
-}
-
-// Firing.
-
-void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
-                                                                   LocalPriceCondOrderModel order,
-                                                                   const InstrumentQuoteModel &quote)
-{
-    Q_UNUSED(quote)
-    Firing &firing = firings[customNo];
-    firing.order = orders.at(indexOf(order.id));
-    firing.limitPrice = order.orderPrice;
-    firing.customNo = customNo;
-    firingIds.insert(order.id);
-    if (!order.stopLossProfitOrderId.isNull())
-        firingPairs.insert(order.stopLossProfitOrderId);
-
-    if (order.isStopLossProfit != 0 && order.needCancelOrder) {
-        const std::optional<TraderData> data = traderData().findTraderDataByID(account);
-        const QSet<QString> keys = PriceCondFiringPlanner::ordersToCancel(
-            order, account, data ? data->orders : QList<LOCOrderModel>(), services.ownedElsewhere);
-        for (const QString &key : keys) {
-            LOG(INFO) << QStringLiteral("价格条件单触发时，发现相同方向委托，需要撤单，合约：%1 自定义号：%2 订单号：%3")
-                             .arg(order.instrumentId)
-                             .arg(customNo)
-                             .arg(key);
-        }
-        firing.cancelsOpen = keys;
-        if (!keys.isEmpty()) {
-            firing.cancelWait = new QTimer(this);
-            firing.cancelWait->setSingleShot(true);
-            connect(firing.cancelWait, &QTimer::timeout, this, [this, customNo] {
-                LOG(INFO) << QStringLiteral("价格条件单触发时，等待撤单结果超时，自定义号：%1 继续报单").arg(customNo);
-                sendFiring(customNo);
-            });
-            firing.cancelWait->start(services.cancelWaitMs);
-            for (const QString &key : keys) {
-                services.cancel(account, key, [this, post = inbox.poster(), customNo, key](LOCTradeCommandBase *command) {
-                    const int result = command ? command->result : 0;
-                    post([this, customNo, key, result] {
-                        if (result != 0) {
-                            LogManager::instance()->addLog(
-                                LogLevelError, QStringLiteral("价格条件单被触发时，撤单时返回了服务器端错误，%1")
-                                                   .arg(tradeCommandResultText(result)));
-                            onCancelSettled(customNo, key);
-                        }
-                    });
-                });
-            }
-            return;
-        }
-    }
-    sendFiring(customNo);
-}
-
-void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &orderKey)
-{
-    auto it = firings.find(customNo);
-    if (it == firings.end() || it->stage != Firing::Cancelling)
-        return;
-    it->cancelsOpen.remove(orderKey);
-    if (it->cancelsOpen.isEmpty())
-        sendFiring(customNo);
-}
-
-void LocalPriceCondOrderManager::onCancelSettledForKey(const QString &tradeId, const QString &orderKey)
-{
-    QList<int> settled;
-    for (const Firing &firing : qAsConst(firings)) {
-        if (firing.stage == Firing::Cancelling && firing.order.accountId == tradeId
-            && firing.cancelsOpen.contains(orderKey))
-            settled.append(firing.customNo);
-    }
-    for (int customNo : settled)
-        onCancelSettled(customNo, orderKey);
-}
-
-void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order,
-                                                          OrderModelChangeType changeType)
-{
-    Q_UNUSED(changeType)
-    if (!isWorking(order.status))
-        onCancelSettledForKey(tradeId, order.orderKey);
-    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
-}
-
-void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
-{
-    onCancelSettledForKey(tradeId, order.orderKey);
-    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
-}
-
-void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
-                                                         QString errorMsg, LOCOrderModel order)
-{
-    Q_UNUSED(errorId)
-    if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
-        onCancelSettledForKey(tradeId, order.orderKey);
-    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
-}
-
-void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
-{
-    settleFromList(tradeId, orders);
-}
-
-void LocalPriceCondOrderManager::sendFiring(int customNo)
-{
-    auto it = firings.find(customNo);
-    if (it == firings.end() || it->stage != Firing::Cancelling)
-        return;
-    it->stage = Firing::Sent;
-    if (it->cancelWait) {
-        it->cancelWait->deleteLater();
-        it->cancelWait = nullptr;
-    }
-    LocalPriceCondOrderModel order = it->order;
-    order.orderPrice = it->limitPrice;
-    // Stored before the request goes out: an exit while it is on its way
-    // leaves a triggered order the next start settles, never one that fires
-    // a second time.
-    LocalPriceCondOrderModel inFlight = order;
-    inFlight.condOrderState = LocalCondOrderState_Triggered;
-    inFlight.firingRef = customNo;
-    inFlight.firingDay = services.brokerDay(order.accountId);
-    it->order.firingDay = inFlight.firingDay;
-    tracker.track({order.accountId, customNo, order.direction, order.offset}, inFlight.firingDay, false);
-    if (!write(inFlight))
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id);
-    const QString text = PriceCondFiringPlanner::sentText(customNo, order);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-    services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
-                    order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                    [this, post = inbox.poster(), customNo](LOCTradeCommandBase *command) {
-                        const int result = command ? command->result : 0;
-                        post([this, customNo, result] { onOrderAnswered(customNo, result); });
-                    });
-}
-
-void LocalPriceCondOrderManager::onOrderAnswered(int customNo, int result)
-{
-    auto it = firings.find(customNo);
-    if (it == firings.end() || it->stage != Firing::Sent)
-        return;
-    if (result != 0) {
-        // Refused: the order keeps working, so a protection is never lost.
-        const QString text =
-            QStringLiteral("价格条件单被触发时，下单时返回了服务器端错误，%1").arg(tradeCommandResultText(result));
-        LOG(ERROR) << text;
-        LogManager::instance()->addLog(LogLevelError, text);
-        const int id = it->order.id;
-        settle(*it, LocalCondOrderState_Normal);
-        emit signalStatePriceCondOrder(id, LocalCondOrderState_Normal, text);
-        refusalShown[id] = text;
-        return;
-    }
-    it->stage = Firing::Accepted;
-    const Firing firing = *it;
-    const SentOrderOutcome early = tracker.accepted(customNo);
-    // Refused already: the order never shows triggered.
-    if (early.outcome != SentOrderOutcome::Rejected)
-        announceTriggered(firing);
-    applyOutcome(customNo, early);
-}
-
-void LocalPriceCondOrderManager::followOrder(const QString &tradeId, const LOCOrderModel &order,
-                                             const SentOrderOutcome &outcome)
-{
-    if (const auto settled = tracker.report(tradeId, order, outcome))
-        applyOutcome(settled->first, settled->second);
-}
-
-void LocalPriceCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
-{
-    const int day = services.brokerDay(tradeId);
-    const QList<QPair<int, SentOrderOutcome>> settled = tracker.settle(tradeId, list, day);
-    for (const auto &entry : settled)
-        applyOutcome(entry.first, entry.second);
-}
-
-std::optional<QList<LOCOrderModel>> LocalPriceCondOrderManager::accountOrders(const QString &tradeId) const
-{
-    if (!services.tradeEngine)
-        return std::nullopt;
-    return SentOrderOutcome::bookOf(*services.tradeEngine, tradeId);
-}
-
-void LocalPriceCondOrderManager::applyOutcome(int customNo, const SentOrderOutcome &outcome)
-{
-    auto it = firings.find(customNo);
-    if (it == firings.end() || it->stage != Firing::Accepted)
-        return;
-    const Firing firing = *it;
-    switch (outcome.outcome) {
-    case SentOrderOutcome::Accepted:
-        settleTaken(firing);
-        break;
-    case SentOrderOutcome::Rejected:
-        returnToWorking(firing,
-                        QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：%2 原因：%3")
-                            .arg(firing.order.id)
-                            .arg(firing.order.instrumentId, outcome.reason),
-                        QStringLiteral("报单被拒绝：%1").arg(outcome.reason));
-        break;
-    case SentOrderOutcome::Unknowable:
-        // The request may have gone out: the order is not sent again.
-        settle(firing, LocalCondOrderState_Triggered);
-        tell(QStringLiteral("价格条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1 合约：%2")
-                 .arg(firing.order.id)
-                 .arg(firing.order.instrumentId));
-        break;
-    case SentOrderOutcome::Missing:
-        // Today's orders of the account are all listed: an order of today
-        // that is not among them never reached the broker.
-        returnToWorking(firing,
-                        QStringLiteral("价格条件单报单未到达交易柜台，条件单恢复为正常：ID:%1 合约：%2")
-                            .arg(firing.order.id)
-                            .arg(firing.order.instrumentId),
-                        QStringLiteral("报单未到达交易柜台"));
-        break;
-    case SentOrderOutcome::Pending:
-        break;
-    }
-}
-
-void LocalPriceCondOrderManager::announceTriggered(const Firing &firing)
-{
-    const int id = firing.order.id;
-    emit signalStatePriceCondOrder(id, LocalCondOrderState_Triggered, QString());
-    refusalShown.remove(id);
-    const int index = indexOf(id);
-    if (index >= 0)
-        takeOut(index);
-}
-
-void LocalPriceCondOrderManager::settle(Firing firing, LocalCondOrderState state)
-{
-    LocalPriceCondOrderModel order = firing.order;
-    order.condOrderState = state;
-    if (state == LocalCondOrderState_Triggered)
-        order.orderPrice = firing.limitPrice;
-    order.firingRef = 0;
-    order.firingDay = 0;
-    if (!write(order))
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id);
-    releaseFiring(firing.customNo);
-}
-
-void LocalPriceCondOrderManager::settleTaken(const Firing &firing)
-{
-    const LocalPriceCondOrderModel &order = firing.order;
-    settle(firing, LocalCondOrderState_Triggered);
-    brokerRefusals.remove(order.id);
-    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
-        return;
-    for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
-        if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-            && other.compareCond != order.compareCond) {
-            qDebug() << "删除关联的其他条件单:" << other.id;
-            // At once, before a quote may find the other half free.
-            deleteLocalPriceCondOrderModelSlot(other.id);
-            break;
-        }
-    }
-}
-
-void LocalPriceCondOrderManager::returnToWorking(const Firing &firing, const QString &why, const QString &memo)
-{
-    const int id = firing.order.id;
-    const int refusals = ++brokerRefusals[id];
-    QString text = why;
-    LocalCondOrderState state = LocalCondOrderState_Normal;
-    if (refusals >= maxBrokerRefusals) {
-        // Sent again on every quote, a refused order would be refused again
-        // and again: the user decides when it may go out once more.
-        state = LocalCondOrderState_Paused;
-        brokerRefusals.remove(id);
-        text = QStringLiteral("价格条件单报单连续%1次被拒绝，条件单已暂停：ID:%2 合约：%3")
-                   .arg(refusals)
-                   .arg(id)
-                   .arg(firing.order.instrumentId);
-    }
-    settle(firing, state);
-    LocalPriceCondOrderModel order = firing.order;
-    order.condOrderState = state;
-    order.firingRef = 0;
-    order.firingDay = 0;
-    const int index = indexOf(id);
-    if (index < 0) {
-        appendOrder(order);
-        updateQuoteRegist(QString(), order.instrumentId);
-    } else {
-        orders[index].condOrderState = state;
-        triggerIndex.invalidate();
-    }
-    emit signalStatePriceCondOrder(id, state, memo);
-    refusalShown[id] = memo;
-    tell(text);
-}
-
-void LocalPriceCondOrderManager::releaseFiring(int customNo)
-{
-    auto it = firings.find(customNo);
-    if (it == firings.end())
-        return;
-    if (it->cancelWait)
-        it->cancelWait->deleteLater();
-    firingIds.remove(it->order.id);
-    if (!it->order.stopLossProfitOrderId.isNull())
-        firingPairs.remove(it->order.stopLossProfitOrderId);
-    firings.erase(it);
-    tracker.forget(customNo);
-}
-
-bool LocalPriceCondOrderManager::inFlight(int id) const
-{
-    return !firingIds.isEmpty() && firingIds.contains(id);
-}
-
-void LocalPriceCondOrderManager::loadStoredFiring(const LocalPriceCondOrderModel &order)
-{
-    Firing firing;
-    firing.order = order;
-    firing.order.condOrderState = LocalCondOrderState_Normal;
-    firing.order.hitCount = 0;
-    firing.limitPrice = order.orderPrice;
-    firing.customNo = order.firingRef;
-    firing.stage = Firing::Accepted;
-    tracker.track({order.accountId, order.firingRef, order.direction, order.offset}, order.firingDay, true);
-    LOG(INFO) << QStringLiteral("价格条件单ID:%1 合约：%2 上次退出时报单%3尚未确认，等待账户委托确认")
-                     .arg(order.id)
-                     .arg(order.instrumentId)
-                     .arg(order.firingRef);
-    firings.insert(firing.customNo, firing);
-    firingIds.insert(order.id);
-    if (!order.stopLossProfitOrderId.isNull())
-        firingPairs.insert(order.stopLossProfitOrderId);
 }
 
 // Trimming automatic stop orders to the position.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/PriceCondTriggerIndex.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
@@ -46,7 +47,10 @@ class SingletonHolder;
 // positions), stores them in the LocalPriceCond table, keeps the quote
 // registration equal to their instruments, evaluates every quote, fires the
 // orders whose condition held, trims automatic stop orders to a shrinking
-// position and expires orders when the trading day changes.
+// position and expires orders when the trading day changes: a day order with
+// its account's day, the orders of an expired instrument with the market's
+// (CondOrderDays). A day order whose account's day moved on before a
+// notice came to say so expires as it would fire.
 //
 // Threads: instance() and init() run on the GUI thread; after init every slot
 // runs on the engine's own thread, one at a time, so the working list needs
@@ -67,12 +71,14 @@ class SingletonHolder;
 // there leaves it working) and stays followed until the broker took the
 // order (the other half of its stop pair is deleted then) or refused it: a
 // refused order returns to working with its pair, says why in the log view
-// and a notice, and is evaluated again; after repeated refusals in a row it
-// is paused (an automatic stop paused so, or left over from an earlier day,
-// works again when its position changes and its stops are rebuilt, which the
-// log view and its row say). While a request is in flight neither the order nor the other
-// half of its pair is evaluated, changed or deleted. A refusal of the checks
-// before firing shows on the order's row and once per reason in the log view.
+// and a notice, and is evaluated again; a refusal for want of funds, or
+// repeated refusals in a row, pause it with the reason on its row until the
+// trader resumes it (CondOrderRefusals; an automatic stop paused so, or left
+// over from an earlier day, works again when its position changes and its
+// stops are rebuilt, which the log view and its row say). While a request is
+// in flight neither the order nor the other half of its pair is evaluated,
+// changed or deleted. A refusal of the checks before firing shows on the
+// order's row and once per reason in the log view.
 class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
 {
     Q_OBJECT
@@ -97,15 +103,17 @@ public:
         // order waits for; its reqOrderInsert / reqOrderAction unless
         // insert / cancel are given.
         LOCTradeProcessManager *tradeEngine = nullptr;
-        // Source of the trading-day reports and, unless registrar /
-        // tradingDay are given, of registrations and the trading day (which
-        // expires the orders).
+        // Source of the market's trading-day reports and, unless registrar /
+        // tradingDay are given, of registrations and the market's trading
+        // day (which expires the orders of expired instruments, and stands
+        // in for an account's day not known yet).
         MarketManager *market = nullptr;
         QuoteRegistrar registrar;
         std::function<QString()> tradingDay;
-        // The trading day an account's firings and the lists of its orders
-        // are dated by: its broker's (LOCTradeProcessManager::tradingDayOf
-        // of tradeEngine unless given), 0 while not known.
+        // The trading day an account's orders belong to and expire by, and
+        // its firings and the lists of its orders are dated by: its broker's
+        // (LOCTradeProcessManager::tradingDayOf of tradeEngine unless
+        // given), 0 while not known (CondOrderDays).
         std::function<int(const QString &tradeId)> brokerDay;
         OrderInsert insert;
         OrderAction cancel;
@@ -117,9 +125,6 @@ public:
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
     };
-
-    // Broker refusals in a row after which a returned order is paused.
-    static constexpr int maxBrokerRefusals = 3;
 
     static LocalPriceCondOrderManager *instance();
 
@@ -183,6 +188,13 @@ public slots:
     void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
     void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
+    // The account's trading day moved on: its day orders of the day before
+    // expire.
+    void slotLOCTraderTradingDayChanged(QString tradeId);
+
+protected:
+    // Ends the cancel-first waits' timers, which belong to the engine's thread.
+    void ownThreadFinishing() override;
 
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
@@ -222,6 +234,8 @@ private:
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
     void sendFiring(int customNo);
+    // Stops and lets go of the firing's wait for its cancels.
+    void endCancelWait(Firing &firing);
     void onOrderAnswered(int customNo, int result);
     void onCancelSettled(int customNo, const QString &orderKey);
     void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);
@@ -244,7 +258,8 @@ private:
     void settleTaken(const Firing &firing);
     // The order will not work: the conditional order returns to working (or
     // is paused after repeated refusals) and the user is told why.
-    void returnToWorking(const Firing &firing, const QString &why, const QString &memo);
+    void returnToWorking(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
+                         const QString &memo);
     // Forgets the firing; its order and pair may be evaluated again.
     void releaseFiring(int customNo);
     // An order stored with a request on its way at the last exit.
@@ -270,8 +285,15 @@ private:
     void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
-    // Whether the order has expired on trading day day.
-    bool hasExpired(const LocalPriceCondOrderModel &order, int day, bool *instrumentMissing) const;
+    // The trading day the account's orders are judged by (CondOrderDays).
+    int dayOf(const QString &tradeId, int marketDay) const;
+    // Whether the order has expired: its instrument by the market's day, a
+    // day order by its account's (CondOrderDays).
+    bool hasExpired(const LocalPriceCondOrderModel &order, int marketDay, bool *instrumentMissing) const;
+    // Expires the working orders (of the account, or of all when empty) that
+    // have expired, and those of the ids.
+    void expireOrders(int marketDay, const QString &account);
+    void expire(const QSet<int> &ids);
     bool write(const LocalPriceCondOrderModel &order) const;
 
     MarketInstrumentManager &instrumentTable() const;
@@ -306,8 +328,8 @@ private:
     QSet<QUuid> firingPairs;
     // The fate of the requests sent, until the broker's word.
     SentOrderTracker tracker;
-    // Broker refusals in a row, by order id.
-    QHash<int, int> brokerRefusals;
+    // When refusals pause an order.
+    CondOrderRefusals refusals;
     // Refusal texts said in the log view, and the one on the row, by order id.
     QHash<int, QSet<QString>> refusalsSaid;
     QHash<int, QString> refusalShown;

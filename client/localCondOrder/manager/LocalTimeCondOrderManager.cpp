@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
@@ -162,8 +163,9 @@ void LocalTimeCondOrderManager::init()
             [this, post](QString tradeId, LOCOrderModel order) { post([=] { slotLOCTraderOrderUpdate(tradeId, order); }); },
             Qt::DirectConnection);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-            [this, post](QString tradeId, LOCRtnErrOrderType errType, int, QString errorMsg, LOCOrderModel order) {
-                post([=] { slotLOCTraderOrderError(tradeId, errType, errorMsg, order); });
+            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
+                         LOCOrderModel order) {
+                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
             },
             Qt::DirectConnection);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
@@ -219,9 +221,8 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
             LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
             continue;
         }
-        const int expireDate = instrument.expireDate.toInt();
-        const bool stale = (expireDate > 0 && expireDate < tradingDay)
-            || (order.validType == 0 && order.tradingDay < tradingDay);
+        const bool stale = CondOrderDays::instrumentExpired(instrument.expireDate, tradingDay)
+            || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, tradingDay));
         if (stale) {
             order.condOrderState = LocalCondOrderState_Expired;
             LocalDBManager::instance()->updateLocalTimeCond(order);
@@ -260,11 +261,13 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     if (m_checking || !loggedIn())
         return;
     m_checking = true;
+    expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = m_orders.at(i);
-        if (inFlight(order.id))
+        // A paused order waits for the trader.
+        if (order.condOrderState != LocalCondOrderState_Normal || inFlight(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -501,8 +504,8 @@ void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order
 {
     const int index = indexOfOrder(order.id);
     if (index >= 0)
-        m_orders.removeAt(index);
-    emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered);
+        takeOut(index);
+    emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered, QString());
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)
@@ -510,10 +513,10 @@ void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrd
     followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
-void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType,
+void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
                                                         QString errorMsg, LOCOrderModel order)
 {
-    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorMsg, order));
+    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
@@ -545,11 +548,14 @@ void LocalTimeCondOrderManager::applyOutcome(int customNo, const SentOrderOutcom
     switch (outcome.outcome) {
     case SentOrderOutcome::Accepted:
         settle(firing, LocalCondOrderState_Triggered);
+        m_refusals.forget(firing.order.id);
         break;
     case SentOrderOutcome::Rejected:
-        returnToWaiting(firing, QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:%1 合约：%2 原因：%3")
-                                    .arg(firing.order.id)
-                                    .arg(firing.order.instrumentId, outcome.reason));
+        returnToWaiting(firing, outcome,
+                        QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:%1 合约：%2 原因：%3")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId, outcome.reason),
+                        QStringLiteral("报单被拒绝：%1").arg(outcome.reason));
         break;
     case SentOrderOutcome::Unknowable:
         // The request may have gone out: the order is not sent again.
@@ -561,9 +567,11 @@ void LocalTimeCondOrderManager::applyOutcome(int customNo, const SentOrderOutcom
     case SentOrderOutcome::Missing:
         // Today's orders of the account are all listed: an order of today
         // that is not among them never reached the broker.
-        returnToWaiting(firing, QStringLiteral("时间条件单报单未到达交易柜台，条件单恢复为等待：ID:%1 合约：%2")
-                                    .arg(firing.order.id)
-                                    .arg(firing.order.instrumentId));
+        returnToWaiting(firing, outcome,
+                        QStringLiteral("时间条件单报单未到达交易柜台，条件单恢复为等待：ID:%1 合约：%2")
+                            .arg(firing.order.id)
+                            .arg(firing.order.instrumentId),
+                        QStringLiteral("报单未到达交易柜台"));
         break;
     case SentOrderOutcome::Pending:
         break;
@@ -585,17 +593,26 @@ void LocalTimeCondOrderManager::settle(Firing firing, LocalCondOrderState state)
     m_tracker.forget(firing.customNo);
 }
 
-void LocalTimeCondOrderManager::returnToWaiting(const Firing &firing, const QString &why)
+void LocalTimeCondOrderManager::returnToWaiting(const Firing &firing, const SentOrderOutcome &outcome,
+                                                const QString &why, const QString &memo)
 {
-    settle(firing, LocalCondOrderState_Normal);
-    if (indexOfOrder(firing.order.id) < 0) {
-        LocalTimeCondOrderModel order = firing.order;
-        order.firingRef = 0;
-        order.firingDay = 0;
+    const int id = firing.order.id;
+    const CondOrderRefusals::Verdict verdict =
+        m_refusals.note(id, firing.order.instrumentId, outcome, QStringLiteral("时间条件单"), why, memo);
+    const LocalCondOrderState state = verdict.state;
+    settle(firing, state);
+    LocalTimeCondOrderModel order = firing.order;
+    order.condOrderState = state;
+    order.firingRef = 0;
+    order.firingDay = 0;
+    const int index = indexOfOrder(id);
+    if (index < 0)
         m_orders.append(order);
-    }
-    emit signalStateTimeCondOrder(firing.order.id, LocalCondOrderState_Normal);
-    tell(why);
+    else
+        m_orders[index].condOrderState = state;
+    m_memos.insert(id, verdict.memo);
+    emit signalStateTimeCondOrder(id, state, verdict.memo);
+    tell(verdict.told);
 }
 
 void LocalTimeCondOrderManager::loadStoredFiring(const LocalTimeCondOrderModel &order)
@@ -633,19 +650,46 @@ void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTim
 {
     if (tickTime.toString(QStringLiteral("hh:mm")) != QLatin1String("16:30"))
         return;
+    expireWhere([](const LocalTimeCondOrderModel &order) { return order.validType == 0; });
+}
+
+void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
+{
+    // Before anything is due: a day order whose account has moved on to a
+    // later trading day never fires.
+    const int marketDay = m_services.tradingDay().toInt();
+    expireWhere([this, marketDay](const LocalTimeCondOrderModel &order) {
+        return CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
+    });
+}
+
+void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over)
+{
     for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (m_orders.at(i).validType != 0 || inFlight(m_orders.at(i).id))
+        if (!over(m_orders.at(i)) || inFlight(m_orders.at(i).id))
             continue;
         LocalTimeCondOrderModel expired = m_orders.at(i);
-        emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired);
+        emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
         expired.condOrderState = LocalCondOrderState_Expired;
         if (!LocalDBManager::instance()->updateLocalTimeCond(expired)) {
             LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
                               .arg(expired.instrumentId)
                               .arg(expired.id);
         }
-        m_orders.removeAt(i);
+        takeOut(i);
     }
+}
+
+int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
+{
+    return CondOrderDays::accountDay(m_services.accountDay(tradeId), marketDay);
+}
+
+void LocalTimeCondOrderManager::takeOut(int index)
+{
+    m_memos.remove(m_orders.at(index).id);
+    m_refusals.forget(m_orders.at(index).id);
+    m_orders.removeAt(index);
 }
 
 int LocalTimeCondOrderManager::indexOfOrder(int id) const
@@ -662,6 +706,7 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
     if (order.instrumentId.isEmpty())
         return;
     LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
+    order.tradingDay = CondOrderDays::stamp(m_services.accountDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
         LOG(ERROR) << "本地时间条件单插入数据库失败";
         return;
@@ -685,7 +730,13 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
         return;
     }
     emit signalUpdateTimeCondOrder(order);
+    m_refusals.forget(order.id);
+    const bool resumed = m_orders.at(index).condOrderState == LocalCondOrderState_Paused
+                         && order.condOrderState == LocalCondOrderState_Normal;
     m_orders[index] = order;
+    // Resumed, the order no longer shows why it was held back.
+    if (resumed && m_memos.remove(order.id))
+        emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Normal, QString());
 }
 
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
@@ -703,6 +754,6 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
         emit signalDeleteTimeCondOrder(id, false);
         return;
     }
-    m_orders.removeAt(index);
+    takeOut(index);
     emit signalDeleteTimeCondOrder(id, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/CondOrderManagers.h"
+#include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
@@ -13,6 +14,7 @@
 #include "util/ThreadedManager.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -28,7 +30,8 @@ class QTimerEvent;
 // Engine of the time-conditional orders: the waiting orders of table
 // LocalTimeCond, checked every 15 s; an order whose time has come is priced
 // (its own price, or a fresh quote snapshot by its price rule) and sent
-// through the trade engine, and day orders expire at 16:30.
+// through the trade engine, and day orders expire at 16:30, or at a check
+// after their account's trading day moved on.
 //
 // Threads: instance() and init() on the GUI thread; everything else - the
 // start, add, change and delete requests (through the inbox), the check timer,
@@ -44,7 +47,10 @@ class QTimerEvent;
 // fires it again: the next start settles it from the account's orders. It is
 // shown triggered once the trade engine accepted the request (a refusal there
 // leaves it waiting) and followed until the broker took the order or refused
-// it: a refused order waits again, and the log view and a notice say why.
+// it: a refused order waits again, and its row, the log view and a notice say
+// why; a refusal for want of funds, or repeated refusals in a row, pause it
+// until the trader resumes it (CondOrderRefusals). A paused order is never
+// due.
 class LocalTimeCondOrderManager : public ThreadedManager
 {
     Q_OBJECT
@@ -61,10 +67,12 @@ public:
 
     // What the engine reads and calls outside itself. Members left empty are
     // the process-wide managers, the local clock, the market-data HTTP API,
-    // the market server's trading day (which dates and expires the orders;
-    // firings and the lists of a login go by the account's broker's day,
-    // CondOrderManagers::accountDay) and, as the login gate, the trading
-    // login the shell reports (TradingLoginState).
+    // the market server's trading day (which expires the orders of expired
+    // instruments, and stands in for an account's day not known yet; an
+    // order's own day, the end of a day order, its firings and the lists of
+    // a login go by the account's broker's day, CondOrderManagers::accountDay
+    // and CondOrderDays) and, as the login gate, the trading login the shell
+    // reports (TradingLoginState).
     using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
                                            LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
                                            int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
@@ -116,7 +124,9 @@ signals:
     void signalDeleteLocalTimeCondOrderModel(int id);
     // The answer to a deletion request: whether the order is gone.
     void signalDeleteTimeCondOrder(int id, bool deleted);
-    void signalStateTimeCondOrder(int id, LocalCondOrderState state);
+    // The order is now triggered (1), expired (2), working again (0) or
+    // paused (3); text: why it was held back, when it was.
+    void signalStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
     void signalStartlocalTimeCondOrderReqOrderInsert(QString tradeId, int customNo, int position,
                                                      LocalTimeCondOrderModel order, InstrumentQuoteModel quote);
 
@@ -134,7 +144,7 @@ public slots:
     // Reports of the trade engine that settle the fate of the requests in
     // flight; a login's order list settles what is still open.
     void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order);
-    void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, QString errorMsg,
+    void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
     void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
 
@@ -188,15 +198,26 @@ private:
     // Stores the order's settled state, its request forgotten (a copy: the
     // firing goes meanwhile).
     void settle(Firing firing, LocalCondOrderState state);
-    // The order will not work: it waits again and the user is told why.
-    void returnToWaiting(const Firing &firing, const QString &why);
+    // The order will not work: it waits again (or pauses, CondOrderRefusals)
+    // and the user is told why.
+    void returnToWaiting(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
+                         const QString &memo);
     void loadStoredFiring(const LocalTimeCondOrderModel &order);
     bool inFlight(int id) const;
     void tell(const QString &text);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
+    // The trading day the account's orders are judged by (CondOrderDays).
+    int dayOf(const QString &tradeId, int marketDay) const;
+    // Expires the day orders whose account's trading day moved on since the
+    // day they were made on (CondOrderDays).
+    void expireDayOrdersOfEarlierDays();
+    // Expires the waiting orders (not those on their way) that are over.
+    void expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over);
     // The product tick of the instrument for rule '4'; 0 when unknown (logged).
     float productTick(const QString &instrumentId) const;
     int indexOfOrder(int id) const;
+    // Takes the order at index out of the working list.
+    void takeOut(int index);
 
     Services m_services;
     bool m_initialised = false;
@@ -207,6 +228,9 @@ private:
     // Requests in flight by order reference.
     QMap<int, Firing> m_firings;
     SentOrderTracker m_tracker;
+    // When refusals pause an order, and the reasons shown on the rows.
+    CondOrderRefusals m_refusals;
+    QHash<int, QString> m_memos;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
 };

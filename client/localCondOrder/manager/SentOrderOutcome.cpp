@@ -5,15 +5,40 @@
 
 namespace {
 
-SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString())
+// The CTP code of a refusal for want of funds.
+constexpr int fundsErrorId = 31;
+
+SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString(), int errorId = 0)
 {
     SentOrderOutcome result;
     result.outcome = outcome;
     result.reason = reason;
+    result.fundsShort = outcome == SentOrderOutcome::Rejected && SentOrderOutcome::isFundsRefusal(errorId, reason);
     return result;
 }
 
+// A refused order's status text: the broker's answer as the adapters write
+// it ("Error:31|CTP:资金不足"), or the exchange's text alone. Its reason
+// reads as the broker's answer itself does.
+SentOrderOutcome refusalOf(const QString &statusMessage)
+{
+    const QLatin1String prefix("Error:");
+    const int bar = statusMessage.indexOf(QLatin1Char('|'));
+    bool numbered = false;
+    const int errorId =
+        statusMessage.startsWith(prefix) && bar > 0 ? statusMessage.mid(prefix.size(), bar - prefix.size()).toInt(&numbered) : 0;
+    if (!numbered)
+        return outcomeOf(SentOrderOutcome::Rejected, statusMessage);
+    return outcomeOf(SentOrderOutcome::Rejected, statusMessage.mid(bar + 1), errorId);
+}
+
 } // namespace
+
+bool SentOrderOutcome::isFundsRefusal(int errorId, const QString &text)
+{
+    // A return of a refused order carries the text alone.
+    return errorId == fundsErrorId || text.contains(QStringLiteral("资金不足"));
+}
 
 bool SentOrderOutcome::isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order)
 {
@@ -24,7 +49,7 @@ bool SentOrderOutcome::isTheOrder(const Sent &sent, const QString &tradeId, cons
 SentOrderOutcome SentOrderOutcome::ofReturn(const LOCOrderModel &order)
 {
     if (order.status == LOCTradeOrderStatusType_Error)
-        return outcomeOf(Rejected, order.statusMessage);
+        return refusalOf(order.statusMessage);
     // An order the exchange has not numbered yet may still be refused there.
     const bool taken = !order.orderSysId.isEmpty() || order.volumeTraded > 0
         || order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded
@@ -32,13 +57,13 @@ SentOrderOutcome SentOrderOutcome::ofReturn(const LOCOrderModel &order)
     return outcomeOf(taken ? Accepted : Pending);
 }
 
-SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, const QString &errorMsg,
+SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, int errorId, const QString &errorMsg,
                                            const LOCOrderModel &order)
 {
     if (type != LOCRtnErrOrderType_RtnOrder && type != LOCRtnErrOrderType_RspOrderInsert
         && type != LOCRtnErrOrderType_ErrRtnOrderInsert)
         return outcomeOf(Pending);
-    return outcomeOf(Rejected, errorMsg.isEmpty() ? order.statusMessage : errorMsg);
+    return outcomeOf(Rejected, errorMsg.isEmpty() ? order.statusMessage : errorMsg, errorId);
 }
 
 SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &tradeId,
@@ -48,7 +73,7 @@ SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &trade
         if (!isTheOrder(sent, tradeId, order))
             continue;
         if (order.status == LOCTradeOrderStatusType_Error)
-            return outcomeOf(Rejected, order.statusMessage);
+            return refusalOf(order.statusMessage);
         return outcomeOf(Accepted);
     }
     return outcomeOf(Missing);

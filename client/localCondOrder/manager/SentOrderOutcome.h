@@ -40,13 +40,20 @@ public:
     Outcome outcome = Pending;
     // The broker's or the exchange's text of a refusal.
     QString reason;
+    // A refusal for want of funds: sent again it would be refused again.
+    bool fundsShort = false;
+
+    // Whether a refusal with this error id or text is one for want of funds
+    // (the CTP code 31, or the broker's or exchange's text saying so).
+    static bool isFundsRefusal(int errorId, const QString &text);
 
     // Whether the account's order is the one sent.
     static bool isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order);
     // From a live return or update of the order.
     static SentOrderOutcome ofReturn(const LOCOrderModel &order);
     // From an error report about the order; only insert refusals settle.
-    static SentOrderOutcome ofError(LOCRtnErrOrderType type, const QString &errorMsg, const LOCOrderModel &order);
+    static SentOrderOutcome ofError(LOCRtnErrOrderType type, int errorId, const QString &errorMsg,
+                                    const LOCOrderModel &order);
     // From a whole list of the account's orders (a login's list or the
     // account's book): an order the list holds was taken unless refused.
     static SentOrderOutcome inList(const Sent &sent, const QString &tradeId, const QList<LOCOrderModel> &orders);

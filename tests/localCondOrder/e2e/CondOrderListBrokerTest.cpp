@@ -66,7 +66,7 @@ TEST_F(CondOrderListBrokerTest, RefusalByTheAnswerAloneShowsOnTheRow)
     QTableWidget *prices = list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     ASSERT_NE(prices, nullptr);
 
-    ASSERT_TRUE(sim.brokerControl(QStringLiteral("refuse-request ReqOrderInsert 31 平仓量超过持仓量"))
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("refuse-request ReqOrderInsert 30 平仓量超过持仓量"))
                     .startsWith(QLatin1String("OK")));
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);

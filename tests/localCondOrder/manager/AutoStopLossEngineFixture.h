@@ -47,7 +47,14 @@ public:
             std::lock_guard<std::mutex> lock(quoteMutex);
             return heldQuote;
         };
-        services.tradingDay = [] { return QString(tradingDay); };
+        services.tradingDay = [this] {
+            std::lock_guard<std::mutex> lock(dayMutex);
+            return currentDay;
+        };
+        services.brokerDay = [this](const QString &) {
+            std::lock_guard<std::mutex> lock(dayMutex);
+            return brokerDay.toInt();
+        };
         services.clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); };
         return std::make_unique<LocalAutoStopLossManager>(services);
     }

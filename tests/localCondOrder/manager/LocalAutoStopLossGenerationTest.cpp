@@ -92,6 +92,19 @@ TEST_F(AutoStopLossEngineTest, PositionsMakeTheirStopOrders)
     }
 }
 
+// A stop belongs to its account's trading day, not to the market server's
+// ahead of it (a night session): on a start on a later day it comes back
+// paused, as a stop of an earlier day does.
+TEST_F(AutoStopLossEngineTest, StopsTakeTheirAccountsDay)
+{
+    moveMarketDay("20261215");
+    configure("m", detail(5, 0));
+    changePosition(position("m2405", LOCTradeDirectionType_Buy, 2, 1, 4000, 4000), Types::PositionChangeType_Add);
+    const QList<LocalPriceCondOrderModel> stored = storedStops();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().tradingDay, 20261214);
+}
+
 TEST_F(AutoStopLossEngineTest, EachLegSharesItsIdentifierWithItsTakeProfitOnly)
 {
     configure("rb", detail(5, 10));

@@ -39,7 +39,7 @@ TEST_F(AutoStopLossEngineTest, PauseEndedByAPositionChangeIsSaid)
     changePosition(position("m2405", LOCTradeDirectionType_Buy, 1, 0, 4000, 0));
     ASSERT_EQ(storedStops().size(), 2);
     const int stopLoss = storedStops().first().id;
-    for (int refusal = 1; refusal <= LocalPriceCondOrderManager::maxBrokerRefusals; ++refusal) {
+    for (int refusal = 1; refusal <= CondOrderRefusals::maxInARow; ++refusal) {
         push(quote(3990, 3989, 3991, "m2405"));
         ASSERT_EQ(port.inserts().size(), size_t(refusal));
         brokerRefuses(port.inserts().back(), "平仓量超过持仓量");
@@ -60,7 +60,7 @@ TEST_F(AutoStopLossEngineTest, PauseEndedByAPositionChangeIsSaid)
     }
     // Working again: the next quote below the stop sends it.
     push(quote(3990, 3989, 3991, "m2405"));
-    EXPECT_EQ(port.inserts().size(), size_t(LocalPriceCondOrderManager::maxBrokerRefusals) + 1);
+    EXPECT_EQ(port.inserts().size(), size_t(CondOrderRefusals::maxInARow) + 1);
 
     // A rebuild of stops that were not paused says nothing: by the time a
     // record logged after it is shown, no second word came.

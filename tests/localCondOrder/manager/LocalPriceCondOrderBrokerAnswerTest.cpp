@@ -164,7 +164,7 @@ TEST_F(BrokerAnswerTest, RepeatedReportsSettleTheStopOnce)
             LOCOrderModel refused = brokerOrder(request);
             refused.status = LOCTradeOrderStatusType_Error;
             for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
-                emit tradeEngine.signalLOCTraderOrderError("1", type, 31, "资金不足", refused);
+                emit tradeEngine.signalLOCTraderOrderError("1", type, 30, "平仓量超过持仓量", refused);
         }
         drain();
         EXPECT_EQ(rows(sl, tp), QString::fromUtf8(c.rows).arg(sl).arg(tp));
@@ -207,7 +207,7 @@ TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
         for (int round = 0; round < 3; ++round)
             QCoreApplication::processEvents();
     });
-    brokerRefuses(port.inserts().front(), "资金不足");
+    brokerRefuses(port.inserts().front(), "平仓量超过持仓量");
     registrar.setWhileWaiting({});
     drain();
     ASSERT_EQ(port.inserts().size(), 2u);
@@ -223,21 +223,72 @@ TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
                             {id, LocalCondOrderState_Triggered}}));
 }
 
-// A stop the broker refuses again and again is paused after the third
-// refusal rather than sent on every quote.
-TEST_F(BrokerAnswerTest, RepeatedRefusalsPauseTheOrder)
+// An order the broker refuses for want of funds is paused at once, with the
+// reason on its row: sent on the next quote it would be refused again. One
+// refused for another reason again and again is paused at the third refusal
+// rather than sent on every quote. The trader's start lets it fire again,
+// its row clear of the reason.
+TEST_F(BrokerAnswerTest, RefusalsThatPauseTheOrder)
 {
-    startEngine();
-    const int id = add(baseOrder());
-    for (int refusal = 1; refusal <= LocalPriceCondOrderManager::maxBrokerRefusals; ++refusal) {
+    struct Case {
+        const char *name;
+        int errorId;
+        const char *reason;
+        int refusals;
+        const char *told;
+        const char *memo;
+    };
+    const std::vector<Case> cases{
+        {"funds, by the error code", 31, "CTP:资金不足", 1,
+         "价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：CTP:资金不足",
+         "报单因资金不足被拒绝，已暂停：CTP:资金不足"},
+        {"funds, by the text", 0, "可用资金不足", 1,
+         "价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：可用资金不足",
+         "报单因资金不足被拒绝，已暂停：可用资金不足"},
+        {"another reason, three times", 30, "平仓量超过持仓量", CondOrderRefusals::maxInARow,
+         "价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1 合约：rb2405", "报单被拒绝：平仓量超过持仓量"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startEngine();
+        const int id = add(baseOrder());
+        for (int refusal = 1; refusal <= c.refusals; ++refusal) {
+            push(quote(3300));
+            ASSERT_EQ(port.inserts().size(), size_t(refusal));
+            brokerRefuses(port.inserts().back(), c.reason, c.errorId);
+        }
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "3");
+        EXPECT_EQ(user.shown(QString::fromUtf8(c.told).arg(id), 1), 1);
+        EXPECT_EQ(user.notices(QString::fromUtf8(c.told).arg(id), 1), 1);
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.back().state, LocalCondOrderState_Paused);
+            EXPECT_EQ(states.back().memo, QString::fromUtf8(c.memo));
+        }
         push(quote(3300));
-        ASSERT_EQ(port.inserts().size(), size_t(refusal));
-        brokerRefuses(port.inserts().back(), "资金不足");
+        EXPECT_EQ(port.inserts().size(), size_t(c.refusals));
+
+        // The trader starts it again: the reason leaves its row, and it fires.
+        LocalPriceCondOrderModel resumed = baseOrder();
+        resumed.id = id;
+        resumed.condOrderState = LocalCondOrderState_Normal;
+        engine->updateLocalPriceCondOrderModel(resumed);
+        drain();
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            EXPECT_EQ(states.back().state, LocalCondOrderState_Normal);
+            EXPECT_EQ(states.back().memo, QString());
+        }
+        push(quote(3300));
+        EXPECT_EQ(port.inserts().size(), size_t(c.refusals) + 1);
+
+        engine.reset();
+        port.clear();
+        sqlite("delete from LocalPriceCond");
+        std::lock_guard<std::mutex> lock(signalMutex);
+        states.clear();
     }
-    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "3");
-    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停：ID:%1").arg(id), 1), 1);
-    push(quote(3300));
-    EXPECT_EQ(port.inserts().size(), size_t(LocalPriceCondOrderManager::maxBrokerRefusals));
 }
 
 // A login's list of the account's orders settles the requests in flight:

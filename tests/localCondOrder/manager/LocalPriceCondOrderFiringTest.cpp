@@ -2,6 +2,7 @@
 
 #include "manager/trade/EngineOrderRegistry.h"
 #include "support/LogCapture.h"
+#include "support/QtMessageCapture.h"
 
 #include <QUuid>
 
@@ -11,6 +12,20 @@
 using FiringTest = PriceCondEngineTest;
 
 namespace {
+
+// A working sell close of rb2405 of the account, on the stop's side.
+LOCOrderModel working(const char *key, int orderRef)
+{
+    LOCOrderModel order;
+    order.orderKey = key;
+    order.orderRef = orderRef;
+    order.instrumentId = "rb2405";
+    order.direction = LOCTradeDirectionType_Sell;
+    order.offset = LOCTradeOffsetType_Close;
+    order.hedge = LOCTradeHedgeType_Speculation;
+    order.status = LOCTradeOrderStatusType_NoTrade;
+    return order;
+}
 
 constexpr float absent = InstrumentQuoteModel::absentPrice;
 constexpr double noOrder = -1;
@@ -266,17 +281,6 @@ TEST_F(FiringTest, CancelsComeFirst)
 // never one a strategy or a roll-over sent: that would stop the strategy.
 TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
 {
-    const auto working = [](const char *key, int orderRef) {
-        LOCOrderModel order;
-        order.orderKey = key;
-        order.orderRef = orderRef;
-        order.instrumentId = "rb2405";
-        order.direction = LOCTradeDirectionType_Sell;
-        order.offset = LOCTradeOffsetType_Close;
-        order.hedge = LOCTradeHedgeType_Speculation;
-        order.status = LOCTradeOrderStatusType_NoTrade;
-        return order;
-    };
     EngineOrderRegistry::instance().record("1", 9001, EngineOrderRegistry::Owner_Strategy);
     EngineOrderRegistry::instance().record("1", 9002, EngineOrderRegistry::Owner_RollOver);
     // The same reference of another account is that account's own order.
@@ -296,4 +300,26 @@ TEST_F(FiringTest, CancelFirstLeavesOrdersOfStrategiesAndRollOversAlone)
     }
     std::sort(cancelled.begin(), cancelled.end());
     EXPECT_EQ(cancelled, (std::vector<QString>{"1|1|23", "1|1|24"}));
+}
+
+// The engine goes (the program's exit) while a stop waits for the cancels of
+// the account's same-side orders: the wait ends on the engine's own thread,
+// so Qt is never asked to stop its timer from the thread that deletes the
+// engine.
+TEST_F(FiringTest, AnExitWhileCancelsAreAwaitedLeavesNoTimerBehind)
+{
+    QtMessageCapture qt;
+    traders.slotLOCTraderOrderInit("1", {working("1|1|31", 0)});
+    startEngine(60000);
+    LocalPriceCondOrderModel order = baseOrder();
+    order.isStopLossProfit = 1;
+    order.needCancelOrder = true;
+    add(order);
+    push(quote(3300));
+    ASSERT_EQ(port.snapshot().size(), 1u);
+    ASSERT_TRUE(port.snapshot().front().cancel);
+    ASSERT_TRUE(port.inserts().empty());
+
+    engine.reset();
+    EXPECT_TRUE(qt.warnings().isEmpty()) << qPrintable(qt.warnings().join(QLatin1Char('\n')));
 }

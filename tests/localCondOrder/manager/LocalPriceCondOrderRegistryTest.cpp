@@ -106,8 +106,11 @@ TEST_F(RegistryTest, RegistrationIsCountedPerWorkingOrder)
     drain();
     EXPECT_EQ(deregistrations("rb2405"), 1);
 
-    // The next trading day expires the day order and ends its registration.
-    reportTradingDay("20261215");
+    // The account's next trading day expires the day order and ends its
+    // registration.
+    moveTradingDay("20261215");
+    emit tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215");
+    drain();
     EXPECT_EQ(snapshot(expired), std::vector<int>{third});
     EXPECT_EQ(deregistrations("ag2412"), 1);
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(third)), "2");
@@ -158,4 +161,96 @@ TEST_F(RegistryTest, UpdateToAnotherInstrumentMovesTheRegistration)
     EXPECT_EQ(calls[2].ids, QStringList{"rb2405"});
     push(quote(3300, 3299, 3301, "ag2412"));
     EXPECT_EQ(port.inserts().size(), 1u);
+}
+
+// A day order ends with its account's trading day, the broker's: a market
+// server's day ahead of it (a night session, an overseas broker) ends
+// nothing, the account's own change does, and a day order of an account
+// whose day moved on before any notice expires as it would fire. Until the
+// account's day is known the market's stands in. An expired instrument's
+// orders go with the market's day, whatever the account's. An order made
+// now takes its account's day.
+TEST_F(RegistryTest, WhichDayEndsWhichOrder)
+{
+    struct Case {
+        const char *name;
+        const char *instrument;
+        int validType;
+        // The market's and the broker's day of account "1" while the order
+        // is added (empty: not known).
+        const char *marketDayAtAdd;
+        const char *brokerDayAtAdd;
+        std::function<void(RegistryTest &)> then;
+        bool expires;
+        bool sent;
+    };
+    const auto marketReport = [](RegistryTest &t) { t.reportTradingDay("20261215"); };
+    const auto accountDayChange = [](RegistryTest &t) {
+        t.moveBrokerDay("20261215");
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215");
+        t.drain();
+    };
+    const auto otherAccountDayChange = [](RegistryTest &t) {
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("2", "20261215");
+        t.drain();
+    };
+    // cu2301's last trading day is 20230115.
+    const auto marketPastCu = [](RegistryTest &t) { t.reportTradingDay("20230116"); };
+    const auto accountPastCu = [](RegistryTest &t) {
+        t.moveBrokerDay("20230116");
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20230116");
+        t.drain();
+    };
+    const auto firesOnALaterAccountDay = [](RegistryTest &t) {
+        t.moveBrokerDay("20261215");
+        t.push(PriceCondEngineTest::quote(3300));
+    };
+    const std::vector<Case> cases{
+        {"market ahead of the account", "rb2405", 0, "20261214", "20261214", marketReport, false, false},
+        {"the account's own change", "rb2405", 0, "20261214", "20261214", accountDayChange, true, false},
+        {"another account's change", "rb2405", 0, "20261214", "20261214", otherAccountDayChange, false, false},
+        {"account's day moved on unannounced", "rb2405", 0, "20261214", "20261214", firesOnALaterAccountDay, true,
+         false},
+        {"valid until expiry on a later day", "rb2405", 1, "20261214", "20261214", firesOnALaterAccountDay, false,
+         true},
+        {"account's day not known: the market's", "rb2405", 0, "20261214", "", marketReport, true, false},
+        {"instrument expired by the market's day", "cu2301", 1, "20230115", "20230115", marketPastCu, true, false},
+        {"not by the account's", "cu2301", 1, "20230115", "20230115", accountPastCu, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        moveMarketDay(c.marketDayAtAdd);
+        moveBrokerDay(c.brokerDayAtAdd);
+        startEngine();
+        LocalPriceCondOrderModel order = baseOrder();
+        order.instrumentId = c.instrument;
+        order.validType = c.validType;
+        const int id = add(order);
+        c.then(*this);
+        EXPECT_EQ(snapshot(expired), c.expires ? std::vector<int>{id} : std::vector<int>{});
+        EXPECT_EQ(port.inserts().size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)),
+                  c.expires ? "2" : c.sent ? "1" : "0");
+        engine.reset();
+        port.clear();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        expired.clear();
+        added.clear();
+    }
+}
+
+// The day an order belongs to is its account's, whatever its producer (a
+// dialog reading the market server's day) gave it; the producer's stands
+// while the account's is not known.
+TEST_F(RegistryTest, AnAddedOrderTakesItsAccountsDay)
+{
+    startEngine();
+    moveMarketDay("20261215");
+    LocalPriceCondOrderModel order = baseOrder();
+    order.tradingDay = 20261215;
+    const int known = add(order);
+    moveBrokerDay("");
+    const int unknown = add(order);
+    EXPECT_EQ(sqlite(QStringLiteral("select id, TRADINGDAY from LocalPriceCond order by id")),
+              QStringLiteral("%1|20261214\n%2|20261215").arg(known).arg(unknown));
 }

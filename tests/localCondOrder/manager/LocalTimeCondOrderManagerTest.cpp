@@ -39,7 +39,7 @@ public:
     }
 
 public slots:
-    void onState(int id, LocalCondOrderState state)
+    void onState(int id, LocalCondOrderState state, QString)
     {
         std::lock_guard<std::mutex> lock(mutex);
         stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
@@ -125,8 +125,8 @@ protected:
         };
         manager = std::make_unique<LocalTimeCondOrderManager>(services);
         reports = std::make_unique<EngineReports>();
-        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState)), reports.get(),
-                         SLOT(onState(int, LocalCondOrderState)), Qt::DirectConnection);
+        QObject::connect(manager.get(), SIGNAL(signalStateTimeCondOrder(int, LocalCondOrderState, QString)), reports.get(),
+                         SLOT(onState(int, LocalCondOrderState, QString)), Qt::DirectConnection);
         QObject::connect(manager.get(), SIGNAL(signalInitTableWidget(QList<LocalTimeCondOrderModel>)), reports.get(),
                          SLOT(onInitTable(QList<LocalTimeCondOrderModel>)), Qt::DirectConnection);
         manager->init();
@@ -361,6 +361,50 @@ TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|1|1"}));
 }
 
+// A day order ends with its account's trading day: a check after the
+// broker's day moved on expires it before it may fire, whatever the market
+// server's day; before the account's day is known the market's stands in,
+// at loading too. An order made now takes its account's day.
+TEST_F(LocalTimeCondOrderManagerTest, DayOrdersEndWithTheirAccountsDay)
+{
+    struct Case {
+        const char *name;
+        int marketDay;
+        int brokerDay;
+        bool expires;
+    };
+    const Case cases[] = {
+        {"the account's day moved on", 20240103, 20240104, true},
+        {"the market's day alone moved on", 20240104, 20240103, false},
+        {"the account's day not known, the market's moved on", 20240104, 0, true},
+        {"neither moved on", 20240103, 20240103, false},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        marketDay = 20240103;
+        brokerDay = 20240103;
+        add(dayOrder("rb2405", "09:05:00"));
+        ++id;
+        marketDay = c.marketDay;
+        brokerDay = c.brokerDay;
+        tick("2024-01-03T09:05:00");
+        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalTimeCond where id = %1").arg(id)),
+                  QStringList{c.expires ? "2" : "1"});
+        EXPECT_EQ(stateChanges().filter(QRegularExpression(QStringLiteral("^%1:").arg(id))),
+                  QStringList{QStringLiteral("%1:%2").arg(id).arg(c.expires ? 2 : 1)});
+    }
+    EXPECT_EQ(sentCount(), 2);
+
+    marketDay = 20240104;
+    brokerDay = 20240103;
+    LocalTimeCondOrderModel made = order("rb2405", "23:00:00");
+    made.tradingDay = 20240104;
+    add(made);
+    EXPECT_EQ(sqlite(QStringLiteral("select TRADINGDAY from LocalTimeCond where id = %1").arg(id + 1)),
+              QStringList{"20240103"});
+}
+
 TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 {
     products.setProductTradeStatus(QStringLiteral("rb"), 3);
@@ -559,12 +603,12 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     EXPECT_EQ(stateChanges(), QStringList{"1:1"});
     LOCOrderModel refused = reported(sent()[0]);
     refused.status = LOCTradeOrderStatusType_Error;
-    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 31, QStringLiteral("资金不足"),
-                                          refused);
+    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 15,
+                                          QStringLiteral("报单价格不合法"), refused);
     sync();
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
     EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0"}));
-    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：资金不足"), 1), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：报单价格不合法"), 1), 1);
 
     tick("2024-01-03T09:05:15");
     ASSERT_EQ(sent().size(), 2u);
@@ -624,7 +668,7 @@ TEST_F(LocalTimeCondOrderManagerTest, RepeatedReportsSettleTheFiringOnce)
             LOCOrderModel refused = firing;
             refused.status = LOCTradeOrderStatusType_Error;
             for (const LOCRtnErrOrderType type : {LOCRtnErrOrderType_RspOrderInsert, LOCRtnErrOrderType_ErrRtnOrderInsert})
-                emit engine.signalLOCTraderOrderError("1", type, 31, QStringLiteral("资金不足"), refused);
+                emit engine.signalLOCTraderOrderError("1", type, 15, QStringLiteral("报单价格不合法"), refused);
         }
         sync();
         EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, ISVALID from LocalTimeCond where id = %1").arg(id)),

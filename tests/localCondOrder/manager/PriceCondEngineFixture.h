@@ -359,12 +359,12 @@ public:
         drain();
     }
 
-    void brokerRefuses(const FakeOrderPort::Request &request, const QString &reason)
+    void brokerRefuses(const FakeOrderPort::Request &request, const QString &reason, int errorId = 30)
     {
         LOCOrderModel order = brokerOrder(request);
         order.status = LOCTradeOrderStatusType_Error;
-        emit tradeEngine.signalLOCTraderOrderError(request.tradeId, LOCRtnErrOrderType_ErrRtnOrderInsert, 30, reason,
-                                                   order);
+        emit tradeEngine.signalLOCTraderOrderError(request.tradeId, LOCRtnErrOrderType_ErrRtnOrderInsert, errorId,
+                                                   reason, order);
         drain();
     }
 

@@ -29,13 +29,16 @@ inline LocalStrategyManager::Services strategyBrokerServices(TraderDataManager *
     return services;
 }
 
-// A quote of the instrument, as the market-data manager hands it over.
-inline void handQuote(LocalStrategyManager &strategies, const QString &instrumentId, float bid, float ask)
+// A quote of the instrument, as the market-data manager hands it over (with
+// the day's volume traded so far).
+inline void handQuote(LocalStrategyManager &strategies, const QString &instrumentId, float bid, float ask,
+                      int volume = InstrumentQuoteModel::absentVolume)
 {
     InstrumentQuoteModel quote;
     quote.instrumentID = instrumentId;
     quote.askPrice1 = ask;
     quote.bidPrice1 = bid;
     quote.lastPrice = (bid + ask) / 2;
+    quote.volume = volume;
     strategies.onSimpleQuotePushed(quote);
 }

@@ -139,3 +139,32 @@ TEST_F(LocalGridCondManagerBrokerTest, AnotherTerminalsOrderWithTheCountersRefer
     ASSERT_NO_FATAL_FAILURE(waitForWhatTheFrontSent(90));
     EXPECT_EQ(inserts().size(), 5);
 }
+
+// The front refuses the grid's counter-order for want of funds: the grid
+// answers fills, not refusals, so nothing is sent again (a price or time
+// order would be, and pauses instead). An order sent after the refusal
+// reaches the front behind anything the grid would have sent for it.
+TEST_F(LocalGridCondManagerBrokerTest, ACounterOrderRefusedForFundsIsNotSentAgain)
+{
+    loginDemo();
+    startGrid(QStringLiteral("rb2405"));
+    ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3900")).startsWith("OK"));
+    buy(3950, 2, 5);
+    ASSERT_TRUE(waitFor([&] { return inserts().size() == 1; }));
+    ASSERT_TRUE(front.control(QStringLiteral("reject-order 31 CTP:资金不足")).startsWith("OK"));
+    front.control(QStringLiteral("match"));
+    ASSERT_TRUE(waitFor([&] {
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.orderRef != 5 && order.status == LOCTradeOrderStatusType_Error)
+                return true;
+        }
+        return false;
+    }, 15000));
+
+    buy(3000, 1, 9);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QJsonObject> sent = inserts();
+        return !sent.isEmpty() && sent.constLast().value(QStringLiteral("LimitPrice")).toDouble() == 3000.0;
+    }, 15000));
+    EXPECT_EQ(inserts().size(), 3);
+}

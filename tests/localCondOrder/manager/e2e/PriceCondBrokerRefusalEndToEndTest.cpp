@@ -120,7 +120,7 @@ protected:
 
 TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheBrokerWorksAgainAndFillsLater)
 {
-    refusedStopWorksAgain(QStringLiteral("reject-order 31 平仓量超过持仓量"), QStringLiteral("平仓量超过持仓量"));
+    refusedStopWorksAgain(QStringLiteral("reject-order 30 平仓量超过持仓量"), QStringLiteral("平仓量超过持仓量"));
 }
 
 TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheExchangeWorksAgainAndFillsLater)
@@ -140,7 +140,7 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheAnswerAloneSaysWhyEac
     startEngine();
     UserTextCapture user;
     const auto reports = watchReports();
-    ASSERT_TRUE(sim.brokerControl(QStringLiteral("refuse-request ReqOrderInsert 31 平仓量超过持仓量"))
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("refuse-request ReqOrderInsert 30 平仓量超过持仓量"))
                     .startsWith(QLatin1String("OK")));
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
@@ -172,5 +172,65 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, StopRefusedByTheAnswerAloneSaysWhyEac
                   QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常：ID:%1 合约：rb2405 原因：平仓量超过持仓量").arg(id)),
               2);
     EXPECT_EQ(heldLots("rb2405"), 3);
+    stopAccount();
+}
+
+// A plain buy the account's funds do not cover (300 lots of rb2405 want
+// about 1.2 million of margin, the account holds 1 million): the front
+// refuses it for funds once, and the order pauses with the reason on its row
+// rather than firing again on the next quotes, each refused again. Quotes go
+// on meanwhile (the stop on the held lots fires and fills on one of them).
+// The trader cuts the order to what the funds cover and starts it: it fills.
+TEST_F(PriceCondBrokerRefusalEndToEndTest, AnOrderRefusedForFundsPausesUntilTheTraderActs)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    startEngine();
+    UserTextCapture user;
+    const auto reports = watchReports();
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+    LocalPriceCondOrderModel buy = stopOfTheLongLots(now);
+    buy.isStopLossProfit = 0;
+    buy.direction = LOCTradeDirectionType_Buy;
+    buy.offset = LOCTradeOffsetType_Open;
+    buy.orderCount = 300;
+    buy.sumCond = 1;
+    buy.compareCond = 0;
+    buy.basePriceCond = 1;
+    emit engine->signalAddLocalPriceCondOrderModel(buy);
+
+    const auto paused = [&] {
+        for (const Reports::State &report : reports->statesSoFar()) {
+            if (report.state == LocalCondOrderState_Paused)
+                return report;
+        }
+        return Reports::State{0, LocalCondOrderState_Normal, QString()};
+    };
+    ASSERT_TRUE(waitFor([&] { return paused().id != 0; }, kLimitMs));
+    const int id = paused().id;
+    EXPECT_EQ(paused().memo, QStringLiteral("报单因资金不足被拒绝，已暂停：CTP:资金不足"));
+    const QString told =
+        QStringLiteral("价格条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:%1 合约：rb2405 原因：CTP:资金不足")
+            .arg(id);
+    EXPECT_EQ(user.shown(told, 1), 1);
+    EXPECT_EQ(user.notices(told, 1), 1);
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id)),
+              QStringLiteral("3|0"));
+
+    emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(now));
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 2);
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单：")), 2);
+
+    buy.id = id;
+    buy.orderCount = 3;
+    buy.condOrderState = LocalCondOrderState_Normal;
+    engine->updateLocalPriceCondOrderModel(buy);
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 3; }, kLimitMs));
+    EXPECT_TRUE(filled(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3));
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 3);
+    EXPECT_EQ(reports->statesSoFar().back().memo, QString());
     stopAccount();
 }

@@ -1,5 +1,6 @@
 #include "CondOrderBrokerFixture.h"
 
+#include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
@@ -29,7 +30,7 @@ protected:
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
         timeEngine = std::make_unique<LocalTimeCondOrderManager>(services);
         QObject::connect(timeEngine.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, timeEngine.get(),
-                         [this](int id, LocalCondOrderState state) {
+                         [this](int id, LocalCondOrderState state, QString) {
                              std::lock_guard<std::mutex> lock(stateMutex);
                              stateList << QStringLiteral("%1:%2").arg(id).arg(int(state));
                          },
@@ -128,7 +129,7 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     UserTextCapture user;
     startTimeEngine();
     addSellOfTheLots();
-    ASSERT_TRUE(sim.brokerControl(QStringLiteral("reject-order 31 平仓量超过持仓量")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("reject-order 30 平仓量超过持仓量")).startsWith(QLatin1String("OK")));
 
     check();
     // Refused before or after the trade engine's answer came.
@@ -145,6 +146,65 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     // Sent twice, filled once.
     EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), 2);
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
+    stopAccount();
+}
+
+// A buy the account's funds do not cover (300 lots of rb2405 want about 1.2
+// million of margin, the account holds 1 million): refused for funds, the
+// order pauses with the reason on its row, and the checks that follow leave
+// it alone. The trader cuts it to what the funds cover and starts it: the
+// next check sends it, and it fills.
+TEST_F(TimeCondBrokerTest, OrderRefusedForFundsPausesUntilTheTraderActs)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    startTimeEngine();
+    std::vector<QString> memos;
+    std::mutex memoMutex;
+    QObject::connect(timeEngine.get(), &LocalTimeCondOrderManager::signalStateTimeCondOrder, timeEngine.get(),
+                     [&](int, LocalCondOrderState, QString memo) {
+                         std::lock_guard<std::mutex> lock(memoMutex);
+                         memos.push_back(memo);
+                     },
+                     Qt::DirectConnection);
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+    addOrder(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 300, '5', now.upperLimitPrice);
+
+    check();
+    ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
+    const QString told = QStringLiteral(
+        "时间条件单报单因资金不足被拒绝，条件单已暂停，处理后请手动启动：ID:1 合约：rb2405 原因：CTP:资金不足");
+    EXPECT_EQ(user.notices(told, 1), 1);
+    EXPECT_EQ(user.shown(told, 1), 1);
+    {
+        std::lock_guard<std::mutex> lock(memoMutex);
+        ASSERT_FALSE(memos.empty());
+        EXPECT_EQ(memos.back(), QStringLiteral("报单因资金不足被拒绝，已暂停：CTP:资金不足"));
+    }
+    check();
+    check();
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
+    EXPECT_EQ(row(), "3|0");
+
+    LocalTimeCondOrderModel cut = LocalDBManager::instance()->getLocalTimeCond().value(0);
+    ASSERT_EQ(cut.id, 1);
+    cut.orderCount = 3;
+    cut.condOrderState = LocalCondOrderState_Normal;
+    emit timeEngine->signalUpdateLocalTimeCondOrderModel(cut);
+    ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    // Started, it works again, its row clear of the reason.
+    ASSERT_TRUE(waitFor([&] { return states().endsWith("1:0"); }, kLimitMs));
+    {
+        std::lock_guard<std::mutex> lock(memoMutex);
+        EXPECT_EQ(memos.back(), QString());
+    }
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 6; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 2);
     stopAccount();
 }
 

@@ -1,0 +1,195 @@
+// LocalPriceCondOrderManager: the evaluation of each quote against the
+// working orders of its instrument, and what the trader is told of the
+// checks that keep an order back.
+#include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+
+#include "localCondOrder/manager/CondOrderDays.h"
+#include "localCondOrder/manager/CondOrderFireCheck.h"
+#include "localCondOrder/manager/PriceCondFiringPlanner.h"
+#include "localCondOrder/manager/PriceCondTriggerRule.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "manager/market/MarketProductManager.h"
+#include "manager/trade/TraderDataManager.h"
+#include "util/CustomNoUtil.h"
+#include "util/LogManager.h"
+#include "util/PopupManage.h"
+
+#include <QDateTime>
+
+#include <easylogging++.h>
+
+namespace {
+
+const QString engineName = QStringLiteral("价格条件单");
+
+} // namespace
+
+bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
+                                                const InstrumentModel &instrument)
+{
+    bool moved = false;
+    const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
+    if (moved) {
+        if (!write(order))
+            LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
+        emit signalUpdatePriceCondOrder(order);
+    }
+    return holds;
+}
+
+std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
+                                                              const InstrumentQuoteModel &quote,
+                                                              const InstrumentModel &instrument) const
+{
+    double productTick = 0.0;
+    if (order.orderPriceType == '4') {
+        if (instrument.category == InstrumentModel::OtherProductClass)
+            LOG(ERROR) << "无法找到合约对应的品种信息";
+        bool productFound = false;
+        const ProductModel product = productTable().getProductModel(instrument, &productFound);
+        if (productFound)
+            productTick = product.tick;
+        else
+            LOG(ERROR) << "无法找到合约对应的品种信息";
+    }
+    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
+}
+
+bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
+{
+    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
+        && firingPairs.contains(order.stopLossProfitOrderId);
+}
+
+void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
+{
+    if (!services.loggedIn())
+        return;
+    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
+    if (ofInstrument == ordersOfInstrument.constEnd())
+        return;
+    // Read once per quote, and only when an order of it fires: the clock
+    // feeds nothing but the order references.
+    std::optional<QDateTime> now;
+    QSet<int> overdue;
+
+    // Every order evaluated here is of the quote's instrument: one lookup.
+    bool found = false;
+    const InstrumentModel instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
+    // Only the orders the quote may change, in the order of the working list
+    // (a copy, as the index may change while an order fires); without the
+    // instrument every order is told why it cannot fire.
+    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote) : *ofInstrument;
+    for (int i : positions) {
+        LocalPriceCondOrderModel &order = orders[i];
+        if (order.condOrderState != LocalCondOrderState_Normal)
+            continue;
+        if (inFlight(order.id) || pairInFlight(order))
+            continue;
+        if (!found) {
+            noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
+            continue;
+        }
+        if (!conditionHolds(order, quote, instrument))
+            continue;
+        // Its account's day moved on since the order's: it expires rather
+        // than fires (after the walk, which must not see the list change).
+        if (CondOrderDays::dayOrderOver(order.validType, order.tradingDay, services.brokerDay(order.accountId))) {
+            overdue.insert(order.id);
+            continue;
+        }
+        // The account comes last: its duplicate guard records what it is
+        // asked about, so an order kept back by the product or its price
+        // must not be refused as its own repeat afterwards.
+        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), instrument,
+                                                                                        engineName)) {
+            noteRefusal(order, *refusal);
+            continue;
+        }
+        const std::optional<double> price = firingPrice(order, quote, instrument);
+        if (!price) {
+            noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
+                                   .arg(order.id)
+                                   .arg(order.instrumentId));
+            continue;
+        }
+        CondOrderFireCheck::Order check;
+        check.accountId = order.accountId;
+        check.accountName = order.accountName;
+        check.instrumentId = order.instrumentId;
+        check.direction = order.direction;
+        check.offset = order.offset;
+        check.price = order.orderPrice;
+        check.volume = order.orderCount;
+        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(traderData(), check)) {
+            noteRefusal(order, *refusal);
+            continue;
+        }
+        if (!now)
+            now = QDateTime::currentDateTime();
+        ++orderSequence;
+        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now->time().hour(), now->time().minute(),
+                                                       now->time().second(),
+                                                       static_cast<signed char>(now->date().dayOfWeek()),
+                                                       static_cast<signed char>(orderSequence), false);
+        LocalPriceCondOrderModel fired = order;
+        fired.orderPrice = *price;
+        const double compared = order.condOrderPriceType == 1   ? quote.bidPrice1
+                                : order.condOrderPriceType == 2 ? quote.askPrice1
+                                                                : quote.lastPrice;
+        LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
+                         .arg(order.instrumentId, QStringLiteral("最新价"), QString::number(compared),
+                              QString::number(order.basePriceCond),
+                              order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
+        // Last: the request may be answered at once, which changes nothing
+        // here (answers are taken in a later event).
+        localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
+    }
+    if (found)
+        triggerIndex.settle(orders, quote.instrumentID, positions);
+    if (!overdue.isEmpty())
+        expire(overdue);
+}
+
+void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
+{
+    // A trading phase without a text of its own refuses silently.
+    if (text.isEmpty())
+        return;
+    QSet<QString> &said = refusalsSaid[order.id];
+    if (said.contains(text)) {
+        LOG(DEBUG) << text;
+    } else {
+        said.insert(text);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelError, text);
+    }
+    QString &shown = refusalShown[order.id];
+    if (shown != text) {
+        shown = text;
+        emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
+    }
+}
+
+void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderModel &order)
+{
+    // The new stops of a changed position work: a pause the order had (after
+    // refusals, or from an earlier trading day) ends with them, and the
+    // trader reads that it did.
+    const QString memo = QStringLiteral("持仓变化，止损单已重新生成并恢复运行");
+    const QString text = QStringLiteral("自动止盈止损条件单因持仓变化已重新生成，暂停已解除：ID:%1 合约：%2")
+                             .arg(order.id)
+                             .arg(order.instrumentId);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    refusalShown[order.id] = memo;
+    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
+}
+
+void LocalPriceCondOrderManager::tell(const QString &text)
+{
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+    emit PopupManage::instance()->ShowInfomation(engineName, text);
+}
+

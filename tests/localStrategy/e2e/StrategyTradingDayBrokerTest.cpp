@@ -1,0 +1,131 @@
+#include "StrategyBrokerFixture.h"
+
+#include "localctp/localunit/BrokerBooks.h"
+
+namespace {
+
+struct Kind
+{
+    const char *name;
+    const char *type;
+    const char *param;
+};
+
+const Kind twap{"TWAP", "TWAP", "30;100;2;2;对"};
+const Kind vwap{"VWAP", "VWAP", "50;2;100;0;0"};
+const Kind split{"SplitByTime", "定时拆单", "2;2;对;0;不追;0"};
+const Kind iceberg{"Iceberg", "随机冰山", "2;2;对"};
+
+void PrintTo(const Kind &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+std::string kindName(const ::testing::TestParamInfo<Kind> &info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+// A 6-lot buy of rb2405 by each strategy at the simulated front across a
+// new trading day: its first order of 2 lots rests, the front fills 1 lot of
+// it, and the day changes (the front settles the day and drops the resting
+// order without a return). Paused meanwhile, so that what it sends is what
+// each step of the test lets it.
+class StrategyTradingDayBrokerTest : public StrategyBrokerFixture, public ::testing::WithParamInterface<Kind>
+{
+protected:
+    // Started, its first order resting at the front with 1 of its 2 lots
+    // filled, paused; the front then opens the next trading day.
+    void firstOrderPartlyFilledThenANewDay(const Kind &kind)
+    {
+        startBuy(QString::fromUtf8(kind.type), QString::fromUtf8(kind.param), 6);
+        ASSERT_TRUE(waitFor([&] {
+            trade();
+            return oneOrderResting();
+        }));
+        emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
+        ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
+        const LOCOrderModel first = traderData->findTraderDataByID("1")->orders.first();
+        ASSERT_EQ(first.volume, 2);
+        ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(first.orderSysId.trimmed())).startsWith("OK"));
+        ASSERT_TRUE(waitFor([&] { return strategy().tradedVolume == 1; }));
+        nextDay = front.control("next-day").mid(3);
+        ASSERT_FALSE(nextDay.isEmpty());
+    }
+
+    // The market trades on: a quote whose volume of the day grows by a
+    // step of the VWAP's (a resumed strategy registers its quotes anew,
+    // which a market-data manager answers with a quote).
+    void trade()
+    {
+        marketVolume += 10;
+        handQuote(*strategies, QStringLiteral("rb2405"), 3899, 3901, marketVolume);
+    }
+
+    // The long rb2405 lots at the front, and of them today's.
+    QString frontLongRebar()
+    {
+        for (const QString &line : BrokerBooks::ofFront(front, "9999", "880001", false).positions) {
+            if (line.startsWith(QStringLiteral("rb2405 0 ")))
+                return line.mid(9);
+        }
+        return QString();
+    }
+
+    bool strategyLogged(const QString &text) { return !strategy().logs.filter(text).isEmpty(); }
+
+    QString nextDay;
+    int marketVolume = 1000;
+};
+
+// Logged in through the change: once an order of the new day tells the
+// account's trading day, the strategy ends its order of the day before with
+// the lot it traded and sends the untraded lot again; it finishes with
+// exactly its 6 lots (3 held before + 6 = 9 at the front, 5 of them today's).
+TEST_P(StrategyTradingDayBrokerTest, FinishesWithItsTotalAcrossADayChange)
+{
+    const Kind kind = GetParam();
+    ASSERT_EQ(frontLongRebar(), QStringLiteral("3 0"));
+    firstOrderPartlyFilledThenANewDay(kind);
+    if (HasFatalFailure())
+        return;
+    // The trader buys meal on the new day: its return tells the day.
+    placeBuy(unit, QStringLiteral("m2405"), 3000, 1, 900001);
+    ASSERT_TRUE(waitFor([&] { return strategyLogged(QStringLiteral("交易日切换至%1").arg(nextDay)); }));
+    EXPECT_TRUE(strategyLogged(QStringLiteral("未成交的1手随上一交易日失效")));
+
+    ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
+    emit strategies->signalchangeStatus(0, StrategyStatus_Run);
+    ASSERT_TRUE(waitFor([&] {
+        trade();
+        return strategy().status == StrategyStatus_Finished;
+    }, 60000)) << strategy().logs.join('\n').toStdString();
+    EXPECT_EQ(strategy().tradedVolume, 6);
+    EXPECT_EQ(frontLongRebar(), QStringLiteral("9 5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strategies, StrategyTradingDayBrokerTest, ::testing::Values(twap, vwap, split, iceberg),
+                         kindName);
+
+// The link drops and the account logs in on the next trading day: what its
+// resting order did meanwhile is not told, so the strategy stops and says
+// why, and sends nothing more.
+using StrategyDropAcrossADayBrokerTest = StrategyTradingDayBrokerTest;
+
+TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeAcrossADropStopsTheStrategyAndSaysWhy)
+{
+    startBuy(QString::fromUtf8(split.type), QString::fromUtf8(split.param), 6);
+    ASSERT_TRUE(waitFor([&] { return oneOrderResting(); }));
+    emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
+    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
+    const int sent = front.received("ReqOrderInsert").size();
+
+    reconnectAfter([&] { ASSERT_TRUE(front.control("next-day").startsWith("OK")); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }));
+    EXPECT_TRUE(strategyLogged(QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略")));
+    emit strategies->signalchangeStatus(0, StrategyStatus_Run);
+    EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
+}
