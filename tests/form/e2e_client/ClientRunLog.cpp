@@ -13,6 +13,9 @@ const QList<ClientRunLog::NamedError> &ClientRunLog::namedErrors()
          "the trade engine writes every position return of a fill at error level, with the position's volume"},
         {QStringLiteral("返回错误.ErrorID=31, ErrorMsg=CTP:资金不足"),
          "the broker refuses the script's order for funds (refuse-request): the adapters log every error answer"},
+        {QStringLiteral("返回错误.ErrorID=31, ErrorMsg=CTP:账户已被限制开仓"),
+         "the broker refuses the script's opening order (refuse-orders), shown on the trader's row: the adapters "
+         "log every error answer"},
     };
     return named;
 }

@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "manager/trade/CancelRecord.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
 
@@ -221,7 +222,7 @@ TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered
     // The close goes to the engine, which has no unit for it either.
     ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
     EXPECT_EQ(steps.at(0), "1 用户执行了一键清仓");
-    EXPECT_EQ(steps.at(1), "1 账号acc1开始撤单。1|1|7");
+    EXPECT_EQ(steps.at(1), "1 " + CancelRecord::started(closing));
     EXPECT_TRUE(steps.at(2).startsWith("3 用户acc1撤单时返回了服务器端错误")) << steps.at(2).toStdString();
     EXPECT_EQ(steps.at(3), "3 账户acc1合约rb2405有1手仍在平仓挂单中，未再平仓");
     EXPECT_EQ(steps.at(4), "1 账号acc1开始平仓单。rb2405 卖 平仓 3900 2");
