@@ -1,5 +1,6 @@
 #include "form/trade/MiniInputWidget.h"
 
+#include "model/PriceText.h"
 #include "form/trade/MiniOrderPlanner.h"
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "form/trade/OrderSubmissionPlanner.h"
@@ -201,7 +202,7 @@ QString MiniInputWidget::priceText(double price) const
 {
     if (marketPriceChosen())
         return tr("市价");
-    return QString::number(OrderSubmissionPlanner::sentPrice(price, currentInstrument), 'g', 6);
+    return PriceText::of(currentInstrument.instrumentID, OrderSubmissionPlanner::sentPrice(price, currentInstrument));
 }
 
 void MiniInputWidget::buyOpen()

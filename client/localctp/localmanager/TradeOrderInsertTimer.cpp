@@ -1,5 +1,6 @@
 #include "localctp/localmanager/TradeOrderInsertTimer.h"
 
+#include "model/PriceText.h"
 #include "localctp/localmanager/LOCComplicatedTradeManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -193,7 +194,7 @@ void TradeOrderInsertTimer::sendOrder(const DelayOrderInsertTask &task)
                                                                            : QStringLiteral("卖"),
                                task.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
                                                                       : QStringLiteral("平仓"),
-                               QString::number(task.price, 'g', 6), QString::number(task.volume)));
+                               PriceText::of(task.instrumentId, task.price), QString::number(task.volume)));
     const QString accountName = task.accountName;
     engine()->reqOrderInsert(task.accountId, task.instrumentId, LOCTradeDirectionType(task.direction),
                              LOCTradeOffsetType(task.offset), task.price, task.volume, task.customNo,
