@@ -267,6 +267,33 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual(fill["TradingDay"], day)
         self.assertTrue(control(self.service.control_port, "exchange-day 2024").startswith("ERR"))
 
+    def test_an_exchange_date_that_does_not_move_keeps_its_fills_listed(self):
+        overseas = self.logged_in(broker="7777", user="990001")
+        domestic = self.logged_in()
+        self.control("exchange-day 20240104")
+        record = dict(order(1, instrument="GC2404", price=9000.0), BrokerID="7777", InvestorID="990001")
+        overseas.send("ReqOrderInsert", record)
+        first = overseas.wait_private(4)[3]["record"]
+        domestic.send("ReqOrderInsert", order(2, price=4010.0))
+        domestic.wait_private(4)
+        self.control("next-day")
+        # The exchange's fills of its date stay on the overseas account's
+        # list; the domestic account's end with the day.
+        self.assertEqual([t["record"]["TradeID"] for t in overseas.ask("ReqQryTrade", {})], [first["TradeID"]])
+        self.assertIsNone(domestic.ask("ReqQryTrade", {})[0]["record"])
+        overseas.private = []
+        overseas.send("ReqOrderInsert", dict(record, OrderRef="000000000003"))
+        again = overseas.wait_private(4)[3]["record"]
+        # The broker numbers the exchange's fills from 1 again, under the same
+        # exchange date, for another order.
+        self.assertEqual((again["TradeID"], again["ExchangeID"], again["TradingDay"], again["Direction"]),
+                         (first["TradeID"], first["ExchangeID"], first["TradingDay"], first["Direction"]))
+        self.assertNotEqual(again["OrderSysID"], first["OrderSysID"])
+        self.assertEqual(len(overseas.ask("ReqQryTrade", {})), 2)
+        self.control("exchange-day off")
+        self.control("next-day")
+        self.assertIsNone(overseas.ask("ReqQryTrade", {})[0]["record"])
+
     def test_currencies_control(self):
         client = self.logged_in()
         self.control("currencies none CNY USD")
@@ -353,13 +380,14 @@ class BrokerFrontTest(unittest.TestCase):
         for command in ("silence", "drop", "refuse-auth", "refuse-login", "refuse-request", "fill-first",
                         "split-statement",
                         "currencies", "replay", "replay-late", "reject-order", "exchange-reject", "set-price",
-                        "fill-limit", "require-confirm", "match", "status"):
+                        "fill-limit", "require-confirm", "match", "next-day-on", "status"):
             self.assertIn(command, help_text)
         for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
                      "refuse-login x text", "refuse-login 5", "fill-limit -1", "split-statement 0",
                      "silence ReqQryOrder maybe", "require-confirm 1", "currencies",
                      "refuse-request Hello 1 x", "refuse-request ReqQryOrder x text",
-                     "replay-late after-orders", "replay-late later 10", "replay-late after-trades -1"):
+                     "replay-late after-orders", "replay-late later 10", "replay-late after-trades -1",
+                     "next-day-on OnRtnOrder", "next-day-on"):
             with self.subTest(line):
                 self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
 
@@ -368,9 +396,24 @@ class BrokerFrontTest(unittest.TestCase):
         self.control("require-confirm on")
         answer = client.ask("ReqOrderInsert", order(1))[0]
         self.assertEqual(answer["rspInfo"], {"ErrorID": 42, "ErrorMsg": "CTP:结算结果未确认"})
-        client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})
+        confirmed = client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})[0]
+        # The confirmation is dated by the trading day it confirms.
+        self.assertEqual(confirmed["record"]["ConfirmDate"], client.login["TradingDay"])
         client.send("ReqOrderInsert", order(2))
         self.assertEqual(client.wait_private(5)[-1]["name"], "OnRtnTrade")
+        # The next day awaits its own confirmation; the day before's is
+        # still the latest listed.
+        next_day = self.control("next-day")[3:]
+        answer = client.ask("ReqOrderInsert", order(3))[0]
+        self.assertEqual(answer["rspInfo"]["ErrorID"], 42)
+        listed = client.ask("ReqQrySettlementInfoConfirm", {})[0]["record"]
+        self.assertEqual(listed["ConfirmDate"], client.login["TradingDay"])
+        self.assertLess(listed["ConfirmDate"], next_day)
+        confirmed = client.ask("ReqSettlementInfoConfirm", {"BrokerID": BROKER, "InvestorID": USER})[0]
+        self.assertEqual(confirmed["record"]["ConfirmDate"], next_day)
+        client.private = []
+        client.send("ReqOrderInsert", order(4))
+        self.assertEqual(client.wait_private(4)[-1]["name"], "OnRtnTrade")
 
     # -- orders --------------------------------------------------------------
 
@@ -718,7 +761,8 @@ class BrokerFrontTest(unittest.TestCase):
         self.assertEqual(later.login["TradingDay"], next_day)
         self.assertEqual(later.ask("ReqQryOrder", {})[0]["record"], None)
         self.assertEqual(later.ask("ReqQryTrade", {})[0]["record"], None)
-        self.assertEqual(later.ask("ReqQrySettlementInfoConfirm", {})[0]["record"], None)
+        # The latest confirmation listed is the day before's.
+        self.assertEqual(later.ask("ReqQrySettlementInfoConfirm", {})[0]["record"]["ConfirmDate"], day)
         # Nothing of the day before is replayed.
         self.assertEqual(later.private, [])
         funds = later.ask("ReqQryTradingAccount", {})[0]["record"]
@@ -752,6 +796,39 @@ class BrokerFrontTest(unittest.TestCase):
                          (first_day[0]["ExchangeID"], first_day[0]["TradeID"], first_day[0]["Direction"]))
         self.assertNotEqual(next_day, day)
         self.assertEqual(len(client.ask("ReqQryTrade", {})), 1)
+
+    def test_next_trading_day_on_a_chosen_request(self):
+        client = self.logged_in()
+        day = client.login["TradingDay"]
+        client.send("ReqOrderInsert", order(1, price=3900.0))
+        client.wait_private(2)
+        self.assertEqual(self.control("next-day-on ReqQryTradingAccount"), "OK ReqQryTradingAccount")
+        self.assertEqual(json.loads(self.control("status")[3:])["nextDayOn"], "ReqQryTradingAccount")
+        # Other requests leave the day as it is.
+        self.assertEqual(client.ask("ReqQryInvestorPosition", {})[0]["record"]["TradingDay"], day)
+        self.assertEqual(len(client.ask("ReqQryOrder", {})), 1)
+        # The day moves before the chosen one is answered, once.
+        funds = client.ask("ReqQryTradingAccount", {})[0]["record"]
+        self.assertGreater(funds["TradingDay"], day)
+        self.assertIsNone(json.loads(self.control("status")[3:])["nextDayOn"])
+        self.assertEqual(client.ask("ReqQryOrder", {})[0]["record"], None)
+        self.assertEqual(client.ask("ReqQryTradingAccount", {})[0]["record"]["TradingDay"], funds["TradingDay"])
+        self.assertEqual(self.control("next-day-on ReqQryOrder"), "OK ReqQryOrder")
+        self.assertEqual(self.control("next-day-on off"), "OK off")
+        client.ask("ReqQryOrder", {})
+        self.assertEqual(json.loads(self.control("status")[3:])["tradingDay"], funds["TradingDay"])
+
+    def test_a_broker_starting_on_an_earlier_day(self):
+        service = BrokerService(match_interval=3600, trading_day="20240104").start()
+        try:
+            client = BrokerClient(service.port)
+            try:
+                self.assertEqual(client.hello["tradingDay"], "20240104")
+                self.assertEqual(client.log_in()["record"]["TradingDay"], "20240104")
+            finally:
+                client.close()
+        finally:
+            service.shutdown()
 
     def test_max_order_ref_and_forced_replay(self):
         first = self.logged_in()

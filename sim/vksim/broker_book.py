@@ -128,7 +128,9 @@ class Account:
         self.orders = []
         self.trades = []
         self.topic = []  # private messages of the day, seq = index + 1
-        self.confirmed = None  # (date, time) of the statement confirmation
+        # (trading day confirmed, time) of the latest statement confirmation;
+        # kept across days, as a front lists the latest one.
+        self.confirmed = None
         self.max_order_ref = 0
         for instrument_id, direction, volume, price in data["positions"]:
             position = self.position(instruments[instrument_id], direction)
@@ -183,14 +185,16 @@ def _number(record, field):
 
 class BrokerBook:
     """The broker. `prices` has quote(key) -> (last, previous settlement) or
-    None; `now` returns the local datetime (tests inject a fixed one)."""
+    None; `now` returns the local datetime (tests inject a fixed one);
+    `trading_day` (yyyymmdd) is the day the broker starts on, by default the
+    market's by the clock (a night session belongs to the next day)."""
 
-    def __init__(self, prices, accounts=None, now=datetime.datetime.now):
+    def __init__(self, prices, accounts=None, now=datetime.datetime.now, trading_day=None):
         self.lock = threading.RLock()
         self.prices = prices
         self.now = now
         self.instruments = broker_data.instruments()
-        self.trading_day = market_tcp.trading_day(now())
+        self.trading_day = trading_day or market_tcp.trading_day(now())
         self.accounts = {}
         for data in accounts if accounts is not None else broker_data.demo_accounts():
             acct = Account(data, self.instruments)
@@ -227,6 +231,9 @@ class BrokerBook:
         # (request name, OrderSysID, "before" or "after"): the order fills
         # whole, at its limit, when that request next arrives.
         self.fill_on = None
+        # A request name: the broker settles the day and opens the next one
+        # when that request next arrives, before answering it.
+        self.next_day_on = None
         self.require_confirm = False
         # Query name -> how many of the next ones are answered with "query
         # not ready" (ErrorID 90), or left unanswered.
@@ -312,6 +319,9 @@ class BrokerBook:
             armed = None
             if self.fill_on is not None and self.fill_on[0] == name:
                 armed, self.fill_on = self.fill_on, None
+            if self.next_day_on == name:
+                self.next_day_on = None
+                self.begin_next_day()
             if armed and armed[2] == "before":
                 self._fill_chosen(armed[1], armed[3])
             self._answer(session, name, request_id, record, private_topic)
@@ -494,8 +504,15 @@ class BrokerBook:
         record = self._confirm_record(acct) if acct.confirmed else None
         self._rsp(session, "OnRspQrySettlementInfoConfirm", request_id, record)
 
+    def confirmed_today(self, acct):
+        """Whether the account confirmed the statement of the trading day."""
+        return acct.confirmed is not None and acct.confirmed[0] == self.trading_day
+
     def _ReqSettlementInfoConfirm(self, session, acct, request_id, _record):
-        acct.confirmed = (self._date(), self._time())
+        # The confirmation is of the statement the trading day awaits: it
+        # carries that day as its date, so the night session's confirmation
+        # is the next day's.
+        acct.confirmed = (self.trading_day, self._time())
         self._rsp(session, "OnRspSettlementInfoConfirm", request_id, self._confirm_record(acct), OK_INFO)
 
     def _ReqQryInstrument(self, session, acct, request_id, record):
@@ -790,7 +807,7 @@ class BrokerBook:
             error = ERR_NOT_TICK
         elif price_type == "2" and (beyond := self._limit_refusal(instrument, price)) is not None:
             error = beyond
-        elif self.require_confirm and acct.confirmed is None:
+        elif self.require_confirm and not self.confirmed_today(acct):
             error = ERR_NOT_CONFIRMED
         elif any(o.key() == (session.front_id, session.session_id, order_ref) for o in acct.orders):
             error = ERR_DUPLICATE_ORDER
@@ -1099,7 +1116,10 @@ class BrokerBook:
         their fills), today's lots become yesterday's at their open price,
         the day's closed profit, commission and premiums go into the balance
         the next day starts from, and every statement awaits confirmation
-        again. Returns the new trading day."""
+        again (its latest confirmation, of the day before, stays listed). An
+        overseas account's fills of an exchange date that did not move stay
+        listed.
+        Returns the new trading day."""
         with self.lock:
             day = datetime.datetime.strptime(self.trading_day, "%Y%m%d").date() + datetime.timedelta(days=1)
             while day.weekday() >= 5:
@@ -1110,9 +1130,8 @@ class BrokerBook:
                 acct.pre_balance += acct.close_profit - acct.commission + acct.cash_in
                 acct.close_profit = acct.commission = acct.cash_in = 0.0
                 acct.orders = []
-                acct.trades = []
+                acct.trades = self._fills_listed_into(acct)
                 acct.topic = []
-                acct.confirmed = None
                 for position in acct.positions.values():
                     position.yd_lots.extend(position.today_lots)
                     position.today_lots = []
@@ -1122,6 +1141,15 @@ class BrokerBook:
                     position.open_amount = position.close_amount = 0.0
                     position.close_profit = position.commission = 0.0
             return self.trading_day
+
+    def _fills_listed_into(self, acct):
+        """The fills the account's trade list keeps into the next trading day:
+        an overseas broker lists an exchange's fills by that exchange's date,
+        so those of a date that did not move with the broker's day stay
+        listed (exchange-day); every other fill ends with the day."""
+        if not acct.data["overseas"] or self.exchange_day is None:
+            return []
+        return [t for t in acct.trades if t["TradingDay"] == self.exchange_day]
 
     def status(self):
         with self.lock:
@@ -1142,6 +1170,7 @@ class BrokerBook:
                                     for (broker, user), error in sorted(self.refused_accounts.items())},
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
+                "nextDayOn": self.next_day_on,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
                 "queryRefusals": dict(self.query_refusals),
                 "forcedRefusals": {name: list(entry) for name, entry in sorted(self.forced_refusals.items())},

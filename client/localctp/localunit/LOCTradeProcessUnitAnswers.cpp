@@ -22,7 +22,6 @@
 #include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
-#include "manager/market/MarketManager.h"
 #include "model/LOCTradeOrderStatusType.h"
 #include "util/LogManager.h"
 
@@ -107,7 +106,6 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             rebuildBookIndexes();
         }
         exchangeRates = std::move(info.exchangeRates);
-        fundsBehindLogin = info.fundsMayLag;
         settlementContent = std::move(info.settlementContent);
         settlementInfoConfirm = std::move(info.settlementInfoConfirm);
         investors = std::move(info.investors);
@@ -118,8 +116,8 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         // Before the running state, which others watch: from then on the
         // manager queues orders, and an order must not slip past an
         // unconfirmed statement.
-        settlementConfirmRequired = settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent,
-                                                                 MarketManager::instance()->getTradingDay());
+        settlementConfirmRequired =
+            settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent, ledger->day());
         threadPhase = ThreadPhase_LoggedIn;
         unitState = UnitState_Running;
         if (signalsAllowed())
@@ -155,7 +153,7 @@ void LOCTradeProcessUnit::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSett
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettlementInfo info, int errorId,
@@ -170,7 +168,7 @@ void LOCTradeProcessUnit::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettleme
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel tradingAccount,
@@ -185,7 +183,7 @@ void LOCTradeProcessUnit::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingA
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> positions,
@@ -196,7 +194,7 @@ void LOCTradeProcessUnit::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOC
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel marginRate,
@@ -211,7 +209,7 @@ void LOCTradeProcessUnit::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCIn
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
@@ -227,7 +225,7 @@ void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,

@@ -241,8 +241,10 @@ TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
 TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
 {
     using Field = typename TestFixture::Traits::TradingAccountField;
+    // The account's own record (in yuan at a domestic broker, without a
+    // currency at the overseas one) between two of other currencies.
     Field records[3];
-    const char *currencies[] = {"USD", "", "HKD"};
+    const char *currencies[] = {"USD", TestFixture::overseas ? "" : "CNY", "HKD"};
     for (int i = 0; i < 3; ++i) {
         records[i] = zeroed<Field>();
         put(records[i].AccountID, "990001");
@@ -257,34 +259,34 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
         records[i].CashIn = 1.0;
         records[i].CurrMargin = 537.5;
     }
-    // While logging in the account's own record ends the wait; where only
-    // the record without a currency counts, one in another currency does
-    // not, unless it is the last.
+    // While logging in the account's own record ends the wait; one in
+    // another currency does not, unless it is the last.
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
     this->asked(1);
     this->spi.OnRspQryTradingAccount(&records[0], nullptr, 1, false);
-    EXPECT_EQ(this->heard(1), TestFixture::overseas ? "waiting" : "answered");
+    EXPECT_EQ(this->heard(1), "waiting");
     this->spi.OnRspQryTradingAccount(&records[1], nullptr, 1, false);
     EXPECT_EQ(this->heard(1), "answered");
     EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     this->asked(2);
     this->spi.OnRspQryTradingAccount(&records[2], nullptr, 2, true);
     EXPECT_EQ(this->heard(2), "answered");
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
 
+    // Ready: only the account's own record is its funds, and is passed on,
+    // whichever order the records come in; the others are not passed on as
+    // funds (nor as empty ones).
     this->setState(LOCCTPAdapterBase::StateReady);
-    for (int i = 0; i < 3; ++i)
-        this->spi.OnRspQryTradingAccount(&records[i], nullptr, 1, i == 2);
-    const LOCTradingAccountModel kept = this->spi.tradingAccount;
-    if (TestFixture::overseas) {
-        // Only the record without a currency is the account's; the others
-        // are not passed on as empty funds.
-        EXPECT_EQ(this->callback.funds.size(), 1);
-        EXPECT_DOUBLE_EQ(kept.staticEquity, 2050.0);
-    } else {
-        EXPECT_EQ(this->callback.funds.size(), 3);
-        EXPECT_EQ(kept.currencyId, "HKD");
-        EXPECT_DOUBLE_EQ(kept.staticEquity, 3050.0);
+    for (const QList<int> &order : {QList<int>{0, 1, 2}, QList<int>{1, 2, 0}, QList<int>{2, 0, 1}}) {
+        this->callback.funds.clear();
+        for (int i = 0; i < order.size(); ++i)
+            this->spi.OnRspQryTradingAccount(&records[order.at(i)], nullptr, 1, i == order.size() - 1);
+        ASSERT_EQ(this->callback.funds.size(), 1);
+        EXPECT_DOUBLE_EQ(this->callback.funds.first().staticEquity, 2050.0);
+        EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     }
+    const LOCTradingAccountModel kept = this->spi.tradingAccount;
+    EXPECT_EQ(kept.currencyId, currencies[1]);
     EXPECT_DOUBLE_EQ(kept.dynamicEquity, kept.staticEquity + 10 + 20 - 5 + 1);
     EXPECT_TRUE(kept.hasRiskRatio);
     EXPECT_DOUBLE_EQ(kept.riskRatio, 537.5 / kept.dynamicEquity);

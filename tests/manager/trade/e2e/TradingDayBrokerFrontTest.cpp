@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -66,6 +67,25 @@ protected:
     }
 
     int sessionsAtTheFront() { return front.status().value("sessions").toArray().size(); }
+
+    QString frontDay() { return front.status().value("tradingDay").toString(); }
+
+    // A day at the front: one lot bought and filled, two resting unfilled;
+    // the books agree. The working order, none if it never rested.
+    LOCOrderModel aDayOfTrading(const std::shared_ptr<LOCTradeProcessUnit> &unit)
+    {
+        buy(3950, LOCTradeOrderStatusType_AllTraded);
+        const LOCOrderModel working = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 2, LOCTradeOrderStatusType_NoTrade);
+        EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+        return working;
+    }
+
+    void dropped(const std::shared_ptr<LOCTradeProcessUnit> &unit)
+    {
+        control("drop " + account.accountName);
+        EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    }
 
     DayListener days;
 };
@@ -148,5 +168,97 @@ TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
     EXPECT_TRUE(view().orders.isEmpty());
     EXPECT_EQ(days.added, 1);
 }
+
+// Every way a new trading day reaches the account - a return of the day, a
+// login of the day, a re-login during which the day changed, the funds or a
+// position answer of the day met before anything else of it - leaves the
+// unit's books and the trader data's as a login of the new day lists them
+// (no order of the day before listed, working or not, no fill of it, its
+// lots yesterday's), without waiting for anything more, and tells the day
+// once.
+class TradingDayDoorTest : public TradingDayBrokerFrontTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
+{
+    using Unit = std::shared_ptr<LOCTradeProcessUnit>;
+    struct Door
+    {
+        const char *name;
+        // What opens the new day once the account has traded its day.
+        std::function<Unit(const Unit &, const LOCOrderModel &working)> open;
+    };
+    const Door doors[] = {
+        {"a return of the new day",
+         [this](const Unit &unit, const LOCOrderModel &) {
+             control("next-day");
+             buy(3950, LOCTradeOrderStatusType_AllTraded);
+             return unit;
+         }},
+        {"the funds answer, before any return of the day",
+         [this](const Unit &unit, const LOCOrderModel &) {
+             control("next-day-on ReqQryTradingAccount");
+             // An order of the day before moves money: the funds are asked.
+             // Not waited for: the day may end before it is seen resting.
+             manager->reqOrderInsert(QStringLiteral("1"), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                     3780, 1, ++orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                     LOCTradeHedgeType_Speculation, {});
+             return unit;
+         }},
+        {"a position answer, before any return of the day",
+         [this](const Unit &unit, const LOCOrderModel &working) {
+             control("next-day-on ReqQryInvestorPosition");
+             // A fill of the day before moves the position: its figures are
+             // asked after the funds.
+             control("fill " + working.orderSysId + " 1");
+             return unit;
+         }},
+        {"a login of the new day",
+         [this](const Unit &unit, const LOCOrderModel &) {
+             dropped(unit);
+             control("next-day");
+             return loggedIn(account);
+         }},
+        {"a re-login whose lists are of the new day, the day before's returns replayed after them",
+         [this](const Unit &unit, const LOCOrderModel &) {
+             dropped(unit);
+             control("replay");
+             control("replay-late after-orders 0");
+             control("next-day-on ReqQryTradingAccount");
+             return loggedIn(account);
+         }},
+        {"a re-login whose day changed after its position list, its later lists empty",
+         [this](const Unit &unit, const LOCOrderModel &) {
+             dropped(unit);
+             control("next-day-on ReqQryOrder");
+             return loggedIn(account);
+         }},
+    };
+    const Door &door = doors[GetParam()];
+    SCOPED_TRACE(door.name);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel working = aDayOfTrading(unit);
+    ASSERT_FALSE(HasFailure());
+    const QString firstDay = frontDay();
+    ASSERT_EQ(QString::number(manager->tradingDayOf(QStringLiteral("1"))), firstDay);
+
+    unit = door.open(unit, working);
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(waitFor([&] { return frontDay() != firstDay; }));
+    const QString nextDay = frontDay();
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    EXPECT_TRUE(waitFor([&] { return view().tradingAccount.tradingDay == nextDay; }))
+        << qPrintable(view().tradingAccount.tradingDay);
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
+    for (const QList<LOCOrderModel> &orders : {unit->ordersCopy(), view().orders}) {
+        for (const LOCOrderModel &o : orders)
+            EXPECT_NE(o.orderKey, working.orderKey) << "the day before's working order is listed";
+    }
+    EXPECT_EQ(days.days, QStringList{nextDay});
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, TradingDayDoorTest, ::testing::Range(0, 6));
 
 } // namespace
