@@ -87,13 +87,14 @@ int LOCCTPSpi<Traits>::dayOfRecords(const std::vector<Record> &records)
     return day;
 }
 
-// A login's lists are answered one after another, and the broker's day may
-// change between two of them: the lists answered after it are of the new
-// day. The login is of the latest day any of its answers carried. A list
-// answered on the day before is taken as a login of the new day would list
-// it: its lots yesterday's, its orders and fills gone, and what it counted
-// of the fills no longer counted; the returns kept meanwhile bring what the
-// new day did since. The caller holds returnsMutex. The overseas kind's
+// A login's lists are answered one after another (funds, positions, orders,
+// fills), and the broker's day may change between two of them: the lists
+// answered after it are of the new day. The login is of the latest day any
+// of its answers carried. A list answered on the day before is taken as a
+// login of the new day would list it: its lots yesterday's, its orders gone,
+// and what it counted of the fills no longer counted; the returns kept
+// meanwhile bring what the new day did since. The fills, answered last, are
+// of the login's day. The caller holds returnsMutex. The overseas kind's
 // login is of its funds' day.
 template <class Traits>
 int LOCCTPSpi<Traits>::settleLoginDay()
@@ -112,10 +113,6 @@ int LOCCTPSpi<Traits>::settleLoginDay()
         if (loginDays.orders > 0 && loginDays.orders < day) {
             clearOrderList();
             rolled |= OrdersList;
-        }
-        if (loginDays.trades > 0 && loginDays.trades < day) {
-            trades.clear();
-            fillBooks.clear();
         }
         for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
             it.value() &= ~rolled;

@@ -1,5 +1,6 @@
 #include "TraderDataBrokerFrontFixture.h"
 
+#include "FrontFigures.h"
 #include "localctp/localunit/BrokerBooks.h"
 
 #include <QJsonArray>
@@ -23,9 +24,20 @@ public:
         if (type == TraderDataManagerTypes::TradeChangeType_Add)
             added += trades.size();
     }
+    // Once watching: the keys of the working orders listed, in lists and
+    // changes alike.
+    void orderChanged(TraderData *, const QList<LOCOrderModel> &orders, TraderDataManagerTypes::OrderChangeType) override
+    {
+        for (const LOCOrderModel &order : orders) {
+            if (watching && !isFinal(order.status))
+                workingListed.append(order.orderKey);
+        }
+    }
 
     QStringList days;
     int added = 0;
+    bool watching = false;
+    QStringList workingListed;
 };
 
 // A front that stays connected into the next trading day (a night session
@@ -71,13 +83,20 @@ protected:
     QString frontDay() { return front.status().value("tradingDay").toString(); }
 
     // A day at the front: one lot bought and filled, two resting unfilled;
-    // the books agree. The working order, none if it never rested.
+    // the books agree, and the funds and the position's margin, whose queries
+    // the day asked have been answered. The working order, none if it never
+    // rested.
     LOCOrderModel aDayOfTrading(const std::shared_ptr<LOCTradeProcessUnit> &unit)
     {
         buy(3950, LOCTradeOrderStatusType_AllTraded);
         const LOCOrderModel working = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                             3790, 2, LOCTradeOrderStatusType_NoTrade);
         EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+        QString figuresApart;
+        EXPECT_TRUE(waitFor([&] {
+            figuresApart = figures.fundsDifference(account) + figures.positionsDifference(account, *unit, true);
+            return figuresApart.isEmpty();
+        })) << qPrintable(figuresApart);
         return working;
     }
 
@@ -88,6 +107,7 @@ protected:
     }
 
     DayListener days;
+    FrontFigures figures{*manager, front};
 };
 
 TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCountsItsFills)
@@ -187,17 +207,18 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     {
         const char *name;
         // What opens the new day once the account has traded its day.
-        std::function<Unit(const Unit &, const LOCOrderModel &working)> open;
+        std::function<Unit(const Unit &)> open;
     };
+    // Each leaves the day's working order (working) untouched.
     const Door doors[] = {
         {"a return of the new day",
-         [this](const Unit &unit, const LOCOrderModel &) {
+         [this](const Unit &unit) {
              control("next-day");
              buy(3950, LOCTradeOrderStatusType_AllTraded);
              return unit;
          }},
         {"the funds answer, before any return of the day",
-         [this](const Unit &unit, const LOCOrderModel &) {
+         [this](const Unit &unit) {
              control("next-day-on ReqQryTradingAccount");
              // An order of the day before moves money: the funds are asked.
              // Not waited for: the day may end before it is seen resting.
@@ -207,21 +228,23 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
              return unit;
          }},
         {"a position answer, before any return of the day",
-         [this](const Unit &unit, const LOCOrderModel &working) {
+         [this](const Unit &unit) {
+             const LOCOrderModel other = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                               3785, 2, LOCTradeOrderStatusType_NoTrade);
              control("next-day-on ReqQryInvestorPosition");
              // A fill of the day before moves the position: its figures are
              // asked after the funds.
-             control("fill " + working.orderSysId + " 1");
+             control("fill " + other.orderSysId + " 1");
              return unit;
          }},
         {"a login of the new day",
-         [this](const Unit &unit, const LOCOrderModel &) {
+         [this](const Unit &unit) {
              dropped(unit);
              control("next-day");
              return loggedIn(account);
          }},
         {"a re-login whose lists are of the new day, the day before's returns replayed after them",
-         [this](const Unit &unit, const LOCOrderModel &) {
+         [this](const Unit &unit) {
              dropped(unit);
              control("replay");
              control("replay-late after-orders 0");
@@ -229,7 +252,7 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
              return loggedIn(account);
          }},
         {"a re-login whose day changed after its position list, its later lists empty",
-         [this](const Unit &unit, const LOCOrderModel &) {
+         [this](const Unit &unit) {
              dropped(unit);
              control("next-day-on ReqQryOrder");
              return loggedIn(account);
@@ -244,7 +267,8 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     const QString firstDay = frontDay();
     ASSERT_EQ(QString::number(manager->tradingDayOf(QStringLiteral("1"))), firstDay);
 
-    unit = door.open(unit, working);
+    days.watching = true;
+    unit = door.open(unit);
     ASSERT_TRUE(unit);
     ASSERT_TRUE(waitFor([&] { return frontDay() != firstDay; }));
     const QString nextDay = frontDay();
@@ -256,6 +280,8 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
         for (const LOCOrderModel &o : orders)
             EXPECT_NE(o.orderKey, working.orderKey) << "the day before's working order is listed";
     }
+    // Not even for a moment, as an engine would take it.
+    EXPECT_FALSE(days.workingListed.contains(working.orderKey)) << "the day before's working order was listed";
     EXPECT_EQ(days.days, QStringList{nextDay});
 }
 
