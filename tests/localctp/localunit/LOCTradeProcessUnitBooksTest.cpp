@@ -384,16 +384,21 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
     // The unit's thread is held inside a signal of a return while the
     // adapter tells the change and the answer.
     std::mutex gate;
-    std::unique_lock<std::mutex> held(gate);
     std::atomic<bool> inside{false};
-    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderTrade, manager.get(),
-                     [&](QString, LOCTradeModel trade) {
-                         if (trade.tradeIdOfFill != "hold")
-                             return;
-                         inside = true;
-                         std::lock_guard<std::mutex> wait(gate);
-                     },
-                     Qt::DirectConnection);
+    struct Connection
+    {
+        ~Connection() { QObject::disconnect(connection); }
+        QMetaObject::Connection connection;
+    } holding{QObject::connect(
+        manager.get(), &LOCTradeProcessManager::signalLOCTraderTrade, manager.get(),
+        [&](QString, LOCTradeModel trade) {
+            if (trade.tradeIdOfFill != "hold")
+                return;
+            inside = true;
+            std::lock_guard<std::mutex> wait(gate);
+        },
+        Qt::DirectConnection)};
+    std::unique_lock<std::mutex> held(gate);
     unit->onRtnTrade(nullptr, fill("hold"));
     ASSERT_TRUE(waitFor([&] { return inside.load(); }));
     const QString nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
