@@ -72,10 +72,7 @@ int main(int argc, char **argv)
         config.write("[Service]\nIpLookupPort=0\n");
     config.close();
     StringUtil::setPublicIPLookupSource(config.fileName(), 200);
-    LOCCTPLoginPacing::Values fast;
-    fast.quietMs = 5;
-    fast.pauseMs = 0;
-    LOCCTPLoginPacing::set(fast);
+    LOCCTPLoginPacing::setQuietMs(5);
     QList<InstrumentModel> instruments;
     for (const char *id : {"rb2405", "m2405"}) {
         InstrumentModel instrument;

@@ -158,10 +158,7 @@ int main(int argc, char **argv)
     el::Loggers::reconfigureAllLoggers(el::Level::Debug, el::ConfigurationType::Enabled, "false");
     el::Loggers::reconfigureAllLoggers(el::ConfigurationType::ToStandardOutput, "false");
     StringUtil::setPublicIPLookupSource(QStringLiteral("/nonexistent/DefaultConfig.ini"), 200);
-    LOCCTPLoginPacing::Values fast;
-    fast.quietMs = 20;
-    fast.pauseMs = 1;
-    LOCCTPLoginPacing::set(fast);
+    LOCCTPLoginPacing::setQuietMs(20);
     QList<InstrumentModel> instruments;
     for (const char *id : {"rb2405", "m2405"}) {
         InstrumentModel instrument;

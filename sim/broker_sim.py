@@ -3,13 +3,15 @@
 the deterministic reference prices or at prices set on its control port.
 
     python3 sim/broker_sim.py --port 41205 [--control-port 41299] \
-        [--match-interval 0.5] [--query-interval [VENDOR=]MS] [--request-log FILE]
+        [--match-interval 0.5] [--query-interval [VENDOR=]MS] [--trading-day YYYYMMDD] \
+        [--request-log FILE]
 
 A port of 0 picks a free one; "READY broker=<port> broker_control=<port>" on
 stdout tells which, once both accept connections.
 """
 
 import argparse
+import datetime
 import os
 import signal
 import sys
@@ -31,10 +33,15 @@ def parse_args(argv):
     parser.add_argument("--query-interval", action="append", metavar="[VENDOR=]MS",
                         help="the query spacing for every kind, or for one vendor (default 1000; "
                              "repeatable)")
+    parser.add_argument("--trading-day", metavar="YYYYMMDD",
+                        help="the trading day the broker starts on, as a broker whose day changes later than "
+                             "the market's (default: the market's by the clock)")
     parser.add_argument("--request-log", help="JSON-lines file of received requests")
     args = parser.parse_args(argv)
     try:
         args.query_intervals = broker_front.parse_query_intervals(args.query_interval)
+        if args.trading_day is not None:
+            args.trading_day = datetime.datetime.strptime(args.trading_day, "%Y%m%d").strftime("%Y%m%d")
     except ValueError as error:
         parser.error(str(error))
     return args
@@ -45,7 +52,8 @@ def main(argv):
     log = RequestLog(args.request_log)
     service = broker_front.BrokerService(args.port, args.control_port, log,
                                          match_interval=args.match_interval,
-                                         query_intervals=args.query_intervals).start()
+                                         query_intervals=args.query_intervals,
+                                         trading_day=args.trading_day).start()
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())

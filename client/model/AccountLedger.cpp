@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-QString AccountLedger::fillIdentity(const QString &tradingDay, const QString &exchangeId, const QString &tradeId,
-                                    LOCTradeDirectionType direction)
+QString AccountLedger::fillIdentity(const LOCTradeModel &fill, FillDates dates, const QString &dayOtherwise)
 {
-    return tradingDay.trimmed() + QLatin1Char('|') + exchangeId.trimmed() + QLatin1Char('|') + tradeId.trimmed()
-        + QLatin1Char('|') + QChar(char(direction));
-}
-
-QString AccountLedger::fillIdentity(const LOCTradeModel &fill)
-{
-    return fillIdentity(fill.tradingDay, fill.exchangeId, fill.tradeIdOfFill, fill.direction);
+    const QString day = fill.tradingDay.trimmed().isEmpty() ? dayOtherwise : fill.tradingDay;
+    QString identity = day.trimmed() + QLatin1Char('|') + fill.exchangeId.trimmed() + QLatin1Char('|')
+                       + fill.tradeIdOfFill.trimmed() + QLatin1Char('|') + QChar(char(fill.direction));
+    // The exchange's date does not move with the broker's day, whose fills
+    // are numbered afresh: the order and the moment tell them apart.
+    if (dates == FillDates::ExchangeDay)
+        identity += QLatin1Char('|') + fill.orderSysId.trimmed() + QLatin1Char('|') + fill.tradeTime.trimmed();
+    return identity;
 }
 
 bool AccountLedger::isNewerReport(const OrderProgress &held, const OrderProgress &returned)
@@ -112,9 +112,7 @@ bool AccountLedger::takeLocked(const LOCTradeModel &fill)
     if (fillDates == FillDates::TradingDay && day > 0 && day <= forgottenThrough)
         return false;
     // A fill that names no day is one of the ledger's.
-    const QString identity = day > 0 ? fillIdentity(fill)
-                                     : fillIdentity(QString::number(currentDay), fill.exchangeId,
-                                                    fill.tradeIdOfFill, fill.direction);
+    const QString identity = fillIdentity(fill, fillDates, QString::number(currentDay));
     if (fillsOfTheDayBefore.contains(identity))
         return false;
     const int counted = fills.size();

@@ -13,17 +13,27 @@
 
 // The facts of one account's books that every book and engine of the client
 // takes from one place:
-// - which fills are new. A fill is the same fill whenever its trading day,
-//   the broker's exchange id, its trade id and its side agree: brokers number
-//   fills per exchange and side, afresh every trading day, and the client's
-//   exchange code folds GFEX and the overseas exchanges into DCE's, where
-//   equal trade ids are other fills. A fill without a trade id cannot be told
-//   apart and is new whenever it comes.
+// - which fills are new (fillIdentity). A broker numbers its fills per
+//   exchange and side, afresh every trading day of its own. A domestic broker
+//   dates each fill by that trading day: its day, the broker's exchange id
+//   (the client's exchange code folds GFEX and the overseas exchanges into
+//   DCE's, where equal trade ids are other fills), the trade id and the side
+//   tell one fill from another. The overseas broker dates a fill by its
+//   exchange's calendar, which need not move when the broker's day does:
+//   after the broker's day changes it numbers fills from 1 again under an
+//   exchange date it used the day before. What a fill listed again repeats
+//   and a new one cannot is the rest of its record: the exchange's id of its
+//   order and the time it was made (within one exchange date a clock time
+//   names one moment, as no session lasts a day). So for that broker a fill
+//   is the same fill when its exchange date, exchange, trade id, side, order
+//   id and time all agree. A fill without a trade id cannot be told apart
+//   and is new whenever it comes.
 // - whether an order report is newer than what is held of the order
 //   (isNewerReport), for the books and the engines alike.
-// - the account's trading day as its broker gives it: with each login, and
-//   with a return of a later day when the front stays connected through the
-//   change (a night session belongs to the next trading day).
+// - the account's trading day as its broker gives it: with each login (the
+//   day its lists are of), and with a return or the funds or position answer
+//   of a later day when the front stays connected through the change (a
+//   night session belongs to the next trading day).
 //
 // The trade engine keeps one per account for as long as it runs, across the
 // account's logins (LOCTradeProcessManager::ledgerOf). Its unit books and
@@ -64,9 +74,11 @@ public:
         ExchangeDay,
     };
 
-    static QString fillIdentity(const QString &tradingDay, const QString &exchangeId, const QString &tradeId,
-                                LOCTradeDirectionType direction);
-    static QString fillIdentity(const LOCTradeModel &fill);
+    // What tells the fill from every other of the account, for a broker
+    // that dates its fills so (the class comment); a fill that names no day
+    // is taken as one of dayOtherwise.
+    static QString fillIdentity(const LOCTradeModel &fill, FillDates dates = FillDates::TradingDay,
+                                const QString &dayOtherwise = QString());
 
     // Whether an order report tells of the held order's present or a later
     // state, and so may change it. Reports come late and repeated, from a

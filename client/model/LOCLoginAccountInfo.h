@@ -18,9 +18,13 @@
 class LOCLoginAccountInfo
 {
 public:
-    // 1 success, 3 authentication failed, 4 login failed, 5 error in the login
-    // chain, 6-9 a post-login query failed, 10 stopped by the user.
+    // 1 success, 3 authentication failed, 4 login failed, 5 the statement or
+    // its confirmation failed, 6-9 a post-login query failed (funds,
+    // positions, orders, trades), 10 stopped by the user, 11 the investor or
+    // the broker's parameters of the login chain failed.
     qint32 result = 0;
+    static constexpr qint32 SettlementFailed = 5;
+    static constexpr qint32 AccountDataFailed = 11;
     LOCTradingAccountModel tradingAccount;
     QList<LOCInvestorPositionModel> positions;
     QList<LOCOrderModel> orders;
@@ -31,8 +35,7 @@ public:
     LOCSettlementInfoConfirm settlementInfoConfirm;
     QList<LOCInvestor> investors;
     LOCBrokerTradingParams brokerTradingParams;
-    // The funds were answered before the order and trade lists, and may not
-    // count an order or a fill those lists hold, nor one a return came
-    // with after them: the unit asks for the funds again once it runs.
-    bool fundsMayLag = false;
+    // The trading day (yyyyMMdd) the lists are of: the latest any answer of
+    // the login carried, as the broker's day may change while they come.
+    QString tradingDay;
 };

@@ -478,6 +478,20 @@ def build_commands(front, book, prices, log=None):
     registry.register("next-day", "", "settle the day and open the next trading day, sessions staying "
                       "logged in: lists and private topics start empty, fills are numbered from 1 again, "
                       "today's lots become yesterday's", lambda _args: book.begin_next_day())
+
+    def next_day_on(args):
+        with book.lock:
+            if args == ["off"]:
+                book.next_day_on = None
+                return "off"
+            if not args[0].startswith("Req"):
+                raise CommandError(f"request name expected, got '{args[0]}'")
+            book.next_day_on = args[0]
+            return args[0]
+
+    registry.register("next-day-on", "REQNAME|off",
+                      "open the next trading day (as next-day) when that request next arrives, before its "
+                      "answer", next_day_on)
     def exchange_day(args):
         day = None
         if args != ["off"]:
@@ -500,13 +514,14 @@ def build_commands(front, book, prices, log=None):
 class BrokerService:
     """The front and its control port, as started by vorbek_sim.py or alone.
     `walk_quote`, when given, is the market-data simulator's price walk
-    (key -> (last, previous settlement) or None)."""
+    (key -> (last, previous settlement) or None); `trading_day` the day the
+    broker starts on (default: the market's by the clock)."""
 
     def __init__(self, port=0, control_port=0, log=None, walk_quote=None, match_interval=0.5,
-                 accounts=None, host="127.0.0.1", query_intervals=None):
+                 accounts=None, host="127.0.0.1", query_intervals=None, trading_day=None):
         self.prices = (broker_data.MarketWalkPrices(walk_quote) if walk_quote
                        else broker_data.ReferencePrices())
-        self.book = broker_book.BrokerBook(self.prices, accounts)
+        self.book = broker_book.BrokerBook(self.prices, accounts, trading_day=trading_day)
         self.front = BrokerFront(self.book, host, port, log, match_interval, query_intervals)
         self.commands = build_commands(self.front, self.book, self.prices, log)
         self.control = ControlServer(self.commands, host, control_port)

@@ -40,7 +40,6 @@ struct LOCCYDTraits : LOCCTPVendorTexts<kCYDVendorName>
     static constexpr const char *heldTradeRecordName = "CThostFtdcTradeFieldCYD";
     static constexpr const char *heldFillLine = "CYD AAAAAA";
     static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;

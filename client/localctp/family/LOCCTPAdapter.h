@@ -130,12 +130,12 @@ public:
         return true;
     }
 
-    // The vendor's rule of the trading day on its returns decides the
-    // ledger's too.
-    AccountLedger::FillDates fillDates() const override
-    {
-        return Traits::rollsTradingDay ? AccountLedger::FillDates::TradingDay : AccountLedger::FillDates::ExchangeDay;
-    }
+    // The vendor's rule of the trading day on its returns decides how its
+    // fills are dated, for its own book and the ledger alike.
+    static constexpr AccountLedger::FillDates kFillDates =
+        Traits::rollsTradingDay ? AccountLedger::FillDates::TradingDay : AccountLedger::FillDates::ExchangeDay;
+
+    AccountLedger::FillDates fillDates() const override { return kFillDates; }
 
     LOCRequestOutcome reqAuthenticate() override
     {

@@ -169,6 +169,12 @@ void LOCCTPAnswerRules::sortOrders(QList<LOCOrderModel> &orders)
     orders = sorted;
 }
 
+bool LOCCTPAnswerRules::isAccountFunds(const QString &currencyId, const QString &accountCurrency)
+{
+    const QString currency = currencyId.trimmed();
+    return currency.isEmpty() || currency.compare(accountCurrency, Qt::CaseInsensitive) == 0;
+}
+
 std::optional<double> LOCCTPAnswerRules::riskRatio(double currMargin, double dynamicEquity)
 {
     if (dynamicEquity == 0.0)

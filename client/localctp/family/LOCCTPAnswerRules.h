@@ -52,6 +52,14 @@ public:
     // and time once instead of at every comparison.
     static void sortOrders(QList<LOCOrderModel> &orders);
 
+    // Whether a funds record of that currency is the account's own funds, at
+    // a broker that keeps the account in accountCurrency: a broker lists a
+    // record for each currency the account holds, and one that names no
+    // currency lists the account's own alone. Every funds answer, of the
+    // login and of the running account, takes that record only, in whatever
+    // order the records come.
+    static bool isAccountFunds(const QString &currencyId, const QString &accountCurrency);
+
     // margin / equity; none for an equity of 0, which has no ratio.
     static std::optional<double> riskRatio(double currMargin, double dynamicEquity);
 

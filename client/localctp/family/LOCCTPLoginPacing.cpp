@@ -1,47 +1,37 @@
 #include "localctp/family/LOCCTPLoginPacing.h"
 
+#include "localctp/localunit/LOCQuerySchedule.h"
+
 #include <chrono>
 #include <thread>
 
 std::atomic<bool> LOCCTPLoginPacing::overridden{false};
-std::atomic<int> LOCCTPLoginPacing::quietMs{Values().quietMs};
-std::atomic<int> LOCCTPLoginPacing::pauseMs{Values().pauseMs};
+std::atomic<int> LOCCTPLoginPacing::quietMs{0};
 
 namespace {
-long long steadyNow()
+long long scheduleNow()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return LOCQuerySchedule::nowUs() / 1000;
 }
 
 void steadySleep(int ms)
 {
-    // sleep_for measures on the steady clock.
+    // sleep_for measures on the steady clock, the schedule's.
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 } // namespace
 
-std::atomic<long long (*)()> LOCCTPLoginPacing::clockNow{&steadyNow};
+std::atomic<long long (*)()> LOCCTPLoginPacing::clockNow{&scheduleNow};
 std::atomic<void (*)(int)> LOCCTPLoginPacing::clockSleep{&steadySleep};
 
-LOCCTPLoginPacing::Values LOCCTPLoginPacing::forVendor(int vendorQuietMs)
+int LOCCTPLoginPacing::quietMsOf(int vendorQuietMs)
 {
-    Values values;
-    if (!overridden.load()) {
-        values.quietMs = vendorQuietMs;
-        values.pauseMs = vendorQuietMs;
-        return values;
-    }
-    values.quietMs = quietMs.load();
-    values.pauseMs = pauseMs.load();
-    return values;
+    return overridden.load() ? quietMs.load() : vendorQuietMs;
 }
 
-void LOCCTPLoginPacing::set(const Values &values)
+void LOCCTPLoginPacing::setQuietMs(int ms)
 {
-    quietMs = values.quietMs;
-    pauseMs = values.pauseMs;
+    quietMs = ms;
     overridden = true;
 }
 
@@ -53,7 +43,7 @@ void LOCCTPLoginPacing::reset()
 void LOCCTPLoginPacing::setClock(const Clock &clock)
 {
     const bool whole = clock.now != nullptr && clock.sleep != nullptr;
-    clockNow = whole ? clock.now : &steadyNow;
+    clockNow = whole ? clock.now : &scheduleNow;
     clockSleep = whole ? clock.sleep : &steadySleep;
 }
 

@@ -2,26 +2,22 @@
 
 #include <atomic>
 
-// The waits of the login besides its queries' spacing (LOCQuerySchedule):
-// the quiet wait for order and trade returns and the pause between two
-// post-login queries. Each vendor has its own quiet time (its traits); tests
-// and benchmarks set one override for the process, read at the start of each
-// wait, so that these waits take milliseconds. The waits run on the steady
-// clock unless a test injects its own clock.
+// The login's quiet waits: before its post-login queries (and, for some
+// vendors, within its chain) the login waits until the broker has sent no
+// order or trade return for the vendor's quiet time, as a broker still
+// replaying the day is not done with it. This is not a spacing of queries:
+// the queries of the login are spaced by the unit's query schedule alone
+// (LOCQuerySchedule), and no pause is added between them. The waits read
+// the schedule's clock (steady) unless a test injects its own; tests and
+// benchmarks also set one quiet time for the process, read at the start of
+// each wait, so that these waits take milliseconds.
 class LOCCTPLoginPacing
 {
 public:
-    struct Values
-    {
-        int quietMs = 500;
-        int pauseMs = 500;
-    };
-
-    // The vendor's own times (the quiet time is also the pause between two
-    // queries), or the override when one is set.
-    static Values forVendor(int vendorQuietMs);
-    static void set(const Values &values);
-    // Back to every vendor's own times.
+    // The vendor's own quiet time, or the override when one is set.
+    static int quietMsOf(int vendorQuietMs);
+    static void setQuietMs(int ms);
+    // Back to every vendor's own time.
     static void reset();
 
     // A quiet wait gives up waiting for silence after this many rounds.
@@ -34,7 +30,7 @@ public:
         void (*sleep)(int ms);
     };
     // Replaces the clock for the process; a clock with a null member puts
-    // the steady clock back.
+    // the schedule's clock back.
     static void setClock(const Clock &clock);
 
     // Milliseconds of the clock (monotonic).
@@ -44,7 +40,6 @@ public:
 private:
     static std::atomic<bool> overridden;
     static std::atomic<int> quietMs;
-    static std::atomic<int> pauseMs;
     static std::atomic<long long (*)()> clockNow;
     static std::atomic<void (*)(int)> clockSleep;
 };

@@ -12,7 +12,6 @@ template <const char *Vendor>
 struct LOCCTPQuietChainVendor : LOCCTPVendorTexts<Vendor>
 {
     static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;

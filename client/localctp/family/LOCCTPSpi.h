@@ -56,18 +56,18 @@
 // (every investor answer logs investorAnswer),
 // loginRefusalCarriesErrorId (a refused login reports the broker's ErrorID,
 // otherwise -1), instrumentIdWithExchange (instruments are named
-// "code.exchange"), fundsWithoutCurrencyOnly (only the funds record without a
-// currency counts), the post-login timing quietMs (the quiet period and the
-// pause between two queries),
+// "code.exchange"), accountCurrency (the currency of the account's own funds
+// record), the post-login quiet period quietMs,
 // and the vendor's texts of the login chain.
 //
-// The members are defined in four headers included at the end:
+// The members are defined in five headers included at the end:
 // LOCCTPSpiLoginChain.h (the login chain on the API's thread, the answers of
 // the login's queries and the hand-over to the ready state),
 // LOCCTPSpiLoginQueries.h (the login thread's queries and endings),
 // LOCCTPSpiListAnswers.h (funds, rates and the order, trade and position
-// lists) and LOCCTPSpiOrderBook.h (order and trade returns, refusals, and the
-// book they move; its counting is LOCCTPFillArithmetic).
+// lists), LOCCTPSpiOrderBook.h (order and trade returns, refusals, and the
+// book they move; its counting is LOCCTPFillArithmetic) and
+// LOCCTPSpiTradingDay.h (the day of the books, a login's and a later one).
 //
 // The login chain: front connected -> authenticate -> login -> the login
 // thread's queries: investor -> broker trading parameters -> settlement
@@ -205,10 +205,15 @@ public:
 
     static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId, bool ownSession,
                                 std::vector<ParkedFill> &taken);
-    // A return of the ready state dated dayText: false for one of a day
-    // before the kept lists' (books that are gone); one of a later day rolls
-    // the books to it first. The caller holds returnsMutex.
-    bool takeReturnDay(const QString &dayText);
+    // A record of the ready state dated dayText (a return, or the funds or
+    // a position answer): false for one of a day before the kept lists'
+    // (books that are gone); one of a later day rolls the books to it first
+    // and tells the unit. The caller holds returnsMutex
+    // (LOCCTPSpiTradingDay.h).
+    bool takeBrokerDay(const QString &dayText);
+    // The day the login's lists are of, its lists made those of that day;
+    // at the hand-over to the ready state. The caller holds returnsMutex.
+    int settleLoginDay();
     void orderReturn(const typename Traits::OrderField &record, int lists);
     void fillReturn(const typename Traits::TradeField &record, int lists);
     int indexOfPosition(int direction, const QString &instrumentId) const;
@@ -296,8 +301,18 @@ public:
     // (LOCCTPListedFills), and every fill applied to them since.
     QHash<QString, int> fillBooks;
     // The trading day (yyyyMMdd) the kept lists are of: the login's, then a
-    // later one a return came with.
+    // later one a return or an answer came with.
     std::atomic<int> bookDay{0};
+    // The trading day each of the login's answers carried (0: none, an
+    // empty list), guarded by dataMutex.
+    struct LoginDays
+    {
+        int funds = 0;
+        int positions = 0;
+        int orders = 0;
+        int trades = 0;
+    };
+    LoginDays loginDays;
     // What the login's order list and position list say they count: each
     // listed order's traded volume, by exchange and order id (and its key),
     // and each position's opened and closed volume of the day.
@@ -315,10 +330,6 @@ public:
     std::mutex returnsMutex;
     std::vector<HeldReturn> heldReturns;
     std::atomic<int> listsAnswered{NoLists};
-    // The login's funds were answered; an order or trade return came after
-    // that (one reason for LOCLoginAccountInfo::fundsMayLag).
-    std::atomic<bool> fundsAnswered{false};
-    std::atomic<bool> returnsAfterFunds{false};
 
 protected:
     // An answer of a login query, for the login thread that waits for it;
@@ -388,17 +399,16 @@ private:
     template <class Request>
     LoginQueryEnd askDuringLogin(const char *name, Request request);
     // A query of the chain, resp. of the post-login part: false once the
-    // attempt has ended (failed with 5, resp. with the code, or stopped).
+    // attempt has ended (failed with the code, or stopped).
     template <class Request>
-    bool chainStep(const char *name, Request request);
+    bool chainStep(const char *name, Request request, int code);
     template <class Request>
     bool listStep(const char *name, Request request, int code, const char *failure);
     void failureEnding(int code, const char *text);
     void stopEnding(bool logged);
     bool stopTest(bool logged = Traits::postLoginEndLines);
-    bool pauseAndStopTest(bool logged = Traits::postLoginEndLines);
     void quietWait(int quietMs);
-    static LOCCTPLoginPacing::Values pacing() { return LOCCTPLoginPacing::forVendor(Traits::quietMs); }
+    static int loginQuietMs() { return LOCCTPLoginPacing::quietMsOf(Traits::quietMs); }
     template <std::size_t N>
     static int leadingNumber(const char (&field)[N]);
 
@@ -454,9 +464,13 @@ private:
     // order or fill of the day before, and its lots yesterday's. The caller
     // holds dataMutex.
     void rollBooks(int day);
-    // Empties the day's orders and fills and what counts them. The caller
-    // holds dataMutex.
+    void rollPositions();
+    // Empties the day's orders, resp. orders and fills, and what counts
+    // them. The caller holds dataMutex.
+    void clearOrderList();
     void clearDayLists();
+    template <class Record>
+    static int dayOfRecords(const std::vector<Record> &records);
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
     bool refusalApplies(RspInfo *info, const char *answer) const;
     template <class Record>
@@ -477,13 +491,9 @@ private:
     }
 
     // A fill that names no trading day is one of the kept lists' day.
-    template <class Record>
-    QString fillKeyOf(const Record &record) const
+    QString fillKeyOf(const typename Traits::TradeField &record) const
     {
-        const QString day = idText(record.TradingDay);
-        return AccountLedger::fillIdentity(day.isEmpty() ? QString::number(bookDay.load()) : day,
-                                           idText(record.ExchangeID), idText(record.TradeID),
-                                           LOCCTPAnswerRules::direction(record.Direction));
+        return AccountLedger::fillIdentity(fillOf(record), Adapter::kFillDates, QString::number(bookDay.load()));
     }
 
     template <class Record>
@@ -513,3 +523,4 @@ private:
 #include "localctp/family/LOCCTPSpiLoginChain.h"
 #include "localctp/family/LOCCTPSpiLoginQueries.h"
 #include "localctp/family/LOCCTPSpiOrderBook.h"
+#include "localctp/family/LOCCTPSpiTradingDay.h"

@@ -27,18 +27,25 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
             logState("OnRspQryTradingAccount", state);
         return;
     }
-    // A record in another currency is not the account's own funds: it
-    // is neither kept nor handed on, since an empty record would zero
-    // the funds the unit shows.
-    const bool counted = !Traits::fundsWithoutCurrencyOnly || record->CurrencyID[0] == 0;
+    // A record in another currency is not the account's own funds: it is
+    // neither kept nor handed on, since it would replace the funds the unit
+    // shows.
+    const bool counted =
+        LOCCTPAnswerRules::isAccountFunds(idText(record->CurrencyID), QString::fromLatin1(Traits::accountCurrency));
     LOCTradingAccountModel funds;
     if (counted) {
         funds = fundsOf(*record);
+        // The first word of a new day may be the funds: the books move to
+        // it before the funds reach the unit.
+        if (state == Adapter::StateReady) {
+            std::lock_guard<std::mutex> returns(returnsMutex);
+            takeBrokerDay(funds.tradingDay);
+        }
         std::lock_guard<std::mutex> lock(dataMutex);
         tradingAccount = funds;
+        if (state == Adapter::StateLoggingIn)
+            loginDays.funds = AccountLedger::dayNumber(funds.tradingDay);
     }
-    if (counted && state == Adapter::StateLoggingIn)
-        fundsAnswered = true;
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).
@@ -160,6 +167,8 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         orders.append(order);
     }
     noteListedOrders();
+    if (state == Adapter::StateLoggingIn)
+        loginDays.orders = dayOfRecords(rawOrders);
     rawOrders.clear();
     refusedByAnswer.clear();
     LOCCTPAnswerRules::sortOrders(orders);
@@ -194,6 +203,8 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
                          return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
                      });
     countListedFills();
+    if (state == Adapter::StateLoggingIn)
+        loginDays.trades = dayOfRecords(rawTrades);
     if (!rawTrades.empty()) {
         trades.clear();
         for (const typename Traits::TradeField &raw : rawTrades) {
@@ -234,10 +245,17 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
     answer.swap(rawPositions);
     lock.unlock();
     const QList<LOCInvestorPositionModel> built = positionsOf(answer);
+    // The first word of a new day may be a position answer: the books move
+    // to it before the answer is taken.
+    if (state == Adapter::StateReady) {
+        std::lock_guard<std::mutex> returns(returnsMutex);
+        takeBrokerDay(QString::number(dayOfRecords(answer)));
+    }
     lock.lock();
     if (state == Adapter::StateLoggingIn) {
         positions = built;
         noteListedPositions(answer);
+        loginDays.positions = dayOfRecords(answer);
     } else if (state == Adapter::StateReady) {
         for (const LOCInvestorPositionModel &position : built)
             mergeIntoPositions(position);

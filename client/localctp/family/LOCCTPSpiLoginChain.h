@@ -270,7 +270,7 @@ void LOCCTPSpi<Traits>::OnRspSettlementInfoConfirm(typename Traits::SettlementIn
         if (failed && loginThreadStarted)
             chainFailed = true;
         else if (failed)
-            chainFailure(5, -1);
+            chainFailure(LOCLoginAccountInfo::SettlementFailed, -1);
         else if constexpr (Traits::confirmReRunsStatement)
             statementAgain = true;
     } else if (state == Adapter::StateReady) {
@@ -316,6 +316,7 @@ void LOCCTPSpi<Traits>::clearSPI()
         clearFunds();
         positions.clear();
         clearDayLists();
+        loginDays = LoginDays();
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();
@@ -323,20 +324,21 @@ void LOCCTPSpi<Traits>::clearSPI()
     std::lock_guard<std::mutex> returns(returnsMutex);
     heldReturns.clear();
     listsAnswered = NoLists;
-    fundsAnswered = false;
-    returnsAfterFunds = false;
 }
 
-// The end of a login: the lists as answered are taken for the unit, the
-// state turns ready (from then on answers and returns change the kept
-// lists), and the returns kept while the lists came are applied, in the
-// order they came and before any later one, reaching the unit as returns
-// of the ready state.
+// The end of a login: the lists as answered, made those of the login's day,
+// are taken for the unit, the state turns ready (from then on answers and
+// returns change the kept lists), and the returns kept while the lists came
+// are applied, in the order they came and before any later one, reaching
+// the unit as returns of the ready state.
 template <class Traits>
 LOCLoginAccountInfo LOCCTPSpi<Traits>::enterReadyState()
 {
     std::lock_guard<std::mutex> returns(returnsMutex);
+    const int day = settleLoginDay();
     LOCLoginAccountInfo info = loginAccountInfo();
+    if (day > 0)
+        info.tradingDay = QString::number(day);
     ctpObject->state = Adapter::StateReady;
     replayHeldReturns();
     return info;
@@ -372,9 +374,6 @@ LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
     info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
     info.investors = investors;
     info.brokerTradingParams = brokerTradingParams;
-    // The funds came before the lists: an order or fill they hold, or a
-    // return after the funds, may have moved money since.
-    info.fundsMayLag = returnsAfterFunds.load() || !info.orders.isEmpty() || !info.trades.isEmpty();
     return info;
 }
 
@@ -386,8 +385,6 @@ void LOCCTPSpi<Traits>::holdDuringLogin(const typename Traits::OrderField *order
                                         const typename Traits::TradeField *fill)
 {
     lastRtnTime = LOCCTPLoginPacing::monotonicMs();
-    if (fundsAnswered.load())
-        returnsAfterFunds = true;
     const int lists = listsAnswered.load();
     if (lists == NoLists || (fill && fill->InstrumentID[0] == 0))
         return;

@@ -2,7 +2,8 @@
 
 // The login thread of LOCCTPSpi: the login's queries, asked one at a time
 // at the unit's query schedule (investor, broker parameters, statement, its
-// confirmation, then instruments, funds, positions, orders and trades), each
+// confirmation, then instruments, funds, positions, orders and trades), which
+// alone spaces them, each
 // asked again like any query while the API refuses it for its front's
 // limits, the broker answers it with an error (ErrorID 90, "not ready") or
 // its answer does not come, a bounded number of times; and the ways the
@@ -13,17 +14,24 @@
 template <class Traits>
 void LOCCTPSpi<Traits>::runLogin()
 {
-    if (!chainStep("ReqQryInvestor", [this] { return ctpObject->Adapter::reqQryInvestor(); })
+    // The investor and the broker's parameters are the account's data; the
+    // statement and its confirmation the settlement's: a login that fails at
+    // one of them says which.
+    if (!chainStep("ReqQryInvestor", [this] { return ctpObject->Adapter::reqQryInvestor(); },
+                   LOCLoginAccountInfo::AccountDataFailed)
         || !chainQuietWait()
-        || !chainStep("ReqQryBrokerTradingParams", [this] { return ctpObject->Adapter::reqQryBrokerTradingParams(); }))
+        || !chainStep("ReqQryBrokerTradingParams", [this] { return ctpObject->Adapter::reqQryBrokerTradingParams(); },
+                      LOCLoginAccountInfo::AccountDataFailed))
         return;
     // A vendor that answers a confirmation during the login asks the
     // statement again from there.
     do {
-        if (!chainStep("ReqQrySettlementInfo", [this] { return ctpObject->Adapter::reqQrySettlementInfo(); })
+        if (!chainStep("ReqQrySettlementInfo", [this] { return ctpObject->Adapter::reqQrySettlementInfo(); },
+                       LOCLoginAccountInfo::SettlementFailed)
             || !chainQuietWait()
             || !chainStep("ReqQrySettlementInfoConfirm",
-                          [this] { return ctpObject->Adapter::reqQrySettlementInfoConfirm(QString()); }))
+                          [this] { return ctpObject->Adapter::reqQrySettlementInfoConfirm(QString()); },
+                          LOCLoginAccountInfo::SettlementFailed))
             return;
     } while (statementAgain.exchange(false));
     const QString accountId = account();
@@ -32,13 +40,13 @@ void LOCCTPSpi<Traits>::runLogin()
 }
 
 // The post-login queries, after a quiet moment without order or trade
-// returns.
+// returns; the schedule spaces them.
 template <class Traits>
 void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
 {
     if (stopTest())
         return;
-    quietWait(pacing().quietMs);
+    quietWait(loginQuietMs());
     if (stopTest())
         return;
     const char *const fundsFailure = "由于初始化时查询账户出现了错误，退出登录处理";
@@ -46,7 +54,7 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
         exchangeRates.clear();
         if (!listStep("ReqQryInstrument", [this] { return ctpObject->Adapter::reqQryInstrument(QString()); }, 6,
                       fundsFailure)
-            || pauseAndStopTest())
+            || stopTest())
             return;
     }
     {
@@ -64,13 +72,13 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
     // Answered in other currencies only: asking again brings no more.
     if (!fundsKnown)
         return failureEnding(6, fundsFailure);
-    if (pauseAndStopTest()
+    if (stopTest()
         || !listStep("ReqQryInvestorPosition", [this] { return ctpObject->Adapter::reqQryInvestorPosition(QString()); },
                      7, "由于初始化时查询持仓出现了错误，退出登录处理")
-        || pauseAndStopTest()
+        || stopTest()
         || !listStep("ReqQryOrder", [this] { return ctpObject->Adapter::reqQryOrder(QString()); }, 8,
                      "由于初始化时查询挂单出现了错误，退出登录处理")
-        || pauseAndStopTest(Traits::stopLineBeforeTrades)
+        || stopTest(Traits::stopLineBeforeTrades && Traits::postLoginEndLines)
         || !listStep("ReqQryTrade", [this] { return ctpObject->Adapter::reqQryTrade(QString()); }, 9,
                      "由于初始化时查询成交出现了错误，退出登录处理")
         || stopTest())
@@ -125,10 +133,11 @@ typename LOCCTPSpi<Traits>::LoginQueryEnd LOCCTPSpi<Traits>::askDuringLogin(cons
     return LoginQueryFailed;
 }
 
-// A query of the chain; false once the attempt has ended.
+// A query of the chain; false once the attempt has ended (failed with the
+// code).
 template <class Traits>
 template <class Request>
-bool LOCCTPSpi<Traits>::chainStep(const char *name, Request request)
+bool LOCCTPSpi<Traits>::chainStep(const char *name, Request request, int code)
 {
     switch (askDuringLogin(name, request)) {
     case LoginQueryAnswered:
@@ -137,7 +146,9 @@ bool LOCCTPSpi<Traits>::chainStep(const char *name, Request request)
         stopEnding(false);
         return false;
     case LoginQueryFailed:
-        chainFailure(5, -1);
+        // The confirmation answer that failed the login meanwhile names
+        // the settlement.
+        chainFailure(chainFailed.load() ? LOCLoginAccountInfo::SettlementFailed : code, -1);
         return false;
     }
     return false;
@@ -168,7 +179,7 @@ template <class Traits>
 void LOCCTPSpi<Traits>::failureEnding(int code, const char *text)
 {
     if (chainFailed.load())
-        code = 5;
+        code = LOCLoginAccountInfo::SettlementFailed;
     else if (text)
         LOG(ERROR) << QString(text);
     clearSPI();
@@ -180,7 +191,7 @@ template <class Traits>
 void LOCCTPSpi<Traits>::stopEnding(bool logged)
 {
     if (chainFailed.load())
-        return failureEnding(5, nullptr);
+        return failureEnding(LOCLoginAccountInfo::SettlementFailed, nullptr);
     if (logged) {
         const QString accountId = account();
         LOG(INFO) << QString("提早结束账户的登录后数据查询:%1").arg(accountId);
@@ -197,13 +208,6 @@ bool LOCCTPSpi<Traits>::stopTest(bool logged)
         return false;
     stopEnding(logged);
     return true;
-}
-
-template <class Traits>
-bool LOCCTPSpi<Traits>::pauseAndStopTest(bool logged)
-{
-    LOCCTPLoginPacing::sleepMs(pacing().pauseMs);
-    return stopTest(logged && Traits::postLoginEndLines);
 }
 
 // Sleeps until no order or trade return came for quietMs. Bounded, so
@@ -230,7 +234,7 @@ template <class Traits>
 bool LOCCTPSpi<Traits>::chainQuietWait()
 {
     if constexpr (Traits::chainQuietMs > 0) {
-        quietWait(LOCCTPLoginPacing::forVendor(Traits::chainQuietMs).quietMs);
+        quietWait(LOCCTPLoginPacing::quietMsOf(Traits::chainQuietMs));
         if (ctpObject->stopRequested.load()) {
             stopEnding(false);
             return false;

@@ -129,7 +129,7 @@ void LOCCTPSpi<Traits>::takeParkedFills(std::vector<ParkedFill> &waiting, const 
 template <class Traits>
 void LOCCTPSpi<Traits>::orderReturn(const typename Traits::OrderField &record, int lists)
 {
-    if (!takeReturnDay(idText(record.TradingDay)))
+    if (!takeBrokerDay(idText(record.TradingDay)))
         return;
     const QString orderRef = idText(record.OrderRef);
     const QString key = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
@@ -158,7 +158,7 @@ void LOCCTPSpi<Traits>::orderReturn(const typename Traits::OrderField &record, i
 template <class Traits>
 void LOCCTPSpi<Traits>::fillReturn(const typename Traits::TradeField &record, int lists)
 {
-    if (!takeReturnDay(idText(record.TradingDay)))
+    if (!takeBrokerDay(idText(record.TradingDay)))
         return;
     BookedFill booked;
     {
@@ -175,58 +175,6 @@ void LOCCTPSpi<Traits>::fillReturn(const typename Traits::TradeField &record, in
             return;
     }
     reportFill(booked);
-}
-
-template <class Traits>
-bool LOCCTPSpi<Traits>::takeReturnDay(const QString &dayText)
-{
-    if constexpr (!Traits::rollsTradingDay)
-        return true;
-    const int day = AccountLedger::dayNumber(dayText);
-    const int held = bookDay.load();
-    if (day == 0 || held == 0 || day == held)
-        return true;
-    const QString accountId = account();
-    if (day < held) {
-        LOG(INFO) << QString("收到交易日%1的回报，早于账户%2当前的交易日%3，不做处理").arg(day).arg(accountId).arg(held);
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        rollBooks(day);
-    }
-    LOG(INFO) << QString("账户%1在连接中进入新的交易日%2").arg(accountId).arg(day);
-    if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
-        callback->onTradingDayChanged(ctpObject, QString::number(day));
-    return true;
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::rollBooks(int day)
-{
-    for (LOCInvestorPositionModel &position : positions)
-        AccountLedger::rollPosition(position);
-    clearDayLists();
-    // Exchanges number their orders afresh each day too.
-    dicSysidSfrId.clear();
-    dicOrderRefSfrId.clear();
-    dicOrderRefTrades.clear();
-    tradingAccount.tradingDay = QString::number(day);
-    bookDay = day;
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::clearDayLists()
-{
-    orders.clear();
-    orderIndex.clear();
-    refusedByAnswer.clear();
-    unpricedOrders.clear();
-    trades.clear();
-    fillBooks.clear();
-    listedTraded.clear();
-    listedOrderKeys.clear();
-    listedPositionVolumes.clear();
 }
 
 // The index of the first position of that direction and instrument; -1.

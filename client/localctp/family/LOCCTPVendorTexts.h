@@ -101,6 +101,10 @@ public:
     // that day: the domestic fronts stay connected into the night session,
     // which belongs to the next trading day.
     static constexpr bool rollsTradingDay = true;
+    // The currency of the account's own funds record (LOCCTPAnswerRules::
+    // isAccountFunds); a domestic broker keeps the account in yuan and may
+    // list a record for each other currency it holds.
+    static constexpr const char *accountCurrency = "CNY";
     // The request side: the debug line before a login request, the client's
     // IP and MAC address in it, limit prices rounded to 3 decimals, a real
     // commission-rate query, and the loader's reason inserted for %1 in the

@@ -42,7 +42,6 @@ struct LOCJieYiSiTraits : LOCCTPVendorTexts<kJieYiSiVendorName>
     static constexpr bool logsFillValid = false;
     static constexpr bool touchedOrdersKept = false;
     static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;

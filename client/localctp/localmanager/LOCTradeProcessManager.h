@@ -147,10 +147,12 @@ signals:
     void signalLOCTraderTrade(QString tradeID, LOCTradeModel trade);
     void signalLOCTraderPositionChanged(QString tradeID, QList<LOCInvestorPositionModel> positions,
                                         PositionModelChangeType changeType);
-    // The account's trading day moved on (yyyyMMdd), once per day: while the
-    // account stayed logged in (the unit rolled its books as a login of the
-    // new day would list them), or with a login of the new day (before its
-    // lists).
+    // The account's trading day moved on (yyyyMMdd), once per day, whatever
+    // brought it: while the account stayed logged in (a return, or the funds
+    // or a position answer of the new day; the unit rolled its books as a
+    // login of the new day would list them before this), or with a login of
+    // the new day, its day changed while its lists came or not (before its
+    // lists). The unit's thread.
     void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay);
     void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
     void signalLOCLoginErrorId(QString tradeID, int errorId);

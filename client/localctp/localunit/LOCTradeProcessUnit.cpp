@@ -79,8 +79,7 @@ int LOCTradeProcessUnit::queryIntervalOf(int kind)
 }
 
 bool LOCTradeProcessUnit::settlementConfirmRequiredFor(int kind, const LOCSettlementInfoConfirm &confirm,
-                                                       const QString &settlementContent,
-                                                       const QString &tradingDay)
+                                                       const QString &settlementContent, int tradingDay)
 {
     if (kind == LOCCTPObjectType_Kiv || kind == LOCCTPObjectType_KivOuter)
         return true;
@@ -88,8 +87,12 @@ bool LOCTradeProcessUnit::settlementConfirmRequiredFor(int kind, const LOCSettle
         return true;
     if (settlementContent.isEmpty())
         return false;
-    // An empty or unreadable day reads 0.
-    return confirm.confirmDate.toLongLong() < tradingDay.toLongLong();
+    // Without the account's day no confirmation is known to be today's: an
+    // order the broker would refuse is not sent.
+    if (tradingDay <= 0)
+        return true;
+    // An unreadable confirmation date reads 0.
+    return confirm.confirmDate.toLongLong() < tradingDay;
 }
 
 QString LOCTradeProcessUnit::loginFailureText(int loginResult)
@@ -101,12 +104,13 @@ QString LOCTradeProcessUnit::loginFailureText(int loginResult)
         return QString("登陆失败：认证失败");
     case 4:
         return QString("登陆失败：不合法的登录");
-    case 5:
+    case LOCLoginAccountInfo::SettlementFailed:
         return QString("登陆失败：核算单确认失败");
     case 6:
     case 7:
     case 8:
     case 9:
+    case LOCLoginAccountInfo::AccountDataFailed:
         return QString("登陆失败：账户数据获取失败");
     case 10:
         return QString("登陆失败：用户要求退出");

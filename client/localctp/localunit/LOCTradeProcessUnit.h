@@ -89,10 +89,14 @@ public:
     static int orderInsertIntervalOf(int kind);
     static int queryIntervalOf(int kind);
     // Whether orders wait for the user's settlement confirmation after a
-    // login; tradingDay is the market-data connection's trading day.
+    // login. tradingDay (yyyyMMdd) is the account's own, the day its login's
+    // lists are of (the ledger's): a confirmation of an earlier day is not
+    // today's. The market server's day is not the broker's (it has none
+    // before its first heartbeat, and runs ahead in a night session before
+    // the broker's day changes). An unknown day (0) judges a statement
+    // unconfirmed.
     static bool settlementConfirmRequiredFor(int kind, const LOCSettlementInfoConfirm &confirm,
-                                             const QString &settlementContent,
-                                             const QString &tradingDay);
+                                             const QString &settlementContent, int tradingDay);
     // The text signalled for a refused login of that result code.
     static QString loginFailureText(int loginResult);
 
@@ -273,9 +277,10 @@ public:
     QStringList quoteRegistrations;
     // Status of the market-data connection as the main loop started.
     std::atomic<int> marketStatus{0};
-    // The login's funds may lag behind its lists or its returns
-    // (LOCLoginAccountInfo::fundsMayLag): asked again once running.
-    std::atomic<bool> fundsBehindLogin{false};
+    // The latest trading day the adapter told of (onTradingDayChanged):
+    // while it is later than the ledger's, a change of the day waits in the
+    // queue, and an answer goes behind it, not ahead.
+    std::atomic<int> dayToldByAdapter{0};
     // Queries go one at a time, at the front's own spacing when it states
     // one, otherwise at the longer of the kind's query spacing and
     // queryGapMs (the allowance a front is assumed to have); an answer later
@@ -367,6 +372,9 @@ private:
     QList<LOCTradeModel> takeKnownLoginFills();
     void tellFreshLoginFills();
     bool processOnTradingDay(LOCTradeCommandBase *command);
+    // Queues an answer: at the front, or behind a change of the day the
+    // adapter told before it, whose day it is of.
+    void pushAnswer(LOCTradeCommandBase *command);
     // Book writers of the unit's thread.
     void bookOrder(const LOCOrderModel &order);
     void bookPosition(const LOCInvestorPositionModel &position);

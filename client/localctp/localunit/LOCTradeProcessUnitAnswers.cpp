@@ -22,7 +22,6 @@
 #include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
-#include "manager/market/MarketManager.h"
 #include "model/LOCTradeOrderStatusType.h"
 #include "model/PriceText.h"
 #include "util/LogManager.h"
@@ -108,7 +107,6 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
             rebuildBookIndexes();
         }
         exchangeRates = std::move(info.exchangeRates);
-        fundsBehindLogin = info.fundsMayLag;
         settlementContent = std::move(info.settlementContent);
         settlementInfoConfirm = std::move(info.settlementInfoConfirm);
         investors = std::move(info.investors);
@@ -119,8 +117,8 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         // Before the running state, which others watch: from then on the
         // manager queues orders, and an order must not slip past an
         // unconfirmed statement.
-        settlementConfirmRequired = settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent,
-                                                                 MarketManager::instance()->getTradingDay());
+        settlementConfirmRequired =
+            settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent, ledger->day());
         threadPhase = ThreadPhase_LoggedIn;
         unitState = UnitState_Running;
         if (signalsAllowed())
@@ -156,7 +154,7 @@ void LOCTradeProcessUnit::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSett
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettlementInfo info, int errorId,
@@ -171,7 +169,7 @@ void LOCTradeProcessUnit::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettleme
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel tradingAccount,
@@ -186,7 +184,7 @@ void LOCTradeProcessUnit::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingA
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> positions,
@@ -197,7 +195,7 @@ void LOCTradeProcessUnit::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOC
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel marginRate,
@@ -212,7 +210,7 @@ void LOCTradeProcessUnit::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCIn
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
@@ -228,7 +226,7 @@ void LOCTradeProcessUnit::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    pushCommand(command, true);
+    pushAnswer(command);
 }
 
 void LOCTradeProcessUnit::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,

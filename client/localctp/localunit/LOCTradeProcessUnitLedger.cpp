@@ -13,7 +13,7 @@
 
 void LOCTradeProcessUnit::takeLoginIntoLedger(const LOCLoginAccountInfo &info)
 {
-    const AccountLedger::LoginFills news = ledger->takeLogin(info.tradingAccount.tradingDay, info.trades);
+    const AccountLedger::LoginFills news = ledger->takeLogin(info.tradingDay, info.trades);
     loginDayChanged = news.dayChanged;
     // Texts of their own: the login's lists came from the adapter's thread.
     knownLoginFills = UnsharedCopy::of(news.known);
@@ -59,9 +59,21 @@ void LOCTradeProcessUnit::onTradingDayChanged(LOCCTPObjectBase *, QString tradin
 {
     auto *command = new LOCTradeCommandOnTradingDay;
     command->tradingDay = tradingDay;
+    const int day = AccountLedger::dayNumber(tradingDay);
+    if (day > dayToldByAdapter.load())
+        dayToldByAdapter = day;
     // Behind the returns before it and ahead of those after it, which are of
     // the new day.
     pushCommand(command, false);
+}
+
+void LOCTradeProcessUnit::pushAnswer(LOCTradeCommandBase *command)
+{
+    // Answers go to the front, but one of a new day the adapter met first
+    // in it (funds, positions) would be taken into yesterday's books, and
+    // the day's change would then roll what it brought: it waits behind the
+    // change, and behind the returns of the day before.
+    pushCommand(command, dayToldByAdapter.load() <= ledger->day());
 }
 
 bool LOCTradeProcessUnit::processOnTradingDay(LOCTradeCommandBase *command)

@@ -284,10 +284,11 @@ void LOCTradeProcessUnit::mainLoop()
         updateQuoteRegist();
         forceRefreshPositionProfits();
     }
-    // The schedule holds the login's last query: the unit's first keeps the
-    // spacing after it.
-    if (fundsBehindLogin)
-        queryLane.markFunds(steadyNowUs());
+    // The funds were answered before the login's lists: money may have moved
+    // since, and the broker's day too (the lists after it may be of a new
+    // day, or empty and tell none). The schedule holds the login's last
+    // query: this first one keeps the spacing after it.
+    queryLane.markFunds(steadyNowUs());
 
     while (!exitRequested && !stopRequested) {
         sendDueRequests();

@@ -38,7 +38,6 @@ struct LOCKivTraits : LOCVelkrantoTexts
     static constexpr const char *heldFillLine = "vkt AAAAAA";
     static constexpr bool fillsPrepended = true;
     static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = false;
     static constexpr bool logsRequestValues = true;

@@ -38,7 +38,9 @@ struct LOCKivOuterTraits : LOCVelkrantoTexts
     static constexpr const char *heldFillLine = "vkt AAAAAA";
     static constexpr bool fillsPrepended = true;
     static constexpr bool instrumentIdWithExchange = true;
-    static constexpr bool fundsWithoutCurrencyOnly = true;
+    // The account's own funds are the record without a currency; the
+    // records of each currency the account holds besides are not its funds.
+    static constexpr const char *accountCurrency = "";
     static constexpr bool queriesInstruments = true;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = false;

@@ -46,7 +46,6 @@ struct LOCWenHuaTraits : LOCCTPVendorTexts<kWenHuaVendorName>
     // Every investor answer logs the plain line, without the vendor's name.
     static constexpr const char *investorAnswer = "服务器登录成功";
     static constexpr bool instrumentIdWithExchange = false;
-    static constexpr bool fundsWithoutCurrencyOnly = false;
     static constexpr bool queriesInstruments = false;
     static constexpr bool logsLoginOnInvestor = true;
     static constexpr bool logsRequestValues = true;

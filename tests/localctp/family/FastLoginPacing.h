@@ -2,13 +2,9 @@
 
 #include "localctp/family/LOCCTPLoginPacing.h"
 
-// The login's quiet wait and its pauses in milliseconds (against the
-// simulated front, which answers at once); its queries keep the front's
-// spacing.
+// The login's quiet waits in milliseconds (against the simulated front,
+// which answers at once); its queries keep the front's spacing.
 inline void useFastLoginPacing()
 {
-    LOCCTPLoginPacing::Values fast;
-    fast.quietMs = 20;
-    fast.pauseMs = 1;
-    LOCCTPLoginPacing::set(fast);
+    LOCCTPLoginPacing::setQuietMs(20);
 }

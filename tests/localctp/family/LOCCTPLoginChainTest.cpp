@@ -17,10 +17,12 @@
 #include <QDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -100,6 +102,40 @@ private:
     QList<int> statementErrors;
 };
 
+// The login's waits on the steady clock, each sleep kept.
+struct SleepRecord
+{
+    static long long now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static void sleep(int ms)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            sleeps().append(ms);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    static QList<int> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return sleeps();
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QList<int> &sleeps()
+    {
+        static QList<int> s;
+        return s;
+    }
+};
+
 template <class Adapter>
 class LOCCTPLoginChainTest : public ::testing::Test
 {
@@ -125,7 +161,11 @@ protected:
         MarketInstrumentManager::instance()->setInstruments(instruments);
     }
 
-    void TearDown() override { LOCCTPLoginPacing::reset(); }
+    void TearDown() override
+    {
+        LOCCTPLoginPacing::setClock({nullptr, nullptr});
+        LOCCTPLoginPacing::reset();
+    }
 
     // Only guards against a hang: a login whose queries are asked again
     // waits for their answers, and takes far longer on a loaded machine.
@@ -194,6 +234,21 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsEndTheAttemptWithTheirCode)
     }
 }
 
+// The login's queries keep the unit's query schedule, and nothing else
+// paces them: what else the login sleeps is its quiet waits for the
+// broker's returns.
+TYPED_TEST(LOCCTPLoginChainTest, TheLoginSleepsOnlyToWaitForQuiet)
+{
+    LOCCTPLoginPacing::setClock({&SleepRecord::now, &SleepRecord::sleep});
+    auto adapter = this->connect();
+    ASSERT_TRUE(adapter->waitLoginResult(this->kLoginLimitMs));
+    EXPECT_EQ(this->callback.loginResults().last(), 1);
+    const QList<int> sleeps = SleepRecord::taken();
+    EXPECT_FALSE(sleeps.isEmpty()) << "no quiet wait";
+    for (int ms : sleeps)
+        EXPECT_EQ(ms, LOCCTPLoginPacing::quietMsOf(0)) << "a pause beside the schedule";
+}
+
 TYPED_TEST(LOCCTPLoginChainTest, ChainReachesThePostLoginQueriesAndDisconnectStopsThem)
 {
     // The funds query never answered keeps the login at the post-login
@@ -260,6 +315,8 @@ TYPED_TEST(LOCCTPLoginChainTest, AQueryThatNeverGetsItsAnswerEndsTheLoginAfterIt
         {"refuse-request ReqQryOrder 90 查询未就绪", "ReqQryOrder", 8, "由于初始化时查询挂单出现了错误，退出登录处理"},
         {"silence ReqQryTrade on", "ReqQryTrade", 9, "由于初始化时查询成交出现了错误，退出登录处理"},
         {"refuse-request ReqQrySettlementInfo 90 查询未就绪", "ReqQrySettlementInfo", 5, nullptr},
+        {"refuse-request ReqQryInvestor 90 查询未就绪", "ReqQryInvestor", 11, nullptr},
+        {"refuse-request ReqQryBrokerTradingParams 90 查询未就绪", "ReqQryBrokerTradingParams", 11, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query ? c.query : "complete");

@@ -1,248 +1,20 @@
-#include "localctp/localunit/LOCTraderCallbackBase.h"
-#include "manager/market/MarketInstrumentManager.h"
-#include "DemoAccount.h"
+#include "SpiAnswerFixture.h"
+
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDate>
-
-#include <cstring>
-#include <mutex>
-
 namespace {
 
-// Every answer the trading unit hears, in order.
-class RecordingCallback : public LOCTraderCallbackBase
-{
-public:
-    void onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel account, int errorId, QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        funds.append(account);
-        note("funds", errorId, msg);
-    }
-    void onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> list, int errorId,
-                                  QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        positions.append(list);
-        note("positions", errorId, msg);
-    }
-    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel rate, int errorId,
-                                      QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        margins.append(rate);
-        note("margin", errorId, msg);
-    }
-    void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *, LOCInstrumentCommissionRateModel rate, int errorId,
-                                          QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        commissions.append(rate);
-        note("commission", errorId, msg);
-    }
-    void onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel> list, int errorId, QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        orders.append(list);
-        note("orders", errorId, msg);
-    }
-    void onRspQryTrade(LOCCTPObjectBase *, QList<LOCTradeModel> list, int errorId, QString msg) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        trades.append(list);
-        note("trades", errorId, msg);
-    }
-
-    void onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCOrderModelChangeType type) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        flowOrders.append(order);
-        calls.append(QString("rtnOrder %1 %2").arg(type).arg(QChar(order.status)));
-    }
-    void onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderModel order) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        flowOrders.append(order);
-        calls.append("cancel");
-    }
-    void onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType type, int errorId,
-                       QString) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        flowOrders.append(order);
-        calls.append(QString("errOrder %1 %2").arg(type).arg(errorId));
-    }
-    void onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel, LOCRtnErrOrderType type, int errorId,
-                        QString) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.append(QString("errCancel %1 %2").arg(type).arg(errorId));
-    }
-    void onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
-                       LOCPositionModelChangeType type) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        flowPositions.append(position);
-        calls.append(QString("position %1 %2").arg(type).arg(position.position));
-    }
-    void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.append(QString("trade %1").arg(trade.tradeIdOfFill));
-    }
-    void onTradingDayChanged(LOCCTPObjectBase *, QString tradingDay) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.append(QString("day %1").arg(tradingDay));
-    }
-
-    std::mutex mutex;
-    QStringList calls;
-    QList<LOCOrderModel> flowOrders;
-    QList<LOCInvestorPositionModel> flowPositions;
-    QList<LOCTradingAccountModel> funds;
-    QList<QList<LOCInvestorPositionModel>> positions;
-    QList<LOCInstrumentMarginRateModel> margins;
-    QList<LOCInstrumentCommissionRateModel> commissions;
-    QList<QList<LOCOrderModel>> orders;
-    QList<QList<LOCTradeModel>> trades;
-
-private:
-    void note(const char *what, int errorId, const QString &msg)
-    {
-        calls.append(QString("%1 %2 %3").arg(what).arg(errorId).arg(msg).trimmed());
-    }
-};
-
-template <class Record>
-Record zeroed()
-{
-    Record record;
-    std::memset(&record, 0, sizeof record);
-    return record;
-}
-
-template <std::size_t N>
-void put(char (&field)[N], const char *text)
-{
-    std::strncpy(field, text, N - 1);
-}
-
-// An adapter that never connects, with its Spi driven by hand the way the
-// vendor API's thread drives it.
-template <class Adapter>
-class LOCCTPSpiAnswerTest : public ::testing::Test
-{
-protected:
-    using Traits = typename Adapter::Traits;
-    using Spi = typename Adapter::Spi;
-    static constexpr bool overseas = Traits::instrumentIdWithExchange;
-
-    void SetUp() override
-    {
-        QList<InstrumentModel> instruments;
-        for (const char *id : {"rb2405", "rb2405.SHFE", "m2405", "m2405.DCE"}) {
-            InstrumentModel instrument;
-            instrument.instrumentID = id;
-            instrument.volumeMultiple = 10;
-            instruments.append(instrument);
-        }
-        MarketInstrumentManager::instance()->setInstruments(instruments);
-        put(info.ErrorMsg, "failed");
-    }
-
-    void setState(int state) { adapter.state = state; }
-
-    // The login thread's query with that request id in flight.
-    void asked(int requestId) { adapter.querySchedule()->sent(0, requestId, LOCQuerySchedule::nowUs()); }
-    // How the login thread hears of that query: "waiting" while it is in
-    // flight.
-    QString heard(int requestId)
-    {
-        switch (adapter.querySchedule()->awaitAnswer(0, requestId, [] { return true; })) {
-        case LOCQuerySchedule::Answered:
-            return "answered";
-        case LOCQuerySchedule::AnsweredWithError:
-            return "error";
-        case LOCQuerySchedule::Lost:
-            return "lost";
-        case LOCQuerySchedule::Stopped:
-            return "waiting";
-        }
-        return QString();
-    }
-
-    // The id under which the Spi names rb2405 of SHFE.
-    static QString rb() { return overseas ? "rb2405.SHFE" : "rb2405"; }
-
-    typename Traits::InvestorPositionField position(const char *instrument, char direction, int volume, int today,
-                                                    double cost, double preSettlement = 0.0, char hedge = '1')
-    {
-        auto record = zeroed<typename Traits::InvestorPositionField>();
-        put(record.InstrumentID, instrument);
-        put(record.ExchangeID, std::strcmp(instrument, "m2405") == 0 ? "DCE" : "SHFE");
-        record.PosiDirection = direction;
-        record.HedgeFlag = hedge;
-        record.Position = volume;
-        record.TodayPosition = today;
-        record.PositionCost = cost;
-        record.OpenCost = cost;
-        record.PreSettlementPrice = preSettlement;
-        record.SettlementPrice = 3600.0;
-        return record;
-    }
-
-    QList<LOCInvestorPositionModel> answerPositions(std::vector<typename Traits::InvestorPositionField> records)
-    {
-        if (records.empty()) {
-            spi.OnRspQryInvestorPosition(nullptr, nullptr, 1, true);
-        } else {
-            for (std::size_t i = 0; i < records.size(); ++i)
-                spi.OnRspQryInvestorPosition(&records[i], nullptr, 1, i + 1 == records.size());
-        }
-        std::lock_guard<std::mutex> lock(spi.dataMutex);
-        return spi.positions;
-    }
-
-    typename Traits::OrderField order(const char *sysId, const char *date, const char *time, int session)
-    {
-        auto record = zeroed<typename Traits::OrderField>();
-        put(record.InstrumentID, "rb2405");
-        put(record.ExchangeID, "SHFE");
-        put(record.OrderSysID, sysId);
-        put(record.OrderRef, "000123");
-        put(record.InsertDate, date);
-        put(record.InsertTime, time);
-        record.SessionID = session;
-        record.FrontID = 1;
-        record.Direction = '0';
-        record.CombOffsetFlag[0] = '0';
-        record.CombHedgeFlag[0] = '1';
-        record.VolumeTotalOriginal = 3;
-        record.VolumeTotal = 3;
-        record.OrderSubmitStatus = '3';
-        record.OrderStatus = '3';
-        return record;
-    }
-
-    RecordingCallback callback;
-    Adapter adapter{&callback};
-    Spi spi{&adapter};
-    typename Traits::RspInfoField info{};
-};
-
-using Adapters = ::testing::Types<LOCKivOuterCTPObject, LOCKivCTPObject, LOCCYDCTPObject, LOCJieYiSiCTPObject,
-                                  LOCQuanShangCTPObject, LOCRongHangCTPObject, LOCWenHuaCTPObject>;
 TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
 
 TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
 {
     using Field = typename TestFixture::Traits::TradingAccountField;
+    // The account's own record (in yuan at a domestic broker, without a
+    // currency at the overseas one) between two of other currencies.
     Field records[3];
-    const char *currencies[] = {"USD", "", "HKD"};
+    const char *currencies[] = {"USD", TestFixture::overseas ? "" : "CNY", "HKD"};
     for (int i = 0; i < 3; ++i) {
         records[i] = zeroed<Field>();
         put(records[i].AccountID, "990001");
@@ -257,34 +29,34 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
         records[i].CashIn = 1.0;
         records[i].CurrMargin = 537.5;
     }
-    // While logging in the account's own record ends the wait; where only
-    // the record without a currency counts, one in another currency does
-    // not, unless it is the last.
+    // While logging in the account's own record ends the wait; one in
+    // another currency does not, unless it is the last.
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
     this->asked(1);
     this->spi.OnRspQryTradingAccount(&records[0], nullptr, 1, false);
-    EXPECT_EQ(this->heard(1), TestFixture::overseas ? "waiting" : "answered");
+    EXPECT_EQ(this->heard(1), "waiting");
     this->spi.OnRspQryTradingAccount(&records[1], nullptr, 1, false);
     EXPECT_EQ(this->heard(1), "answered");
     EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     this->asked(2);
     this->spi.OnRspQryTradingAccount(&records[2], nullptr, 2, true);
     EXPECT_EQ(this->heard(2), "answered");
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
 
+    // Ready: only the account's own record is its funds, and is passed on,
+    // whichever order the records come in; the others are not passed on as
+    // funds (nor as empty ones).
     this->setState(LOCCTPAdapterBase::StateReady);
-    for (int i = 0; i < 3; ++i)
-        this->spi.OnRspQryTradingAccount(&records[i], nullptr, 1, i == 2);
-    const LOCTradingAccountModel kept = this->spi.tradingAccount;
-    if (TestFixture::overseas) {
-        // Only the record without a currency is the account's; the others
-        // are not passed on as empty funds.
-        EXPECT_EQ(this->callback.funds.size(), 1);
-        EXPECT_DOUBLE_EQ(kept.staticEquity, 2050.0);
-    } else {
-        EXPECT_EQ(this->callback.funds.size(), 3);
-        EXPECT_EQ(kept.currencyId, "HKD");
-        EXPECT_DOUBLE_EQ(kept.staticEquity, 3050.0);
+    for (const QList<int> &order : {QList<int>{0, 1, 2}, QList<int>{1, 2, 0}, QList<int>{2, 0, 1}}) {
+        this->callback.funds.clear();
+        for (int i = 0; i < order.size(); ++i)
+            this->spi.OnRspQryTradingAccount(&records[order.at(i)], nullptr, 1, i == order.size() - 1);
+        ASSERT_EQ(this->callback.funds.size(), 1);
+        EXPECT_DOUBLE_EQ(this->callback.funds.first().staticEquity, 2050.0);
+        EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     }
+    const LOCTradingAccountModel kept = this->spi.tradingAccount;
+    EXPECT_EQ(kept.currencyId, currencies[1]);
     EXPECT_DOUBLE_EQ(kept.dynamicEquity, kept.staticEquity + 10 + 20 - 5 + 1);
     EXPECT_TRUE(kept.hasRiskRatio);
     EXPECT_DOUBLE_EQ(kept.riskRatio, 537.5 / kept.dynamicEquity);
@@ -509,63 +281,6 @@ TYPED_TEST(LOCCTPSpiAnswerTest, PositionsMergePerInstrumentAndDirection)
 }
 
 // Order returns, insert and cancel answers and fills of a ready adapter.
-template <class Adapter>
-class LOCCTPSpiOrderFlowTest : public LOCCTPSpiAnswerTest<Adapter>
-{
-protected:
-    void SetUp() override
-    {
-        LOCCTPSpiAnswerTest<Adapter>::SetUp();
-        this->spi.loginSessionId = 5;
-        this->spi.loginFrontId = 1;
-        this->setState(LOCCTPAdapterBase::StateReady);
-        this->info.ErrorID = 22;
-    }
-
-    // A Spi of its own, as session 5 of front 1 logs in.
-    struct LoggingIn
-    {
-        LoggingIn()
-        {
-            adapter.state = LOCCTPAdapterBase::StateLoggingIn;
-            spi.loginSessionId = 5;
-            spi.loginFrontId = 1;
-        }
-        RecordingCallback callback;
-        Adapter adapter{&callback};
-        typename Adapter::Spi spi{&adapter};
-    };
-
-    typename Adapter::Traits::TradeField fill(const char *tradeId, const char *sysId, char direction, char offset,
-                                              int volume, double price, const char *orderRef = "000123")
-    {
-        auto record = zeroed<typename Adapter::Traits::TradeField>();
-        put(record.InstrumentID, "rb2405");
-        put(record.ExchangeID, "SHFE");
-        put(record.TradeID, tradeId);
-        put(record.OrderSysID, sysId);
-        put(record.OrderRef, orderRef);
-        put(record.TradeTime, "21:01:00");
-        record.Direction = direction;
-        record.OffsetFlag = offset;
-        record.HedgeFlag = '1';
-        record.Volume = volume;
-        record.Price = price;
-        return record;
-    }
-
-    QStringList calls()
-    {
-        std::lock_guard<std::mutex> lock(this->callback.mutex);
-        return this->callback.calls;
-    }
-    void forget()
-    {
-        std::lock_guard<std::mutex> lock(this->callback.mutex);
-        this->callback.calls.clear();
-    }
-};
-
 TYPED_TEST_SUITE(LOCCTPSpiOrderFlowTest, Adapters);
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
@@ -707,50 +422,6 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ASpreadFilledAtZeroThenAtFourAveragesTwo)
     this->spi.OnRtnTrade(&atFour);
     EXPECT_DOUBLE_EQ(this->callback.flowOrders.last().tradedAveragePrice, 2.0);
     EXPECT_EQ(this->callback.flowOrders.last().volumeTraded, 2);
-}
-
-// The front stays connected into the next trading day. Its first return
-// rolls the books, as a login of that day would list them, before it is
-// booked: no order or fill of the day before, every lot yesterday's; the
-// day's fills are numbered afresh. A return of the day before comes too
-// late for any book.
-TYPED_TEST(LOCCTPSpiOrderFlowTest, ALaterTradingDayRollsTheBooksBeforeItsReturn)
-{
-    this->spi.bookDay = 20240105;
-    auto yesterday = this->order("S1", "20240105", "21:00:00", 5);
-    put(yesterday.TradingDay, "20240105");
-    this->spi.OnRtnOrder(&yesterday);
-    auto bought = this->fill("1", "S1", '0', '0', 2, 100.0);
-    put(bought.TradingDay, "20240105");
-    this->spi.OnRtnTrade(&bought);
-    this->forget();
-
-    auto today = this->order("S9", "20240108", "09:00:00", 5);
-    put(today.TradingDay, "20240108");
-    put(today.OrderRef, "000200");
-    this->spi.OnRtnOrder(&today);
-    auto repeated = this->fill("1", "S9", '0', '0', 1, 101.0, "000200");
-    put(repeated.TradingDay, "20240108");
-    this->spi.OnRtnTrade(&repeated);
-    auto late = this->fill("2", "S1", '0', '0', 1, 100.0);
-    put(late.TradingDay, "20240105");
-    this->spi.OnRtnTrade(&late);
-
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    if constexpr (!TypeParam::Traits::rollsTradingDay) {
-        EXPECT_FALSE(this->calls().contains("day 20240108"));
-        EXPECT_EQ(this->spi.orders.size(), 2);
-        return;
-    }
-    EXPECT_EQ(this->calls(), (QStringList{"day 20240108", "rtnOrder 1 0", "position 2 3", "rtnOrder 0 1", "trade 1"}));
-    ASSERT_EQ(this->spi.orders.size(), 1);
-    EXPECT_EQ(this->spi.orders.first().orderSysId, "S9");
-    ASSERT_EQ(this->spi.trades.size(), 1);
-    EXPECT_EQ(this->spi.trades.first().tradingDay, "20240108");
-    ASSERT_EQ(this->spi.positions.size(), 1);
-    EXPECT_EQ(this->spi.positions.first().yesterdayVolume, 2);
-    EXPECT_EQ(this->spi.positions.first().todayVolume, 1);
-    EXPECT_EQ(this->spi.bookDay.load(), 20240108);
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)

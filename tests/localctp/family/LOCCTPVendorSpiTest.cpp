@@ -4,6 +4,7 @@
 #include "DemoAccount.h"
 #include "VendorExpectations.h"
 #include "support/LogCapture.h"
+#include "BrokerRecordFields.h"
 
 #include <gtest/gtest.h>
 
@@ -60,20 +61,6 @@ private:
     mutable std::mutex mutex;
     QStringList lines;
 };
-
-template <class Record>
-Record zeroed()
-{
-    Record record;
-    std::memset(&record, 0, sizeof record);
-    return record;
-}
-
-template <std::size_t N>
-void put(char (&field)[N], const char *text)
-{
-    std::strncpy(field, text, N - 1);
-}
 
 // A clock the waits run on instead of the steady clock: a sleep moves it on
 // by its length (or by the shortened length a test asks for) and runs the

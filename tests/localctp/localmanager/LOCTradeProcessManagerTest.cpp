@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -83,6 +84,51 @@ TEST_F(LOCTradeProcessManagerTest, RefusedLoginIsReplacedByTheNextStart)
     EXPECT_NE(replacement, failed);
     EXPECT_EQ(replacement->unitState, Unit::UnitState_Running);
 }
+
+// A login that ends at one of its queries, answered with an error each of
+// the times it is asked, tells the trader what failed: the account's data
+// (investor, broker parameters, funds, positions, orders, trades) or the
+// settlement (statement, its confirmation).
+struct FailedLoginQuery
+{
+    const char *query;
+    const char *text;
+};
+
+void PrintTo(const FailedLoginQuery &row, std::ostream *out)
+{
+    *out << row.query;
+}
+
+class LoginFailureTextTest : public LOCTradeProcessManagerTest, public ::testing::WithParamInterface<FailedLoginQuery>
+{
+};
+
+TEST_P(LoginFailureTextTest, ALoginEndedAtAQueryNamesWhatFailed)
+{
+    // Queries a tenth of a second apart: five tries take a moment.
+    ASSERT_EQ(front.control("query-rate all 100").left(2), "OK");
+    ASSERT_EQ(front.control(QString::fromUtf8("refuse-request %1 90 查询未就绪").arg(GetParam().query)).left(2), "OK");
+    QSignalSpy logs(manager.get(), &LOCTradeProcessManager::signalLOCTraderLog);
+    run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1)});
+    ASSERT_TRUE(waitFor([&] { return logs.size() == 1; }));
+    EXPECT_EQ(logs.first().at(1).toString(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(front.received(GetParam().query).size(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginQueries, LoginFailureTextTest,
+    ::testing::Values(FailedLoginQuery{"ReqQryInvestor", "登陆失败：账户数据获取失败"},
+                      FailedLoginQuery{"ReqQryBrokerTradingParams", "登陆失败：账户数据获取失败"},
+                      FailedLoginQuery{"ReqQrySettlementInfo", "登陆失败：核算单确认失败"},
+                      FailedLoginQuery{"ReqQrySettlementInfoConfirm", "登陆失败：核算单确认失败"},
+                      FailedLoginQuery{"ReqQryTradingAccount", "登陆失败：账户数据获取失败"},
+                      FailedLoginQuery{"ReqQryInvestorPosition", "登陆失败：账户数据获取失败"},
+                      FailedLoginQuery{"ReqQryOrder", "登陆失败：账户数据获取失败"},
+                      FailedLoginQuery{"ReqQryTrade", "登陆失败：账户数据获取失败"}),
+    [](const ::testing::TestParamInfo<FailedLoginQuery> &info) {
+        return QString(info.param.query).mid(6).toStdString();
+    });
 
 TEST_F(LOCTradeProcessManagerTest, StopByUnitState)
 {

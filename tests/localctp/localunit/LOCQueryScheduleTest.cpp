@@ -70,7 +70,8 @@ TEST(LOCQueryScheduleTest, TheSpacingIsTheFrontsOwnWhenItSaysOneWiderAfterTooSoo
 TEST(LOCQueryScheduleTest, OneSenderAtATimeOneQueryInFlightTheLoginCountsAsAQuery)
 {
     LOCQuerySchedule schedule(1000);
-    schedule.setAnswerTimeoutMs(1200);
+    // Longer than the spacing: a query in flight outlasts it.
+    schedule.setAnswerTimeoutMs(5000);
     EXPECT_EQ(schedule.nextEventUs(), -1) << "free";
     schedule.loginAnswered(0);
     EXPECT_FALSE(schedule.tryTake(1000 * kMs)) << "a query right after the login is not ready";
@@ -79,23 +80,28 @@ TEST(LOCQueryScheduleTest, OneSenderAtATimeOneQueryInFlightTheLoginCountsAsAQuer
     EXPECT_FALSE(schedule.tryTake(1001 * kMs)) << "another sender holds the turn";
     schedule.sent(7, 101, 1001 * kMs);
     EXPECT_TRUE(schedule.inFlight());
-    EXPECT_FALSE(schedule.tryTake(1500 * kMs)) << "one in flight";
+    // The spacing has passed: only the query in flight keeps the turn.
+    EXPECT_FALSE(schedule.tryTake(2500 * kMs)) << "two queries in flight";
+    EXPECT_EQ(schedule.nextEventUs(), 6001 * kMs) << "the turn waits for the answer or its timeout";
     EXPECT_FALSE(schedule.answered(7, 100, false)) << "an older query's answer";
     EXPECT_FALSE(schedule.answered(9, 101, false)) << "another kind's";
     EXPECT_TRUE(schedule.answered(0, 101, false)) << "the login's answers name their id only";
-    EXPECT_FALSE(schedule.tryTake(2001 * kMs)) << "the spacing";
-    ASSERT_TRUE(schedule.tryTake(2002 * kMs));
-    schedule.sent(7, 102, 2002 * kMs);
+    ASSERT_TRUE(schedule.tryTake(2500 * kMs));
+    schedule.sent(7, 102, 2500 * kMs);
+    EXPECT_TRUE(schedule.answered(7, 102, false));
+    EXPECT_FALSE(schedule.tryTake(3500 * kMs)) << "the spacing";
+    ASSERT_TRUE(schedule.tryTake(3501 * kMs));
+    schedule.sent(7, 103, 3501 * kMs);
     int type = 0;
     int id = 0;
-    EXPECT_FALSE(schedule.expire(3201 * kMs, type, id));
-    EXPECT_TRUE(schedule.expire(3202 * kMs, type, id)) << "given up after the answer timeout";
-    EXPECT_EQ((QList<int>{type, id}), (QList<int>{7, 102}));
-    EXPECT_TRUE(schedule.tryTake(3202 * kMs));
-    schedule.refused(-2, 3202 * kMs);
+    EXPECT_FALSE(schedule.expire(8500 * kMs, type, id));
+    EXPECT_TRUE(schedule.expire(8501 * kMs, type, id)) << "given up after the answer timeout";
+    EXPECT_EQ((QList<int>{type, id}), (QList<int>{7, 103}));
+    EXPECT_TRUE(schedule.tryTake(8501 * kMs));
+    schedule.refused(-2, 8501 * kMs);
     schedule.clear();
     EXPECT_EQ(schedule.nextEventUs(), -1);
-    EXPECT_TRUE(schedule.tryTake(3202 * kMs));
+    EXPECT_TRUE(schedule.tryTake(8501 * kMs));
 }
 
 // The login thread waits for its turn and for its query's answer, which the

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/OrderReportCases.h"
 
+#include <QDate>
 #include <QObject>
 
 #include <cmath>
@@ -94,6 +95,17 @@ LOCInvestorPositionModel position(const QString &instrument, int volume)
     p.todayVolume = volume;
     p.margin = 1000.25 * volume;
     return p;
+}
+
+// A fill of zz905 at SHFE.
+LOCTradeModel fill(const QString &tradeId)
+{
+    LOCTradeModel trade;
+    trade.tradeIdOfFill = tradeId;
+    trade.exchangeId = "SHFE";
+    trade.instrumentId = "zz905";
+    trade.volume = 1;
+    return trade;
 }
 
 int countWhere(const QList<LOCOrderModel> &orders, const QString &key)
@@ -372,25 +384,62 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
               1);
 }
 
+// The adapter met a new trading day first in an answer of its funds or a
+// position: it tells the change, then hands the answer on. The answer is of
+// the new day and is taken after the change, though answers otherwise jump
+// ahead of what waits: a lot bought today stays today's.
+TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
+{
+    // The unit's thread is held inside a signal of a return while the
+    // adapter tells the change and the answer.
+    std::mutex gate;
+    std::atomic<bool> inside{false};
+    struct Connection
+    {
+        ~Connection() { QObject::disconnect(connection); }
+        QMetaObject::Connection connection;
+    } holding{QObject::connect(
+        manager.get(), &LOCTradeProcessManager::signalLOCTraderTrade, manager.get(),
+        [&](QString, LOCTradeModel trade) {
+            if (trade.tradeIdOfFill != "hold")
+                return;
+            inside = true;
+            std::lock_guard<std::mutex> wait(gate);
+        },
+        Qt::DirectConnection)};
+    std::unique_lock<std::mutex> held(gate);
+    unit->onRtnTrade(nullptr, fill("hold"));
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    const QString nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+                                .addDays(1)
+                                .toString("yyyyMMdd");
+    unit->onTradingDayChanged(nullptr, nextDay);
+    unit->onRspQryInvestorPosition(nullptr, {position("zz905", 1)}, 0, QString());
+    held.unlock();
+
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(unit->tradeID) == nextDay.toInt(); }));
+    LOCInvestorPositionModel found;
+    EXPECT_TRUE(waitFor([&] {
+        for (const LOCInvestorPositionModel &p : unit->positionsCopy()) {
+            if (p.instrumentId == "zz905")
+                found = p;
+        }
+        return found.position == 1;
+    }));
+    EXPECT_EQ(found.todayVolume, 1) << "the new day's answer was rolled as the day before's";
+    EXPECT_EQ(found.yesterdayVolume, 0);
+}
+
 TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
 {
     LogCapture log;
     const int tradesBefore = unit->tradesCopy().size();
     for (int i = 0; i < 3; ++i) {
-        LOCTradeModel trade;
-        trade.tradeIdOfFill = QString("T%1").arg(i);
-        trade.exchangeId = "SHFE";
-        trade.instrumentId = "zz905";
+        LOCTradeModel trade = fill(QString("T%1").arg(i));
         trade.price = 101.5;
-        trade.volume = 1;
         unit->onRtnTrade(nullptr, trade);
     }
-    LOCTradeModel again;
-    again.tradeIdOfFill = "T0";
-    again.exchangeId = "SHFE";
-    again.instrumentId = "zz905";
-    again.volume = 1;
-    unit->onRtnTrade(nullptr, again);
+    unit->onRtnTrade(nullptr, fill("T0"));
     // The repeat is dropped after the three were signalled.
     ASSERT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("在tradeMap中已经存在tradeID为T0的成交记录")) == 1; }));
     EXPECT_EQ(signalLog->copy(signalLog->tradeSignals).size(), 3u) << "a repeated fill was signalled again";

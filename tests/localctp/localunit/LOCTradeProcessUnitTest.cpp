@@ -43,17 +43,21 @@ TEST(LOCTradeProcessUnitTable, KindsIntervalsAndWaitsByServerCategory)
 
 TEST(LOCTradeProcessUnitTable, SettlementConfirmationRule)
 {
+    // tradingDay is the account's own (0: not known).
     struct Case
     {
         int kind;
-        const char *confirmDate, *content, *tradingDay;
+        const char *confirmDate, *content;
+        int tradingDay;
         bool required;
     };
     const Case cases[] = {
-        {1, "20240102", "", "20240102", true},         {7, "20240102", "", "", true},
-        {5, "", "statement", "20240102", true},        {5, "", "", "20240102", true},
-        {5, "20240101", "", "20240102", false},        {5, "20240101", "statement", "20240102", true},
-        {5, "20240102", "statement", "20240102", false}, {2, "20240102", "statement", "", false},
+        {1, "20240102", "", 20240102, true},          {7, "20240102", "", 0, true},
+        {5, "", "statement", 20240102, true},         {5, "", "", 20240102, true},
+        {5, "20240101", "", 20240102, false},         {5, "20240101", "statement", 20240102, true},
+        {5, "20240102", "statement", 20240102, false}, {5, "20240103", "statement", 20240102, false},
+        // No day known: no confirmation is known to be today's.
+        {2, "20240102", "statement", 0, true},        {2, "20240102", "", 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.kind).arg(c.confirmDate).arg(c.tradingDay).toStdString());
@@ -68,7 +72,9 @@ TEST(LOCTradeProcessUnitTable, LoginFailureTexts)
     const QMap<int, QString> texts = {
         {2, "登陆失败：连接服务器失败"}, {3, "登陆失败：认证失败"},     {4, "登陆失败：不合法的登录"},
         {5, "登陆失败：核算单确认失败"}, {6, "登陆失败：账户数据获取失败"}, {9, "登陆失败：账户数据获取失败"},
-        {10, "登陆失败：用户要求退出"},  {0, "登陆失败：未知"},         {11, "登陆失败：未知"},
+        {10, "登陆失败：用户要求退出"},  {0, "登陆失败：未知"},         {12, "登陆失败：未知"},
+        // The investor or the broker's parameters of the login chain.
+        {11, "登陆失败：账户数据获取失败"},
     };
     for (auto it = texts.begin(); it != texts.end(); ++it)
         EXPECT_EQ(Unit::loginFailureText(it.key()), it.value()) << it.key();

@@ -2,6 +2,7 @@
 #include "localctp/wenhua/LOCWenHuaCTPObject.h"
 #include "WenHuaInstruments.h"
 #include "support/LogCapture.h"
+#include "localctp/family/BrokerRecordFields.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,6 @@ public:
     QList<LOCOrderModel> orders;
     QList<LOCInvestorPositionModel> positions;
 };
-
-template <std::size_t N>
-void put(char (&field)[N], const char *text)
-{
-    std::strncpy(field, text, N - 1);
-}
 
 // A ready WH Spi driven by hand, with one known order S1 of 10 lots.
 class LOCWenHuaSpiObjectTest : public ::testing::Test

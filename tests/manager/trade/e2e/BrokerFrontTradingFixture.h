@@ -5,10 +5,9 @@
 #include "manager/market/MarketInstrumentManager.h"
 
 // Trading through the trade process manager at the simulated front: logins
-// paced in milliseconds (but for the front's query spacing and the pause
-// between two login queries), the
-// front's futures as reference data, and orders waited for until the unit
-// holds them in a status.
+// waiting milliseconds for quiet (their queries keep the front's spacing),
+// the front's futures as reference data, and orders waited for until the
+// unit holds them in a status.
 class BrokerFrontTradingFixture : public TradeEngineFixture
 {
 protected:
@@ -17,10 +16,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        LOCCTPLoginPacing::Values pacing;
-        pacing.quietMs = 20;
-        pacing.pauseMs = loginQueryPauseMs();
-        LOCCTPLoginPacing::set(pacing);
+        LOCCTPLoginPacing::setQuietMs(20);
         MarketInstrumentManager::instance()->setInstruments(frontInstruments());
     }
 
@@ -29,8 +25,6 @@ protected:
         LOCCTPLoginPacing::reset();
         TradeEngineFixture::TearDown();
     }
-
-    virtual int loginQueryPauseMs() const { return 1; }
 
     // An order through the manager, waited for until the unit holds it
     // with that status; a default order if it never does.

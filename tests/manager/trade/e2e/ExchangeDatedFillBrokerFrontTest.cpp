@@ -2,6 +2,8 @@
 
 #include "localctp/localunit/BrokerBooks.h"
 
+#include <QTime>
+
 #include <atomic>
 
 namespace {
@@ -82,6 +84,56 @@ TEST_F(ExchangeDatedFillBrokerFrontTest, AFillDatedTheDayBeforeTheLoginsIsCounte
     EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
     EXPECT_EQ(unit->tradesCopy().size(), 1);
     EXPECT_EQ(fillsTold, 1);
+}
+
+// After the broker's day changes it numbers an exchange's fills from 1
+// again, while that exchange's date has not moved; its login of the new day
+// lists the exchange date's fills, the day before's among them. A fill the
+// new day's login lists again is counted once; a new fill that repeats the
+// exchange, trade id, side and exchange date of one of the day before (but
+// not its order or its time) is counted.
+TEST_F(ExchangeDatedFillBrokerFrontTest, AFillListedAgainCountsOnceAndOneNumberedAfreshCounts)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = logIn();
+    ASSERT_TRUE(unit);
+    const QString exchangeDate = QString::number(manager->tradingDayOf(QStringLiteral("1")));
+    control("exchange-day " + exchangeDate);
+    control("set-price GC2404 2050");
+    const auto buyGold = [&] {
+        return order(account, "GC2404.COMEX", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2060, 1,
+                     LOCTradeOrderStatusType_AllTraded);
+    };
+    const LOCOrderModel first = buyGold();
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    ASSERT_EQ(unit->tradesCopy().size(), 1);
+    const LOCTradeModel firstFill = unit->tradesCopy().first();
+    EXPECT_TRUE(waitFor([&] { return fillsTold == 1; })) << fillsTold;
+
+    // The link drops overnight; the broker's next day lists the exchange
+    // date's fill again.
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    const QString nextDay = front.control("next-day").mid(3);
+    // Hours pass at a real front: the new day's fills are made at other
+    // moments of the exchange's date than the day before's.
+    ASSERT_TRUE(waitFor([&] { return QTime::currentTime().toString("hh:mm:ss") != firstFill.tradeTime; }));
+    unit = logIn();
+    ASSERT_TRUE(unit);
+    ASSERT_EQ(QString::number(manager->tradingDayOf(QStringLiteral("1"))), nextDay);
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    EXPECT_EQ(unit->tradesCopy().size(), 1);
+    EXPECT_EQ(fillsTold, 1) << "a fill listed again was told again";
+
+    // Renumbered: the same trade id, exchange, side and exchange date.
+    const LOCOrderModel second = buyGold();
+    EXPECT_NE(second.orderSysId, first.orderSysId);
+    EXPECT_TRUE(waitFor([&] { return fillsTold == 2; })) << fillsTold;
+    EXPECT_TRUE(waitFor([&] { return unit->tradesCopy().size() == 2; })) << unit->tradesCopy().size();
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    for (const LOCTradeModel &fill : unit->tradesCopy()) {
+        EXPECT_EQ(fill.tradeIdOfFill, firstFill.tradeIdOfFill);
+        EXPECT_EQ(fill.tradingDay, exchangeDate);
+    }
 }
 
 } // namespace

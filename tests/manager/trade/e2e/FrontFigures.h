@@ -16,8 +16,9 @@
 #include <mutex>
 
 // What differs between the funds and positions the trade engine reports of
-// an account and the front's own books ("books" control): the money the
-// broker keeps (its floating profit is the client's own valuation), and each
+// an account and the front's own books ("books" control, the account's own
+// currency): the money the broker keeps (its floating profit is the client's
+// own valuation), and each
 // position's volumes and margin. Empty when they agree. The funds are those
 // the manager last signalled (any thread), the positions the unit's book.
 class FrontFigures
@@ -48,7 +49,9 @@ public:
             double unit;
         } amounts[] = {{"Commission", unit.commission},     {"CurrMargin", unit.currMargin},
                        {"FrozenMargin", unit.frozenMargin}, {"FrozenCommission", unit.frozenCommission},
-                       {"FrozenCash", unit.frozenCash},     {"CloseProfit", unit.closeProfit}};
+                       {"FrozenCash", unit.frozenCash},     {"CloseProfit", unit.closeProfit},
+                       // The day's static equity is the balance the day began with.
+                       {"PreBalance", unit.staticEquity - unit.deposit + unit.withdraw}};
         QString text;
         for (const auto &amount : amounts) {
             const double atFront = funds.value(amount.name).toDouble();

@@ -103,6 +103,40 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());
 }
 
+// The broker answers the funds query with a record per currency the account
+// holds, its own (yuan) among them, in either order. The funds are the
+// account currency's record after the login and after every live query,
+// and after the next login.
+class FundsInCurrenciesTest : public FundsFollowMoneyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FundsInCurrenciesTest, TheFundsAreTheAccountCurrencysRecord)
+{
+    control(QString("currencies %1").arg(GetParam()));
+    const AccountModel account = demoAccount(1, 1);
+    std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    control("set-price m2405 3000");
+    EXPECT_EQ(followed(account), "") << "after the login";
+    EXPECT_EQ(unit->tradingAccountCopy().currencyId, "CNY");
+    const int queries = front.received("ReqQryTradingAccount").size();
+    order(account, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 2, LOCTradeOrderStatusType_NoTrade);
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryTradingAccount").size() > queries; }));
+    EXPECT_EQ(followed(account), "") << "after a live query";
+    EXPECT_EQ(unit->tradingAccountCopy().currencyId, "CNY");
+    manager->stopTrading({account}, {});
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(followed(account), "") << "after the next login";
+}
+
+INSTANTIATE_TEST_SUITE_P(Currencies, FundsInCurrenciesTest, ::testing::Values("CNY USD", "USD CNY"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QString(info.param).replace(' ', '_').toStdString();
+                         });
+
 // A resting order fills at the front when one of the login's queries
 // arrives, before or after its answer. Param: the account's id and user,
 // whether the order opens or closes, and the query.

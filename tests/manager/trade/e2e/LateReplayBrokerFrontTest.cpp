@@ -87,10 +87,6 @@ protected:
                          Qt::DirectConnection);
     }
 
-    // Longer than the hold: a replay held until after the order list comes
-    // before the trade list is asked for.
-    int loginQueryPauseMs() const override { return 400; }
-
     LOCOrderModel order(LOCTradeDirectionType direction, LOCTradeOffsetType offset, const QString &instrument,
                         double price, int volume, LOCTradeOrderStatusType until)
     {

@@ -1,11 +1,13 @@
 #include "TraderDataBrokerFrontFixture.h"
 
+#include "FrontFigures.h"
 #include "localctp/localunit/BrokerBooks.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -22,9 +24,20 @@ public:
         if (type == TraderDataManagerTypes::TradeChangeType_Add)
             added += trades.size();
     }
+    // Once watching: the keys of the working orders listed, in lists and
+    // changes alike.
+    void orderChanged(TraderData *, const QList<LOCOrderModel> &orders, TraderDataManagerTypes::OrderChangeType) override
+    {
+        for (const LOCOrderModel &order : orders) {
+            if (watching && !isFinal(order.status))
+                workingListed.append(order.orderKey);
+        }
+    }
 
     QStringList days;
     int added = 0;
+    bool watching = false;
+    QStringList workingListed;
 };
 
 // A front that stays connected into the next trading day (a night session
@@ -67,7 +80,34 @@ protected:
 
     int sessionsAtTheFront() { return front.status().value("sessions").toArray().size(); }
 
+    QString frontDay() { return front.status().value("tradingDay").toString(); }
+
+    // A day at the front: one lot bought and filled, two resting unfilled;
+    // the books agree, and the funds and the position's margin, whose queries
+    // the day asked have been answered. The working order, none if it never
+    // rested.
+    LOCOrderModel aDayOfTrading(const std::shared_ptr<LOCTradeProcessUnit> &unit)
+    {
+        buy(3950, LOCTradeOrderStatusType_AllTraded);
+        const LOCOrderModel working = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 2, LOCTradeOrderStatusType_NoTrade);
+        EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+        QString figuresApart;
+        EXPECT_TRUE(waitFor([&] {
+            figuresApart = figures.fundsDifference(account) + figures.positionsDifference(account, *unit, true);
+            return figuresApart.isEmpty();
+        })) << qPrintable(figuresApart);
+        return working;
+    }
+
+    void dropped(const std::shared_ptr<LOCTradeProcessUnit> &unit)
+    {
+        control("drop " + account.accountName);
+        EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    }
+
     DayListener days;
+    FrontFigures figures{*manager, front};
 };
 
 TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCountsItsFills)
@@ -148,5 +188,103 @@ TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
     EXPECT_TRUE(view().orders.isEmpty());
     EXPECT_EQ(days.added, 1);
 }
+
+// Every way a new trading day reaches the account - a return of the day, a
+// login of the day, a re-login during which the day changed, the funds or a
+// position answer of the day met before anything else of it - leaves the
+// unit's books and the trader data's as a login of the new day lists them
+// (no order of the day before listed, working or not, no fill of it, its
+// lots yesterday's), without waiting for anything more, and tells the day
+// once.
+class TradingDayDoorTest : public TradingDayBrokerFrontTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
+{
+    using Unit = std::shared_ptr<LOCTradeProcessUnit>;
+    struct Door
+    {
+        const char *name;
+        // What opens the new day once the account has traded its day.
+        std::function<Unit(const Unit &)> open;
+    };
+    // Each leaves the day's working order (working) untouched.
+    const Door doors[] = {
+        {"a return of the new day",
+         [this](const Unit &unit) {
+             control("next-day");
+             buy(3950, LOCTradeOrderStatusType_AllTraded);
+             return unit;
+         }},
+        {"the funds answer, before any return of the day",
+         [this](const Unit &unit) {
+             control("next-day-on ReqQryTradingAccount");
+             // An order of the day before moves money: the funds are asked.
+             // Not waited for: the day may end before it is seen resting.
+             manager->reqOrderInsert(QStringLiteral("1"), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                     3780, 1, ++orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                     LOCTradeHedgeType_Speculation, {});
+             return unit;
+         }},
+        {"a position answer, before any return of the day",
+         [this](const Unit &unit) {
+             const LOCOrderModel other = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                               3785, 2, LOCTradeOrderStatusType_NoTrade);
+             control("next-day-on ReqQryInvestorPosition");
+             // A fill of the day before moves the position: its figures are
+             // asked after the funds.
+             control("fill " + other.orderSysId + " 1");
+             return unit;
+         }},
+        {"a login of the new day",
+         [this](const Unit &unit) {
+             dropped(unit);
+             control("next-day");
+             return loggedIn(account);
+         }},
+        {"a re-login whose lists are of the new day, the day before's returns replayed after them",
+         [this](const Unit &unit) {
+             dropped(unit);
+             control("replay");
+             control("replay-late after-orders 0");
+             control("next-day-on ReqQryTradingAccount");
+             return loggedIn(account);
+         }},
+        {"a re-login whose day changed after its position list, its later lists empty",
+         [this](const Unit &unit) {
+             dropped(unit);
+             control("next-day-on ReqQryOrder");
+             return loggedIn(account);
+         }},
+    };
+    const Door &door = doors[GetParam()];
+    SCOPED_TRACE(door.name);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel working = aDayOfTrading(unit);
+    ASSERT_FALSE(HasFailure());
+    const QString firstDay = frontDay();
+    ASSERT_EQ(QString::number(manager->tradingDayOf(QStringLiteral("1"))), firstDay);
+
+    days.watching = true;
+    unit = door.open(unit);
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(waitFor([&] { return frontDay() != firstDay; }));
+    const QString nextDay = frontDay();
+    EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
+    EXPECT_TRUE(waitFor([&] { return view().tradingAccount.tradingDay == nextDay; }))
+        << qPrintable(view().tradingAccount.tradingDay);
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
+    for (const QList<LOCOrderModel> &orders : {unit->ordersCopy(), view().orders}) {
+        for (const LOCOrderModel &o : orders)
+            EXPECT_NE(o.orderKey, working.orderKey) << "the day before's working order is listed";
+    }
+    // Not even for a moment, as an engine would take it.
+    EXPECT_FALSE(days.workingListed.contains(working.orderKey)) << "the day before's working order was listed";
+    EXPECT_EQ(days.days, QStringList{nextDay});
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, TradingDayDoorTest, ::testing::Range(0, 6));
 
 } // namespace

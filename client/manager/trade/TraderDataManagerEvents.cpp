@@ -1,0 +1,225 @@
+// The trade engine's events as TraderDataManager takes them in (GUI
+// thread): order returns, refusals and cancels, fills, position changes, a
+// new trading day and a queried statement.
+#include "manager/trade/TraderDataManager.h"
+
+#include "manager/trade/PositionBook.h"
+
+#include <easylogging++.h>
+
+void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order, OrderModelChangeType changeType)
+{
+    if (changeType != ORDER_MODEL_CHANGE_TYPE_UPDATE && changeType != ORDER_MODEL_CHANGE_TYPE_ADD) {
+        LOG(ERROR) << QStringLiteral("无法识别的local tradeunit ordermodel更新，ID:[%1], updateType:[%2]")
+                          .arg(tradeId)
+                          .arg(static_cast<int>(changeType));
+        return;
+    }
+    TraderData *data = nullptr;
+    LOCOrderModel changed;
+    CountAlarms alarms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在更新local tradeunit order时出现了错误，ID:[%1], updateType:[%2]")
+                              .arg(tradeId)
+                              .arg(static_cast<int>(changeType));
+            return;
+        }
+        if (changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE) {
+            const int index = data->indexOfOrder(order.orderKey);
+            if (index < 0) {
+                LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
+                return;
+            }
+            LOCOrderModel &stored = data->orders[index];
+            if (bringsOnlyTradedAveragePrice(stored, order))
+                stored.tradedAveragePrice = order.tradedAveragePrice;
+            else if (staleOrder(*data, index, order))
+                return;
+            else
+                mergeOrder(*data, index, order);
+            changed = data->orders.at(index);
+        } else if (const int refused = data->indexOfOrder(order.orderKey); refused >= 0) {
+            // One entry a key: the broker returned an order it had refused
+            // by an answer, which the record holds already.
+            mergeOrder(*data, refused, order);
+            changed = data->orders.at(refused);
+            changeType = ORDER_MODEL_CHANGE_TYPE_UPDATE;
+        } else {
+            stamp(*data, order);
+            data->appendOrder(order);
+            changed = order;
+        }
+        alarms = checkCountAlarm(*data);
+    }
+    emitCountAlarms(alarms);
+    const OrderChangeType type = changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE ? OrderChangeType_Update : OrderChangeType_Add;
+    const QList<LOCOrderModel> list{changed};
+    notify([&](ITraderDataSingleAccountListener *l) { l->orderChanged(data, list, type); });
+}
+
+void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
+                                                QString errorMsg, LOCOrderModel order)
+{
+    TraderData *data = nullptr;
+    TradeOrderErrorSourceType source = TradeOrderErrorSourceType_RtnOrder;
+    LOCOrderModel reported = order;
+    CountAlarms alarms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在local tradeunit order error回调时出现了错误，ID:[%1], errorType:[%2]")
+                              .arg(tradeId)
+                              .arg(static_cast<int>(errType));
+            return;
+        }
+        switch (errType) {
+        case LOCRtnErrOrderType_RtnOrder: {
+            const int index = data->indexOfOrder(order.orderKey);
+            if (index < 0) {
+                LOG(ERROR) << QStringLiteral("在local tradeunit order error回调时无法找到对应的order,orderid=[%1]")
+                                  .arg(order.orderKey);
+                return;
+            }
+            if (staleOrder(*data, index, order))
+                return;
+            mergeOrder(*data, index, order);
+            reported = data->orders.at(index);
+            alarms = checkCountAlarm(*data);
+            break;
+        }
+        case LOCRtnErrOrderType_RspOrderInsert:
+        case LOCRtnErrOrderType_ErrRtnOrderInsert:
+            source = errType == LOCRtnErrOrderType_RspOrderInsert ? TradeOrderErrorSourceType_RspOrderInsert
+                                                                  : TradeOrderErrorSourceType_ErrRtnOrderInsert;
+            // A broker may refuse with either answer alone, and the adapter
+            // passes on only the first of the two: the refused order stands
+            // in the account's list, under its account, whichever came.
+            stamp(*data, reported);
+            if (data->indexOfOrder(order.orderKey) < 0) {
+                data->prependOrder(reported);
+                alarms = checkCountAlarm(*data);
+            }
+            break;
+        case LOCRtnErrOrderType_RspOrderAction:
+            if (data->indexOfOrder(order.orderKey) >= 0)
+                LOG(DEBUG) << QStringLiteral("在local tradeunit order error回调时找到了order,orderid=[%1]")
+                                  .arg(order.orderKey);
+            return;
+        default:
+            return;
+        }
+    }
+    emitCountAlarms(alarms);
+    notify([&](ITraderDataSingleAccountListener *l) { l->orderError(data, source, errorId, errorMsg, reported); });
+}
+
+void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
+{
+    TraderData *data = nullptr;
+    LOCOrderModel merged;
+    CountAlarms alarms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在local tradeunit order cancel回调时出现了错误，ID:[%1]").arg(tradeId);
+            return;
+        }
+        const int index = data->indexOfOrder(order.orderKey);
+        if (index < 0) {
+            LOG(ERROR) << QStringLiteral("在local tradeunit order action回调时无法找到对应的order,orderid=[%1]")
+                              .arg(order.orderKey);
+            return;
+        }
+        if (staleOrder(*data, index, order))
+            return;
+        mergeOrder(*data, index, order);
+        merged = data->orders.at(index);
+        alarms = checkCountAlarm(*data);
+    }
+    emitCountAlarms(alarms);
+    notify([&](ITraderDataSingleAccountListener *l) { l->orderAction(data, merged); });
+}
+
+void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
+{
+    TraderData *data = nullptr;
+    CountAlarms alarms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在local tradeunit trade回调时出现了错误，ID:[%1], tradeID:[%2]")
+                              .arg(tradeId, trade.tradeIdOfFill);
+            return;
+        }
+        stamp(*data, trade);
+        data->prependFill(trade);
+        alarms = checkCountAlarm(*data);
+    }
+    if (trade.offset == LOCTradeOffsetType_Open)
+        emit openSoundRequested();
+    else
+        emit closeSoundRequested();
+    emitCountAlarms(alarms);
+    const QList<LOCTradeModel> list{trade};
+    notify([&](ITraderDataSingleAccountListener *l) { l->tradeChanged(data, list, TradeChangeType_Add); });
+}
+
+void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay)
+{
+    LOG(INFO) << QStringLiteral("收到slotLOCTraderTradingDayChanged. traderid[%1], tradingDay[%2]").arg(tradeId, tradingDay);
+    TraderData *data = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在更新local tradeunit交易日时出现了错误，ID为[%1]").arg(tradeId);
+            return;
+        }
+        data->rollToDay(tradingDay);
+    }
+    notify([&](ITraderDataSingleAccountListener *l) { l->tradingDayChanged(data, tradingDay); });
+    emit tradeNumChanged();
+}
+
+void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
+                                                     PositionModelChangeType changeType)
+{
+    TraderData *data = nullptr;
+    std::optional<PositionBook::Change> change;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data) {
+            LOG(ERROR) << QStringLiteral("在更新local tradeunit position时出现了错误，ID为[%1]").arg(tradeId);
+            return;
+        }
+        // A change a unit sent just before it stopped comes through the
+        // queue after the stop's status, told on this thread, cleared the
+        // account: it belongs to the session that ended.
+        if (data->status == TraderStatus_Disconnected)
+            return;
+        change = PositionBook::apply(data->positions, positions, changeType, ownerOf(*data));
+    }
+    if (change)
+        notify([&](ITraderDataSingleAccountListener *l) { l->positionChanged(data, change->reported, change->type); });
+}
+
+void TraderDataManager::slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info)
+{
+    TraderData *data = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+    }
+    if (!data) {
+        LOG(ERROR) << QStringLiteral("在local tradeunit settlement query回调时出现了错误，ID为[%1]").arg(tradeId);
+        return;
+    }
+    notify([&](ITraderDataSingleAccountListener *l) { l->settlementInfoQueried(data, info); });
+}
