@@ -442,9 +442,11 @@ void registerCollidingKeys()
                          [frame](Measured &measured) {
                              QJsonObject object;
                              int opCode = 0;
-                             if (MarketFrameCodec::decodeFrame(frame, object, opCode)
+                             QByteArray dataText;
+                             if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText)
                                  == MarketFrameCodec::FrameDecoded) {
                                  MarketPushKlineMessage message(1);
+                                 message.keepDataText(dataText);
                                  measured.parsed = message.fromJson(object);
                                  measured.result = message.result;
                              }

@@ -1,0 +1,153 @@
+#include "util/JsonTreeBuilder.h"
+
+#include "platform/HugePages.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QString textOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+} // namespace
+
+bool JsonTreeBuilder::keyBefore(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at < common && a[at] == b[at])
+        ++at;
+    if (at == common)
+        return a.size() < b.size();
+    const unsigned char x = static_cast<unsigned char>(a[at]);
+    const unsigned char y = static_cast<unsigned char>(b[at]);
+    // Code points order as their UTF-8 bytes do. UTF-16 puts those beyond
+    // U+FFFF (four bytes, led by F0 to F4) before U+E000 to U+FFFF (led by
+    // EE and EF), as their surrogates lie below E000. Equal bytes before
+    // these make both the first bytes of characters or both later ones.
+    const bool xBeyond = x >= 0xF0;
+    const bool yBeyond = y >= 0xF0;
+    if (xBeyond != yBeyond && (xBeyond ? y : x) >= 0xEE)
+        return xBeyond;
+    return x < y;
+}
+
+JsonTreeBuilder::JsonTreeBuilder()
+{
+    // Room for the members of a push's or a record's objects, which would
+    // otherwise grow a step at a time in every pass.
+    m_members.reserve(64);
+}
+
+bool JsonTreeBuilder::add(QJsonValue value)
+{
+    if (m_open.empty())
+        m_root = std::move(value);
+    else if (m_open.back().object)
+        m_members.push_back({m_key, std::move(value)});
+    else
+        m_elements.push_back(std::move(value));
+    return true;
+}
+
+JsonTreeBuilder::Open JsonTreeBuilder::close()
+{
+    const Open open = m_open.back();
+    m_open.pop_back();
+    m_key = open.key;
+    return open;
+}
+
+bool JsonTreeBuilder::null()
+{
+    return add(QJsonValue(QJsonValue::Null));
+}
+
+bool JsonTreeBuilder::boolean(bool value)
+{
+    return add(QJsonValue(value));
+}
+
+bool JsonTreeBuilder::number(std::string_view text)
+{
+    // Qt's types keep a double that is a whole number within 64 bits as
+    // that integer.
+    return add(QJsonValue(JsonReader::numberValue(text)));
+}
+
+bool JsonTreeBuilder::string(std::string_view text)
+{
+    if (!m_keptKey.empty() && m_open.size() == 1 && m_open.back().object && m_key == m_keptKey) {
+        m_keptText = QByteArray(int(text.size()), Qt::Uninitialized);
+        HugePages::advise(m_keptText.data(), text.size());
+        std::memcpy(m_keptText.data(), text.data(), text.size());
+        return add(QJsonValue(QString()));
+    }
+    if (isAscii(text))
+        return add(QJsonValue(QLatin1String(text.data(), int(text.size()))));
+    return add(QJsonValue(textOf(text)));
+}
+
+bool JsonTreeBuilder::key(std::string_view text)
+{
+    m_key = text;
+    return true;
+}
+
+bool JsonTreeBuilder::startObject()
+{
+    m_open.push_back({true, m_members.size(), m_key});
+    return true;
+}
+
+bool JsonTreeBuilder::endObject()
+{
+    const std::size_t first = close().first;
+    QJsonObject object
+        = JsonObjectShapes::ofThisThread().objectOf(m_members.data() + first, m_members.data() + m_members.size());
+    m_members.resize(first);
+    return add(QJsonValue(std::move(object)));
+}
+
+bool JsonTreeBuilder::startArray()
+{
+    m_open.push_back({false, m_elements.size(), m_key});
+    return true;
+}
+
+bool JsonTreeBuilder::endArray()
+{
+    const auto first = m_elements.begin() + std::ptrdiff_t(close().first);
+    QJsonArray array;
+    for (auto element = first; element != m_elements.end(); ++element)
+        array.append(*element);
+    m_elements.erase(first, m_elements.end());
+    return add(QJsonValue(std::move(array)));
+}
+
+bool JsonTreeBuilder::take(QJsonDocument &document)
+{
+    const QJsonValue root = std::move(m_root);
+    m_root = QJsonValue();
+    if (root.isObject())
+        document = QJsonDocument(root.toObject());
+    else if (root.isArray())
+        document = QJsonDocument(root.toArray());
+    else
+        return false;
+    return true;
+}
