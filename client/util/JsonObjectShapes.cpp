@@ -36,8 +36,11 @@ QJsonObject JsonObjectShapes::objectOf(Member *first, Member *last)
     if (count > maxShapeKeys || keyBytes > maxShapeKeyBytes)
         return inserted(first, last);
     const Shape *shape = find(first, last);
-    if (!shape)
+    if (!shape) {
+        if (!cameBefore(first, last))
+            return inserted(first, last);
         shape = &add(first, last);
+    }
     QJsonObject object = shape->object;
     // The first write detaches the copy from the shape.
     QJsonObject::iterator place = object.begin();
@@ -66,6 +69,30 @@ const JsonObjectShapes::Shape *JsonObjectShapes::find(const Member *first, const
             return &shape;
     }
     return nullptr;
+}
+
+bool JsonObjectShapes::cameBefore(const Member *first, const Member *last)
+{
+    // FNV-1a over the keys and their lengths: a server that makes two key
+    // lists share a hash only has a shape made early.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (const Member *member = first; member != last; ++member) {
+        for (const char c : member->key)
+            mix(static_cast<unsigned char>(c));
+        for (std::size_t size = member->key.size(); size > 0; size >>= 8)
+            mix(static_cast<unsigned char>(size));
+        mix(0);
+    }
+    if (std::find(m_unshaped.begin(), m_unshaped.end(), hash) != m_unshaped.end())
+        return true;
+    if (m_unshaped.size() < keptShapes) {
+        m_unshaped.push_back(hash);
+    } else {
+        m_unshaped[m_nextUnshaped] = hash;
+        m_nextUnshaped = (m_nextUnshaped + 1) % keptShapes;
+    }
+    return false;
 }
 
 const JsonObjectShapes::Shape &JsonObjectShapes::add(const Member *first, const Member *last)

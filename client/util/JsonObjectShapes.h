@@ -4,6 +4,7 @@
 #include <QJsonValue>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,13 @@
 //
 // A shape is an object of the keys whose values are the keys' places in the
 // order they came in, read back once in the order Qt keeps them: whatever
-// that order, each value goes to its own key. The last keptShapes shapes of
-// up to maxShapeKeys keys (as many as a payload's object may hold) and
-// maxShapeKeyBytes bytes of keys are kept; a larger object is built by
-// insertion, its members sorted first so that each goes in at the end.
+// that order, each value goes to its own key. A shape is made when its keys
+// come a second time among the last objects built (an object of keys never
+// seen again, a server's way to make each object cost the most, is built by
+// insertion alone), and the last keptShapes shapes of up to maxShapeKeys
+// keys (as many as a payload's object may hold) and maxShapeKeyBytes bytes
+// of keys are kept. An object built by insertion has its members sorted
+// first, so that each goes in at the end.
 //
 // One object per thread (ofThisThread).
 class JsonObjectShapes
@@ -58,8 +62,13 @@ private:
 
     const Shape *find(const Member *first, const Member *last) const;
     const Shape &add(const Member *first, const Member *last);
+    // Whether the keys came among the last objects built without a shape.
+    bool cameBefore(const Member *first, const Member *last);
     static QJsonObject inserted(Member *first, Member *last);
 
     std::vector<Shape> m_shapes;
     std::size_t m_next = 0;
+    // The hashes of the keys of the last objects built without a shape.
+    std::vector<std::uint64_t> m_unshaped;
+    std::size_t m_nextUnshaped = 0;
 };

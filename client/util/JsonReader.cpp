@@ -307,12 +307,12 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
     // The whole text, with no more to come: the parser takes the value and
     // the white space after it, and stops where anything else begins.
     const std::size_t taken = parser.write_some(false, text + start, size - start, error);
-    const Result refusal = parser.handler().refusal();
+    Result result = error ? parser.handler().refusal() : start + taken == size ? Read : Malformed;
+    if (result == Read && !sink.end())
+        result = Stopped;
     m_keys.trim();
     m_scratch->kept.clear();
-    if (error)
-        return refusal;
-    return start + taken == size ? Read : Malformed;
+    return result;
 }
 
 double JsonReader::numberValue(std::string_view text)
@@ -335,6 +335,7 @@ JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonD
 JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonDocument &document,
                                                   const Budget &budget, JsonTreeBuilder &tree)
 {
+    tree.expectText(std::size_t(text.size()));
     switch (ofThisThread().read(text, budget, tree)) {
     case Read:
         break;

@@ -87,6 +87,9 @@ public:
         virtual bool endObject() { return true; }
         virtual bool startArray() { return true; }
         virtual bool endArray() { return true; }
+        // The whole text was read and found within its budget; the texts
+        // handed on are still valid. Returning false stops the pass.
+        virtual bool end() { return true; }
     };
 
     JsonReader();

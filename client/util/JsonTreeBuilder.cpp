@@ -53,7 +53,52 @@ JsonTreeBuilder::JsonTreeBuilder()
     m_members.reserve(64);
 }
 
-bool JsonTreeBuilder::add(QJsonValue value)
+void JsonTreeBuilder::expectText(std::size_t bytes)
+{
+    // A value a word of seven bytes and its comma, as in real answers; a text
+    // of tinier values grows the room as it goes. The room's pages are
+    // given to it as the values reach them.
+    m_values.reserve(bytes / 8);
+    HugePages::advise(m_values.data(), m_values.capacity() * sizeof(Value));
+}
+
+bool JsonTreeBuilder::end()
+{
+    for (const Value &value : m_values)
+        build(value);
+    m_values.clear();
+    return true;
+}
+
+void JsonTreeBuilder::build(const Value &value)
+{
+    const std::string_view text(value.text, value.size);
+    switch (value.kind) {
+    case Null:
+        return add(QJsonValue(QJsonValue::Null));
+    case False:
+    case True:
+        return add(QJsonValue(value.kind == True));
+    case Number:
+        // Qt's types keep a double that is a whole number within 64 bits as
+        // that integer.
+        return add(QJsonValue(JsonReader::numberValue(text)));
+    case String:
+        return addString(text);
+    case Key:
+        m_key = text;
+        return;
+    case StartObject:
+    case StartArray:
+        return open(value.kind == StartObject);
+    case EndObject:
+        return closeObject();
+    case EndArray:
+        return closeArray();
+    }
+}
+
+void JsonTreeBuilder::add(QJsonValue value)
 {
     if (m_open.empty())
         m_root = std::move(value);
@@ -61,7 +106,24 @@ bool JsonTreeBuilder::add(QJsonValue value)
         m_members.push_back({m_key, std::move(value)});
     else
         m_elements.push_back(std::move(value));
-    return true;
+}
+
+void JsonTreeBuilder::addString(std::string_view text)
+{
+    if (!m_keptKey.empty() && m_open.size() == 1 && m_open.back().object && m_key == m_keptKey) {
+        m_keptText = QByteArray(int(text.size()), Qt::Uninitialized);
+        HugePages::advise(m_keptText.data(), text.size());
+        std::memcpy(m_keptText.data(), text.data(), text.size());
+        return add(QJsonValue(QString()));
+    }
+    if (isAscii(text))
+        return add(QJsonValue(QLatin1String(text.data(), int(text.size()))));
+    add(QJsonValue(textOf(text)));
+}
+
+void JsonTreeBuilder::open(bool object)
+{
+    m_open.push_back({object, object ? m_members.size() : m_elements.size(), m_key});
 }
 
 JsonTreeBuilder::Open JsonTreeBuilder::close()
@@ -72,71 +134,23 @@ JsonTreeBuilder::Open JsonTreeBuilder::close()
     return open;
 }
 
-bool JsonTreeBuilder::null()
-{
-    return add(QJsonValue(QJsonValue::Null));
-}
-
-bool JsonTreeBuilder::boolean(bool value)
-{
-    return add(QJsonValue(value));
-}
-
-bool JsonTreeBuilder::number(std::string_view text)
-{
-    // Qt's types keep a double that is a whole number within 64 bits as
-    // that integer.
-    return add(QJsonValue(JsonReader::numberValue(text)));
-}
-
-bool JsonTreeBuilder::string(std::string_view text)
-{
-    if (!m_keptKey.empty() && m_open.size() == 1 && m_open.back().object && m_key == m_keptKey) {
-        m_keptText = QByteArray(int(text.size()), Qt::Uninitialized);
-        HugePages::advise(m_keptText.data(), text.size());
-        std::memcpy(m_keptText.data(), text.data(), text.size());
-        return add(QJsonValue(QString()));
-    }
-    if (isAscii(text))
-        return add(QJsonValue(QLatin1String(text.data(), int(text.size()))));
-    return add(QJsonValue(textOf(text)));
-}
-
-bool JsonTreeBuilder::key(std::string_view text)
-{
-    m_key = text;
-    return true;
-}
-
-bool JsonTreeBuilder::startObject()
-{
-    m_open.push_back({true, m_members.size(), m_key});
-    return true;
-}
-
-bool JsonTreeBuilder::endObject()
+void JsonTreeBuilder::closeObject()
 {
     const std::size_t first = close().first;
     QJsonObject object
         = JsonObjectShapes::ofThisThread().objectOf(m_members.data() + first, m_members.data() + m_members.size());
     m_members.resize(first);
-    return add(QJsonValue(std::move(object)));
+    add(QJsonValue(std::move(object)));
 }
 
-bool JsonTreeBuilder::startArray()
-{
-    m_open.push_back({false, m_elements.size(), m_key});
-    return true;
-}
-
-bool JsonTreeBuilder::endArray()
+void JsonTreeBuilder::closeArray()
 {
     const auto first = m_elements.begin() + std::ptrdiff_t(close().first);
     QJsonArray array;
     for (auto element = first; element != m_elements.end(); ++element)
         array.append(*element);
     m_elements.erase(first, m_elements.end());
-    return add(QJsonValue(std::move(array)));
+    add(QJsonValue(std::move(array)));
 }
 
 bool JsonTreeBuilder::take(QJsonDocument &document)

@@ -237,7 +237,9 @@ def hostile_json_reader():
     write('json_reader', 'numbers', bytes([0]) + ('[' + ','.join(NUMBERS) + ']').encode())
     write('json_reader', 'byte_order_marks', bytes([0]) + b'\xef\xbb\xbf{"a":"\xef\xbb\xbf"}')
     write('json_reader', 'surrogates', bytes([0]) + b'["\\ud800\\udc00","\\udbff\\udfff","\\ud83d","\\ude00"]')
-    write('json_reader', 'keys_beyond_the_kept_scratch', bytes([0]) + objects_of_keys(110000).encode())
+    # More keys open at once than the reader keeps room for between passes,
+    # in an object cut short, so that no tree of them is built.
+    write('json_reader', 'keys_beyond_the_kept_scratch', bytes([0]) + objects_of_keys(70000).encode()[:-1])
     write('json_reader', 'long_escaped_string',
           bytes([0]) + ('["' + '\\u00e9' * 200000 + 'x' * 300000 + '",{"k":"' + '\\n' * 5000 + '"}]').encode())
 

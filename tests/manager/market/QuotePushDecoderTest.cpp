@@ -158,7 +158,7 @@ TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
         {"repeated key in a skipped object", frameWith("{\"x\":{\"a\":1,\"a\":2},\"instrumentID\":\"rb2510\"}")},
         {"byte order mark", "\xef\xbb\xbf" + frameWith(payload("\"5\":1"))},
         {"nested too deep", frameWith("{\"x\":" + QByteArray(40, '[') + QByteArray(40, ']') + ",\"instrumentID\":\"rb2510\"}")},
-        {"nested as deep as a frame may", frameWith("{\"x\":" + QByteArray(30, '[') + QByteArray(30, ']') + ",\"instrumentID\":\"rb2510\",\"quote\":{\"5\":1}}")},
+        {"nested as deep as a frame may", frameWith("{\"x\":" + QByteArray(31, '[') + QByteArray(31, ']') + ",\"instrumentID\":\"rb2510\",\"quote\":{\"5\":1}}")},
         {"more keys than an object may hold", frameWith(payload(manyKeys(1025)))},
         {"as many keys as an object may hold", frameWith(payload(manyKeys(1024)))},
         {"unfinished character at the end", frameWith(payload("\"5\":1")).left(60) + "\xE0"},
