@@ -1,5 +1,6 @@
 #include "util/JsonObjectShapes.h"
 
+#include "util/JsonReader.h"
 #include "util/JsonTreeBuilder.h"
 
 #include <QLatin1String>
@@ -14,7 +15,7 @@ void insert(QJsonObject &object, std::string_view key, const QJsonValue &value)
     if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         object.insert(QLatin1String(key.data(), int(key.size())), value);
     else
-        object.insert(QString::fromUtf8(key.data(), int(key.size())), value);
+        object.insert(JsonReader::textOf(key), value);
 }
 
 } // namespace

@@ -325,6 +325,14 @@ double JsonReader::numberValue(std::string_view text)
     return value;
 }
 
+QString JsonReader::textOf(std::string_view text)
+{
+    QString converted = QString::fromUtf8(text.data(), int(text.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        converted.prepend(QChar(0xFEFF));
+    return converted;
+}
+
 JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonDocument &document,
                                                   const Budget &budget)
 {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
@@ -110,6 +111,10 @@ public:
     // The value of a number the pass handed on, as Qt's parser reads it:
     // the nearest double.
     static double numberValue(std::string_view text);
+    // A string or key the pass handed on, as Qt's parser holds it. Not
+    // QString::fromUtf8 alone, which drops a byte order mark at the start:
+    // "\uFEFFquote" would become the key "quote".
+    static QString textOf(std::string_view text);
 
     // See JsonKeyRepeats::textComparisons.
     std::size_t textComparisons() const { return m_keys.textComparisons(); }

@@ -18,11 +18,6 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-QString textOf(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
 } // namespace
 
 bool JsonTreeBuilder::keyBefore(std::string_view a, std::string_view b)
@@ -118,7 +113,7 @@ void JsonTreeBuilder::addString(std::string_view text)
     }
     if (isAscii(text))
         return add(QJsonValue(QLatin1String(text.data(), int(text.size()))));
-    add(QJsonValue(textOf(text)));
+    add(QJsonValue(JsonReader::textOf(text)));
 }
 
 void JsonTreeBuilder::open(bool object)

@@ -2,7 +2,9 @@
 // byte picks, and the same text read into Qt's types. Beside what the
 // sanitizers catch, the tree built from the pass must be the tree Qt's own
 // parser builds of the text, and the reader may take no text Qt's parser
-// refuses (it refuses more: repeated keys, lone surrogate escapes).
+// refuses (it refuses more: repeated keys, lone surrogate escapes). A text
+// holding a byte order mark after its start is not held to Qt's tree: Qt's
+// parser drops one that starts a string.
 #include "FuzzInput.h"
 
 #include "util/JsonReader.h"
@@ -85,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                  JsonReader::DocumentMalformed};
     if (read != expected[checked] && !(checked == JsonReader::Read && read == JsonReader::DocumentMalformed))
         std::abort();
-    if (read != JsonReader::DocumentParsed)
+    // Qt's parser drops a byte order mark that starts a string or key
+    // written as it is, which the reader keeps as the character it is.
+    if (read != JsonReader::DocumentParsed || text.indexOf("\xEF\xBB\xBF", 1) >= 0)
         return 0;
     QJsonParseError error;
     const QJsonDocument qt = QJsonDocument::fromJson(text, &error);

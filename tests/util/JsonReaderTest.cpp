@@ -230,6 +230,25 @@ TEST(JsonReaderTest, KeysAreInTheOrderQtLooksThemUpIn)
         EXPECT_EQ(object.value(QString::fromUtf8(key)).toString(), QString::fromUtf8(key)) << key.toHex().constData();
 }
 
+// A byte order mark at the start of a key or a string is a character of it,
+// as escaped ("\uFEFF") it is for Qt's parser too, which drops it written
+// as it is: there "\uFEFFquote" would be the key "quote", beside another
+// "quote" the repeated-key check took for a key of its own.
+TEST(JsonReaderTest, AByteOrderMarkInATextIsText)
+{
+    const QString mark(QChar(0xFEFF));
+    QJsonDocument document;
+    ASSERT_EQ(JsonReader::readDocument("{\"\xEF\xBB\xBFquote\":\"\xEF\xBB\xBFx\",\"quote\":[\"\xEF\xBB\xBF\xEF\xBB\xBF\",\"\xEF\xBB\xBF\"]}",
+                                       document),
+              JsonReader::DocumentParsed);
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.size(), 2);
+    EXPECT_EQ(object.value(mark + "quote").toString(), mark + "x");
+    EXPECT_EQ(object.value("quote").toArray(), (QJsonArray{mark + mark, mark}));
+    EXPECT_EQ(JsonReader::textOf("\xEF\xBB\xBF"), mark);
+    EXPECT_EQ(JsonReader::textOf("a\xEF\xBB\xBF"), "a" + mark);
+}
+
 // Numbers keep the value Qt's parser gives them, to the last bit; the short
 // decimals read without std::from_chars read as it reads them, at every
 // length and place of the point, around 2^53 and beyond 15 digits.

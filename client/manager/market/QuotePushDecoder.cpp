@@ -28,11 +28,6 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-QString textOf(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
 // QString::toInt: the C locale, group separators refused.
 int textToInt(QStringView text)
 {
@@ -301,7 +296,9 @@ QuotePushDecoder::Result QuotePushDecoder::finishPayload()
                 *out++ = QLatin1Char(c);
         }
     } else {
-        m_instrumentID = m_outer ? textOf(m_id) + QLatin1Char('.') + textOf(m_exchange) : textOf(m_id);
+        m_instrumentID = JsonReader::textOf(m_id);
+        if (m_outer)
+            m_instrumentID += QLatin1Char('.') + JsonReader::textOf(m_exchange);
     }
     readTime();
     return Decoded;
@@ -318,7 +315,7 @@ void QuotePushDecoder::readTime()
         m_second = (t[6] - '0') * 10 + (t[7] - '0');
         return;
     }
-    const QString text = textOf(t);
+    const QString text = JsonReader::textOf(t);
     const auto part = [&](int from) {
         return from < text.size() ? textToInt(QStringView(text).mid(from, qMin(2, text.size() - from))) : 0;
     };
@@ -363,9 +360,9 @@ void QuotePushDecoder::applyTo(InstrumentQuoteModel &quote, const QString &id) c
         quote.instrumentID = id;
     quote.updateTime = m_hour * 10000 + m_minute * 100 + m_second;
     const bool sameDate = isAscii(m_date) ? quote.date == QLatin1String(m_date.data(), int(m_date.size()))
-                                          : quote.date == textOf(m_date);
+                                          : quote.date == JsonReader::textOf(m_date);
     if (!sameDate)
-        quote.date = textOf(m_date);
+        quote.date = JsonReader::textOf(m_date);
     for (int code = 0; code < quoteCodes; ++code) {
         if (m_fieldStamp[code] != m_stamp)
             continue;
@@ -385,7 +382,7 @@ int QuotePushDecoder::keyCode(std::string_view key)
             code = code * 10 + (c - '0');
         return code;
     }
-    return textToInt(textOf(key));
+    return textToInt(JsonReader::textOf(key));
 }
 
 // A whole number within 32 bits, otherwise 0.

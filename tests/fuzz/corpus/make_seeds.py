@@ -260,6 +260,9 @@ def hostile_push_frame():
     write('push_frame', 'depth_past_budget', bytes([0]) + (frame % ('{"x":%s,"instrumentID":"a"}' % nested(32))).encode())
     write('push_frame', 'repeated_quote_code', bytes([0]) + (frame % QUOTE.replace('"11":120', '"5":1')).encode())
     write('push_frame', 'byte_order_mark', bytes([0]) + b'\xef\xbb\xbf' + (frame % QUOTE).encode())
+    # Keys and texts led by a byte order mark, which Qt's parser drops.
+    write('push_frame', 'keys_led_by_a_byte_order_mark',
+          bytes([2]) + b'{"\xef\xbb\xbfquote":{"11":1e39,"5":1},"instrumentID":"\xef\xbb\xbfrb2510","quote":{"5":2}}')
     write('push_frame', 'numbers', bytes([0]) + (frame % QUOTE.replace('"11":120', '"11":' + NUMBERS[7])).encode())
     # A payload just past what a push may carry (1 MiB), and one just within.
     for name, size in (('within', 1024 * 1024 - 64), ('past', 1024 * 1024 + 1)):

@@ -279,6 +279,19 @@ TEST(InstrumentElementTest, TicksAndStrikesBeyondAFloatAreAbsent)
     }
 }
 
+// A byte order mark that starts a text is a character of it (Qt's parser,
+// which built the plain answers' trees before, dropped it).
+TEST(InstrumentElementTest, TextsKeepAByteOrderMark)
+{
+    MarketGetInstrumentMessage message(1, 0);
+    ASSERT_TRUE(message.fromJson(answerOf(
+        "{\"instrumentList\":[{\"instrumentID\":\"\xEF\xBB\xBFrb2405\",\"exchange\":\"\xEF\xBB\xBF\"}]}",
+        AnswerForm::Compressed)));
+    ASSERT_EQ(message.instrumentList.size(), 1);
+    EXPECT_EQ(message.instrumentList.at(0).instrumentID, QString(QChar(0xFEFF)) + "rb2405");
+    EXPECT_EQ(message.instrumentList.at(0).exchange, QString(QChar(0xFEFF)));
+}
+
 TEST(InstrumentElementTest, ContinuousMainIgnoresTheSentProductClass)
 {
     MarketGetContinuousMainInstrumentMessage message(1);
