@@ -312,6 +312,8 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
         result = Stopped;
     m_keys.trim();
     m_scratch->kept.clear();
+    if (m_scratch->pieces.capacity() > KeptTexts::firstBlock)
+        std::string().swap(m_scratch->pieces);
     return result;
 }
 

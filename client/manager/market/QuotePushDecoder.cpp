@@ -328,7 +328,13 @@ void QuotePushDecoder::readTime()
 // stream holding the payload object, which may be empty.
 bool QuotePushDecoder::decodeCompressed()
 {
-    switch (HttpCommUtil::gzipUncompressBase64(m_dataText, MarketMessageBase::maxPushPayloadBytes, m_inflated)) {
+    const HttpCommUtil::GzipResult inflated
+        = HttpCommUtil::gzipUncompressBase64(m_dataText, MarketMessageBase::maxPushPayloadBytes, m_inflated);
+    // A real push's text is a few kilobytes; the room of a frame's 16 MiB
+    // is not kept.
+    if (m_dataText.capacity() > keptDataTextBytes)
+        m_dataText = QByteArray();
+    switch (inflated) {
     case HttpCommUtil::GzipDecoded:
         break;
     case HttpCommUtil::GzipTooLarge:

@@ -62,6 +62,8 @@ public:
 private:
     // Codes below this set the quote's fields; the others set nothing.
     static constexpr int quoteCodes = 128;
+    // The room for a compressed push's text kept from frame to frame.
+    static constexpr int keptDataTextBytes = 64 * 1024;
 
     enum DataKind { NoData, ObjectData, StringData, OtherData };
     enum Value { NullValue, BooleanValue, NumberValue, TextValue, ContainerValue };
