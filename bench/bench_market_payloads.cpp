@@ -397,6 +397,26 @@ void registerLargestReal()
                    packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
 }
 
+// A K-line push frame read as the connection reads it: the frame codec, then
+// the message.
+void registerKlinePush(const std::string &name, const QByteArray &frame, bool expectParsed)
+{
+    registerDecoding(name,
+                     [frame](Measured &measured) {
+                         QJsonObject object;
+                         int opCode = 0;
+                         QByteArray dataText;
+                         if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText)
+                             == MarketFrameCodec::FrameDecoded) {
+                             MarketPushKlineMessage message(1);
+                             message.keepDataText(dataText);
+                             measured.parsed = message.fromJson(object);
+                             measured.result = message.result;
+                         }
+                     },
+                     expectParsed);
+}
+
 // As many objects of the keys as fit in `bytes`, joined by commas.
 QByteArray objectsOfKeys(const QList<QByteArray> &keys, qint64 bytes)
 {
@@ -438,18 +458,30 @@ void registerCollidingKeys()
         const QByteArray frame = "{\"opCode\":52,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
                                  "\"klines\":{\"1\":["
                                  + objectsOfKeys(set.keys, MarketFrameCodec::maxFrameLength - 128) + "]}}}";
-        registerDecoding(prefix + "KLinePush16MiB",
-                         [frame](Measured &measured) {
-                             QJsonObject object;
-                             int opCode = 0;
-                             if (MarketFrameCodec::decodeFrame(frame, object, opCode)
-                                 == MarketFrameCodec::FrameDecoded) {
-                                 MarketPushKlineMessage message(1);
-                                 measured.parsed = message.fromJson(object);
-                                 measured.result = message.result;
-                             }
-                         },
-                         true);
+        registerKlinePush(prefix + "KLinePush16MiB", frame, true);
+    }
+}
+
+// A push frame at the frame's length of objects whose keys never come twice,
+// the shape that costs a tree the most (no object's shape serves another),
+// within the frame's budget, and with keys short enough to go past it.
+void registerDistinctKeys()
+{
+    for (const bool withinBudget : {true, false}) {
+        QByteArray frame = "{\"opCode\":51,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
+                           "\"klines\":{\"1\":[";
+        int key = 0;
+        while (frame.size() < int(MarketFrameCodec::maxFrameLength) - 1024) {
+            frame += '{';
+            for (int n = 0; n < 8; ++n)
+                frame += QByteArray(n ? ",\"" : "\"") + (withinBudget ? "distinct-key-" : "k") + QByteArray::number(key++)
+                         + "\":0";
+            frame += "},";
+        }
+        frame.chop(1);
+        frame += "]}}}";
+        registerKlinePush(std::string("Hostile/DistinctKeys/KLinePush16MiB") + (withinBudget ? "" : "BeyondBudget"),
+                          frame, withinBudget);
     }
 }
 
@@ -467,6 +499,7 @@ int main(int argc, char **argv)
     registerHostile();
     registerLargestReal();
     registerCollidingKeys();
+    registerDistinctKeys();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,10 @@
 // Decoding of every push of the market-data connection, from the frame text
 // the socket delivers to the filled message, with the payload plain and
-// gzip-compressed; plus applying a decoded quote push to a stored quote.
+// gzip-compressed; plus applying a decoded quote push to a stored quote, and
+// a quote frame and a deal frame taken as the connection takes them (the
+// quote decoder and its merge; the frame codec and the message).
+#include "manager/market/MarketFrameCodec.h"
+#include "manager/market/QuotePushDecoder.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentRefreshMessage.h"
@@ -138,6 +142,59 @@ void registerPush(const char *name, int opCode, const QJsonValue &payload)
     }
 }
 
+// A quote frame through the connection's quote decoder, merged into a
+// stored quote.
+void takeQuoteFrame(benchmark::State &state, const QByteArray &frame)
+{
+    QuotePushDecoder decoder(false);
+    InstrumentQuoteModel stored;
+    for (auto _ : state) {
+        if (decoder.decode(frame) != QuotePushDecoder::Decoded) {
+            state.SkipWithError("quote frame not decoded");
+            break;
+        }
+        decoder.applyTo(stored, decoder.instrumentID());
+        benchmark::DoNotOptimize(stored.lastPrice);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Any other frame through the frame codec and its message class.
+template <typename Message>
+void takeMessageFrame(benchmark::State &state, const QByteArray &frame)
+{
+    for (auto _ : state) {
+        QJsonObject object;
+        int opCode = 0;
+        QByteArray dataText;
+        Message message(81234);
+        const bool decoded
+            = MarketFrameCodec::decodeFrame(frame, object, opCode, dataText) == MarketFrameCodec::FrameDecoded;
+        message.keepDataText(dataText);
+        const bool parsed = decoded && message.fromJson(object);
+        benchmark::DoNotOptimize(parsed);
+        if (!parsed) {
+            state.SkipWithError("frame not decoded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void registerConnectionFrames()
+{
+    for (bool compressed : {false, true}) {
+        const std::string form = compressed ? "/compressed" : "/plain";
+        const QByteArray quote = frameText(50, quotePayload(false), compressed);
+        benchmark::RegisterBenchmark(("ConnectionFrame/InstrumentQuote" + form).c_str(),
+                                     [quote](benchmark::State &state) { takeQuoteFrame(state, quote); });
+        const QByteArray deal = frameText(52, dealDetailPayload(), compressed);
+        benchmark::RegisterBenchmark(("ConnectionFrame/DealDetail" + form).c_str(), [deal](benchmark::State &state) {
+            takeMessageFrame<MarketPushDealDetailMessage>(state, deal);
+        });
+    }
+}
+
 void applyQuotePush(benchmark::State &state)
 {
     MarketPushInstrumentQuoteMessage push(81234);
@@ -239,6 +296,7 @@ int main(int argc, char **argv)
     registerPush<MarketPushProductTradeStatusMessage>("ProductTradeStatus", 60, tradeStatusPayload(false));
     registerPush<MarketPushOuterProductTradeStatusMessage>("OuterProductTradeStatus", 60, tradeStatusPayload(true));
     registerPush<MarketPushInstrumentRefreshMessage>("InstrumentRefresh", 200, QJsonObject());
+    registerConnectionFrames();
     benchmark::RegisterBenchmark("ApplyQuotePush", applyQuotePush);
     benchmark::RegisterBenchmark("RefuseKlinePushBomb", refuseKlineBomb)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -90,7 +89,6 @@ std::uint64_t JsonKeyRepeats::hashOf(std::string_view key)
 void JsonKeyRepeats::clear()
 {
     m_keys.clear();
-    m_bytes.clear();
     m_open.clear();
     m_textComparisons = 0;
 }
@@ -99,8 +97,6 @@ void JsonKeyRepeats::trim()
 {
     if (m_keys.capacity() > keptScratchKeys)
         std::vector<Key>().swap(m_keys);
-    if (m_bytes.capacity() > keptLastKeyBytes)
-        std::string().swap(m_bytes);
     if (m_slots.capacity() > 2 * keptScratchKeys)
         std::vector<std::uint32_t>().swap(m_slots);
     if (m_lastKeyBytes.capacity() > keptLastKeyBytes || m_lastKeyEnds.capacity() > keptScratchKeys) {
@@ -181,13 +177,6 @@ bool JsonKeyRepeats::closeObjectRepeats()
     const auto first = m_keys.begin() + std::ptrdiff_t(m_open.back());
     const auto last = m_keys.end();
     m_open.pop_back();
-    std::size_t keptFrom = m_bytes.size();
-    for (auto key = first; key != last; ++key) {
-        if (key->kept != inText) {
-            key->text = std::string_view(m_bytes.data() + key->kept, key->text.size());
-            keptFrom = std::min(keptFrom, key->kept);
-        }
-    }
     bool repeated = false;
     if (std::size_t(last - first) <= pairwiseLimit) {
         repeated = repeatsPairwise(first, last);
@@ -201,6 +190,5 @@ bool JsonKeyRepeats::closeObjectRepeats()
         }
     }
     m_keys.erase(first, last);
-    m_bytes.resize(keptFrom);
     return repeated;
 }

@@ -17,14 +17,11 @@
 // anyone can compute, a server could send a thousand keys of one hash in
 // every object and make the check quadratic.
 //
-// The keys of a text read in place are not copied: their bytes stay where
-// they are until the pass ends. A pass that leaves its text as it is hands
-// on each key from a scratch space of the reader's, so those are copied until
-// their object closes. Those of the last large object
-// that repeated none are kept, from pass to pass: an object of the same keys
-// in the same order repeats none either, so the records of a list and the
-// quotes of a stream of pushes, each of the same few dozen keys, cost a
-// comparison of their keys and no hash.
+// Keys are not copied: the reader keeps their bytes where they are until the
+// pass ends. Those of the last large object that repeated none are kept, from
+// pass to pass: an object of the same keys in the same order repeats none
+// either, so the records of a list and the quotes of a stream of pushes, each
+// of the same few dozen keys, cost a comparison of their keys and no hash.
 //
 // One object per reader; it keeps its scratch space from pass to pass.
 class JsonKeyRepeats
@@ -41,13 +38,7 @@ public:
     void clear();
     void openObject() { m_open.push_back(m_keys.size()); }
     // The key's bytes must stay as they are until the pass ends.
-    void addKey(std::string_view key) { m_keys.push_back({0, key, inText}); }
-    // The key's bytes go when the call returns.
-    void addPassingKey(std::string_view key)
-    {
-        m_keys.push_back({0, key, m_bytes.size()});
-        m_bytes.append(key.data(), key.size());
-    }
+    void addKey(std::string_view key) { m_keys.push_back({0, key}); }
     // Keys of the innermost open object so far.
     std::size_t innermostKeys() const { return m_keys.size() - m_open.back(); }
     // Whether the innermost object repeats a key; forgets its keys.
@@ -68,9 +59,6 @@ private:
     {
         std::uint64_t hash;
         std::string_view text;
-        // Where a passing key's bytes are kept: its text is found there when
-        // its object closes, as the bytes may have moved since.
-        std::size_t kept;
     };
     using KeyIterator = std::vector<Key>::const_iterator;
 
@@ -81,11 +69,7 @@ private:
     bool sameAsLastKeys(KeyIterator first, KeyIterator last) const;
     void rememberKeys(KeyIterator first, KeyIterator last);
 
-    static constexpr std::size_t inText = std::size_t(-1);
-
     std::vector<Key> m_keys;
-    // The passing keys' bytes of the open objects.
-    std::string m_bytes;
     // The first key of each open object.
     std::vector<std::size_t> m_open;
     // Each slot holds a key's place in the object, from 1 on; 0 is empty.

@@ -1,203 +1,58 @@
 #include "util/JsonReader.h"
 
-#include "platform/HugePages.h"
+#include "util/JsonTreeBuilder.h"
 
-#include <QJsonParseError>
-#include <QtAlgorithms>
-#include <QtEndian>
+#include <boost/json/basic_parser_impl.hpp>
 
-#include <rapidjson/reader.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-bool isPlain(unsigned char c)
-{
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
+namespace json = boost::json;
 
-// The length of the run of plain ASCII in a string that starts at `from`
-// (no quote, backslash or control character: the reader takes those itself),
-// read eight bytes a step.
-std::size_t plainRun(const char *from, const char *end)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    const char *p = from + 1;
-    for (; end - p >= 8; p += 8) {
-        // The first byte lowest, as the count of trailing zeros needs.
-        const std::uint64_t word = qFromLittleEndian<std::uint64_t>(p);
-        const std::uint64_t quote = word ^ (ones * '"');
-        const std::uint64_t backslash = word ^ (ones * '\\');
-        // The high bit of each byte that is a quote or a backslash, below
-        // 0x20 or beyond ASCII; exact for the first such byte (a borrow only
-        // marks bytes after it), which is all that is read.
-        const std::uint64_t found
-            = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word) | word)
-              & highs;
-        if (found != 0)
-            return std::size_t(p - from) + qCountTrailingZeroBits(found) / 8;
-    }
-    while (p < end && isPlain(static_cast<unsigned char>(*p)))
-        ++p;
-    return std::size_t(p - from);
-}
-
-// A text read in place, whose end is known: RapidJSON's in-place stream but
-// for the end, which a NUL byte after the text marks for the reader and the
-// length for the runs of plain text.
-class InPlaceStream
+// Texts that do not lie in the text read, kept until the pass ends: the
+// parser unescapes a string into a buffer of its own, which it reuses once
+// the string is handed on.
+class KeptTexts
 {
 public:
-    using Ch = char;
+    // A first block of this size stays from pass to pass.
+    static constexpr std::size_t firstBlock = 4096;
 
-    InPlaceStream(char *text, std::size_t size)
-        : m_src(text)
-        , m_head(text)
-        , m_end(text + size)
+    std::string_view keep(std::string_view text)
     {
+        if (text.size() > m_room - m_used) {
+            const std::size_t size = std::max(text.size(), m_blocks.empty() ? firstBlock : 2 * m_room);
+            m_blocks.emplace_back(new char[size]);
+            m_room = size;
+            m_used = 0;
+        }
+        char *at = m_blocks.back().get() + m_used;
+        std::memcpy(at, text.data(), text.size());
+        m_used += text.size();
+        return std::string_view(at, text.size());
     }
 
-    Ch Peek() const { return *m_src; }
-    Ch Take() { return *m_src++; }
-    std::size_t Tell() const { return std::size_t(m_src - m_head); }
-
-    void Put(Ch c) { *m_dst++ = c; }
-    Ch *PutBegin() { return m_dst = m_src; }
-    std::size_t PutEnd(Ch *begin) const { return std::size_t(m_dst - begin); }
-    void Flush() {}
-    Ch *Push(std::size_t count)
+    void clear()
     {
-        Ch *begin = m_dst;
-        m_dst += count;
-        return begin;
-    }
-    void Pop(std::size_t count) { m_dst -= count; }
-
-    // Takes the run of plain text that starts here and puts it where the
-    // unescaped string goes on.
-    void takePlainRun()
-    {
-        const std::size_t length = plainRun(m_src, m_end);
-        if (m_dst != m_src)
-            std::memmove(m_dst, m_src, length);
-        m_dst += length;
-        m_src += length;
+        if (m_blocks.size() > 1 || m_room > firstBlock) {
+            m_blocks.clear();
+            m_room = 0;
+        }
+        m_used = 0;
     }
 
 private:
-    char *m_src;
-    char *m_dst = nullptr;
-    char *m_head;
-    const char *m_end;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_room = 0;
+    std::size_t m_used = 0;
 };
-
-// A text read where it lies and left as it is: the reader unescapes each
-// string into its own scratch space. Costs no copy of the text, whose pages
-// a large copy would first have to be given.
-class TextStream
-{
-public:
-    using Ch = char;
-
-    TextStream(const char *text, std::size_t size)
-        : m_src(text)
-        , m_head(text)
-        , m_end(text + size)
-    {
-    }
-
-    Ch Peek() const { return m_src < m_end ? *m_src : '\0'; }
-    Ch Take() { return m_src < m_end ? *m_src++ : '\0'; }
-    std::size_t Tell() const { return std::size_t(m_src - m_head); }
-
-    // Takes the run of plain text that starts here into the reader's
-    // scratch space.
-    template <class OutputStream>
-    void takePlainRun(OutputStream &os)
-    {
-        const std::size_t length = plainRun(m_src, m_end);
-        std::memcpy(os.Push(rapidjson::SizeType(length)), m_src, length);
-        m_src += length;
-    }
-
-    // Never written: the reader's in-place branch, built though never run.
-    Ch *PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch *) { return 0; }
-    Ch *Push(std::size_t) { return nullptr; }
-    void Pop(std::size_t) {}
-
-private:
-    const char *m_src;
-    const char *m_head;
-    const char *m_end;
-};
-
-} // namespace
-
-// The reader works on a copy of the stream's position and writes it back.
-template <>
-struct rapidjson::StreamTraits<InPlaceStream>
-{
-    enum { copyOptimization = 1 };
-};
-
-template <>
-struct rapidjson::StreamTraits<TextStream>
-{
-    enum { copyOptimization = 1 };
-};
-
-namespace {
-
-// UTF-8 as RapidJSON checks it, plain ASCII taken a run at a time: checked
-// one character a call, it cost the pass a third of its time.
-struct CheckedUtf8 : rapidjson::UTF8<char>
-{
-    template <class InputStream, class OutputStream>
-    static bool Validate(InputStream &is, OutputStream &os)
-    {
-        return rapidjson::UTF8<char>::Validate(is, os);
-    }
-    static bool Validate(InPlaceStream &is, InPlaceStream &os)
-    {
-        if (static_cast<unsigned char>(is.Peek()) < 0x80) {
-            is.takePlainRun();
-            return true;
-        }
-        return rapidjson::UTF8<char>::Validate(is, os);
-    }
-    template <class OutputStream>
-    static bool Validate(TextStream &is, OutputStream &os)
-    {
-        if (static_cast<unsigned char>(is.Peek()) < 0x80) {
-            is.takePlainRun(os);
-            return true;
-        }
-        return rapidjson::UTF8<char>::Validate(is, os);
-    }
-};
-
-using Reader = rapidjson::GenericReader<CheckedUtf8, CheckedUtf8>;
-
-// Numbers reach the sink as text: converting only the numbers a reader keeps
-// is cheaper than converting all of them, and std::from_chars gives the
-// nearest double where RapidJSON's fast path may be a unit off.
-// Recursive: the pass refuses nesting beyond maxDepth before it goes deeper.
-constexpr unsigned textFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag
-                               | rapidjson::kParseStopWhenDoneFlag;
-constexpr unsigned inPlaceFlags = textFlags | rapidjson::kParseInsituFlag;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // Whether a number beyond a double is written, too large or too small but
 // not 0: Qt's parser refuses it. Only a number with an exponent or some
@@ -217,133 +72,217 @@ bool outOfRange(std::string_view text)
     return false;
 }
 
-// The sink of a pass that only checks its text, whose calls cost nothing.
-struct NoSink
+// Most numbers of the servers are short decimals (3561, 0.2, -7.25). One of
+// at most 15 digits and no exponent is the quotient of two doubles that hold
+// their values exactly (its digits, below 2^53, and a power of ten), which
+// the division rounds to the nearest double: the value std::from_chars
+// gives, at a fraction of its cost.
+std::optional<double> shortDecimal(std::string_view text)
 {
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number(std::string_view) { return true; }
-    bool string(std::string_view) { return true; }
-    bool key(std::string_view) { return true; }
-    bool startObject() { return true; }
-    bool endObject() { return true; }
-    bool startArray() { return true; }
-    bool endArray() { return true; }
+    static constexpr std::size_t maxDigits = 15;
+    static constexpr double powersOfTen[maxDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    // Digits and a point; a longer text has too many digits.
+    const std::size_t length = std::size_t(end - p);
+    if (length > maxDigits + 1)
+        return std::nullopt;
+    std::uint64_t digits = 0;
+    const char *point = nullptr;
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p - '0');
+        if (digit < 10) {
+            digits = digits * 10 + digit;
+            continue;
+        }
+        if (*p != '.' || point)
+            return std::nullopt;
+        point = p;
+    }
+    if (length - (point != nullptr) > maxDigits)
+        return std::nullopt;
+    const double value = double(digits) / powersOfTen[point ? end - point - 1 : 0];
+    return negative ? -value : value;
+}
+
+} // namespace
+
+struct JsonReader::Scratch
+{
+    KeptTexts kept;
+    // The pieces of the string, key or number being read, when the parser
+    // hands it in more than one.
+    std::string pieces;
 };
 
-// RapidJSON's handler: counts the budget, checks repeated keys and hands
-// every value on.
-template <class PassSink>
-class Pass
+namespace {
+
+// The parser's handler: counts the budget, checks repeated keys and hands
+// every value on. A refusal of its own stops the parser with an error the
+// parser passes through; which refusal it was is kept here.
+class Events
 {
 public:
-    Pass(const JsonReader::Budget &budget, JsonKeyRepeats &keys, PassSink &sink)
-        : m_budget(budget)
+    // The budget is the limit; the parser's own stay out of its way.
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+
+    Events(const char *text, std::size_t size, const JsonReader::Budget &budget, JsonKeyRepeats &keys,
+           KeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
+        : m_text(text)
+        , m_end(text + size)
+        , m_budget(budget)
         , m_keys(keys)
+        , m_kept(kept)
+        , m_pieces(pieces)
         , m_sink(sink)
     {
     }
 
+    // Malformed unless a refusal of the handler's own stopped the pass.
     JsonReader::Result refusal() const { return m_refusal; }
 
-    bool Null() { return item() && pass(m_sink.null()); }
-    bool Bool(bool value) { return item() && pass(m_sink.boolean(value)); }
-    bool RawNumber(const char *text, rapidjson::SizeType length, bool)
+    bool on_document_begin(json::error_code &) { return true; }
+    bool on_document_end(json::error_code &) { return true; }
+
+    bool on_object_begin(json::error_code &ec)
     {
-        const std::string_view number(text, length);
-        if (outOfRange(number))
-            return refuse(JsonReader::Malformed);
-        return item() && pass(m_sink.number(number));
-    }
-    // Not called while numbers come as text.
-    bool Int(int) { return refuse(JsonReader::Malformed); }
-    bool Uint(unsigned) { return refuse(JsonReader::Malformed); }
-    bool Int64(std::int64_t) { return refuse(JsonReader::Malformed); }
-    bool Uint64(std::uint64_t) { return refuse(JsonReader::Malformed); }
-    bool Double(double) { return refuse(JsonReader::Malformed); }
-    bool String(const char *text, rapidjson::SizeType length, bool)
-    {
-        return item() && pass(m_sink.string(std::string_view(text, length)));
-    }
-    // Copied: the key lies in the reader's scratch space, not in the text.
-    bool Key(const char *text, rapidjson::SizeType length, bool copied)
-    {
-        if (++m_items > m_budget.items || m_keys.innermostKeys() >= m_budget.objectKeys)
-            return refuse(JsonReader::TooManyItems);
-        const std::string_view key(text, length);
-        if (copied)
-            m_keys.addPassingKey(key);
-        else
-            m_keys.addKey(key);
-        return pass(m_sink.key(key));
-    }
-    bool StartObject()
-    {
-        if (!open())
+        if (!open(ec))
             return false;
         m_keys.openObject();
-        return pass(m_sink.startObject());
+        return pass(m_sink.startObject(), ec);
     }
-    bool EndObject(rapidjson::SizeType)
+    bool on_object_end(std::size_t, json::error_code &ec)
     {
         --m_depth;
         if (m_keys.closeObjectRepeats())
-            return refuse(JsonReader::RepeatedKey);
-        return pass(m_sink.endObject());
+            return refuse(JsonReader::RepeatedKey, ec);
+        return pass(m_sink.endObject(), ec);
     }
-    bool StartArray() { return open() && pass(m_sink.startArray()); }
-    bool EndArray(rapidjson::SizeType)
+    bool on_array_begin(json::error_code &ec) { return open(ec) && pass(m_sink.startArray(), ec); }
+    bool on_array_end(std::size_t, json::error_code &ec)
     {
         --m_depth;
-        return pass(m_sink.endArray());
+        return pass(m_sink.endArray(), ec);
     }
 
-private:
-    bool item()
+    bool on_key_part(json::string_view piece, std::size_t, json::error_code &) { return gather(piece); }
+    bool on_key(json::string_view last, std::size_t, json::error_code &ec)
     {
-        if (++m_items > m_budget.items)
-            return refuse(JsonReader::TooManyItems);
+        if (++m_items > m_budget.items || m_keys.innermostKeys() >= m_budget.objectKeys)
+            return refuse(JsonReader::TooManyItems, ec);
+        const std::string_view key = whole(last);
+        m_keys.addKey(key);
+        return pass(m_sink.key(key), ec);
+    }
+    bool on_string_part(json::string_view piece, std::size_t, json::error_code &) { return gather(piece); }
+    bool on_string(json::string_view last, std::size_t, json::error_code &ec)
+    {
+        return item(ec) && pass(m_sink.string(whole(last)), ec);
+    }
+    bool on_number_part(json::string_view piece, json::error_code &) { return gather(piece); }
+    // The parser's value is not taken: see numberValue(). A number without a
+    // fraction or an exponent that fits 64 bits is within a double's range.
+    bool on_int64(std::int64_t, json::string_view last, json::error_code &ec) { return number(last, false, ec); }
+    bool on_uint64(std::uint64_t, json::string_view last, json::error_code &ec) { return number(last, false, ec); }
+    bool on_double(double, json::string_view last, json::error_code &ec) { return number(last, true, ec); }
+    bool on_bool(bool value, json::error_code &ec) { return item(ec) && pass(m_sink.boolean(value), ec); }
+    bool on_null(json::error_code &ec) { return item(ec) && pass(m_sink.null(), ec); }
+    // Comments are not JSON: the parser refuses them before any reaches here.
+    bool on_comment_part(json::string_view, json::error_code &) { return true; }
+    bool on_comment(json::string_view, json::error_code &) { return true; }
+
+private:
+    bool number(json::string_view last, bool mayBeOutOfRange, json::error_code &ec)
+    {
+        const std::string_view text = whole(last);
+        if (mayBeOutOfRange && outOfRange(text))
+            return refuse(JsonReader::Malformed, ec);
+        return item(ec) && pass(m_sink.number(text), ec);
+    }
+
+    bool gather(json::string_view piece)
+    {
+        m_pieces.append(piece.data(), piece.size());
         return true;
     }
 
-    bool open()
+    // The whole text of a string, key or number whose last piece this is,
+    // where it stays until the pass ends: most lie whole in the text.
+    std::string_view whole(json::string_view last)
     {
-        if (!item())
+        const std::string_view piece(last.data(), last.size());
+        if (m_pieces.empty() && piece.data() >= m_text && piece.data() + piece.size() <= m_end)
+            return piece;
+        return kept(piece);
+    }
+
+    std::string_view kept(std::string_view last)
+    {
+        if (m_pieces.empty())
+            return last.empty() ? last : m_kept.keep(last);
+        m_pieces.append(last);
+        const std::string_view text = m_kept.keep(m_pieces);
+        m_pieces.clear();
+        return text;
+    }
+
+    bool item(json::error_code &ec)
+    {
+        if (++m_items > m_budget.items)
+            return refuse(JsonReader::TooManyItems, ec);
+        return true;
+    }
+
+    // Nesting beyond maxDepth is the parser's own refusal, before this.
+    bool open(json::error_code &ec)
+    {
+        if (!item(ec))
             return false;
-        if (m_depth >= std::size_t(JsonReader::maxDepth))
-            return refuse(JsonReader::Malformed);
         if (++m_containers > m_budget.containers || m_depth >= m_budget.depth)
-            return refuse(JsonReader::TooManyItems);
+            return refuse(JsonReader::TooManyItems, ec);
         ++m_depth;
         return true;
     }
 
-    bool pass(bool goOn) { return goOn || refuse(JsonReader::Stopped); }
+    bool pass(bool goOn, json::error_code &ec) { return goOn || refuse(JsonReader::Stopped, ec); }
 
-    bool refuse(JsonReader::Result result)
+    bool refuse(JsonReader::Result result, json::error_code &ec)
     {
         m_refusal = result;
+        ec = json::error::exception;
         return false;
     }
 
+    const char *const m_text;
+    const char *const m_end;
     const JsonReader::Budget &m_budget;
     JsonKeyRepeats &m_keys;
-    PassSink &m_sink;
+    KeptTexts &m_kept;
+    std::string &m_pieces;
+    JsonReader::Sink &m_sink;
     JsonReader::Result m_refusal = JsonReader::Malformed;
     std::size_t m_items = 0;
     std::size_t m_containers = 0;
     std::size_t m_depth = 0;
 };
 
+json::parse_options strictOptions()
+{
+    json::parse_options options;
+    options.max_depth = std::size_t(JsonReader::maxDepth);
+    return options;
+}
+
 } // namespace
 
-struct JsonReader::Parser
-{
-    Reader reader;
-};
-
 JsonReader::JsonReader()
-    : m_parser(std::make_unique<Parser>())
+    : m_scratch(std::make_unique<Scratch>())
 {
 }
 
@@ -355,85 +294,59 @@ JsonReader &JsonReader::ofThisThread()
     return reader;
 }
 
-template <class Stream, class Text, class PassSink>
-JsonReader::Result JsonReader::pass(Text *text, std::size_t size, const Budget &budget, PassSink &sink)
-{
-    std::size_t start = 0;
-    if (size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF')
-        start = 3;
-    m_keys.clear();
-    Pass<PassSink> pass(budget, m_keys, sink);
-    Stream stream(text + start, size - start);
-    Reader &reader = m_parser->reader;
-    constexpr unsigned flags = std::is_same_v<Stream, InPlaceStream> ? inPlaceFlags : textFlags;
-    const bool parsed = !reader.Parse<flags>(stream, pass).IsError();
-    m_keys.trim();
-    if (!parsed)
-        return reader.GetParseErrorCode() == rapidjson::kParseErrorTermination ? pass.refusal() : Malformed;
-    // RapidJSON takes a NUL byte for the end of the text; only white space
-    // may follow the value.
-    for (std::size_t at = start + stream.Tell(); at < size; ++at) {
-        if (!isSpace(text[at]))
-            return Malformed;
-    }
-    return Read;
-}
-
-char *JsonReader::copyOf(const char *text, std::size_t size)
-{
-    if (size + 1 > m_copyRoom) {
-        m_copy.reset(new char[size + 1]);
-        m_copyRoom = size + 1;
-        HugePages::advise(m_copy.get(), m_copyRoom);
-    }
-    std::memcpy(m_copy.get(), text, size);
-    m_copy[size] = '\0';
-    return m_copy.get();
-}
-
-void JsonReader::trimCopy()
-{
-    if (m_copyRoom > keptCopyBytes) {
-        m_copy.reset();
-        m_copyRoom = 0;
-    }
-}
-
 JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Budget &budget, Sink &sink)
 {
-    const Result result = pass<InPlaceStream>(copyOf(text, size), size, budget, sink);
-    trimCopy();
+    std::size_t start = 0;
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        start = 3;
+    m_keys.clear();
+    m_scratch->pieces.clear();
+    json::basic_parser<Events> parser(strictOptions(), text + start, size - start, budget, m_keys, m_scratch->kept,
+                                      m_scratch->pieces, sink);
+    json::error_code error;
+    // The whole text, with no more to come: the parser takes the value and
+    // the white space after it, and stops where anything else begins.
+    const std::size_t taken = parser.write_some(false, text + start, size - start, error);
+    Result result = error ? parser.handler().refusal() : start + taken == size ? Read : Malformed;
+    if (result == Read && !sink.end())
+        result = Stopped;
+    m_keys.trim();
+    m_scratch->kept.clear();
+    if (m_scratch->pieces.capacity() > KeptTexts::firstBlock)
+        std::string().swap(m_scratch->pieces);
     return result;
-}
-
-JsonReader::Result JsonReader::readInPlace(QByteArray &text, const Budget &budget, Sink &sink)
-{
-    // QByteArray keeps a NUL byte after its bytes.
-    return pass<InPlaceStream>(text.data(), std::size_t(text.size()), budget, sink);
-}
-
-JsonReader::Result JsonReader::check(const QByteArray &text, const Budget &budget)
-{
-    NoSink sink;
-    const std::size_t size = std::size_t(text.size());
-    if (size >= keptCopyBytes)
-        return pass<TextStream>(text.constData(), size, budget, sink);
-    // Reading in place costs fewer steps than copying each string aside.
-    return pass<InPlaceStream>(copyOf(text.constData(), size), size, budget, sink);
 }
 
 double JsonReader::numberValue(std::string_view text)
 {
+    if (const std::optional<double> value = shortDecimal(text))
+        return *value;
     // The pass hands on no number beyond a double.
     double value = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
 
+QString JsonReader::textOf(std::string_view text)
+{
+    QString converted = QString::fromUtf8(text.data(), int(text.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        converted.prepend(QChar(0xFEFF));
+    return converted;
+}
+
 JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonDocument &document,
                                                   const Budget &budget)
 {
-    switch (ofThisThread().check(text, budget)) {
+    JsonTreeBuilder tree;
+    return readDocument(text, document, budget, tree);
+}
+
+JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonDocument &document,
+                                                  const Budget &budget, JsonTreeBuilder &tree)
+{
+    tree.expectText(std::size_t(text.size()));
+    switch (ofThisThread().read(text, budget, tree)) {
     case Read:
         break;
     case RepeatedKey:
@@ -444,9 +357,5 @@ JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonD
     case Stopped:
         return DocumentMalformed;
     }
-    QJsonParseError error;
-    document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
-        return DocumentMalformed;
-    return DocumentParsed;
+    return tree.take(document) ? DocumentParsed : DocumentMalformed;
 }

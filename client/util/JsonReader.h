@@ -4,31 +4,38 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
+class JsonTreeBuilder;
+
 // The one way a server's JSON text is read (market-data answers, payloads
 // and frames, the upgrade service's and the report service's answers): one
-// pass of RapidJSON's SAX reader, which hands each value to a sink as it
-// reads it, so a list becomes records without a tree of it being built, and
-// the pass stops where the text goes wrong or over its budget. A pass that
-// hands values on reads its text in place, RapidJSON's fastest way (no
-// string is copied to be handed on), over a copy unless the caller hands the
-// text over. One that only checks reads a small text in place over that copy
-// too, and a large one where it lies, left as it is: the fresh pages of a
-// large copy cost more than the pass.
+// pass of Boost.JSON's event parser (basic_parser), which hands each value
+// to a sink as it reads it, so a list becomes records without a tree of it
+// being built, and the pass stops where the text goes wrong or over its
+// budget. The parser is given the text's bytes and their number and reads no
+// byte beyond them; the text is never written. A string without escapes is
+// handed on where it lies in the text; one with escapes is unescaped by the
+// parser and kept by the reader until the pass ends.
 //
 // Beyond the grammar (strict: valid UTF-8, no lone surrogate escape, numbers
-// as JSON writes them, nothing but white space after the value; a UTF-8 byte
-// order mark before it is skipped, as Qt's parser does) the pass refuses an
-// object that repeats a key (JsonKeyRepeats) and holds the text to a budget:
-// its items (every value and every key), its objects and arrays, the keys of
-// any one object and its nesting. Qt's parser spent far more time and memory
-// on a text of many tiny values, of many small objects or of one huge object
-// than on a real answer of its size; a reader that knows what its text may
-// hold refuses the rest where it starts.
+// as JSON writes them, nothing but white space after the value, nesting of
+// at most maxDepth; a UTF-8 byte order mark before the value is skipped, as
+// Qt's parser does) the pass refuses a number beyond a double, an object that
+// repeats a key (JsonKeyRepeats) and holds the text to a budget: its items
+// (every value and every key), its objects and arrays, the keys of any one
+// object and its nesting. Qt's parser spent far more time and memory on a
+// text of many tiny values, of many small objects or of one huge object than
+// on a real answer of its size; a reader that knows what its text may hold
+// refuses the rest where it starts.
+//
+// Numbers are handed on as the text writes them and converted only where
+// they are kept (numberValue: std::from_chars, the nearest double), never
+// through the parser's own conversion.
 //
 // One object per thread: it keeps its scratch space from pass to pass.
 class JsonReader
@@ -37,9 +44,6 @@ public:
     // Qt's own parser refuses deeper nesting.
     static constexpr int maxDepth = 1024;
     static constexpr std::size_t unlimited = std::size_t(-1);
-    // The copy of a text below this size is kept from pass to pass; a check
-    // of a larger text reads it where it lies.
-    static constexpr std::size_t keptCopyBytes = 1024 * 1024;
 
     struct Budget
     {
@@ -84,6 +88,9 @@ public:
         virtual bool endObject() { return true; }
         virtual bool startArray() { return true; }
         virtual bool endArray() { return true; }
+        // The whole text was read and found within its budget; the texts
+        // handed on are still valid. Returning false stops the pass.
+        virtual bool end() { return true; }
     };
 
     JsonReader();
@@ -91,20 +98,12 @@ public:
     JsonReader(const JsonReader &) = delete;
     JsonReader &operator=(const JsonReader &) = delete;
 
-    // A pass over a copy of the text, which stays as it is.
+    // A pass over the text, which must stay as it is until the pass ends.
     Result read(const char *text, std::size_t size, const Budget &budget, Sink &sink);
     Result read(const QByteArray &text, const Budget &budget, Sink &sink)
     {
         return read(text.constData(), std::size_t(text.size()), budget, sink);
     }
-    // A pass over the text where it lies: its strings are unescaped over it,
-    // so what it holds afterwards is no longer the text. For a text read once
-    // and dropped (an inflated payload), which then costs no copy.
-    Result readInPlace(QByteArray &text, const Budget &budget, Sink &sink);
-    // Only the checks of a pass, with nothing handed on and the text left as
-    // it is: the cheapest way to know whether a text is JSON within its
-    // budget, without repeated keys.
-    Result check(const QByteArray &text, const Budget &budget);
 
     // This thread's reader.
     static JsonReader &ofThisThread();
@@ -112,6 +111,10 @@ public:
     // The value of a number the pass handed on, as Qt's parser reads it:
     // the nearest double.
     static double numberValue(std::string_view text);
+    // A string or key the pass handed on, as Qt's parser holds it. Not
+    // QString::fromUtf8 alone, which drops a byte order mark at the start:
+    // "\uFEFFquote" would become the key "quote".
+    static QString textOf(std::string_view text);
 
     // See JsonKeyRepeats::textComparisons.
     std::size_t textComparisons() const { return m_keys.textComparisons(); }
@@ -123,30 +126,25 @@ public:
         DocumentRepeatedKey,
         DocumentTooManyItems,
     };
-    // A text read into Qt's JSON types on this thread's reader: checked in
-    // one pass, then parsed by Qt's own parser, which builds a tree several
-    // times faster than one built member by member through Qt's public
-    // types. Only a text within its budget and without repeated keys gets
-    // that far.
+    // A text read into Qt's JSON types on this thread's reader, the tree
+    // built from the pass's own values (JsonTreeBuilder): the text is read
+    // once. Only a text within its budget and without repeated keys gives a
+    // tree.
     static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document, const Budget &budget);
     static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document)
     {
         return readDocument(text, document, Budget());
     }
+    // The same through a tree of the caller's (which may keep a member
+    // aside).
+    static DocumentRead readDocument(const QByteArray &text, QJsonDocument &document, const Budget &budget,
+                                     JsonTreeBuilder &tree);
 
 private:
-    // RapidJSON's reader, whose scratch space for nesting is kept from pass
-    // to pass.
-    struct Parser;
+    // The texts of strings and keys with escapes, kept until the pass ends,
+    // and the pieces the parser hands them in.
+    struct Scratch;
 
-    template <class Stream, class Text, class PassSink>
-    Result pass(Text *text, std::size_t size, const Budget &budget, PassSink &sink);
-    // The text copied, followed by a NUL byte.
-    char *copyOf(const char *text, std::size_t size);
-    void trimCopy();
-
-    std::unique_ptr<Parser> m_parser;
     JsonKeyRepeats m_keys;
-    std::unique_ptr<char[]> m_copy;
-    std::size_t m_copyRoom = 0;
+    std::unique_ptr<Scratch> m_scratch;
 };

@@ -4,7 +4,10 @@
 // those the quote decoder leaves. The first byte picks the connection (domestic
 // or overseas) and whether the rest is the frame itself, or the JSON of a
 // compressed payload, packed into a frame of the operation code the byte
-// names as the servers pack it.
+// names as the servers pack it. Beside what the sanitizers catch, the quote
+// decoder must come to the message classes' outcome: it merges what they
+// merge, into the same quote, refuses what they refuse, and leaves them no
+// frame they would merge.
 #include "FuzzInput.h"
 
 #include "manager/market/MarketConnection.h"
@@ -13,6 +16,9 @@
 #include "message/market/MarketMessageBase.h"
 #include "model/InstrumentQuoteModel.h"
 
+#include "support/QuotePushOutcome.h"
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -30,7 +36,6 @@ struct Side
     // frame leaves behind is what the next one meets.
     QuotePushDecoder decoder;
     MarketConnection connection;
-    InstrumentQuoteModel quote;
 };
 
 Side &side(bool outer)
@@ -46,20 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 1)
         return 0;
-    Side &on = side(data[0] & 1);
+    const bool outer = data[0] & 1;
+    Side &on = side(outer);
     QByteArray frame = FuzzInput::bytes(data, size, 1);
     if (data[0] & 2) {
         const int opCode = operationCodes[(data[0] >> 2) % std::size(operationCodes)];
         frame = R"({"opCode":)" + QByteArray::number(opCode) + R"(,"versionRet":1,"result":0,"c":1,"data":")"
                 + FuzzInput::packed(frame) + "\"}";
     }
-    if (on.decoder.decode(frame) == QuotePushDecoder::Decoded)
-        on.decoder.applyTo(on.quote, on.decoder.instrumentID());
+    if (!QuotePushOutcome::sameOutcome(QuotePushOutcome::inOnePass(on.decoder, frame),
+                                       QuotePushOutcome::throughMessages(frame, outer)))
+        std::abort();
     QJsonObject object;
     int opCode = 0;
-    if (MarketFrameCodec::decodeFrame(frame, object, opCode) != MarketFrameCodec::FrameDecoded)
+    QByteArray dataText;
+    if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText) != MarketFrameCodec::FrameDecoded)
         return 0;
     if (const std::unique_ptr<MarketMessageBase> message = on.connection.createMessageByOpCode(opCode)) {
+        message->keepDataText(dataText);
         message->fromJson(object);
         message->toString();
     }

@@ -7,6 +7,8 @@
 #include "model/QuoteServerStatusModel.h"
 #include "model/sinalKlineData.h"
 
+#include <QTime>
+
 #include <gtest/gtest.h>
 
 TEST(MarketRecordsTest, InstrumentDefaults)
@@ -104,6 +106,20 @@ TEST(MarketRecordsTest, DealTradingTimeText)
         EXPECT_EQ(InstrumentDealDetailModel::tradingTimeTextOf(c.tradingTime),
                   QString::fromUtf8(c.text))
             << c.tradingTime;
+    // The rule is QTime's reading of the number as "hhmmss", at every
+    // boundary of its parts.
+    for (int hour = 0; hour <= 99; ++hour) {
+        for (int minute : {0, 1, 9, 10, 58, 59, 60, 99}) {
+            for (int second : {0, 7, 59, 60, 99}) {
+                const qint32 tradingTime = hour * 10000 + minute * 100 + second;
+                const QTime time = QTime::fromString(QStringLiteral("%1").arg(tradingTime, 6, 10, QLatin1Char('0')),
+                                                     QStringLiteral("hhmmss"));
+                EXPECT_EQ(InstrumentDealDetailModel::tradingTimeTextOf(tradingTime),
+                          time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString())
+                    << tradingTime;
+            }
+        }
+    }
 }
 
 TEST(MarketRecordsTest, DealPropertyText)

@@ -1,30 +1,49 @@
 #include "util/JsonReader.h"
+#include "util/JsonTreeBuilder.h"
 
 #include "support/CollidingKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Every way of reading a text comes to one answer: over a copy, in place, and
-// leaving a large text as it is.
+// The text in a buffer of exactly its size, nothing after it: under
+// AddressSanitizer a read past its end is a report.
+class ExactText
+{
+public:
+    explicit ExactText(const QByteArray &text)
+        : m_bytes(new char[std::size_t(text.size())])
+        , m_size(std::size_t(text.size()))
+    {
+        std::memcpy(m_bytes.get(), text.constData(), m_size);
+    }
+
+    JsonReader::Result read(const JsonReader::Budget &budget, JsonReader::Sink &sink) const
+    {
+        return JsonReader::ofThisThread().read(m_bytes.get(), m_size, budget, sink);
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size;
+};
+
 JsonReader::Result readText(const QByteArray &text, const JsonReader::Budget &budget = JsonReader::Budget())
 {
-    JsonReader &reader = JsonReader::ofThisThread();
     JsonReader::Sink sink;
-    const JsonReader::Result read = reader.read(text, budget, sink);
-    QByteArray inPlace = text;
-    EXPECT_EQ(reader.readInPlace(inPlace, budget, sink), read) << text.constData();
-    EXPECT_EQ(reader.check(text, budget), read) << text.constData();
-    EXPECT_EQ(reader.check(text + QByteArray(JsonReader::keptCopyBytes, ' '), budget), read) << text.constData();
-    return read;
+    return ExactText(text).read(budget, sink);
 }
 
 struct Case
@@ -89,22 +108,40 @@ const Case kCases[] = {
     {R"({"a":1}{"a":1})", JsonReader::Malformed},
     {R"([1}])", JsonReader::Malformed},
     {R"({"a":"unterminated)", JsonReader::Malformed},
-    // A lone surrogate escape is no text.
+    {"{\"a\":\"x\"}/*c*/", JsonReader::Malformed},
+    {"// c\n{}", JsonReader::Malformed},
+    // A lone surrogate escape is no text, a leading or a trailing one.
     {R"({"a":"\ud800"})", JsonReader::Malformed},
     {R"({"a":"\ud800x"})", JsonReader::Malformed},
-    // Numbers beyond a double, as Qt's parser has them.
+    {R"({"a":"\udc00"})", JsonReader::Malformed},
+    {R"({"a":"\ud800\ud800"})", JsonReader::Malformed},
+    {R"({"a":"\ud800\udc00","b":"\udbff\udfff"})", JsonReader::Read},
+    // A NUL character written as an escape is text.
+    {R"({"a\u0000":"b\u0000c"})", JsonReader::Read},
+    // A byte order mark only before the value, and once.
+    {"\xEF\xBB\xBF", JsonReader::Malformed},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF{}", JsonReader::Malformed},
+    {" \xEF\xBB\xBF{}", JsonReader::Malformed},
+    {"{}\xEF\xBB\xBF", JsonReader::Malformed},
+    // Numbers beyond a double, as Qt's parser has them; 0 is 0 whatever its
+    // exponent, as long as the exponent is a 32-bit number.
     {R"({"a":1e400})", JsonReader::Malformed},
     {R"({"a":-1e400})", JsonReader::Malformed},
     {R"({"a":1e-400})", JsonReader::Malformed},
-    {R"({"a":0e-400})", JsonReader::Read},
+    {R"({"a":1.8e308})", JsonReader::Malformed},
+    {R"({"a":0e-400,"b":0e400,"c":1.7976931348623157e308})", JsonReader::Read},
+    {R"({"a":0e99999999999})", JsonReader::Malformed},
 };
 
 } // namespace
 
 TEST(JsonReaderTest, FindsRepeatedKeysInAnyObject)
 {
-    for (const Case &c : kCases)
+    for (const Case &c : kCases) {
         EXPECT_EQ(readText(QByteArray(c.text)), c.expected) << c.text;
+        JsonReader::Sink sink;
+        EXPECT_EQ(JsonReader::ofThisThread().read(QByteArray(c.text), JsonReader::Budget(), sink), c.expected);
+    }
 }
 
 // A NUL byte inside the text is no end of it.
@@ -115,21 +152,40 @@ TEST(JsonReaderTest, TextAfterANulByteIsMalformed)
     EXPECT_EQ(readText(QByteArray("{\"a\":\"x\0y\"}", 11)), JsonReader::Malformed);
 }
 
-// What the reader takes, Qt's parser reads, and the tree built from it is
-// the tree Qt's parser builds. (Qt is laxer in places - "1.", unknown
-// escapes, raw control characters - which the reader refuses.)
+// What the reader takes, Qt's parser reads, and the tree built from the
+// pass is the tree Qt's parser builds: integers kept as integers, every other
+// number as the nearest double, members found by their keys. (Qt is laxer
+// in places - "1.", unknown escapes, raw control characters - which the
+// reader refuses.)
 TEST(JsonReaderTest, ReadsTheTreeQtReads)
 {
+    std::vector<QByteArray> texts;
     for (const Case &c : kCases) {
-        if (c.expected != JsonReader::Read)
-            continue;
-        SCOPED_TRACE(c.text);
+        if (c.expected == JsonReader::Read)
+            texts.emplace_back(c.text);
+    }
+    // (Qt's public types carry a whole number through a double: one beyond
+    // 2^53 that no double writes exactly may differ from the integer Qt's
+    // parser keeps in its last digits. No reading of ours takes an integer
+    // beyond 32 bits.)
+    texts.emplace_back("[1,1.0,-0,-0.0,1e2,9007199254740992,9223372036854774784,9223372036854775808,"
+                       "-9223372036854775808,-9223372036854775809,0.1,123456789012345678901234567890]");
+    texts.emplace_back("{\"z\":[{\"b\":{},\"a\":[[],{\"\":null}]}],\"\xC3\xA9\":\"\xE8\x9E\xBA\",\"\\u00e8\":\"\\n\","
+                       "\"10\":1,\"5\":2,\"\xEF\xBF\xBF\":5}");
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.constData());
         QJsonParseError error;
-        const QJsonDocument qt = QJsonDocument::fromJson(QByteArray(c.text), &error);
+        const QJsonDocument qt = QJsonDocument::fromJson(text, &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError);
         QJsonDocument read;
-        EXPECT_EQ(JsonReader::readDocument(QByteArray(c.text), read), JsonReader::DocumentParsed);
+        EXPECT_EQ(JsonReader::readDocument(text, read), JsonReader::DocumentParsed);
         EXPECT_EQ(read, qt);
+        EXPECT_EQ(read.toJson(QJsonDocument::Compact), qt.toJson(QJsonDocument::Compact));
+        if (read.isObject()) {
+            const QJsonObject object = read.object();
+            for (auto member = object.begin(); member != object.end(); ++member)
+                EXPECT_EQ(object.value(member.key()), member.value()) << member.key().toStdString();
+        }
     }
     // A root that is neither an object nor an array is no document.
     QJsonDocument document;
@@ -137,9 +193,88 @@ TEST(JsonReaderTest, ReadsTheTreeQtReads)
     EXPECT_EQ(JsonReader::readDocument("\"x\"", document), JsonReader::DocumentMalformed);
 }
 
-// Numbers keep the value Qt's parser gives them, to the last bit.
+// An object's members lie in the order QJsonObject looks keys up in, UTF-16
+// code units, which is not the order of UTF-8 bytes for the characters
+// beyond U+FFFF and those from U+E000 on: every member is found.
+TEST(JsonReaderTest, KeysAreInTheOrderQtLooksThemUpIn)
+{
+    const QByteArray keys[] = {"",
+                               "a",
+                               "ab",
+                               "b",
+                               "\xC3\xA9",
+                               "\xED\x9F\xBF",
+                               "\xEE\x80\x80",
+                               "\xEF\xBF\xBF",
+                               "\xF0\x90\x80\x80",
+                               "\xF0\x9F\x98\x80",
+                               "\xF4\x8F\xBF\xBF",
+                               "a\xEE\x80\x80",
+                               "a\xF0\x9F\x98\x80"};
+    QByteArray text = "{";
+    for (const QByteArray &a : keys) {
+        text += "\"" + a + "\":\"" + a + "\",";
+        for (const QByteArray &b : keys) {
+            EXPECT_EQ(JsonTreeBuilder::keyBefore(a.toStdString(), b.toStdString()),
+                      QString::fromUtf8(a) < QString::fromUtf8(b))
+                << a.toHex().constData() << " " << b.toHex().constData();
+        }
+    }
+    text.chop(1);
+    text += "}";
+    QJsonDocument document;
+    ASSERT_EQ(JsonReader::readDocument(text, document), JsonReader::DocumentParsed);
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.size(), int(std::size(keys)));
+    for (const QByteArray &key : keys)
+        EXPECT_EQ(object.value(QString::fromUtf8(key)).toString(), QString::fromUtf8(key)) << key.toHex().constData();
+}
+
+// A byte order mark at the start of a key or a string is a character of it,
+// as escaped ("\uFEFF") it is for Qt's parser too, which drops it written
+// as it is: there "\uFEFFquote" would be the key "quote", beside another
+// "quote" the repeated-key check took for a key of its own.
+TEST(JsonReaderTest, AByteOrderMarkInATextIsText)
+{
+    const QString mark(QChar(0xFEFF));
+    QJsonDocument document;
+    ASSERT_EQ(JsonReader::readDocument("{\"\xEF\xBB\xBFquote\":\"\xEF\xBB\xBFx\",\"quote\":[\"\xEF\xBB\xBF\xEF\xBB\xBF\",\"\xEF\xBB\xBF\"]}",
+                                       document),
+              JsonReader::DocumentParsed);
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.size(), 2);
+    EXPECT_EQ(object.value(mark + "quote").toString(), mark + "x");
+    EXPECT_EQ(object.value("quote").toArray(), (QJsonArray{mark + mark, mark}));
+    EXPECT_EQ(JsonReader::textOf("\xEF\xBB\xBF"), mark);
+    EXPECT_EQ(JsonReader::textOf("a\xEF\xBB\xBF"), "a" + mark);
+}
+
+// Numbers keep the value Qt's parser gives them, to the last bit; the short
+// decimals read without std::from_chars read as it reads them, at every
+// length and place of the point, around 2^53 and beyond 15 digits.
 TEST(JsonReaderTest, NumbersAreTheNearestDouble)
 {
+    std::vector<std::string> texts = {"0", "-0", "0.0", "-0.0", "9007199254740991", "9007199254740993",
+                                      "999999999999999", "9999999999999999", "0.000000000000001", "0.0000000000000001",
+                                      "123456789012345.6", "1.23456789012345", "3561.5", "-7.25", "0.1", "0.3"};
+    quint64 random = 88172645463325252ull;
+    for (int n = 0; n < 200000; ++n) {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        std::string digits = std::to_string(random % 10000000000000000000ull).substr(0, 1 + random % 17);
+        const std::size_t point = (random >> 40) % (digits.size() + 1);
+        if (point < digits.size())
+            digits.insert(point == 0 ? 0 : point, point == 0 ? "0." : ".");
+        texts.push_back(((random >> 60) & 1) ? "-" + digits : digits);
+    }
+    for (const std::string &text : texts) {
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double read = JsonReader::numberValue(text);
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+    }
+
     for (const char *text : {"0.2", "0.1", "3332.0", "479.72", "1e-7", "-0.0", "9007199254740993", "1.7976931348623157e308",
                              "0.30000000000000004", "123456789012345678901234567890", "2.2250738585072014e-308"}) {
         SCOPED_TRACE(text);
@@ -258,10 +393,10 @@ public:
 
 } // namespace
 
-// A string is taken in runs of plain text a word at a time; whatever ends a
+// A string is handed on whole and unescaped wherever its escapes fall:
+// runs of plain text are scanned sixteen bytes a step, and whatever ends a
 // run (a quote, an escape, a control character, text beyond ASCII, good or
-// bad) is met wherever it falls in a word, in a text read in place, in one
-// read from a copy and in one only checked alike.
+// bad) may fall anywhere in such a step.
 TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
 {
     const struct
@@ -288,29 +423,158 @@ TEST(JsonReaderTest, StringsReadTheSameWhereverTheirEscapesFall)
         {R"(\x)", nullptr},
     };
     for (const auto &c : cases) {
-        for (int before = 0; before <= 17; ++before) {
+        for (int before = 0; before <= 33; ++before) {
             SCOPED_TRACE(testing::Message() << c.written << " after " << before);
             const QByteArray head(before, 'a');
-            const QByteArray tail = "bcdefghijklmnop";
+            const QByteArray tail = "bcdefghijklmnopqrstuvwxyz0123456";
             const QByteArray text = "[\"" + head + c.written + tail + "\",\"" + head + "\"]";
-            StringsKept fromCopy;
-            const JsonReader::Result read = JsonReader::ofThisThread().read(text, JsonReader::Budget(), fromCopy);
-            QByteArray inPlace = text;
-            StringsKept fromText;
-            EXPECT_EQ(JsonReader::ofThisThread().readInPlace(inPlace, JsonReader::Budget(), fromText), read);
-            EXPECT_EQ(fromText.strings, fromCopy.strings);
-            EXPECT_EQ(JsonReader::ofThisThread().check(text + QByteArray(JsonReader::keptCopyBytes, ' '),
-                                                       JsonReader::Budget()),
-                      read);
+            StringsKept kept;
+            const JsonReader::Result read = ExactText(text).read(JsonReader::Budget(), kept);
             if (!c.read) {
                 EXPECT_EQ(read, JsonReader::Malformed);
                 continue;
             }
             EXPECT_EQ(read, JsonReader::Read);
             const std::vector<std::string> expected{(head + c.read + tail).toStdString(), head.toStdString()};
-            EXPECT_EQ(fromCopy.strings, expected);
+            EXPECT_EQ(kept.strings, expected);
         }
     }
+}
+
+// The parser unescapes into a buffer of its own and hands a long string on
+// in pieces; keys and strings reach the sink whole, and stay as they are
+// until the pass ends, whatever came after them.
+TEST(JsonReaderTest, LongEscapedStringsAreWhole)
+{
+    const QByteArray plain = QByteArray("x").repeated(5000);
+    const QByteArray escaped = QByteArray("\\u00e9").repeated(3000) + "y";
+    const QByteArray unescaped = QByteArray("\xC3\xA9").repeated(3000) + "y";
+    const QByteArray text = "{\"" + plain + escaped + "\":[\"" + escaped + plain + "\",\"\\n\",\"" + plain + "\"]}";
+    // The texts as they stand when the last object closes.
+    class Kept : public JsonReader::Sink
+    {
+    public:
+        bool key(std::string_view text) override
+        {
+            views.push_back(text);
+            return true;
+        }
+        bool string(std::string_view text) override
+        {
+            views.push_back(text);
+            return true;
+        }
+        bool endObject() override
+        {
+            texts.assign(views.begin(), views.end());
+            return true;
+        }
+        std::vector<std::string_view> views;
+        std::vector<std::string> texts;
+    } kept;
+    ASSERT_EQ(ExactText(text).read(JsonReader::Budget(), kept), JsonReader::Read);
+    const std::vector<std::string> expected{(plain + unescaped).toStdString(), (unescaped + plain).toStdString(), "\n",
+                                            plain.toStdString()};
+    EXPECT_TRUE(kept.texts == expected);
+}
+
+// A text that ends inside a character of two, three or four bytes, in a
+// string, a key or after an escape, is malformed: the parser reads none of
+// the bytes the character announces beyond the end (the buffer holds the
+// text and nothing after it, which AddressSanitizer watches), and neither
+// does the tree built from it.
+TEST(JsonReaderTest, TextsEndingInAnUnfinishedCharacterAreMalformed)
+{
+    const QByteArray characters[] = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE1\x80\x80", "\xED\x9F\xBF",
+                                     "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF1\x80\x80\x80", "\xF4\x8F\xBF\xBF"};
+    const struct
+    {
+        QByteArray opening;
+        QByteArray closing;
+    } places[] = {{"\"", "\""},           {"[\"", "\"]"},       {"{\"", "\":1}"},      {"{\"a\":\"", "\"}"},
+                  {"[\"x\\n", "\"]"}, {"[\"\\u00e9", "\"]"}, {"{\"a\\/", "\":1}"}};
+    for (const QByteArray &character : characters) {
+        for (const auto &place : places) {
+            // Whole, the character is read.
+            EXPECT_EQ(readText(place.opening + character + place.closing), JsonReader::Read);
+            for (int length = 1; length < character.size(); ++length) {
+                const QByteArray text = place.opening + character.left(length);
+                SCOPED_TRACE(text.toHex().constData());
+                EXPECT_EQ(readText(text), JsonReader::Malformed);
+                JsonTreeBuilder tree;
+                EXPECT_EQ(ExactText(text).read(JsonReader::Budget(), tree), JsonReader::Malformed);
+            }
+        }
+    }
+}
+
+namespace {
+
+// UTF-8 as the standard's table of well-formed byte sequences has it.
+bool wellFormed(const QByteArray &bytes)
+{
+    for (int at = 0; at < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        else
+            return false;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        else if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+        if (at + length > bytes.size())
+            return false;
+        for (int n = 1; n < length; ++n) {
+            const unsigned char next = static_cast<unsigned char>(bytes[at + n]);
+            if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF))
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+} // namespace
+
+// Every lead byte beyond ASCII before every second byte (and a few third and
+// fourth ones), in a string: the reader takes what is well-formed UTF-8 and
+// nothing else - no overlong form, no encoded surrogate, nothing past
+// U+10FFFF.
+TEST(JsonReaderTest, TakesWellFormedUtf8Only)
+{
+    const unsigned char laterBytes[] = {0x41, 0x80, 0xBF, 0xC0};
+    int taken = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int second = 0x20; second <= 0xFF; ++second) {
+            if (second == '"' || second == '\\')
+                continue;
+            for (const unsigned char third : laterBytes) {
+                for (const unsigned char fourth : laterBytes) {
+                    const char raw[] = {char(lead), char(second), char(third), char(fourth)};
+                    const QByteArray bytes(raw, 4);
+                    const bool expected = wellFormed(bytes);
+                    ASSERT_EQ(readText("\"" + bytes + "\""), expected ? JsonReader::Read : JsonReader::Malformed)
+                        << bytes.toHex().constData();
+                    taken += expected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 1000);
 }
 
 // The keys of the last large object without a repeat stand for every object

@@ -334,7 +334,8 @@ void MarketConnection::processFrame(const QByteArray &payload)
         return;
     QJsonObject object;
     int opCode = 0;
-    switch (MarketFrameCodec::decodeFrame(payload, object, opCode)) {
+    QByteArray dataText;
+    switch (MarketFrameCodec::decodeFrame(payload, object, opCode, dataText)) {
     case MarketFrameCodec::FrameDecoded:
         break;
     case MarketFrameCodec::FrameNotJson:
@@ -358,6 +359,7 @@ void MarketConnection::processFrame(const QByteArray &payload)
     }
     const bool isLogin = opCode == MarketLoginMessage::operationCode;
     const bool isHeartbeat = opCode == MarketHeartbeatMessage::operationCode;
+    message->keepDataText(std::move(dataText));
     message->fromJson(object);
     // Login and heartbeat answers that report an error refuse to parse
     // their data, yet the error itself must be acted on: a refused login

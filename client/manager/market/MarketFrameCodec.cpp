@@ -3,6 +3,7 @@
 #include "manager/market/ByteBufReadException.h"
 #include "message/market/MarketMessageBase.h"
 #include "util/JsonReader.h"
+#include "util/JsonTreeBuilder.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -31,17 +32,21 @@ MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByt
     return FrameRead;
 }
 
-MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
-                                                             int &opCode)
+JsonReader::Budget MarketFrameCodec::frameBudget()
 {
-    JsonReader::Budget budget;
-    budget.items = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadItem);
-    budget.containers = std::size_t(maxFrameLength / MarketMessageBase::bytesPerPayloadContainer);
-    budget.objectKeys = std::size_t(MarketMessageBase::maxPayloadObjectKeys);
+    JsonReader::Budget budget = MarketMessageBase::payloadBudgetOf(maxFrameLength);
     // The frame's object holds the payload's.
-    budget.depth = std::size_t(MarketMessageBase::maxPayloadDepth + 1);
+    budget.depth += 1;
+    return budget;
+}
+
+MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
+                                                             int &opCode, QByteArray &dataText)
+{
     QJsonDocument document;
-    switch (JsonReader::readDocument(payload, document, budget)) {
+    JsonTreeBuilder tree;
+    tree.keepRootText("data");
+    switch (JsonReader::readDocument(payload, document, frameBudget(), tree)) {
     case JsonReader::DocumentParsed:
         break;
     case JsonReader::DocumentMalformed:
@@ -53,6 +58,7 @@ MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &p
     }
     object = document.object();
     opCode = object.value(QStringLiteral("opCode")).toInt();
+    dataText = tree.takeKeptText();
     return FrameDecoded;
 }
 

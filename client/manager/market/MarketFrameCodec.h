@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/JsonReader.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QtGlobal>
@@ -49,8 +51,13 @@ public:
     };
 
     // The frame's JSON object and its "opCode" (0 when missing; an array gives
-    // an empty object).
-    static DecodeResult decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode);
+    // an empty object); its "data" string is kept aside as the bytes
+    // `dataText` hands to the message (MarketMessageBase::keepDataText).
+    static DecodeResult decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode,
+                                    QByteArray &dataText);
+    // What a frame's JSON may hold: the answers' rule for a text of the
+    // greatest length, the frame's own object around the payload.
+    static JsonReader::Budget frameBudget();
 
     // Writes all bytes; false when the device is not open for writing or took
     // fewer bytes (written receives what it took, -1 on an error).

@@ -400,7 +400,7 @@ bool MarketManager::takeQuoteFrame(const QByteArray &frame, bool outer)
         return false;
     case QuotePushDecoder::Refused:
         LOG(ERROR) << QStringLiteral("%1行情推送帧无法解析，已丢弃。原因:%2，长度:%3")
-                          .arg(outer ? QStringLiteral("Outer") : QString(), QLatin1String(decoder.refusal()))
+                          .arg(outer ? QStringLiteral("Outer") : QString(), QString::fromUtf8(decoder.refusal()))
                           .arg(frame.size());
         return true;
     case QuotePushDecoder::Decoded:

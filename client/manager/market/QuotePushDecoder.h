@@ -1,29 +1,34 @@
 #pragma once
 
+#include "util/JsonReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <string>
+#include <string_view>
+
 class InstrumentQuoteModel;
 
-// Reads a quote push frame (operation code 50) in one pass over its bytes,
-// without a JSON document: the frame is checked whole while the few members
-// the merge needs are noted where they lie, and applyTo then writes them into
-// the instrument's stored quote. Reusing one decoder, a plain frame allocates
-// nothing; a compressed one allocates for its inflation.
+// Reads a quote push frame (operation code 50) in one pass of the JSON reader
+// every frame goes through, as this reader's sink, without a JSON document:
+// the members the merge needs are noted as the pass meets them, and applyTo
+// then writes them into the instrument's stored quote. Reusing one decoder, a
+// plain frame allocates nothing; a compressed one allocates for its
+// inflation.
 //
-// It reads what MarketPushInstrumentQuoteMessage (or, for the overseas
-// connection, MarketPushOuterInstrumentQuoteMessage) reads from the same
-// frame, and is stricter where the JSON library guesses: an object with a
-// repeated key, a raw control character or an unknown escape in a string,
-// an unpaired surrogate escape, a number such as "1." or "-.5", a byte order
-// mark before the frame, nesting deeper than maxDepth, more than maxKeys keys
-// or more than maxQuoteFields quote codes are refused. A compressed payload
-// is read as the message classes read it, a byte order mark before it
-// included, and may inflate to no more than a push may carry.
+// It reads what MarketFrameCodec::decodeFrame and
+// MarketPushInstrumentQuoteMessage (or, for the overseas connection,
+// MarketPushOuterInstrumentQuoteMessage) read from the same frame, under the
+// same rules: the frame's budget, then the compressed payload's, the
+// reader's grammar, a byte order mark skipped, repeated keys refused, numbers
+// as the reader gives them, a price beyond what a float holds refused. A
+// frame the connection would drop is refused; one it would merge is merged
+// the same way.
 //
 // One decoder per connection, used on the thread that reads it.
-class QuotePushDecoder
+class QuotePushDecoder : private JsonReader::Sink
 {
 public:
     enum Result {
@@ -37,9 +42,6 @@ public:
     };
 
     static constexpr int quoteOperationCode = 50;
-    static constexpr int maxDepth = 32;
-    static constexpr int maxKeys = 512;
-    static constexpr int maxQuoteFields = 128;
 
     // outer: the overseas key form, "instrumentID" "." "exchangeID".
     explicit QuotePushDecoder(bool outer);
@@ -58,85 +60,81 @@ public:
     void applyTo(InstrumentQuoteModel &quote, const QString &id) const;
 
 private:
-    struct Span
-    {
-        const char *begin = nullptr;
-        int length = 0;
-        bool escaped = false;
-        bool present = false;
-    };
-    struct Field
-    {
-        Span key;
-        double value;
-        qint16 code;
-        bool superseded;
-    };
-    struct KeyEntry
-    {
-        quint32 stamp = 0;
-        quint32 scope = 0;
-        Span key;
-    };
+    // Codes below this set the quote's fields; the others set nothing.
+    static constexpr int quoteCodes = 128;
+    // The room for a compressed push's text kept from frame to frame.
+    static constexpr int keptDataTextBytes = 64 * 1024;
+
     enum DataKind { NoData, ObjectData, StringData, OtherData };
+    enum Value { NullValue, BooleanValue, NumberValue, TextValue, ContainerValue };
 
+    bool null() override { return value(NullValue, {}); }
+    bool boolean(bool) override { return value(BooleanValue, {}); }
+    bool number(std::string_view text) override { return value(NumberValue, text); }
+    bool string(std::string_view text) override { return value(TextValue, text); }
+    bool key(std::string_view text) override;
+    bool startObject() override { return open(true); }
+    bool endObject() override { return close(); }
+    bool startArray() override { return open(false); }
+    bool endArray() override { return close(); }
+
+    bool value(Value kind, std::string_view text);
+    bool open(bool object);
+    bool close();
+    bool frameMember(Value kind, std::string_view text);
+    void payloadMember(Value kind, std::string_view text);
+    bool addField(std::string_view key, double raw);
+
+    void startPass(int payloadDepth);
+    Result refuse(const char *reason);
+    // The same, to stop the pass.
     bool fail(const char *reason);
-    void skipSpace();
-    bool expect(char c);
-    bool parseString(Span &span);
-    bool parseNumber(double &value);
-    bool skipValue(int depth);
-    template <class Member>
-    bool parseObject(int depth, Member member);
-    bool parseKey(quint32 scope, Span &key);
-    bool parseTop();
-    bool parsePayload(int depth, int &members);
-    bool parseQuote(int depth);
-    bool addField(const Span &key, double raw);
+    Result finishPayload();
     bool decodeCompressed();
-    bool finishPayload();
+    void readTime();
 
-    static quint32 hashOf(const char *bytes, int length);
-    static int utf16Of(const Span &span, char16_t *out);
-    static QByteArray utf8Of(const Span &span);
-    static bool keyIs(const Span &key, const char *literal);
-    static int keyCompare(const Span &a, const Span &b);
-    static int keyCode(const Span &key);
+    static int keyCode(std::string_view key);
     static int wholeInt(double value);
 
     const bool m_outer;
-    const char *m_p = nullptr;
-    const char *m_end = nullptr;
     const char *m_refusal = nullptr;
+    // The reason of a refused price, naming its field.
+    std::string m_priceRefusal;
+
+    // Where the pass is: how many objects and arrays are open, at which of
+    // those counts the members of the payload and of its "quote" lie (0: not
+    // in them), and the last key.
+    int m_depth = 0;
+    int m_payloadDepth = 0;
+    int m_quoteDepth = 0;
+    bool m_readingPayloadText = false;
+    std::string_view m_key;
 
     bool m_sawQuoteCode = false;
+    bool m_notQuote = false;
     int m_opCode = 0;
     int m_compress = 0;
     DataKind m_dataKind = NoData;
-    Span m_dataText;
     int m_payloadMembers = 0;
-
-    Span m_id;
-    Span m_exchange;
-    Span m_date;
-    Span m_time;
+    // The payload's texts, and the "data" text of a compressed push, copied
+    // as the pass meets them: a text with escapes stays only until the pass
+    // ends.
+    std::string m_id;
+    std::string m_exchange;
+    std::string m_date;
+    std::string m_time;
+    QByteArray m_dataText;
     int m_hour = 0;
     int m_minute = 0;
     int m_second = 0;
-    Field m_fields[maxQuoteFields];
-    int m_fieldCount = 0;
-    // Index into m_fields of the field of each code below 128 (every code
-    // the quote uses), valid where its stamp is the decode's.
-    int m_fieldOfCode[128];
-    quint32 m_codeStamp[128] = {};
 
-    // Keys "0" to "127" are checked for repeats here, the rest in m_keys.
-    static constexpr int smallKeys = 128;
-    quint32 m_smallKeyScope[smallKeys] = {};
-    KeyEntry m_keys[2 * maxKeys];
-    int m_keyCount = 0;
+    // The field of each code, valid where its stamp is the decode's; the
+    // key that set it, to tell which of two keys of one code wins, only
+    // while the pass lasts.
+    double m_fieldValue[quoteCodes];
+    std::string_view m_fieldKey[quoteCodes];
+    quint32 m_fieldStamp[quoteCodes] = {};
     quint32 m_stamp = 0;
-    quint32 m_scopes = 0;
 
     QString m_instrumentID;
     QByteArray m_inflated;

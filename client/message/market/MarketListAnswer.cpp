@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 
 #include <limits>
-#include <utility>
 
 #include <easylogging++.h>
 
@@ -38,8 +37,6 @@ MarketMessageBase::AnswerRead MarketListAnswer::readAnswerText(const QByteArray 
                                                               QJsonObject &answer)
 {
     m_readPlainData = false;
-    m_keptDataText = false;
-    m_dataText = QByteArray();
     MarketListPass pass(passLists(), maxRecords(), m_idKey, MarketListPass::AnswerRoot);
     const JsonReader::Result read = JsonReader::ofThisThread().read(text, budget, pass);
     if (read != JsonReader::Read || !pass.rootIsObject())
@@ -60,10 +57,8 @@ MarketMessageBase::AnswerRead MarketListAnswer::readAnswerText(const QByteArray 
     if (!pass.rootIsObject())
         return MarketMessageBase::AnswerNotObject;
     answer = pass.header();
-    if (pass.dataIsText()) {
-        m_keptDataText = true;
-        m_dataText = pass.takeDataText();
-    }
+    if (pass.dataIsText())
+        m_message.keepDataText(pass.takeDataText());
     if (pass.dataIsObject()) {
         m_readPlainData = true;
         m_plainDataMembers = pass.dataMembers();
@@ -125,13 +120,7 @@ bool MarketListAnswer::parsePlain(const QJsonObject &answer, QString &refusal)
 bool MarketListAnswer::parseCompressed(const QJsonObject &answer, QString &refusal)
 {
     QByteArray plain;
-    const QJsonValue data = answer.value(QLatin1String("data"));
-    const bool kept = m_keptDataText && data.isString() && data.toString().isEmpty();
-    const MarketMessageBase::PayloadRead inflated = kept ? m_message.inflatePayloadText(m_dataText, plain, refusal)
-                                                         : m_message.inflatePayload(answer, plain, refusal);
-    m_keptDataText = false;
-    m_dataText = QByteArray();
-    switch (inflated) {
+    switch (m_message.inflatePayload(answer, plain, refusal)) {
     case MarketMessageBase::PayloadFailed:
         return false;
     case MarketMessageBase::PayloadEmpty:
@@ -143,7 +132,7 @@ bool MarketListAnswer::parseCompressed(const QJsonObject &answer, QString &refus
         break;
     }
     const JsonReader::Budget budget = m_message.payloadBudget();
-    readPayload(std::move(plain), budget, maxRecords(), m_idKey);
+    readPayload(plain, budget, maxRecords(), m_idKey);
     if (m_found.read != JsonReader::Read) {
         m_message.refusePayloadText(m_found.read, budget, refusal);
         return false;
@@ -165,11 +154,11 @@ void MarketListAnswer::readData(const QJsonObject &data)
                 std::numeric_limits<qint64>::max(), nullptr);
 }
 
-void MarketListAnswer::readPayload(QByteArray text, const JsonReader::Budget &budget, qint64 maxRecords,
+void MarketListAnswer::readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords,
                                    const char *idKey)
 {
     MarketListPass pass(passLists(), maxRecords, idKey, MarketListPass::PayloadRoot);
-    const JsonReader::Result read = JsonReader::ofThisThread().readInPlace(text, budget, pass);
+    const JsonReader::Result read = JsonReader::ofThisThread().read(text, budget, pass);
     m_found = Found{read, pass.rootIsObject(), pass.rootIsContainer(), pass.elements(), pass.anyId()};
 }
 

@@ -68,8 +68,8 @@ private:
 
     std::vector<MarketListPass::List> passLists() const;
     qint64 maxRecords() const;
-    // A payload's text read into the lists, in place: it is spent.
-    void readPayload(QByteArray text, const JsonReader::Budget &budget, qint64 maxRecords, const char *idKey);
+    // A payload's text read into the lists.
+    void readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords, const char *idKey);
     bool parsePlain(const QJsonObject &answer, QString &refusal);
     bool parseCompressed(const QJsonObject &answer, QString &refusal);
     // Why the lists found are refused; empty when they are not.
@@ -85,8 +85,4 @@ private:
     // members.
     bool m_readPlainData = false;
     int m_plainDataMembers = 0;
-    // The text of a "data" string the answer's own pass kept aside, for the
-    // empty string that stands for it in the answer.
-    bool m_keptDataText = false;
-    QByteArray m_dataText;
 };

@@ -71,7 +71,7 @@ const MarketListElement::Member *MarketListElement::find(const char *key, Kind k
 QString MarketListElement::text(const char *key) const
 {
     const Member *member = find(key, Text);
-    return member ? QString::fromUtf8(member->value.data(), int(member->value.size())) : QString();
+    return member ? JsonReader::textOf(member->value) : QString();
 }
 
 QString MarketListElement::sharedText(const char *key) const
@@ -81,12 +81,12 @@ QString MarketListElement::sharedText(const char *key) const
         return QString();
     const std::string_view value = member->value;
     if (value.size() > maxSharedTextBytes)
-        return QString::fromUtf8(value.data(), int(value.size()));
+        return JsonReader::textOf(value);
     m_sharedKey.assign(value.data(), value.size());
     const auto shared = m_sharedTexts.find(m_sharedKey);
     if (shared != m_sharedTexts.end())
         return shared->second;
-    const QString text = QString::fromUtf8(value.data(), int(value.size()));
+    const QString text = JsonReader::textOf(value);
     if (m_sharedTexts.size() < maxSharedTexts)
         m_sharedTexts.emplace(m_sharedKey, text);
     return text;
@@ -119,7 +119,7 @@ QStringList MarketListElement::texts(const char *key) const
     texts.reserve(int(member->entries));
     for (std::size_t n = 0; n < member->entries; ++n) {
         const std::string_view text = m_entries[member->firstEntry + n];
-        texts.append(QString::fromUtf8(text.data(), int(text.size())));
+        texts.append(JsonReader::textOf(text));
     }
     return texts;
 }

@@ -16,7 +16,8 @@
 // take them.
 //
 // The pass reuses one element for the whole list. Keys and texts are not
-// copied: they lie in the text the pass reads in place, until the pass ends.
+// copied: they lie where the pass keeps them (in the text read, or unescaped
+// by the reader), until the pass ends.
 class MarketListElement
 {
 public:

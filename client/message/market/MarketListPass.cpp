@@ -49,7 +49,7 @@ QJsonValue MarketListPass::headerValue(Value kind, std::string_view text)
     case Value::Text:
         break;
     }
-    return QJsonValue(QString::fromUtf8(text.data(), int(text.size())));
+    return QJsonValue(JsonReader::textOf(text));
 }
 
 bool MarketListPass::scalar(Value kind, std::string_view text)

@@ -76,7 +76,7 @@ private:
     static QJsonValue headerValue(Value kind, std::string_view text);
     bool open(bool object);
     bool close();
-    QString keyText() const { return QString::fromUtf8(m_key.data(), int(m_key.size())); }
+    QString keyText() const { return JsonReader::textOf(m_key); }
     bool inHeader() const { return m_dataDepth == 2 && m_depth == 1 && m_rootIsObject; }
     bool skipping() const { return m_skipFrom > 0 && m_depth >= m_skipFrom; }
     void skipThisContainer() { m_skipFrom = m_depth; }

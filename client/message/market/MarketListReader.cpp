@@ -2,6 +2,7 @@
 
 #include "message/market/MarketListElement.h"
 #include "message/market/MarketOuterKey.h"
+#include "message/market/MarketPriceRange.h"
 
 #include <QStringList>
 
@@ -17,6 +18,20 @@ constexpr int maxTickDecimals = 6;
 qint16 timeOfDay(QString part)
 {
     return part.remove(QLatin1Char(':')).toShort();
+}
+
+// A tick or price of a record, or 0 (as a missing key gives) when the value
+// is beyond what the records can hold (MarketPriceRange): the record stays,
+// and its callers take it as one without a valid tick or price.
+double heldOrAbsent(const MarketListElement &element, const char *key, bool tick, const QString &record)
+{
+    const double value = element.real(key);
+    if (tick ? MarketPriceRange::holdsTick(value) : MarketPriceRange::holdsPrice(value))
+        return value;
+    LOG(ERROR) << QStringLiteral("%1的%2的值%3超出浮点数所能表示的范围，按缺失处理")
+                      .arg(record, QLatin1String(key))
+                      .arg(value, 0, 'g', 17);
+    return 0.0;
 }
 
 } // namespace
@@ -48,7 +63,7 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
         record.outer = true;
     }
     record.volumeMultiple = element.integer("volumeMultiple");
-    record.priceTick = element.real("priceTick");
+    record.priceTick = heldOrAbsent(element, "priceTick", true, record.instrumentID);
     record.tickDecimals = decimalsOfTick(record.priceTick);
     record.instrumentName = element.text("instrumentName");
     if (keys == ContinuousMainKeys) {
@@ -72,7 +87,7 @@ InstrumentModel MarketListReader::readInstrument(const MarketListElement &elemen
     record.shortMarginRatio = element.real("shortMarginRatio");
     if (keys == OuterMainKeys)
         return record;
-    record.strikePrice = element.real("strikePrice");
+    record.strikePrice = heldOrAbsent(element, "strikePrice", false, record.instrumentID);
     record.optionType = element.sharedText("optionType");
     record.underlyingInstrumentID = element.sharedText("underlyingInstrumentID");
     record.underlyingMultiple = element.real("underlyingMultiple");
@@ -93,7 +108,7 @@ ProductModel MarketListReader::readProduct(const MarketListElement &element, boo
     if (outer)
         record.productID = MarketOuterKey::join(record.productID, record.exchange);
     record.valid = true;
-    record.tick = float(element.real("tick"));
+    record.tick = float(heldOrAbsent(element, "tick", true, record.productID));
     record.tickDecimals = decimalsOfTick(record.tick);
     record.outer = outer;
     for (const QString &entry : element.texts("tradeTime"))

@@ -12,7 +12,9 @@ class MarketListElement;
 // list answers, one element at a time. Every element becomes a record, in the
 // answer's order: nothing is sorted, filtered or de-duplicated, and a
 // malformed element yields a record of defaults rather than a failure (the
-// answer decides how many elements it takes: MarketListAnswer).
+// answer decides how many elements it takes: MarketListAnswer). A tick or a
+// strike price beyond what the records hold (MarketPriceRange) is logged and
+// read as absent, as if its key were missing.
 class MarketListReader
 {
 public:

@@ -3,6 +3,7 @@
 #include "message/market/HttpCommUtil.h"
 #include "util/Base64Text.h"
 #include "util/JsonStringBytes.h"
+#include "util/JsonTreeBuilder.h"
 
 #include <easylogging++.h>
 
@@ -41,6 +42,7 @@ bool MarketMessageBase::fromJson(const QJsonObject &answer)
     message = readText(answer.value("message"));
     compressFlag = qint8(readInt(answer.value("c")));
     parseResult = fromJsonImpl(answer);
+    m_dataText = QByteArray();
     return parseResult;
 }
 
@@ -49,7 +51,9 @@ MarketMessageBase::AnswerRead MarketMessageBase::readAnswerText(const QByteArray
                                                                 QJsonObject &answer)
 {
     QJsonDocument document;
-    switch (JsonReader::readDocument(text, document, budget)) {
+    JsonTreeBuilder tree;
+    tree.keepRootText("data");
+    switch (JsonReader::readDocument(text, document, budget, tree)) {
     case JsonReader::DocumentParsed:
         break;
     case JsonReader::DocumentTooManyItems:
@@ -62,12 +66,17 @@ MarketMessageBase::AnswerRead MarketMessageBase::readAnswerText(const QByteArray
     if (!document.isObject())
         return AnswerNotObject;
     answer = document.object();
+    keepDataText(tree.takeKeptText());
     return AnswerObject;
 }
 
 JsonReader::Budget MarketMessageBase::payloadBudget() const
 {
-    const qint64 cap = maxPayloadBytes();
+    return payloadBudgetOf(maxPayloadBytes());
+}
+
+JsonReader::Budget MarketMessageBase::payloadBudgetOf(qint64 cap)
+{
     JsonReader::Budget budget;
     budget.items = std::size_t(cap / bytesPerPayloadItem);
     budget.containers = std::size_t(cap / bytesPerPayloadContainer);
@@ -146,6 +155,8 @@ MarketMessageBase::PayloadRead MarketMessageBase::inflatePayload(const QJsonObje
     }
     if (!data.isString())
         return refusePayload(QStringLiteral("服务器返回的压缩数据不是文本"), refusal);
+    if (!m_dataText.isNull() && data.toString().isEmpty())
+        return inflatePayloadText(m_dataText, plain, refusal);
     // The gzip stream is decoded from the string's bytes where the answer
     // holds them: a stream of 32 MB comes as 43 MB of base64 text, which
     // QJsonValue::toString() would first copy into 86 MB of UTF-16.

@@ -34,11 +34,17 @@ public:
         AnswerRepeatedKey,
         AnswerTooManyItems,
     };
-    // Reads an answer's text within the budget into `answer`, for fromJson.
-    // A list answer builds its records in this pass and leaves only the
-    // header in `answer`.
+    // Reads an answer's text within the budget into `answer`, for fromJson,
+    // its "data" string kept aside (keepDataText). A list answer builds its
+    // records in this pass and leaves only the header in `answer`.
     virtual AnswerRead readAnswerText(const QByteArray &text, const JsonReader::Budget &budget,
                                       QJsonObject &answer);
+    // The bytes of the "data" string of the text the answer (or frame) was
+    // read from, kept aside by its pass, an empty string standing for it in
+    // the object (JsonTreeBuilder::keepRootText): the payload rule reads them
+    // in its place. The next fromJson lets them go. A null array keeps
+    // nothing.
+    void keepDataText(QByteArray text) { m_dataText = std::move(text); }
 
     virtual QString toString() = 0;
 
@@ -97,6 +103,8 @@ public:
     // a text costs.
     static constexpr qint64 maxPayloadDepth = 32;
     JsonReader::Budget payloadBudget() const;
+    // The budget of a payload's JSON under a cap.
+    static JsonReader::Budget payloadBudgetOf(qint64 cap);
     // The reason given for a text beyond its budget.
     static QString tooManyItemsText(const JsonReader::Budget &budget);
 
@@ -104,8 +112,7 @@ public:
     // as text, decoded and inflated within maxPayloadBytes() into `plain`
     // (PayloadParsed), or PayloadEmpty, or the refusal.
     PayloadRead inflatePayload(const QJsonObject &answer, QByteArray &plain, QString &refusal) const;
-    // The same for the text of a "data" string the answer's own pass kept
-    // aside (MarketListAnswer).
+    // The same for a "data" string's text.
     PayloadRead inflatePayloadText(const QByteArray &text, QByteArray &plain, QString &refusal) const;
     // Logs a refused compressed payload once, with the class and the
     // operation code.
@@ -133,4 +140,6 @@ protected:
 private:
     PayloadRead readPayload(const QJsonObject &answer, bool array, QJsonValue &payload,
                             QString &refusal) const;
+
+    QByteArray m_dataText;
 };

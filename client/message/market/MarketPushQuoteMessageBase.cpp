@@ -2,6 +2,8 @@
 
 #include "message/market/MarketOuterKey.h"
 
+#include <easylogging++.h>
+
 MarketPushQuoteMessageBase::MarketPushQuoteMessageBase(const QString &className, bool outer,
                                                        qint32 session)
     : m_className(className)
@@ -34,7 +36,10 @@ void MarketPushQuoteMessageBase::innerParseImpl(const QJsonObject &payload)
     hour = time.midRef(0, 2).toInt();
     minute = time.midRef(3, 2).toInt();
     second = time.midRef(6, 2).toInt();
-    quote = QuoteFieldItem::listFromJson(payload.value("quote").toObject());
+    QString refusal;
+    quoteHeld = QuoteFieldItem::listFromJson(payload.value("quote").toObject(), quote, refusal);
+    if (!quoteHeld)
+        LOG(ERROR) << QStringLiteral("%1的%2行情推送已丢弃：%3").arg(m_className, instrumentID, refusal);
 }
 
 bool MarketPushQuoteMessageBase::fromJsonImpl(const QJsonObject &answer)
@@ -43,7 +48,7 @@ bool MarketPushQuoteMessageBase::fromJsonImpl(const QJsonObject &answer)
     if (!payloadObject(answer, payload))
         return false;
     innerParseImpl(payload);
-    return true;
+    return quoteHeld;
 }
 
 void MarketPushQuoteMessageBase::toJsonImpl(QJsonObject &) {}

@@ -31,6 +31,9 @@ public:
     qint32 minute = 0;
     qint32 second = 0;
     QVector<QuoteFieldItem> quote;
+    // False when a price of "quote" is beyond what the quote can hold
+    // (QuoteFieldItem): the push is refused, with no items.
+    bool quoteHeld = true;
 
 protected:
     // `className` heads the description; `outer` reads the key as

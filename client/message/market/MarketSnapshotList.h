@@ -29,13 +29,18 @@ public:
     QJsonArray requestArray(bool outer) const;
     // Fills the entries from the elements of `arrayKey`; elements without
     // "valid" are skipped, elements for keys not asked for are logged at TRACE
-    // and dropped, and a later element for a key replaces an earlier one.
+    // and dropped, and a later element for a key replaces an earlier one. An
+    // element with a price beyond what a float holds is logged and dropped:
+    // its entry keeps what it held (unfilled, so a caller asks the backup
+    // snapshot), where a price of 0 or infinity would pass for a quote.
     void readAnswer(const QJsonObject &data, const QString &arrayKey, bool outer);
     // The keys in list order joined with ",", for the log descriptions.
     QString keysText() const;
 
 private:
-    static InstrumentQuoteModel readQuote(const QJsonObject &element, bool outer);
+    // The element's quote; the reason it is refused, naming the field, or
+    // empty.
+    static QString readQuote(const QJsonObject &element, bool outer, InstrumentQuoteModel &quote);
 
     QVector<Entry> m_entries;
     QHash<QString, int> m_positions;

@@ -2,9 +2,14 @@
 
 #include "message/market/MarketAnswerReader.h"
 #include "message/market/MarketOuterKey.h"
+#include "message/market/MarketPriceRange.h"
 
 #include <QJsonArray>
 #include <QVariant>
+
+#include <easylogging++.h>
+
+#include <utility>
 
 MarketTimeshareMessageBase::MarketTimeshareMessageBase(const QString &className, qint32 session,
                                                        const QString &instrumentKey, bool outer)
@@ -34,25 +39,37 @@ void MarketTimeshareMessageBase::innerParseImpl(const QJsonObject &data)
         if (found == timeshare.end())
             continue;
         const QJsonArray points = entry.value(QLatin1String("timeshare")).toArray();
-        for (const QJsonValue &point : points)
-            found->append(readPoint(point));
+        for (const QJsonValue &point : points) {
+            TimeshareItem item;
+            const QString refusal = readPoint(point, item);
+            if (refusal.isEmpty())
+                found->append(item);
+            else
+                LOG(ERROR) << QStringLiteral("%1的分时点已丢弃：%2").arg(key, refusal);
+        }
     }
 }
 
-TimeshareItem MarketTimeshareMessageBase::readPoint(const QJsonValue &point)
+QString MarketTimeshareMessageBase::readPoint(const QJsonValue &point, TimeshareItem &item)
 {
     const QJsonObject object = point.toObject();
     const auto variant
         = [&object](const char *key) { return object.value(QLatin1String(key)).toVariant(); };
-    TimeshareItem item;
     item.date = variant("date").toInt();
     item.time = variant("time").toInt();
     item.volume = variant("volume").toInt();
     item.oi = variant("oi").toInt();
-    item.lastPrice = variant("lastPrice").toFloat();
-    item.settlementPrice = variant("settlementPrice").toFloat();
     item.partial = variant("partial").toInt();
-    return item;
+    for (const auto &price : {std::make_pair("lastPrice", &item.lastPrice),
+                              std::make_pair("settlementPrice", &item.settlementPrice)}) {
+        const double value = variant(price.first).toDouble();
+        if (!MarketPriceRange::holdsPrice(value))
+            return QStringLiteral("%1的值%2超出浮点数所能表示的范围")
+                .arg(QLatin1String(price.first))
+                .arg(value, 0, 'g', 17);
+        *price.second = float(value);
+    }
+    return QString();
 }
 
 bool MarketTimeshareMessageBase::fromJsonImpl(const QJsonObject &answer)

@@ -24,8 +24,9 @@ public:
     qint64 maxPayloadBytes() const override { return MarketPayloadCaps::timeshare; }
 
     // Every key optional and read leniently; a non-object gives an all-zero
-    // point.
-    static TimeshareItem readPoint(const QJsonValue &point);
+    // point. A price beyond what a float holds (MarketPriceRange) refuses the
+    // point: the reason, naming the key, or empty.
+    static QString readPoint(const QJsonValue &point, TimeshareItem &item);
 
     // From the answer's "tradingDay"; 0 until an answer is parsed.
     qint32 tradingDay = 0;

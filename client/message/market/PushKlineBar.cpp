@@ -1,9 +1,14 @@
 #include "message/market/PushKlineBar.h"
 
+#include "message/market/MarketPriceRange.h"
 #include "message/market/PushValueReader.h"
 #include "model/sinalKlineData.h"
 
 #include <QJsonArray>
+
+#include <easylogging++.h>
+
+#include <utility>
 
 namespace {
 
@@ -59,11 +64,30 @@ QVector<PushKlineBar> PushKlineBar::listFromKlines(const QJsonValue &klines)
         return bars;
     const QJsonArray elements = first.toArray();
     bars.reserve(elements.size());
-    for (const QJsonValue &element : elements) {
-        if (element.isObject())
-            bars.append(fromJson(element.toObject()));
+    for (int n = 0; n < elements.size(); ++n) {
+        if (!elements.at(n).isObject())
+            continue;
+        const PushKlineBar bar = fromJson(elements.at(n).toObject());
+        if (const char *price = bar.priceBeyondAFloat()) {
+            LOG(ERROR) << QStringLiteral("K线推送的第%1根K线的%2超出浮点数所能表示的范围，已丢弃该K线")
+                              .arg(n + 1)
+                              .arg(QLatin1String(price));
+            continue;
+        }
+        bars.append(bar);
     }
     return bars;
+}
+
+const char *PushKlineBar::priceBeyondAFloat() const
+{
+    const std::pair<const char *, double> prices[] = {
+        {"high", high}, {"open", open}, {"low", low}, {"close", close}, {"settlement", settlement}};
+    for (const auto &price : prices) {
+        if (!MarketPriceRange::holdsPrice(price.second))
+            return price.first;
+    }
+    return nullptr;
 }
 
 sinalKlineData PushKlineBar::toSinalKlineData(const QString &instrumentID, qint16 barCount) const

@@ -15,7 +15,11 @@ public:
     static PushKlineBar fromJson(const QJsonObject &bar);
     // The bars of a push's "klines" object: only the array under its first key
     // (keys in text order) is read, and only its object elements become bars.
+    // A bar with a price beyond what a float holds (MarketPriceRange), which
+    // the chart would draw at infinity, is logged and skipped.
     static QVector<PushKlineBar> listFromKlines(const QJsonValue &klines);
+    // The first price of the bar beyond what a float holds, or null.
+    const char *priceBeyondAFloat() const;
 
     // The record handed to full-quote listeners; barCount is the number of
     // bars in the same push. customValue is not passed on.

@@ -1,6 +1,7 @@
 #include "message/market/QuoteFieldItem.h"
 
 #include "message/market/MarketAnswerReader.h"
+#include "message/market/MarketPriceRange.h"
 #include "message/market/PushValueReader.h"
 #include "model/InstrumentQuoteModel.h"
 
@@ -17,6 +18,31 @@ bool isSinglePrecisionCode(int code)
     if ((code >= 1 && code <= 6) || code == 8 || code == 15 || code == 16 || code == 91 || code == 92)
         return true;
     return code >= firstBookCode && code <= 69 && code % 2 == 1;
+}
+
+// The quote field a single-precision code sets, for the logs; none for code
+// 8, which is carried and applied to nothing.
+const char *priceFieldName(int code)
+{
+    switch (code) {
+    case 1: return "openPrice";
+    case 2: return "highestPrice";
+    case 3: return "lowestPrice";
+    case 4: return "preClosePrice";
+    case 5: return "lastPrice";
+    case 6: return "code6Price";
+    case 15: return "preSettlementPrice";
+    case 16: return "settlementPrice";
+    case 91: return "upperLimitPrice";
+    case 92: return "lowerLimitPrice";
+    default:
+        break;
+    }
+    static const char *const book[] = {"bidPrice1", "askPrice1", "bidPrice2", "askPrice2", "bidPrice3",
+                                       "askPrice3", "bidPrice4", "askPrice4", "bidPrice5", "askPrice5"};
+    if (code >= firstBookCode && code <= lastBookCode && (code - firstBookCode) % 2 == 0)
+        return book[(code - firstBookCode) / 2];
+    return nullptr;
 }
 
 double reducedValue(int code, double raw)
@@ -46,21 +72,40 @@ const VolumeField askVolumes[bookLevels] = {
 
 } // namespace
 
-QVector<QuoteFieldItem> QuoteFieldItem::listFromJson(const QJsonObject &quote)
+bool QuoteFieldItem::listFromJson(const QJsonObject &quote, QVector<QuoteFieldItem> &items, QString &refusal)
 {
-    QVector<QuoteFieldItem> items;
+    items.clear();
     items.reserve(quote.size());
-    for (auto it = quote.constBegin(); it != quote.constEnd(); ++it)
-        items.append(fromPair(it.key().toInt(), MarketAnswerReader::readReal(it.value())));
-    return items;
+    for (auto it = quote.constBegin(); it != quote.constEnd(); ++it) {
+        const int code = it.key().toInt();
+        const double raw = MarketAnswerReader::readReal(it.value());
+        QuoteFieldItem item;
+        if (!fromPair(code, raw, item)) {
+            items.clear();
+            refusal = refusalText(code, raw);
+            return false;
+        }
+        items.append(item);
+    }
+    return true;
 }
 
-QuoteFieldItem QuoteFieldItem::fromPair(int code, double raw)
+bool QuoteFieldItem::fromPair(int code, double raw, QuoteFieldItem &item)
 {
-    QuoteFieldItem item;
+    if (isSinglePrecisionCode(code) && !MarketPriceRange::holdsPrice(raw))
+        return false;
     item.code = qint16(code);
     item.value = reducedValue(code, raw);
-    return item;
+    return true;
+}
+
+QString QuoteFieldItem::refusalText(int code, double raw)
+{
+    const char *field = priceFieldName(code);
+    return QStringLiteral("代码%1（%2）的价格%3超出浮点数所能表示的范围")
+        .arg(code)
+        .arg(field ? QString::fromLatin1(field) : QStringLiteral("无对应字段"))
+        .arg(raw, 0, 'g', 17);
 }
 
 void QuoteFieldItem::applyTo(InstrumentQuoteModel &quote) const

@@ -198,10 +198,112 @@ def signature():
     write('signature', 'short', b'\x04AAAApackage')
 
 
+# Shapes a hostile server sends: a text ending inside a character of two,
+# three or four bytes, texts at each budget and one past it, nesting at the
+# reader's limit and past it, repeated keys, numbers at and beyond what a
+# double and a float hold, byte order marks, and texts of 1 MiB and more,
+# which cross the caps of the pushes and the sizes where the reader's
+# scratch space is let go.
+UNFINISHED = [b'"\xe0', b'{"a":"\xe8\x9e', b'{"\xf0\x9f\x98', b'["x\\n\xc3', b'{"a":"\\u00e9\xf4\x8f\xbf']
+NUMBERS = ['1e308', '1.7976931348623157e308', '1.8e308', '-1e400', '1e-324', '4.9e-324', '2.2250738585072014e-308',
+           '1' + '0' * 400, '0e99999999999', '3.4028234663852886e38', '3.5e38', '1e39', '-0', '9007199254740993']
+
+
+def objects_of_keys(count, value='0', prefix='k'):
+    return '{' + ','.join('"%s%d":%s' % (prefix, n, value) for n in range(count)) + '}'
+
+
+def nested(depth):
+    return '[' * depth + ']' * depth
+
+
+def hostile_json_reader():
+    for n, text in enumerate(UNFINISHED):
+        write('json_reader', 'unfinished_%d' % n, bytes([0]) + text)
+    # Budget byte 1: 64 items, 8 containers, 4 keys an object, depth 2.
+    budgets = [
+        ('items', '[' + ','.join('0' * 63) + ']', '[' + ','.join('0' * 64) + ']'),
+        ('containers', '[' + ','.join(['[]'] * 7) + ']', '[' + ','.join(['[]'] * 8) + ']'),
+        ('keys', objects_of_keys(4), objects_of_keys(5)),
+        ('depth', '[[0]]', '[[[0]]]'),
+    ]
+    for name, at, past in budgets:
+        write('json_reader', 'budget_%s_at' % name, bytes([1]) + at.encode())
+        write('json_reader', 'budget_%s_past' % name, bytes([1]) + past.encode())
+    write('json_reader', 'depth_at_limit', bytes([0]) + nested(1024).encode())
+    write('json_reader', 'depth_past_limit', bytes([0]) + nested(1025).encode())
+    write('json_reader', 'repeated_keys', bytes([0]) + b'[{"a":1,"a":2},{"a":1,"\\u0061":2},'
+          + objects_of_keys(12).encode()[:-1] + b',"k3":1}]')
+    write('json_reader', 'numbers', bytes([0]) + ('[' + ','.join(NUMBERS) + ']').encode())
+    write('json_reader', 'byte_order_marks', bytes([0]) + b'\xef\xbb\xbf{"a":"\xef\xbb\xbf"}')
+    write('json_reader', 'surrogates', bytes([0]) + b'["\\ud800\\udc00","\\udbff\\udfff","\\ud83d","\\ude00"]')
+    # More keys open at once than the reader keeps room for between passes,
+    # in an object cut short, so that no tree of them is built.
+    write('json_reader', 'keys_beyond_the_kept_scratch', bytes([0]) + objects_of_keys(70000).encode()[:-1])
+    write('json_reader', 'long_escaped_string',
+          bytes([0]) + ('["' + '\\u00e9' * 200000 + 'x' * 300000 + '",{"k":"' + '\\n' * 5000 + '"}]').encode())
+
+
+def hostile_push_frame():
+    frame = '{"opCode":50,"versionRet":1,"result":0,"data":%s}'
+    for n, text in enumerate(UNFINISHED):
+        write('push_frame', 'unfinished_%d' % n, bytes([0]) + b'{"opCode":50,"data":' + text)
+    prices = ['{"5":1e39}', '{"1":-1.797e308}', '{"05":1e39,"5":1}', '{"3":4.9e-324,"53":3.4028234663852886e38}',
+              '{"11":1e39,"12":1.797e308}']
+    for n, quote in enumerate(prices):
+        payload = QUOTE.replace('{"5":3561.5,"11":120,"51":3561,"52":7}', quote)
+        write('push_frame', 'price_%d_plain' % n, bytes([0]) + (frame % payload).encode())
+        write('push_frame', 'price_%d_payload' % n, bytes([2]) + payload.encode())
+    write('push_frame', 'keys_at_budget', bytes([0]) + (frame % objects_of_keys(1024)).encode())
+    write('push_frame', 'keys_past_budget', bytes([0]) + (frame % objects_of_keys(1025)).encode())
+    write('push_frame', 'depth_at_budget', bytes([0]) + (frame % ('{"x":%s,"instrumentID":"a"}' % nested(31))).encode())
+    write('push_frame', 'depth_past_budget', bytes([0]) + (frame % ('{"x":%s,"instrumentID":"a"}' % nested(32))).encode())
+    write('push_frame', 'repeated_quote_code', bytes([0]) + (frame % QUOTE.replace('"11":120', '"5":1')).encode())
+    write('push_frame', 'byte_order_mark', bytes([0]) + b'\xef\xbb\xbf' + (frame % QUOTE).encode())
+    # Keys and texts led by a byte order mark, which Qt's parser drops.
+    write('push_frame', 'keys_led_by_a_byte_order_mark',
+          bytes([2]) + b'{"\xef\xbb\xbfquote":{"11":1e39,"5":1},"instrumentID":"\xef\xbb\xbfrb2510","quote":{"5":2}}')
+    write('push_frame', 'numbers', bytes([0]) + (frame % QUOTE.replace('"11":120', '"11":' + NUMBERS[7])).encode())
+    # A payload just past what a push may carry (1 MiB), and one just within.
+    for name, size in (('within', 1024 * 1024 - 64), ('past', 1024 * 1024 + 1)):
+        padded = QUOTE[:-1] + ',"pad":"' + 'x' * (size - len(QUOTE) - 9) + '"}'
+        write('push_frame', 'payload_%s_the_cap' % name, bytes([2]) + padded.encode())
+
+
+def hostile_answers():
+    # The exchange list: a 64 KiB cap, so 6,553 items, 1,024 objects or arrays.
+    exchanges = 9
+    for name, count in (('at', 1021), ('past', 1023)):
+        payload = '{"exchangeList":[%s]}' % ','.join('{"code":"X%d"}' % n for n in range(count))
+        write('instrument_list', 'exchanges_%s_the_budget' % name, bytes([exchanges]) + payload.encode())
+    write('instrument_list', 'ticks_and_strikes', bytes([0]) + ('{"instrumentList":[%s]}' % ','.join(
+        INSTRUMENT.replace('%d', str(n)).replace('"priceTick":0.2', '"priceTick":' + tick).replace(
+            '"strikePrice":3332.0', '"strikePrice":' + strike)
+        for n, (tick, strike) in enumerate([('4.9e-324', '1e39'), ('1e39', '3332'), ('1e-39', '-3.5e38'),
+                                            ('1.2e-38', '3.4e38')]))).encode())
+    for n, text in enumerate(UNFINISHED):
+        write('instrument_list', 'unfinished_%d' % n, bytes([0]) + b'{"instrumentList":[{"instrumentID":' + text)
+        write('market_answer', 'unfinished_%d' % n, bytes([14, 0]) + b'{"opCode":1,"result":0,"data":' + text)
+    snapshot = SNAPSHOT.replace('"lastPrice":3994', '"lastPrice":1e39')
+    write('market_answer', 'snapshot_price_beyond_a_float', bytes([14, 1])
+          + ('{"instrumentSnapshot":[%s,%s]}' % (snapshot, SNAPSHOT.replace('rb2405', 'i0'))).encode())
+    write('market_answer', 'bar_price_beyond_a_float', bytes([20, 1])
+          + ('{"tradingDay":20240105,"timeshare":[{"instrumentID":"rb2405","timeshare":[%s]}]}'
+             % POINT.replace('%d', '931').replace('478.82', '1.797e308', 1)).encode())
+    write('market_answer', 'byte_order_mark', bytes([10, 0]) + b'\xef\xbb\xbf{"opCode":1,"result":0,"data":{"exchangeList":[]}}')
+    write('market_answer', 'repeated_keys', bytes([10, 0]) + b'{"opCode":1,"result":0,"result":1,"data":{}}')
+    # The product list's cap is 1 MiB: a payload just past it, compressed.
+    padded = '{"productList":[%s],"pad":"%s"}' % (records(PRODUCT, 2), 'x' * (1024 * 1024))
+    write('market_answer', 'products_past_the_cap', bytes([7, 1]) + padded.encode())
+
+
 market_answer()
 instrument_list()
 push_frame()
 gzip_seeds()
 json_reader()
+hostile_json_reader()
+hostile_push_frame()
+hostile_answers()
 updater()
 signature()

@@ -1,6 +1,8 @@
 #include "manager/market/MarketFrameCodec.h"
 
 #include "manager/market/ByteBufReadException.h"
+#include "message/market/HttpCommUtil.h"
+#include "message/market/MarketPushKlineMessage.h"
 
 #include "FakeMarketServer.h"
 
@@ -183,11 +185,44 @@ TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsTextAndRepeatedKeys)
     for (const Case &c : cases) {
         QJsonObject object;
         int opCode = -1;
-        EXPECT_EQ(MarketFrameCodec::decodeFrame(c.payload, object, opCode), c.result) << c.payload.constData();
+        QByteArray dataText;
+        EXPECT_EQ(MarketFrameCodec::decodeFrame(c.payload, object, opCode, dataText), c.result)
+            << c.payload.constData();
         if (c.result == Codec::FrameDecoded) {
             EXPECT_EQ(opCode, c.opCode) << c.payload.constData();
         }
     }
+}
+
+// A frame's "data" string is handed to the message as its bytes, an empty
+// string standing for it in the object; the message reads its payload from
+// them.
+TEST(MarketFrameCodecTest, DataTextIsKeptAsideForTheMessage)
+{
+    const QByteArray payload = R"({"instrumentID":"rb2510","klines":{"1":[{"close":3561.5}]}})";
+    const QByteArray frame
+        = R"({"opCode":51,"c":1,"data":")" + HttpCommUtil::gzipCompress(payload).toBase64() + "\"}";
+    QJsonObject object;
+    int opCode = 0;
+    QByteArray dataText;
+    ASSERT_EQ(MarketFrameCodec::decodeFrame(frame, object, opCode, dataText), MarketFrameCodec::FrameDecoded);
+    EXPECT_EQ(opCode, 51);
+    EXPECT_EQ(object.value("data"), QJsonValue(QString()));
+    EXPECT_EQ(dataText, HttpCommUtil::gzipCompress(payload).toBase64());
+    MarketPushKlineMessage message(1);
+    message.keepDataText(dataText);
+    ASSERT_TRUE(message.fromJson(object));
+    EXPECT_EQ(message.instrumentID, "rb2510");
+    ASSERT_EQ(message.klines.size(), 1);
+    EXPECT_EQ(message.klines.at(0).close, 3561.5);
+    // Without its bytes the message finds no payload in the empty string.
+    MarketPushKlineMessage without(1);
+    EXPECT_FALSE(without.fromJson(object));
+
+    ASSERT_EQ(MarketFrameCodec::decodeFrame(R"({"opCode":51,"data":{"instrumentID":"rb2510"}})", object, opCode,
+                                            dataText),
+              MarketFrameCodec::FrameDecoded);
+    EXPECT_TRUE(dataText.isNull());
 }
 
 TEST(MarketFrameCodecTest, ShortOrFailedWriteIsAFailure)

@@ -1,121 +1,18 @@
 #include "manager/market/QuotePushDecoder.h"
 
-#include "message/market/MarketPushInstrumentQuoteMessage.h"
-#include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
-#include "model/InstrumentQuoteModel.h"
 #include "message/market/HttpCommUtil.h"
+#include "model/InstrumentQuoteModel.h"
 
 #include "support/GzipSamples.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "support/QuotePushOutcome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
+#include <string>
 
 namespace {
 
-// What became of a frame: left to the message classes, dropped, or merged
-// into a quote (id and every field of the result).
-struct Outcome
-{
-    enum Kind { Other, Dropped, Merged };
-    Kind kind = Other;
-    QString text;
-
-    bool operator==(const Outcome &o) const { return kind == o.kind && text == o.text; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Outcome &outcome)
-{
-    static const char *names[] = {"other", "dropped", "merged"};
-    return out << names[outcome.kind] << " " << outcome.text.toStdString();
-}
-
-QString hex(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, " %a", value);
-    return QString::fromLatin1(text);
-}
-
-// Every field, floating-point ones in hexadecimal so that a difference in
-// the last bit shows.
-QString describe(const InstrumentQuoteModel &q)
-{
-    QString text = QStringLiteral("id=%1 time=%2 date=%3 clear=%4").arg(q.instrumentID).arg(q.updateTime).arg(q.date).arg(q.clearFlag);
-    const float prices[] = {q.openPrice, q.highestPrice, q.lowestPrice, q.code6Price, q.lastPrice, q.preClosePrice,
-                            q.preSettlementPrice, q.settlementPrice, q.upperLimitPrice, q.lowerLimitPrice,
-                            q.bidPrice1, q.askPrice1, q.bidPrice2, q.askPrice2, q.bidPrice3, q.askPrice3,
-                            q.bidPrice4, q.askPrice4, q.bidPrice5, q.askPrice5};
-    for (float price : prices)
-        text += hex(price);
-    const qint32 counts[] = {q.volume, q.openInterest, q.buyVolume, q.sellVolume, q.preOpenInterest,
-                             q.bidVolume1, q.askVolume1, q.bidVolume2, q.askVolume2, q.bidVolume3, q.askVolume3,
-                             q.bidVolume4, q.askVolume4, q.bidVolume5, q.askVolume5};
-    for (qint32 count : counts)
-        text += QStringLiteral(" %1").arg(count);
-    return text + hex(q.turnover);
-}
-
-// A stored quote with something in every field, so that a field set by
-// mistake shows.
-InstrumentQuoteModel storedQuote()
-{
-    InstrumentQuoteModel quote;
-    quote.instrumentID = QStringLiteral("before");
-    quote.date = QStringLiteral("20000101");
-    quote.updateTime = 1;
-    quote.lastPrice = 1.0f;
-    quote.volume = 2;
-    quote.turnover = 3.0;
-    quote.askVolume5 = 4;
-    return quote;
-}
-
-// The JSON library and the message classes, as the connection handled every
-// frame before.
-Outcome throughMessages(const QByteArray &frame, bool outer)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(frame, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
-        return {Outcome::Dropped, {}};
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("opCode")).toInt() != 50)
-        return {Outcome::Other, {}};
-    std::unique_ptr<MarketPushQuoteMessageBase> push;
-    if (outer)
-        push = std::make_unique<MarketPushOuterInstrumentQuoteMessage>(0);
-    else
-        push = std::make_unique<MarketPushInstrumentQuoteMessage>(0);
-    if (!push->fromJson(object))
-        return {Outcome::Dropped, {}};
-    InstrumentQuoteModel quote = storedQuote();
-    quote.instrumentID = push->instrumentID;
-    quote.updateTime = push->hour * 10000 + push->minute * 100 + push->second;
-    quote.date = push->date;
-    for (const QuoteFieldItem &item : push->quote)
-        item.applyTo(quote);
-    return {Outcome::Merged, describe(quote)};
-}
-
-Outcome inOnePass(QuotePushDecoder &decoder, const QByteArray &frame)
-{
-    switch (decoder.decode(frame)) {
-    case QuotePushDecoder::NotQuote:
-        return {Outcome::Other, {}};
-    case QuotePushDecoder::Refused:
-        return {Outcome::Dropped, {}};
-    case QuotePushDecoder::Decoded:
-        break;
-    }
-    InstrumentQuoteModel quote = storedQuote();
-    decoder.applyTo(quote, decoder.instrumentID());
-    return {Outcome::Merged, describe(quote)};
-}
+using namespace QuotePushOutcome;
 
 QByteArray frameWith(const QByteArray &data, const QByteArray &head = "\"opCode\":50,\"versionRet\":1,\"result\":0,\"message\":\"\",\"c\":0")
 {
@@ -133,6 +30,16 @@ QByteArray packed(const QByteArray &json)
     return "\"" + HttpCommUtil::gzipCompress(json).toBase64() + "\"";
 }
 
+// Quote codes 1000 to 1000 + count - 1, none of them a field.
+QByteArray manyKeys(int count)
+{
+    QByteArray keys;
+    for (int n = 0; n < count; ++n)
+        keys += "\"" + QByteArray::number(1000 + n) + "\":1,";
+    keys.chop(1);
+    return keys;
+}
+
 const QByteArray fullQuote = "\"1\":3561.5,\"2\":3570,\"3\":3550.25,\"4\":3555,\"5\":3561.5,\"6\":3562,\"11\":1523400,"
                              "\"12\":54231987654.5,\"13\":1203456,\"14\":1198765,\"15\":3558,\"16\":3560,\"41\":761200,"
                              "\"42\":762200,\"51\":3561,\"52\":120,\"53\":3562,\"54\":85,\"55\":3560,\"56\":121,\"57\":3563,"
@@ -144,16 +51,19 @@ struct Case
     const char *name;
     QByteArray frame;
     bool outer = false;
-    // The one-pass decoder refuses what the JSON library lets through.
-    bool stricter = false;
 };
+
+void expectSameOutcome(const Outcome &actual, const Outcome &expected)
+{
+    EXPECT_TRUE(sameOutcome(actual, expected)) << "decoder: " << actual << "\nmessages: " << expected;
+}
 
 } // namespace
 
 // Both readings of one corpus, malformed frames included: the same frames
 // merge, with the same result in every field, and the same frames are
-// refused; only the listed stricter cases differ, and the one-pass decoder
-// then refuses.
+// refused, the shapes the JSON reader refuses and Qt's parser would take
+// included.
 TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
 {
     const QByteArray outerId = "\"instrumentID\":\"CL2501\",\"exchangeID\":\"NYMEX\"";
@@ -173,6 +83,9 @@ TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
         {"key wrapping past 16 bits", frameWith(payload("\"65541\":12.7,\"65547\":8.25"))},
         {"key beyond 32 bits", frameWith(payload("\"4294967301\":1,\"99999999999\":2"))},
         {"escaped key", frameWith(payload("\"\\u0035\":42.5"))},
+        {"keys that start with a byte order mark", "{\"opCode\":50,\"data\":{\"\xEF\xBB\xBFquote\":{\"5\":1},\"\xEF\xBB\xBFinstrumentID\":\"x\",\"instrumentID\":\"\xEF\xBB\xBFrb\",\"quote\":{\"\xEF\xBB\xBF5\":2}}}"},
+        {"compressed keys that start with a byte order mark",
+         frameWith(packed("{\"\xEF\xBB\xBFquote\":{\"11\":1e39},\"instrumentID\":\"rb\"}"), "\"opCode\":50,\"c\":1")},
         {"key with an ideographic space", frameWith(payload("\"5\":1,\"\\u30005\":2"))},
         {"truncation and rounding", frameWith(payload("\"11\":120.9,\"13\":-7.9,\"5\":0.1,\"12\":0.1,\"52\":1e300,\"54\":-2147483649"))},
         {"numbers of every form", frameWith(payload("\"1\":-0,\"2\":-0.0,\"3\":1.5e3,\"4\":1E+2,\"5\":2.5e-3,\"6\":12345678901234567890,\"11\":9007199254740993"))},
@@ -235,62 +148,66 @@ TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
         {"unterminated string", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb2510"))},
         {"trailing comma", frameWith(payload("\"5\":1,"))},
         {"bad literal", frameWith(payload("\"5\":tru"))},
-        {"number ending in a point", frameWith(payload("\"5\":1.")), false, true},
-        {"number starting with a point", frameWith(payload("\"5\":-.5")), false, true},
-        {"number without fraction digits", frameWith(payload("\"5\":1.e5")), false, true},
-        {"unknown escape", frameWith(payload("\"5\":1", "\"instrumentID\":\"r\\xb\"")), false, true},
-        {"raw tab in a string", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\t2510\"")), false, true},
-        {"unpaired surrogate escape", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\\ud800\"")), false, true},
-        {"repeated quote code", frameWith(payload("\"5\":1,\"5\":2")), false, true},
-        {"repeated payload key", frameWith(payload("\"5\":1", "\"instrumentID\":\"a\",\"instrumentID\":\"rb2510\"")), false, true},
-        {"repeated top-level key", frameWith(payload("\"5\":1"), "\"opCode\":50,\"c\":0,\"c\":0"), false, true},
-        {"repeated key in an escaped spelling", frameWith(payload("\"5\":1,\"\\u0035\":2")), false, true},
-        {"repeated key in a skipped object", frameWith("{\"x\":{\"a\":1,\"a\":2},\"instrumentID\":\"rb2510\"}"), false, true},
-        {"byte order mark", "\xef\xbb\xbf" + frameWith(payload("\"5\":1")), false, true},
-        {"nested too deep", frameWith("{\"x\":" + QByteArray(40, '[') + QByteArray(40, ']') + ",\"instrumentID\":\"rb2510\"}"), false, true},
+        {"number ending in a point", frameWith(payload("\"5\":1."))},
+        {"number starting with a point", frameWith(payload("\"5\":-.5"))},
+        {"number without fraction digits", frameWith(payload("\"5\":1.e5"))},
+        {"unknown escape", frameWith(payload("\"5\":1", "\"instrumentID\":\"r\\xb\""))},
+        {"raw tab in a string", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\t2510\""))},
+        {"unpaired surrogate escape", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\\ud800\""))},
+        {"repeated quote code", frameWith(payload("\"5\":1,\"5\":2"))},
+        {"repeated payload key", frameWith(payload("\"5\":1", "\"instrumentID\":\"a\",\"instrumentID\":\"rb2510\""))},
+        {"repeated top-level key", frameWith(payload("\"5\":1"), "\"opCode\":50,\"c\":0,\"c\":0")},
+        {"repeated key in an escaped spelling", frameWith(payload("\"5\":1,\"\\u0035\":2"))},
+        {"repeated key in a skipped object", frameWith("{\"x\":{\"a\":1,\"a\":2},\"instrumentID\":\"rb2510\"}")},
+        {"byte order mark", "\xef\xbb\xbf" + frameWith(payload("\"5\":1"))},
+        {"nested too deep", frameWith("{\"x\":" + QByteArray(40, '[') + QByteArray(40, ']') + ",\"instrumentID\":\"rb2510\"}")},
+        {"nested as deep as a frame may", frameWith("{\"x\":" + QByteArray(31, '[') + QByteArray(31, ']') + ",\"instrumentID\":\"rb2510\",\"quote\":{\"5\":1}}")},
+        {"more keys than an object may hold", frameWith(payload(manyKeys(1025)))},
+        {"as many keys as an object may hold", frameWith(payload(manyKeys(1024)))},
+        {"unfinished character at the end", frameWith(payload("\"5\":1")).left(60) + "\xE0"},
+        {"unfinished character in a string", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\xE8\x9E\""))},
+        {"lone trailing surrogate escape", frameWith(payload("\"5\":1", "\"instrumentID\":\"rb\\udc00\""))},
+        {"comment", frameWith(payload("\"5\":1")) + "/**/"},
+        {"price beyond a float", frameWith(payload("\"5\":1e39"))},
+        {"negative price beyond a float", frameWith(payload("\"1\":-1e39"))},
+        {"price at a double's limit", frameWith(payload("\"53\":1.797e308"))},
+        {"price beyond a float in a key of another spelling", frameWith(payload("\"05\":1e39,\"5\":1"))},
+        {"price beyond a float for code 8", frameWith(payload("\"8\":1e39"))},
+        {"largest float price", frameWith(payload("\"5\":3.4028234663852886e38,\"2\":-3.4028234663852886e38"))},
+        {"tiny price", frameWith(payload("\"5\":1e-45,\"3\":4.9e-324"))},
+        {"volume beyond a float", frameWith(payload("\"11\":1e39,\"52\":1.797e308"))},
+        {"turnover at a double's limit", frameWith(payload("\"12\":1.797e308"))},
+        {"compressed price beyond a float", frameWith(packed(payload("\"5\":1e39")), "\"opCode\":50,\"c\":1")},
     };
 
     QuotePushDecoder inner(false);
     QuotePushDecoder outer(true);
+    int kinds[3] = {};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome expected = throughMessages(c.frame, c.outer);
         const Outcome actual = inOnePass(c.outer ? outer : inner, c.frame);
-        if (c.stricter) {
-            EXPECT_NE(expected.kind, Outcome::Dropped) << "not stricter: the message classes refuse it too";
-            EXPECT_NE(actual.kind, Outcome::Merged);
-        } else {
-            EXPECT_EQ(actual, expected);
-        }
+        expectSameOutcome(actual, expected);
+        ++kinds[actual.kind];
     }
+    EXPECT_GT(kinds[Outcome::Merged], 30);
+    EXPECT_GT(kinds[Outcome::Dropped], 30);
 }
 
-TEST(QuotePushDecoderTest, RefusesPastItsCaps)
+// A refusal leaves nothing behind: the next frame reads as usual.
+TEST(QuotePushDecoderTest, ReadsTheNextFrameAfterARefusal)
 {
-    QByteArray many;
-    for (int code = 0; code <= QuotePushDecoder::maxQuoteFields; ++code)
-        many += QStringLiteral("\"%1\":1,").arg(code % 100, 3 + code / 100, 10, QLatin1Char('0')).toLatin1();
-    many.chop(1);
-    QByteArray keys;
-    for (int n = 0; n <= QuotePushDecoder::maxKeys; ++n)
-        keys += QStringLiteral("\"k%1\":1,").arg(n).toLatin1();
-    keys.chop(1);
-    const struct
-    {
-        const char *name;
-        QByteArray frame;
-    } cases[] = {
-        {"quote codes", frameWith(payload(many))},
-        {"keys", frameWith("{" + keys + "}")},
-    };
     QuotePushDecoder decoder(false);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(decoder.decode(c.frame), QuotePushDecoder::Refused);
-    }
-    // A decoder that refused reads the next frame as usual.
+    EXPECT_EQ(decoder.decode(frameWith(payload(manyKeys(1025)))), QuotePushDecoder::Refused);
+    EXPECT_STREQ(decoder.refusal(), "beyond what a frame may hold");
+    EXPECT_EQ(decoder.decode(frameWith(payload("\"5\":1,\"6\":1e39"))), QuotePushDecoder::Refused);
+    EXPECT_NE(std::string(decoder.refusal()).find("code6Price"), std::string::npos) << decoder.refusal();
     EXPECT_EQ(decoder.decode(frameWith(payload("\"5\":1"))), QuotePushDecoder::Decoded);
     EXPECT_EQ(decoder.instrumentID(), "rb2510");
+    InstrumentQuoteModel quote;
+    decoder.applyTo(quote, decoder.instrumentID());
+    EXPECT_EQ(quote.lastPrice, 1.0f);
+    EXPECT_EQ(quote.code6Price, InstrumentQuoteModel::absentPrice);
 }
 
 TEST(QuotePushDecoderTest, CompressedPayloadRefusalsNameTheirReason)
@@ -323,8 +240,8 @@ TEST(QuotePushDecoderTest, CompressedPayloadRefusalsNameTheirReason)
     EXPECT_STREQ(decoder.refusal(), "compressed payload is not base64 text");
 }
 
-// Damaged copies of real frames: whatever the one-pass decoder merges, the
-// message classes merge the same way, and nothing they refuse is merged.
+// Damaged copies of real frames: the decoder and the message classes come to
+// the same outcome.
 TEST(QuotePushDecoderTest, DamagedFramesNeverMergeDifferently)
 {
     const QByteArray seeds[] = {
@@ -349,13 +266,9 @@ TEST(QuotePushDecoderTest, DamagedFramesNeverMergeDifferently)
         }
         const Outcome expected = throughMessages(frame, false);
         const Outcome actual = inOnePass(decoder, frame);
-        if (actual.kind == Outcome::Merged) {
-            ++merged;
-            EXPECT_EQ(actual, expected) << frame.toStdString();
-        }
-        if (expected.kind == Outcome::Dropped) {
-            EXPECT_NE(actual.kind, Outcome::Merged) << frame.toStdString();
-        }
+        merged += actual.kind == Outcome::Merged;
+        SCOPED_TRACE(frame.toStdString());
+        expectSameOutcome(actual, expected);
     }
     EXPECT_GT(merged, 100) << "the damage should leave many frames readable";
 }

@@ -223,6 +223,41 @@ TEST_P(SnapshotTest, MatchesAnswersToTheirKeys)
         1);
 }
 
+// A snapshot with a price beyond what a float holds is dropped, named in the
+// log: its entry stays unfilled, as if the server had not answered for it,
+// and the other instruments' snapshots are taken.
+TEST_P(SnapshotTest, PricesBeyondAFloatDropTheSnapshot)
+{
+    const struct
+    {
+        const char *snapshot;
+        const char *refused;
+    } cases[] = {
+        {R"({"lastPrice":1e39,"volume":5})", "lastPrice"},
+        {R"({"askPrice5":-1.797e308})", "askPrice5"},
+        {R"({"upperLimitPrice":3.5e38,"lowerLimitPrice":1e39})", "upperLimitPrice"},
+        {R"({"lastPrice":3.4028234663852886e38,"bidPrice1":1e-45,"volume":1e39,"turnover":1.797e308})", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.snapshot);
+        LogCapture log;
+        const Entries entries
+            = parse({key(), otherKey()}, {"{" + idMembers(key()) + R"(,"valid":1,"snapshotData":)" + c.snapshot + "}",
+                                          "{" + idMembers(otherKey()) + R"(,"valid":1,"snapshotData":{"lastPrice":2}})"});
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries.at(1).second.lastPrice, 2.0f);
+        if (!c.refused) {
+            EXPECT_EQ(entries.at(0).second.instrumentID, key());
+            EXPECT_EQ(entries.at(0).second.lastPrice, 3.4028234663852886e38f);
+            EXPECT_EQ(log.count(QStringLiteral("的快照已丢弃")), 0);
+            continue;
+        }
+        EXPECT_TRUE(entries.at(0).second.instrumentID.isEmpty());
+        EXPECT_EQ(log.countAt(key() + QStringLiteral("的快照已丢弃：") + QLatin1String(c.refused), LogCapture::Error), 1)
+            << log.messages().join('\n').toStdString();
+    }
+}
+
 TEST_P(SnapshotTest, ThousandsOfKeysKeepTheirOrder)
 {
     QStringList keys;

@@ -244,6 +244,54 @@ TEST(InstrumentElementTest, StrictReadsAndOverseasIds)
     }
 }
 
+// A tick beyond a float's normal range, or a strike price beyond a float, is
+// logged and read as absent, as a missing key is: the record stays, and its
+// callers take it as an instrument without a valid tick.
+TEST(InstrumentElementTest, TicksAndStrikesBeyondAFloatAreAbsent)
+{
+    const struct
+    {
+        const char *members;
+        double priceTick;
+        double strikePrice;
+        int logged;
+    } cases[] = {
+        {R"("priceTick":4.9e-324,"strikePrice":3332)", 0, 3332, 1},
+        {R"("priceTick":1e-38,"strikePrice":1e39)", 0, 0, 2},
+        {R"("priceTick":1e39,"strikePrice":-1e39)", 0, 0, 2},
+        {R"("priceTick":3.5e38)", 0, 0, 1},
+        {R"("priceTick":1.2e-38,"strikePrice":3.4e38)", 1.2e-38, 3.4e38, 0},
+        {R"("priceTick":0,"strikePrice":-1)", 0, -1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.members);
+        LogCapture log;
+        MarketGetInstrumentMessage message(1, 0);
+        ASSERT_TRUE(message.fromJson(answerOf(
+            "{\"instrumentList\":[{\"instrumentID\":\"IO2402-C-3332\"," + QByteArray(c.members) + "}]}",
+            AnswerForm::Compressed)));
+        ASSERT_EQ(message.instrumentList.size(), 1);
+        EXPECT_EQ(message.instrumentList.at(0).priceTick, c.priceTick);
+        EXPECT_EQ(message.instrumentList.at(0).strikePrice, c.strikePrice);
+        EXPECT_EQ(message.instrumentList.at(0).tickDecimals, 0);
+        EXPECT_EQ(log.countAt(QStringLiteral("IO2402-C-3332的"), LogCapture::Error), c.logged);
+        EXPECT_EQ(log.count(QStringLiteral("超出浮点数所能表示的范围，按缺失处理")), c.logged);
+    }
+}
+
+// A byte order mark that starts a text is a character of it (Qt's parser,
+// which built the plain answers' trees before, dropped it).
+TEST(InstrumentElementTest, TextsKeepAByteOrderMark)
+{
+    MarketGetInstrumentMessage message(1, 0);
+    ASSERT_TRUE(message.fromJson(answerOf(
+        "{\"instrumentList\":[{\"instrumentID\":\"\xEF\xBB\xBFrb2405\",\"exchange\":\"\xEF\xBB\xBF\"}]}",
+        AnswerForm::Compressed)));
+    ASSERT_EQ(message.instrumentList.size(), 1);
+    EXPECT_EQ(message.instrumentList.at(0).instrumentID, QString(QChar(0xFEFF)) + "rb2405");
+    EXPECT_EQ(message.instrumentList.at(0).exchange, QString(QChar(0xFEFF)));
+}
+
 TEST(InstrumentElementTest, ContinuousMainIgnoresTheSentProductClass)
 {
     MarketGetContinuousMainInstrumentMessage message(1);

@@ -144,51 +144,59 @@ class EnvelopeTest : public testing::TestWithParam<EnvelopeCase>
 {
 };
 
+// Each case read from a tree of Qt's, and from its text as the senders read
+// it, where the pass keeps a "data" string aside and an empty string stands
+// for it: the same header and payload either way.
 TEST_P(EnvelopeTest, HeaderAndPayload)
 {
     const EnvelopeCase &c = GetParam();
-    const QJsonObject answer = parse(c.json);
-    ASSERT_FALSE(answer.isEmpty()) << c.json.toStdString();
+    for (const bool fromText : {false, true}) {
+        SCOPED_TRACE(fromText ? "from the text" : "from a tree");
+        std::unique_ptr<MarketMessageBase> message;
+        QJsonObject parsed;
+        QJsonArray parsedArray;
+        switch (c.kind) {
+        case Kind::Answer:
+            message = std::make_unique<TestAnswerMessage>();
+            break;
+        case Kind::Push:
+            message = std::make_unique<TestPushMessage>();
+            break;
+        case Kind::ArrayPush:
+            message = std::make_unique<TestArrayPushMessage>();
+            break;
+        }
+        QJsonObject answer = parse(c.json);
+        ASSERT_FALSE(answer.isEmpty()) << c.json.toStdString();
+        if (fromText) {
+            ASSERT_EQ(message->readAnswerText(c.json.toUtf8(), JsonReader::Budget(), answer),
+                      MarketMessageBase::AnswerObject);
+            if (answer.value("data").isString())
+                EXPECT_EQ(answer.value("data").toString(), QString());
+        }
+        const bool returned = message->fromJson(answer);
+        QJsonDocument seen;
+        if (c.kind == Kind::ArrayPush) {
+            const QJsonArray array = static_cast<TestArrayPushMessage &>(*message).parsed;
+            if (!array.isEmpty() || returned)
+                seen = QJsonDocument(array);
+        } else {
+            const QJsonObject object = c.kind == Kind::Answer ? static_cast<TestAnswerMessage &>(*message).parsed
+                                                               : static_cast<TestPushMessage &>(*message).parsed;
+            if (!object.isEmpty() || returned)
+                seen = QJsonDocument(object);
+        }
 
-    std::unique_ptr<MarketMessageBase> message;
-    QJsonDocument seen;
-    bool returned = false;
-    switch (c.kind) {
-    case Kind::Answer: {
-        auto m = std::make_unique<TestAnswerMessage>();
-        returned = m->fromJson(answer);
-        if (!m->parsed.isEmpty() || returned)
-            seen = QJsonDocument(m->parsed);
-        message = std::move(m);
-        break;
-    }
-    case Kind::Push: {
-        auto m = std::make_unique<TestPushMessage>();
-        returned = m->fromJson(answer);
-        if (!m->parsed.isEmpty() || returned)
-            seen = QJsonDocument(m->parsed);
-        message = std::move(m);
-        break;
-    }
-    case Kind::ArrayPush: {
-        auto m = std::make_unique<TestArrayPushMessage>();
-        returned = m->fromJson(answer);
-        if (!m->parsed.isEmpty() || returned)
-            seen = QJsonDocument(m->parsed);
-        message = std::move(m);
-        break;
-    }
-    }
-
-    EXPECT_EQ(returned, c.parseResult);
-    EXPECT_EQ(message->parseResult, c.parseResult);
-    EXPECT_EQ(message->opCode, c.opCode);
-    EXPECT_EQ(message->result, c.result);
-    EXPECT_EQ(message->compressFlag, c.compressFlag);
-    if (c.payload.isEmpty()) {
-        EXPECT_TRUE(seen.isNull()) << seen.toJson().toStdString();
-    } else {
-        EXPECT_EQ(seen, QJsonDocument::fromJson(c.payload));
+        EXPECT_EQ(returned, c.parseResult);
+        EXPECT_EQ(message->parseResult, c.parseResult);
+        EXPECT_EQ(message->opCode, c.opCode);
+        EXPECT_EQ(message->result, c.result);
+        EXPECT_EQ(message->compressFlag, c.compressFlag);
+        if (c.payload.isEmpty()) {
+            EXPECT_TRUE(seen.isNull()) << seen.toJson().toStdString();
+        } else {
+            EXPECT_EQ(seen, QJsonDocument::fromJson(c.payload));
+        }
     }
 }
 

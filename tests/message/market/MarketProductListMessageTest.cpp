@@ -181,6 +181,10 @@ TEST(ProductElementTest, TicksAndMissingTradeTime)
         {R"({"tick":0.25,"tradeTime":[]})", 0.25f, 2, 0},
         {R"({"tick":2.5,"tradeTime":"21:00-23:00,1,0"})", 2.5f, 1, 0},
         {R"({"tick":"0.5"})", 0.0f, 0, 0},
+        // Beyond what a float holds, or below its normal range: absent.
+        {R"({"tick":1e39})", 0.0f, 0, 0},
+        {R"({"tick":4.9e-324})", 0.0f, 0, 0},
+        {R"({"tick":1e-39})", 0.0f, 0, 0},
     };
     for (const auto &c : cases) {
         const QList<ProductModel> products = domesticProducts(c.element);

@@ -4,6 +4,7 @@
 #include "model/sinalKlineData.h"
 
 #include "PushFrame.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,20 @@ TEST(PushKlineBarTest, EveryBarBecomesOneListenerRecord)
     const sinalKlineData narrowed = wide.toSinalKlineData(QString(), 1);
     EXPECT_EQ(narrowed.month, 44);
     EXPECT_EQ(narrowed.oi, -7);
+}
+
+// A bar with a price beyond what a float holds would be drawn at infinity:
+// it is logged and skipped, and the push's other bars are taken.
+TEST(PushKlineBarTest, BarsWithAPriceBeyondAFloatAreSkipped)
+{
+    LogCapture log;
+    QByteArray bars = bar(1, 3561) + "," + bar(2, 1e39) + "," + bar(3, 3562);
+    bars += "," + bar(4, 3563).replace("\"high\":3570.5", "\"high\":\"-1e39\"");
+    bars += "," + bar(5, 3.4e38).replace("\"settlement\":3561.25", "\"settlement\":1e-45");
+    const QVector<PushKlineBar> read = PushKlineBar::listFromKlines(parseJson("{\"k\":{\"1\":[" + bars + "]}}").value("k"));
+    EXPECT_EQ(minutesOf(read), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(log.countAt(QStringLiteral("第2根K线的close超出浮点数所能表示的范围"), LogCapture::Error), 1);
+    EXPECT_EQ(log.countAt(QStringLiteral("第4根K线的high超出浮点数所能表示的范围"), LogCapture::Error), 1);
 }
 
 TEST(KlinePushTextTest, DescribesTheInstrument)

@@ -4,6 +4,7 @@
 #include "model/InstrumentQuoteModel.h"
 
 #include "PushFrame.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,48 @@ TEST_P(QuotePushTest, PayloadRuleForPushes)
     EXPECT_EQ(empty.fromJson(pushFrame(50, "{}", GetParam())), GetParam() == PayloadForm::Compressed);
 }
 
+// A price beyond what a float holds would be infinite in the quote: the push
+// is refused with the field named in the log, whatever form it came in, on
+// either connection and whichever key spells its code, so the stored quote
+// keeps its last good values. A volume or the turnover that large is no
+// price, and a price a float holds, however large or small, is taken.
+TEST_P(QuotePushTest, PricesBeyondAFloatAreRefused)
+{
+    const struct
+    {
+        const char *quote;
+        const char *field;
+    } cases[] = {
+        {R"({"5":1e39})", "lastPrice"},
+        {R"({"1":-1e39})", "openPrice"},
+        {R"({"53":1.797e308})", "askPrice1"},
+        {R"({"05":1e39,"5":1})", "lastPrice"},
+        {R"({"69":3.5e38})", "askPrice5"},
+        {R"({"8":1e39})", "无对应字段"},
+        {R"({"92":3.4028234663852886e38,"91":-3.4028234663852886e38})", nullptr},
+        {R"({"5":1e-45,"3":4.9e-324})", nullptr},
+        {R"({"11":1e39,"12":1.797e308})", nullptr},
+        {R"({"5":100000000})", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quote);
+        const QByteArray payload = QByteArray(R"({"instrumentID":"CL2501","exchangeID":"NYMEX","quote":)") + c.quote + "}";
+        MarketPushInstrumentQuoteMessage domestic(1);
+        MarketPushOuterInstrumentQuoteMessage overseas(1);
+        LogCapture log;
+        EXPECT_EQ(domestic.fromJson(pushFrame(50, payload, GetParam())), !c.field);
+        EXPECT_EQ(overseas.fromJson(pushFrame(50, payload, GetParam())), !c.field);
+        if (!c.field) {
+            EXPECT_EQ(log.countAt(QStringLiteral("行情推送已丢弃"), LogCapture::Error), 0);
+            continue;
+        }
+        EXPECT_TRUE(domestic.quote.isEmpty());
+        EXPECT_TRUE(overseas.quote.isEmpty());
+        EXPECT_EQ(log.countAt(QStringLiteral("行情推送已丢弃"), LogCapture::Error), 2);
+        EXPECT_EQ(log.count(QString::fromUtf8(c.field)), 2) << log.messages().join('\n').toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, QuotePushTest, testing::Values(PayloadForm::Plain, PayloadForm::Compressed),
                          [](const testing::TestParamInfo<PayloadForm> &info) { return formName(info.param); });
 
@@ -201,7 +244,9 @@ TEST(QuoteFieldItemTest, ValuesTakeThePrecisionOfTheirCode)
         {R"({"65541":0.1})", 5, 0},
     };
     for (const auto &c : cases) {
-        const QVector<QuoteFieldItem> items = QuoteFieldItem::listFromJson(parseJson(c.json));
+        QVector<QuoteFieldItem> items;
+        QString refusal;
+        ASSERT_TRUE(QuoteFieldItem::listFromJson(parseJson(c.json), items, refusal)) << c.json;
         ASSERT_EQ(items.size(), 1) << c.json;
         EXPECT_EQ(items[0].code, c.code) << c.json;
         EXPECT_EQ(items[0].value, c.value) << c.json;
@@ -240,7 +285,10 @@ TEST(QuoteFieldItemTest, EachCodeSetsItsOwnField)
     // code wins.
     InstrumentQuoteModel stored;
     stored.lastPrice = 3561.5f;
-    for (const QuoteFieldItem &item : QuoteFieldItem::listFromJson(parseJson(R"({"5":100000000})")))
+    QVector<QuoteFieldItem> items;
+    QString refusal;
+    ASSERT_TRUE(QuoteFieldItem::listFromJson(parseJson(R"({"5":100000000})"), items, refusal));
+    for (const QuoteFieldItem &item : items)
         item.applyTo(stored);
     EXPECT_EQ(stored.lastPrice, InstrumentQuoteModel::absentPrice);
     QuoteFieldItem{5, 1.0}.applyTo(stored);

@@ -4,6 +4,7 @@
 #include "message/market/MarketGetTimeshareMessage.h"
 
 #include "message/market/RequestAnswer.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,28 @@ TEST_P(TimeshareAnswerTest, ReadsPointsOfRequestedInstruments)
     EXPECT_EQ(points.at(2).lastPrice, 0.0f);
     EXPECT_EQ(points.at(3).time, 933);
     EXPECT_EQ(points.at(3).volume, 1);
+}
+
+// A point with a price beyond what a float holds would be drawn at
+// infinity: it is logged and skipped, the answer's other points taken.
+TEST_P(TimeshareAnswerTest, PointsWithAPriceBeyondAFloatAreSkipped)
+{
+    LogCapture log;
+    MarketGetTimeshareMessage message(12, "rb2405");
+    ASSERT_TRUE(message.fromJson(answerOf(R"({"tradingDay": 20240105, "timeshare": [
+        {"instrumentID": "rb2405", "timeshare": [
+            {"time": 931, "lastPrice": 3500.5},
+            {"time": 932, "lastPrice": 1e39},
+            {"time": 933, "settlementPrice": "-1.797e308"},
+            {"time": 934, "lastPrice": 3.4e38, "settlementPrice": 1e-45}]}]})",
+                                          GetParam())));
+    const QList<TimeshareItem> points = message.timeshare.value("rb2405");
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points.at(0).time, 931);
+    EXPECT_EQ(points.at(1).time, 934);
+    EXPECT_EQ(points.at(1).lastPrice, 3.4e38f);
+    EXPECT_EQ(log.countAt(QStringLiteral("rb2405的分时点已丢弃：lastPrice"), LogCapture::Error), 1);
+    EXPECT_EQ(log.countAt(QStringLiteral("rb2405的分时点已丢弃：settlementPrice"), LogCapture::Error), 1);
 }
 
 TEST_P(TimeshareAnswerTest, OverseasKeysAndEmptyArrays)
