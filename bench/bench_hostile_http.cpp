@@ -28,6 +28,8 @@
 #include "support/MarketServerRedirect.h"
 #include "support/ResidentPeak.h"
 
+#include "ChildMeasure.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -37,9 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <easylogging++.h>
 
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -79,34 +79,25 @@ char *g_argv[] = {g_program, nullptr};
 // own; `exchange` returns whether the sender gave up on the answer.
 Measured inChild(const std::function<bool()> &exchange)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return Measured{0, 0, 0, false, true};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QCoreApplication app(g_argc, g_argv);
-        el::Loggers::reconfigureAllLoggers(el::ConfigurationType::Enabled, "false");
-        ResidentPeak peak;
-        Measured measured;
-        measured.failedToRun = !peak.reset();
-        const double cpuBefore = processCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        measured.ended = exchange();
-        measured.seconds = double(timer.nsecsElapsed()) / 1e9;
-        measured.cpuSeconds = processCpuSeconds() - cpuBefore;
-        measured.peakBytes = peak.growth();
-        const ssize_t written = write(fds[1], &measured, sizeof measured);
-        _exit(written == ssize_t(sizeof measured) ? 0 : 1);
-    }
-    close(fds[1]);
     Measured measured;
-    const ssize_t got = read(fds[0], &measured, sizeof measured);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    measured.failedToRun = measured.failedToRun || got != ssize_t(sizeof measured);
+    const bool reported = measuredInChild<Measured>(
+        [&exchange] {
+            QCoreApplication app(g_argc, g_argv);
+            el::Loggers::reconfigureAllLoggers(el::ConfigurationType::Enabled, "false");
+            ResidentPeak peak;
+            Measured inside;
+            inside.failedToRun = !peak.reset();
+            const double cpuBefore = processCpuSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            inside.ended = exchange();
+            inside.seconds = double(timer.nsecsElapsed()) / 1e9;
+            inside.cpuSeconds = processCpuSeconds() - cpuBefore;
+            inside.peakBytes = peak.growth();
+            return inside;
+        },
+        measured);
+    measured.failedToRun = measured.failedToRun || !reported;
     return measured;
 }
 

@@ -25,6 +25,8 @@
 #include "support/CollidingKeys.h"
 #include "support/GzipSamples.h"
 
+#include "ChildMeasure.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -36,9 +38,7 @@
 #include <easylogging++.h>
 
 #include <malloc.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -176,31 +176,22 @@ double cpuSeconds()
 // resident memory (reset before) above the resident memory before.
 Measured inChild(const std::function<Measured()> &decode)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (clearRefs.open(QIODevice::WriteOnly))
-            clearRefs.write("5");
-        clearRefs.close();
-        const qint64 before = statusKiB("VmRSS:");
-        const double cpuBefore = cpuSeconds();
-        Measured measured = decode();
-        measured.cpuSeconds = cpuSeconds() - cpuBefore;
-        measured.peakBytes = (statusKiB("VmHWM:") - before) * 1024;
-        const ssize_t written = write(fds[1], &measured, sizeof measured);
-        _exit(written == ssize_t(sizeof measured) ? 0 : 1);
-    }
-    close(fds[1]);
     Measured measured;
-    const ssize_t got = read(fds[0], &measured, sizeof measured);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (got != ssize_t(sizeof measured))
+    const bool reported = measuredInChild<Measured>(
+        [&decode] {
+            QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+            if (clearRefs.open(QIODevice::WriteOnly))
+                clearRefs.write("5");
+            clearRefs.close();
+            const qint64 before = statusKiB("VmRSS:");
+            const double cpuBefore = cpuSeconds();
+            Measured inside = decode();
+            inside.cpuSeconds = cpuSeconds() - cpuBefore;
+            inside.peakBytes = (statusKiB("VmHWM:") - before) * 1024;
+            return inside;
+        },
+        measured);
+    if (!reported)
         measured.result = -999;
     return measured;
 }
