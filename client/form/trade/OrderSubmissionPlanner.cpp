@@ -2,6 +2,7 @@
 
 #include "model/CloseTodayRule.h"
 #include "model/OrderVolumeRule.h"
+#include "model/PriceText.h"
 #include "model/PriceTickRule.h"
 
 #include <algorithm>
@@ -256,8 +257,8 @@ QList<OrderSubmissionPlanner::Step> OrderSubmissionPlanner::dispatch(
             } else if (strategy) {
                 step.kind = StepKind::Strategy;
             } else {
-                steps.append(logStep(1, orderLogText(item.accountName, request.instrumentId, request.direction,
-                                                     offset, request.price, volume)));
+                steps.append(logStep(1, orderLogText(item.accountName, request.instrumentId, request.direction, offset,
+                                                     sentPrice(request.price, request.instrument), volume)));
                 step.kind = StepKind::Insert;
             }
             steps.append(step);
@@ -294,6 +295,6 @@ QString OrderSubmissionPlanner::orderLogText(const QString &accountName, const Q
                                              int volume)
 {
     return QStringLiteral("账号%1开始下单。%2 %3 %4 %5 %6")
-        .arg(accountName, instrumentId, directionText(direction), offsetText(offset), QString::number(price, 'g', 6),
+        .arg(accountName, instrumentId, directionText(direction), offsetText(offset), PriceText::of(instrumentId, price),
              QString::number(volume));
 }

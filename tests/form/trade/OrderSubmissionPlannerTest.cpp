@@ -1,6 +1,7 @@
 #include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/TypedOrderInput.h"
 #include "util/CustomNoUtil.h"
+#include "util/InstrumentDirectory.h"
 
 #include "NormalInputWidgetTestSupport.h"
 
@@ -376,6 +377,50 @@ TEST(OrderSubmissionPlanner, BackhandResultTexts)
     for (int result = 0; result < expected.size(); ++result) {
         EXPECT_EQ(Planner::backhandResultText(result), expected.at(result)) << result;
     }
+}
+
+class TickDirectory : public InstrumentDirectory
+{
+public:
+    Entry findInstrument(const QString &id) const override { return entries.value(id); }
+    QMap<QString, Entry> entries;
+};
+
+// The log and status-bar line of an order writes its price as the
+// instrument's tick does, and never cuts one to a few digits.
+TEST(OrderSubmissionPlanner, OrderLogTextWritesThePriceAsItsTickDoes)
+{
+    TickDirectory directory;
+    const struct
+    {
+        const char *id;
+        int decimals;
+    } known[] = {{"T2406", 3}, {"rb2405", 0}, {"IO2406-C-4000", 1}};
+    for (const auto &k : known) {
+        InstrumentDirectory::Entry entry;
+        entry.instrumentID = k.id;
+        entry.tickDecimals = k.decimals;
+        directory.entries.insert(entry.instrumentID, entry);
+    }
+    InstrumentDirectory::install(&directory);
+    const struct
+    {
+        const char *id;
+        double price;
+        const char *text;
+    } cases[] = {
+        {"T2406", 102.42500000000001, "102.425"},
+        {"T2406", 102.2, "102.200"},
+        {"rb2405", 3520, "3520"},
+        {"IO2406-C-4000", 1234567.5, "1234567.5"},
+        {"unknown", 1234567.25, "1234567.25"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Planner::orderLogText("880001", c.id, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, c.price, 1),
+                  QStringLiteral("账号880001开始下单。%1 买 开仓 %2 1").arg(c.id, c.text))
+            << c.id << " " << c.text;
+    }
+    InstrumentDirectory::install(nullptr);
 }
 
 TEST(OrderSubmissionPlanner, OrderReferencesCarryTheItemIndex)
