@@ -4,7 +4,7 @@
 #include "model/ProductModel.h"
 #include "util/InstrumentDirectory.h"
 
-#include <QMap>
+#include "support/TableInstrumentDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +52,10 @@ TEST(PriceText, AveragesKeepTwoDecimalsAtLeast)
         EXPECT_EQ(PriceText::averageDecimals(c[0]), c[1]) << c[0];
 }
 
-class TableDirectory : public InstrumentDirectory
-{
-public:
-    Entry findInstrument(const QString &id) const override { return entries.value(id); }
-    QMap<QString, Entry> entries;
-};
-
 // Texts written without a record at hand look the instrument up.
 TEST(PriceText, TextsThroughTheInstrumentDirectory)
 {
-    TableDirectory directory;
+    TableInstrumentDirectory directory;
     InstrumentDirectory::Entry bond;
     bond.instrumentID = "T2406";
     bond.tickDecimals = 3;

@@ -3,6 +3,8 @@
 #include "util/CustomNoUtil.h"
 #include "util/InstrumentDirectory.h"
 
+#include "support/TableInstrumentDirectory.h"
+
 #include "NormalInputWidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -379,18 +381,11 @@ TEST(OrderSubmissionPlanner, BackhandResultTexts)
     }
 }
 
-class TickDirectory : public InstrumentDirectory
-{
-public:
-    Entry findInstrument(const QString &id) const override { return entries.value(id); }
-    QMap<QString, Entry> entries;
-};
-
 // The log and status-bar line of an order writes its price as the
 // instrument's tick does, and never cuts one to a few digits.
 TEST(OrderSubmissionPlanner, OrderLogTextWritesThePriceAsItsTickDoes)
 {
-    TickDirectory directory;
+    TableInstrumentDirectory directory;
     const struct
     {
         const char *id;
