@@ -1,7 +1,9 @@
 #include "PrivateTopicStore.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <utility>
 
 #include "LibraryLog.h"
@@ -41,31 +43,36 @@ std::string PrivateTopicStore::fileName(const std::string& brokerId, const std::
 }
 
 long long PrivateTopicStore::lastSeq(const std::string& brokerId, const std::string& userId,
-                                     const std::string& tradingDay) const
+                                     const std::string& tradingDay, const std::string& front) const
 {
     std::ifstream in(fileName(brokerId, userId));
     std::string day;
     long long seq = 0;
-    if (!(in >> day >> seq) || day != dayKey(tradingDay) || seq < 0)
+    std::string storedFront;
+    if (!(in >> day >> seq >> storedFront) || day != dayKey(tradingDay) || storedFront != safeName(front) || seq < 0)
         return 0;
     return seq;
 }
 
 bool PrivateTopicStore::store(const std::string& brokerId, const std::string& userId, const std::string& tradingDay,
-                              long long seq) const
+                              const std::string& front, long long seq) const
 {
+    static std::atomic<unsigned long long> writes{0};
     const std::string target = fileName(brokerId, userId);
-    const std::string temp = target + ".tmp";
+    const std::string temp =
+        target + "." + std::to_string(::getpid()) + "." + std::to_string(writes.fetch_add(1)) + ".tmp";
     {
         std::ofstream out(temp, std::ios::trunc);
-        out << dayKey(tradingDay) << ' ' << seq << '\n';
+        out << dayKey(tradingDay) << ' ' << seq << ' ' << safeName(front) << '\n';
         if (!out.flush()) {
             libraryLog("cannot write the private-topic point " + temp);
+            std::remove(temp.c_str());
             return false;
         }
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         libraryLog("cannot replace the private-topic point " + target);
+        std::remove(temp.c_str());
         return false;
     }
     return true;

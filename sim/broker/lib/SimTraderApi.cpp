@@ -250,7 +250,7 @@ int SimTraderApi::ReqUserLogin(RequestRecordOf<decltype(&VendorApi::ReqUserLogin
     nlohmann::json topic;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        const long long stored = topicStore.lastSeq(user.brokerId, user.userId, tradingDay);
+        const long long stored = topicStore.lastSeq(user.brokerId, user.userId, tradingDay, connectedFront);
         // Set before sending: the answer may be handled before send returns.
         pendingLogin = user;
         topic = {{"mode", static_cast<int>(privateResume)}, {"lastSeq", stored}};
@@ -370,8 +370,13 @@ void SimTraderApi::run()
             break;
         }
         const std::string& address = fronts[next++ % fronts.size()];
-        if (connection.open(address, wakeFd, kConnectTimeoutMs))
+        if (connection.open(address, wakeFd, kConnectTimeoutMs)) {
+            {
+                std::lock_guard<std::mutex> lock(stateMutex);
+                connectedFront = address;
+            }
             serve();
+        }
         if (!stopping)
             waitWake(kReconnectIntervalMs);
     }
@@ -500,14 +505,16 @@ void SimTraderApi::handlePrivate(const nlohmann::json& message, const std::funct
     const long long seq = intValue(message, "seq", 0);
     TopicUser user;
     std::string day;
+    std::string front;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (!loggedIn || seq <= 0)
             return;
         user = activeLogin;
         day = tradingDay;
+        front = connectedFront;
     }
-    topicStore.store(user.brokerId, user.userId, day, seq);
+    topicStore.store(user.brokerId, user.userId, day, front, seq);
 }
 
 bool SimTraderApi::deliver(const std::function<void(VendorSpi&)>& call)

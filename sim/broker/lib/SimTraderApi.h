@@ -171,6 +171,7 @@ private:
     std::mutex stateMutex;
     vendor::THOST_TE_RESUME_TYPE privateResume = vendor::THOST_TERT_RESTART;
     char tradingDay[9] = {};
+    std::string connectedFront; // the address of the front of this session
     TopicUser pendingLogin;
     TopicUser activeLogin;
     bool loggedIn = false;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBrokerFront.h"
+#include "support/OutputCapture.h"
 #include "support/TestPaths.h"
 #include "support/PythonSimulatorProcess.h"
 #include "support/WaitFor.h"
@@ -607,6 +608,82 @@ TYPED_TEST(SimBrokerLibraryTest, ResumePointOfAnotherTradingDayCountsAsZero)
     this->connect("20261215");
     const auto sent = this->login();
     EXPECT_EQ(sent["privateTopic"]["lastSeq"], 0);
+}
+
+// Every terminal started from one folder shares its flow directory: two
+// programs of one user, each on a front of its own, write one point file at
+// once, and neither may lose its write nor resume at the other's number.
+TYPED_TEST(SimBrokerLibraryTest, TwoProgramsInOneFlowDirectoryKeepTheirOwnPoints)
+{
+    constexpr int kMessages = 400;
+    FakeBrokerFront otherFront;
+    RecordingSpi<TypeParam> otherSpi;
+    typename TypeParam::Api* otherApi = nullptr;
+    const auto startOther = [&] {
+        otherApi = this->factory(this->flowPath().c_str());
+        ASSERT_NE(otherApi, nullptr);
+        otherApi->RegisterSpi(&otherSpi);
+        std::string address = otherFront.address();
+        otherApi->RegisterFront(address.data());
+        otherApi->SubscribePrivateTopic(TypeParam::resume);
+        otherApi->Init();
+        const std::size_t connected = otherSpi.count("OnFrontConnected");
+        ASSERT_TRUE(otherFront.acceptSession());
+        ASSERT_TRUE(otherSpi.waitCount("OnFrontConnected", connected + 1));
+    };
+    const auto loginOther = [&] {
+        typename TypeParam::ReqUserLogin req;
+        std::memset(&req, 0, sizeof req);
+        std::strcpy(req.BrokerID, "9999");
+        std::strcpy(req.UserID, "0001");
+        EXPECT_EQ(otherApi->ReqUserLogin(&req, 8), 0);
+        auto sent = otherFront.receiveRequest("ReqUserLogin");
+        EXPECT_TRUE(sent.has_value());
+        const std::size_t before = otherSpi.count("OnRspUserLogin");
+        otherFront.send({{"type", "Rsp"}, {"name", "OnRspUserLogin"}, {"requestId", 8}, {"isLast", true},
+                         {"record", {{"BrokerID", "9999"}, {"UserID", "0001"}}},
+                         {"rspInfo", {{"ErrorID", 0}, {"ErrorMsg", "正确"}}}});
+        EXPECT_TRUE(otherSpi.waitCount("OnRspUserLogin", before + 1));
+        return sent.value_or(nlohmann::json());
+    };
+    const auto releaseOther = [&] {
+        otherApi->RegisterSpi(nullptr);
+        otherApi->Release();
+        otherApi = nullptr;
+    };
+
+    this->start();
+    this->connect();
+    this->login();
+    startOther();
+    loginOther();
+    OutputCapture terminal;
+    ASSERT_TRUE(terminal.capturing());
+    std::thread otherSender([&] {
+        for (int seq = 1; seq <= kMessages; ++seq)
+            otherFront.send(this->rtnOrder(seq, std::to_string(seq)));
+    });
+    for (int seq = 1; seq <= kMessages; ++seq)
+        this->front.send(this->rtnOrder(seq, std::to_string(seq)));
+    otherSender.join();
+    EXPECT_TRUE(this->spi.waitCount("OnRtnOrder", kMessages));
+    EXPECT_TRUE(otherSpi.waitCount("OnRtnOrder", kMessages));
+    releaseOther();
+    // The last point written is this program's.
+    this->front.send(this->rtnOrder(kMessages + 1, "last"));
+    EXPECT_TRUE(this->spi.waitCount("OnRtnOrder", kMessages + 1));
+    this->release();
+    const QByteArray printed = terminal.finish();
+    EXPECT_TRUE(printed.isEmpty()) << printed.left(400).toStdString();
+
+    // The other program asks its own front from the start; this one resumes
+    // after the last message its front delivered.
+    startOther();
+    EXPECT_EQ(loginOther()["privateTopic"]["lastSeq"], 0);
+    releaseOther();
+    this->start();
+    this->connect();
+    EXPECT_EQ(this->login()["privateTopic"]["lastSeq"], kMessages + 1);
 }
 
 TYPED_TEST(SimBrokerLibraryTest, UnsafeIdsStayInsideTheFlowDirectory)
