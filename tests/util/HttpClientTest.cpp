@@ -21,6 +21,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Tulvane::Http;
 
 namespace {
@@ -158,6 +163,42 @@ TEST_F(HttpClientTest, RefusedConnectionGivesStatusZero)
     const auto response = send("GET", QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
     EXPECT_EQ(response->status, 0);
     EXPECT_TRUE(response->body()->data.isEmpty());
+}
+
+// https to a peer that writes a plain answer at once: the handshake fails,
+// and a failed transfer is no answer, whatever the peer wrote in the clear.
+TEST_F(HttpClientTest, FailedTlsHandshakeIsNoAnswer)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    std::thread peer([listener] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        (void)!::write(connection, answer, sizeof answer - 1);
+        char request[4096];
+        while (::read(connection, request, sizeof request) > 0) {
+        }
+        ::close(connection);
+    });
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/x").arg(ntohs(address.sin_port)));
+    const LogCapture log;
+    const auto response = send("GET", url);
+    peer.join();
+    ::close(listener);
+    EXPECT_EQ(response->status, 0);
+    EXPECT_TRUE(response->body()->data.isEmpty());
+    EXPECT_TRUE(response->headers.isEmpty());
+    EXPECT_EQ(log.countAt(url.toString() + QStringLiteral("的传输失败"), LogCapture::Error), 1)
+        << log.messages().join('\n').toStdString();
 }
 
 TEST_F(HttpClientTest, SilentServerTimesOutWithStatus500)
