@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 
 #include <atomic>
 #include <chrono>
@@ -378,10 +376,9 @@ TYPED_TEST(LOCCTPLoginChainTest, FillSentBeforeItsOrderIsReplayedAfterIt)
     const QString broker = overseas ? "7777" : "A,9999";
     const QString contract = overseas ? "GC2404" : "rb2405";
     const double price = overseas ? 2050.0 : 3950.0;
-    // An account no other test uses, without the resume point of an earlier
-    // run's front: this front numbers its private topic from 1 again.
+    // A resume point kept in the shared flow folder by another test's front
+    // is not this front's, so the login asks from the start.
     const QString user = overseas ? "990002" : "880002";
-    QDir(QCoreApplication::applicationDirPath() + "/" + TypeParam::Traits::flowFolder + "/" + user).removeRecursively();
     auto adapter = std::make_unique<TypeParam>(&this->callback);
     ASSERT_TRUE(adapter->reqConnect(broker, user, kDemoPassword, kDemoAppId, kDemoAuthCode, "vorbek",
                                     {this->front.frontAddress()}));
