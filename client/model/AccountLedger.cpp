@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-QString AccountLedger::fillIdentity(const LOCTradeModel &fill, FillDates dates, const QString &dayOtherwise)
+QString AccountLedger::fillIdentity(const LOCTradeModel &fill, FillDates dates, int dayOtherwise)
 {
-    const QString day = fill.tradingDay.trimmed().isEmpty() ? dayOtherwise : fill.tradingDay;
+    QString day = fill.tradingDay;
+    if (day.trimmed().isEmpty())
+        day = dayOtherwise > 0 ? QString::number(dayOtherwise) : QString();
     QString identity = day.trimmed() + QLatin1Char('|') + fill.exchangeId.trimmed() + QLatin1Char('|')
                        + fill.tradeIdOfFill.trimmed() + QLatin1Char('|') + QChar(char(fill.direction));
     // The exchange's date does not move with the broker's day, whose fills
@@ -112,7 +114,7 @@ bool AccountLedger::takeLocked(const LOCTradeModel &fill)
     if (fillDates == FillDates::TradingDay && day > 0 && day <= forgottenThrough)
         return false;
     // A fill that names no day is one of the ledger's.
-    const QString identity = fillIdentity(fill, fillDates, QString::number(currentDay));
+    const QString identity = fillIdentity(fill, fillDates, currentDay);
     if (fillsOfTheDayBefore.contains(identity))
         return false;
     const int counted = fills.size();

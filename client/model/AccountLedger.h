@@ -76,9 +76,9 @@ public:
 
     // What tells the fill from every other of the account, for a broker
     // that dates its fills so (the class comment); a fill that names no day
-    // is taken as one of dayOtherwise.
+    // is taken as one of dayOtherwise (0: none).
     static QString fillIdentity(const LOCTradeModel &fill, FillDates dates = FillDates::TradingDay,
-                                const QString &dayOtherwise = QString());
+                                int dayOtherwise = 0);
 
     // Whether an order report tells of the held order's present or a later
     // state, and so may change it. Reports come late and repeated, from a

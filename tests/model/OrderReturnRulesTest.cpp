@@ -142,7 +142,7 @@ TEST(OrderReturnRulesTest, AFillIsKnownByItsDayTheBrokersExchangeTradeIdAndSide)
     }
     // A fill that names no day is one of the day given.
     const LOCTradeModel undated = tradeOf({"", "SHFE", "\0", "5", LOCTradeDirectionType_Buy});
-    EXPECT_EQ(AccountLedger::fillIdentity(undated, Dates::TradingDay, "20240103"),
+    EXPECT_EQ(AccountLedger::fillIdentity(undated, Dates::TradingDay, 20240103),
               AccountLedger::fillIdentity(tradeOf({"20240103", "SHFE", "\0", "5", LOCTradeDirectionType_Buy})));
 }
 

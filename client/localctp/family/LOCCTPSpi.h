@@ -278,6 +278,9 @@ public:
     int rawOrdersId = 0;
     int rawTradesId = 0;
     int rawPositionsId = 0;
+    // The last funds query a record of the account's own answered while
+    // ready (the API's thread only).
+    int fundsAnsweredFor = 0;
     // Exchange and its order id (LOCCTPListedFills::exchangeOrderId) resp.
     // order reference (of this session's orders) -> order key, and the fills
     // that came before their order, by order reference, in arrival order.
@@ -491,9 +494,9 @@ private:
     }
 
     // A fill that names no trading day is one of the kept lists' day.
-    QString fillKeyOf(const typename Traits::TradeField &record) const
+    QString fillKeyOf(const LOCTradeModel &fill) const
     {
-        return AccountLedger::fillIdentity(fillOf(record), Adapter::kFillDates, QString::number(bookDay.load()));
+        return AccountLedger::fillIdentity(fill, Adapter::kFillDates, bookDay.load());
     }
 
     template <class Record>

@@ -29,8 +29,8 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
     }
     // A record in another currency is not the account's own funds: it is
     // neither kept nor handed on, since it would replace the funds the unit
-    // shows.
-    const bool counted =
+    // shows. Nor is a record of a day the books have left.
+    bool counted =
         LOCCTPAnswerRules::isAccountFunds(idText(record->CurrencyID), QString::fromLatin1(Traits::accountCurrency));
     LOCTradingAccountModel funds;
     if (counted) {
@@ -39,8 +39,10 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
         // it before the funds reach the unit.
         if (state == Adapter::StateReady) {
             std::lock_guard<std::mutex> returns(returnsMutex);
-            takeBrokerDay(funds.tradingDay);
+            counted = takeBrokerDay(funds.tradingDay);
         }
+    }
+    if (counted) {
         std::lock_guard<std::mutex> lock(dataMutex);
         tradingAccount = funds;
         if (state == Adapter::StateLoggingIn)
@@ -53,8 +55,16 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
         if (counted || isLast)
             loginAnswer(requestId, false);
     } else if (state == Adapter::StateReady) {
-        if (counted)
+        if (counted) {
+            fundsAnsweredFor = requestId;
             callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
+        } else if (isLast && fundsAnsweredFor != requestId) {
+            // The query ends all the same, without funds to take.
+            LOG(ERROR) << QString("资金查询的应答中没有账户%1当日以%2计的资金")
+                              .arg(account(), QString::fromLatin1(Traits::accountCurrency));
+            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(), -1,
+                     QString("应答中没有账户的当日资金"));
+        }
     } else
         logState("OnRspQryTradingAccount", state);
 }
@@ -247,9 +257,18 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
     const QList<LOCInvestorPositionModel> built = positionsOf(answer);
     // The first word of a new day may be a position answer: the books move
     // to it before the answer is taken.
+    bool current = true;
     if (state == Adapter::StateReady) {
         std::lock_guard<std::mutex> returns(returnsMutex);
-        takeBrokerDay(QString::number(dayOfRecords(answer)));
+        current = takeBrokerDay(QString::number(dayOfRecords(answer)));
+    }
+    if (!current) {
+        // Lots of a day the books have left: the unit's query ends without
+        // them.
+        endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition,
+                      QList<LOCInvestorPositionModel>(), -1, QString("应答的持仓早于账户当前的交易日"),
+                      "OnRspQryInvestorPosition");
+        return;
     }
     lock.lock();
     if (state == Adapter::StateLoggingIn) {

@@ -384,7 +384,7 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
     // The order is known from the maps: no search by exchange id.
     booked.trade = fillOf(record);
     booked.trade.sequence = -1;
-    const QString fillKey = fillKeyOf(record);
+    const QString fillKey = fillKeyOf(booked.trade);
     // A list answered after the return came counts the fill: the broker
     // sent the return first.
     const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
@@ -506,7 +506,7 @@ void LOCCTPSpi<Traits>::countListedFills()
     QList<LOCCTPListedFills::Fill> fills;
     for (const typename Traits::TradeField &raw : rawTrades) {
         LOCCTPListedFills::Fill fill;
-        fill.key = fillKeyOf(raw);
+        fill.key = fillKeyOf(fillOf(raw));
         fill.order = exchangeOrderIdOf(raw);
         const LOCTradeDirectionType direction = LOCCTPAnswerRules::direction(raw.Direction);
         fill.opens = LOCCTPAnswerRules::offset(raw.OffsetFlag) == LOCTradeOffsetType_Open;

@@ -116,6 +116,9 @@ int LOCCTPSpi<Traits>::settleLoginDay()
         }
         for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
             it.value() &= ~rolled;
+        // The funds answered on the day before are the login's, of its day.
+        if (loginDays.funds > 0 && loginDays.funds < day)
+            tradingAccount.tradingDay = QString::number(day);
         if (rolled != NoLists || day > bookDay.load()) {
             const QString accountId = account();
             LOG(INFO) << QString("账户%1登录中进入新的交易日%2，先前应答的列表按新交易日处理").arg(accountId).arg(day);

@@ -55,6 +55,14 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
         EXPECT_DOUBLE_EQ(this->callback.funds.first().staticEquity, 2050.0);
         EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     }
+    // An answer of other currencies only still ends the unit's query, as a
+    // failure (it asks again later); the kept funds stay.
+    this->callback.funds.clear();
+    this->spi.OnRspQryTradingAccount(&records[0], nullptr, 3, false);
+    this->spi.OnRspQryTradingAccount(&records[2], nullptr, 3, true);
+    ASSERT_EQ(this->callback.funds.size(), 1);
+    EXPECT_EQ(this->callback.calls.last(), QString::fromUtf8("funds -1 应答中没有账户的当日资金"));
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     const LOCTradingAccountModel kept = this->spi.tradingAccount;
     EXPECT_EQ(kept.currencyId, currencies[1]);
     EXPECT_DOUBLE_EQ(kept.dynamicEquity, kept.staticEquity + 10 + 20 - 5 + 1);

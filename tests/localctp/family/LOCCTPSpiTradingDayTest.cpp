@@ -125,6 +125,47 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBoo
     EXPECT_EQ(kept.todayVolume, 0);
 }
 
+// A funds or position answer of a day the books have left (asked before a
+// return of the new day rolled them) is not taken: the books would get the
+// day before's lots and money back. The unit's query ends as a failure and
+// asks again.
+TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
+{
+    this->spi.bookDay = 20240108;
+    {
+        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+        this->spi.tradingAccount.tradingDay = "20240108";
+        this->spi.tradingAccount.deposit = 5.0;
+        LOCInvestorPositionModel held;
+        held.instrumentId = this->rb();
+        held.direction = LOCTradeDirectionType_Buy;
+        held.yesterdayVolume = 3;
+        held.position = 3;
+        this->spi.positions.append(held);
+    }
+    this->forget();
+
+    auto money = this->funds("20240105");
+    this->spi.OnRspQryTradingAccount(&money, nullptr, 1, true);
+    auto lots = this->position("rb2405", '2', 3, 1, 100.0);
+    put(lots.TradingDay, "20240105");
+    this->spi.OnRspQryInvestorPosition(&lots, nullptr, 2, true);
+
+    if constexpr (!TestFixture::rolls) {
+        EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
+        return;
+    }
+    EXPECT_EQ(this->calls(), (QStringList{QString::fromUtf8("funds -1 应答中没有账户的当日资金"),
+                                          QString::fromUtf8("positions -1 应答的持仓早于账户当前的交易日")}));
+    EXPECT_EQ(this->spi.bookDay.load(), 20240108);
+    const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
+    EXPECT_EQ(kept.yesterdayVolume, 3);
+    EXPECT_EQ(kept.todayVolume, 0);
+    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    EXPECT_EQ(this->spi.tradingAccount.tradingDay, "20240108");
+    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.deposit, 5.0);
+}
+
 // The broker's day changes while a login's lists come: the funds and the
 // positions (and maybe the orders) are answered on the day before, the later
 // lists on the new day, and yesterday's private topic is still being
@@ -180,6 +221,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
             continue;
         }
         EXPECT_EQ(info.tradingDay, "20240108");
+        EXPECT_EQ(info.tradingAccount.tradingDay, "20240108");
         EXPECT_EQ(login.spi.bookDay.load(), 20240108);
         EXPECT_EQ(listed.yesterdayVolume, 3);
         EXPECT_EQ(listed.todayVolume, 0);
