@@ -450,7 +450,10 @@ TEST_F(MarketManagerTest, TradeStatusPushesReachTheProductsAndGoldRaisesNotices)
                                  {"result", 0},
                                  {"data", QJsonArray{QJsonObject{{"productCd", "AU"}, {"tradeStatus", 10}},
                                                      QJsonObject{{"productCd", "cu"}, {"tradeStatus", 20}}}}});
-    ASSERT_TRUE(waitFor([&] { return MarketProductManager::instance()->isProductTrading("cu"); }, kLimitMs));
+    // Copper may trade already (the product table outlives a test): the
+    // sound, given after gold's notice, tells that the push was taken.
+    ASSERT_TRUE(waitFor([&] { return sounds.count() == 1 && MarketProductManager::instance()->isProductTrading("cu"); },
+                        kLimitMs));
     EXPECT_EQ(MarketProductManager::instance()->products().value("AU").tradeStatus, 0);
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.first().at(0).toString(), QStringLiteral("提示"));
