@@ -12,7 +12,7 @@ namespace {
 
 void insert(QJsonObject &object, std::string_view key, const QJsonValue &value)
 {
-    if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (JsonReader::isAscii(key))
         object.insert(QLatin1String(key.data(), int(key.size())), value);
     else
         object.insert(JsonReader::textOf(key), value);

@@ -22,12 +22,13 @@ namespace json = boost::json;
 class KeptTexts
 {
 public:
-    // A first block of this size stays from pass to pass.
+    // A first block of this size stays from pass to pass while a pass
+    // needs no more; a pass that needed more gives all its blocks back.
     static constexpr std::size_t firstBlock = 4096;
 
     std::string_view keep(std::string_view text)
     {
-        if (text.size() > m_room - m_used) {
+        if (m_blocks.empty() || text.size() > m_room - m_used) {
             const std::size_t size = std::max(text.size(), m_blocks.empty() ? firstBlock : 2 * m_room);
             m_blocks.emplace_back(new char[size]);
             m_room = size;
@@ -333,6 +334,11 @@ QString JsonReader::textOf(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         converted.prepend(QChar(0xFEFF));
     return converted;
+}
+
+bool JsonReader::isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 JsonReader::DocumentRead JsonReader::readDocument(const QByteArray &text, QJsonDocument &document,

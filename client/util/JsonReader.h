@@ -115,6 +115,9 @@ public:
     // QString::fromUtf8 alone, which drops a byte order mark at the start:
     // "\uFEFFquote" would become the key "quote".
     static QString textOf(std::string_view text);
+    // Whether every byte of a handed-on text is ASCII, so that Latin-1 reads
+    // it as UTF-8 does.
+    static bool isAscii(std::string_view text);
 
     // See JsonKeyRepeats::textComparisons.
     std::size_t textComparisons() const { return m_keys.textComparisons(); }

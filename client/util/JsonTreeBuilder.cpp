@@ -11,15 +11,6 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-} // namespace
-
 bool JsonTreeBuilder::keyBefore(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -111,7 +102,7 @@ void JsonTreeBuilder::addString(std::string_view text)
         std::memcpy(m_keptText.data(), text.data(), text.size());
         return add(QJsonValue(QString()));
     }
-    if (isAscii(text))
+    if (JsonReader::isAscii(text))
         return add(QJsonValue(QLatin1String(text.data(), int(text.size()))));
     add(QJsonValue(JsonReader::textOf(text)));
 }

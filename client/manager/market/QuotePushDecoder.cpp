@@ -23,11 +23,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // QString::toInt: the C locale, group separators refused.
 int textToInt(QStringView text)
 {
@@ -104,7 +99,6 @@ QuotePushDecoder::Result QuotePushDecoder::decode(const QByteArray &frame)
     m_refusal = nullptr;
     m_sawQuoteCode = false;
     m_notQuote = false;
-    m_opCode = 0;
     m_compress = 0;
     m_dataKind = NoData;
     m_payloadMembers = 0;
@@ -120,7 +114,7 @@ QuotePushDecoder::Result QuotePushDecoder::decode(const QByteArray &frame)
     }
     startPass(2);
     const JsonReader::Result read = JsonReader::ofThisThread().read(frame, frameBudget(), *this);
-    if (m_notQuote || !m_sawQuoteCode || (read == JsonReader::Read && m_opCode != quoteOperationCode))
+    if (m_notQuote || !m_sawQuoteCode)
         return NotQuote;
     if (read != JsonReader::Read)
         return refuse(refusalOf(read, "malformed JSON", "repeated key", "beyond what a frame may hold"));
@@ -217,7 +211,6 @@ bool QuotePushDecoder::frameMember(Value kind, std::string_view text)
             m_notQuote = true;
             return false;
         }
-        m_opCode = number;
         m_sawQuoteCode = true;
     } else if (m_key == "c") {
         m_compress = qint8(number);
@@ -283,7 +276,7 @@ QuotePushDecoder::Result QuotePushDecoder::finishPayload()
         return refuse("no payload object");
     }
 
-    if (isAscii(m_id) && isAscii(m_exchange)) {
+    if (JsonReader::isAscii(m_id) && JsonReader::isAscii(m_exchange)) {
         // Written over the decoder's own text, which keeps its room.
         const std::size_t length = m_id.size() + (m_outer ? 1 + m_exchange.size() : 0);
         m_instrumentID.resize(int(length));
@@ -365,7 +358,7 @@ void QuotePushDecoder::applyTo(InstrumentQuoteModel &quote, const QString &id) c
     if (quote.instrumentID != id)
         quote.instrumentID = id;
     quote.updateTime = m_hour * 10000 + m_minute * 100 + m_second;
-    const bool sameDate = isAscii(m_date) ? quote.date == QLatin1String(m_date.data(), int(m_date.size()))
+    const bool sameDate = JsonReader::isAscii(m_date) ? quote.date == QLatin1String(m_date.data(), int(m_date.size()))
                                           : quote.date == JsonReader::textOf(m_date);
     if (!sameDate)
         quote.date = JsonReader::textOf(m_date);

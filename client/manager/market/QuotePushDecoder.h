@@ -112,7 +112,6 @@ private:
 
     bool m_sawQuoteCode = false;
     bool m_notQuote = false;
-    int m_opCode = 0;
     int m_compress = 0;
     DataKind m_dataKind = NoData;
     int m_payloadMembers = 0;

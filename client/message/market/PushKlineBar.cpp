@@ -65,9 +65,10 @@ QVector<PushKlineBar> PushKlineBar::listFromKlines(const QJsonValue &klines)
     const QJsonArray elements = first.toArray();
     bars.reserve(elements.size());
     for (int n = 0; n < elements.size(); ++n) {
-        if (!elements.at(n).isObject())
+        const QJsonValue element = elements.at(n);
+        if (!element.isObject())
             continue;
-        const PushKlineBar bar = fromJson(elements.at(n).toObject());
+        const PushKlineBar bar = fromJson(element.toObject());
         if (const char *price = bar.priceBeyondAFloat()) {
             LOG(ERROR) << QStringLiteral("K线推送的第%1根K线的%2超出浮点数所能表示的范围，已丢弃该K线")
                               .arg(n + 1)

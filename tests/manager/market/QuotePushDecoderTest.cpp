@@ -83,7 +83,7 @@ TEST(QuotePushDecoderTest, ReadsWhatTheMessageClassesRead)
         {"key wrapping past 16 bits", frameWith(payload("\"65541\":12.7,\"65547\":8.25"))},
         {"key beyond 32 bits", frameWith(payload("\"4294967301\":1,\"99999999999\":2"))},
         {"escaped key", frameWith(payload("\"\\u0035\":42.5"))},
-        {"keys that start with a byte order mark", "{\"opCode\":50,\"data\":{\"\xEF\xBB\xBFquote\":{\"5\":1},\"\xEF\xBB\xBFinstrumentID\":\"x\",\"instrumentID\":\"\xEF\xBB\xBFrb\",\"quote\":{\"\xEF\xBB\xBF5\":2}}}"},
+        {"keys that start with a byte order mark", "{\"opCode\":50,\"data\":{\"\xEF\xBB\xBFquote\":{\"5\":1},\"\xEF\xBB\xBFinstrumentID\":\"x\",\"instrumentID\":\"\xEF\xBB\xBFrb\",\"quote\":{\"\xEF\xBB\xBF" "5\":2}}}"},
         {"compressed keys that start with a byte order mark",
          frameWith(packed("{\"\xEF\xBB\xBFquote\":{\"11\":1e39},\"instrumentID\":\"rb\"}"), "\"opCode\":50,\"c\":1")},
         {"key with an ideographic space", frameWith(payload("\"5\":1,\"\\u30005\":2"))},

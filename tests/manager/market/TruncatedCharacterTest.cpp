@@ -108,7 +108,8 @@ TEST(TruncatedCharacterTest, FramesAreMalformed)
         QuotePushDecoder decoder(false);
         const bool quote = text.startsWith("{\"opCode\":50");
         EXPECT_EQ(decoder.decode(frame.view()), quote ? QuotePushDecoder::Refused : QuotePushDecoder::NotQuote);
-        if (quote)
+        if (quote) {
             EXPECT_STREQ(decoder.refusal(), "malformed JSON");
+        }
     }
 }

@@ -171,8 +171,9 @@ TEST_P(EnvelopeTest, HeaderAndPayload)
         if (fromText) {
             ASSERT_EQ(message->readAnswerText(c.json.toUtf8(), JsonReader::Budget(), answer),
                       MarketMessageBase::AnswerObject);
-            if (answer.value("data").isString())
+            if (answer.value("data").isString()) {
                 EXPECT_EQ(answer.value("data").toString(), QString());
+            }
         }
         const bool returned = message->fromJson(answer);
         QJsonDocument seen;
