@@ -22,6 +22,30 @@ protected:
         return record;
     }
 
+    // The kept long rb2405 lots.
+    void holdLong(int yesterday, int today)
+    {
+        LOCInvestorPositionModel held;
+        held.instrumentId = this->rb();
+        held.direction = LOCTradeDirectionType_Buy;
+        held.yesterdayVolume = yesterday;
+        held.todayVolume = today;
+        held.position = yesterday + today;
+        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+        this->spi.positions.append(held);
+    }
+
+    // The unit's funds query answered on one day, then its position query
+    // (three long rb2405, of which today's) on another.
+    void answerFundsAndPositions(const char *fundsDay, const char *positionsDay, int today)
+    {
+        auto money = funds(fundsDay);
+        this->spi.OnRspQryTradingAccount(&money, nullptr, 1, true);
+        auto lots = this->position("rb2405", '2', 3, today, 100.0);
+        put(lots.TradingDay, positionsDay);
+        this->spi.OnRspQryInvestorPosition(&lots, nullptr, 2, true);
+    }
+
     LOCInvestorPositionModel keptPosition(typename Adapter::Spi &spi)
     {
         std::lock_guard<std::mutex> lock(spi.dataMutex);
@@ -90,23 +114,10 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBoo
     auto working = this->order("S1", "20240105", "21:00:00", 5);
     put(working.TradingDay, "20240105");
     this->spi.OnRtnOrder(&working);
-    {
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-        LOCInvestorPositionModel held;
-        held.instrumentId = this->rb();
-        held.direction = LOCTradeDirectionType_Buy;
-        held.yesterdayVolume = 2;
-        held.todayVolume = 1;
-        held.position = 3;
-        this->spi.positions.append(held);
-    }
+    this->holdLong(2, 1);
     this->forget();
 
-    auto money = this->funds("20240108");
-    this->spi.OnRspQryTradingAccount(&money, nullptr, 1, true);
-    auto lots = this->position("rb2405", '2', 3, 0, 100.0);
-    put(lots.TradingDay, "20240109");
-    this->spi.OnRspQryInvestorPosition(&lots, nullptr, 2, true);
+    this->answerFundsAndPositions("20240108", "20240109", 0);
 
     if constexpr (!TestFixture::rolls) {
         EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
@@ -136,20 +147,11 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
         std::lock_guard<std::mutex> lock(this->spi.dataMutex);
         this->spi.tradingAccount.tradingDay = "20240108";
         this->spi.tradingAccount.deposit = 5.0;
-        LOCInvestorPositionModel held;
-        held.instrumentId = this->rb();
-        held.direction = LOCTradeDirectionType_Buy;
-        held.yesterdayVolume = 3;
-        held.position = 3;
-        this->spi.positions.append(held);
     }
+    this->holdLong(3, 0);
     this->forget();
 
-    auto money = this->funds("20240105");
-    this->spi.OnRspQryTradingAccount(&money, nullptr, 1, true);
-    auto lots = this->position("rb2405", '2', 3, 1, 100.0);
-    put(lots.TradingDay, "20240105");
-    this->spi.OnRspQryInvestorPosition(&lots, nullptr, 2, true);
+    this->answerFundsAndPositions("20240105", "20240105", 1);
 
     if constexpr (!TestFixture::rolls) {
         EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
