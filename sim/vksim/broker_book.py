@@ -69,6 +69,14 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         # (request name, OrderSysID, "before" or "after"): the order fills
         # whole, at its limit, when that request next arrives.
         self.fill_on = None
+        # A cancel that finds its order working fills it whole first (at its
+        # limit), so the cancel is refused as the order is done: an order
+        # that fills as its cancel arrives.
+        self.fill_at_cancel = False
+        # While a list: the fill returns (OnRtnTrade) kept back, in the order
+        # they were made, each as (account, message kind, name, record); the
+        # order returns go on. None: fill returns go out as they are made.
+        self.held_trades = None
         # A request name: the broker settles the day and opens the next one
         # when that request next arrives, before answering it.
         self.next_day_on = None
@@ -123,6 +131,9 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
             self._rsp(session, name, request_id, record, None, index == len(records) - 1)
 
     def _publish(self, acct, kind, name, record, info=None):
+        if name == "OnRtnTrade" and self.held_trades is not None:
+            self.held_trades.append((acct, kind, name, record))
+            return
         message = {"type": kind, "name": name, "seq": len(acct.topic) + 1, "record": record}
         if info is not None:
             message["rspInfo"] = info
@@ -353,6 +364,8 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                                     for (broker, user), error in sorted(self.refused_accounts.items())},
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
+                "fillAtCancel": self.fill_at_cancel,
+                "heldTrades": None if self.held_trades is None else len(self.held_trades),
                 "nextDayOn": self.next_day_on,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
                 "queryRefusals": dict(self.query_refusals),

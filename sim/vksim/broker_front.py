@@ -350,6 +350,18 @@ def build_commands(front, book, prices, log=None):
             book.fill_part(order, volume)
             return f"{args[0]} {volume}"
 
+    def fill_at_cancel(args):
+        with book.lock:
+            book.fill_at_cancel = parse_switch(args[0])
+
+    def hold_trades(args):
+        if parse_switch(args[0]):
+            with book.lock:
+                if book.held_trades is None:
+                    book.held_trades = []
+                return "on"
+        return f"released {book.release_trades()}"
+
     def replay_late(args):
         with book.lock:
             if args == ["off"]:
@@ -458,6 +470,12 @@ def build_commands(front, book, prices, log=None):
                       "next arrives, before or after (default) its answer", fill_on)
     registry.register("fill", "ORDERSYSID VOLUME",
                       "fill that many lots of that working order now, at its limit", fill_now)
+    registry.register("fill-at-cancel", "on|off",
+                      "a cancel that finds its order working fills it whole at its limit first, so the "
+                      "cancel is refused as the order is done", fill_at_cancel)
+    registry.register("hold-trades", "on|off",
+                      "keep the fill returns (OnRtnTrade) back, the order returns going on; off sends "
+                      "those kept, in order", hold_trades)
     registry.register("query-rate", "VENDOR|all MS|default",
                       "the query spacing that vendor's libraries are told (now and at their next Hello; "
                       "default 1000)", query_rate)
