@@ -420,11 +420,13 @@ void QdDisplayManagerWidget::refreshWidget()
         kLineBars->Clear();
         trendBars->Clear();
         merger.clear();
-        traderDetailView->view()->clearDeals();
-        traderDetailView->update();
         kLineControl->updateData();
         trendControl->updateData();
     }
+    // The deals of an instrument without sessions were kept too, and read
+    // as the next one's.
+    traderDetailView->view()->clearDeals();
+    traderDetailView->update();
     if (ui.miniOrderPanel) {
         ui.miniOrderPanel->setCurrentInstrument(instrument);
         ui.miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
@@ -508,8 +510,14 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
         if (ui.miniOrderPanel)
             ui.miniOrderPanel->setCurrentQuote(lastQuote);
     }
-    if (timeScale->getSegmentCount() == 0)
+    if (timeScale->getSegmentCount() == 0) {
+        // Without sessions nothing can be placed on the charts, but they
+        // name the instrument they stand for: never the one before.
+        applyPaneParams();
+        kLineControl->updateData();
+        trendControl->updateData();
         return;
+    }
 
     trendControl->setBaseValue(trendBaseOf(lastQuote));
     QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
