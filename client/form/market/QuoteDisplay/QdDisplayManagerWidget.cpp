@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -686,9 +687,27 @@ void QdDisplayManagerWidget::setLinkState(bool linked)
     ui.btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
 }
 
+void QdDisplayManagerWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRightPanel();
+}
+
+// At the smallest main window (1017 x 800, the trading window hidden) the
+// right column holds the compact order panel or the five levels, not both:
+// the panel that places orders is kept whole.
+void QdDisplayManagerWidget::fitRightPanel()
+{
+    const QMargins margins = ui.widget->layout()->contentsMargins();
+    const int column = height() - margins.top() - margins.bottom();
+    const int orderPanel = ui.miniOrderWidget->isHidden() ? 0 : ui.miniOrderWidget->sizeHint().height();
+    ui.quoteSnapshot->setDepthRoom(column >= QuoteSnapshotWidget::depthHeight + orderPanel);
+}
+
 void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
 {
     ui.miniOrderWidget->setHidden(hidden);
+    fitRightPanel();
     if (hidden || !ui.miniOrderPanel)
         return;
     ui.miniOrderPanel->updateCloseVolumeLabels();
