@@ -405,7 +405,11 @@ AccountDetailPanelWidget::TraderData *AccountDetailPanelWidget::selectedAccount(
 
 QMenu *AccountDetailPanelWidget::menuForSelection()
 {
-    TraderData *account = selectedAccount();
+    return menuFor(selectedAccount());
+}
+
+QMenu *AccountDetailPanelWidget::menuFor(TraderData *account)
+{
     delete m_temporaryMenu;
     m_temporaryMenu = nullptr;
     if (m_loginMode == 1) {
@@ -443,9 +447,17 @@ QMenu *AccountDetailPanelWidget::menuForSelection()
 
 void AccountDetailPanelWidget::showContextMenu(const QPoint &pos)
 {
-    Q_UNUSED(pos);
-    if (QMenu *menu = menuForSelection())
-        menu->exec(QCursor::pos());
+    // The row under the click decides, not the row selected before it: a
+    // click below the rows offers a new account alone, so that no account's
+    // action is one slip of the mouse away.
+    const int row = m_dataTable->indexAt(pos).row();
+    TraderData *account = nullptr;
+    if (row >= 0 && row < m_accounts.size()) {
+        m_dataTable->selectRow(row);
+        account = m_accounts.at(row);
+    }
+    if (QMenu *menu = menuFor(account))
+        menu->exec(m_dataTable->viewport()->mapToGlobal(pos));
 }
 
 bool AccountDetailPanelWidget::changeable(TraderStatus status)

@@ -6,6 +6,7 @@
 #include "form/trade/panel/PositionClearRun.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionColumnOrder.h"
+#include "form/trade/panel/PositionQuoteValuation.h"
 #include "form/trade/panel/PositionTableBuilder.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -336,7 +337,8 @@ void PositionPanelWidget::refreshRows(bool rebuild)
         m_rebuildPending = false;
         TraderDataManager *traderData = m_services.traderData;
         QList<PositionTableData> rows = PositionTableBuilder::buildRows(
-            m_positions, m_displayMode == PositionDisplayMerged,
+            PositionQuoteValuation::valued(m_positions, m_services.quote, m_services.reference),
+            m_displayMode == PositionDisplayMerged,
             [traderData](const QString &tradeId) -> const TraderDataManagerTypes::TraderData * {
                 return traderData->getAccount(tradeId);
             },

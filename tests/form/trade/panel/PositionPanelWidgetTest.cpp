@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRecord.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
@@ -161,6 +162,60 @@ TEST_F(PositionPanelWidgetTest, ThreeDecimalAveragesReadWhole)
 
 // Profits made of prices carry binary noise: a flat position reads no loss,
 // and its ratio never "-0.00%".
+// Each account's unit valued its T2406 lot at the quote it last took, at
+// its own moment (102.230 and 102.235). The panel shows every account's row
+// at the one quote it reads for the instrument, in detail and merged alike:
+// the same open price gives the same 盈利价差 and the same profit.
+TEST_F(PositionPanelWidgetTest, RowsOfEveryAccountAreValuedFromOneQuote)
+{
+    InstrumentModel bond;
+    bond.instrumentID = "T2406";
+    bond.productID = "T";
+    bond.exchange = "CFFEX";
+    bond.priceTick = 0.005;
+    bond.volumeMultiple = 10000;
+    MarketInstrumentManager::instance()->setInstruments({bond});
+    float lastPrice = 102.24f;
+    t.services.quote = [&lastPrice](const QString &id) {
+        InstrumentQuoteModel q;
+        q.instrumentID = id;
+        q.lastPrice = lastPrice;
+        return q;
+    };
+    panel = std::make_unique<PositionPanelWidget>(nullptr, t.services);
+    panel->resize(900, 400);
+    panel->show();
+    t.add(1, "acc1", TraderStatus_Normal);
+    t.add(2, "acc2", TraderStatus_Normal);
+    const auto valuedAt = [](const char *tradeId, double price) {
+        LOCInvestorPositionModel p = held(tradeId, "T2406", 1, 102.2, price);
+        p.openCost = 102.2 * 10000;
+        p.positionProfitByTrade = (price - 102.2) * 10000;
+        return p;
+    };
+    panel->updatePositions({valuedAt("1", 102.23), valuedAt("2", 102.235)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(text(row, 9), "0.040") << row;
+        EXPECT_EQ(text(row, 10), "400.00") << row;
+    }
+
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonCombine"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && text(0, 20) == "acc1,acc2"; }));
+    EXPECT_EQ(text(0, 9), "0.040");
+    EXPECT_EQ(text(0, 10), "800.00");
+
+    // The next build reads the quote again; a quote without a price leaves
+    // each account's own valuation.
+    lastPrice = float(InstrumentQuoteModel::absentPrice);
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonSeparate"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    EXPECT_EQ(text(0, 9), "0.030");
+    EXPECT_EQ(text(1, 9), "0.035");
+    MarketInstrumentManager::instance()->setInstruments({});
+}
+
 TEST_F(PositionPanelWidgetTest, MoneyColumnsShowNoNoise)
 {
     t.add(1, "acc1", TraderStatus_Normal);
