@@ -79,7 +79,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Only the orders the quote may change, in the order of the working list
     // (a copy, as the index may change while an order fires); without the
     // instrument every order is told why it cannot fire.
-    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote) : *ofInstrument;
+    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote, instrument.priceTick)
+                                       : *ofInstrument;
     for (int i : positions) {
         LocalPriceCondOrderModel &order = orders[i];
         if (order.condOrderState != LocalCondOrderState_Normal)

@@ -3,18 +3,17 @@
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/PriceCondTriggerRule.h"
 #include "model/LocalCondOrderState.h"
+#include "model/PriceTickRule.h"
 
 #include <algorithm>
 
 namespace {
 
-// Bases this close beyond the price are taken too: the rule decides, and an
-// order it leaves unmet is left as it was.
-constexpr double margin = 2 * PriceCondTriggerRule::tolerance;
-
 double comparedPrice(int kind, const InstrumentQuoteModel &quote)
 {
-    return kind == 0 ? quote.lastPrice : kind == 1 ? quote.bidPrice1 : quote.askPrice1;
+    LocalPriceCondOrderModel order;
+    order.condOrderPriceType = kind;
+    return PriceCondTriggerRule::comparedPrice(order, quote);
 }
 
 // The bound a price reaches first, of the base and a stop price that does
@@ -79,7 +78,7 @@ void PriceCondTriggerIndex::rebuild(const QVector<LocalPriceCondOrderModel> &ord
 
 QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrderModel> &orders,
                                                const QHash<QString, QVector<int>> &ordersOfInstrument,
-                                               const InstrumentQuoteModel &quote)
+                                               const InstrumentQuoteModel &quote, double tick)
 {
     if (!m_valid)
         rebuild(orders, ordersOfInstrument);
@@ -87,6 +86,9 @@ QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrder
     const auto of = m_instruments.constFind(quote.instrumentID);
     if (of == m_instruments.constEnd())
         return positions;
+    // Bases this close beyond the price are taken too: the rule decides, and
+    // an order it leaves unmet is left as it was.
+    const double margin = 2 * PriceTickRule::sameWithin(tick);
     positions.reserve(int(of->everyQuote.size()));
     for (int position : of->everyQuote)
         positions.append(position);
