@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include <easylogging++.h>
 
 namespace {
@@ -146,6 +148,9 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         // here (answers are taken in a later event).
         localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
     }
+    // Marked together, then sent together.
+    if (!readyToSend.isEmpty())
+        sendFirings(std::exchange(readyToSend, QVector<int>()));
     if (found)
         triggerIndex.settle(orders, quote.instrumentID, positions);
     if (!overdue.isEmpty())
