@@ -10,6 +10,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
@@ -141,8 +142,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                                 : order.condOrderPriceType == 2 ? quote.askPrice1
                                                                 : quote.lastPrice;
         LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
-                         .arg(order.instrumentId, QStringLiteral("最新价"), QString::number(compared),
-                              QString::number(order.basePriceCond),
+                         .arg(order.instrumentId, QStringLiteral("最新价"), PriceText::of(order.instrumentId, compared),
+                              PriceText::of(order.instrumentId, order.basePriceCond),
                               order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
         // Last: the request may be answered at once, which changes nothing
         // here (answers are taken in a later event).
