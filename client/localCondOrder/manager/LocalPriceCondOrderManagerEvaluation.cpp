@@ -145,8 +145,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                          .arg(order.instrumentId, QStringLiteral("最新价"), PriceText::of(order.instrumentId, compared),
                               PriceText::of(order.instrumentId, order.basePriceCond),
                               order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
-        // Last: the request may be answered at once, which changes nothing
-        // here (answers are taken in a later event).
+        // Its request leaves after the walk, with those of the other orders
+        // the quote fires (answers are taken in a later event).
         localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
     }
     // Marked together, then sent together.
