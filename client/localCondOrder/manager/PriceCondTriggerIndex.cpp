@@ -5,15 +5,16 @@
 #include "model/LocalCondOrderState.h"
 #include "model/PriceTickRule.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include <algorithm>
 
 namespace {
 
 double comparedPrice(int kind, const InstrumentQuoteModel &quote)
 {
-    LocalPriceCondOrderModel order;
-    order.condOrderPriceType = kind;
-    return PriceCondTriggerRule::comparedPrice(order, quote);
+    return kind == 0 ? quote.lastPrice : kind == 1 ? quote.bidPrice1 : quote.askPrice1;
 }
 
 // The bound a price reaches first, of the base and a stop price that does
@@ -87,8 +88,10 @@ QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrder
     if (of == m_instruments.constEnd())
         return positions;
     // Bases this close beyond the price are taken too: the rule decides, and
-    // an order it leaves unmet is left as it was.
-    const double margin = 2 * PriceTickRule::sameWithin(tick);
+    // an order it leaves unmet is left as it was. The rule counts on the
+    // decimal the quote's float stands for, which lies within the float's
+    // own unit of it.
+    const double within = 2 * PriceTickRule::sameWithin(tick);
     positions.reserve(int(of->everyQuote.size()));
     for (int position : of->everyQuote)
         positions.append(position);
@@ -96,6 +99,7 @@ QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrder
         const double price = comparedPrice(kind, quote);
         if (!CondOrderPriceRule::isUsable(price))
             continue;
+        const double margin = within + std::fabs(price) * FLT_EPSILON;
         // "Greater or equal": every base up to the price; "less or equal":
         // every base down to it.
         const std::vector<Base> &rising = of->rising[kind];
