@@ -6,7 +6,6 @@
 #include "model/PriceTickRule.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -124,9 +123,8 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice, const InstrumentModel &instrument)
 {
-    if (instrument.priceTick > 0.0)
-        return PriceTickRule::roundToTick(requestPrice, instrument.priceTick, instrument.tickDecimals);
-    return std::round(requestPrice * 10000.0) / 10000.0;
+    // Without a tick the rule rounds nothing: the price leaves as written.
+    return PriceTickRule::roundToTick(requestPrice, instrument.priceTick, instrument.tickDecimals);
 }
 
 bool OrderSubmissionPlanner::tradesOnMarket(bool accountOuter, bool instrumentOuter)

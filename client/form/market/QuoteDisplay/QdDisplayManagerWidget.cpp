@@ -914,7 +914,15 @@ bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *eve
 void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
 {
     QdChartMenu::popupPaneMenu(this, pane, corner, [control, pane](const QString &type) {
-        control->setGraphParam(pane, QdPaneParams::ofType(type));
+        QdGraphParam param = QdPaneParams::ofType(type);
+        // The price pane's prices keep their decimals and their tick.
+        if (pane == 0) {
+            QdGraphParam current;
+            control->getGraphParam(0, current);
+            param.precision = current.precision;
+            param.tick = current.tick;
+        }
+        control->setGraphParam(pane, param);
         control->updateData();
     });
 }
