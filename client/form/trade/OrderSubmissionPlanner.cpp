@@ -209,7 +209,7 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrde
     }
     if (!PriceTickRule::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
         return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价必须是\n最小变动价位%1的整数倍！")
-                                                       .arg(QString::number(instrument->priceTick, 'g', 6))};
+                                                       .arg(PriceText::fixed(instrument->priceTick, instrument->tickDecimals))};
     }
     return std::nullopt;
 }

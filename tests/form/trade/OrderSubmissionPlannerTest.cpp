@@ -196,6 +196,9 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
     rb.priceTick = 0.2;
     rb.tickDecimals = 1;
     rb.maxLimitOrderVolume = 10;
+    InstrumentModel eurusd;
+    eurusd.priceTick = 0.00001;
+    eurusd.tickDecimals = 5;
     const QList<AccountOrderItem> big = {item("1", 5), item("2", 11)};
     const struct
     {
@@ -211,6 +214,8 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
         {"tick", &rb, {item("1", 1)}, 3500.3, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
         {"tick strategy", &rb, {item("1", 1)}, 3500.3, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
         {"a hair off the tick", &rb, {item("1", 1)}, 3500.00001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"a fine tick reads as its decimals", &eurusd, {item("1", 1)}, 1.082355, false,
+         "委托价必须是\n最小变动价位0.00001的整数倍！"},
         {"negative multiple", &rb, {item("1", 1)}, -12.4, false, ""},
         {"unknown instrument", nullptr, big, 3500.3, false, ""},
     };
