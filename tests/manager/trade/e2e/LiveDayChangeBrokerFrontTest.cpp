@@ -1,5 +1,7 @@
 #include "TraderDataBrokerFrontFixture.h"
 
+#include "FrontFigures.h"
+
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketManager.h"
 #include "model/QuoteServerStatusModel.h"
@@ -71,6 +73,7 @@ protected:
     }
 
     DayListener days;
+    FrontFigures figures{*manager, front};
 };
 
 // An account without orders: the market's new day asks the broker, whose
@@ -84,6 +87,12 @@ TEST_F(LiveDayChangeBrokerFrontTest, TheMarketsNewDayRollsAnAccountWithoutOrders
     order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2,
           LOCTradeOrderStatusType_AllTraded);
     ASSERT_TRUE(waitFor([&] { return rebarLong(view().positions, true) == 2; }));
+    // The queries the fill asked are answered: nothing else asks the broker.
+    QString apart;
+    ASSERT_TRUE(waitFor([&] {
+        apart = figures.fundsDifference(account) + figures.positionsDifference(account, *unit, true);
+        return apart.isEmpty();
+    })) << qPrintable(apart);
     const QString firstDay = frontDay();
 
     // The market runs ahead: its next day comes while the broker's is the same.
