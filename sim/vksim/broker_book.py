@@ -56,6 +56,10 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         self.exchange_day = None
         self.split_statement = None
         self.currencies = None
+        # Query name (ReqQryTradingAccount, ReqQryInvestorPosition) -> the
+        # trading day its records carry instead of the broker's, as a front
+        # still answering from the books of another day does.
+        self.answer_days = {}
         self.full_replay = False
         # (list request name, milliseconds): the next login's replay waits
         # until that list is answered, then that long.
@@ -357,7 +361,8 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                 "refuseLogin": list(self.refuse_login) if self.refuse_login else None,
                 "refusedRequests": {name: list(error) for name, error in sorted(self.refused_requests.items())},
                 "fillFirst": self.fill_first, "splitStatement": self.split_statement,
-                "currencies": self.currencies, "fullReplay": self.full_replay,
+                "currencies": self.currencies, "answerDays": dict(self.answer_days),
+                "fullReplay": self.full_replay,
                 "replayLate": list(self.replay_late) if self.replay_late else None,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
                 "refusedAccounts": {f"{broker}/{user}": list(error)

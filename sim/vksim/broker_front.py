@@ -286,6 +286,25 @@ def build_commands(front, book, prices, log=None):
             else:
                 book.currencies = ["" if c == "none" else c for c in args]
 
+    def answer_day(args):
+        if args[0] not in ("ReqQryTradingAccount", "ReqQryInvestorPosition"):
+            raise CommandError(f"ReqQryTradingAccount or ReqQryInvestorPosition expected, got '{args[0]}'")
+        with book.lock:
+            if args[1] == "off":
+                book.answer_days.pop(args[0], None)
+                return "off"
+            if args[1] == "previous":
+                day = datetime.datetime.strptime(book.trading_day, "%Y%m%d").date() - datetime.timedelta(days=1)
+                while day.weekday() >= 5:
+                    day -= datetime.timedelta(days=1)
+                book.answer_days[args[0]] = day.strftime("%Y%m%d")
+            else:
+                try:
+                    book.answer_days[args[0]] = datetime.datetime.strptime(args[1], "%Y%m%d").strftime("%Y%m%d")
+                except ValueError:
+                    raise CommandError("a day yyyyMMdd, previous or off expected") from None
+            return book.answer_days[args[0]]
+
     def reject_order(args):
         with book.lock:
             book.reject_next = _error_arg(args)
@@ -451,6 +470,10 @@ def build_commands(front, book, prices, log=None):
                       "character too)", split_statement)
     registry.register("currencies", "CURRENCY...", "answer funds in these currencies (none = empty "
                       "CurrencyID, default = the account's own)", currencies)
+    registry.register("answer-day", "REQNAME YYYYMMDD|previous|off",
+                      "date the records of that query (ReqQryTradingAccount, ReqQryInvestorPosition) by that "
+                      "day, or the trading day before the broker's, as a front answering from another day's "
+                      "books", answer_day)
     registry.register("replay", "", "replay the whole private topic at the next login",
                       set_flag("full_replay", True))
     registry.register("replay-late", "after-orders|after-trades|off [MS]",

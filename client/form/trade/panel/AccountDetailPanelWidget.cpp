@@ -239,8 +239,14 @@ void AccountDetailPanelWidget::updateRowData(int row)
                                                                    : QStringLiteral("1"));
             break;
         case 4:
+            item->setToolTip(data->notCurrentText());
             if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
                 item->setText(tr("待确认核算"));
+                item->setForeground(kRed);
+            } else if (data->status == TraderStatus_Normal && !data->notCurrentText().isEmpty()) {
+                // Figures the broker answered for another day: the trader
+                // must not take them for the account's.
+                item->setText(data->fundsNotCurrentSince.isValid() ? tr("资金非最新") : tr("持仓非最新"));
                 item->setForeground(kRed);
             } else {
                 item->setText(connectionStateText(data->status));
