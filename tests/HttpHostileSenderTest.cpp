@@ -34,6 +34,10 @@ const QString kSegment = QStringLiteral("vorbek");
 const QString kService = QStringLiteral("/deduroradize/");
 const QString kMarketPrefix = QStringLiteral("/vktquote2/");
 constexpr int kDeadlineMs = 1500;
+// A shape that sends the cap and more is refused by its volume, never by the
+// clock: reading tens of MiB on a busy machine may take longer than the short
+// deadline the silent and trickling shapes are held to.
+constexpr int kVolumeDeadlineMs = 60000;
 // The Updater's package: a cap the tests can pass quickly, a deadline well
 // beyond the low-speed window, so that a silent server is ended as slow.
 constexpr qint64 kPackageCap = 4 * 1024 * 1024;
@@ -99,6 +103,12 @@ std::string caseName(const Case &c)
     return "?";
 }
 
+bool refusedByVolume(const Case &c)
+{
+    return c.redirect == Redirect::None
+           && (c.shape == Shape::EndlessChunkedBody || c.shape == Shape::OversizedBody);
+}
+
 class HttpHostileSenderTest;
 
 // One sender of the client or of the Updater: the request it makes that the
@@ -132,11 +142,10 @@ public:
         config.setValue(QStringLiteral("Service/IpLookupPort"), server.port());
         config.sync();
         HttpCommUtil::setAccountReportConfigFile(config.fileName());
-        StringUtil::setPublicIPLookupSource(config.fileName(), kDeadlineMs);
+        configFile = config.fileName();
         savedUpgradeTimeoutMs = UpgradeCommUtil::timeoutMs();
-        UpgradeCommUtil::setTimeoutMs(kDeadlineMs);
         market.emplace(server.port(), kMarketPrefix);
-        HttpCommUtil::setRequestTimeoutMs(kDeadlineMs);
+        setDeadline(kDeadlineMs);
         // Every other request of an exchange is answered as it should be.
         const QByteArray signature = QByteArray(64, 's').toBase64();
         server.route(kService + QStringLiteral("download/settingsig/") + kSegment, HostileHttpServer::plain(signature));
@@ -151,6 +160,15 @@ public:
         StringUtil::setPublicIPLookupSource(QString());
     }
 
+    // The deadline every sender (and the Updater's signature download) is held to.
+    void setDeadline(int ms)
+    {
+        deadlineMs = ms;
+        StringUtil::setPublicIPLookupSource(configFile, ms);
+        UpgradeCommUtil::setTimeoutMs(ms);
+        HttpCommUtil::setRequestTimeoutMs(ms);
+    }
+
     QUrl serviceUrl() const { return server.url(kService); }
     QString installDir() const { return folder.filePath(QStringLiteral("install")); }
 
@@ -160,7 +178,7 @@ public:
         QFile::remove(QDir(installDir()).filePath(PackageInstaller::logFileName()));
         UpdateSession session(serviceUrl(), kSegment, installDir(), QByteArray());
         session.pauseMs = 0;
-        session.signatureLimits.deadlineMs = kDeadlineMs;
+        session.signatureLimits.deadlineMs = deadlineMs;
         session.packageLimits = {kPackageCap, kPackageDeadlineMs, 1024, 1};
         std::optional<Result> result;
         session.onFinished = [&result](Result r) { result = r; };
@@ -179,6 +197,8 @@ public:
     HostileHttpServer elsewhere;
     QTemporaryDir folder;
     std::optional<MarketServerRedirect> market;
+    QString configFile;
+    int deadlineMs = kDeadlineMs;
     int savedUpgradeTimeoutMs = 0;
 };
 
@@ -263,6 +283,7 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
     const QByteArray bomb = GzipSamples::zerosMember(64LL * 1024 * 1024);
     for (const Case &c : everyCase()) {
         SCOPED_TRACE(caseName(c));
+        setDeadline(refusedByVolume(c) ? kVolumeDeadlineMs : kDeadlineMs);
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(c.shape);
         answer.size = sender.cap + 1024 * 1024;
         answer.body = bomb;
