@@ -187,8 +187,9 @@ void HostileHttpServer::acceptLoop()
 
 void HostileHttpServer::serve(int socket)
 {
+    ++m_connectionCount;
     Request request;
-    if (readRequest(socket, request)) {
+    for (bool first = true; readRequest(socket, request); first = false) {
         Answer chosen;
         chosen.status = 404;
         chosen.body = "not found";
@@ -199,8 +200,13 @@ void HostileHttpServer::serve(int socket)
             if (found != m_routes.end())
                 chosen = found->second;
         }
-        if (chosen.delayMs <= 0 || pause(chosen.delayMs))
-            answer(socket, chosen);
+        const int delayMs = chosen.delayMs + (first ? chosen.newConnectionDelayMs : 0);
+        if (delayMs > 0 && !pause(delayMs))
+            break;
+        answer(socket, chosen);
+        if (!chosen.keepOpen || chosen.shape != Shape::Plain)
+            break;
+        request = Request();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), socket), m_openSockets.end());
@@ -287,17 +293,27 @@ void HostileHttpServer::waitForClose(int socket)
 
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
-    // No length: the body is whatever comes until the close, so no cap
-    // ends it before the deadline does.
-    const QByteArray start = head(200, {{"Connection", "close"}}) + "\r\n";
-    for (qint64 i = 0; !m_stopping; ++i) {
-        const char byte = i < start.size() ? start.at(int(i)) : 'x';
-        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+    // Without a length the body is whatever comes until the close, so no cap
+    // ends it before the deadline does; with one, only the time it would
+    // take does.
+    QList<QPair<QByteArray, QByteArray>> headers{{"Connection", "close"}};
+    if (answer.size > 0)
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.size)));
+    const QByteArray start = head(200, headers) + "\r\n";
+    const qint64 total = answer.size > 0 ? start.size() + answer.size : -1;
+    const int step = qMax(1, answer.trickleBytes);
+    for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
+        QByteArray piece = start.mid(int(qMin<qint64>(sent, start.size())), step);
+        const int filler = int(total < 0 ? step - piece.size() : qMin<qint64>(step - piece.size(), total - sent - piece.size()));
+        piece.append(QByteArray(qMax(0, filler), 'x'));
+        if (!sendAll(socket, piece))
             return;
-        ++m_trickled;
+        sent += piece.size();
+        m_trickled += piece.size();
         if (!pause(answer.trickleIntervalMs))
             return;
     }
+    waitForClose(socket);
 }
 
 bool HostileHttpServer::pause(int ms)
@@ -319,6 +335,9 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         if (answer.shape == Shape::Encoded)
             headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.body.size())));
+        // A server that ends the connection says so, as a real one does.
+        if (!answer.keepOpen || answer.shape != Shape::Plain)
+            headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
         sendAll(socket, head(answer.status, headers) + "\r\n" + answer.body);
         return;
     case Shape::Redirect:
