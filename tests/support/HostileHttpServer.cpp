@@ -160,6 +160,7 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::HugeChunkExtension: return "100 MB chunk extension";
     case Shape::Silent: return "silent server";
     case Shape::Trickling: return "trickling server";
+    case Shape::TricklingWithLength: return "trickling server announcing its length";
     }
     return "?";
 }
@@ -297,10 +298,11 @@ void HostileHttpServer::trickle(int socket, const Answer &answer)
     // ends it before the deadline does; with one, only the time it would
     // take does.
     QList<QPair<QByteArray, QByteArray>> headers{{"Connection", "close"}};
-    if (answer.size > 0)
+    const bool announced = answer.shape == Shape::TricklingWithLength;
+    if (announced)
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.size)));
     const QByteArray start = head(200, headers) + "\r\n";
-    const qint64 total = answer.size > 0 ? start.size() + answer.size : -1;
+    const qint64 total = announced ? start.size() + answer.size : -1;
     const int step = qMax(1, answer.trickleBytes);
     for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
         QByteArray piece = start.mid(int(qMin<qint64>(sent, start.size())), step);
@@ -397,6 +399,7 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         waitForClose(socket);
         return;
     case Shape::Trickling:
+    case Shape::TricklingWithLength:
         trickle(socket, answer);
         return;
     }

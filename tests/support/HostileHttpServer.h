@@ -58,10 +58,12 @@ public:
         HugeChunkExtension,
         // Reads the request and never answers.
         Silent,
-        // trickleBytes every trickleIntervalMs, head included: a plain answer
-        // without a length and without end, or one announcing `size` bytes
-        // (Content-Length) when size is above 0.
+        // A plain answer without a length, trickleBytes (one unless given)
+        // every trickleIntervalMs, for ever.
         Trickling,
+        // The same announcing `size` bytes (Content-Length), which it sends
+        // at that pace.
+        TricklingWithLength,
     };
 
     struct Answer
