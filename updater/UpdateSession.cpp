@@ -283,11 +283,11 @@ void UpdateSession::fetch(const QUrl &url, const Download &download, int redirec
             return status != 200 || m_installer->appendToPackage(data, size);
         };
     }
-    const bool started = m_transfer->start([this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
+    const bool started = m_transfer->start(m_http, [this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
         arrived(url, download, redirects, answer, done);
     });
     if (!started) {
-        finish(download.failure, QStringLiteral("%1 无法开始下载").arg(url.toString()));
+        finish(download.failure, QStringLiteral("%1 无法开始下载：%2").arg(url.toString(), m_transfer->setUpError()));
         done(Fetched());
     }
 }

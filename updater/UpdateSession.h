@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/HttpCurlLoop.h"
 #include "util/HttpTransfer.h"
 
 #include <QByteArray>
@@ -22,7 +23,9 @@ class PackageInstaller;
 // the upgrade service, installs the package only when the signature holds
 // under the given public key, and reports each stage, the progress and the
 // outcome through the callbacks.
-// Downloads go through HttpTransfer, from the thread's event loop; the stage
+// Downloads go through HttpTransfer, from the thread's event loop (one
+// HttpCurlLoop, so the package comes on the signature's connection when the
+// server keeps it); the stage
 // pauses are timers, so the window keeps painting. Each download ends within
 // its deadline, its redirects included, and the package's also when it comes
 // slower than its low-speed limit. A signature without the form of one
@@ -173,6 +176,8 @@ private:
     // folder; declared before the transfer, which writes into that file, so
     // that it goes after it.
     std::unique_ptr<PackageInstaller> m_installer;
+    // Runs the downloads; declared before them, so that it goes after them.
+    Tulvane::Http::HttpCurlLoop m_http;
     // The download running, or the one whose answer is being read (a
     // transfer may be replaced from its own answer).
     std::unique_ptr<Tulvane::Http::HttpTransfer> m_transfer;
