@@ -312,7 +312,7 @@ void UpdateSession::arrived(const QUrl &url, const Download &download, int redir
     if (redirected(url, download, redirects, answer, done))
         return;
     if (answer.status != 200) {
-        finish(download.failure, QStringLiteral("%1 status:%2").arg(url.toString()).arg(answer.status));
+        finish(download.failure, QStringLiteral("%1 status:%2").arg(url.toString(), QString::number(answer.status)));
         done(Fetched());
         return;
     }
@@ -336,7 +336,7 @@ bool UpdateSession::redirected(const QUrl &url, const Download &download, int re
     Result refused = Result::Installed;
     if (redirects >= kMaxRedirects) {
         refused = Result::TooManyRedirects;
-        finish(refused, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
+        finish(refused, QStringLiteral("%1 第%2次重定向").arg(url.toString(), QString::number(redirects + 1)));
     } else if (!isSameServer(url, next)) {
         refused = Result::RedirectRefused;
         finish(refused, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));

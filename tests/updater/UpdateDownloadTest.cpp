@@ -365,3 +365,34 @@ TEST_F(UpdateDownloadTest, ThePackageFileGoesWithEveryRefusal)
         EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
     }
 }
+
+// An address is written into the log as it is, whatever it holds: a "%2" of
+// a percent-encoded address is no place for the next value.
+TEST_F(UpdateDownloadTest, AddressesReachTheLogWhole)
+{
+    struct Case
+    {
+        const char *name;
+        HostileHttpServer::Answer answer;
+        Result result;
+        const char *logged;
+    };
+    const QByteArray looping = "/deduroradize/download/programsig/a%2Fb";
+    HostileHttpServer::Answer loop = HostileHttpServer::shaped(Shape::Redirect);
+    loop.location = looping;
+    HostileHttpServer::Answer missing = HostileHttpServer::plain("gone");
+    missing.status = 404;
+    const Case cases[] = {
+        {"too many redirects", loop, Result::TooManyRedirects, "a%2Fb 第6次重定向"},
+        {"a status", missing, Result::SignatureDownloadFailed, "a%2Fb status:404"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer::Answer first = HostileHttpServer::shaped(Shape::Redirect);
+        first.location = looping;
+        server.route(kSignaturePath, first);
+        server.route(QString::fromLatin1(looping), c.answer);
+        EXPECT_EQ(run(), c.result);
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+    }
+}
