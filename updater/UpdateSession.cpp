@@ -38,6 +38,8 @@ QString UpdateSession::resultText(Result result)
     case Result::TooManyRedirects: return QStringLiteral("更新包地址重定向次数过多");
     case Result::RedirectRefused: return QStringLiteral("更新包地址重定向到其他服务器");
     case Result::BadSignature: return QStringLiteral("更新包签名校验失败");
+    case Result::PackageChanged: return QStringLiteral("更新包文件已被改动，未安装更新");
+    case Result::PackageUnreadable: return QStringLiteral("更新包文件无法读取，未安装更新");
     case Result::NoTempFolder: return QStringLiteral("无法创建临时文件夹");
     case Result::NoTempSubfolder: return QStringLiteral("临时文件夹创建失败");
     case Result::BadPackage: return QStringLiteral("更新包内容无效");
@@ -352,10 +354,8 @@ bool UpdateSession::redirected(const QUrl &url, const Download &download, int re
 
 void UpdateSession::packageArrived(const QByteArray &signature)
 {
-    if (!m_installer->mapPackage()) {
-        finish(Result::DownloadFailed, m_installer->errorText());
+    if (!packageRead(m_installer->readPackage()))
         return;
-    }
     PackageSignatureVerifier verifier(m_publicKeyPem);
     if (!verifier.verify(m_installer->package(), signature)) {
         finish(Result::BadSignature, verifier.errorText());
@@ -366,9 +366,32 @@ void UpdateSession::packageArrived(const QByteArray &signature)
     after(pauseMs, [this]() { unpackAndInstall(); });
 }
 
+// The bytes checked are the Updater's own copy; a file that is not what came,
+// or changed after the check, says that something else writes there, and
+// nothing of it is installed.
+bool UpdateSession::packageRead(PackageFile::Read read)
+{
+    switch (read) {
+    case PackageFile::Read::Done:
+        return true;
+    case PackageFile::Read::Changed:
+        finish(Result::PackageChanged, m_installer->errorText());
+        break;
+    case PackageFile::Read::Failed:
+        finish(Result::PackageUnreadable, m_installer->errorText());
+        break;
+    }
+    warn(QStringLiteral("%1\n%2").arg(resultText(read == PackageFile::Read::Changed ? Result::PackageChanged
+                                                                                      : Result::PackageUnreadable),
+                                      QDir::toNativeSeparators(m_installer->errorText())));
+    return false;
+}
+
 void UpdateSession::unpackAndInstall()
 {
     stage(QStringLiteral("正在解压缩"));
+    if (!packageRead(m_installer->packageStillAsRead()))
+        return;
     if (!m_installer->keepPackage()) {
         finish(Result::InstallFailed, m_installer->errorText());
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackageFile.h"
+
 #include "util/HttpCurlLoop.h"
 #include "util/HttpTransfer.h"
 
@@ -25,15 +27,17 @@ class PackageInstaller;
 // outcome through the callbacks.
 // Downloads go through HttpTransfer, from the thread's event loop (one
 // HttpCurlLoop, so the package comes on the signature's connection when the
-// server keeps it); the stage
-// pauses are timers, so the window keeps painting. Each download ends within
-// its deadline, its redirects included, and the package's also when it comes
-// slower than its low-speed limit. A signature without the form of one
-// (base64 of 64 bytes) ends the run before the package is fetched. The
-// package is written to a file of the staging folder as it arrives, and its
-// signature checked and its entries read from that file mapped, so memory
-// stays the same however large it is; the file goes with the staging folder,
-// whatever the outcome. GUI thread only (callbacks run there too).
+// server keeps it); the stage pauses are timers, so the window keeps
+// painting. Each download ends within its deadline, its redirects included,
+// and the package's also when it comes slower than its low-speed limit. A
+// signature without the form of one (base64 of 64
+// bytes) ends the run before the package is fetched. The package is written
+// to a file of the staging folder as it arrives, so the download's memory
+// stays the same however large it is, then read back once into memory of
+// its own: the signature is checked on that copy and the entries unpacked
+// from it, and a file changed on disk meanwhile ends the run before anything
+// is installed. The file goes with the staging folder, whatever the outcome.
+// GUI thread only (callbacks run there too).
 class UpdateSession
 {
 public:
@@ -47,6 +51,11 @@ public:
         TooManyRedirects,
         RedirectRefused,
         BadSignature,
+        // The package file on disk is not what was downloaded, or changed
+        // after it was read back and checked.
+        PackageChanged,
+        // The package file could not be read back.
+        PackageUnreadable,
         NoTempFolder,
         NoTempSubfolder,
         BadPackage,
@@ -156,6 +165,7 @@ private:
     bool redirected(const QUrl &url, const Download &download, int redirects,
                     const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
     void packageArrived(const QByteArray &signature);
+    bool packageRead(PackageFile::Read read);
     void unpackAndInstall();
     void finishStages();
     void stage(const QString &text);

@@ -366,6 +366,87 @@ TEST_F(UpdateDownloadTest, ThePackageFileGoesWithEveryRefusal)
     }
 }
 
+// What is installed is the Updater's own copy of the bytes whose signature
+// it checked: a package file changed on disk (overwritten by a same-size zip
+// nobody signed, cut short, unreadable) at any point before the unpacking
+// ends the run with its name, installs nothing, never takes the Updater down
+// (a cut file read through a mapping is a SIGBUS) and leaves no staging
+// folder.
+TEST_F(UpdateDownloadTest, ThePackageFileChangedOnDiskIsNeverInstalled)
+{
+    enum class When { LastPieceCame, SignatureChecked };
+    struct Case
+    {
+        const char *name;
+        When when;
+        // Done to the package file then; empty: a read that fails.
+        std::function<bool(const QString &file)> spoil;
+        Result result;
+        const char *logged;
+    };
+    // Stored, so that the unsigned package is as long as the signed one;
+    // pages past the cut, so that a mapping of the cut file would fault.
+    const QByteArray filler(64 * 1024, 'f');
+    TestZipArchive signedZip;
+    signedZip.addFile("VorbekClient", "new client", false);
+    signedZip.addFile("resources/filler.bin", filler, false);
+    package = signedZip.build();
+    TestZipArchive unsignedZip;
+    unsignedZip.addFile("VorbekClient", "bad client", false);
+    unsignedZip.addFile("resources/filler.bin", filler, false);
+    const QByteArray unsignedPackage = unsignedZip.build();
+    ASSERT_EQ(unsignedPackage.size(), package.size());
+    const auto overwrite = [unsignedPackage](const QString &file) {
+        QFile out(file);
+        return out.open(QIODevice::ReadWrite) && out.write(unsignedPackage) == unsignedPackage.size();
+    };
+    const auto truncate = [](const QString &file) { return QFile::resize(file, 40); };
+    const Case cases[] = {
+        {"overwritten after its check", When::SignatureChecked, overwrite, Result::PackageChanged,
+         "更新包文件已被改动："},
+        {"cut short after its check", When::SignatureChecked, truncate, Result::PackageChanged, "更新包文件已被改动："},
+        {"overwritten before it is read", When::LastPieceCame, overwrite, Result::BadSignature, "签名与数据不符"},
+        {"cut short before it is read", When::LastPieceCame, truncate, Result::PackageChanged, "现有40字节"},
+        {"unreadable", When::LastPieceCame, nullptr, Result::PackageUnreadable, "无法读取"},
+    };
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    server.route(kPackagePath, HostileHttpServer::plain(package));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        bool spoiled = false;
+        const auto spoil = [&](When when) {
+            if (c.when != when || spoiled || !c.spoil)
+                return;
+            spoiled = c.spoil(stagedFile(QStringLiteral("update.zip.download")));
+            EXPECT_TRUE(spoiled);
+        };
+        const Result result = run([&](UpdateSession &session) {
+            session.onProgress = [&](qint64 received, qint64) {
+                if (received == package.size())
+                    spoil(When::LastPieceCame);
+            };
+            const auto showStage = session.onStage;
+            session.onStage = [&, showStage](const QString &text) {
+                if (text == QStringLiteral("正在写入临时文件"))
+                    spoil(When::SignatureChecked);
+                showStage(text);
+            };
+            session.fileFaultsForTests = [&c](const char *call, const QString &file) {
+                return !c.spoil && QByteArray(call) == "read" && file.endsWith(QLatin1String("/update.zip.download"))
+                           ? EIO
+                           : 0;
+            };
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+        EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+        EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
+        EXPECT_FALSE(stages.contains(UpdateSession::resultText(Result::Installed)));
+    }
+}
+
 // An address is written into the log as it is, whatever it holds: a "%2" of
 // a percent-encoded address is no place for the next value.
 TEST_F(UpdateDownloadTest, AddressesReachTheLogWhole)
