@@ -35,6 +35,7 @@ QString UpdateSession::resultText(Result result)
     case Result::SignatureDownloadTimedOut: return QStringLiteral("下载更新包签名超时");
     case Result::DownloadFailed: return QStringLiteral("下载更新包失败");
     case Result::DownloadTimedOut: return QStringLiteral("下载更新包超时");
+    case Result::DownloadTooSlow: return QStringLiteral("下载速度过慢，更新包无法在时限内下载完成");
     case Result::TooManyRedirects: return QStringLiteral("更新包地址重定向次数过多");
     case Result::RedirectRefused: return QStringLiteral("更新包地址重定向到其他服务器");
     case Result::BadSignature: return QStringLiteral("更新包签名校验失败");
@@ -51,6 +52,7 @@ QString UpdateSession::resultText(Result result)
     case Result::LockFailed: return QStringLiteral("无法锁定更新锁文件，未安装更新");
     case Result::JournalNotRemoved: return QStringLiteral("无法删除上次安装的记录，未安装更新");
     case Result::JournalUnreadable: return QStringLiteral("上次安装的记录无法读取，未安装更新");
+    case Result::Cancelled: return QStringLiteral("已取消更新，未安装更新");
     }
     return QString();
 }
@@ -300,6 +302,11 @@ void UpdateSession::arrived(const QUrl &url, const Download &download, int redir
     if (answer.tlsFailed && onWarning)
         onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
     const bool timedOut = answer.end == HttpTransfer::End::TimedOut || answer.end == HttpTransfer::End::TooSlow;
+    if (answer.end == HttpTransfer::End::TooSlowToFinish) {
+        finish(Result::DownloadTooSlow, QStringLiteral("%1的%2").arg(url.toString(), answer.reason));
+        done(Fetched());
+        return;
+    }
     if (answer.end == HttpTransfer::End::NotStored) {
         packageNotStored(QStringLiteral("%1的%2：%3").arg(url.toString(), answer.reason, m_installer->errorText()));
         done(Fetched());
@@ -387,8 +394,24 @@ bool UpdateSession::packageRead(PackageFile::Read read)
     return false;
 }
 
+bool UpdateSession::cancel()
+{
+    if (!canCancel())
+        return false;
+    // Dropped before the staging folder goes: nothing more is written there.
+    m_transfer.reset();
+    finish(Result::Cancelled);
+    return true;
+}
+
 void UpdateSession::unpackAndInstall()
 {
+    // Cancelled during the pause before it.
+    if (m_finished)
+        return;
+    m_installing = true;
+    if (onInstalling)
+        onInstalling();
     stage(QStringLiteral("正在解压缩"));
     if (!packageRead(m_installer->packageStillAsRead()))
         return;

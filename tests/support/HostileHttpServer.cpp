@@ -299,15 +299,18 @@ void HostileHttpServer::trickle(int socket, const Answer &answer)
     // take does.
     QList<QPair<QByteArray, QByteArray>> headers{{"Connection", "close"}};
     const bool announced = answer.shape == Shape::TricklingWithLength;
+    const qint64 length = answer.body.isEmpty() ? answer.size : answer.body.size();
     if (announced)
-        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.size)));
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(length)));
     const QByteArray start = head(200, headers) + "\r\n";
-    const qint64 total = announced ? start.size() + answer.size : -1;
+    const qint64 total = announced ? start.size() + length : -1;
     const int step = qMax(1, answer.trickleBytes);
     for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
-        QByteArray piece = start.mid(int(qMin<qint64>(sent, start.size())), step);
-        const int filler = int(total < 0 ? step - piece.size() : qMin<qint64>(step - piece.size(), total - sent - piece.size()));
-        piece.append(QByteArray(qMax(0, filler), 'x'));
+        QByteArray piece;
+        for (qint64 at = sent; piece.size() < step && (total < 0 || at < total); ++at) {
+            const qint64 inBody = at - start.size();
+            piece.append(inBody < 0 ? start.at(int(at)) : inBody < answer.body.size() ? answer.body.at(int(inBody)) : 'x');
+        }
         if (!sendAll(socket, piece))
             return;
         sent += piece.size();

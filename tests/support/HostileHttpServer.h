@@ -61,8 +61,9 @@ public:
         // A plain answer without a length, trickleBytes (one unless given)
         // every trickleIntervalMs, for ever.
         Trickling,
-        // The same announcing `size` bytes (Content-Length), which it sends
-        // at that pace.
+        // The same announcing a length (Content-Length) and sending that
+        // many bytes at that pace: the body given, or `size` bytes of filler
+        // without one.
         TricklingWithLength,
     };
 
