@@ -18,9 +18,18 @@
 // the signature is judged. The goals: an endless or oversized body refused
 // within 0.5 s of its cap and 150 MB, the header shapes within 0.5 s and
 // 50 MB, a silent or trickling server ended within each sender's limit.
+//
+// Burst: what a burst of small answers costs the market sender, as a chart
+// or a quote table asks for snapshots and bars one after another: kBurst
+// snapshot requests from one thread, against a server that keeps its
+// connections open, on the loopback and with a new connection costing
+// kRoundTripMs first (the round trip of a connection on a real line). The
+// time is the whole burst's; answers_per_s and the connections the server
+// saw (connections) are its counters.
 #include "UpdateSession.h"
 
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetProductMessage.h"
 
 #include "support/GzipSamples.h"
@@ -33,6 +42,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,6 +65,9 @@ const QString kProductList = QStringLiteral("/vktquote2/product/list");
 const QString kSignature = QStringLiteral("/deduroradize/download/programsig/vorbek");
 const QString kPackage = QStringLiteral("/deduroradize/download/program/vorbek");
 constexpr qint64 kUpdaterPackageCap = 512LL * 1024 * 1024;
+const QString kSnapshot = QStringLiteral("/vktquote2/instrument/snapshot");
+constexpr int kBurst = 200;
+constexpr int kRoundTripMs = 2;
 
 struct Measured
 {
@@ -116,6 +131,28 @@ bool marketExchange(quint16 port)
     return HttpCommUtil::getProductList(1)->result == -1;
 }
 
+// A snapshot answer of one instrument, as small as the servers send.
+QByteArray snapshotAnswer()
+{
+    const QJsonObject quote{{"instrumentID", "rb2410"},
+                            {"valid", 1},
+                            {"clearFlag", 0},
+                            {"snapshotData", QJsonObject{{"lastPrice", 3500.0}}}};
+    const QJsonObject data{{"instrumentSnapshot", QJsonArray{quote}}};
+    return QJsonDocument(QJsonObject{{"result", 0}, {"message", ""}, {"c", 0}, {"data", data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Every answer of the burst came whole.
+bool burstExchange(quint16 port)
+{
+    const MarketServerRedirect market(port, QStringLiteral("/vktquote2/"));
+    int answered = 0;
+    for (int i = 0; i < kBurst; ++i)
+        answered += HttpCommUtil::fetchQuote(1, {QStringLiteral("rb2410")})->result == 0 ? 1 : 0;
+    return answered == kBurst;
+}
+
 // An Updater run to its end, or to the bound.
 bool updaterRun(quint16 port)
 {
@@ -148,11 +185,12 @@ void report(benchmark::State &state, const Measured &measured)
     state.counters["ended"] = measured.ended ? 1 : 0;
 }
 
-// One case: the server set up by `routes`, the exchange in a child.
+// One case: the server set up by `routes`, the exchange in a child; a burst
+// of `answers` reports its rate and the connections it took.
 void registerCase(const std::string &name, std::function<void(HostileHttpServer &)> routes,
-                  std::function<bool(quint16)> exchange)
+                  std::function<bool(quint16)> exchange, int answers = 0)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [routes, exchange](benchmark::State &state) {
+    benchmark::RegisterBenchmark(name.c_str(), [routes, exchange, answers](benchmark::State &state) {
         for (auto _ : state) {
             HostileHttpServer server;
             if (!server.start()) {
@@ -161,7 +199,12 @@ void registerCase(const std::string &name, std::function<void(HostileHttpServer 
             }
             routes(server);
             const quint16 port = server.port();
-            report(state, inChild([&exchange, port] { return exchange(port); }));
+            const Measured measured = inChild([&exchange, port] { return exchange(port); });
+            report(state, measured);
+            if (answers > 0 && measured.seconds > 0) {
+                state.counters["answers_per_s"] = answers / measured.seconds;
+                state.counters["connections"] = server.connectionCount();
+            }
         }
     })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -194,6 +237,17 @@ void registerCases()
         registerCase(caseName("UpdaterSignature", shape),
                      [shape](HostileHttpServer &server) { server.route(kSignature, hostile(shape, 1024)); },
                      updaterRun);
+    }
+    for (const int roundTripMs : {0, kRoundTripMs}) {
+        registerCase("Burst/" + std::to_string(kBurst) + "_snapshots/new_connection_costs_" + std::to_string(roundTripMs)
+                         + "ms",
+                     [roundTripMs](HostileHttpServer &server) {
+                         HostileHttpServer::Answer answer = HostileHttpServer::plain(snapshotAnswer());
+                         answer.keepOpen = true;
+                         answer.newConnectionDelayMs = roundTripMs;
+                         server.route(kSnapshot, answer);
+                     },
+                     burstExchange, kBurst);
     }
     registerCase("UpdaterPackage/four_byte_signature_before_an_endless_package",
                  [](HostileHttpServer &server) {

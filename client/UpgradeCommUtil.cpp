@@ -188,10 +188,8 @@ UpgradeInfo UpgradeCommUtil::getUpgradeInfo(const QUrl &serviceUrl, const QStrin
     const Answer answer = httpGet(url, kMaxUpgradeInfoBytes);
     const UpgradeInfo info = parseUpgradeInfo(answer.status, answer.body, segment);
     LOG(INFO) << QStringLiteral("升级信息 %1: status:%2 code:%3 message:%4 program:%5 setting:%6 force:%7")
-                         .arg(url.toString())
-                         .arg(info.httpStatus)
-                         .arg(info.code)
-                         .arg(info.message, info.programVersion, info.settingVersion,
+                         .arg(url.toString(), QString::number(info.httpStatus), QString::number(info.code),
+                              info.message, info.programVersion, info.settingVersion,
                               info.forceUpgrade);
     return info;
 }
@@ -280,8 +278,7 @@ bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString 
     const Answer signature = httpGet(signatureUrl, kMaxSignatureBytes);
     if (signature.status != 200) {
         LOG(ERROR) << QStringLiteral("下载默认配置签名失败 %1: status:%2")
-                              .arg(signatureUrl.toString())
-                              .arg(signature.status);
+                              .arg(signatureUrl.toString(), QString::number(signature.status));
         return false;
     }
     // Nor with one that cannot be a signature.
@@ -294,7 +291,7 @@ bool UpgradeCommUtil::updateDefaultConfig(const QUrl &serviceUrl, const QString 
     const QUrl url = serviceRequestUrl(serviceUrl, QStringLiteral("download/setting/"), segment);
     const Answer package = httpGet(url, kMaxPackageBytes);
     if (package.status != 200) {
-        LOG(ERROR) << QStringLiteral("下载默认配置失败 %1: status:%2").arg(url.toString()).arg(package.status);
+        LOG(ERROR) << QStringLiteral("下载默认配置失败 %1: status:%2").arg(url.toString(), QString::number(package.status));
         return false;
     }
     PackageSignatureVerifier verifier(publicKeyPem);
@@ -310,8 +307,7 @@ bool UpgradeCommUtil::unpackConfigPackage(const QByteArray &package, const QStri
     ZipArchiveReader reader(package, kMaxPackageContentSize);
     if (!reader.readDirectory()) {
         LOG(ERROR) << QStringLiteral("默认配置包无法读取（%1），大小:%2")
-                              .arg(reader.errorText())
-                              .arg(package.size());
+                              .arg(reader.errorText(), QString::number(package.size()));
         return false;
     }
 

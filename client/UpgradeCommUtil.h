@@ -9,8 +9,8 @@
 
 // The two calls of the upgrade service: the current versions of a segment and
 // the default-configuration package, which is unpacked over the application
-// directory. Synchronous (the caller's thread keeps processing events while
-// it waits); called on the GUI thread during start-up.
+// directory. Synchronous: the calling thread waits, running none of its
+// events (HttpClient); the upgrade gate calls them from a pool task.
 //
 // The service lives at http://<host>:<port>/deduroradize/, host and port read
 // from "Service/UpgradeHost" and "Service/UpgradePort" of DefaultConfig.ini.

@@ -5,10 +5,14 @@
 #include "coreWidgets/MessageBoxUtil.h"
 #include "util/DataDirectory.h"
 #include "util/PackageSignatureVerifier.h"
+#include "util/PooledTask.h"
+#include "util/PostedCalls.h"
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -99,27 +103,57 @@ bool UpgradeGate::isForced(const UpgradeInfo &info)
 
 UpgradeGate::Outcome UpgradeGate::run(const QString &segment, int brokerConfigVersion)
 {
-    const UpgradeInfo info = UpgradeCommUtil::getUpgradeInfo(serviceUrl, segment);
-    if (!isUsable(info)) {
-        LOG(INFO) << QStringLiteral("未获得可用的升级信息，跳过升级检查 status:%1 code:%2 %3")
-                             .arg(info.httpStatus)
-                             .arg(info.code)
-                             .arg(info.message);
+    const UpgradeInfo info = askService(segment, brokerConfigVersion);
+    if (!isUsable(info))
         return Outcome::Continue;
-    }
-
-    // Before any manager reads BrokerConfig.ini.
-    if (needsConfigRefresh(brokerConfigVersion, info.settingVersion)) {
-        LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
-                             .arg(brokerConfigVersion)
-                             .arg(info.settingVersion);
-        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir, packagePublicKey))
-            LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
-    }
-
     if (!isNewerVersion(info.programVersion, runningVersion))
         return Outcome::Continue;
     return offerUpgrade(segment, info);
+}
+
+UpgradeInfo UpgradeGate::askService(const QString &segment, int brokerConfigVersion) const
+{
+    // main runs the gate before the program's event loop: the loop here is
+    // the thread's only one, so no handler of another event is on the stack
+    // while it runs, and the splash keeps painting until the answer is an
+    // event of its own.
+    if (QThread::currentThread()->loopLevel() > 0)
+        LOG(ERROR) << QStringLiteral("升级检查在事件处理中等待服务应答");
+    QEventLoop loop;
+    UpgradeInfo info;
+    const PostedCalls::Poster toGate = (new PostedCalls(&loop))->poster();
+    const QUrl url = serviceUrl;
+    const QString target = dataDir;
+    const QByteArray key = packagePublicKey;
+    PooledTask::start([toGate, url, segment, brokerConfigVersion, target, key, &info, &loop] {
+        const UpgradeInfo answered = checkAndRefresh(url, segment, brokerConfigVersion, target, key);
+        toGate([answered, &info, &loop] {
+            info = answered;
+            loop.quit();
+        });
+    });
+    loop.exec();
+    return info;
+}
+
+// A pool task: the exchanges with the service and the refresh of the
+// default configuration, before any manager reads BrokerConfig.ini.
+UpgradeInfo UpgradeGate::checkAndRefresh(const QUrl &serviceUrl, const QString &segment, int brokerConfigVersion,
+                                         const QString &dataDir, const QByteArray &publicKey)
+{
+    const UpgradeInfo info = UpgradeCommUtil::getUpgradeInfo(serviceUrl, segment);
+    if (!isUsable(info)) {
+        LOG(INFO) << QStringLiteral("未获得可用的升级信息，跳过升级检查 status:%1 code:%2 %3")
+                             .arg(QString::number(info.httpStatus), QString::number(info.code), info.message);
+        return info;
+    }
+    if (needsConfigRefresh(brokerConfigVersion, info.settingVersion)) {
+        LOG(INFO) << QStringLiteral("本地默认配置版本:%1 服务器版本:%2，开始更新")
+                             .arg(QString::number(brokerConfigVersion), info.settingVersion);
+        if (!UpgradeCommUtil::updateDefaultConfig(serviceUrl, segment, dataDir, publicKey))
+            LOG(ERROR) << QStringLiteral("本地默认配置文件更新失败！");
+    }
+    return info;
 }
 
 UpgradeGate::Outcome UpgradeGate::offerUpgrade(const QString &segment, const UpgradeInfo &info)

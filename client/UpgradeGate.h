@@ -18,7 +18,11 @@
 // Everything that reaches outside (service address, application directory,
 // running version, updater program, the dialog, message boxes, the wait
 // after starting the updater) is a member with a production default, so that
-// tests can replace it. GUI thread only.
+// tests can replace it. GUI thread only; the exchanges with the upgrade
+// service and the refresh of the configuration run on a pool task, whose
+// outcome the GUI thread takes as an event of its own event loop (main runs
+// the gate before the program's loop starts), never waiting inside another
+// event's handler.
 class UpgradeGate
 {
 public:
@@ -67,5 +71,8 @@ public:
     std::function<void(int ms)> waitWithEvents;
 
 private:
+    UpgradeInfo askService(const QString &segment, int brokerConfigVersion) const;
+    static UpgradeInfo checkAndRefresh(const QUrl &serviceUrl, const QString &segment, int brokerConfigVersion,
+                                       const QString &dataDir, const QByteArray &publicKey);
     Outcome offerUpgrade(const QString &segment, const UpgradeInfo &info);
 };

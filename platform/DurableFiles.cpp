@@ -61,6 +61,23 @@ private:
     int m_fd;
 };
 
+// Up to size bytes at offset, fewer at the file's end (*got says how many).
+bool readAt(int fd, qint64 offset, char *data, qint64 size, qint64 *got, QString *error)
+{
+    *got = 0;
+    while (*got < size) {
+        const ssize_t n = ::pread(fd, data + *got, size_t(size - *got), off_t(offset + *got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failWithErrno(error);
+        if (n == 0)
+            break;
+        *got += n;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const char *data, size_t size, QString *error)
 {
     while (size > 0) {
@@ -330,6 +347,15 @@ bool DurableFiles::writeTo(int fd, const QString &path, const char *data, qint64
     return writeAll(fd, data, size_t(size), error);
 }
 
+bool DurableFiles::readFrom(int fd, const QString &path, qint64 offset, char *data, qint64 size, qint64 *got,
+                            QString *error) const
+{
+    *got = 0;
+    if (const int code = fault("read", path))
+        return failWith(error, code);
+    return readAt(fd, offset, data, size, got, error);
+}
+
 bool DurableFiles::read(const QString &path, qint64 maxSize, QByteArray *data, QString *error) const
 {
     Descriptor fd(openFile(path, O_RDONLY | O_NONBLOCK, nullptr, error));
@@ -342,16 +368,8 @@ bool DurableFiles::read(const QString &path, qint64 maxSize, QByteArray *data, Q
         return failWith(error, S_ISREG(info.st_mode) ? EFBIG : EINVAL);
     data->resize(int(info.st_size));
     qint64 got = 0;
-    while (got < data->size()) {
-        const ssize_t n = ::read(fd.get(), data->data() + got, size_t(data->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failWithErrno(error);
-        if (n == 0)
-            break;
-        got += n;
-    }
+    if (!readAt(fd.get(), 0, data->data(), data->size(), &got, error))
+        return false;
     data->resize(int(got));
     return true;
 }

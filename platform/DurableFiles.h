@@ -73,6 +73,11 @@ public:
     bool writeTo(int fd, const QString &path, const char *data, qint64 size, QString *error);
     // The file's bytes, when there are at most maxSize of them.
     bool read(const QString &path, qint64 maxSize, QByteArray *data, QString *error) const;
+    // Reads up to `size` bytes at `offset` of a descriptor this object
+    // opened for the path (which the fault and the message name), whatever
+    // its position; *got tells how many there were before the file's end.
+    bool readFrom(int fd, const QString &path, qint64 offset, char *data, qint64 size, qint64 *got,
+                  QString *error) const;
     // Forces a file's data, or a folder's entries (names made, renamed or
     // removed in it), to disk; the empty path is the folder itself.
     bool sync(const QString &path, QString *error);
@@ -96,8 +101,9 @@ public:
 
     // Tests only: consulted before each change the object makes on disk
     // ("append", "fsync", "truncate", "write", "rename", "link", "unlink",
-    // "mkdir", "rmdir", "chmod") with the path; a non-zero result fails the
-    // call with that error number. "fsync" comes after the data is written.
+    // "mkdir", "rmdir", "chmod") and before readFrom ("read") with the path;
+    // a non-zero result fails the call with that error number. "fsync" comes
+    // after the data is written.
     std::function<int(const char *call, const QString &path)> faultForTests;
 
 private:

@@ -87,7 +87,8 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
         return slowLimited ? QStringLiteral("应答过慢：连续1秒平均每秒不到1024字节")
                            : QStringLiteral("应答超时：%1毫秒内未完成").arg(kDeadlineMs);
     case Shape::Plain:
-    case Shape::Redirect: break;
+    case Shape::Redirect:
+    case Shape::TricklingWithLength: break;
     }
     return QString();
 }

@@ -127,11 +127,21 @@ bool PackageInstaller::appendToPackage(const char *data, qint64 size)
     return m_package->append(data, size) || fail(m_package->errorText());
 }
 
-bool PackageInstaller::mapPackage()
+PackageInstaller::PackageRead PackageInstaller::readPackage()
 {
-    if (!m_package)
-        return fail(QStringLiteral("没有更新包文件"));
-    return m_package->map() || fail(m_package->errorText());
+    return m_package ? readWith(m_package->readBack()) : readWith(PackageRead::Failed);
+}
+
+PackageInstaller::PackageRead PackageInstaller::packageStillAsRead()
+{
+    return m_package ? readWith(m_package->stillAsRead()) : readWith(PackageRead::Failed);
+}
+
+PackageInstaller::PackageRead PackageInstaller::readWith(PackageRead read)
+{
+    if (read != PackageRead::Done)
+        fail(m_package ? m_package->errorText() : QStringLiteral("没有更新包文件"));
+    return read;
 }
 
 QByteArray PackageInstaller::package() const

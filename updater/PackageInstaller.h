@@ -9,9 +9,10 @@
 #include <functional>
 #include <memory>
 
+#include "PackageFile.h"
+
 class DurableFiles;
 class InstallJournal;
-class PackageFile;
 
 // Puts the files of a verified program package into the installation
 // directory so that the installation is either wholly the old one or wholly
@@ -25,9 +26,11 @@ class PackageFile;
 // the object, unless it keeps the backup of files a rollback could not put
 // back. Every file call goes through the installation's DurableFiles, so no
 // link in the installation or in the staging folder is ever followed. The
-// package itself is written to a file of the staging folder as it arrives
-// and read from there mapped, so none of it is held on the heap, however
-// large. One thread; the object serves one installation.
+// package itself is written to a file of the staging folder as it arrives,
+// so the download holds none of it on the heap however large, and read back
+// once into the Updater's own memory: its signature is checked on that copy
+// and its entries unpacked from it (PackageFile). One thread; the object
+// serves one installation.
 class PackageInstaller
 {
 public:
@@ -106,11 +109,16 @@ public:
     // errorText) when it cannot be made or a piece cannot be written.
     bool createPackageFile();
     bool appendToPackage(const char *data, qint64 size);
-    // Ends the writing and maps the package file; package() is then its
-    // bytes, with no copy of them on the heap, until the staging folder is
-    // removed.
-    bool mapPackage();
+    // Ends the writing and reads the package file back once; package() is
+    // then that copy, until the staging folder is removed. Changed when the
+    // file is not what was written, Failed when it cannot be read (with
+    // errorText either way).
+    using PackageRead = PackageFile::Read;
+    PackageRead readPackage();
     QByteArray package() const;
+    // Whether the package file is still as it was read back (not written,
+    // cut short or replaced meanwhile).
+    PackageRead packageStillAsRead();
     // Keeps the package file in the staging folder as "update.zip".
     bool keepPackage();
 
@@ -169,6 +177,8 @@ private:
     };
 
     bool fail(const QString &text);
+    // A read of the package file, its failure's reason taken as ours.
+    PackageRead readWith(PackageRead read);
     bool unpackEntries(const QByteArray &package);
     bool placeFiles();
     bool placeFile(const StagedFile &file);

@@ -35,9 +35,12 @@ QString UpdateSession::resultText(Result result)
     case Result::SignatureDownloadTimedOut: return QStringLiteral("下载更新包签名超时");
     case Result::DownloadFailed: return QStringLiteral("下载更新包失败");
     case Result::DownloadTimedOut: return QStringLiteral("下载更新包超时");
+    case Result::DownloadTooSlow: return QStringLiteral("下载速度过慢，更新包无法在时限内下载完成");
     case Result::TooManyRedirects: return QStringLiteral("更新包地址重定向次数过多");
     case Result::RedirectRefused: return QStringLiteral("更新包地址重定向到其他服务器");
     case Result::BadSignature: return QStringLiteral("更新包签名校验失败");
+    case Result::PackageChanged: return QStringLiteral("更新包文件已被改动，未安装更新");
+    case Result::PackageUnreadable: return QStringLiteral("更新包文件无法读取，未安装更新");
     case Result::NoTempFolder: return QStringLiteral("无法创建临时文件夹");
     case Result::NoTempSubfolder: return QStringLiteral("临时文件夹创建失败");
     case Result::BadPackage: return QStringLiteral("更新包内容无效");
@@ -49,6 +52,7 @@ QString UpdateSession::resultText(Result result)
     case Result::LockFailed: return QStringLiteral("无法锁定更新锁文件，未安装更新");
     case Result::JournalNotRemoved: return QStringLiteral("无法删除上次安装的记录，未安装更新");
     case Result::JournalUnreadable: return QStringLiteral("上次安装的记录无法读取，未安装更新");
+    case Result::Cancelled: return QStringLiteral("已取消更新，未安装更新");
     }
     return QString();
 }
@@ -283,11 +287,11 @@ void UpdateSession::fetch(const QUrl &url, const Download &download, int redirec
             return status != 200 || m_installer->appendToPackage(data, size);
         };
     }
-    const bool started = m_transfer->start([this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
+    const bool started = m_transfer->start(m_http, [this, url, download, redirects, done](const HttpTransfer::Answer &answer) {
         arrived(url, download, redirects, answer, done);
     });
     if (!started) {
-        finish(download.failure, QStringLiteral("%1 无法开始下载").arg(url.toString()));
+        finish(download.failure, QStringLiteral("%1 无法开始下载：%2").arg(url.toString(), m_transfer->setUpError()));
         done(Fetched());
     }
 }
@@ -298,6 +302,11 @@ void UpdateSession::arrived(const QUrl &url, const Download &download, int redir
     if (answer.tlsFailed && onWarning)
         onWarning(QStringLiteral("下载错误"), QStringLiteral("下载过程中出现了错误"));
     const bool timedOut = answer.end == HttpTransfer::End::TimedOut || answer.end == HttpTransfer::End::TooSlow;
+    if (answer.end == HttpTransfer::End::TooSlowToFinish) {
+        finish(Result::DownloadTooSlow, QStringLiteral("%1的%2").arg(url.toString(), answer.reason));
+        done(Fetched());
+        return;
+    }
     if (answer.end == HttpTransfer::End::NotStored) {
         packageNotStored(QStringLiteral("%1的%2：%3").arg(url.toString(), answer.reason, m_installer->errorText()));
         done(Fetched());
@@ -312,7 +321,7 @@ void UpdateSession::arrived(const QUrl &url, const Download &download, int redir
     if (redirected(url, download, redirects, answer, done))
         return;
     if (answer.status != 200) {
-        finish(download.failure, QStringLiteral("%1 status:%2").arg(url.toString()).arg(answer.status));
+        finish(download.failure, QStringLiteral("%1 status:%2").arg(url.toString(), QString::number(answer.status)));
         done(Fetched());
         return;
     }
@@ -336,7 +345,7 @@ bool UpdateSession::redirected(const QUrl &url, const Download &download, int re
     Result refused = Result::Installed;
     if (redirects >= kMaxRedirects) {
         refused = Result::TooManyRedirects;
-        finish(refused, QStringLiteral("%1 第%2次重定向").arg(url.toString()).arg(redirects + 1));
+        finish(refused, QStringLiteral("%1 第%2次重定向").arg(url.toString(), QString::number(redirects + 1)));
     } else if (!isSameServer(url, next)) {
         refused = Result::RedirectRefused;
         finish(refused, QStringLiteral("%1 -> %2").arg(url.toString(), next.toString()));
@@ -352,10 +361,8 @@ bool UpdateSession::redirected(const QUrl &url, const Download &download, int re
 
 void UpdateSession::packageArrived(const QByteArray &signature)
 {
-    if (!m_installer->mapPackage()) {
-        finish(Result::DownloadFailed, m_installer->errorText());
+    if (!packageRead(m_installer->readPackage()))
         return;
-    }
     PackageSignatureVerifier verifier(m_publicKeyPem);
     if (!verifier.verify(m_installer->package(), signature)) {
         finish(Result::BadSignature, verifier.errorText());
@@ -366,9 +373,48 @@ void UpdateSession::packageArrived(const QByteArray &signature)
     after(pauseMs, [this]() { unpackAndInstall(); });
 }
 
+// The bytes checked are the Updater's own copy; a file that is not what came,
+// or changed after the check, says that something else writes there, and
+// nothing of it is installed.
+bool UpdateSession::packageRead(PackageFile::Read read)
+{
+    switch (read) {
+    case PackageFile::Read::Done:
+        return true;
+    case PackageFile::Read::Changed:
+        finish(Result::PackageChanged, m_installer->errorText());
+        break;
+    case PackageFile::Read::Failed:
+        finish(Result::PackageUnreadable, m_installer->errorText());
+        break;
+    }
+    warn(QStringLiteral("%1\n%2").arg(resultText(read == PackageFile::Read::Changed ? Result::PackageChanged
+                                                                                      : Result::PackageUnreadable),
+                                      QDir::toNativeSeparators(m_installer->errorText())));
+    return false;
+}
+
+bool UpdateSession::cancel()
+{
+    if (!canCancel())
+        return false;
+    // Dropped before the staging folder goes: nothing more is written there.
+    m_transfer.reset();
+    finish(Result::Cancelled);
+    return true;
+}
+
 void UpdateSession::unpackAndInstall()
 {
+    // Cancelled during the pause before it.
+    if (m_finished)
+        return;
+    m_installing = true;
+    if (onInstalling)
+        onInstalling();
     stage(QStringLiteral("正在解压缩"));
+    if (!packageRead(m_installer->packageStillAsRead()))
+        return;
     if (!m_installer->keepPackage()) {
         finish(Result::InstallFailed, m_installer->errorText());
         return;

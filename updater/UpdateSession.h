@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PackageFile.h"
+
+#include "util/HttpCurlLoop.h"
 #include "util/HttpTransfer.h"
 
 #include <QByteArray>
@@ -22,15 +25,21 @@ class PackageInstaller;
 // the upgrade service, installs the package only when the signature holds
 // under the given public key, and reports each stage, the progress and the
 // outcome through the callbacks.
-// Downloads go through HttpTransfer, from the thread's event loop; the stage
-// pauses are timers, so the window keeps painting. Each download ends within
-// its deadline, its redirects included, and the package's also when it comes
-// slower than its low-speed limit. A signature without the form of one
-// (base64 of 64 bytes) ends the run before the package is fetched. The
-// package is written to a file of the staging folder as it arrives, and its
-// signature checked and its entries read from that file mapped, so memory
-// stays the same however large it is; the file goes with the staging folder,
-// whatever the outcome. GUI thread only (callbacks run there too).
+// Downloads go through HttpTransfer, from the thread's event loop (one
+// HttpCurlLoop, so the package comes on the signature's connection when the
+// server keeps it); the stage pauses are timers, so the window keeps
+// painting. Each download ends within its deadline, its redirects included,
+// and the package's also when it comes slower than its low-speed limit or
+// what it announced cannot arrive before the deadline at the pace of its
+// last low-speed window. A signature without the form of one (base64 of 64
+// bytes) ends the run before the package is fetched. The package is written
+// to a file of the staging folder as it arrives, so the download's memory
+// stays the same however large it is, then read back once into memory of
+// its own: the signature is checked on that copy and the entries unpacked
+// from it, and a file changed on disk meanwhile ends the run before anything
+// is installed. The file goes with the staging folder, whatever the outcome.
+// Until the installation begins the run can be cancelled, which leaves the
+// installation as it was. GUI thread only (callbacks run there too).
 class UpdateSession
 {
 public:
@@ -41,9 +50,17 @@ public:
         SignatureDownloadTimedOut,
         DownloadFailed,
         DownloadTimedOut,
+        // What the package announced cannot arrive before its deadline at
+        // the pace it comes.
+        DownloadTooSlow,
         TooManyRedirects,
         RedirectRefused,
         BadSignature,
+        // The package file on disk is not what was downloaded, or changed
+        // after it was read back and checked.
+        PackageChanged,
+        // The package file could not be read back.
+        PackageUnreadable,
         NoTempFolder,
         NoTempSubfolder,
         BadPackage,
@@ -62,6 +79,8 @@ public:
         JournalNotRemoved,
         // The journal a run cut short left could not be read or trusted.
         JournalUnreadable,
+        // The user cancelled before the installation began.
+        Cancelled,
     };
 
     // The text shown in the window for an outcome.
@@ -72,8 +91,10 @@ public:
     static constexpr qint64 kMaxSignatureBytes = 1024;
     // The signature is a line of text, held to the client's deadline. The
     // package may be large: its deadline leaves room for the largest one on
-    // a slow line, and a server that stops sending, or trickles, is left
-    // after a minute below 1 KiB a second.
+    // a slow line; a server that stops sending, or trickles, is left after a
+    // minute below 1 KiB a second, and one whose announced package cannot
+    // come before the deadline at the pace of the last minute as soon as
+    // that is known.
     static constexpr int kSignatureDeadlineMs = 40 * 1000;
     static constexpr int kPackageDeadlineMs = 30 * 60 * 1000;
     static constexpr long kPackageLowSpeedBytesPerSecond = 1024;
@@ -98,6 +119,13 @@ public:
     static bool isSameServer(const QUrl &from, const QUrl &to);
 
     void start();
+    // Ends the run now when the installation has not begun (the download,
+    // the check of the package and the pause before unpacking it): the
+    // transfer is dropped, the staging folder removed and the outcome is
+    // Cancelled. False (nothing done) once the installation began or the
+    // run ended.
+    bool cancel();
+    bool canCancel() const { return !m_finished && !m_installing; }
 
     // Stage texts, transfer progress of the package (received, total; total
     // -1 while unknown), warnings for a message box, and the outcome, once.
@@ -105,6 +133,8 @@ public:
     std::function<void(qint64 received, qint64 total)> onProgress;
     std::function<void(const QString &title, const QString &text)> onWarning;
     std::function<void(Result result)> onFinished;
+    // The installation begins: from here on the run cannot be cancelled.
+    std::function<void()> onInstalling;
 
     // How long each stage text stays before the next; tests set 0.
     int pauseMs = 1000;
@@ -112,7 +142,7 @@ public:
     // shorten them.
     Tulvane::Http::HttpTransfer::Limits signatureLimits{kMaxSignatureBytes, kSignatureDeadlineMs, 0, 0};
     Tulvane::Http::HttpTransfer::Limits packageLimits{kMaxPackageBytes, kPackageDeadlineMs,
-                                                      kPackageLowSpeedBytesPerSecond, kPackageLowSpeedSeconds};
+                                                      kPackageLowSpeedBytesPerSecond, kPackageLowSpeedSeconds, true};
     // Tests only: handed to the installer (PackageInstaller::onCheckpoint),
     // and to every file call of the recovery and the installation
     // (DurableFiles::faultForTests).
@@ -153,6 +183,7 @@ private:
     bool redirected(const QUrl &url, const Download &download, int redirects,
                     const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
     void packageArrived(const QByteArray &signature);
+    bool packageRead(PackageFile::Read read);
     void unpackAndInstall();
     void finishStages();
     void stage(const QString &text);
@@ -173,10 +204,13 @@ private:
     // folder; declared before the transfer, which writes into that file, so
     // that it goes after it.
     std::unique_ptr<PackageInstaller> m_installer;
+    // Runs the downloads; declared before them, so that it goes after them.
+    Tulvane::Http::HttpCurlLoop m_http;
     // The download running, or the one whose answer is being read (a
     // transfer may be replaced from its own answer).
     std::unique_ptr<Tulvane::Http::HttpTransfer> m_transfer;
     // The context of the stage pauses: none runs after the session.
     QObject m_timers;
     bool m_finished = false;
+    bool m_installing = false;
 };

@@ -14,14 +14,19 @@ Updater::Updater(UpdateSession *session, QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(ui->btnUpdateFinished, &QPushButton::clicked, this, []() { QCoreApplication::exit(0); });
+    connect(ui->btnCancelUpdate, &QPushButton::clicked, this, [this]() { m_session->cancel(); });
 
     m_session->onStage = [this](const QString &text) { ui->lblCurrentProcess->setText(text); };
     m_session->onProgress = [this](qint64 received, qint64 total) { downloadProgress(received, total); };
     m_session->onWarning = [](const QString &title, const QString &text) {
         QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
     };
+    m_session->onInstalling = [this]() { ui->btnCancelUpdate->setEnabled(false); };
     // Success or failure, the user must be able to leave.
-    m_session->onFinished = [this](UpdateSession::Result) { ui->btnUpdateFinished->setEnabled(true); };
+    m_session->onFinished = [this](UpdateSession::Result) {
+        ui->btnCancelUpdate->setEnabled(false);
+        ui->btnUpdateFinished->setEnabled(true);
+    };
 }
 
 Updater::~Updater() = default;
@@ -44,6 +49,11 @@ int Updater::progressValue() const
 bool Updater::canFinish() const
 {
     return ui->btnUpdateFinished->isEnabled();
+}
+
+bool Updater::canCancel() const
+{
+    return ui->btnCancelUpdate->isEnabled();
 }
 
 void Updater::downloadProgress(qlonglong received, qlonglong total)

@@ -12,8 +12,9 @@ class UpdateSession;
 
 // The updater's window: shows the stage texts and the transfer progress of an
 // UpdateSession and, once the session ends, lets the user leave with
-// "更新完毕". It has no close button; the button is the only way out. GUI
-// thread only.
+// "更新完毕". Until the installation begins "取消更新" ends the session and
+// leaves the installation as it was (a package that comes too slowly, say).
+// It has no close button; "更新完毕" is the only way out. GUI thread only.
 class Updater : public QMainWindow
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QString currentProcessText() const;
     int progressValue() const;
     bool canFinish() const;
+    bool canCancel() const;
 
 public slots:
     // received / total as a percentage; values outside 0..100 (an unknown

@@ -2,20 +2,31 @@
 #include "Updater.h"
 
 #include "UpgradeCommUtil.h"
+#include "util/CurlGlobal.h"
 #include "util/PackageSignatureVerifier.h"
 
 #include <QApplication>
 
-// Started by the client with the segment as the only argument.
-int main(int argc, char *argv[])
+namespace {
+
+int run(QApplication &app, const QString &segment)
 {
-    QApplication app(argc, argv);
-    const QString segment = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
-    const QString appDir = QCoreApplication::applicationDirPath();
-    UpdateSession session(UpgradeCommUtil::upgradeServiceUrl(), segment, appDir,
+    UpdateSession session(UpgradeCommUtil::upgradeServiceUrl(), segment, QCoreApplication::applicationDirPath(),
                           PackageSignatureVerifier::builtInPublicKey());
     Updater window(&session);
     window.show();
     window.startDownload();
     return app.exec();
+}
+
+} // namespace
+
+// Started by the client with the segment as the only argument.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int code = run(app, argc > 1 ? QString::fromUtf8(argv[1]) : QString());
+    // The session and its transfers are gone: nothing uses curl any more.
+    CurlGlobal::cleanUp();
+    return code;
 }

@@ -320,7 +320,8 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
     QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"));
     for (CustomAccount &row : rows) {
         bool clearAuthCode = false;
-        readAuthCode(row, &clearAuthCode);
+        bool outdatedAuthCode = false;
+        readAuthCode(row, &clearAuthCode, &outdatedAuthCode);
         QString password;
         bool legacy = false;
         if (!decipherPassword(row.account_password, &password, &legacy)) {
@@ -332,7 +333,7 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
         } else {
             row.account_password = password;
         }
-        if (!legacy && !clearAuthCode)
+        if (!legacy && !clearAuthCode && !outdatedAuthCode)
             continue;
         // A failure is logged by the update; the next read tries again.
         if (!updateCustomAccount(row))
@@ -341,13 +342,16 @@ QList<CustomAccount> LocalDBManager::getCustomAccount()
             LOG(INFO) << QStringLiteral("账户(编号%1)的密码已改为新的加密方式保存").arg(row.id);
         if (clearAuthCode)
             LOG(INFO) << QStringLiteral("账户(编号%1)的认证码已改为加密保存").arg(row.id);
+        if (outdatedAuthCode)
+            LOG(INFO) << QStringLiteral("账户(编号%1)的认证码已改为新的加密方式保存").arg(row.id);
     }
     return rows;
 }
 
-void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear)
+void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear, bool *outdated)
 {
     *clear = false;
+    *outdated = false;
     if (row.auth_code.isEmpty())
         return;
     // An older file holds the code in clear text.
@@ -359,6 +363,8 @@ void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear)
     if (!passwordCipher()->decipher(row.auth_code, &code)) {
         LOG(ERROR) << QStringLiteral("账户(编号%1)保存的认证码无法解密，需要重新输入认证码").arg(row.id);
         code.clear();
+    } else {
+        *outdated = !SecretCipher::isCurrentForm(row.auth_code);
     }
     row.auth_code = code;
 }
@@ -584,8 +590,11 @@ bool LocalDBManager::decipherPassword(const QString &stored, QString *password, 
     *legacy = false;
     if (stored.isEmpty())
         return true;
-    if (SecretCipher::isEnciphered(stored))
+    if (SecretCipher::isEnciphered(stored)) {
+        // An older client's enciphered form is stored again like the oldest.
+        *legacy = !SecretCipher::isCurrentForm(stored);
         return passwordCipher()->decipher(stored, password);
+    }
     *legacy = true;
     return decipherLegacyPassword(stored, password);
 }

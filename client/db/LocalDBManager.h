@@ -146,13 +146,14 @@ private:
     template <class T>
     QList<T> select(const QString &sql, const QVariantList &values = {}, bool *ok = nullptr);
 
-    // The password of a stored value; false when it is neither the current
-    // nor the old form. *legacy tells the old form.
+    // The password of a stored value; false when it is in no form that
+    // deciphers. *legacy tells a form older than the current one.
     bool decipherPassword(const QString &stored, QString *password, bool *legacy);
     // The row's authentication code in plain text; *clear when it was stored
-    // in clear text (an older file) and is to be stored again. One that no
+    // in clear text (an older file), *outdated when in an older client's
+    // enciphered form, and either way it is to be stored again. One that no
     // key deciphers comes back empty (logged).
-    void readAuthCode(CustomAccount &row, bool *clear);
+    void readAuthCode(CustomAccount &row, bool *clear, bool *outdated);
     static bool decipherLegacyPassword(const QString &stored, QString *password);
     static QString passPhrase();
     std::shared_ptr<SecretCipher> passwordCipher();

@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
+#include "util/PooledTask.h"
 
 LocalPriceCondOrderManager &CondOrderDialogServices::priceCondEngine() const
 {
@@ -32,12 +33,21 @@ InstrumentQuoteModel CondOrderDialogServices::quoteSnapshot(const QString &instr
     return storedQuote ? storedQuote(instrumentId) : MarketManager::instance()->getInstrumentQuoteSnapshot(instrumentId);
 }
 
-LocalTimeCondOrderManager::SnapshotReply CondOrderDialogServices::snapshot(const QString &instrumentId,
-                                                                          bool backup) const
+void CondOrderDialogServices::snapshot(const PostedCalls::Poster &toCaller, const QString &instrumentId, bool backup,
+                                       SnapshotDone done) const
 {
     const bool outer = instrumentId.contains(QLatin1Char('.'));
-    return fetchSnapshot ? fetchSnapshot(instrumentId, outer, backup)
-                         : LocalTimeCondOrderManager::fetchSnapshotFromMarket(instrumentId, outer, backup);
+    if (requestSnapshot) {
+        requestSnapshot(instrumentId, outer, backup, std::move(done));
+        return;
+    }
+    // Made here, on the GUI thread, before the task reads its sessions.
+    MarketManager::instance();
+    PooledTask::start([toCaller, instrumentId, outer, backup, done] {
+        const LocalTimeCondOrderManager::SnapshotReply reply =
+            LocalTimeCondOrderManager::fetchSnapshotFromMarket(instrumentId, outer, backup);
+        toCaller([done, reply] { done(reply); });
+    });
 }
 
 int CondOrderDialogServices::tradingDayNumber() const

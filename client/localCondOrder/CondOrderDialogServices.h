@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
+#include "util/PostedCalls.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -32,7 +33,10 @@ public:
     LocalGridCondManager *gridEngine = nullptr;
     std::function<InstrumentQuoteModel(const QString &instrumentId)> storedQuote;
     std::function<QString()> tradingDay;
-    LocalTimeCondOrderManager::SnapshotFetch fetchSnapshot;
+    using SnapshotDone = std::function<void(const LocalTimeCondOrderManager::SnapshotReply &reply)>;
+    // (instrument id, overseas, backup service, done): asks for a snapshot
+    // and hands the answer to done on the GUI thread, at once or later.
+    std::function<void(const QString &, bool, bool, SnapshotDone)> requestSnapshot;
     std::function<QDateTime()> clock;
     MessageBox showMessage;
 
@@ -45,8 +49,12 @@ public:
     // The quote the market-data manager holds; empty instrument id when none.
     InstrumentQuoteModel quoteSnapshot(const QString &instrumentId) const;
     // A snapshot from the market-data HTTP API (overseas ids, those with
-    // ".", from the overseas service), the backup one when asked.
-    LocalTimeCondOrderManager::SnapshotReply snapshot(const QString &instrumentId, bool backup) const;
+    // ".", from the overseas service), the backup one when asked. The GUI
+    // thread never waits for it: the request runs on a pool task and its
+    // answer comes back through the caller's poster to done (dropped when
+    // the caller is gone).
+    void snapshot(const PostedCalls::Poster &toCaller, const QString &instrumentId, bool backup,
+                  SnapshotDone done) const;
     // The market server's trading day as a number, 0 when it is none.
     int tradingDayNumber() const;
     // Local time as the stored records write it, "yyyyMMdd hh:mm:ss".

@@ -16,6 +16,7 @@
 
 #include "ui_LocalCondOrderConfirmDialog.h"
 
+#include <QDoubleSpinBox>
 #include <QLocale>
 #include <QThread>
 
@@ -33,6 +34,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     : QDialog(parent)
     , ui(new Ui::LocalCondOrderConfirmDialogClass)
     , services(std::move(services))
+    , m_calls(new PostedCalls(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("条件单设置"));
@@ -62,6 +64,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalPriceCondOrderMode
     : QDialog(parent)
     , ui(new Ui::LocalCondOrderConfirmDialogClass)
     , services(std::move(services))
+    , m_calls(new PostedCalls(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("价格条件单修改"));
@@ -108,6 +111,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(LocalTimeCondOrderModel
     : QDialog(parent)
     , ui(new Ui::LocalCondOrderConfirmDialogClass)
     , services(std::move(services))
+    , m_calls(new PostedCalls(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("时间条件单修改"));
@@ -260,22 +264,56 @@ void LocalCondOrderConfirmDialog::setDoubleSpinBoxStep(QString instrumentId)
 
 InstrumentQuoteModel LocalCondOrderConfirmDialog::getInstrumentSnapShot(QString instrumentId)
 {
-    LocalTimeCondOrderManager::SnapshotReply reply = services.snapshot(instrumentId, false);
-    if (!LocalTimeCondOrderManager::isUsableSnapshot(reply, instrumentId)) {
+    // What the trader sets is never replaced by a price that comes later.
+    connect(ui->doubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] {
+        if (!m_offeringPrice)
+            m_priceTyped = true;
+    }, Qt::UniqueConnection);
+    const InstrumentQuoteModel known = services.quoteSnapshot(instrumentId);
+    if (!known.instrumentID.isEmpty())
+        offerOpeningPrice(known);
+    m_snapshotPending = true;
+    ui->snapshotLabel->setText(tr("正在获取行情快照…"));
+    services.snapshot(m_calls->poster(), instrumentId, false,
+                      [this, instrumentId](const LocalTimeCondOrderManager::SnapshotReply &reply) {
+                          snapshotArrived(instrumentId, false, reply);
+                      });
+    return known;
+}
+
+void LocalCondOrderConfirmDialog::snapshotArrived(const QString &instrumentId, bool backup,
+                                                  const LocalTimeCondOrderManager::SnapshotReply &reply)
+{
+    if (LocalTimeCondOrderManager::isUsableSnapshot(reply, instrumentId)) {
+        m_snapshotPending = false;
+        ui->snapshotLabel->clear();
+        openingQuote = reply.quotes.first().second;
+        offerOpeningPrice(openingQuote);
+        return;
+    }
+    if (!backup) {
         if (reply.result != 0)
             LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
-        reply = services.snapshot(instrumentId, true);
-        if (!LocalTimeCondOrderManager::isUsableSnapshot(reply, instrumentId)) {
-            LOG(ERROR) << "获取行情backup快照操作失败";
-            return InstrumentQuoteModel();
-        }
+        services.snapshot(m_calls->poster(), instrumentId, true,
+                          [this, instrumentId](const LocalTimeCondOrderManager::SnapshotReply &again) {
+                              snapshotArrived(instrumentId, true, again);
+                          });
+        return;
     }
-    const InstrumentQuoteModel quote = reply.quotes.first().second;
+    LOG(ERROR) << "获取行情backup快照操作失败";
+    m_snapshotPending = false;
+    ui->snapshotLabel->setText(tr("未能获取行情快照"));
+}
+
+void LocalCondOrderConfirmDialog::offerOpeningPrice(const InstrumentQuoteModel &quote)
+{
     // An absent ask would put the box at its maximum, a level that "<="
     // meets on the first quote.
-    if (CondOrderPriceRule::isUsable(quote.askPrice1))
-        ui->doubleSpinBox->setValue(quote.askPrice1);
-    return quote;
+    if (m_priceTyped || !CondOrderPriceRule::isUsable(quote.askPrice1))
+        return;
+    m_offeringPrice = true;
+    ui->doubleSpinBox->setValue(quote.askPrice1);
+    m_offeringPrice = false;
 }
 
 template <class Record>

@@ -24,8 +24,11 @@ class LocalCondOrderConfirmDialogClass;
 // it naming the field, then hands the records to the engines through their
 // request signals (queued to the engines' threads) and stores nothing
 // itself. A modified order keeps its
-// state, its stop-loss link and its tick adjustment. GUI thread; the
-// opening snapshot request is synchronous.
+// state, its stop-loss link and its tick adjustment. GUI thread. A new order
+// opens at once with the quote the client holds; the instrument's snapshot
+// is asked for meanwhile (on a pool task, never waited for) and fills the
+// trigger price when it comes, unless the trader typed one already, or the
+// dialog says it could not be had.
 class LocalCondOrderConfirmDialog : public QDialog
 {
     Q_OBJECT
@@ -41,10 +44,14 @@ public:
 
     // Decimals and step of the price box from the instrument's product.
     void setDoubleSpinBoxStep(QString instrumentId);
-    // The instrument's snapshot (the backup one when the first fails); its
-    // best ask, when there is one, goes into the price box. A default quote
-    // when neither answered.
+    // Asks for the instrument's snapshot (the backup one when the first
+    // fails) and returns at once the quote the client holds (the market-data
+    // manager's; a default quote when none). The best ask of each, when there
+    // is one, goes into the price box as it is known, while the trader has
+    // typed none.
     InstrumentQuoteModel getInstrumentSnapShot(QString instrumentId);
+    // The snapshot asked for at opening is still out.
+    bool awaitsSnapshot() const { return m_snapshotPending; }
 
 public slots:
     void okBtnSlot();
@@ -59,6 +66,10 @@ private:
     // The instrument's quote with the day's limits: the market-data
     // manager's, else the opening snapshot.
     InstrumentQuoteModel dayQuote() const;
+    void snapshotArrived(const QString &instrumentId, bool backup,
+                         const LocalTimeCondOrderManager::SnapshotReply &reply);
+    // The quote's ask into the price box, unless absent or the trader typed.
+    void offerOpeningPrice(const InstrumentQuoteModel &quote);
     // Hands one copy per account to emitOne; says which accounts' copies
     // came to no volume.
     template <class Record, class Emit>
@@ -81,6 +92,11 @@ private:
 
     std::unique_ptr<Ui::LocalCondOrderConfirmDialogClass> ui;
     const CondOrderDialogServices services;
+    // Answers of the snapshot come back through it; dropped with the dialog.
+    PostedCalls *m_calls;
+    bool m_snapshotPending = false;
+    bool m_priceTyped = false;
+    bool m_offeringPrice = false;
     OrderInputModel inputOrder;
     InstrumentQuoteModel openingQuote;
     int condPriceType = 0;

@@ -106,6 +106,9 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
         LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
         return defaultValue;
     }
+    // An older client's form: written again in the current one.
+    if (!SecretCipher::isCurrentForm(text) && setLoginValue(name, plain))
+        LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
     return plain;
 }
 

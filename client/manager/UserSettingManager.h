@@ -67,8 +67,9 @@ public:
     void setUserOrderInsertOption(const QList<OrderInsertOption> &options);
 
     // A remembered login entry. The secret ones are deciphered; one found in
-    // clear (written around this class) is returned and stored enciphered.
-    // An entry that cannot be deciphered gives the default.
+    // clear (written around this class) or in an older client's form is
+    // returned and stored again in the current form. An entry that cannot be
+    // deciphered gives the default.
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
     // Stores at once; the secret entries enciphered. A secret that cannot be
     // enciphered (no usable key) is not stored at all and false is returned.

@@ -44,6 +44,8 @@ public:
         TradeOrderInsertTimerPlace = 21,
         TraderDataManagerPlace = 22,
         UserSettingManagerPlace = 23,
+        // Its stop comes first: a thread waiting for an answer is let go.
+        HttpServicePlace = 24,
     };
 
     // Stores the teardown of a place and, for a singleton with a worker thread,

@@ -3,14 +3,11 @@
 #include "util/HttpBody.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/HttpService.h"
 #include "util/HttpTransfer.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <easylogging++.h>
 
-#include <optional>
 #include <stdexcept>
 
 namespace Tulvane {
@@ -51,9 +48,8 @@ void logEnd(const QUrl &url, const HttpTransfer::Answer &answer)
                 location = header.second.left(256);
         }
         LOG(ERROR) << QStringLiteral("%1的应答是重定向（%2，Location: %3），不跟随")
-                          .arg(address)
-                          .arg(answer.status)
-                          .arg(QString::fromLatin1(location.toPercentEncoding(":/?&=#%")));
+                          .arg(address, QString::number(answer.status),
+                               QString::fromLatin1(location.toPercentEncoding(":/?&=#%")));
     }
 }
 
@@ -64,7 +60,11 @@ HttpResponse *responseOf(HttpTransfer::Answer &answer)
         return new HttpResponse(answer.status, headerMap(answer.headers), std::move(answer.body));
     case HttpTransfer::End::TimedOut:
     case HttpTransfer::End::TooSlow:
-        return new HttpResponse(HttpClient::timeoutStatus);
+    case HttpTransfer::End::TooSlowToFinish: {
+        auto *response = new HttpResponse(HttpClient::timeoutStatus);
+        response->timedOut = true;
+        return response;
+    }
     case HttpTransfer::End::Refused:
     case HttpTransfer::End::Failed:
     case HttpTransfer::End::NotStored:
@@ -87,27 +87,14 @@ HttpResponse *HttpClient::send(HttpRequest *request)
                                      .arg(request->method)
                                      .toStdString());
 
-    // The loop first: on a thread Qt did not start (a broker API's callback
-    // thread) it provides the event dispatcher the transfer runs from.
-    QEventLoop loop;
     HttpTransfer::Limits limits;
     limits.maxBodyBytes = m_maxBodyBytes;
     limits.deadlineMs = m_timeoutMs;
-    HttpTransfer transfer(transferRequest(*request), limits);
-    std::optional<HttpTransfer::Answer> answer;
-    const bool started = transfer.start([&](const HttpTransfer::Answer &ended) {
-        answer = ended;
-        loop.quit();
-    });
-    if (!started)
+    HttpTransfer::Answer answer = HttpService::instance().exchange(transferRequest(*request), limits);
+    if (answer.notStarted)
         throw std::runtime_error("failed to create network reply");
-    loop.exec();
-    // exec() returns at once on a thread told to quit; the deadline still
-    // ends the transfer, from the same events.
-    while (!answer)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    logEnd(request->url, *answer);
-    return responseOf(*answer);
+    logEnd(request->url, answer);
+    return responseOf(answer);
 }
 
 } // namespace Http

@@ -8,14 +8,15 @@ namespace Http {
 class HttpRequest;
 class HttpResponse;
 
-// A blocking HTTP client over HttpTransfer. send() runs the transfer from the
-// calling thread's event loop and waits in a local event loop on that
-// thread, so the thread's other events (timers, queued signals, repaints)
-// keep running during the wait and the caller's own slots may run
-// re-entrantly. A thread that Qt did not start (a broker API's callback
-// thread) gets an event dispatcher from the wait. A client belongs to the
-// thread that created it and must not be used from another one; clients on
-// different threads share nothing. No redirect is followed and nothing is
+// A blocking HTTP client over HttpTransfer. send() hands the exchange to the
+// client's HTTP thread (HttpService) and waits for its answer without
+// running any event of the calling thread: no timer, queued signal or
+// repaint of that thread runs inside a send, so no caller's slot runs
+// re-entrantly and no send is held behind another one started inside it.
+// So a thread whose events must keep running (the GUI thread, a thread that
+// carries live quotes) does not send: it hands the send to a pool task and
+// takes the answer as an event. Clients on different threads share nothing
+// but the HTTP thread's connections. No redirect is followed and nothing is
 // retried. Every request asks for its answer unencoded, and an answer that is
 // encoded all the same, larger than the cap or beyond the header limits is
 // refused while it arrives (HttpTransfer); beyond "Accept-Encoding" no header
@@ -51,9 +52,9 @@ public:
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
     // Returns a new answer owned by the caller, never null. A complete answer
-    // gives its status, headers and body; a time-out a bare timeoutStatus;
-    // a refusal, an exchange cut short or any other failure status 0 and no
-    // body.
+    // gives its status, headers and body; a time-out a bare timeoutStatus
+    // with timedOut set; a refusal, an exchange cut short or any other
+    // failure status 0 and no body.
     // Throws std::invalid_argument for a null request, std::runtime_error for
     // a method other than GET, POST, PUT, DELETE or when no transfer can be
     // set up.

@@ -3,14 +3,29 @@
 #include <QSocketNotifier>
 
 #include <limits>
+#include <vector>
 
 namespace Tulvane {
 namespace Http {
+
+namespace {
+
+// Idle connections kept for later transfers, all servers together; the
+// client talks to two market servers and a few services.
+constexpr long kMaxIdleConnections = 8;
+
+} // namespace
 
 HttpCurlLoop::HttpCurlLoop()
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_multi = curl_multi_init();
+    m_broken = !m_multi || curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpCurlLoop::socketCallback) != CURLM_OK
+               || curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this) != CURLM_OK
+               || curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpCurlLoop::timerCallback) != CURLM_OK
+               || curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this) != CURLM_OK
+               || curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections) != CURLM_OK;
 }
 
 HttpCurlLoop::~HttpCurlLoop()
@@ -19,25 +34,21 @@ HttpCurlLoop::~HttpCurlLoop()
         return;
     // Curl tells the timer and the sockets it lets go of while it cleans up:
     // they are still there.
-    if (m_easy)
-        curl_multi_remove_handle(m_multi, m_easy);
+    for (const auto &running : m_running)
+        curl_multi_remove_handle(m_multi, running.first);
+    m_running.clear();
     curl_multi_cleanup(m_multi);
 }
 
-bool HttpCurlLoop::start(CURL *easy, Finished finished)
+bool HttpCurlLoop::add(CURL *easy, Finished finished)
 {
-    m_multi = curl_multi_init();
-    if (!m_multi)
-        return false;
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpCurlLoop::socketCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpCurlLoop::timerCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    m_finished = std::move(finished);
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
-        return false;
-    m_easy = easy;
-    return true;
+    return !m_broken && addTo(m_multi, easy, std::move(finished));
+}
+
+void HttpCurlLoop::remove(CURL *easy)
+{
+    m_ended.erase(easy);
+    removeFrom(m_multi, easy);
 }
 
 int HttpCurlLoop::socketCallback(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -92,31 +103,55 @@ void HttpCurlLoop::watch(curl_socket_t socket, int what)
 
 void HttpCurlLoop::act(curl_socket_t socket, int events)
 {
-    if (m_ended)
-        return;
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
-    reportEnd();
+    const CURLMcode result = curl_multi_socket_action(m_multi, socket, events, &running);
+    // A multi handle that failed drives nothing any more: waiting on it
+    // would leave every transfer to its deadline, or for ever. A socket it
+    // no longer knows is only a late notification.
+    if (result != CURLM_OK && result != CURLM_BAD_SOCKET) {
+        failAll(result);
+        return;
+    }
+    reportEnds();
 }
 
-void HttpCurlLoop::reportEnd()
+void HttpCurlLoop::reportEnds()
 {
     int queued = 0;
     while (const CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg != CURLMSG_DONE || message->easy_handle != m_easy || m_ended)
-            continue;
-        m_ended = true;
-        m_timer.stop();
-        const CURLcode result = message->data.result;
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                // The receiver may end this object: nothing of it is used after.
-                const Finished finished = std::move(m_finished);
-                finished(result);
-            },
-            Qt::QueuedConnection);
+        if (message->msg == CURLMSG_DONE)
+            report(message->easy_handle, message->data.result, CURLM_OK);
     }
+}
+
+void HttpCurlLoop::failAll(CURLMcode multiResult)
+{
+    std::vector<CURL *> running;
+    for (const auto &transfer : m_running)
+        running.push_back(transfer.first);
+    for (CURL *easy : running)
+        report(easy, CURLE_OK, multiResult);
+}
+
+void HttpCurlLoop::report(CURL *easy, CURLcode result, CURLMcode multiResult)
+{
+    Finished finished = takeEnded(m_multi, easy);
+    if (!finished)
+        return;
+    const quint64 number = ++m_reports;
+    m_ended[easy] = Ended{number, std::move(finished), result, multiResult};
+    QMetaObject::invokeMethod(this, [this, easy, number] { deliver(easy, number); }, Qt::QueuedConnection);
+}
+
+void HttpCurlLoop::deliver(CURL *easy, quint64 report)
+{
+    const auto found = m_ended.find(easy);
+    if (found == m_ended.end() || found->second.report != report)
+        return;
+    const Ended ended = std::move(found->second);
+    m_ended.erase(found);
+    // The receiver may end this object: nothing of it is used after.
+    ended.finished(ended.result, ended.multiResult);
 }
 
 } // namespace Http

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "util/HttpTransferRunner.h"
+
 #include <QObject>
 #include <QTimer>
-
-#include <curl/curl.h>
 
 #include <functional>
 #include <map>
@@ -14,30 +14,28 @@ class QSocketNotifier;
 namespace Tulvane {
 namespace Http {
 
-// Runs one curl transfer from the event loop of the thread that created it:
+// Runs curl transfers from the event loop of the thread that created it:
 // curl's multi interface tells which sockets it waits on and when it wants
 // to be called again, and socket notifiers and a timer of this thread call it
-// back. So the thread's other events keep running while the transfer does,
-// a wait on the transfer is the thread's ordinary event wait, and every curl
-// callback of the transfer runs on this thread.
+// back. So the thread's other events keep running while the transfers do,
+// and every curl callback of them runs on this thread. The transfers of one
+// loop share its connection cache: a connection the server keeps open serves
+// the next transfer to that server.
 //
-// One object per transfer, used and destroyed on its thread only. The
-// transfer's end is reported from the event loop, never from inside a call
-// into curl, so the receiver may destroy this object there.
-class HttpCurlLoop : public QObject
+// Used and destroyed on its thread only. A transfer's end is reported from
+// the event loop. A failure of the multi handle itself ends every transfer
+// it runs, each with that failure: none is left waiting.
+class HttpCurlLoop : public QObject, public HttpTransferRunner
 {
 public:
-    using Finished = std::function<void(CURLcode result)>;
-
     HttpCurlLoop();
     ~HttpCurlLoop() override;
 
     HttpCurlLoop(const HttpCurlLoop &) = delete;
     HttpCurlLoop &operator=(const HttpCurlLoop &) = delete;
 
-    // Starts the prepared easy handle, which stays the caller's and must
-    // outlive this object. False when curl would not take it.
-    bool start(CURL *easy, Finished finished);
+    bool add(CURL *easy, Finished finished) override;
+    void remove(CURL *easy) override;
 
 private:
     struct Watch
@@ -50,16 +48,31 @@ private:
     static int timerCallback(CURLM *multi, long timeoutMs, void *self);
     void watch(curl_socket_t socket, int what);
     void act(curl_socket_t socket, int events);
-    void reportEnd();
+    void reportEnds();
+    void report(CURL *easy, CURLcode result, CURLMcode multiResult);
+    void failAll(CURLMcode multiResult);
+    void deliver(CURL *easy, quint64 report);
 
     CURLM *m_multi = nullptr;
-    CURL *m_easy = nullptr;
+    // The multi handle refused its set-up: nothing is ever added.
+    bool m_broken = false;
     QTimer m_timer;
     // By socket; a socket curl no longer waits on keeps its notifiers,
-    // disabled, since curl may say so from a notifier's own signal.
+    // disabled, since curl may say so from a notifier's own signal (and a
+    // later socket of the same number takes them up again).
     std::map<curl_socket_t, Watch> m_watches;
-    Finished m_finished;
-    bool m_ended = false;
+    // Ended transfers whose report is queued, by the number of the report: a
+    // transfer removed meanwhile (or a new one under the same handle) is
+    // never told of it.
+    struct Ended
+    {
+        quint64 report;
+        Finished finished;
+        CURLcode result;
+        CURLMcode multiResult;
+    };
+    std::map<CURL *, Ended> m_ended;
+    quint64 m_reports = 0;
 };
 
 } // namespace Http

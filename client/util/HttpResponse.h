@@ -34,6 +34,9 @@ public:
     // answer cut short is no answer) or the answer was refused, 500 after a
     // time-out.
     int status = 0;
+    // No answer came within the client's time limit (status is then 500):
+    // a server slow or silent, not one that answered an error.
+    bool timedOut = false;
     // The body passed the client's cap and was abandoned while it arrived.
     bool bodyTooLarge = false;
     // The answer came encoded (gzip or any other coding) though the request

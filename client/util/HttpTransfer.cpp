@@ -1,8 +1,7 @@
 #include "util/HttpTransfer.h"
 
-#include "util/HttpCurlLoop.h"
-
-#include <mutex>
+#include "util/CurlGlobal.h"
+#include "util/HttpTransferRunner.h"
 
 namespace Tulvane {
 namespace Http {
@@ -11,14 +10,8 @@ namespace {
 
 const char *const kProtocols = "http,https";
 constexpr long kSinkBufferBytes = 64 * 1024;
-
-// libcurl's global set-up is not safe against a second thread doing it at
-// the same time: once for the process, on the first transfer's thread.
-void setUpCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// How often the pace of an answer is sampled for giveUpWhenLate.
+constexpr qint64 kPaceSampleMs = 250;
 
 bool isTlsFailure(CURLcode result)
 {
@@ -57,13 +50,13 @@ HttpTransfer::HttpTransfer(Request request, Limits limits)
     , m_limits(limits)
     , m_rules(limits.maxBodyBytes)
 {
-    setUpCurlOnce();
 }
 
 HttpTransfer::~HttpTransfer()
 {
-    // The loop lets go of the handle before the handle goes.
-    m_loop.reset();
+    // The runner lets go of the handle before the handle goes.
+    if (m_runner && m_easy)
+        m_runner->remove(m_easy);
     if (m_easy)
         curl_easy_cleanup(m_easy);
     curl_slist_free_all(m_headerList);
@@ -74,40 +67,61 @@ bool HttpTransfer::isKnownMethod(const QByteArray &method)
     return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
 }
 
-bool HttpTransfer::start(Done done)
+bool HttpTransfer::start(HttpTransferRunner &runner, Done done)
 {
-    m_easy = curl_easy_init();
-    if (!m_easy)
+    if (!CurlGlobal::setUp()) {
+        m_setUpError = QStringLiteral("无法初始化libcurl");
         return false;
-    configure();
+    }
+    m_easy = curl_easy_init();
+    if (!m_easy) {
+        m_setUpError = QStringLiteral("无法创建传输");
+        return false;
+    }
+    if (!configure()) {
+        m_setUpError = QStringLiteral("传输无法设置（%1）").arg(QString::fromUtf8(curl_easy_strerror(m_setUp)));
+        return false;
+    }
     m_done = std::move(done);
-    m_loop = std::make_unique<HttpCurlLoop>();
-    return m_loop->start(m_easy, [this](CURLcode result) { finish(result); });
+    m_clock.start();
+    if (!runner.add(m_easy, [this](CURLcode result, CURLMcode multiResult) { finish(result, multiResult); })) {
+        m_setUpError = QStringLiteral("传输无法开始");
+        return false;
+    }
+    m_runner = &runner;
+    return true;
 }
 
-void HttpTransfer::configure()
+template <typename Value>
+void HttpTransfer::set(CURLoption option, Value value)
 {
-    curl_easy_setopt(m_easy, CURLOPT_URL, m_request.url.toEncoded().constData());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    const CURLcode result = curl_easy_setopt(m_easy, option, value);
+    if (m_setUp == CURLE_OK)
+        m_setUp = result;
+}
+
+bool HttpTransfer::configure()
+{
+    set(CURLOPT_URL, m_request.url.toEncoded().constData());
+    set(CURLOPT_PROTOCOLS_STR, kProtocols);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // An empty proxy is none, whatever http_proxy and the like say.
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_NOSIGNAL, 1L);
     // A name lookup still running when the deadline ends the transfer is
     // left to finish on its own thread: the sender is never held past its
     // deadline by a slow name server.
-    curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    set(CURLOPT_QUICK_EXIT, 1L);
+    set(CURLOPT_ERRORBUFFER, m_error);
 
     if (lowSpeedLimited(m_limits)) {
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
+        set(CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+        set(CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
     }
-    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
+    set(CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
+    set(CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
 
     for (const auto &header : m_request.headers) {
         if (header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
@@ -119,41 +133,44 @@ void HttpTransfer::configure()
     m_headerList = curl_slist_append(m_headerList, "Accept-Encoding: identity");
     // No body waits for a "100 Continue".
     m_headerList = curl_slist_append(m_headerList, "Expect:");
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+    if (!m_headerList && m_setUp == CURLE_OK)
+        m_setUp = CURLE_OUT_OF_MEMORY;
+    set(CURLOPT_HTTPHEADER, m_headerList);
     setMethod();
 
     // A body handed to a sink (a file) comes in larger pieces: fewer writes
     // for the same bytes, at a buffer's cost.
     if (bodySink)
-        curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kSinkBufferBytes);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::bodyCallback);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        set(CURLOPT_BUFFERSIZE, kSinkBufferBytes);
+    set(CURLOPT_WRITEFUNCTION, &HttpTransfer::bodyCallback);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
+    set(CURLOPT_HEADERDATA, this);
     // The trace is the one place that sees the stream before chunks are
     // taken apart; the progress callback is the one that may stop the
     // transfer at any moment.
-    curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &HttpTransfer::traceCallback);
-    curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    set(CURLOPT_VERBOSE, 1L);
+    set(CURLOPT_DEBUGFUNCTION, &HttpTransfer::traceCallback);
+    set(CURLOPT_DEBUGDATA, this);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
+    set(CURLOPT_XFERINFODATA, this);
+    return m_setUp == CURLE_OK;
 }
 
 void HttpTransfer::setMethod()
 {
     const QByteArray &method = m_request.method;
     if (method == "POST" || method == "PUT") {
-        curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_request.body.size()));
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_request.body.size()));
         // Not copied: the request lives as long as the transfer.
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_request.body.constData());
+        set(CURLOPT_POSTFIELDS, m_request.body.constData());
     } else {
-        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_HTTPGET, 1L);
     }
     if (method == "PUT" || method == "DELETE")
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        set(CURLOPT_CUSTOMREQUEST, method.constData());
 }
 
 size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *self)
@@ -204,13 +221,43 @@ int HttpTransfer::traceCallback(CURL *, curl_infotype type, char *, size_t size,
 int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto *transfer = static_cast<HttpTransfer *>(self);
-    return transfer->m_rules.streamBytes(transfer->m_streamBytes) == Refusal::None ? 0 : 1;
+    if (transfer->m_rules.streamBytes(transfer->m_streamBytes) != Refusal::None)
+        return 1;
+    return transfer->lateForDeadline() ? 1 : 0;
 }
 
-void HttpTransfer::finish(CURLcode result)
+// Curl calls the progress function at least once a second, data or not.
+bool HttpTransfer::lateForDeadline()
+{
+    if (!m_limits.giveUpWhenLate || !lowSpeedLimited(m_limits))
+        return false;
+    const qint64 now = m_clock.elapsed();
+    const qint64 delivered = m_rules.bodyDelivered();
+    if (m_pace.empty() || now - m_pace.back().first >= kPaceSampleMs)
+        m_pace.emplace_back(now, delivered);
+    const qint64 windowMs = qint64(m_limits.lowSpeedSeconds) * 1000;
+    // The oldest sample kept is the last one at least a window old.
+    while (m_pace.size() > 1 && now - m_pace[1].first >= windowMs)
+        m_pace.pop_front();
+    const qint64 announced = m_rules.contentLength();
+    if (announced <= 0 || now - m_pace.front().first < windowMs)
+        return false;
+    const double elapsedSeconds = double(now - m_pace.front().first) / 1000.0;
+    const double bytesPerSecond = double(delivered - m_pace.front().second) / elapsedSeconds;
+    const qint64 rest = announced - delivered;
+    const qint64 leftMs = qMax<qint64>(0, m_limits.deadlineMs - now);
+    if (rest <= 0 || bytesPerSecond * double(leftMs) / 1000.0 >= double(rest))
+        return false;
+    m_late = QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
+                 .arg(QString::number(m_limits.lowSpeedSeconds), QString::number(qint64(bytesPerSecond)),
+                      QString::number(rest), QString::number(leftMs / 1000));
+    return true;
+}
+
+void HttpTransfer::finish(CURLcode result, CURLMcode multiResult)
 {
     Answer answer;
-    if (result == CURLE_OK && m_rules.refusal() == Refusal::None) {
+    if (result == CURLE_OK && multiResult == CURLM_OK && m_rules.refusal() == Refusal::None) {
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         answer.end = End::Completed;
@@ -218,7 +265,7 @@ void HttpTransfer::finish(CURLcode result)
         answer.headers = m_rules.headers();
         answer.body = std::move(m_body);
     } else {
-        endWithoutAnswer(result, answer);
+        endWithoutAnswer(result, multiResult, answer);
     }
     m_body = QByteArray();
     // The receiver may end the transfer: nothing of it is used after.
@@ -226,7 +273,7 @@ void HttpTransfer::finish(CURLcode result)
     done(answer);
 }
 
-void HttpTransfer::endWithoutAnswer(CURLcode result, Answer &answer)
+void HttpTransfer::endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answer &answer)
 {
     // A header line longer than curl holds never reaches the rules.
     if (result == CURLE_OUT_OF_MEMORY && !m_rules.headersDone())
@@ -234,27 +281,20 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, Answer &answer)
     const QString curlText = QString::fromLocal8Bit(m_error[0] ? m_error : curl_easy_strerror(result));
     answer.refusal = m_rules.refusal();
     answer.tlsFailed = isTlsFailure(result);
-    if (answer.refusal != Refusal::None) {
+    if (multiResult != CURLM_OK) {
+        answer.end = End::Failed;
+        answer.reason = QStringLiteral("传输失败（%1）").arg(QString::fromUtf8(curl_multi_strerror(multiResult)));
+    } else if (answer.refusal != Refusal::None) {
         answer.end = End::Refused;
         answer.reason = QStringLiteral("应答已拒绝：") + m_rules.refusalText();
     } else if (m_notStored) {
         answer.end = End::NotStored;
         answer.reason = QStringLiteral("应答无法保存");
+    } else if (!m_late.isEmpty()) {
+        answer.end = End::TooSlowToFinish;
+        answer.reason = m_late;
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connectedUs = 0;
-        curl_off_t totalUs = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
-        curl_easy_getinfo(m_easy, CURLINFO_TOTAL_TIME_T, &totalUs);
-        const bool slow = lowSpeedLimited(m_limits) && connectedUs > 0 && totalUs < curl_off_t(m_limits.deadlineMs) * 1000;
-        answer.end = slow ? End::TooSlow : End::TimedOut;
-        if (slow)
-            answer.reason = QStringLiteral("应答过慢：连续%1秒平均每秒不到%2字节")
-                                .arg(m_limits.lowSpeedSeconds)
-                                .arg(m_limits.lowSpeedBytesPerSecond);
-        else if (connectedUs == 0)
-            answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接").arg(connectTimeoutMs(m_limits));
-        else
-            answer.reason = QStringLiteral("应答超时：%1毫秒内未完成").arg(m_limits.deadlineMs);
+        endTimedOut(answer);
     } else if (result == CURLE_PARTIAL_FILE) {
         answer.end = End::Failed;
         answer.reason = QStringLiteral("应答不完整，连接已在应答结束前关闭（%1）").arg(curlText);
@@ -262,6 +302,24 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, Answer &answer)
         answer.end = End::Failed;
         answer.reason = QStringLiteral("传输失败（%1）").arg(curlText);
     }
+}
+
+void HttpTransfer::endTimedOut(Answer &answer)
+{
+    curl_off_t connectedUs = 0;
+    curl_off_t totalUs = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    curl_easy_getinfo(m_easy, CURLINFO_TOTAL_TIME_T, &totalUs);
+    const bool slow = lowSpeedLimited(m_limits) && connectedUs > 0 && totalUs < curl_off_t(m_limits.deadlineMs) * 1000;
+    answer.end = slow ? End::TooSlow : End::TimedOut;
+    if (slow)
+        answer.reason = QStringLiteral("应答过慢：连续%1秒平均每秒不到%2字节")
+                            .arg(QString::number(m_limits.lowSpeedSeconds),
+                                 QString::number(m_limits.lowSpeedBytesPerSecond));
+    else if (connectedUs == 0)
+        answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接").arg(connectTimeoutMs(m_limits));
+    else
+        answer.reason = QStringLiteral("应答超时：%1毫秒内未完成").arg(m_limits.deadlineMs);
 }
 
 } // namespace Http

@@ -10,21 +10,26 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
+
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Tulvane {
 namespace Http {
 
-class HttpCurlLoop;
+class HttpTransferRunner;
 
 // One HTTP exchange of the client or of the Updater, whichever class sends
 // it: the one place that talks to libcurl, and the rules every exchange
 // keeps.
 //
-// - Only http and https, never a proxy from the environment, HTTP/1.1, one
-//   connection per exchange, no redirect followed (a redirect is an answer
-//   like any other; whoever sends judges where it points).
+// - Only http and https, never a proxy from the environment, HTTP/1.1, no
+//   redirect followed (a redirect is an answer like any other; whoever sends
+//   judges where it points). A connection the server keeps open serves the
+//   next exchange of the same loop to that server.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
@@ -32,15 +37,17 @@ class HttpCurlLoop;
 //   first rule broken drops it at once.
 // - One deadline for the whole exchange, connection set-up included, and a
 //   low-speed limit: an answer slower on average than the limit over its
-//   window is dropped before the deadline.
+//   window is dropped before the deadline, and so is one whose announced
+//   rest cannot arrive before the deadline at the rate of its last window.
 // - An exchange cut short (fewer bytes than announced, chunks without the
 //   last one) or failed in any other way is no answer: only a complete one
 //   carries a status and a body.
 //
-// Threads: the transfer runs from the event loop of the thread that
-// starts it (HttpCurlLoop), which must have an event dispatcher; every
-// callback, onProgress and done run on that thread. Transfers share
-// nothing but libcurl's global set-up, made once for the process.
+// Threads: the transfer runs on the thread of the runner it is started on
+// (an HttpCurlLoop's event loop, an HttpPollLoop's own thread); every
+// callback, onProgress and done run on that thread, which creates, uses and
+// destroys the transfer. libcurl's
+// global set-up is made once for the process (CurlGlobal).
 class HttpTransfer
 {
 public:
@@ -54,6 +61,9 @@ public:
         TimedOut,
         // Slower than the low-speed limit over its window.
         TooSlow,
+        // What the answer announced cannot arrive before the deadline at the
+        // rate of its last low-speed window.
+        TooSlowToFinish,
         // Cut short, refused by the peer, a name not found, a certificate
         // not trusted...
         Failed,
@@ -70,6 +80,11 @@ public:
         // deadline is the only bound.
         long lowSpeedBytesPerSecond = 0;
         int lowSpeedSeconds = 0;
+        // Give the answer up as soon as the rest it announced (Content-Length)
+        // cannot arrive before the deadline at the rate of its last
+        // lowSpeedSeconds: a trickle just above the low-speed limit would
+        // otherwise hold the sender to the deadline. Needs lowSpeedSeconds.
+        bool giveUpWhenLate = false;
     };
 
     struct Request
@@ -93,6 +108,8 @@ public:
         QByteArray body;
         // The server's certificate was not trusted.
         bool tlsFailed = false;
+        // libcurl could not set the exchange up: no request went out.
+        bool notStarted = false;
         // Why it did not complete, worded to follow "<address>的" in a log line.
         QString reason;
     };
@@ -100,7 +117,8 @@ public:
     using Done = std::function<void(const Answer &answer)>;
 
     HttpTransfer(Request request, Limits limits);
-    // A transfer still running is dropped; its done never runs.
+    // A transfer still running is dropped; its done never runs. The loop it
+    // was started on must still be there.
     ~HttpTransfer();
 
     HttpTransfer(const HttpTransfer &) = delete;
@@ -108,10 +126,12 @@ public:
 
     static bool isKnownMethod(const QByteArray &method);
 
-    // Starts the exchange; done runs once, from the event loop (never inside
-    // this call), and may destroy the transfer. False when libcurl could not
-    // set the exchange up; done then never runs.
-    bool start(Done done);
+    // Starts the exchange on the runner, which must be of this thread and
+    // outlive the transfer; done runs once, from the runner's loop (never
+    // inside this call), and may destroy the transfer. False when libcurl could not
+    // set the exchange up (setUpError() says why); done then never runs.
+    bool start(HttpTransferRunner &runner, Done done);
+    QString setUpError() const { return m_setUpError; }
 
     // The body received so far and the length announced (-1 unknown), as
     // each piece arrives.
@@ -128,18 +148,30 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int traceCallback(CURL *easy, curl_infotype type, char *data, size_t size, void *self);
     static int progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    void configure();
+    template <typename Value>
+    void set(CURLoption option, Value value);
+    bool configure();
     void setMethod();
     void reserveFor(qint64 more);
-    void finish(CURLcode result);
-    void endWithoutAnswer(CURLcode result, Answer &answer);
+    bool lateForDeadline();
+    void finish(CURLcode result, CURLMcode multiResult);
+    void endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answer &answer);
+    void endTimedOut(Answer &answer);
 
     const Request m_request;
     const Limits m_limits;
     HttpAnswerRules m_rules;
     CURL *m_easy = nullptr;
     curl_slist *m_headerList = nullptr;
-    std::unique_ptr<HttpCurlLoop> m_loop;
+    HttpTransferRunner *m_runner = nullptr;
+    // The first option curl refused.
+    CURLcode m_setUp = CURLE_OK;
+    QString m_setUpError;
+    // The answer's pace for giveUpWhenLate: (milliseconds since the start,
+    // body bytes then), one a quarter second, over the last window.
+    QElapsedTimer m_clock;
+    std::deque<std::pair<qint64, qint64>> m_pace;
+    QString m_late;
     QByteArray m_body;
     // Everything of the stream after the headers, chunk framing included.
     qint64 m_streamBytes = 0;

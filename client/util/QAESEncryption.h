@@ -4,8 +4,11 @@
 #include <QObject>
 
 // AES (FIPS-197) over byte arrays with four block modes and three paddings,
-// self-contained (no cryptographic library). The client enciphers stored
-// account passwords with it (128-bit key, ECB, zero padding).
+// self-contained (no cryptographic library). The client writes nothing with
+// it any more: it reads the values older clients stored, the account
+// passwords of the oldest form (128-bit key, ECB, zero padding) and the
+// secrets of the "aes1:" form (128-bit key, CBC, PKCS #7); SecretCipher
+// writes every new secret with AES-256-GCM through OpenSSL.
 //
 // An object is used by one thread at a time: the state pointer makes a call
 // non-reentrant. Call sites create their own object for each use.

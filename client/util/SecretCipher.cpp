@@ -2,31 +2,33 @@
 
 #include "util/QAESEncryption.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTextCodec>
 
-#include <easylogging++.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
 
-const QString kCipherPrefix = QStringLiteral("aes1:");
-constexpr int kKeyLength = 16;
+const QString kCurrentPrefix = QStringLiteral("aes2:");
+const QString kLegacyPrefix = QStringLiteral("aes1:");
+constexpr int kNonceLength = 12;
+constexpr int kTagLength = 16;
 constexpr int kBlockLength = 16;
 
-QByteArray randomBytes(int count)
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const QByteArray &associatedData()
 {
-    QByteArray bytes(count, '\0');
-    QRandomGenerator *generator = QRandomGenerator::system();
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(generator->bounded(256));
-    return bytes;
+    static const QByteArray prefix = kCurrentPrefix.toLatin1();
+    return prefix;
+}
+
+const unsigned char *bytesOf(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
 }
 
 // PKCS #7 padding of a deciphered text; false when it is not well formed
@@ -62,76 +64,102 @@ SecretCipher::SecretCipher(QString keyFile)
 
 bool SecretCipher::isEnciphered(const QString &stored)
 {
-    return stored.startsWith(kCipherPrefix);
+    return stored.startsWith(kCurrentPrefix) || stored.startsWith(kLegacyPrefix);
 }
 
-QByteArray SecretCipher::key()
+bool SecretCipher::isCurrentForm(const QString &stored)
+{
+    return stored.startsWith(kCurrentPrefix);
+}
+
+bool SecretCipher::keys(SecretKeyFile::Keys *keys)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_key.size() == kKeyLength)
-        return m_key;
-
-    QFile file(m_keyFile);
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
-            if (key.size() == kKeyLength) {
-                m_key = key;
-                return m_key;
-            }
-            file.close();
-        }
-        const QString aside = m_keyFile + QStringLiteral(".damaged-")
-                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (!QFile::rename(m_keyFile, aside)) {
-            LOG(ERROR) << QStringLiteral("密钥文件%1无法读取，也无法移开，不再加密保存").arg(m_keyFile);
-            return QByteArray();
-        }
-        LOG(ERROR) << QStringLiteral("密钥文件%1无法读取或已损坏，已移至%2并重新生成").arg(m_keyFile, aside);
-    }
-
-    const QByteArray key = randomBytes(kKeyLength);
-    QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
-    QSaveFile out(m_keyFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(key.toBase64()) < 0 || !out.commit()) {
-        LOG(ERROR) << QStringLiteral("密钥文件%1无法写入:%2").arg(m_keyFile, out.errorString());
-        return QByteArray();
-    }
-    QFile::setPermissions(m_keyFile, QFile::ReadOwner | QFile::WriteOwner);
-    m_key = key;
-    return m_key;
+    if (m_keys.current.isEmpty() && !SecretKeyFile(m_keyFile).load(&m_keys))
+        return false;
+    *keys = m_keys;
+    return true;
 }
 
 QString SecretCipher::encipher(const QString &plain)
 {
-    const QByteArray cipherKey = key();
-    if (cipherKey.isEmpty())
+    SecretKeyFile::Keys loaded;
+    if (!keys(&loaded))
         return QString();
-    const QByteArray iv = randomBytes(kBlockLength);
-    QAESEncryption aes(QAESEncryption::Aes128, QAESEncryption::ModeCbc, QAESEncryption::PadPkcs7);
-    const QByteArray cipherText = aes.encrypt(plain.toUtf8(), cipherKey, iv);
-    if (cipherText.isEmpty())
+    const QByteArray text = plain.toUtf8();
+    QByteArray nonce(kNonceLength, '\0');
+    QByteArray cipherText(text.size(), '\0');
+    QByteArray tag(kTagLength, '\0');
+    const CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    const bool done =
+        context && RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceLength) == 1
+        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLength, nullptr) == 1
+        && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytesOf(loaded.current), bytesOf(nonce)) == 1
+        && EVP_EncryptUpdate(context.get(), nullptr, &length, bytesOf(associatedData()), associatedData().size()) == 1
+        && EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(cipherText.data()), &length,
+                             bytesOf(text), text.size()) == 1
+        && EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(cipherText.data()) + length,
+                               &finalLength) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, tag.data()) == 1;
+    if (!done || length + finalLength != text.size())
         return QString();
-    return kCipherPrefix + QString::fromLatin1((iv + cipherText).toBase64());
+    return kCurrentPrefix + QString::fromLatin1((nonce + cipherText + tag).toBase64());
 }
 
 bool SecretCipher::decipher(const QString &stored, QString *plain)
 {
-    if (!isEnciphered(stored))
-        return false;
-    const QByteArray cipherKey = key();
-    if (cipherKey.isEmpty())
+    const bool current = isCurrentForm(stored);
+    if (!current && !stored.startsWith(kLegacyPrefix))
         return false;
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        stored.mid(kCipherPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < 2 * kBlockLength)
+        stored.mid(kCurrentPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    SecretKeyFile::Keys loaded;
+    if (!decoded || !keys(&loaded))
         return false;
-    const QByteArray &bytes = decoded.decoded;
-    QAESEncryption aes(QAESEncryption::Aes128, QAESEncryption::ModeCbc, QAESEncryption::PadPkcs7);
-    QByteArray text = aes.decrypt(bytes.mid(kBlockLength), cipherKey, bytes.left(kBlockLength));
+    QByteArray text;
+    const bool deciphered = current ? decipherCurrent(decoded.decoded, loaded.current, &text)
+                                    : decipherLegacy(decoded.decoded, loaded.legacy, &text);
     QString result;
-    if (!stripPkcs7(&text) || !strictUtf8(text, &result))
+    if (!deciphered || !strictUtf8(text, &result))
         return false;
     *plain = result;
     return true;
+}
+
+bool SecretCipher::decipherCurrent(const QByteArray &bytes, const QByteArray &key, QByteArray *text)
+{
+    if (bytes.size() < kNonceLength + kTagLength || key.size() != SecretKeyFile::currentKeyLength)
+        return false;
+    const QByteArray nonce = bytes.left(kNonceLength);
+    const QByteArray cipherText = bytes.mid(kNonceLength, bytes.size() - kNonceLength - kTagLength);
+    QByteArray tag = bytes.right(kTagLength);
+    text->resize(cipherText.size());
+    const CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    // The tag is checked by the final step: a value changed in any byte, or
+    // deciphered under another key, fails there.
+    const bool done =
+        context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLength, nullptr) == 1
+        && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1
+        && EVP_DecryptUpdate(context.get(), nullptr, &length, bytesOf(associatedData()), associatedData().size()) == 1
+        && EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char *>(text->data()), &length,
+                             bytesOf(cipherText), cipherText.size()) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) == 1
+        && EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(text->data()) + length,
+                               &finalLength) == 1;
+    return done && length + finalLength == cipherText.size();
+}
+
+bool SecretCipher::decipherLegacy(const QByteArray &bytes, const QByteArray &key, QByteArray *text)
+{
+    if (bytes.size() < 2 * kBlockLength || key.size() != SecretKeyFile::legacyKeyLength)
+        return false;
+    QAESEncryption aes(QAESEncryption::Aes128, QAESEncryption::ModeCbc, QAESEncryption::PadPkcs7);
+    *text = aes.decrypt(bytes.mid(kBlockLength), key, bytes.left(kBlockLength));
+    return stripPkcs7(text);
 }

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "util/SecretKeyFile.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <mutex>
 
 // Enciphers small secrets (remembered login entries, stored account
-// passwords) under a random per-user key kept in an owner-only key file.
-// Stored form: the version prefix "aes1:" and base64 of a fresh random IV
-// followed by AES-128-CBC cipher text with PKCS #7 padding of the UTF-8
-// bytes. The key is made on first use; a key file that cannot be read is
-// moved aside (never overwritten) before a new key is made, so the values it
-// guarded stay recoverable. Any thread; the key is loaded under a lock.
+// passwords) under a random per-user key kept in an owner-only key file
+// (SecretKeyFile). Stored form: the prefix "aes2:" and base64 of a fresh
+// random 12-byte nonce, the AES-256-GCM cipher text of the UTF-8 bytes and
+// its 16-byte tag (OpenSSL EVP; the prefix is authenticated with them), so a
+// value changed in the file, or one moved under another key, fails to
+// decipher instead of reading as something else. Values of an older client,
+// "aes1:" and base64 of a random IV and AES-128-CBC cipher text with PKCS #7
+// padding under the key file's 16-byte key, are still read; their owners
+// write them again in the current form (isCurrentForm). Any thread; the keys
+// are loaded under a lock.
 class SecretCipher
 {
 public:
@@ -22,19 +28,23 @@ public:
 
     QString keyFileName() const { return m_keyFile; }
 
-    // True when the text carries this class's version prefix.
+    // True when the text carries the prefix of either form.
     static bool isEnciphered(const QString &stored);
+    // True when it is in the form encipher() writes.
+    static bool isCurrentForm(const QString &stored);
 
     // The stored form; empty when no key could be had (logged).
     QString encipher(const QString &plain);
-    // False when the text is not in the stored form or does not decipher
-    // under the key to well-padded UTF-8.
+    // False when the text is in neither form or does not decipher under the
+    // key (damaged, changed, another key) to UTF-8.
     bool decipher(const QString &stored, QString *plain);
 
 private:
-    QByteArray key();
+    bool keys(SecretKeyFile::Keys *keys);
+    static bool decipherCurrent(const QByteArray &bytes, const QByteArray &key, QByteArray *text);
+    static bool decipherLegacy(const QByteArray &bytes, const QByteArray &key, QByteArray *text);
 
     const QString m_keyFile;
     std::mutex m_mutex;
-    QByteArray m_key;
+    SecretKeyFile::Keys m_keys;
 };

@@ -10,7 +10,6 @@
 #include "util/InstrumentDirectory.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>

@@ -14,7 +14,8 @@
 // shell's (MessageBoxUtil), so that this class needs no widgets.
 //
 // Threads: the instrument functions, getPublicIP and getMacAddress may be
-// called from any thread (getPublicIP runs a local event loop on it);
+// called from any thread but the GUI thread (getPublicIP blocks it for the
+// lookup, running none of its events);
 // waitWithEvents processes the calling thread's events; getCpuUsage belongs
 // to the GUI thread. The caches are guarded by a mutex
 // that is never held during a network wait.

@@ -2,6 +2,7 @@
 
 #include "LocalDbTest.h"
 #include "support/LogCapture.h"
+#include "support/OlderSecretForm.h"
 #include "SqliteFile.h"
 
 #include <QCryptographicHash>
@@ -61,7 +62,7 @@ TEST_F(StartedDbTest, StoredFormIsVersionedAndFreshEachTime)
 {
     const QString first = db()->encryptPassword("secret");
     const QString second = db()->encryptPassword("secret");
-    EXPECT_TRUE(first.startsWith("aes1:")) << first.toStdString();
+    EXPECT_TRUE(first.startsWith("aes2:")) << first.toStdString();
     EXPECT_NE(first, second) << "each value has its own IV";
     EXPECT_FALSE(first.contains("secret"));
     bool ok = false;
@@ -103,7 +104,7 @@ TEST_F(StartedDbTest, OldFormIsReadAndStoredAgainInTheCurrentForm)
     QStringList stored;
     for (int id = 1; id <= passwords.size(); ++id) {
         stored << storedPassword(file, id);
-        EXPECT_TRUE(stored.last().startsWith("aes1:")) << stored.last().toStdString();
+        EXPECT_TRUE(stored.last().startsWith("aes2:")) << stored.last().toStdString();
     }
     // The second read deciphers the current form and writes nothing back.
     read.clear();
@@ -112,6 +113,50 @@ TEST_F(StartedDbTest, OldFormIsReadAndStoredAgainInTheCurrentForm)
     EXPECT_EQ(read, passwords);
     for (int id = 1; id <= passwords.size(); ++id)
         EXPECT_EQ(storedPassword(file, id), stored[id - 1]);
+}
+
+// Passwords and authentication codes an older client enciphered under the
+// key file's 16-byte key are read and stored again in the current form; the
+// key file keeps that key and gains a current one.
+TEST_F(StartedDbTest, AnOlderClientsSecretsAreReadAndStoredAgainInTheCurrentForm)
+{
+    const QByteArray oldKey = OlderSecretForm::key();
+    ASSERT_TRUE(OlderSecretForm::writeKeyFile(passwordKeyPath(), oldKey));
+    db()->setPasswordKeyFile(passwordKeyPath());
+    const auto column = [](SqliteFile &file, const char *name, int id) {
+        return file.value(QStringLiteral("select %1 from CustomAccount where id = %2").arg(QLatin1String(name)).arg(id))
+            .toString();
+    };
+    {
+        SqliteFile file(databasePath());
+        ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password, auth_code) VALUES ('old', ?, ?)",
+                            {OlderSecretForm::encipher(QStringLiteral("交易密码1"), oldKey),
+                             OlderSecretForm::encipher(QStringLiteral("AUTHCODE0000009"), oldKey)}),
+                  QString());
+    }
+    auto log = std::make_unique<LogCapture>();
+    const QList<CustomAccount> rows = db()->getCustomAccount();
+    const QStringList lines = log->messages();
+    log.reset();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].account_password, QStringLiteral("交易密码1"));
+    EXPECT_EQ(rows[0].auth_code, QStringLiteral("AUTHCODE0000009"));
+    EXPECT_FALSE(rows[0].password_unreadable);
+    EXPECT_EQ(lines.filter(QStringLiteral("密码已改为新的加密方式保存")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("认证码已改为新的加密方式保存")).size(), 1);
+
+    SqliteFile file(databasePath());
+    const QString password = column(file, "account_password", 1);
+    const QString code = column(file, "auth_code", 1);
+    EXPECT_TRUE(password.startsWith("aes2:")) << password.toStdString();
+    EXPECT_TRUE(code.startsWith("aes2:")) << code.toStdString();
+    // A second read deciphers the current form and writes nothing back.
+    EXPECT_EQ(db()->getCustomAccount().value(0).account_password, QStringLiteral("交易密码1"));
+    EXPECT_EQ(column(file, "account_password", 1), password);
+    EXPECT_EQ(column(file, "auth_code", 1), code);
+    QFile keyFile(passwordKeyPath());
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keyFile.readAll().startsWith(oldKey.toBase64() + '\n'));
 }
 
 TEST_F(StartedDbTest, AccountsRoundTripWithEnciphering)
@@ -144,7 +189,7 @@ TEST_F(StartedDbTest, AccountsRoundTripWithEnciphering)
     CustomAccount changed = read;
     changed.account_password = "new-password";
     ASSERT_TRUE(db()->updateCustomAccount(changed));
-    EXPECT_TRUE(storedPassword(file, 1).startsWith("aes1:"));
+    EXPECT_TRUE(storedPassword(file, 1).startsWith("aes2:"));
     EXPECT_EQ(db()->getCustomAccount().first().account_password, "new-password");
 
     ASSERT_TRUE(db()->deleteCustomAccount(changed));
@@ -163,8 +208,10 @@ TEST_F(StartedDbTest, ValuesThatDecipherUnderNoKeyAreErrors)
         "QWxhZGRpbjpvcGVuIHNlc2FtZQ==",      // base64, but not of whole cipher blocks
         "AAAAAAAAAAAAAAAAAAAAAA==",          // base64 of one block that has no valid padding
         QString::fromUtf8("交易口令"),
-        "aes1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",  // current form, not under this key
+        "aes1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",  // an older client's form, under no key here
         "aes1:not base64",
+        "aes2:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",  // current form, not under this key
+        "aes2:not base64",
     };
     {
         SqliteFile file(databasePath());
@@ -306,7 +353,7 @@ TEST_F(StartedDbTest, AuthenticationCodesAreStoredEnciphered)
     const QString unreadable = QStringLiteral("aes1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
     {
         SqliteFile file(databasePath());
-        EXPECT_TRUE(storedCode(file, 1).startsWith("aes1:")) << storedCode(file, 1).toStdString();
+        EXPECT_TRUE(storedCode(file, 1).startsWith("aes2:")) << storedCode(file, 1).toStdString();
         EXPECT_FALSE(storedCode(file, 1).contains("AUTHCODE0000001"));
         ASSERT_EQ(file.exec("INSERT INTO CustomAccount (account_name, account_password, auth_code) VALUES ('old', ?, ?)",
                             {db()->encryptPassword("pw2"), QStringLiteral("CLEARCODE000002")}),
@@ -331,7 +378,7 @@ TEST_F(StartedDbTest, AuthenticationCodesAreStoredEnciphered)
         EXPECT_FALSE(line.contains("CLEARCODE000002")) << line.toStdString();
 
     SqliteFile file(databasePath());
-    EXPECT_TRUE(storedCode(file, 2).startsWith("aes1:")) << storedCode(file, 2).toStdString();
+    EXPECT_TRUE(storedCode(file, 2).startsWith("aes2:")) << storedCode(file, 2).toStdString();
     EXPECT_EQ(db()->getCustomAccount().value(1).auth_code, "CLEARCODE000002");
 
     ASSERT_TRUE(db()->updateCustomAccount(rows[2]));
@@ -339,6 +386,6 @@ TEST_F(StartedDbTest, AuthenticationCodesAreStoredEnciphered)
     CustomAccount retyped = rows[2];
     retyped.auth_code = "NEWCODE00000003";
     ASSERT_TRUE(db()->updateCustomAccount(retyped));
-    EXPECT_TRUE(storedCode(file, 3).startsWith("aes1:"));
+    EXPECT_TRUE(storedCode(file, 3).startsWith("aes2:"));
     EXPECT_EQ(db()->getCustomAccount().value(2).auth_code, "NEWCODE00000003");
 }

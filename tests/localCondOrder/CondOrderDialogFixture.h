@@ -125,19 +125,24 @@ protected:
         given.products = &products;
         given.storedQuote = [this](const QString &id) {
             InstrumentQuoteModel quote;
-            if (quotes.contains(id))
+            if (quotes.contains(id) && !snapshotOnly)
                 quote = quotes.value(id);
             return quote;
         };
         given.tradingDay = [] { return QStringLiteral("20261214"); };
-        given.fetchSnapshot = [this](const QString &id, bool, bool backup) {
+        given.requestSnapshot = [this](const QString &id, bool, bool backup,
+                                       const CondOrderDialogServices::SnapshotDone &done) {
             ++(backup ? backupFetches : fetches);
             LocalTimeCondOrderManager::SnapshotReply reply;
-            if (!quotes.contains(id) || (!backup && failFirstSnapshot))
-                return reply;
-            reply.result = 0;
-            reply.quotes.append({id, quotes.value(id)});
-            return reply;
+            if (quotes.contains(id) && (backup || !failFirstSnapshot)) {
+                reply.result = 0;
+                reply.quotes.append({id, quotes.value(id)});
+            }
+            // Held, the answer comes when the test releases it.
+            if (holdSnapshots)
+                heldSnapshots.append([done, reply] { done(reply); });
+            else
+                done(reply);
         };
         given.clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 15, 30)); };
         given.showMessage = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
@@ -194,6 +199,11 @@ protected:
     std::unique_ptr<LocalGridCondManager> grid;
     QMap<QString, InstrumentQuoteModel> quotes;
     bool failFirstSnapshot = false;
+    bool holdSnapshots = false;
+    // The quotes come only from the snapshot service, none from the
+    // market-data manager.
+    bool snapshotOnly = false;
+    QList<std::function<void()>> heldSnapshots;
     int fetches = 0;
     int backupFetches = 0;
     std::vector<LocalPriceCondOrderModel> priceAdded;

@@ -3,8 +3,16 @@
 
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 
+#include "message/market/HttpCommUtil.h"
+#include "support/HostileHttpServer.h"
+#include "support/MarketServerRedirect.h"
+#include "support/WaitFor.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,6 +141,103 @@ TEST_F(LocalCondOrderConfirmDialogTest, OpeningPriceFromTheSnapshot)
         LocalCondOrderConfirmDialog dialog(entered("m2405"), nullptr, services());
         EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "doubleSpinBox")->value(), c.expected);
         EXPECT_EQ(backupFetches, c.backups);
+    }
+}
+
+// The dialog opens at once with what the client holds; the snapshot, asked
+// for meanwhile, fills the trigger price when it comes (the backup one when
+// the first fails), unless the trader typed one first; when neither comes
+// the dialog says so and the price stays as it was.
+TEST_F(LocalCondOrderConfirmDialogTest, OpensAtOnceAndTheSnapshotFillsInWhenItComes)
+{
+    struct Case {
+        const char *name;
+        bool quoted;
+        bool failFirst;
+        const char *typed;
+        double expected;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"snapshot", true, false, nullptr, 3501, ""},
+        {"backup", true, true, nullptr, 3501, ""},
+        {"neither", false, false, nullptr, 0, "未能获取行情快照"},
+        {"typed before it came", true, false, "3488", 3488, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quotes.clear();
+        heldSnapshots.clear();
+        holdSnapshots = true;
+        snapshotOnly = true;
+        failFirstSnapshot = c.failFirst;
+        if (c.quoted)
+            setQuote("m2405", 3500, 3499, 3501);
+        LocalCondOrderConfirmDialog dialog(entered("m2405"), nullptr, services());
+        dialog.show();
+        auto *price = child<QDoubleSpinBox>(dialog, "doubleSpinBox");
+        auto *status = child<QLabel>(dialog, "snapshotLabel");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.awaitsSnapshot());
+        EXPECT_DOUBLE_EQ(price->value(), 0);
+        EXPECT_EQ(status->text(), QStringLiteral("正在获取行情快照…"));
+        if (c.typed)
+            typeInto(price, QString::fromLatin1(c.typed));
+        // The answers, the backup one too when the first fails.
+        while (!heldSnapshots.isEmpty())
+            heldSnapshots.takeFirst()();
+        EXPECT_FALSE(dialog.awaitsSnapshot());
+        EXPECT_DOUBLE_EQ(price->value(), c.expected);
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.status));
+    }
+}
+
+// Against a market server that takes its time, or never answers: the dialog
+// is up before any answer could have come, and fills in when one does, or
+// says it could not.
+TEST_F(LocalCondOrderConfirmDialogTest, ASilentMarketServerHoldsNothingUp)
+{
+    struct Case {
+        const char *name;
+        HostileHttpServer::Answer answer;
+        double expected;
+        const char *status;
+    };
+    const QJsonObject quote{{"instrumentID", "m2405"},
+                            {"valid", 1},
+                            {"clearFlag", 0},
+                            {"snapshotData", QJsonObject{{"lastPrice", 3500.0}, {"askPrice1", 3507.0}}}};
+    HostileHttpServer::Answer late = HostileHttpServer::plain(
+        QJsonDocument(QJsonObject{{"result", 0},
+                                  {"message", ""},
+                                  {"c", 0},
+                                  {"data", QJsonObject{{"instrumentSnapshot", QJsonArray{quote}}}}})
+            .toJson(QJsonDocument::Compact));
+    late.delayMs = 1500;
+    const Case cases[] = {
+        {"an answer after 1.5 s", late, 3507, ""},
+        {"silent", HostileHttpServer::shaped(HostileHttpServer::Shape::Silent), 0, "未能获取行情快照"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer market;
+        ASSERT_TRUE(market.start());
+        market.route(QStringLiteral("/vktquote2/instrument/snapshot"), c.answer);
+        market.route(QStringLiteral("/vktquote2/instrument/backupsnapshot"),
+                     HostileHttpServer::shaped(HostileHttpServer::Shape::Silent));
+        const MarketServerRedirect redirect(market.port(), QStringLiteral("/vktquote2/"));
+        HttpCommUtil::setRequestTimeoutMs(2500);
+        CondOrderDialogServices given = services();
+        given.requestSnapshot = nullptr;
+        given.storedQuote = [](const QString &) { return InstrumentQuoteModel(); };
+        LocalCondOrderConfirmDialog dialog(entered("m2405"), nullptr, given);
+        dialog.show();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.awaitsSnapshot());
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "doubleSpinBox")->value(), 0);
+        ASSERT_TRUE(waitFor([&] { return !dialog.awaitsSnapshot(); }));
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "doubleSpinBox")->value(), c.expected);
+        EXPECT_EQ(child<QLabel>(dialog, "snapshotLabel")->text(), QString::fromUtf8(c.status));
     }
 }
 

@@ -1,12 +1,15 @@
 #include "manager/UserSettingManager.h"
 
 #include "support/LogCapture.h"
+#include "support/OlderSecretForm.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -165,6 +168,30 @@ TEST_F(UserSettingPersistenceTest, SecretWrittenInClearIsReturnedAndEnciphered)
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
     EXPECT_FALSE(settingsFileContent().contains("plain-auth"));
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+}
+
+// A secret an older client enciphered is read and stored again in the
+// current form, under the key file it shares with the older values.
+TEST_F(UserSettingPersistenceTest, SecretInAnOlderClientsFormIsReadAndStoredAgain)
+{
+    const QByteArray oldKey = OlderSecretForm::key();
+    {
+        UserSettingManager manager;
+        ASSERT_TRUE(OlderSecretForm::writeKeyFile(manager.keyFileName(), oldKey));
+        manager.settings->setValue(UserSettingManager::kLoginPassword,
+                                   OlderSecretForm::encipher(QStringLiteral("旧口令"), oldKey));
+        manager.settings->sync();
+    }
+    UserSettingManager manager;
+    auto log = std::make_unique<LogCapture>();
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
+    EXPECT_EQ(log->messages().filter(QStringLiteral("已改为新的加密方式保存")).size(), 1);
+    log.reset();
+    const QString stored = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    EXPECT_TRUE(stored.startsWith(QLatin1String("aes2:"))) << stored.toStdString();
+    EXPECT_TRUE(settingsFileContent().contains("aes2:"));
+    UserSettingManager restarted;
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
 }
 
 TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)

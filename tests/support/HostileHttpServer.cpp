@@ -160,6 +160,7 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::HugeChunkExtension: return "100 MB chunk extension";
     case Shape::Silent: return "silent server";
     case Shape::Trickling: return "trickling server";
+    case Shape::TricklingWithLength: return "trickling server announcing its length";
     }
     return "?";
 }
@@ -187,8 +188,9 @@ void HostileHttpServer::acceptLoop()
 
 void HostileHttpServer::serve(int socket)
 {
+    ++m_connectionCount;
     Request request;
-    if (readRequest(socket, request)) {
+    for (bool first = true; readRequest(socket, request); first = false) {
         Answer chosen;
         chosen.status = 404;
         chosen.body = "not found";
@@ -199,8 +201,13 @@ void HostileHttpServer::serve(int socket)
             if (found != m_routes.end())
                 chosen = found->second;
         }
-        if (chosen.delayMs <= 0 || pause(chosen.delayMs))
-            answer(socket, chosen);
+        const int delayMs = chosen.delayMs + (first ? chosen.newConnectionDelayMs : 0);
+        if (delayMs > 0 && !pause(delayMs))
+            break;
+        answer(socket, chosen);
+        if (!chosen.keepOpen || chosen.shape != Shape::Plain)
+            break;
+        request = Request();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), socket), m_openSockets.end());
@@ -287,17 +294,31 @@ void HostileHttpServer::waitForClose(int socket)
 
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
-    // No length: the body is whatever comes until the close, so no cap
-    // ends it before the deadline does.
-    const QByteArray start = head(200, {{"Connection", "close"}}) + "\r\n";
-    for (qint64 i = 0; !m_stopping; ++i) {
-        const char byte = i < start.size() ? start.at(int(i)) : 'x';
-        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+    // Without a length the body is whatever comes until the close, so no cap
+    // ends it before the deadline does; with one, only the time it would
+    // take does.
+    QList<QPair<QByteArray, QByteArray>> headers{{"Connection", "close"}};
+    const bool announced = answer.shape == Shape::TricklingWithLength;
+    const qint64 length = answer.body.isEmpty() ? answer.size : answer.body.size();
+    if (announced)
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(length)));
+    const QByteArray start = head(200, headers) + "\r\n";
+    const qint64 total = announced ? start.size() + length : -1;
+    const int step = qMax(1, answer.trickleBytes);
+    for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
+        QByteArray piece;
+        for (qint64 at = sent; piece.size() < step && (total < 0 || at < total); ++at) {
+            const qint64 inBody = at - start.size();
+            piece.append(inBody < 0 ? start.at(int(at)) : inBody < answer.body.size() ? answer.body.at(int(inBody)) : 'x');
+        }
+        if (!sendAll(socket, piece))
             return;
-        ++m_trickled;
+        sent += piece.size();
+        m_trickled += piece.size();
         if (!pause(answer.trickleIntervalMs))
             return;
     }
+    waitForClose(socket);
 }
 
 bool HostileHttpServer::pause(int ms)
@@ -319,6 +340,9 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         if (answer.shape == Shape::Encoded)
             headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.body.size())));
+        // A server that ends the connection says so, as a real one does.
+        if (!answer.keepOpen || answer.shape != Shape::Plain)
+            headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
         sendAll(socket, head(answer.status, headers) + "\r\n" + answer.body);
         return;
     case Shape::Redirect:
@@ -378,6 +402,7 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         waitForClose(socket);
         return;
     case Shape::Trickling:
+    case Shape::TricklingWithLength:
         trickle(socket, answer);
         return;
     }

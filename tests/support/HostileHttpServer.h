@@ -18,8 +18,9 @@
 // silence, a trickle. It runs on threads of its own with blocking sockets,
 // so it sends at full speed whatever the client's thread is doing, and a
 // client that waits in a local event loop is served as well as one that
-// blocks. Every answer ends its connection; an endless one ends when the
-// client lets go of it (or the server goes).
+// blocks. Every answer ends its connection, but a plain one asked to keep it
+// open; an endless one ends when the client lets go of it (or the server
+// goes).
 class HostileHttpServer
 {
 public:
@@ -57,9 +58,13 @@ public:
         HugeChunkExtension,
         // Reads the request and never answers.
         Silent,
-        // A plain answer without a length, one byte every trickleIntervalMs,
-        // for ever.
+        // A plain answer without a length, trickleBytes (one unless given)
+        // every trickleIntervalMs, for ever.
         Trickling,
+        // The same announcing a length (Content-Length) and sending that
+        // many bytes at that pace: the body given, or `size` bytes of filler
+        // without one.
+        TricklingWithLength,
     };
 
     struct Answer
@@ -71,8 +76,15 @@ public:
         QByteArray location;
         qint64 size = 0;
         int trickleIntervalMs = 100;
+        int trickleBytes = 1;
         // Wait this long after the request before answering.
         int delayMs = 0;
+        // A plain answer that keeps its connection open for the next request
+        // (HTTP/1.1 keep-alive), and waits this long first when it is the
+        // first answer of its connection: the round trips a new connection
+        // costs on a real line.
+        bool keepOpen = false;
+        int newConnectionDelayMs = 0;
     };
 
     struct Request
@@ -103,10 +115,12 @@ public:
 
     QList<Request> requests() const;
     int requestCount(const QString &path) const;
-    // The bytes every trickle has sent so far: no more than one a
+    // The bytes every trickle has sent so far: no more than trickleBytes a
     // trickleIntervalMs from the request on, so a count bounds how long the
     // client listened.
     qint64 trickledBytes() const { return m_trickled; }
+    // The connections accepted so far.
+    int connectionCount() const { return m_connectionCount; }
 
     // Every shape a client must refuse or end, with its name.
     static QList<Shape> hostileShapes();
@@ -133,6 +147,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_trickled{0};
+    std::atomic<int> m_connectionCount{0};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::map<QString, Answer> m_routes;

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -24,30 +25,142 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// A whole request in `pending`: its request line, headers and body.
+bool parseRequest(QByteArray *pending, LocalHttpServer::RecordedRequest *request)
+{
+    const int headerEnd = pending->indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return false;
+    const QList<QByteArray> lines = pending->left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request->method = requestLine.value(0);
+    request->target = requestLine.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request->headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const int bodyLength = request->headers.value("content-length").toInt();
+    if (pending->size() < headerEnd + 4 + bodyLength)
+        return false;
+    request->body = pending->mid(headerEnd + 4, bodyLength);
+    return true;
+}
+
+QByteArray answerText(const LocalHttpServer::CannedResponse &response)
+{
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (auto it = response.headers.constBegin(); it != response.headers.constEnd(); ++it)
+        text += it.key() + ": " + it.value() + "\r\n";
+    if (!response.endless)
+        text += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    text += "Connection: close\r\n\r\n";
+    return text + response.body;
+}
+
 } // namespace
+
+class LocalHttpServer::Worker : public QObject
+{
+public:
+    explicit Worker(LocalHttpServer *owner)
+        : m_owner(owner)
+    {
+    }
+
+    // On the server's thread: listens and returns the port (0: none).
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &Worker::onNewConnection);
+        return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
+    }
+
+private:
+    void onNewConnection()
+    {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            m_pending.insert(socket, QByteArray());
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_pending.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    }
+
+    void onReadyRead(QTcpSocket *socket)
+    {
+        auto pending = m_pending.find(socket);
+        if (pending == m_pending.end())
+            return;
+        pending->append(socket->readAll());
+        RecordedRequest request;
+        if (!parseRequest(&*pending, &request))
+            return;
+        m_pending.erase(pending);
+        m_owner->record(request);
+        answer(socket, m_owner->routeFor(QString::fromUtf8(request.target.split('?').value(0))));
+    }
+
+    void answer(QTcpSocket *socket, const CannedResponse &response)
+    {
+        if (response.silent)
+            return;
+        QPointer<QTcpSocket> target(socket);
+        const QByteArray text = answerText(response);
+        const bool close = !response.endless;
+        auto write = [target, text, close] {
+            if (!target)
+                return;
+            target->write(text);
+            if (close)
+                target->disconnectFromHost();
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, this, write);
+        else
+            write();
+    }
+
+    LocalHttpServer *m_owner;
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
 
 LocalHttpServer::LocalHttpServer(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+    m_thread.setObjectName(QStringLiteral("LocalHttpServer"));
 }
 
-// The listening server owns the open connections and deletes them after this
-// object's tables are gone; a connection closed then must not reach them.
+// The connections go with the worker, on its thread, before the thread ends.
 LocalHttpServer::~LocalHttpServer()
 {
-    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
-        socket->disconnect(this);
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool LocalHttpServer::start()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    if (m_worker)
+        return m_port != 0;
+    m_thread.start();
+    m_worker = new Worker(this);
+    m_worker->moveToThread(&m_thread);
+    quint16 port = 0;
+    QMetaObject::invokeMethod(m_worker, [this, &port] { port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_port = port;
+    return m_port != 0;
 }
 
 quint16 LocalHttpServer::port() const
 {
-    return m_server.serverPort();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_port;
 }
 
 QUrl LocalHttpServer::url(const QString &pathAndQuery) const
@@ -57,7 +170,35 @@ QUrl LocalHttpServer::url(const QString &pathAndQuery) const
 
 void LocalHttpServer::route(const QString &path, const CannedResponse &response)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_routes.insert(path, response);
+}
+
+QList<LocalHttpServer::RecordedRequest> LocalHttpServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+LocalHttpServer::CannedResponse LocalHttpServer::routeFor(const QString &path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_routes.constFind(path);
+    if (found != m_routes.constEnd())
+        return *found;
+    CannedResponse notFound;
+    notFound.status = 404;
+    notFound.body = "not found";
+    return notFound;
+}
+
+void LocalHttpServer::record(const RecordedRequest &request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.append(request);
+    }
+    emit requestReceived();
 }
 
 quint16 LocalHttpServer::closedPort()
@@ -67,85 +208,4 @@ quint16 LocalHttpServer::closedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
-}
-
-void LocalHttpServer::onNewConnection()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        m_pending.insert(socket, QByteArray());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_pending.remove(socket);
-            socket->deleteLater();
-        });
-    }
-}
-
-void LocalHttpServer::onReadyRead(QTcpSocket *socket)
-{
-    auto pending = m_pending.find(socket);
-    if (pending == m_pending.end())
-        return;
-    pending->append(socket->readAll());
-
-    const int headerEnd = pending->indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-    const QList<QByteArray> lines = pending->left(headerEnd).split('\n');
-    RecordedRequest request;
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    for (int i = 1; i < lines.size(); ++i) {
-        const int colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                   lines[i].mid(colon + 1).trimmed());
-    }
-    const int bodyLength = request.headers.value("content-length").toInt();
-    if (pending->size() < headerEnd + 4 + bodyLength)
-        return;
-    request.body = pending->mid(headerEnd + 4, bodyLength);
-    m_pending.erase(pending);
-
-    m_requests.append(request);
-    emit requestReceived();
-    answer(socket, request);
-}
-
-void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
-{
-    const QString path = QString::fromUtf8(request.target.split('?').value(0));
-    CannedResponse response;
-    if (m_routes.contains(path)) {
-        response = m_routes.value(path);
-    } else {
-        response.status = 404;
-        response.body = "not found";
-    }
-    if (response.silent)
-        return;
-
-    QByteArray text = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\n";
-    for (auto it = response.headers.constBegin(); it != response.headers.constEnd(); ++it)
-        text += it.key() + ": " + it.value() + "\r\n";
-    if (!response.endless)
-        text += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    text += "Connection: close\r\n\r\n";
-    text += response.body;
-
-    QPointer<QTcpSocket> target(socket);
-    const bool close = !response.endless;
-    auto write = [target, text, close] {
-        if (!target)
-            return;
-        target->write(text);
-        if (close)
-            target->disconnectFromHost();
-    };
-    if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, this, write);
-    else
-        write();
 }

@@ -6,15 +6,23 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 
+#include <memory>
+#include <mutex>
+
+class QTcpServer;
 class QTcpSocket;
 
 // An HTTP/1.1 server on 127.0.0.1 for tests: serves canned answers by path and
-// records every request it receives. It runs on the thread that created it, so
-// a client that waits in a local event loop on the same thread is served while
-// it waits. Each answer closes its connection.
+// records every request it receives. It runs on a thread of its own, so a
+// client that blocks the test's thread while it waits is served all the
+// same. Each answer closes its connection.
+//
+// Threads: the functions from the thread that made the server; routes and
+// the recorded requests cross under a lock; requestReceived is emitted on
+// the server's thread (a receiver on another one gets it queued).
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -55,7 +63,7 @@ public:
     // route get 404 with the body "not found".
     void route(const QString &path, const CannedResponse &response);
 
-    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requests() const;
 
     // A port on 127.0.0.1 on which nothing listens (it was free a moment ago).
     static quint16 closedPort();
@@ -64,12 +72,16 @@ signals:
     void requestReceived();
 
 private:
-    void onNewConnection();
-    void onReadyRead(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const RecordedRequest &request);
+    // Lives on the server's thread.
+    class Worker;
 
-    QTcpServer m_server;
+    CannedResponse routeFor(const QString &path) const;
+    void record(const RecordedRequest &request);
+
+    mutable std::mutex m_mutex;
     QHash<QString, CannedResponse> m_routes;
-    QHash<QTcpSocket *, QByteArray> m_pending;
     QList<RecordedRequest> m_requests;
+    quint16 m_port = 0;
+    QThread m_thread;
+    Worker *m_worker = nullptr;
 };

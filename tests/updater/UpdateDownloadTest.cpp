@@ -2,15 +2,20 @@
 #include "PackageInstaller.h"
 #include "SessionRun.h"
 #include "UpdateSession.h"
+#include "Updater.h"
 
 #include "support/HostileHttpServer.h"
 #include "support/TestSigningKey.h"
 #include "support/TestZipArchive.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -363,5 +368,245 @@ TEST_F(UpdateDownloadTest, ThePackageFileGoesWithEveryRefusal)
         EXPECT_EQ(notHeld(seen), QString());
         EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
         EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+    }
+}
+
+// What is installed is the Updater's own copy of the bytes whose signature
+// it checked: a package file changed on disk (overwritten by a same-size zip
+// nobody signed, cut short, unreadable) at any point before the unpacking
+// ends the run with its name, installs nothing, never takes the Updater down
+// (a cut file read through a mapping is a SIGBUS) and leaves no staging
+// folder.
+TEST_F(UpdateDownloadTest, ThePackageFileChangedOnDiskIsNeverInstalled)
+{
+    enum class When { LastPieceCame, SignatureChecked };
+    struct Case
+    {
+        const char *name;
+        When when;
+        // Done to the package file then; empty: a read that fails.
+        std::function<bool(const QString &file)> spoil;
+        Result result;
+        const char *logged;
+    };
+    // Stored, so that the unsigned package is as long as the signed one;
+    // pages past the cut, so that a mapping of the cut file would fault.
+    const QByteArray filler(64 * 1024, 'f');
+    TestZipArchive signedZip;
+    signedZip.addFile("VorbekClient", "new client", false);
+    signedZip.addFile("resources/filler.bin", filler, false);
+    package = signedZip.build();
+    TestZipArchive unsignedZip;
+    unsignedZip.addFile("VorbekClient", "bad client", false);
+    unsignedZip.addFile("resources/filler.bin", filler, false);
+    const QByteArray unsignedPackage = unsignedZip.build();
+    ASSERT_EQ(unsignedPackage.size(), package.size());
+    const auto overwrite = [unsignedPackage](const QString &file) {
+        QFile out(file);
+        return out.open(QIODevice::ReadWrite) && out.write(unsignedPackage) == unsignedPackage.size();
+    };
+    const auto truncate = [](const QString &file) { return QFile::resize(file, 40); };
+    const Case cases[] = {
+        {"overwritten after its check", When::SignatureChecked, overwrite, Result::PackageChanged,
+         "更新包文件已被改动："},
+        {"cut short after its check", When::SignatureChecked, truncate, Result::PackageChanged, "更新包文件已被改动："},
+        {"overwritten before it is read", When::LastPieceCame, overwrite, Result::BadSignature, "签名与数据不符"},
+        {"cut short before it is read", When::LastPieceCame, truncate, Result::PackageChanged, "现有40字节"},
+        {"unreadable", When::LastPieceCame, nullptr, Result::PackageUnreadable, "无法读取"},
+    };
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    server.route(kPackagePath, HostileHttpServer::plain(package));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        bool spoiled = false;
+        const auto spoil = [&](When when) {
+            if (c.when != when || spoiled || !c.spoil)
+                return;
+            spoiled = c.spoil(stagedFile(QStringLiteral("update.zip.download")));
+            EXPECT_TRUE(spoiled);
+        };
+        const Result result = run([&](UpdateSession &session) {
+            session.onProgress = [&](qint64 received, qint64) {
+                if (received == package.size())
+                    spoil(When::LastPieceCame);
+            };
+            const auto showStage = session.onStage;
+            session.onStage = [&, showStage](const QString &text) {
+                if (text == QStringLiteral("正在写入临时文件"))
+                    spoil(When::SignatureChecked);
+                showStage(text);
+            };
+            session.fileFaultsForTests = [&c](const char *call, const QString &file) {
+                return !c.spoil && QByteArray(call) == "read" && file.endsWith(QLatin1String("/update.zip.download"))
+                           ? EIO
+                           : 0;
+            };
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+        EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+        EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
+        EXPECT_FALSE(stages.contains(UpdateSession::resultText(Result::Installed)));
+    }
+}
+
+// A package that announces its length is given up as soon as the rest of it
+// cannot come before the deadline at the pace of the last low-speed window,
+// however far above the low-speed limit it trickles; one that can come in
+// time is not.
+TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
+{
+    struct Case
+    {
+        const char *name;
+        // Announced and sent; empty: 100 MB of filler.
+        QByteArray body;
+        Result result;
+    };
+    TestZipArchive zip;
+    zip.addFile("VorbekClient", "new client");
+    zip.addFile("resources/filler.bin", QByteArray(30 * 1024, 'f'), false);
+    package = zip.build();
+    const Case cases[] = {
+        {"100 MB at 11 KB a second", QByteArray(), Result::DownloadTooSlow},
+        {"30 KB at 11 KB a second", package, Result::Installed},
+    };
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(InstallationFiles::writeFile(installDir.filePath(QStringLiteral("VorbekClient")), "old client"));
+        HostileHttpServer::Answer trickle = HostileHttpServer::shaped(Shape::TricklingWithLength);
+        trickle.body = c.body;
+        trickle.size = 100LL * 1000 * 1000;
+        trickle.trickleBytes = 5600;
+        trickle.trickleIntervalMs = 500;
+        server.route(kPackagePath, trickle);
+        const qint64 before = server.trickledBytes();
+        stages.clear();
+        const Result result = run([](UpdateSession &session) {
+            // The deadline's minute, the low-speed window's second.
+            session.packageLimits = {200LL * 1000 * 1000, 60000, 1024, 1, true};
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        if (c.result == Result::DownloadTooSlow) {
+            EXPECT_TRUE(log().contains(QStringLiteral("应答过慢：最近1秒平均每秒"))) << log().toStdString();
+            // Ended within a few windows, not at the minute: no more than ten
+            // seconds of the trickle came.
+            EXPECT_LT(server.trickledBytes() - before, 20 * 5600);
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
+        } else {
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "new client");
+        }
+        EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
+    }
+}
+
+// "取消更新", clicked while the package trickles in, ends the run at once:
+// nothing installed, no staging folder, the outcome in the window and the
+// log, and "更新完毕" to leave. Once the installation begins it can no longer
+// be clicked.
+TEST_F(UpdateDownloadTest, ACancelClickedDuringTheDownloadLeavesTheInstallationAsItWas)
+{
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    HostileHttpServer::Answer trickle = HostileHttpServer::shaped(Shape::TricklingWithLength);
+    trickle.size = 100LL * 1000 * 1000;
+    trickle.trickleBytes = 64 * 1024;
+    trickle.trickleIntervalMs = 200;
+    server.route(kPackagePath, trickle);
+    const QMap<QString, QString> before = InstallationFiles::snapshot(installDir.path());
+    {
+        UpdateSession session(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"), installDir.path(),
+                              key.publicKeyPem());
+        session.pauseMs = 0;
+        Updater window(&session);
+        window.show();
+        auto *cancel = window.findChild<QPushButton *>(QStringLiteral("btnCancelUpdate"));
+        ASSERT_TRUE(cancel);
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_EQ(cancel->text(), QStringLiteral("取消更新"));
+        window.startDownload();
+        ASSERT_TRUE(waitFor([&] { return window.progressValue() > 0 || server.trickledBytes() > 128 * 1024; }));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return window.canFinish(); }));
+        EXPECT_EQ(window.currentProcessText(), UpdateSession::resultText(Result::Cancelled));
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_FALSE(window.canCancel());
+        EXPECT_TRUE(log().contains(UpdateSession::resultText(Result::Cancelled))) << log().toStdString();
+        EXPECT_TRUE(InstallationFiles::stagingFolders(installDir.path()).isEmpty());
+        EXPECT_EQ(InstallationFiles::snapshot(installDir.path()), before);
+    }
+
+    // Cancelled after the check, in the pause before the unpacking: the
+    // unpacking due then never comes.
+    server.route(kPackagePath, HostileHttpServer::plain(package));
+    {
+        UpdateSession checked(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"),
+                              installDir.path(), key.publicKeyPem());
+        checked.pauseMs = 0;
+        bool installingStarted = false;
+        checked.onInstalling = [&] { installingStarted = true; };
+        checked.onStage = [&](const QString &text) {
+            if (text == QStringLiteral("正在写入临时文件")) {
+                EXPECT_TRUE(checked.cancel());
+            }
+        };
+        EXPECT_EQ(SessionRun::toEnd(checked), Result::Cancelled);
+        bool later = false;
+        QTimer::singleShot(50, [&] { later = true; });
+        ASSERT_TRUE(waitFor([&] { return later; }));
+        EXPECT_FALSE(installingStarted);
+        EXPECT_EQ(InstallationFiles::snapshot(installDir.path()), before);
+    }
+
+    // A run that reached its installation offers no cancel any more.
+    UpdateSession installing(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"),
+                             installDir.path(), key.publicKeyPem());
+    installing.pauseMs = 0;
+    Updater second(&installing);
+    bool cancellableWhileInstalling = true;
+    const auto showStage = installing.onStage;
+    installing.onStage = [&](const QString &text) {
+        if (text == QStringLiteral("正在解压缩"))
+            cancellableWhileInstalling = second.canCancel() || installing.canCancel();
+        showStage(text);
+    };
+    second.startDownload();
+    ASSERT_TRUE(waitFor([&] { return second.canFinish(); }));
+    EXPECT_FALSE(cancellableWhileInstalling);
+    EXPECT_FALSE(installing.cancel());
+    EXPECT_EQ(second.currentProcessText(), UpdateSession::resultText(Result::Installed));
+}
+
+// An address is written into the log as it is, whatever it holds: a "%2" of
+// a percent-encoded address is no place for the next value.
+TEST_F(UpdateDownloadTest, AddressesReachTheLogWhole)
+{
+    struct Case
+    {
+        const char *name;
+        HostileHttpServer::Answer answer;
+        Result result;
+        const char *logged;
+    };
+    const QByteArray looping = "/deduroradize/download/programsig/a%2Fb";
+    HostileHttpServer::Answer loop = HostileHttpServer::shaped(Shape::Redirect);
+    loop.location = looping;
+    HostileHttpServer::Answer missing = HostileHttpServer::plain("gone");
+    missing.status = 404;
+    const Case cases[] = {
+        {"too many redirects", loop, Result::TooManyRedirects, "a%2Fb 第6次重定向"},
+        {"a status", missing, Result::SignatureDownloadFailed, "a%2Fb status:404"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer::Answer first = HostileHttpServer::shaped(Shape::Redirect);
+        first.location = looping;
+        server.route(kSignaturePath, first);
+        server.route(QString::fromLatin1(looping), c.answer);
+        EXPECT_EQ(run(), c.result);
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
     }
 }

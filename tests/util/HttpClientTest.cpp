@@ -2,11 +2,14 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/HttpService.h"
 
 #include "support/HostileHttpServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -89,7 +92,7 @@ TEST_F(HttpClientTest, ReturnsStatusBodyAndHeadersOfEachMethod)
         EXPECT_EQ(response->body()->data, c.answer);
         EXPECT_TRUE(response->ownsBody());
         ASSERT_EQ(server.requests().size(), before + 1);
-        const LocalHttpServer::RecordedRequest &recorded = server.requests().last();
+        const LocalHttpServer::RecordedRequest recorded = server.requests().last();
         EXPECT_EQ(recorded.method, c.method.toUtf8());
         EXPECT_EQ(recorded.target, c.path.toUtf8());
         const bool sendsBody = c.method == "POST" || c.method == "PUT";
@@ -112,7 +115,7 @@ TEST_F(HttpClientTest, SendsRequestHeadersAsUtf8)
     std::unique_ptr<HttpResponse> response(client.send(&request));
 
     ASSERT_EQ(server.requests().size(), 1);
-    const LocalHttpServer::RecordedRequest &recorded = server.requests().first();
+    const LocalHttpServer::RecordedRequest recorded = server.requests().first();
     EXPECT_EQ(recorded.headers.value("content-type"), "application/json;charset=UTF-8");
     EXPECT_EQ(QString::fromUtf8(recorded.headers.value("x-segment")), QString("期货"));
     EXPECT_EQ(recorded.body, "{}");
@@ -216,14 +219,18 @@ TEST_F(HttpClientTest, SilentServerTimesOutWithStatus500)
         SCOPED_TRACE(path);
         const auto response = send("GET", server.url(path));
         EXPECT_EQ(response->status, HttpClient::timeoutStatus);
+        EXPECT_TRUE(response->timedOut);
         EXPECT_TRUE(response->body()->data.isEmpty());
         EXPECT_TRUE(response->headers.isEmpty());
     }
 
-    // The client stays usable after a time-out.
+    // The client stays usable after a time-out; an answer is no time-out,
+    // whatever its status.
     client.setTimeoutMs(HttpClient::defaultTimeoutMs);
     server.route("/ok", LocalHttpServer::CannedResponse());
-    EXPECT_EQ(send("GET", server.url("/ok"))->status, 200);
+    const auto ok = send("GET", server.url("/ok"));
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_FALSE(ok->timedOut);
 }
 
 TEST_F(HttpClientTest, BodiesAreCappedWhileTheyArrive)
@@ -310,32 +317,43 @@ TEST_F(HttpClientTest, EncodedAnswersAreRefusedAtTheirHeaders)
     }
 }
 
-// A send waits in its thread's event loop: the thread's timers run meanwhile,
-// on the main thread, on a QThread and on a thread Qt did not start.
-TEST(HttpClientThreadTest, EveryThreadRunsItsEventsDuringASend)
+// An answer of the server at the path, through a client of its own.
+std::unique_ptr<HttpResponse> exchange(const HostileHttpServer &server, const char *method, const char *path)
+{
+    HttpClient client;
+    HttpRequest request;
+    request.method = method;
+    request.url = server.url(QString::fromLatin1(path));
+    return std::unique_ptr<HttpResponse>(client.send(&request));
+}
+
+// A send waits for its answer without running any event of its thread, on
+// the main thread, on a QThread and on a thread Qt did not start: a timer
+// of the thread does not tick inside it, so no slot of the caller runs
+// re-entrantly and nothing started inside a send can hold its answer back.
+// The timer ticks once the send returned.
+TEST(HttpClientThreadTest, ASendRunsNoEventOfItsThread)
 {
     HostileHttpServer server;
     ASSERT_TRUE(server.start());
-    HostileHttpServer::Answer late = HostileHttpServer::shaped(HostileHttpServer::Shape::Trickling);
-    late.trickleIntervalMs = 20;
+    HostileHttpServer::Answer late = HostileHttpServer::plain("late");
+    late.delayMs = 300;
     server.route(QStringLiteral("/late"), late);
-    server.route(QStringLiteral("/ok"), HostileHttpServer::plain("ok"));
 
-    // An answer that comes at once (on a thread Qt did not start, the first
-    // send gives it its event dispatcher); then a trickle, ended at the
-    // deadline with 500, with the thread's timer firing during the wait.
-    const auto sendOnThisThread = [&server](int *ticks, int *lateStatus, int *okStatus) {
-        HttpClient client;
-        client.setTimeoutMs(400);
-        HttpRequest request;
-        request.method = "GET";
-        request.url = server.url("/ok");
-        *okStatus = std::unique_ptr<HttpResponse>(client.send(&request))->status;
+    const auto sendOnThisThread = [&server](int *ticksDuring, int *ticksAfter, int *status) {
+        // A thread Qt did not start gets its event dispatcher here.
+        const QEventLoop dispatcher;
+        int ticks = 0;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [ticks] { ++*ticks; });
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
         tick.start(10);
-        request.url = server.url("/late");
-        *lateStatus = std::unique_ptr<HttpResponse>(client.send(&request))->status;
+        *status = exchange(server, "GET", "/late")->status;
+        *ticksDuring = ticks;
+        QElapsedTimer after;
+        after.start();
+        while (ticks == *ticksDuring && after.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        *ticksAfter = ticks;
     };
     struct Case
     {
@@ -353,20 +371,89 @@ TEST(HttpClientThreadTest, EveryThreadRunsItsEventsDuringASend)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::atomic<int> ticks{0};
-        std::atomic<int> lateStatus{0};
-        std::atomic<int> okStatus{0};
+        std::atomic<int> during{-1};
+        std::atomic<int> after{-1};
+        std::atomic<int> status{0};
         c.run([&] {
-            int t = 0, l = 0, o = 0;
-            sendOnThisThread(&t, &l, &o);
-            ticks = t;
-            lateStatus = l;
-            okStatus = o;
+            int d = 0, a = 0, s = 0;
+            sendOnThisThread(&d, &a, &s);
+            during = d;
+            after = a;
+            status = s;
         });
-        EXPECT_GT(ticks.load(), 0);
-        EXPECT_EQ(lateStatus.load(), HttpClient::timeoutStatus);
-        EXPECT_EQ(okStatus.load(), 200);
+        EXPECT_EQ(status.load(), 200);
+        EXPECT_EQ(during.load(), 0);
+        EXPECT_GT(after.load(), 0);
     }
+}
+
+// Sends of several threads run at once on the HTTP thread: a quick answer
+// is handed over while a slow one on another thread still waits.
+TEST(HttpClientThreadTest, AQuickAnswerIsNotHeldBehindASlowOne)
+{
+    HostileHttpServer server;
+    ASSERT_TRUE(server.start());
+    HostileHttpServer::Answer slow = HostileHttpServer::plain("slow");
+    slow.delayMs = 3000;
+    server.route(QStringLiteral("/slow"), slow);
+    server.route(QStringLiteral("/quick"), HostileHttpServer::plain("quick"));
+    const auto get = [&server](const char *path) { return exchange(server, "GET", path)->body()->data; };
+    std::atomic<bool> slowDone{false};
+    std::thread waiting([&] {
+        EXPECT_EQ(get("/slow"), "slow");
+        slowDone = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return server.requestCount(QStringLiteral("/slow")) == 1; }));
+    EXPECT_EQ(get("/quick"), "quick");
+    EXPECT_FALSE(slowDone.load());
+    waiting.join();
+}
+
+// A server that keeps its connections open serves the next request on the
+// same connection; one that closes them gets a new one each time.
+TEST(HttpClientThreadTest, AConnectionKeptOpenIsUsedAgain)
+{
+    for (const bool keepOpen : {true, false}) {
+        SCOPED_TRACE(keepOpen ? "kept open" : "closed");
+        HostileHttpServer server;
+        ASSERT_TRUE(server.start());
+        HostileHttpServer::Answer answer = HostileHttpServer::plain("{}");
+        answer.keepOpen = keepOpen;
+        server.route(QStringLiteral("/small"), answer);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(exchange(server, "POST", "/small")->status, 200);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/small")), 3);
+        EXPECT_EQ(server.connectionCount(), keepOpen ? 1 : 3);
+    }
+}
+
+// A service that has closed (the program's exit) ends every exchange at
+// once, the one waiting and those asked for after, without a request.
+TEST(HttpServiceTest, AClosedServiceEndsEveryExchangeAtOnce)
+{
+    HostileHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.route(QStringLiteral("/silent"), HostileHttpServer::shaped(HostileHttpServer::Shape::Silent));
+    HttpService service;
+    HttpTransfer::Request request;
+    request.url = server.url("/silent");
+    HttpTransfer::Limits limits;
+    limits.deadlineMs = 60000;
+    std::atomic<int> ended{0};
+    HttpTransfer::Answer waited;
+    std::thread waiting([&] {
+        waited = service.exchange(request, limits);
+        ended = 1;
+    });
+    ASSERT_TRUE(waitFor([&] { return server.requestCount(QStringLiteral("/silent")) == 1; }));
+    service.close();
+    waiting.join();
+    EXPECT_EQ(waited.end, HttpTransfer::End::Failed);
+    EXPECT_TRUE(waited.reason.contains(QStringLiteral("程序正在退出"))) << waited.reason.toStdString();
+    const HttpTransfer::Answer after = service.exchange(request, limits);
+    EXPECT_EQ(after.end, HttpTransfer::End::Failed);
+    EXPECT_TRUE(after.reason.contains(QStringLiteral("程序正在退出"))) << after.reason.toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/silent")), 1);
 }
 
 TEST_F(HttpClientTest, MisuseThrows)

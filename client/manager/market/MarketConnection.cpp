@@ -17,6 +17,8 @@
 #include "message/market/HttpCommUtil.h"
 #include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
+#include "util/PooledTask.h"
+#include "util/PostedCalls.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -58,6 +60,7 @@ MarketConnection::MarketConnection(bool outer, int periodCheckMs, int heartbeatF
     , heartbeatFloorMs(heartbeatFloorMs)
     , handler(std::move(handler))
     , quoteFrameHandler(std::move(quoteFrameHandler))
+    , calls(new PostedCalls(this))
 {
 }
 
@@ -109,18 +112,29 @@ void MarketConnection::start()
         stop();
 
     setStatus(MarketManager::MarketManagerStatus_FetchingToken);
+    const quint64 request = ++tokenRequests;
     const QString segment =
         MarketManager::readTokenSegment(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")));
-    const std::unique_ptr<MarketGetLoginTokenMessage> answer =
-        outer ? HttpCommUtil::requestOuterMarketToken(segment) : HttpCommUtil::requestMarketToken(segment);
-    // A stop while the request waited wins.
-    if (status() != MarketManager::MarketManagerStatus_FetchingToken)
+    const bool overseas = outer;
+    const PostedCalls::Poster toConnection = calls->poster();
+    // `this` is used only by the posted call, which runs while the
+    // connection lives.
+    PooledTask::start([this, toConnection, segment, overseas, request] {
+        const std::shared_ptr<MarketGetLoginTokenMessage> answer(
+            overseas ? HttpCommUtil::requestOuterMarketToken(segment) : HttpCommUtil::requestMarketToken(segment));
+        toConnection([this, answer, request] { tokenArrived(answer.get(), request); });
+    });
+}
+
+void MarketConnection::tokenArrived(const MarketGetLoginTokenMessage *answer, quint64 request)
+{
+    // A stop, or a newer start, while the request was out wins.
+    if (request != tokenRequests || status() != MarketManager::MarketManagerStatus_FetchingToken)
         return;
     if (!answer || answer->result != 0) {
         LOG(ERROR) << QStringLiteral("%1获取行情登录token失败。错误代码:%2，错误消息:%3")
-                          .arg(side())
-                          .arg(answer ? answer->result : -1)
-                          .arg(answer ? answer->message : QString());
+                          .arg(side(), QString::number(answer ? answer->result : -1),
+                               answer ? answer->message : QString());
         setStatus(MarketManager::MarketManagerStatus_Failed);
         return;
     }
@@ -148,6 +162,7 @@ void MarketConnection::start()
 void MarketConnection::stop()
 {
     ++closings;
+    ++tokenRequests;
     killTimerId(heartbeatTimerId);
     loginRequest.reset();
     loggedInNow = false;

@@ -13,9 +13,11 @@
 #include <memory>
 #include <mutex>
 
+class MarketGetLoginTokenMessage;
 class MarketHeartbeatMessage;
 class MarketLoginMessage;
 class MarketMessageBase;
+class PostedCalls;
 class QTcpSocket;
 class QTimerEvent;
 
@@ -26,11 +28,12 @@ class QTimerEvent;
 // frames in both directions and the connection's state.
 //
 // Threads: made by the manager as its child and moved with it; everything but
-// the getters runs on the manager's thread. A token request waits in a local
-// event loop, during which socket signals and timer ticks of that thread
-// still run, so every handler re-reads the members instead of keeping
-// pointers across a call. status, sessionId and the trading day are read from
-// any thread.
+// the getters runs on the manager's thread. The token request runs on a pool
+// task and its answer comes back as an event of that thread, which never
+// waits for the token server: the other connection's frames and heartbeats
+// run meanwhile. A stop or a new start while the request is out wins over
+// its answer. status, sessionId and the trading day are read from any
+// thread.
 class MarketConnection : public QObject
 {
     Q_OBJECT
@@ -106,6 +109,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void tokenArrived(const MarketGetLoginTokenMessage *answer, quint64 request);
     void onConnected();
     void onDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
@@ -151,6 +155,12 @@ private:
     int heartbeatMs = 0;
     int periodCheckTimerId = -1;
     quint64 closings = 0;
+    // Counts the token requests and the stops: an answer to an older request
+    // is dropped.
+    quint64 tokenRequests = 0;
+    // The token's answer comes back through it (a child, so that it moves
+    // with the connection).
+    PostedCalls *calls;
     // Heartbeat ticks since the last frame from the server, and period checks
     // since the connect while the login is unanswered; the clocks only
     // measure for the log.

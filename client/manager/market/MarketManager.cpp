@@ -13,6 +13,7 @@
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
+#include "util/PostedCalls.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -85,6 +86,7 @@ MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
     qRegisterMetaType<MarketManager::MarketManagerStatus>("MarketManager::MarketManagerStatus");
     qRegisterMetaType<MarketManager::MarketManagerStatus>("MarketManagerStatus");
     qRegisterMetaType<QuoteServerStatusModel>("QuoteServerStatusModel");
+    calls = new PostedCalls(this);
 
     for (bool outer : {false, true}) {
         auto *connection = new MarketConnection(
@@ -103,8 +105,7 @@ MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
     connect(innerConnection, &MarketConnection::serverStatusChanged, this, &MarketManager::signalQuoteServerStatus);
 
     instrumentLoadWatcher = new QFutureWatcher<void>(this);
-    connect(instrumentLoadWatcher, &QFutureWatcher<void>::finished, this,
-            [this] { innerLoad = prepareAllDataAfterLogin() > 0 ? LoadDone : LoadFailed; });
+    connect(instrumentLoadWatcher, &QFutureWatcher<void>::finished, this, &MarketManager::prepareAllDataAfterLogin);
 
     // Emitted on the worker thread as it ends, before its event dispatcher
     // goes.
@@ -207,17 +208,12 @@ void MarketManager::slotStartQuote(const QString &host, int port)
     }
     innerConnection->setServer(host, quint16(port));
 
-    // The token requests wait in local event loops, in which a stop may run;
-    // what it stopped must stay stopped.
-    const quint64 stopsBefore = stopCount;
+    // The token requests run on pool tasks: a stop while one is out wins
+    // over its answer (MarketConnection).
     innerConnection->stop();
     innerConnection->start();
-    if (stopCount != stopsBefore)
-        return;
     if (outerMarketEnabled) {
         outerConnection->start();
-        if (stopCount != stopsBefore)
-            return;
         outerConnection->startPeriodCheck();
     }
     innerConnection->startPeriodCheck();
@@ -225,7 +221,6 @@ void MarketManager::slotStartQuote(const QString &host, int port)
 
 void MarketManager::slotStopQuote()
 {
-    ++stopCount;
     teardownOnThread();
     innerConnection->setStatus(MarketManagerStatus_Init);
     outerConnection->setStatus(MarketManagerStatus_Init);

@@ -21,10 +21,14 @@
 #include <mutex>
 
 class MarketConnection;
+class MarketGetOuterInstrumentMessage;
 class MarketMessageBase;
 class MarketPushDealDetailMessage;
 class MarketPushKlineMessageBase;
 class MarketPushQuoteMessageBase;
+class PostedCalls;
+// One request of a reference-data load (MarketManagerReferenceData.cpp).
+struct MarketListStep;
 class QuoteRegistSlot;
 
 // The client's one market-data client: the inner (domestic) and the outer
@@ -37,11 +41,11 @@ class QuoteRegistSlot;
 // signalStartQuote / signalStopQuote belong to the caller (the GUI thread).
 // Everything else - the slots, the connections, the dispatch and the loads -
 // runs on the manager's own thread (workerThread after init()). The two
-// connections share that thread, so their handlers never overlap; a
-// synchronous HTTP request still lets socket signals, timer ticks and queued
-// slots of the thread run while it waits, which is why every handler re-reads
-// the state it needs instead of keeping it across a call. Statuses, session
-// ids and the trading day are read from any thread.
+// connections share that thread, so their handlers never overlap; the
+// thread never waits for an HTTP answer (the token requests run on pool
+// tasks), so one connection's frames and heartbeats run while the other
+// asks for its token. Statuses, session ids and the trading day are read
+// from any thread.
 class MarketManager : public QObject
 {
     Q_OBJECT
@@ -177,7 +181,8 @@ signals:
     void signalQuoteServerStatus(QuoteServerStatusModel status);
     // Registrations were sent again after a login or a reload.
     void signalNeedRefreshQd();
-    // An instrument-refresh push was handled.
+    // An instrument-refresh push was handled: the reload of its market has
+    // begun (its end sends signalNeedRefreshQd).
     void signalMarketPushInstrumentRefresh();
     void signalStartQuote(QString host, int port);
     void signalStopQuote();
@@ -248,12 +253,18 @@ private:
     // starts in threadGetInstrument, fetches the instrument lists on the
     // global thread pool (getInstrumentListsTask) and goes on in
     // prepareAllDataAfterLogin once the pool task has finished; the outer
-    // load runs wholly in prepareAllOuterDataAfterLogin. Both return 1 on
-    // success, -1 on failure.
+    // load starts in prepareAllOuterDataAfterLogin. Each list of a load is
+    // then asked for on a pool task of its own and applied here as its
+    // answer comes (runListSteps), one after another; the load's end sets
+    // innerLoad or outerLoad. A load started again drops the answers of the
+    // one before (innerLoadRun, outerLoadRun).
     void threadGetInstrument();
     void getInstrumentListsTask();
-    int prepareAllDataAfterLogin();
-    int prepareAllOuterDataAfterLogin();
+    void prepareAllDataAfterLogin();
+    void prepareAllOuterDataAfterLogin();
+    void outerInstrumentsArrived(const MarketGetOuterInstrumentMessage &reply, quint64 loadEpoch);
+    void runListSteps(bool outer, QList<MarketListStep> steps, std::function<void(bool loaded)> done);
+    void finishLoad(bool outer, bool loaded, quint64 loadEpoch);
     // Hands allInstruments to the instrument manager, drops the listeners of
     // slots whose instrument is no longer listed and gives new ids slots.
     void applyAllInstruments();
@@ -287,9 +298,12 @@ private:
     quint64 innerLoadEpoch = 0;
     LoadState innerLoad = LoadIdle;
     LoadState outerLoad = LoadIdle;
-    // Counts slotStopQuote calls, so that a start can tell that a stop ran
-    // while it waited for a token.
-    quint64 stopCount = 0;
+    // Counts the loads of each market: an answer of an earlier one is dropped.
+    quint64 innerLoadRun = 0;
+    quint64 outerLoadRun = 0;
+    // The answers of the loads' pool tasks come back through it (a child, so
+    // that it lives on the manager's thread); dropped with the manager.
+    PostedCalls *calls = nullptr;
     // A stop let every listener go; until the next start, what a view
     // deregisters (as it goes, after the exit stopped the quotes) was
     // released already. Any thread reads it.

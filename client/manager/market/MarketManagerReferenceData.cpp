@@ -3,11 +3,13 @@
 // market are fetched over HTTP and handed to the reference-data managers; the
 // connection becomes ready only when every step has succeeded.
 //
-// Threads: getInstrumentListsTask runs on a thread of the global QThreadPool;
-// everything else here runs on the manager's thread, which keeps serving its
-// sockets and timers while a request waits in its local event loop, so an
-// outer load may run in the middle of an inner one. allInstruments is only
-// touched under allInstrumentsMutex, and never while a request waits.
+// Threads: every request runs on a thread of the global QThreadPool
+// (getInstrumentListsTask, the pool tasks of runListSteps and of the outer
+// instrument list), which reads nothing of the manager: the sessions are read
+// before it starts and its answer comes back through the manager's posted
+// calls. Everything else runs on the manager's thread, which never waits for
+// a server, so its connections' frames and heartbeats keep running while a
+// load is out. allInstruments is only touched under allInstrumentsMutex.
 #include "manager/market/MarketManager.h"
 
 #include "manager/market/MarketCombinationManager.h"
@@ -30,6 +32,7 @@
 #include "message/market/MarketGetProductMessage.h"
 #include "message/market/HttpCommUtil.h"
 #include "util/PooledTask.h"
+#include "util/PostedCalls.h"
 
 #include <QFutureInterface>
 #include <QStringList>
@@ -51,21 +54,35 @@ struct StepTexts
     QString failure;
 };
 
+} // namespace
+
 // One request of a load. Success is the reply's result alone; the reply's
-// lists then go to the managers through `apply`.
-template <class Request, class Apply>
-bool runStep(MarketManager *manager, const StepTexts &texts, Request request, Apply apply)
+// lists then go to the managers through `apply`, on the manager's thread.
+struct MarketListStep
 {
-    emit manager->signalMarketManagerInit(texts.progress);
-    const auto reply = request();
-    if (reply->result != 0) {
-        LOG(ERROR) << texts.logFailure << " " << reply->message;
-        emit manager->signalMarketManagerInit(texts.failure);
-        return false;
-    }
-    apply(*reply);
-    emit manager->signalMarketManagerInit(texts.done);
-    return true;
+    QString progress;
+    QString done;
+    QString logFailure;
+    QString failure;
+    // A pool task, given the session read on the manager's thread.
+    std::function<std::shared_ptr<MarketMessageBase>(int session)> request;
+    std::function<void(const MarketMessageBase &reply)> apply;
+};
+
+namespace {
+
+template <class Request, class Apply>
+MarketListStep listStep(const StepTexts &texts, Request request, Apply apply)
+{
+    using Message = typename decltype(request(0))::element_type;
+    MarketListStep step;
+    step.progress = texts.progress;
+    step.done = texts.done;
+    step.logFailure = texts.logFailure;
+    step.failure = texts.failure;
+    step.request = [request](int session) { return std::shared_ptr<MarketMessageBase>(request(session).release()); };
+    step.apply = [apply](const MarketMessageBase &reply) { apply(static_cast<const Message &>(reply)); };
+    return step;
 }
 
 QList<InstrumentModel> instrumentsOfMarket(const QList<InstrumentModel> &instruments, bool outer)
@@ -78,68 +95,142 @@ QList<InstrumentModel> instrumentsOfMarket(const QList<InstrumentModel> &instrum
     return market;
 }
 
-// The inner market's lists after its instruments, in order; false at the
-// first that fails.
-bool loadInnerLists(MarketManager *manager, MarketInstrumentManager *instrumentManager)
+// The inner market's lists after its instruments, in order.
+QList<MarketListStep> innerListSteps(MarketInstrumentManager *instrumentManager)
 {
     MarketProductManager *productManager = MarketProductManager::instance();
-    return runStep(manager,
-                   {QStringLiteral("正在获取品种一览"), QStringLiteral("获取合约品种一览完毕"),
-                    QStringLiteral("获取品种一览失败"), QStringLiteral("获取合约品种一览失败")},
-                   [manager] { return HttpCommUtil::getProductList(manager->getSessionId()); },
-                   [productManager](const MarketGetProductMessage &reply) {
-                       productManager->setProducts(reply.productList);
-                   })
-        && runStep(manager,
-                   {QStringLiteral("正在获取期权品种一览"), QStringLiteral("获取期权合约品种一览完毕"),
-                    QStringLiteral("获取期权品种一览失败"), QStringLiteral("获取期权合约品种一览失败")},
-                   [manager] { return HttpCommUtil::getOptionProductList(manager->getSessionId()); },
-                   [productManager](const MarketGetOptionProductMessage &reply) {
-                       productManager->setProducts(reply.optionProductList);
-                   })
-        && runStep(manager,
-                   {QStringLiteral("正在获取交易所一览"), QStringLiteral("获取交易所一览完毕"),
-                    QStringLiteral("获取交易所一览失败"), QStringLiteral("获取交易所一览失败")},
-                   [manager] { return HttpCommUtil::getExchangeList(manager->getSessionId()); },
-                   [](const MarketGetExchangeMessage &reply) {
-                       MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
-                   })
-        && runStep(manager,
-                   {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
-                    QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
-                   [manager] { return HttpCommUtil::getMainInstrumentList(manager->getSessionId()); },
-                   [instrumentManager](const MarketGetMainInstrumentMessage &reply) {
-                       instrumentManager->setMainInstruments(reply.mainInstrument, false);
-                       instrumentManager->setSubMainInstruments(reply.submainInstrument, false);
-                   })
-        && runStep(manager,
-                   {QStringLiteral("正在获取夜盘一览"), QStringLiteral("获取夜盘一览完毕"),
-                    QStringLiteral("获取夜盘合约一览失败"), QStringLiteral("获取夜盘合约一览失败")},
-                   [manager] { return HttpCommUtil::getNightInstrumentList(manager->getSessionId()); },
-                   [instrumentManager](const MarketGetNightInstrumentMessage &reply) {
-                       instrumentManager->setNightInstruments(reply.nightInstrument);
-                   })
-        && runStep(manager,
-                   {QStringLiteral("正在获取主连一览"), QStringLiteral("获取主连一览完毕"),
-                    QStringLiteral("获取主连合约一览失败"), QStringLiteral("获取主连合约一览失败")},
-                   [manager] { return HttpCommUtil::getContinuousMainInstrumentList(manager->getSessionId()); },
-                   [instrumentManager](const MarketGetContinuousMainInstrumentMessage &reply) {
-                       instrumentManager->setContinuousMainInstruments(reply.continuousMainInstrument);
-                   });
+    return {
+        listStep({QStringLiteral("正在获取品种一览"), QStringLiteral("获取合约品种一览完毕"),
+                  QStringLiteral("获取品种一览失败"), QStringLiteral("获取合约品种一览失败")},
+                 [](int session) { return HttpCommUtil::getProductList(session); },
+                 [productManager](const MarketGetProductMessage &reply) { productManager->setProducts(reply.productList); }),
+        listStep({QStringLiteral("正在获取期权品种一览"), QStringLiteral("获取期权合约品种一览完毕"),
+                  QStringLiteral("获取期权品种一览失败"), QStringLiteral("获取期权合约品种一览失败")},
+                 [](int session) { return HttpCommUtil::getOptionProductList(session); },
+                 [productManager](const MarketGetOptionProductMessage &reply) {
+                     productManager->setProducts(reply.optionProductList);
+                 }),
+        listStep({QStringLiteral("正在获取交易所一览"), QStringLiteral("获取交易所一览完毕"),
+                  QStringLiteral("获取交易所一览失败"), QStringLiteral("获取交易所一览失败")},
+                 [](int session) { return HttpCommUtil::getExchangeList(session); },
+                 [](const MarketGetExchangeMessage &reply) {
+                     MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
+                 }),
+        listStep({QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
+                  QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
+                 [](int session) { return HttpCommUtil::getMainInstrumentList(session); },
+                 [instrumentManager](const MarketGetMainInstrumentMessage &reply) {
+                     instrumentManager->setMainInstruments(reply.mainInstrument, false);
+                     instrumentManager->setSubMainInstruments(reply.submainInstrument, false);
+                 }),
+        listStep({QStringLiteral("正在获取夜盘一览"), QStringLiteral("获取夜盘一览完毕"),
+                  QStringLiteral("获取夜盘合约一览失败"), QStringLiteral("获取夜盘合约一览失败")},
+                 [](int session) { return HttpCommUtil::getNightInstrumentList(session); },
+                 [instrumentManager](const MarketGetNightInstrumentMessage &reply) {
+                     instrumentManager->setNightInstruments(reply.nightInstrument);
+                 }),
+        listStep({QStringLiteral("正在获取主连一览"), QStringLiteral("获取主连一览完毕"),
+                  QStringLiteral("获取主连合约一览失败"), QStringLiteral("获取主连合约一览失败")},
+                 [](int session) { return HttpCommUtil::getContinuousMainInstrumentList(session); },
+                 [instrumentManager](const MarketGetContinuousMainInstrumentMessage &reply) {
+                     instrumentManager->setContinuousMainInstruments(reply.continuousMainInstrument);
+                 }),
+    };
+}
+
+// The overseas market's lists after its instruments, in order.
+QList<MarketListStep> outerListSteps(MarketInstrumentManager *instrumentManager)
+{
+    return {
+        listStep({QStringLiteral("正在获取外盘品种一览"), QStringLiteral("获取外盘合约品种一览完毕"),
+                  QStringLiteral("获取OUTER品种一览失败"), QStringLiteral("获取外盘品种一览失败")},
+                 [](int session) { return HttpCommUtil::getOuterProductList(session); },
+                 [](const MarketGetOuterProductMessage &reply) {
+                     MarketProductManager::instance()->setProducts(reply.productList);
+                 }),
+        listStep({QStringLiteral("正在获取外盘交易所一览"), QStringLiteral("获取外盘交易所一览完毕"),
+                  QStringLiteral("获取OUTER交易所一览失败"), QStringLiteral("获取外盘交易所一览失败")},
+                 [](int session) { return HttpCommUtil::getOuterExchangeList(session); },
+                 [](const MarketGetOuterExchangeMessage &reply) {
+                     MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
+                 }),
+        listStep({QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
+                  QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
+                 [](int session) { return HttpCommUtil::getOuterMainInstrumentList(session); },
+                 [instrumentManager](const MarketGetOuterMainInstrumentMessage &reply) {
+                     instrumentManager->setMainInstruments(reply.mainInstrument, true);
+                     instrumentManager->setSubMainInstruments(reply.submainInstrument, true);
+                 }),
+    };
 }
 
 } // namespace
 
 void MarketManager::loadReferenceDataAfterLogin(bool outer)
 {
+    // The load completes later, in finishLoad.
     if (outer) {
         outerLoad = LoadRunning;
-        outerLoad = prepareAllOuterDataAfterLogin() > 0 ? LoadDone : LoadFailed;
+        ++outerLoadRun;
+        prepareAllOuterDataAfterLogin();
     } else {
-        // The load completes later, in prepareAllDataAfterLogin.
         innerLoad = LoadRunning;
+        ++innerLoadRun;
         threadGetInstrument();
     }
+}
+
+void MarketManager::runListSteps(bool outer, QList<MarketListStep> steps, std::function<void(bool loaded)> done)
+{
+    if (steps.isEmpty()) {
+        done(true);
+        return;
+    }
+    const MarketListStep step = steps.takeFirst();
+    emit signalMarketManagerInit(step.progress);
+    const int session = outer ? getOuterSessionId() : getSessionId();
+    const quint64 run = outer ? outerLoadRun : innerLoadRun;
+    const PostedCalls::Poster toManager = calls->poster();
+    // `this` is used only by the posted call, which runs while the manager
+    // lives.
+    PooledTask::start([this, step, steps, done, session, run, outer, toManager] {
+        const std::shared_ptr<MarketMessageBase> reply = step.request(session);
+        toManager([this, step, steps, done, reply, run, outer] {
+            // A load started since then owns the lists.
+            if (run != (outer ? outerLoadRun : innerLoadRun))
+                return;
+            if (reply->result != 0) {
+                LOG(ERROR) << step.logFailure << " " << reply->message;
+                emit signalMarketManagerInit(step.failure);
+                done(false);
+                return;
+            }
+            step.apply(*reply);
+            emit signalMarketManagerInit(step.done);
+            runListSteps(outer, steps, done);
+        });
+    });
+}
+
+void MarketManager::finishLoad(bool outer, bool loaded, quint64 loadEpoch)
+{
+    LoadState &state = outer ? outerLoad : innerLoad;
+    if (!loaded) {
+        state = LoadFailed;
+        return;
+    }
+    bool &dataLoaded = outer ? outerDataLoaded : innerDataLoaded;
+    if (dataLoaded) {
+        reregisterQuotes(outer);
+        emit signalNeedRefreshQd();
+    } else {
+        MarketInstrumentManager::instance()->loadCustomInstruments();
+    }
+    dataLoaded = true;
+    emit signalMarketManagerInit(outer ? QStringLiteral("外盘初始化完毕,正在初始化行情")
+                                       : QStringLiteral("初始化完毕,正在构建界面"));
+    connectionOf(outer).setReadyAfterLoad(loadEpoch);
+    state = LoadDone;
 }
 
 void MarketManager::refreshInstrumentLists(bool outer)
@@ -236,22 +327,20 @@ void MarketManager::applyAllInstruments()
                           .arg(withoutSlot);
 }
 
-int MarketManager::prepareAllDataAfterLogin()
+void MarketManager::prepareAllDataAfterLogin()
 {
     const QString listFailure = QStringLiteral("获取合约一览失败");
-    if (instrumentLoadFailed) {
-        emit signalMarketManagerInit(listFailure);
-        return -1;
-    }
     bool empty = false;
     {
         std::lock_guard<std::mutex> lock(allInstrumentsMutex);
         empty = instrumentsOfMarket(allInstruments, false).isEmpty();
     }
-    if (empty) {
-        LOG(ERROR) << listFailure;
+    if (instrumentLoadFailed || empty) {
+        if (!instrumentLoadFailed)
+            LOG(ERROR) << listFailure;
         emit signalMarketManagerInit(listFailure);
-        return -1;
+        innerLoad = LoadFailed;
+        return;
     }
     applyAllInstruments();
 
@@ -262,82 +351,50 @@ int MarketManager::prepareAllDataAfterLogin()
         MarketCombinationManager::instance()->setCombinationInstrumentModel(combinations);
     }
     emit signalMarketManagerInit(QStringLiteral("获取合约一览完毕"));
-
-    if (!loadInnerLists(this, instrumentManager))
-        return -1;
-
-    if (innerDataLoaded) {
-        reregisterQuotes(false);
-        emit signalNeedRefreshQd();
-    } else {
-        instrumentManager->loadCustomInstruments();
-    }
-    innerDataLoaded = true;
-    emit signalMarketManagerInit(QStringLiteral("初始化完毕,正在构建界面"));
-    innerConnection->setReadyAfterLoad(innerLoadEpoch);
-    return 1;
+    const quint64 loadEpoch = innerLoadEpoch;
+    runListSteps(false, innerListSteps(instrumentManager),
+                 [this, loadEpoch](bool loaded) { finishLoad(false, loaded, loadEpoch); });
 }
 
-int MarketManager::prepareAllOuterDataAfterLogin()
+void MarketManager::prepareAllOuterDataAfterLogin()
 {
     const quint64 loadEpoch = outerConnection->epoch();
     emit signalMarketManagerInit(QStringLiteral("正在获取外盘合约一览"));
+    const int session = getOuterSessionId();
+    const quint64 run = outerLoadRun;
+    const PostedCalls::Poster toManager = calls->poster();
+    // `this` is used only by the posted call, which runs while the manager
+    // lives.
+    PooledTask::start([this, session, run, loadEpoch, toManager] {
+        const std::shared_ptr<MarketGetOuterInstrumentMessage> reply(HttpCommUtil::getOuterInstrumentList(session));
+        toManager([this, reply, run, loadEpoch] {
+            if (run == outerLoadRun)
+                outerInstrumentsArrived(*reply, loadEpoch);
+        });
+    });
+}
+
+void MarketManager::outerInstrumentsArrived(const MarketGetOuterInstrumentMessage &reply, quint64 loadEpoch)
+{
     const QString listLogFailure = QStringLiteral("获取OUTER合约一览失败");
-    const std::unique_ptr<MarketGetOuterInstrumentMessage> reply =
-        HttpCommUtil::getOuterInstrumentList(getOuterSessionId());
     // A failed overseas list is skipped: the load goes on with what the
     // earlier loads listed.
-    if (reply->result != 0)
-        LOG(ERROR) << listLogFailure << " " << reply->message;
+    if (reply.result != 0)
+        LOG(ERROR) << listLogFailure << " " << reply.message;
     bool empty = false;
     {
         std::lock_guard<std::mutex> lock(allInstrumentsMutex);
-        if (reply->result == 0)
-            allInstruments = instrumentsOfMarket(allInstruments, false) + reply->instrumentList;
+        if (reply.result == 0)
+            allInstruments = instrumentsOfMarket(allInstruments, false) + reply.instrumentList;
         empty = allInstruments.isEmpty();
     }
     if (empty) {
         LOG(ERROR) << listLogFailure;
         emit signalMarketManagerInit(QStringLiteral("获取外盘合约一览失败"));
-        return -1;
+        outerLoad = LoadFailed;
+        return;
     }
     applyAllInstruments();
-
-    MarketInstrumentManager *instrumentManager = MarketInstrumentManager::instance();
-    const bool loaded =
-        runStep(this,
-                {QStringLiteral("正在获取外盘品种一览"), QStringLiteral("获取外盘合约品种一览完毕"),
-                 QStringLiteral("获取OUTER品种一览失败"), QStringLiteral("获取外盘品种一览失败")},
-                [this] { return HttpCommUtil::getOuterProductList(getOuterSessionId()); },
-                [](const MarketGetOuterProductMessage &reply) {
-                    MarketProductManager::instance()->setProducts(reply.productList);
-                })
-        && runStep(this,
-                   {QStringLiteral("正在获取外盘交易所一览"), QStringLiteral("获取外盘交易所一览完毕"),
-                    QStringLiteral("获取OUTER交易所一览失败"), QStringLiteral("获取外盘交易所一览失败")},
-                   [this] { return HttpCommUtil::getOuterExchangeList(getOuterSessionId()); },
-                   [](const MarketGetOuterExchangeMessage &reply) {
-                       MarketExchangeManager::instance()->setExchanges(reply.exchangeList);
-                   })
-        && runStep(this,
-                   {QStringLiteral("正在获取主力/次主力合约一览"), QStringLiteral("获取主力/次主力合约一览完毕"),
-                    QStringLiteral("获取主力/次主力合约一览失败"), QStringLiteral("获取主力/次主力合约一览失败")},
-                   [this] { return HttpCommUtil::getOuterMainInstrumentList(getOuterSessionId()); },
-                   [instrumentManager](const MarketGetOuterMainInstrumentMessage &reply) {
-                       instrumentManager->setMainInstruments(reply.mainInstrument, true);
-                       instrumentManager->setSubMainInstruments(reply.submainInstrument, true);
-                   });
-    if (!loaded)
-        return -1;
-
-    if (outerDataLoaded) {
-        reregisterQuotes(true);
-        emit signalNeedRefreshQd();
-    } else {
-        instrumentManager->loadCustomInstruments();
-    }
-    outerDataLoaded = true;
-    emit signalMarketManagerInit(QStringLiteral("外盘初始化完毕,正在初始化行情"));
-    outerConnection->setReadyAfterLoad(loadEpoch);
-    return 1;
+    runListSteps(true, outerListSteps(MarketInstrumentManager::instance()),
+                 [this, loadEpoch](bool loaded) { finishLoad(true, loaded, loadEpoch); });
 }

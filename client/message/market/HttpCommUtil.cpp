@@ -273,6 +273,7 @@ HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
     Reply reply;
     reply.status = response->status;
     reply.bodyTooLarge = response->bodyTooLarge;
+    reply.timedOut = response->timedOut;
     if (response->body())
         reply.body = response->body()->data;
     return reply;
@@ -284,6 +285,12 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
     if (reply.bodyTooLarge) {
         message.result = -1;
         message.message = QStringLiteral("服务器返回的数据超过上限");
+        return false;
+    }
+    // No answer in time is not an error the server answered.
+    if (reply.timedOut) {
+        message.result = -1;
+        message.message = QStringLiteral("服务器应答超时");
         return false;
     }
     if (reply.status != 200) {

@@ -45,12 +45,14 @@ class MarketGetOuterSegmentMessage;
 // domestic (currentInnerMarketServer, its Url as the path prefix) and overseas
 // (currentOuterMarketServer, no prefix).
 //
-// Every sender is synchronous: it builds its own HTTP client on the calling
-// thread, posts compact JSON and waits in a local event loop (the thread's
-// other events keep running) for at most requestTimeoutMs(). Calls on
-// different threads share nothing. The returned message belongs to the
-// caller; every failure is in its `result` (-1 for a transport failure) and
-// `message`. The senders log only what they refuse in an answer that came
+// Every sender is synchronous: it posts compact JSON through an HTTP client
+// of its own and waits for at most requestTimeoutMs(), running none of the
+// calling thread's events meanwhile (HttpClient), so it is called from pool
+// tasks and the engines' threads, never from the GUI thread. Calls on
+// different threads share only the HTTP thread's connections. The returned
+// message belongs to the caller; every failure is in its `result` (-1 for a
+// transport failure) and `message` ("服务器应答超时" for no answer in time,
+// "服务器错误" for an error status). The senders log only what they refuse in an answer that came
 // whole; an exchange that did not is logged by the client (HttpClient) with
 // its reason.
 class HttpCommUtil
@@ -201,7 +203,7 @@ public:
 
     // The address of the account's analysis report, or empty when there is
     // none or the query failed. Only http and https addresses are returned.
-    // Runs on the GUI thread, blocking it in a local event loop.
+    // Blocking: the account panel runs it on a pool task.
     static QString getAccountReportUrl(const QString &account);
     // Where getAccountReportUrl reads "Service/AccountReportUrl" (default:
     // DefaultConfig.ini in the application directory).
@@ -221,6 +223,8 @@ private:
         int status = 0;
         // The body passed the cap and was abandoned (status 0, no body).
         bool bodyTooLarge = false;
+        // No answer within the time limit (status 500, no body).
+        bool timedOut = false;
         QByteArray body;
     };
 

@@ -32,11 +32,12 @@ TEST_F(CondOrderDialogEndToEndTest, OrderEnteredInTheDialogFiresAndFillsAtTheBro
     services.priceEngine = engine.get();
     services.storedQuote = [&quotes](const QString &id) { return quotes.getInstrumentQuoteSnapshot(id); };
     services.tradingDay = [&quotes] { return quotes.getTradingDay(); };
-    services.fetchSnapshot = [&quotes](const QString &id, bool, bool) {
+    services.requestSnapshot = [&quotes](const QString &id, bool, bool,
+                                         const CondOrderDialogServices::SnapshotDone &done) {
         LocalTimeCondOrderManager::SnapshotReply reply;
         reply.result = 0;
         reply.quotes.append({id, quotes.getInstrumentQuoteSnapshot(id)});
-        return reply;
+        done(reply);
     };
     QStringList messages;
     services.showMessage = [&](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {

@@ -391,9 +391,10 @@ TEST_F(MarketManagerReferenceDataTest, RefreshPushReloadsTheListsOfItsConnection
     Routes::serveOuter(http, {QStringLiteral("GH2512"), QStringLiteral("GH2603")});
     outerServer.pushToAll(QJsonObject{{"opCode", 200}, {"result", 0}});
     ASSERT_TRUE(waitFor([&] { return refreshed.count() == 2; }, kLimitMs));
-    // The overseas reload has run to its end before the signal.
+    // The overseas reload, like the domestic one, runs to its end after the
+    // signal: its lists are asked for on pool tasks.
+    ASSERT_TRUE(waitFor([&] { return needRefresh.count() == 2; }, kLimitMs));
     EXPECT_TRUE(listed("GH2603.CME"));
-    EXPECT_EQ(needRefresh.count(), 2);
     EXPECT_EQ(manager->getOuterStatus(), MarketManager::MarketManagerStatus_Ready);
     manager->registQuote(&listener, QuoteRegistType_DeregistFull, false, {QStringLiteral("rh2601")}, {});
 }

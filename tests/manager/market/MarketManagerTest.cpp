@@ -76,9 +76,10 @@ protected:
         currentOuterMarketServer = savedOuter;
     }
 
-    void serveToken(bool ok)
+    void serveToken(bool ok, int delayMs = 0)
     {
         LocalHttpServer::CannedResponse answer;
+        answer.delayMs = delayMs;
         if (ok) {
             const QByteArray token = HttpCommUtil::gzipCompress(kToken).toBase64();
             answer.body = QJsonDocument(QJsonObject{{"result", 0}, {"token", QString::fromLatin1(token)}})
@@ -259,13 +260,28 @@ TEST_F(MarketManagerTest, FailedTokenRequestIsRetriedByThePeriodCheck)
     serveToken(false);
     QSignalSpy statuses(manager.get(), &MarketManager::signalStatusChanged);
     manager->slotStartQuote(kHost, server.port());
-    EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_Failed);
+    // The token is asked for on a pool task; the manager's thread waits for
+    // no server.
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Failed));
     EXPECT_EQ(server.connectionsAccepted(), 0);
 
     serveToken(true);
     ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
     EXPECT_EQ(statusValues(statuses).mid(0, 2),
               (QList<int>{MarketManager::MarketManagerStatus_FetchingToken, MarketManager::MarketManagerStatus_Failed}));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+}
+
+// The token is asked for on a pool task: a start returns at once, before a
+// token server that takes its time has answered, and the connection goes on
+// when the answer comes.
+TEST_F(MarketManagerTest, ATokenServerThatTakesItsTimeHoldsNothingUp)
+{
+    serveToken(true, 1500);
+    manager->slotStartQuote(kHost, server.port());
+    EXPECT_EQ(manager->getStatus(), MarketManager::MarketManagerStatus_FetchingToken);
+    EXPECT_EQ(server.connectionsAccepted(), 0);
+    ASSERT_TRUE(waitForStatus(MarketManager::MarketManagerStatus_Ready));
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 

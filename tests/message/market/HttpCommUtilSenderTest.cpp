@@ -174,7 +174,7 @@ TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
         const int before = server.requests().size();
         const std::unique_ptr<MarketMessageBase> answer = c.send();
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
-        const LocalHttpServer::RecordedRequest &request = server.requests().last();
+        const LocalHttpServer::RecordedRequest request = server.requests().last();
         EXPECT_EQ(request.method, "POST") << c.name;
         EXPECT_EQ(request.target, c.path) << c.name;
         EXPECT_EQ(request.headers.value("content-type"), "application/json;charset=UTF-8")
@@ -253,7 +253,8 @@ QList<Failure> failures()
         {"status 500", canned(500, R"({"result":0})"), false, 500, -1, "服务器错误"},
         {"status 404", canned(404, "not found"), false, 404, -1, "服务器错误"},
         {"refused", {}, true, 0, -1, "服务器错误"},
-        {"time-out", silent, false, 500, -1, "服务器错误"},
+        // No answer in time says so: the server did not answer an error.
+        {"time-out", silent, false, 500, -1, "服务器应答超时"},
         {"empty body", canned(200, ""), false, 200, -1, "服务器返回的数据为空"},
         {"not JSON", canned(200, "<html>"), false, 200, -1, "无法解析服务器返回的数据"},
         {"array", canned(200, "[1,2]"), false, 200, -1, "未能收到服务器端的响应"},
@@ -320,7 +321,7 @@ TEST_F(HttpCommUtilSenderTest, TokenRequestBodyIsGzipInBase64)
     EXPECT_EQ(answer->result, 0);
     EXPECT_EQ(answer->token, "tok-1234567890");
 
-    const LocalHttpServer::RecordedRequest &request = server.requests().last();
+    const LocalHttpServer::RecordedRequest request = server.requests().last();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.headers.value("content-type"), "application/json;charset=UTF-8");
     const QJsonObject outer = bodyObject(request);

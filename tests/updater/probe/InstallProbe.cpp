@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     PackageInstaller installer(arguments.value(1));
     installer.onCheckpoint = checkpoint;
     if (!installer.createStaging() || !installer.createPackageFile()
-        || !installer.appendToPackage(package.constData(), package.size()) || !installer.mapPackage()
+        || !installer.appendToPackage(package.constData(), package.size()) || installer.readPackage() != PackageFile::Read::Done
         || !installer.keepPackage() || !installer.unpack(installer.package())) {
         std::fprintf(stderr, "%s\n", qPrintable(installer.errorText()));
         return 3;

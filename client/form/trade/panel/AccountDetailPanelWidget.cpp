@@ -8,6 +8,8 @@
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
 #include "util/MoneyText.h"
+#include "util/PooledTask.h"
+#include "util/PostedCalls.h"
 #include "util/UiScale.h"
 
 #include <QHeaderView>
@@ -33,6 +35,7 @@ const QColor kGrey(160, 160, 160);
 AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelServices services)
     : QWidget(parent)
     , m_services(TradePanelServices::withDefaults(std::move(services)))
+    , m_calls(new PostedCalls(this))
 {
     m_dataTable = TradePanelTable::buildForm(this, "AccountDetailPanelWidgetClass", "AccountDetailPanelWidget");
     installCheckBoxHeader();
@@ -641,10 +644,18 @@ void AccountDetailPanelWidget::showAccountReport()
 
 void AccountDetailPanelWidget::openReport(TraderData *account)
 {
-    QPointer<AccountDetailPanelWidget> self(this);
-    const QString address = m_services.reportUrl(account->account.accountName);
-    if (!self)
-        return;
+    const std::function<QString(const QString &)> reportUrl = m_services.reportUrl;
+    const PostedCalls::Poster toPanel = m_calls->poster();
+    const QString accountName = account->account.accountName;
+    // `this` is used only by the posted call, which runs while the panel lives.
+    PooledTask::start([this, reportUrl, toPanel, accountName] {
+        const QString address = reportUrl(accountName);
+        toPanel([this, address] { reportArrived(address); });
+    });
+}
+
+void AccountDetailPanelWidget::reportArrived(const QString &address)
+{
     const QUrl url(address);
     // Only a web page is opened: the address comes from the report service.
     if (address.isEmpty() || !url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class LOCTradeCommandBase;
+class PostedCalls;
 class QAction;
 class QMenu;
 class QTableWidget;
@@ -26,7 +27,9 @@ class TableColumnFit;
 // asks it to show a state through headerCheckRequested.
 //
 // GUI thread only: table signals, timers, menu actions, the trading window's
-// calls and the engine's completions. The records in the list belong to the
+// calls and the engine's completions. The report's address is asked for on
+// a pool task (the report service is never waited for) and comes back
+// through the panel's posted calls. The records in the list belong to the
 // trader data; the list never holds a deleted one (see setAccountList).
 class AccountDetailPanelWidget : public QWidget
 {
@@ -115,9 +118,11 @@ private:
     void startAccounts(const QList<TraderData *> &accounts, bool timed);
     void markOuter(TraderData *account);
     void reportStartStop(LOCTradeCommandBase *command, bool start);
+    void reportArrived(const QString &address);
     static bool changeable(TraderStatus status);
 
     TradePanelServices m_services;
+    PostedCalls *m_calls = nullptr;
     QTableWidget *m_dataTable = nullptr;
     TableColumnFit *m_columnFit = nullptr;
     QMenu *m_contextMenu = nullptr;

@@ -66,6 +66,8 @@ public:
     std::function<bool(qint64 id)> deleteStoredAccount;
     std::function<BrokerModel(qint64 brokerId)> broker;
     // The analysis report's address (http or https only) and its opening.
+    // reportUrl blocks on the report service: the panel calls it from a pool
+    // task, never on the GUI thread.
     std::function<QString(const QString &accountName)> reportUrl;
     std::function<void(const QUrl &url)> openUrl;
 

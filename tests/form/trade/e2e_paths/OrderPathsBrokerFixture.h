@@ -161,7 +161,11 @@ protected:
         MarketManager *quotes = market.get();
         services.storedQuote = [quotes](const QString &id) { return quotes->getInstrumentQuoteSnapshot(id); };
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
-        services.fetchSnapshot = snapshotOfMarket();
+        const LocalTimeCondOrderManager::SnapshotFetch fetch = snapshotOfMarket();
+        services.requestSnapshot = [fetch](const QString &id, bool outer, bool backup,
+                                           const CondOrderDialogServices::SnapshotDone &done) {
+            done(fetch(id, outer, backup));
+        };
         const QDate day = today;
         services.clock = [day] { return QDateTime(day, QTime(14, 50)); };
         services.showMessage = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -289,12 +293,52 @@ TEST_F(AccountDetailPanelWidgetTest, ReportOpensOnlyWebAddresses)
     panel->show();
     load({running});
     panel->dataTable()->selectRow(0);
+    // The service is asked from a pool task: the answer is taken later.
     panel->showAccountReport();
+    ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(t.messages, QStringList{"分析报告|未获取到该账户的分析报告"});
     answer = "https://report.example/880001";
     panel->showAccountReport();
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(answer)});
+}
+
+// The click waits for no report service: it returns while the service has
+// not answered, and the page opens when it does.
+TEST_F(AccountDetailPanelWidgetTest, TheReportClickWaitsForNoService)
+{
+    auto *running = t.add(1, "880001", TraderStatus_Normal);
+    load({running});
+    QList<QUrl> opened;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool release = false;
+    bool asked = false;
+    t.services.reportUrl = [&](const QString &) {
+        std::unique_lock<std::mutex> lock(mutex);
+        asked = true;
+        // Bounded, so that a click that waits fails instead of hanging.
+        answered.wait_for(lock, std::chrono::seconds(5), [&] { return release; });
+        return release ? QStringLiteral("https://report.example/880001") : QString();
+    };
+    t.services.openUrl = [&](const QUrl &url) { opened.append(url); };
+    panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+    panel->show();
+    load({running});
+    panel->dataTable()->selectRow(0);
+    panel->showAccountReport();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_FALSE(release);
+        release = true;
+    }
+    answered.notify_all();
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty() || !t.messages.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://report.example/880001"))});
+    EXPECT_TRUE(t.messages.isEmpty());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, CurrentAccountByClickOrByName)
