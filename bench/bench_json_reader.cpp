@@ -23,7 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/json/basic_parser_impl.hpp>
 
-#include <unordered_map>
+#include <string_view>
 
 namespace {
 
@@ -184,8 +184,10 @@ void listRecords(benchmark::State &state)
 }
 
 // Builds the records of the instrument list's elements from a basic_parser's
-// own values: each key of an element names its field through a table, each
-// text becomes its QString. What any reader of the list has to do at least.
+// own values: each key of an element names its field in a table, looked up
+// first where the key after the last one found lies (servers write every
+// element's keys in one order), and each text becomes its QString. What any
+// reader of the list has to do at least.
 class ReferenceRecords
 {
 public:
@@ -228,15 +230,15 @@ public:
     bool on_key_part(json::string_view, std::size_t, json::error_code &) { return true; }
     bool on_key(json::string_view key, std::size_t, json::error_code &)
     {
-        const auto field = fields().find(std::string_view(key.data(), key.size()));
-        m_field = field == fields().end() ? nullptr : &field->second;
+        m_field = m_depth == elementDepth ? fieldOf(std::string_view(key.data(), key.size())) : nullptr;
         return true;
     }
     bool on_string_part(json::string_view, std::size_t, json::error_code &) { return true; }
     bool on_string(json::string_view text, std::size_t, json::error_code &)
     {
-        if (m_depth == elementDepth && m_field && m_field->text)
+        if (m_field && m_field->text)
             m_record.*m_field->text = QString::fromUtf8(text.data(), int(text.size()));
+        m_field = nullptr;
         return true;
     }
     bool on_number_part(json::string_view, json::error_code &) { return true; }
@@ -255,59 +257,74 @@ private:
 
     struct Field
     {
+        std::string_view key;
         QString InstrumentModel::*text = nullptr;
         qint32 InstrumentModel::*integer = nullptr;
         double InstrumentModel::*real = nullptr;
     };
 
-    static const std::unordered_map<std::string_view, Field> &fields()
+    static constexpr std::size_t fieldCount = 27;
+
+    static const Field *fields()
     {
         using I = InstrumentModel;
-        static const std::unordered_map<std::string_view, Field> table = {
-            {"instrumentID", {&I::instrumentID}},
-            {"productID", {&I::productID}},
-            {"exchange", {&I::exchange}},
-            {"volumeMultiple", {nullptr, &I::volumeMultiple}},
-            {"priceTick", {nullptr, nullptr, &I::priceTick}},
-            {"instrumentName", {&I::instrumentName}},
-            {"productClass", {&I::productClass}},
-            {"deliveryYear", {nullptr, &I::deliveryYear}},
-            {"deliveryMonth", {nullptr, &I::deliveryMonth}},
-            {"maxMarketOrderVolume", {nullptr, &I::maxMarketOrderVolume}},
-            {"minMarketOrderVolume", {nullptr, &I::minMarketOrderVolume}},
-            {"maxLimitOrderVolume", {nullptr, &I::maxLimitOrderVolume}},
-            {"minLimitOrderVolume", {nullptr, &I::minLimitOrderVolume}},
-            {"createDate", {&I::createDate}},
-            {"openDate", {&I::openDate}},
-            {"expireDate", {&I::expireDate}},
-            {"startDelivDate", {&I::startDelivDate}},
-            {"endDelivDate", {&I::endDelivDate}},
-            {"longMarginRatio", {nullptr, nullptr, &I::longMarginRatio}},
-            {"shortMarginRatio", {nullptr, nullptr, &I::shortMarginRatio}},
-            {"strikePrice", {nullptr, nullptr, &I::strikePrice}},
-            {"optionType", {&I::optionType}},
-            {"underlyingInstrumentID", {&I::underlyingInstrumentID}},
-            {"underlyingMultiple", {nullptr, nullptr, &I::underlyingMultiple}},
-            {"underlyingProductID", {&I::underlyingProductID}},
-            {"combinationType", {&I::combinationType}},
-            {"formattedInstrumentID", {&I::formattedInstrumentID}},
+        static const Field table[fieldCount] = {
+            {"instrumentID", &I::instrumentID},
+            {"productID", &I::productID},
+            {"exchange", &I::exchange},
+            {"volumeMultiple", nullptr, &I::volumeMultiple},
+            {"priceTick", nullptr, nullptr, &I::priceTick},
+            {"instrumentName", &I::instrumentName},
+            {"productClass", &I::productClass},
+            {"deliveryYear", nullptr, &I::deliveryYear},
+            {"deliveryMonth", nullptr, &I::deliveryMonth},
+            {"maxMarketOrderVolume", nullptr, &I::maxMarketOrderVolume},
+            {"minMarketOrderVolume", nullptr, &I::minMarketOrderVolume},
+            {"maxLimitOrderVolume", nullptr, &I::maxLimitOrderVolume},
+            {"minLimitOrderVolume", nullptr, &I::minLimitOrderVolume},
+            {"createDate", &I::createDate},
+            {"openDate", &I::openDate},
+            {"expireDate", &I::expireDate},
+            {"startDelivDate", &I::startDelivDate},
+            {"endDelivDate", &I::endDelivDate},
+            {"longMarginRatio", nullptr, nullptr, &I::longMarginRatio},
+            {"shortMarginRatio", nullptr, nullptr, &I::shortMarginRatio},
+            {"strikePrice", nullptr, nullptr, &I::strikePrice},
+            {"optionType", &I::optionType},
+            {"underlyingInstrumentID", &I::underlyingInstrumentID},
+            {"underlyingMultiple", nullptr, nullptr, &I::underlyingMultiple},
+            {"underlyingProductID", &I::underlyingProductID},
+            {"combinationType", &I::combinationType},
+            {"formattedInstrumentID", &I::formattedInstrumentID},
         };
         return table;
     }
 
+    const Field *fieldOf(std::string_view key)
+    {
+        for (std::size_t n = 0; n < fieldCount; ++n) {
+            const std::size_t at = (m_next + n) % fieldCount;
+            if (fields()[at].key == key) {
+                m_next = at + 1;
+                return &fields()[at];
+            }
+        }
+        return nullptr;
+    }
+
     bool number(double value)
     {
-        if (m_depth != elementDepth || !m_field)
-            return true;
-        if (m_field->integer)
+        if (m_field && m_field->integer)
             m_record.*m_field->integer = qint32(value);
-        else if (m_field->real)
+        else if (m_field && m_field->real)
             m_record.*m_field->real = value;
+        m_field = nullptr;
         return true;
     }
 
     QList<InstrumentModel> &m_records;
     int m_depth = 0;
+    std::size_t m_next = 0;
     const Field *m_field = nullptr;
     InstrumentModel m_record;
 };

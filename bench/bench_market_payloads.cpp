@@ -20,6 +20,7 @@
 #include "message/market/MarketGetTimeshareMessage.h"
 #include "manager/market/MarketConnection.h"
 #include "manager/market/MarketFrameCodec.h"
+#include "message/market/PushFrameDecoder.h"
 #include "util/JsonReader.h"
 
 #include "support/CollidingKeys.h"
@@ -366,22 +367,19 @@ void registerLargestReal()
 }
 
 // A push frame read as the connection reads a frame the quote decoder leaves:
-// its JSON, then the message of its operation code.
+// its JSON read in one pass into the message of its operation code.
 void registerPushFrame(const std::string &name, const QByteArray &frame, bool expectParsed)
 {
     registerDecoding(name,
                      [frame](Measured &measured) {
                          const MarketConnection connection(false, 1000, 1000, nullptr, nullptr, nullptr);
-                         QJsonObject object;
-                         int opCode = 0;
-                         QByteArray dataText;
-                         if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText)
-                             != MarketFrameCodec::FrameDecoded)
+                         PushFrameDecoder decoder(MarketFrameCodec::frameBudget(), [&connection](int opCode) {
+                             return connection.createMessageByOpCode(opCode);
+                         });
+                         if (decoder.decode(frame) != PushFrameDecoder::Decoded)
                              return;
-                         if (const std::unique_ptr<MarketMessageBase> message
-                             = connection.createMessageByOpCode(opCode)) {
-                             message->keepDataText(dataText);
-                             measured.parsed = message->fromJson(object);
+                         if (const std::unique_ptr<MarketMessageBase> message = decoder.takeMessage()) {
+                             measured.parsed = message->parseResult;
                              measured.result = message->result;
                          }
                      },

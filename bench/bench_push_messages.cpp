@@ -6,6 +6,7 @@
 #include "manager/market/MarketConnection.h"
 #include "manager/market/MarketFrameCodec.h"
 #include "manager/market/QuotePushDecoder.h"
+#include "message/market/PushFrameDecoder.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentRefreshMessage.h"
@@ -169,27 +170,23 @@ void takeQuoteFrame(benchmark::State &state, const QByteArray &frame)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Any other frame as the connection takes it: its JSON, then the message of
-// its operation code on a connection of that side.
-[[gnu::noinline]] bool takeMessageFrameOnce(const MarketConnection &connection, const QByteArray &frame)
+// Any other frame as the connection takes it: its JSON read in one pass into
+// the message of its operation code on a connection of that side.
+[[gnu::noinline]] bool takeMessageFrameOnce(PushFrameDecoder &decoder, const QByteArray &frame)
 {
-    QJsonObject object;
-    int opCode = 0;
-    QByteArray dataText;
-    if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText) != MarketFrameCodec::FrameDecoded)
+    if (decoder.decode(frame) != PushFrameDecoder::Decoded)
         return false;
-    const std::unique_ptr<MarketMessageBase> message = connection.createMessageByOpCode(opCode);
-    if (!message)
-        return false;
-    message->keepDataText(dataText);
-    return message->fromJson(object);
+    const std::unique_ptr<MarketMessageBase> message = decoder.takeMessage();
+    return message && message->parseResult;
 }
 
 void takeMessageFrame(benchmark::State &state, const QByteArray &frame, bool outer)
 {
     const MarketConnection connection(outer, 1000, 1000, nullptr, nullptr, nullptr);
+    PushFrameDecoder decoder(MarketFrameCodec::frameBudget(),
+                             [&connection](int opCode) { return connection.createMessageByOpCode(opCode); });
     for (auto _ : state) {
-        const bool parsed = takeMessageFrameOnce(connection, frame);
+        const bool parsed = takeMessageFrameOnce(decoder, frame);
         benchmark::DoNotOptimize(parsed);
         if (!parsed) {
             state.SkipWithError("frame not decoded");

@@ -58,7 +58,6 @@ bool JsonTreeBuilder::end()
 
 void JsonTreeBuilder::build(const Value &value)
 {
-    const std::string_view text(value.text, value.size);
     switch (value.kind) {
     case Null:
         return add(QJsonValue(QJsonValue::Null));
@@ -68,11 +67,11 @@ void JsonTreeBuilder::build(const Value &value)
     case Number:
         // Qt's types keep a double that is a whole number within 64 bits as
         // that integer.
-        return add(QJsonValue(JsonReader::numberValue(text)));
+        return add(QJsonValue(value.number));
     case String:
-        return addString(text);
+        return addString(std::string_view(value.text, value.size));
     case Key:
-        m_key = text;
+        m_key = std::string_view(value.text, value.size);
         return;
     case StartObject:
     case StartArray:

@@ -37,7 +37,14 @@ public:
 
     bool null() override { return note(Null); }
     bool boolean(bool value) override { return note(value ? True : False); }
-    bool number(std::string_view text) override { return note(Number, text); }
+    bool number(double value) override
+    {
+        Value noted{};
+        noted.number = value;
+        noted.kind = Number;
+        m_values.push_back(noted);
+        return true;
+    }
     bool string(std::string_view text) override { return note(String, text); }
     bool key(std::string_view text) override { return note(Key, text); }
     bool startObject() override { return note(StartObject); }
@@ -67,7 +74,10 @@ private:
     // Sixteen bytes: a text of 16 MiB notes up to 1.6 million values.
     struct Value
     {
-        const char *text;
+        union {
+            const char *text;
+            double number;
+        };
         quint32 size;
         Kind kind;
     };
@@ -83,7 +93,11 @@ private:
 
     bool note(Kind kind, std::string_view text = {})
     {
-        m_values.push_back({text.data(), quint32(text.size()), kind});
+        Value noted{};
+        noted.text = text.data();
+        noted.size = quint32(text.size());
+        noted.kind = kind;
+        m_values.push_back(noted);
         return true;
     }
     void build(const Value &value);
