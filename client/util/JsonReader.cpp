@@ -1,5 +1,6 @@
 #include "util/JsonReader.h"
 
+#include "util/JsonKeptTexts.h"
 #include "util/JsonTreeBuilder.h"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -15,45 +16,6 @@
 namespace {
 
 namespace json = boost::json;
-
-// Texts that do not lie in the text read, kept until the pass ends: the
-// parser unescapes a string into a buffer of its own, which it reuses once
-// the string is handed on.
-class KeptTexts
-{
-public:
-    // A first block of this size stays from pass to pass while a pass
-    // needs no more; a pass that needed more gives all its blocks back.
-    static constexpr std::size_t firstBlock = 4096;
-
-    std::string_view keep(std::string_view text)
-    {
-        if (m_blocks.empty() || text.size() > m_room - m_used) {
-            const std::size_t size = std::max(text.size(), m_blocks.empty() ? firstBlock : 2 * m_room);
-            m_blocks.emplace_back(new char[size]);
-            m_room = size;
-            m_used = 0;
-        }
-        char *at = m_blocks.back().get() + m_used;
-        std::memcpy(at, text.data(), text.size());
-        m_used += text.size();
-        return std::string_view(at, text.size());
-    }
-
-    void clear()
-    {
-        if (m_blocks.size() > 1 || m_room > firstBlock) {
-            m_blocks.clear();
-            m_room = 0;
-        }
-        m_used = 0;
-    }
-
-private:
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_room = 0;
-    std::size_t m_used = 0;
-};
 
 // Where the parser's value of a number with a fraction or an exponent is the
 // nearest double: Boost.JSON divides or multiplies its digits (exact below
@@ -73,7 +35,7 @@ bool parserValueIsNearest(std::size_t textSize, double value)
 
 struct JsonReader::Scratch
 {
-    KeptTexts kept;
+    JsonKeptTexts kept;
     // The pieces of the string, key or number being read, when the parser
     // hands it in more than one.
     std::string pieces;
@@ -94,7 +56,7 @@ public:
     static constexpr std::size_t max_key_size = std::size_t(-1);
 
     Events(const char *text, std::size_t size, const JsonReader::Budget &budget, JsonKeyRepeats &keys,
-           KeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
+           JsonKeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
         : m_text(text)
         , m_size(size)
         , m_itemsLeft(budget.items)
@@ -261,7 +223,7 @@ private:
     std::size_t m_containersLeft;
     const std::size_t m_maxDepth;
     JsonKeyRepeats &m_keys;
-    KeptTexts &m_kept;
+    JsonKeptTexts &m_kept;
     std::string &m_pieces;
     // Whether m_pieces holds the first pieces of the text being read.
     bool m_pieced = false;
@@ -310,7 +272,7 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
         result = Stopped;
     m_keys.trim();
     m_scratch->kept.clear();
-    if (m_scratch->pieces.capacity() > KeptTexts::firstBlock)
+    if (m_scratch->pieces.capacity() > JsonKeptTexts::firstBlock)
         std::string().swap(m_scratch->pieces);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
         Value noted{};
         noted.number = value;
         noted.kind = Number;
-        m_values.push_back(noted);
+        push(noted);
         return true;
     }
     bool string(std::string_view text) override { return note(String, text); }
@@ -97,9 +98,16 @@ private:
         noted.text = text.data();
         noted.size = quint32(text.size());
         noted.kind = kind;
-        m_values.push_back(noted);
+        push(noted);
         return true;
     }
+    void push(const Value &value)
+    {
+        if (m_used == m_blockSize)
+            addBlock();
+        m_blocks.back()[m_used++] = value;
+    }
+    void addBlock();
     void build(const Value &value);
     void add(QJsonValue value);
     void addString(std::string_view text);
@@ -109,8 +117,15 @@ private:
     void closeObject();
     void closeArray();
 
-    // The values of the pass, in text order.
-    std::vector<Value> m_values;
+    // The values of the pass, in text order, in blocks (no copy as they grow)
+    // that the build lets go one by one as it takes them: a tree at its
+    // largest and its values are not held at once. The first block holds
+    // what expectText foresees, the next ones blockValues.
+    static constexpr std::size_t blockValues = 64 * 1024;
+    std::vector<std::unique_ptr<Value[]>> m_blocks;
+    std::size_t m_firstBlock = 64;
+    std::size_t m_blockSize = 0;
+    std::size_t m_used = 0;
     // The members of every open object, the innermost last; their keys lie
     // where the pass keeps them until it ends.
     std::vector<Member> m_members;
