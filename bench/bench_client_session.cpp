@@ -74,6 +74,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -104,6 +106,40 @@ double heapInUseMB()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The bytes the allocator keeps freed in its arenas (every thread's).
+double heapFreeMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.fordblks) / (1024.0 * 1024.0);
+}
+
+// A field of /proc/self/status in MB ("RssAnon:", "RssFile:", "RssShmem:"):
+// the resident set's anonymous memory (the heap, thread stacks, the GL
+// driver's buffers), the pages of mapped files (the program's and its
+// libraries' code, fonts) and the memory shared with the display server
+// (the window's images).
+double statusMB(const char *field)
+{
+    double kiB = 0.0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, field, length) == 0)
+                kiB = std::atof(line + length);
+        }
+        std::fclose(status);
+    }
+    return kiB / 1024.0;
+}
+
+void printMemory(int cycle)
+{
+    std::printf("%5d  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f\n", cycle, residentMB(), statusMB("RssAnon:"),
+                statusMB("RssFile:"), statusMB("RssShmem:"), heapInUseMB(), heapFreeMB());
+    std::fflush(stdout);
 }
 
 // User and system time of every thread of the process, in seconds.
@@ -384,8 +420,8 @@ void BM_SessionCycle(benchmark::State &state)
         return;
     for (auto _ : state) {
         settle();
-        std::printf("cycle  RSS MB   heap in use MB\n");
-        std::printf("%5d  %7.1f  %7.1f\n", 0, residentMB(), heapInUseMB());
+        std::printf("cycle   RSS MB     anon     file    shmem  heap in use  heap free\n");
+        printMemory(0);
         std::vector<double> rss;
         for (int i = 0; i < cycles; ++i) {
             if (const char *failure = cycle()) {
@@ -394,8 +430,7 @@ void BM_SessionCycle(benchmark::State &state)
             }
             settle();
             rss.push_back(residentMB());
-            std::printf("%5d  %7.1f  %7.1f\n", i + 1, rss.back(), heapInUseMB());
-            std::fflush(stdout);
+            printMemory(i + 1);
         }
         // The highest the later cycles reached: the resident set moves with
         // the allocator's free lists from one cycle to the next.

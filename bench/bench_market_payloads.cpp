@@ -18,14 +18,16 @@
 #include "message/market/MarketGetProductMessage.h"
 #include "message/market/MarketGetSegmentMessage.h"
 #include "message/market/MarketGetTimeshareMessage.h"
-#include "message/market/MarketPushKlineMessage.h"
+#include "manager/market/MarketConnection.h"
 #include "manager/market/MarketFrameCodec.h"
+#include "message/market/PushFrameDecoder.h"
 #include "util/JsonReader.h"
 
 #include "support/CollidingKeys.h"
 #include "support/GzipSamples.h"
 
 #include "ChildMeasure.h"
+#include "MarketRecordTexts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,15 +50,11 @@ namespace {
 
 using Make = std::function<std::unique_ptr<MarketMessageBase>()>;
 
+using MarketRecordTexts::instrumentRecord;
+using MarketRecordTexts::records;
+using MarketRecordTexts::recordsIn;
+
 // Records as the simulator's reference data writes them (compact JSON).
-const QByteArray instrumentRecord
-    = R"({"instrumentID":"IO2402-C-%1","productID":"IO","exchange":"CFFEX","volumeMultiple":300,"priceTick":0.2,)"
-      R"("instrumentName":"沪深300股指C3332","productClass":"2","deliveryYear":2024,"deliveryMonth":2,)"
-      R"("maxMarketOrderVolume":500,"minMarketOrderVolume":1,"maxLimitOrderVolume":1000,"minLimitOrderVolume":1,)"
-      R"("createDate":"20230215","openDate":"20230220","expireDate":"20240215","startDelivDate":"20240216",)"
-      R"("endDelivDate":"20240220","longMarginRatio":0.12,"shortMarginRatio":0.12,"strikePrice":3332.0,)"
-      R"("optionType":"1","underlyingInstrumentID":"IF2402","underlyingMultiple":1.0,"underlyingProductID":"IF",)"
-      R"("combinationType":"","formattedInstrumentID":"IO2402-C-%1"})";
 const QByteArray productRecord
     = R"({"productID":"p%1","name":"黄金","exchange":"SHFE","tick":0.02,)"
       R"("tradeTime":["21:00-02:30,1,0","09:00-10:15,0,0","10:30-11:30,0,0","13:30-15:00,0,0"]})";
@@ -86,26 +84,6 @@ const QByteArray segmentDay
       R"("segmentEndDate":20231211,"segmentEndTime":1015},{"segmentStartDate":20231211,"segmentStartTime":1030,)"
       R"("segmentEndDate":20231211,"segmentEndTime":1130},{"segmentStartDate":20231211,"segmentStartTime":1330,)"
       R"("segmentEndDate":20231211,"segmentEndTime":1500}]})";
-
-// `count` copies of the record, each with its number, joined by commas.
-QByteArray records(const QByteArray &record, int count)
-{
-    QByteArray out;
-    out.reserve(count * (record.size() + 8));
-    for (int n = 0; n < count; ++n) {
-        if (n > 0)
-            out += ',';
-        out += QByteArray(record).replace("%1", QByteArray::number(n));
-    }
-    return out;
-}
-
-// As many records as fit in `bytes`: each number takes at most 5 digits
-// for its "%1" twice, and a comma.
-int recordsIn(const QByteArray &record, qint64 bytes)
-{
-    return int(bytes / (record.size() + 7));
-}
 
 QJsonObject compressedAnswer(const QByteArray &stream)
 {
@@ -388,21 +366,21 @@ void registerLargestReal()
                    packed("{\"tradingDaySegments\":{\"rb2405\":[" + records(segmentDay, 20) + "]}}"), true);
 }
 
-// A K-line push frame read as the connection reads it: the frame codec, then
-// the message.
-void registerKlinePush(const std::string &name, const QByteArray &frame, bool expectParsed)
+// A push frame read as the connection reads a frame the quote decoder leaves:
+// its JSON read in one pass into the message of its operation code.
+void registerPushFrame(const std::string &name, const QByteArray &frame, bool expectParsed)
 {
     registerDecoding(name,
                      [frame](Measured &measured) {
-                         QJsonObject object;
-                         int opCode = 0;
-                         QByteArray dataText;
-                         if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText)
-                             == MarketFrameCodec::FrameDecoded) {
-                             MarketPushKlineMessage message(1);
-                             message.keepDataText(dataText);
-                             measured.parsed = message.fromJson(object);
-                             measured.result = message.result;
+                         const MarketConnection connection(false, 1000, 1000, nullptr, nullptr, nullptr);
+                         PushFrameDecoder decoder(MarketFrameCodec::frameBudget(), [&connection](int opCode) {
+                             return connection.createMessageByOpCode(opCode);
+                         });
+                         if (decoder.decode(frame) != PushFrameDecoder::Decoded)
+                             return;
+                         if (const std::unique_ptr<MarketMessageBase> message = decoder.takeMessage()) {
+                             measured.parsed = message->parseResult;
+                             measured.result = message->result;
                          }
                      },
                      expectParsed);
@@ -446,34 +424,57 @@ void registerCollidingKeys()
                             "{\"result\":0,\"data\":{\"instrumentList\":["
                                 + objectsOfKeys(set.keys, HttpCommUtil::maxMarketAnswerBytes - 64) + "]}}",
                             false);
-        const QByteArray frame = "{\"opCode\":52,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
+        const QByteArray frame = "{\"opCode\":51,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
                                  "\"klines\":{\"1\":["
                                  + objectsOfKeys(set.keys, MarketFrameCodec::maxFrameLength - 128) + "]}}}";
-        registerKlinePush(prefix + "KLinePush16MiB", frame, true);
+        registerPushFrame(prefix + "KLinePush16MiB", frame, true);
     }
 }
 
-// A push frame at the frame's length of objects whose keys never come twice,
-// the shape that costs a tree the most (no object's shape serves another),
-// within the frame's budget, and with keys short enough to go past it.
+// Objects of eight keys that never come twice, as many as fit in `bytes`,
+// with keys long enough to keep a frame of them within its budget, or short
+// enough to take it past.
+QByteArray distinctKeyObjects(qint64 bytes, bool withinBudget)
+{
+    QByteArray objects;
+    int key = 0;
+    while (objects.size() < bytes) {
+        objects += objects.isEmpty() ? "{" : ",{";
+        for (int n = 0; n < 8; ++n)
+            objects += QByteArray(n ? ",\"" : "\"") + (withinBudget ? "distinct-key-" : "k") + QByteArray::number(key++)
+                       + "\":0";
+        objects += '}';
+    }
+    return objects;
+}
+
+// Push frames at the frame's length of objects whose keys never come twice,
+// the shape that costs a tree the most (no object's shape serves another):
+// for each push the connection reads as a message, those objects where its
+// payload reads its records (the bars of a K-line push, the entries of a
+// trade-status push) or beside the members it reads.
 void registerDistinctKeys()
 {
+    const qint64 room = qint64(MarketFrameCodec::maxFrameLength) - 1024;
+    const auto frame = [](int opCode, const QByteArray &data) {
+        return "{\"opCode\":" + QByteArray::number(opCode) + ",\"result\":0,\"data\":" + data + "}";
+    };
     for (const bool withinBudget : {true, false}) {
-        QByteArray frame = "{\"opCode\":51,\"result\":0,\"data\":{\"instrumentID\":\"rb2405\",\"type\":\"1\","
-                           "\"klines\":{\"1\":[";
-        int key = 0;
-        while (frame.size() < int(MarketFrameCodec::maxFrameLength) - 1024) {
-            frame += '{';
-            for (int n = 0; n < 8; ++n)
-                frame += QByteArray(n ? ",\"" : "\"") + (withinBudget ? "distinct-key-" : "k") + QByteArray::number(key++)
-                         + "\":0";
-            frame += "},";
-        }
-        frame.chop(1);
-        frame += "]}}}";
-        registerKlinePush(std::string("Hostile/DistinctKeys/KLinePush16MiB") + (withinBudget ? "" : "BeyondBudget"),
-                          frame, withinBudget);
+        registerPushFrame(std::string("Hostile/DistinctKeys/KLinePush16MiB") + (withinBudget ? "" : "BeyondBudget"),
+                          frame(51, "{\"instrumentID\":\"rb2405\",\"type\":\"1\",\"klines\":{\"1\":["
+                                        + distinctKeyObjects(room, withinBudget) + "]}}"),
+                          withinBudget);
     }
+    const QByteArray objects = distinctKeyObjects(room, true);
+    registerPushFrame("Hostile/DistinctKeys/DealDetailPush16MiB",
+                      frame(52, "{\"instrumentID\":\"rb2405\",\"dealDetail\":{\"tradingTime\":93005},\"more\":["
+                                    + objects + "]}"),
+                      true);
+    registerPushFrame("Hostile/DistinctKeys/InstrumentStatusPush16MiB",
+                      frame(59, "{\"instrumentID\":\"rb2405\",\"clearFlag\":true,\"more\":[" + objects + "]}"), true);
+    registerPushFrame("Hostile/DistinctKeys/ProductTradeStatusPush16MiB", frame(60, "[" + objects + "]"), true);
+    registerPushFrame("Hostile/DistinctKeys/HeartbeatAnswer16MiB",
+                      frame(120, "{\"timestamp\":\"2025-01-02-21-05-09-123\",\"more\":[" + objects + "]}"), true);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Decoding of every push of the market-data connection, from the frame text
 // the socket delivers to the filled message, with the payload plain and
 // gzip-compressed; plus applying a decoded quote push to a stored quote, and
-// a quote frame and a deal frame taken as the connection takes them (the
-// quote decoder and its merge; the frame codec and the message).
+// every push frame taken as the connection takes it (a quote frame through
+// the quote decoder and its merge; any other through its message).
+#include "manager/market/MarketConnection.h"
 #include "manager/market/MarketFrameCodec.h"
 #include "manager/market/QuotePushDecoder.h"
+#include "message/market/PushFrameDecoder.h"
 #include "message/market/MarketPushDealDetailMessage.h"
 #include "message/market/MarketPushInstrumentQuoteMessage.h"
 #include "message/market/MarketPushInstrumentRefreshMessage.h"
@@ -142,36 +144,49 @@ void registerPush(const char *name, int opCode, const QJsonValue &payload)
     }
 }
 
-// A quote frame through the connection's quote decoder, merged into a
-// stored quote.
+// One quote frame through the connection's quote decoder, merged into a
+// stored quote. Out of line, as is takeMessageFrameOnce, so that callgrind
+// can count one call (--toggle-collect).
+[[gnu::noinline]] bool takeQuoteFrameOnce(QuotePushDecoder &decoder, InstrumentQuoteModel &stored,
+                                          const QByteArray &frame)
+{
+    if (decoder.decode(frame) != QuotePushDecoder::Decoded)
+        return false;
+    decoder.applyTo(stored, decoder.instrumentID());
+    return true;
+}
+
 void takeQuoteFrame(benchmark::State &state, const QByteArray &frame)
 {
     QuotePushDecoder decoder(false);
     InstrumentQuoteModel stored;
     for (auto _ : state) {
-        if (decoder.decode(frame) != QuotePushDecoder::Decoded) {
+        if (!takeQuoteFrameOnce(decoder, stored, frame)) {
             state.SkipWithError("quote frame not decoded");
             break;
         }
-        decoder.applyTo(stored, decoder.instrumentID());
         benchmark::DoNotOptimize(stored.lastPrice);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-// Any other frame through the frame codec and its message class.
-template <typename Message>
-void takeMessageFrame(benchmark::State &state, const QByteArray &frame)
+// Any other frame as the connection takes it: its JSON read in one pass into
+// the message of its operation code on a connection of that side.
+[[gnu::noinline]] bool takeMessageFrameOnce(PushFrameDecoder &decoder, const QByteArray &frame)
 {
+    if (decoder.decode(frame) != PushFrameDecoder::Decoded)
+        return false;
+    const std::unique_ptr<MarketMessageBase> message = decoder.takeMessage();
+    return message && message->parseResult;
+}
+
+void takeMessageFrame(benchmark::State &state, const QByteArray &frame, bool outer)
+{
+    const MarketConnection connection(outer, 1000, 1000, nullptr, nullptr, nullptr);
+    PushFrameDecoder decoder(MarketFrameCodec::frameBudget(),
+                             [&connection](int opCode) { return connection.createMessageByOpCode(opCode); });
     for (auto _ : state) {
-        QJsonObject object;
-        int opCode = 0;
-        QByteArray dataText;
-        Message message(81234);
-        const bool decoded
-            = MarketFrameCodec::decodeFrame(frame, object, opCode, dataText) == MarketFrameCodec::FrameDecoded;
-        message.keepDataText(dataText);
-        const bool parsed = decoded && message.fromJson(object);
+        const bool parsed = takeMessageFrameOnce(decoder, frame);
         benchmark::DoNotOptimize(parsed);
         if (!parsed) {
             state.SkipWithError("frame not decoded");
@@ -183,15 +198,33 @@ void takeMessageFrame(benchmark::State &state, const QByteArray &frame)
 
 void registerConnectionFrames()
 {
+    const struct
+    {
+        const char *name;
+        int opCode;
+        QJsonValue payload;
+        bool outer;
+    } pushes[] = {
+        {"DealDetail", 52, dealDetailPayload(), false},
+        {"Kline", 51, klinePayload(false), false},
+        {"OuterKline", 51, klinePayload(true), true},
+        {"InstrumentStatus", 59, instrumentStatusPayload(), false},
+        {"ProductTradeStatus", 60, tradeStatusPayload(false), false},
+        {"OuterProductTradeStatus", 60, tradeStatusPayload(true), true},
+    };
     for (bool compressed : {false, true}) {
         const std::string form = compressed ? "/compressed" : "/plain";
         const QByteArray quote = frameText(50, quotePayload(false), compressed);
         benchmark::RegisterBenchmark(("ConnectionFrame/InstrumentQuote" + form).c_str(),
                                      [quote](benchmark::State &state) { takeQuoteFrame(state, quote); });
-        const QByteArray deal = frameText(52, dealDetailPayload(), compressed);
-        benchmark::RegisterBenchmark(("ConnectionFrame/DealDetail" + form).c_str(), [deal](benchmark::State &state) {
-            takeMessageFrame<MarketPushDealDetailMessage>(state, deal);
-        });
+        for (const auto &push : pushes) {
+            const QByteArray frame = frameText(push.opCode, push.payload, compressed);
+            const bool outer = push.outer;
+            benchmark::RegisterBenchmark((std::string("ConnectionFrame/") + push.name + form).c_str(),
+                                         [frame, outer](benchmark::State &state) {
+                                             takeMessageFrame(state, frame, outer);
+                                         });
+        }
     }
 }
 

@@ -83,12 +83,19 @@ public:
     virtual bool deleteSelectedDrawObject() = 0;
     virtual int deleteUnlockedDrawObjects() = 0;
 
+    ~QdQuoteDisplayWidget() override;
+
 signals:
     // A confirmed order click (true, price) or a declined one (false, 0.0).
     void signalOrder(bool confirmed, double price = 0.0);
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
 
 protected:
+    // A software GL driver compiles the chart's programs for its first frame
+    // and then only runs them: the compiler's code (most of the process's
+    // resident memory otherwise), with the heap's freed pages, is let go once
+    // the first frame is shown and again once the chart is gone
+    // (WorkingSet::trim).
     explicit QdQuoteDisplayWidget(QWidget *parent);
 };
 

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -86,11 +87,44 @@ std::uint64_t JsonKeyRepeats::hashOf(std::string_view key)
     return KeyHasher().hash(key.data(), key.size());
 }
 
-void JsonKeyRepeats::clear()
+void JsonKeyRepeats::clear(std::size_t maxObjectKeys)
 {
     m_keys.clear();
     m_open.clear();
+    m_in = Open();
+    m_holding = 0;
     m_textComparisons = 0;
+    m_maxObjectKeys = maxObjectKeys;
+    keepLast(*m_last);
+}
+
+void JsonKeyRepeats::keepLast(const KeptKeys &kept)
+{
+    m_lastBegin = kept.keys.data();
+    m_lastEnd = m_lastBegin + std::min(kept.keys.size(), m_maxObjectKeys);
+}
+
+bool JsonKeyRepeats::noteKey(std::string_view key)
+{
+    if (m_in.keys >= m_maxObjectKeys)
+        return false;
+    m_keys.push_back({0, key});
+    ++m_in.keys;
+    return true;
+}
+
+void JsonKeyRepeats::stopComparing()
+{
+    const std::size_t shared = std::size_t(m_in.next - m_lastBegin);
+    m_in.next = nullptr;
+    if (shared == 0) {
+        --m_holding;
+        return;
+    }
+    m_in.borrowing = true;
+    for (const std::string_view *key = m_lastBegin; key != m_lastBegin + shared; ++key)
+        m_keys.push_back({0, *key});
+    m_in.keys = shared;
 }
 
 void JsonKeyRepeats::trim()
@@ -99,10 +133,13 @@ void JsonKeyRepeats::trim()
         std::vector<Key>().swap(m_keys);
     if (m_slots.capacity() > 2 * keptScratchKeys)
         std::vector<std::uint32_t>().swap(m_slots);
-    if (m_lastKeyBytes.capacity() > keptLastKeyBytes || m_lastKeyEnds.capacity() > keptScratchKeys) {
-        std::string().swap(m_lastKeyBytes);
-        std::vector<std::size_t>().swap(m_lastKeyEnds);
+    for (KeptKeys &kept : m_kept) {
+        if (kept.bytes.capacity() > keptLastKeyBytes || kept.keys.capacity() > keptScratchKeys) {
+            std::string().swap(kept.bytes);
+            std::vector<std::string_view>().swap(kept.keys);
+        }
     }
+    keepLast(*m_last);
 }
 
 bool JsonKeyRepeats::repeatsPairwise(KeyIterator first, KeyIterator last) const
@@ -110,7 +147,7 @@ bool JsonKeyRepeats::repeatsPairwise(KeyIterator first, KeyIterator last) const
     // Few keys: their bytes are compared directly, as equal hashes would.
     for (auto a = first; a != last; ++a) {
         for (auto b = a + 1; b != last; ++b) {
-            if (a->text == b->text)
+            if (sameText(a->text, b->text))
                 return true;
         }
     }
@@ -133,7 +170,7 @@ bool JsonKeyRepeats::repeatsByHash(std::vector<Key>::iterator first, std::vector
             if (other.hash != key->hash)
                 continue;
             ++m_textComparisons;
-            if (other.text == key->text)
+            if (sameText(other.text, key->text))
                 return true;
         }
         m_slots[slot] = std::uint32_t(key - first + 1);
@@ -141,53 +178,41 @@ bool JsonKeyRepeats::repeatsByHash(std::vector<Key>::iterator first, std::vector
     return false;
 }
 
-bool JsonKeyRepeats::sameAsLastKeys(KeyIterator first, KeyIterator last) const
-{
-    if (std::size_t(last - first) != m_lastKeyEnds.size())
-        return false;
-    std::size_t begin = 0;
-    auto end = m_lastKeyEnds.begin();
-    for (auto key = first; key != last; ++key, ++end) {
-        if (key->text != std::string_view(m_lastKeyBytes.data() + begin, *end - begin))
-            return false;
-        begin = *end;
-    }
-    return true;
-}
-
 void JsonKeyRepeats::rememberKeys(KeyIterator first, KeyIterator last)
 {
+    // Written beside the kept keys, which some of these may be.
+    KeptKeys &next = m_last == &m_kept[0] ? m_kept[1] : m_kept[0];
     std::size_t bytes = 0;
     for (auto key = first; key != last; ++key)
         bytes += key->text.size();
-    m_lastKeyBytes.resize(bytes);
-    m_lastKeyEnds.resize(std::size_t(last - first));
-    char *to = m_lastKeyBytes.data();
-    std::size_t end = 0;
-    auto keyEnd = m_lastKeyEnds.begin();
-    for (auto key = first; key != last; ++key, ++keyEnd) {
-        std::memcpy(to + end, key->text.data(), key->text.size());
-        end += key->text.size();
-        *keyEnd = end;
+    next.bytes.resize(bytes);
+    next.keys.clear();
+    char *to = next.bytes.data();
+    for (auto key = first; key != last; ++key) {
+        std::memcpy(to, key->text.data(), key->text.size());
+        next.keys.emplace_back(to, key->text.size());
+        to += key->text.size();
     }
+    m_last = &next;
+    keepLast(next);
 }
 
-bool JsonKeyRepeats::closeObjectRepeats()
+bool JsonKeyRepeats::closeNotedObjectRepeats()
 {
-    const auto first = m_keys.begin() + std::ptrdiff_t(m_open.back());
-    const auto last = m_keys.end();
+    const Open closing = m_in;
+    m_in = m_open.back();
     m_open.pop_back();
+    if (closing.borrowing)
+        --m_holding;
+    const auto first = m_keys.begin() + std::ptrdiff_t(closing.first);
+    const auto last = m_keys.end();
     bool repeated = false;
-    if (std::size_t(last - first) <= pairwiseLimit) {
+    if (closing.keys <= pairwiseLimit) {
         repeated = repeatsPairwise(first, last);
-    } else if (!sameAsLastKeys(first, last)) {
+    } else {
         repeated = repeatsByHash(first, last);
-        if (repeated) {
-            m_lastKeyBytes.clear();
-            m_lastKeyEnds.clear();
-        } else {
+        if (!repeated && m_holding == 0)
             rememberKeys(first, last);
-        }
     }
     m_keys.erase(first, last);
     return repeated;

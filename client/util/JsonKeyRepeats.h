@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,14 @@
 //
 // Keys are not copied: the reader keeps their bytes where they are until the
 // pass ends. Those of the last large object that repeated none are kept, from
-// pass to pass: an object of the same keys in the same order repeats none
-// either, so the records of a list and the quotes of a stream of pushes, each
-// of the same few dozen keys, cost a comparison of their keys and no hash.
+// pass to pass, and each object's keys are compared with them as they come:
+// an object whose keys are those keys, in their order, or the first of them,
+// repeats none either, so the records of a list and the quotes of a stream of
+// pushes, each of the same few dozen keys, cost a comparison of each key as
+// it comes, and neither a hash nor a place among the keys noted. An object
+// that parts from them notes the keys it shared with them from there on
+// (where they are kept), and the kept keys change only while no open object
+// compares with them or notes them so.
 //
 // One object per reader; it keeps its scratch space from pass to pass.
 class JsonKeyRepeats
@@ -34,15 +40,44 @@ public:
     static constexpr std::size_t keptScratchKeys = 65536;
     static constexpr std::size_t keptLastKeyBytes = 65536;
 
-    // Before a pass.
-    void clear();
-    void openObject() { m_open.push_back(m_keys.size()); }
-    // The key's bytes must stay as they are until the pass ends.
-    void addKey(std::string_view key) { m_keys.push_back({0, key}); }
-    // Keys of the innermost open object so far.
-    std::size_t innermostKeys() const { return m_keys.size() - m_open.back(); }
+    // Before a pass, which refuses an object of more than maxObjectKeys keys.
+    void clear(std::size_t maxObjectKeys);
+    void openObject()
+    {
+        // The root's place holds no object.
+        m_open.push_back(m_in);
+        m_in = Open();
+        m_in.first = m_keys.size();
+        if (m_lastBegin != m_lastEnd) {
+            m_in.next = m_lastBegin;
+            ++m_holding;
+        }
+    }
+    // A key of the innermost object, whose bytes must stay as they are until
+    // the pass ends; false when it is one more than an object may hold.
+    bool addKey(std::string_view key)
+    {
+        if (const std::string_view *next = m_in.next) {
+            if (next != m_lastEnd && next->size() == key.size() && sameBytes(key.data(), next->data(), key.size())) {
+                m_in.next = next + 1;
+                return true;
+            }
+            stopComparing();
+        }
+        return noteKey(key);
+    }
     // Whether the innermost object repeats a key; forgets its keys.
-    bool closeObjectRepeats();
+    bool closeObjectRepeats()
+    {
+        // The first of the kept keys, which repeat none.
+        if (m_in.next) {
+            m_in = m_open.back();
+            m_open.pop_back();
+            --m_holding;
+            return false;
+        }
+        return closeNotedObjectRepeats();
+    }
     // After a pass: lets a large scratch space go.
     void trim();
 
@@ -53,30 +88,97 @@ public:
 
     // The keyed hash of a key's bytes.
     static std::uint64_t hashOf(std::string_view key);
+    // Whether two keys are the same bytes.
+    static bool sameText(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+    }
 
 private:
+    static std::uint64_t wordAt(const char *bytes)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    // Their last eight bytes first (most keys of one object differ there,
+    // "bidPrice1" and "bidPrice2"), then the rest, in words, without a call
+    // to the C library.
+    static bool sameBytes(const char *a, const char *b, std::size_t size)
+    {
+        constexpr std::size_t word = sizeof(std::uint64_t);
+        if (size < word) {
+            for (std::size_t n = 0; n < size; ++n) {
+                if (a[n] != b[n])
+                    return false;
+            }
+            return true;
+        }
+        if (wordAt(a + size - word) != wordAt(b + size - word) || wordAt(a) != wordAt(b))
+            return false;
+        if (size <= 2 * word)
+            return true;
+        for (std::size_t at = word; at < size - word; at += word) {
+            if (wordAt(a + at) != wordAt(b + at))
+                return false;
+        }
+        return true;
+    }
+
     struct Key
     {
         std::uint64_t hash;
         std::string_view text;
     };
     using KeyIterator = std::vector<Key>::const_iterator;
+    struct Open
+    {
+        // Where its noted keys begin.
+        std::size_t first = 0;
+        // Its noted keys.
+        std::size_t keys = 0;
+        // While its keys so far are the first of the kept keys (and are not
+        // noted), the kept key its next key is compared with; otherwise
+        // null.
+        const std::string_view *next = nullptr;
+        // It noted kept keys.
+        bool borrowing = false;
+    };
+    // The keys of a large object without a repeat, one after another, and
+    // each of them there.
+    struct KeptKeys
+    {
+        std::string bytes;
+        std::vector<std::string_view> keys;
+    };
 
+    // The innermost object's keys part from the kept ones: those it shared
+    // are noted.
+    void stopComparing();
+    bool closeNotedObjectRepeats();
+    bool noteKey(std::string_view key);
+    // The kept keys an object is compared with: no more than it may hold.
+    void keepLast(const KeptKeys &kept);
     bool repeatsPairwise(KeyIterator first, KeyIterator last) const;
     // Through a table of open addressing, twice as large as the keys.
     bool repeatsByHash(std::vector<Key>::iterator first, std::vector<Key>::iterator last);
-    // Whether the keys are those of the last large object, in its order.
-    bool sameAsLastKeys(KeyIterator first, KeyIterator last) const;
     void rememberKeys(KeyIterator first, KeyIterator last);
 
     std::vector<Key> m_keys;
-    // The first key of each open object.
-    std::vector<std::size_t> m_open;
+    // The innermost open object, and those around it.
+    Open m_in;
+    std::vector<Open> m_open;
+    // Open objects that compare with the kept keys or noted some of them.
+    std::size_t m_holding = 0;
     // Each slot holds a key's place in the object, from 1 on; 0 is empty.
     std::vector<std::uint32_t> m_slots;
-    // The keys of the last large object without a repeat, one after another,
-    // and where each ends.
-    std::string m_lastKeyBytes;
-    std::vector<std::size_t> m_lastKeyEnds;
+    // The kept keys, and room for the next: a new set is written beside the
+    // old, whose keys it may be read from.
+    KeptKeys m_kept[2];
+    KeptKeys *m_last = &m_kept[0];
+    // The kept keys where addKey reads them.
+    const std::string_view *m_lastBegin = nullptr;
+    const std::string_view *m_lastEnd = nullptr;
+    std::size_t m_maxObjectKeys = std::size_t(-1);
     std::size_t m_textComparisons = 0;
 };

@@ -1,14 +1,15 @@
 #include "util/JsonReader.h"
 
+#include "util/JsonKeptTexts.h"
 #include "util/JsonTreeBuilder.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,104 +17,25 @@ namespace {
 
 namespace json = boost::json;
 
-// Texts that do not lie in the text read, kept until the pass ends: the
-// parser unescapes a string into a buffer of its own, which it reuses once
-// the string is handed on.
-class KeptTexts
+// Where the parser's value of a number with a fraction or an exponent is the
+// nearest double: Boost.JSON divides or multiplies its digits (exact below
+// 2^53) by a power of ten (exact up to 1e22), one operation that rounds to
+// the nearest double. A text of at most 16 bytes holds at most 15 digits
+// besides its point or exponent; a value within [1e-7, 1e15) then needs a
+// power of ten within 1e22 either way (a smaller one gives less than 1e-8,
+// a larger one more than 1e22, however the operation rounds).
+bool parserValueIsNearest(std::size_t textSize, double value)
 {
-public:
-    // A first block of this size stays from pass to pass while a pass
-    // needs no more; a pass that needed more gives all its blocks back.
-    static constexpr std::size_t firstBlock = 4096;
-
-    std::string_view keep(std::string_view text)
-    {
-        if (m_blocks.empty() || text.size() > m_room - m_used) {
-            const std::size_t size = std::max(text.size(), m_blocks.empty() ? firstBlock : 2 * m_room);
-            m_blocks.emplace_back(new char[size]);
-            m_room = size;
-            m_used = 0;
-        }
-        char *at = m_blocks.back().get() + m_used;
-        std::memcpy(at, text.data(), text.size());
-        m_used += text.size();
-        return std::string_view(at, text.size());
-    }
-
-    void clear()
-    {
-        if (m_blocks.size() > 1 || m_room > firstBlock) {
-            m_blocks.clear();
-            m_room = 0;
-        }
-        m_used = 0;
-    }
-
-private:
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_room = 0;
-    std::size_t m_used = 0;
-};
-
-// Whether a number beyond a double is written, too large or too small but
-// not 0: Qt's parser refuses it. Only a number with an exponent or some
-// three hundred digits can be.
-bool outOfRange(std::string_view text)
-{
-    const auto converted = [text] {
-        double value = 0.0;
-        return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range;
-    };
-    if (text.size() >= 300)
-        return converted();
-    for (const char c : text) {
-        if ((c | 0x20) == 'e')
-            return converted();
-    }
-    return false;
-}
-
-// Most numbers of the servers are short decimals (3561, 0.2, -7.25). One of
-// at most 15 digits and no exponent is the quotient of two doubles that hold
-// their values exactly (its digits, below 2^53, and a power of ten), which
-// the division rounds to the nearest double: the value std::from_chars
-// gives, at a fraction of its cost.
-std::optional<double> shortDecimal(std::string_view text)
-{
-    static constexpr std::size_t maxDigits = 15;
-    static constexpr double powersOfTen[maxDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    const bool negative = p < end && *p == '-';
-    p += negative;
-    // Digits and a point; a longer text has too many digits.
-    const std::size_t length = std::size_t(end - p);
-    if (length > maxDigits + 1)
-        return std::nullopt;
-    std::uint64_t digits = 0;
-    const char *point = nullptr;
-    for (; p < end; ++p) {
-        const unsigned digit = unsigned(*p - '0');
-        if (digit < 10) {
-            digits = digits * 10 + digit;
-            continue;
-        }
-        if (*p != '.' || point)
-            return std::nullopt;
-        point = p;
-    }
-    if (length - (point != nullptr) > maxDigits)
-        return std::nullopt;
-    const double value = double(digits) / powersOfTen[point ? end - point - 1 : 0];
-    return negative ? -value : value;
+    static constexpr std::size_t maxTextBytes = 16;
+    const double magnitude = std::fabs(value);
+    return textSize <= maxTextBytes && magnitude >= 1e-7 && magnitude < 1e15;
 }
 
 } // namespace
 
 struct JsonReader::Scratch
 {
-    KeptTexts kept;
+    JsonKeptTexts kept;
     // The pieces of the string, key or number being read, when the parser
     // hands it in more than one.
     std::string pieces;
@@ -134,10 +56,12 @@ public:
     static constexpr std::size_t max_key_size = std::size_t(-1);
 
     Events(const char *text, std::size_t size, const JsonReader::Budget &budget, JsonKeyRepeats &keys,
-           KeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
+           JsonKeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
         : m_text(text)
-        , m_end(text + size)
-        , m_budget(budget)
+        , m_size(size)
+        , m_itemsLeft(budget.items)
+        , m_containersLeft(budget.containers)
+        , m_maxDepth(budget.depth)
         , m_keys(keys)
         , m_kept(kept)
         , m_pieces(pieces)
@@ -173,25 +97,37 @@ public:
     }
 
     bool on_key_part(json::string_view piece, std::size_t, json::error_code &) { return gather(piece); }
-    bool on_key(json::string_view last, std::size_t, json::error_code &ec)
+    // The handlers of keys, strings and numbers go inline into the parser's
+    // loops, as do the bare parser's: a call and its registers for each of
+    // them cost as much as what they do.
+    [[gnu::always_inline]] bool on_key(json::string_view last, std::size_t, json::error_code &ec)
     {
-        if (++m_items > m_budget.items || m_keys.innermostKeys() >= m_budget.objectKeys)
-            return refuse(JsonReader::TooManyItems, ec);
         const std::string_view key = whole(last);
-        m_keys.addKey(key);
+        if (m_itemsLeft-- == 0 || !m_keys.addKey(key))
+            return refuse(JsonReader::TooManyItems, ec);
         return pass(m_sink.key(key), ec);
     }
     bool on_string_part(json::string_view piece, std::size_t, json::error_code &) { return gather(piece); }
-    bool on_string(json::string_view last, std::size_t, json::error_code &ec)
+    [[gnu::always_inline]] bool on_string(json::string_view last, std::size_t, json::error_code &ec)
     {
         return item(ec) && pass(m_sink.string(whole(last)), ec);
     }
     bool on_number_part(json::string_view piece, json::error_code &) { return gather(piece); }
-    // The parser's value is not taken: see numberValue(). A number without a
-    // fraction or an exponent that fits 64 bits is within a double's range.
-    bool on_int64(std::int64_t, json::string_view last, json::error_code &ec) { return number(last, false, ec); }
-    bool on_uint64(std::uint64_t, json::string_view last, json::error_code &ec) { return number(last, false, ec); }
-    bool on_double(double, json::string_view last, json::error_code &ec) { return number(last, true, ec); }
+    // A whole number within 64 bits is its own nearest double; "-0" is the
+    // integer 0 to the parser and negative zero to Qt's.
+    [[gnu::always_inline]] bool on_int64(std::int64_t value, json::string_view last, json::error_code &ec)
+    {
+        if (value == 0 && (m_pieced ? m_pieces[0] : last[0]) == '-')
+            return number(-0.0, ec);
+        return number(double(value), ec);
+    }
+    bool on_uint64(std::uint64_t value, json::string_view, json::error_code &ec) { return number(double(value), ec); }
+    [[gnu::always_inline]] bool on_double(double value, json::string_view last, json::error_code &ec)
+    {
+        if (!m_pieced && parserValueIsNearest(last.size(), value))
+            return number(value, ec);
+        return exactNumber(last, ec);
+    }
     bool on_bool(bool value, json::error_code &ec) { return item(ec) && pass(m_sink.boolean(value), ec); }
     bool on_null(json::error_code &ec) { return item(ec) && pass(m_sink.null(), ec); }
     // Comments are not JSON: the parser refuses them before any reaches here.
@@ -199,17 +135,28 @@ public:
     bool on_comment(json::string_view, json::error_code &) { return true; }
 
 private:
-    bool number(json::string_view last, bool mayBeOutOfRange, json::error_code &ec)
+    // A long number, or one that may lie beyond a double: read from its text.
+    [[gnu::noinline]] bool exactNumber(json::string_view last, json::error_code &ec)
     {
         const std::string_view text = whole(last);
-        if (mayBeOutOfRange && outOfRange(text))
+        double exact = 0.0;
+        if (std::from_chars(text.data(), text.data() + text.size(), exact).ec == std::errc::result_out_of_range)
             return refuse(JsonReader::Malformed, ec);
-        return item(ec) && pass(m_sink.number(text), ec);
+        return number(exact, ec);
+    }
+
+    // The pieces of a number are not kept: only its value is handed on.
+    bool number(double value, json::error_code &ec)
+    {
+        if (m_pieced)
+            dropPieces();
+        return item(ec) && pass(m_sink.number(value), ec);
     }
 
     bool gather(json::string_view piece)
     {
         m_pieces.append(piece.data(), piece.size());
+        m_pieced = true;
         return true;
     }
 
@@ -218,24 +165,33 @@ private:
     std::string_view whole(json::string_view last)
     {
         const std::string_view piece(last.data(), last.size());
-        if (m_pieces.empty() && piece.data() >= m_text && piece.data() + piece.size() <= m_end)
+        // One that starts in the text lies whole in it: the parser hands on
+        // a text without escapes where it lies, one with escapes from its
+        // own buffer.
+        if (!m_pieced && std::uintptr_t(piece.data()) - std::uintptr_t(m_text) < m_size)
             return piece;
         return kept(piece);
     }
 
-    std::string_view kept(std::string_view last)
+    [[gnu::noinline]] std::string_view kept(std::string_view last)
     {
-        if (m_pieces.empty())
+        if (!m_pieced)
             return last.empty() ? last : m_kept.keep(last);
         m_pieces.append(last);
         const std::string_view text = m_kept.keep(m_pieces);
-        m_pieces.clear();
+        dropPieces();
         return text;
+    }
+
+    [[gnu::noinline]] void dropPieces()
+    {
+        m_pieces.clear();
+        m_pieced = false;
     }
 
     bool item(json::error_code &ec)
     {
-        if (++m_items > m_budget.items)
+        if (m_itemsLeft-- == 0)
             return refuse(JsonReader::TooManyItems, ec);
         return true;
     }
@@ -245,7 +201,7 @@ private:
     {
         if (!item(ec))
             return false;
-        if (++m_containers > m_budget.containers || m_depth >= m_budget.depth)
+        if (m_containersLeft-- == 0 || m_depth >= m_maxDepth)
             return refuse(JsonReader::TooManyItems, ec);
         ++m_depth;
         return true;
@@ -261,15 +217,18 @@ private:
     }
 
     const char *const m_text;
-    const char *const m_end;
-    const JsonReader::Budget &m_budget;
+    const std::size_t m_size;
+    // What the budget leaves, counted down.
+    std::size_t m_itemsLeft;
+    std::size_t m_containersLeft;
+    const std::size_t m_maxDepth;
     JsonKeyRepeats &m_keys;
-    KeptTexts &m_kept;
+    JsonKeptTexts &m_kept;
     std::string &m_pieces;
+    // Whether m_pieces holds the first pieces of the text being read.
+    bool m_pieced = false;
     JsonReader::Sink &m_sink;
     JsonReader::Result m_refusal = JsonReader::Malformed;
-    std::size_t m_items = 0;
-    std::size_t m_containers = 0;
     std::size_t m_depth = 0;
 };
 
@@ -300,7 +259,7 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
     std::size_t start = 0;
     if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
         start = 3;
-    m_keys.clear();
+    m_keys.clear(budget.objectKeys);
     m_scratch->pieces.clear();
     json::basic_parser<Events> parser(strictOptions(), text + start, size - start, budget, m_keys, m_scratch->kept,
                                       m_scratch->pieces, sink);
@@ -313,16 +272,13 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
         result = Stopped;
     m_keys.trim();
     m_scratch->kept.clear();
-    if (m_scratch->pieces.capacity() > KeptTexts::firstBlock)
+    if (m_scratch->pieces.capacity() > JsonKeptTexts::firstBlock)
         std::string().swap(m_scratch->pieces);
     return result;
 }
 
 double JsonReader::numberValue(std::string_view text)
 {
-    if (const std::optional<double> value = shortDecimal(text))
-        return *value;
-    // The pass hands on no number beyond a double.
     double value = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;

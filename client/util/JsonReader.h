@@ -33,9 +33,13 @@ class JsonTreeBuilder;
 // on a real answer of its size; a reader that knows what its text may hold
 // refuses the rest where it starts.
 //
-// Numbers are handed on as the text writes them and converted only where
-// they are kept (numberValue: std::from_chars, the nearest double), never
-// through the parser's own conversion.
+// A number is handed on as its value, the double nearest the text (as Qt's
+// parser reads it), read once: the parser's own value where it is exact (a
+// whole number; a number of at most 15 digits whose value lies within
+// [1e-7, 1e15), whose digits and power of ten a double holds exactly, so the
+// parser's one division or multiplication rounds to the nearest double),
+// otherwise std::from_chars over its text (numberValue), which also tells a
+// number beyond a double.
 //
 // One object per thread: it keeps its scratch space from pass to pass.
 class JsonReader
@@ -79,8 +83,8 @@ public:
         virtual ~Sink() = default;
         virtual bool null() { return true; }
         virtual bool boolean(bool) { return true; }
-        // A number as the text writes it; numberValue() gives its value.
-        virtual bool number(std::string_view) { return true; }
+        // A number's value: the double nearest the text.
+        virtual bool number(double) { return true; }
         virtual bool string(std::string_view) { return true; }
         virtual bool key(std::string_view) { return true; }
         virtual bool startObject() { return true; }
@@ -108,8 +112,8 @@ public:
     // This thread's reader.
     static JsonReader &ofThisThread();
 
-    // The value of a number the pass handed on, as Qt's parser reads it:
-    // the nearest double.
+    // The value of a number's text as Qt's parser reads it: the nearest
+    // double.
     static double numberValue(std::string_view text);
     // A string or key the pass handed on, as Qt's parser holds it. Not
     // QString::fromUtf8 alone, which drops a byte order mark at the start:

@@ -42,23 +42,36 @@ JsonTreeBuilder::JsonTreeBuilder()
 void JsonTreeBuilder::expectText(std::size_t bytes)
 {
     // A value a word of seven bytes and its comma, as in real answers; a text
-    // of tinier values grows the room as it goes. The room's pages are
-    // given to it as the values reach them.
-    m_values.reserve(bytes / 8);
-    HugePages::advise(m_values.data(), m_values.capacity() * sizeof(Value));
+    // of tinier values adds blocks as it goes.
+    m_firstBlock = std::clamp<std::size_t>(bytes / 8, 64, blockValues);
+}
+
+void JsonTreeBuilder::addBlock()
+{
+    m_blockSize = m_blocks.empty() ? m_firstBlock : blockValues;
+    m_blocks.emplace_back(new Value[m_blockSize]);
+    // The block's pages are given to it as the values reach them.
+    HugePages::advise(m_blocks.back().get(), m_blockSize * sizeof(Value));
+    m_used = 0;
 }
 
 bool JsonTreeBuilder::end()
 {
-    for (const Value &value : m_values)
-        build(value);
-    m_values.clear();
+    for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+        const std::size_t count = block + 1 == m_blocks.size() ? m_used : block == 0 ? m_firstBlock : blockValues;
+        const Value *value = m_blocks[block].get();
+        for (const Value *const stop = value + count; value != stop; ++value)
+            build(*value);
+        m_blocks[block].reset();
+    }
+    m_blocks.clear();
+    m_blockSize = 0;
+    m_used = 0;
     return true;
 }
 
 void JsonTreeBuilder::build(const Value &value)
 {
-    const std::string_view text(value.text, value.size);
     switch (value.kind) {
     case Null:
         return add(QJsonValue(QJsonValue::Null));
@@ -68,11 +81,11 @@ void JsonTreeBuilder::build(const Value &value)
     case Number:
         // Qt's types keep a double that is a whole number within 64 bits as
         // that integer.
-        return add(QJsonValue(JsonReader::numberValue(text)));
+        return add(QJsonValue(value.number));
     case String:
-        return addString(text);
+        return addString(std::string_view(value.text, value.size));
     case Key:
-        m_key = text;
+        m_key = std::string_view(value.text, value.size);
         return;
     case StartObject:
     case StartArray:

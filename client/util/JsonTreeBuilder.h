@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,14 @@ public:
 
     bool null() override { return note(Null); }
     bool boolean(bool value) override { return note(value ? True : False); }
-    bool number(std::string_view text) override { return note(Number, text); }
+    bool number(double value) override
+    {
+        Value noted{};
+        noted.number = value;
+        noted.kind = Number;
+        push(noted);
+        return true;
+    }
     bool string(std::string_view text) override { return note(String, text); }
     bool key(std::string_view text) override { return note(Key, text); }
     bool startObject() override { return note(StartObject); }
@@ -67,7 +75,10 @@ private:
     // Sixteen bytes: a text of 16 MiB notes up to 1.6 million values.
     struct Value
     {
-        const char *text;
+        union {
+            const char *text;
+            double number;
+        };
         quint32 size;
         Kind kind;
     };
@@ -83,9 +94,20 @@ private:
 
     bool note(Kind kind, std::string_view text = {})
     {
-        m_values.push_back({text.data(), quint32(text.size()), kind});
+        Value noted{};
+        noted.text = text.data();
+        noted.size = quint32(text.size());
+        noted.kind = kind;
+        push(noted);
         return true;
     }
+    void push(const Value &value)
+    {
+        if (m_used == m_blockSize)
+            addBlock();
+        m_blocks.back()[m_used++] = value;
+    }
+    void addBlock();
     void build(const Value &value);
     void add(QJsonValue value);
     void addString(std::string_view text);
@@ -95,8 +117,15 @@ private:
     void closeObject();
     void closeArray();
 
-    // The values of the pass, in text order.
-    std::vector<Value> m_values;
+    // The values of the pass, in text order, in blocks (no copy as they grow)
+    // that the build lets go one by one as it takes them: a tree at its
+    // largest and its values are not held at once. The first block holds
+    // what expectText foresees, the next ones blockValues.
+    static constexpr std::size_t blockValues = 64 * 1024;
+    std::vector<std::unique_ptr<Value[]>> m_blocks;
+    std::size_t m_firstBlock = 64;
+    std::size_t m_blockSize = 0;
+    std::size_t m_used = 0;
     // The members of every open object, the innermost last; their keys lie
     // where the pass keeps them until it ends.
     std::vector<Member> m_members;

@@ -6,6 +6,8 @@
 #include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
 #include "model/InstrumentQuoteModel.h"
 
+#include "support/PushFrameOutcome.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,8 +16,8 @@
 #include <ostream>
 
 // A quote push frame read both ways the connection may read it: by the quote
-// decoder, and by the frame codec and the message classes, which take every
-// frame the decoder leaves. For the tests and the fuzz target that hold the
+// decoder, and as a tree by the message classes, which read every frame
+// before the decoders. For the tests and the fuzz target that hold the
 // two to one outcome.
 namespace QuotePushOutcome {
 
@@ -77,16 +79,15 @@ inline InstrumentQuoteModel storedQuote()
     return quote;
 }
 
-// The frame codec and the message classes, as the connection handles every
-// frame the quote decoder leaves.
+// The frame's tree and the message classes.
 inline Outcome throughMessages(const QByteArray &frame, bool outer)
 {
     QJsonObject object;
-    int opCode = 0;
     QByteArray dataText;
-    if (MarketFrameCodec::decodeFrame(frame, object, opCode, dataText) != MarketFrameCodec::FrameDecoded)
+    if (PushFrameOutcome::readTree(frame, MarketFrameCodec::frameBudget(), object, dataText)
+        != PushFrameDecoder::Decoded)
         return {Outcome::Dropped, {}};
-    if (opCode != 50)
+    if (object.value(QStringLiteral("opCode")).toInt() != 50)
         return {Outcome::Other, {}};
     std::unique_ptr<MarketPushQuoteMessageBase> push;
     if (outer)

@@ -249,14 +249,33 @@ TEST(JsonReaderTest, AByteOrderMarkInATextIsText)
     EXPECT_EQ(JsonReader::textOf("a\xEF\xBB\xBF"), "a" + mark);
 }
 
-// Numbers keep the value Qt's parser gives them, to the last bit; the short
-// decimals read without std::from_chars read as it reads them, at every
-// length and place of the point, around 2^53 and beyond 15 digits.
+// The values a pass hands on.
+class NumbersKept : public JsonReader::Sink
+{
+public:
+    bool number(double value) override
+    {
+        values.push_back(value);
+        return true;
+    }
+    std::vector<double> values;
+};
+
+// Numbers keep the value Qt's parser gives them, to the last bit: the nearest
+// double, whether the pass takes the parser's own value or reads the text
+// again, at every length and place of the point, with and without an
+// exponent, around 2^53, beyond 15 digits and around the bounds within which
+// the parser's value is taken (1e-7, 1e15, 16 bytes, powers of ten beyond
+// 1e22).
 TEST(JsonReaderTest, NumbersAreTheNearestDouble)
 {
     std::vector<std::string> texts = {"0", "-0", "0.0", "-0.0", "9007199254740991", "9007199254740993",
                                       "999999999999999", "9999999999999999", "0.000000000000001", "0.0000000000000001",
-                                      "123456789012345.6", "1.23456789012345", "3561.5", "-7.25", "0.1", "0.3"};
+                                      "123456789012345.6", "1.23456789012345", "3561.5", "-7.25", "0.1", "0.3",
+                                      "3e23", "9e22", "1e-7", "9.99999999999e-8", "1.00000000001e-7", "999999999999999e-22",
+                                      "0.00000009999999", "999999999999999.9", "99999999999999.9", "1e15", "1.7e308",
+                                      "123456789012345e-29", "18446744073709551616",
+                                      "-9223372036854775808", "1E+2", "2.5e+0"};
     quint64 random = 88172645463325252ull;
     for (int n = 0; n < 200000; ++n) {
         random ^= random << 13;
@@ -266,13 +285,23 @@ TEST(JsonReaderTest, NumbersAreTheNearestDouble)
         const std::size_t point = (random >> 40) % (digits.size() + 1);
         if (point < digits.size())
             digits.insert(point == 0 ? 0 : point, point == 0 ? "0." : ".");
+        if (((random >> 50) & 3) == 0)
+            digits += "e" + std::to_string(int((random >> 20) % 61) - 30);
         texts.push_back(((random >> 60) & 1) ? "-" + digits : digits);
     }
-    for (const std::string &text : texts) {
+    QByteArray array = "[";
+    for (const std::string &text : texts)
+        array += QByteArray::fromStdString(text) + ",";
+    array[array.size() - 1] = ']';
+    NumbersKept kept;
+    ASSERT_EQ(JsonReader::ofThisThread().read(array, JsonReader::Budget(), kept), JsonReader::Read);
+    ASSERT_EQ(kept.values.size(), texts.size());
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        const std::string &text = texts[n];
         double expected = 0.0;
         std::from_chars(text.data(), text.data() + text.size(), expected);
-        const double read = JsonReader::numberValue(text);
-        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+        ASSERT_EQ(std::memcmp(&kept.values[n], &expected, sizeof expected), 0) << text;
+        ASSERT_EQ(JsonReader::numberValue(text), expected) << text;
     }
 
     for (const char *text : {"0.2", "0.1", "3332.0", "479.72", "1e-7", "-0.0", "9007199254740993", "1.7976931348623157e308",
@@ -280,7 +309,10 @@ TEST(JsonReaderTest, NumbersAreTheNearestDouble)
         SCOPED_TRACE(text);
         const QJsonDocument qt = QJsonDocument::fromJson("[" + QByteArray(text) + "]");
         ASSERT_TRUE(qt.isArray());
-        EXPECT_EQ(JsonReader::numberValue(text), qt.array().at(0).toDouble());
+        NumbersKept one;
+        ASSERT_EQ(JsonReader::ofThisThread().read("[" + QByteArray(text) + "]", JsonReader::Budget(), one),
+                  JsonReader::Read);
+        EXPECT_EQ(one.values.at(0), qt.array().at(0).toDouble());
     }
 }
 
@@ -603,6 +635,22 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
     lastEscapesAnother.last() = "key1\\u0030";
     QList<QByteArray> oneMore = keys;
     oneMore << keys.at(5);
+    const QList<QByteArray> firstFive = keys.mid(0, 5);
+    QList<QByteArray> otherKeys;
+    for (int n = 0; n < 12; ++n)
+        otherKeys << "other" + QByteArray::number(n);
+    QList<QByteArray> thirdKeys;
+    for (int n = 0; n < 12; ++n)
+        thirdKeys << "t" + QByteArray::number(n);
+    QList<QByteArray> otherRepeating = otherKeys;
+    otherRepeating.last() = otherKeys.first();
+    // An object that shares the first kept keys, then holds another large
+    // object, then parts from the kept keys (or not).
+    const auto around = [&](const QList<QByteArray> &inner, const QByteArray &after) {
+        QByteArray text = object(firstFive);
+        text.chop(1);
+        return text + ",\"inner\":" + object(inner) + after + "}";
+    };
 
     const struct
     {
@@ -617,7 +665,33 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
         {"[" + object(keys) + "," + object(oneMore) + "]", JsonReader::RepeatedKey},
         {object(keys), JsonReader::Read},
         {object(lastRepeatsFirst), JsonReader::RepeatedKey},
+        // The first of the kept keys repeat none; one of them again does.
+        {"[" + object(keys) + "," + object(firstFive) + "," + object(firstFive + QList<QByteArray>{keys.at(2)}) + "]",
+         JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + object(firstFive) + "]", JsonReader::Read},
+        // An object comparing with the kept keys, or that noted some of
+        // them, around another large object: that one is checked whole and
+        // the kept keys stay those the outer one was compared with.
+        {"[" + object(keys) + "," + around(otherKeys, "") + "," + object(lastRepeatsFirst) + "]",
+         JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherRepeating, "") + "]", JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherKeys, ",\"key0\":1") + "]", JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherKeys, ",\"third\":" + object(thirdKeys) + ",\"key0\":1") + "]",
+         JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherKeys, ",\"x\":1") + "," + object(otherKeys) + ","
+             + object(otherRepeating) + "]",
+         JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherKeys, ",\"x\":1") + "," + object(otherKeys) + "," + object(keys)
+             + "]",
+         JsonReader::Read},
     };
     for (const auto &pass : passes)
         EXPECT_EQ(readText(pass.text), pass.expected) << pass.text.constData();
+
+    // An object of the kept keys is still held to a pass's keys an object.
+    JsonReader::Budget fewKeys;
+    fewKeys.objectKeys = 10;
+    EXPECT_EQ(readText(object(keys)), JsonReader::Read);
+    EXPECT_EQ(readText(object(keys), fewKeys), JsonReader::TooManyItems);
+    EXPECT_EQ(readText(object(keys.mid(0, 10)), fewKeys), JsonReader::Read);
 }

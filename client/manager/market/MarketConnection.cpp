@@ -5,16 +5,8 @@
 #include "message/market/MarketGetLoginTokenMessage.h"
 #include "message/market/MarketHeartbeatMessage.h"
 #include "message/market/MarketLoginMessage.h"
-#include "message/market/MarketPushDealDetailMessage.h"
-#include "message/market/MarketPushInstrumentQuoteMessage.h"
-#include "message/market/MarketPushInstrumentRefreshMessage.h"
-#include "message/market/MarketPushInstrumentStatusMessage.h"
-#include "message/market/MarketPushKlineMessage.h"
-#include "message/market/MarketPushOuterInstrumentQuoteMessage.h"
-#include "message/market/MarketPushOuterKlineMessage.h"
-#include "message/market/MarketPushOuterProductTradeStatusMessage.h"
-#include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketFrameMessages.h"
 #include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
 #include "util/PooledTask.h"
@@ -41,14 +33,6 @@ bool isDownStatus(int status)
         || status == MarketManager::MarketManagerStatus_SocketError;
 }
 
-template <class Inner, class Outer>
-std::unique_ptr<MarketMessageBase> createFor(bool outer, qint32 session)
-{
-    if (outer)
-        return std::make_unique<Outer>(session);
-    return std::make_unique<Inner>(session);
-}
-
 } // namespace
 
 MarketConnection::MarketConnection(bool outer, int periodCheckMs, int heartbeatFloorMs,
@@ -60,6 +44,7 @@ MarketConnection::MarketConnection(bool outer, int periodCheckMs, int heartbeatF
     , heartbeatFloorMs(heartbeatFloorMs)
     , handler(std::move(handler))
     , quoteFrameHandler(std::move(quoteFrameHandler))
+    , frameDecoder(MarketFrameCodec::frameBudget(), [this](int opCode) { return createMessageByOpCode(opCode); })
     , calls(new PostedCalls(this))
 {
 }
@@ -347,26 +332,24 @@ void MarketConnection::processFrame(const QByteArray &payload)
 {
     if (quoteFrameHandler && quoteFrameHandler(payload))
         return;
-    QJsonObject object;
-    int opCode = 0;
-    QByteArray dataText;
-    switch (MarketFrameCodec::decodeFrame(payload, object, opCode, dataText)) {
-    case MarketFrameCodec::FrameDecoded:
+    switch (frameDecoder.decode(payload)) {
+    case PushFrameDecoder::Decoded:
         break;
-    case MarketFrameCodec::FrameNotJson:
+    case PushFrameDecoder::NotJson:
         // An empty frame carries nothing to report.
         if (!payload.isEmpty())
             LOG(ERROR) << QStringLiteral("%1行情数据帧无法解析为JSON，已丢弃。长度:%2").arg(side()).arg(payload.size());
         return;
-    case MarketFrameCodec::FrameRepeatedKey:
+    case PushFrameDecoder::RepeatedKey:
         LOG(ERROR) << QStringLiteral("%1行情数据帧含有重复的键，已丢弃。长度:%2").arg(side()).arg(payload.size());
         return;
-    case MarketFrameCodec::FrameOverBudget:
+    case PushFrameDecoder::OverBudget:
         LOG(ERROR) << QStringLiteral("%1行情数据帧含有的数值、对象或键过多，已丢弃。长度:%2").arg(side()).arg(payload.size());
         return;
     }
 
-    std::unique_ptr<MarketMessageBase> message = createMessageByOpCode(opCode);
+    const int opCode = frameDecoder.opCode();
+    std::unique_ptr<MarketMessageBase> message = frameDecoder.takeMessage();
     if (!message) {
         if (opCode != ignoredOpCode)
             LOG(ERROR) << QStringLiteral("%1无法获取opCode为%2的message解码对象").arg(side()).arg(opCode);
@@ -374,8 +357,6 @@ void MarketConnection::processFrame(const QByteArray &payload)
     }
     const bool isLogin = opCode == MarketLoginMessage::operationCode;
     const bool isHeartbeat = opCode == MarketHeartbeatMessage::operationCode;
-    message->keepDataText(std::move(dataText));
-    message->fromJson(object);
     // Login and heartbeat answers that report an error refuse to parse
     // their data, yet the error itself must be acted on: a refused login
     // left alone would hold the connection in the connected state for good.
@@ -394,33 +375,7 @@ void MarketConnection::processFrame(const QByteArray &payload)
 
 std::unique_ptr<MarketMessageBase> MarketConnection::createMessageByOpCode(int opCode) const
 {
-    const qint32 session = currentSessionId.load();
-    switch (opCode) {
-    case MarketPushInstrumentQuoteMessage::operationCode:
-        return createFor<MarketPushInstrumentQuoteMessage, MarketPushOuterInstrumentQuoteMessage>(outer, session);
-    case MarketPushKlineMessage::operationCode:
-        return createFor<MarketPushKlineMessage, MarketPushOuterKlineMessage>(outer, session);
-    case MarketPushDealDetailMessage::operationCode:
-        return std::make_unique<MarketPushDealDetailMessage>(session);
-    case MarketPushInstrumentStatusMessage::operationCode:
-        return std::make_unique<MarketPushInstrumentStatusMessage>(session);
-    case MarketPushProductTradeStatusMessage::operationCode:
-        return createFor<MarketPushProductTradeStatusMessage, MarketPushOuterProductTradeStatusMessage>(outer,
-                                                                                                       session);
-    case MarketLoginMessage::operationCode: {
-        // The answer gets an object of its own; the request stays the
-        // connection's.
-        auto answer = std::make_unique<MarketLoginMessage>(QString());
-        answer->session = session;
-        return answer;
-    }
-    case MarketHeartbeatMessage::operationCode:
-        return std::make_unique<MarketHeartbeatMessage>(session);
-    case MarketPushInstrumentRefreshMessage::operationCode:
-        return std::make_unique<MarketPushInstrumentRefreshMessage>(session);
-    default:
-        return nullptr;
-    }
+    return MarketFrameMessages::create(opCode, outer, currentSessionId.load());
 }
 
 void MarketConnection::processLoginAnswer(const MarketLoginMessage &answer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/market/MarketManager.h"
+#include "message/market/PushFrameDecoder.h"
 #include "model/QuoteServerStatusModel.h"
 
 #include <QAbstractSocket>
@@ -132,6 +133,8 @@ private:
     const int heartbeatFloorMs;
     const MessageHandler handler;
     const QuoteFrameHandler quoteFrameHandler;
+    // Every frame the quote handler leaves, read into its message.
+    PushFrameDecoder frameDecoder;
 
     QString host;
     quint16 port = 0;

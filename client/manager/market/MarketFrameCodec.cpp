@@ -1,9 +1,7 @@
 #include "manager/market/MarketFrameCodec.h"
 
 #include "manager/market/ByteBufReadException.h"
-#include "message/market/MarketMessageBase.h"
-#include "util/JsonReader.h"
-#include "util/JsonTreeBuilder.h"
+#include "message/market/PushFrameDecoder.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -34,32 +32,7 @@ MarketFrameCodec::ReadResult MarketFrameCodec::readFrame(QIODevice &device, QByt
 
 JsonReader::Budget MarketFrameCodec::frameBudget()
 {
-    JsonReader::Budget budget = MarketMessageBase::payloadBudgetOf(maxFrameLength);
-    // The frame's object holds the payload's.
-    budget.depth += 1;
-    return budget;
-}
-
-MarketFrameCodec::DecodeResult MarketFrameCodec::decodeFrame(const QByteArray &payload, QJsonObject &object,
-                                                             int &opCode, QByteArray &dataText)
-{
-    QJsonDocument document;
-    JsonTreeBuilder tree;
-    tree.keepRootText("data");
-    switch (JsonReader::readDocument(payload, document, frameBudget(), tree)) {
-    case JsonReader::DocumentParsed:
-        break;
-    case JsonReader::DocumentMalformed:
-        return FrameNotJson;
-    case JsonReader::DocumentTooManyItems:
-        return FrameOverBudget;
-    case JsonReader::DocumentRepeatedKey:
-        return FrameRepeatedKey;
-    }
-    object = document.object();
-    opCode = object.value(QStringLiteral("opCode")).toInt();
-    dataText = tree.takeKeptText();
-    return FrameDecoded;
+    return PushFrameDecoder::budgetOf(maxFrameLength);
 }
 
 bool MarketFrameCodec::writeAll(QIODevice &device, const QByteArray &bytes, qint64 &written)

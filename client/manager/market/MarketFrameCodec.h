@@ -3,7 +3,6 @@
 #include "util/JsonReader.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QtGlobal>
 
 class QIODevice;
@@ -36,27 +35,8 @@ public:
     // holds.
     static ReadResult readFrame(QIODevice &device, QByteArray &payload, quint32 &announcedLength);
 
-    enum DecodeResult {
-        FrameDecoded,
-        // Not a JSON document (an empty payload included).
-        FrameNotJson,
-        // Some object of the text repeats a key.
-        FrameRepeatedKey,
-        // More values, objects or keys of one object than a frame of the
-        // greatest length may hold, or deeper nesting (the answers' rule: one
-        // value per 10 bytes, one object or array per 64, 1,024 keys in an
-        // object, 32 levels in the payload): refused where the pass gets
-        // there, as a frame of tiny values would stall the market thread.
-        FrameOverBudget,
-    };
-
-    // The frame's JSON object and its "opCode" (0 when missing; an array gives
-    // an empty object); its "data" string is kept aside as the bytes
-    // `dataText` hands to the message (MarketMessageBase::keepDataText).
-    static DecodeResult decodeFrame(const QByteArray &payload, QJsonObject &object, int &opCode,
-                                    QByteArray &dataText);
-    // What a frame's JSON may hold: the answers' rule for a text of the
-    // greatest length, the frame's own object around the payload.
+    // What a frame's JSON may hold (PushFrameDecoder::budgetOf) at the
+    // greatest length: a frame of tiny values would stall the market thread.
     static JsonReader::Budget frameBudget();
 
     // Writes all bytes; false when the device is not open for writing or took

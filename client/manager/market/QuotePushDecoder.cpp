@@ -12,9 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -129,7 +127,7 @@ bool QuotePushDecoder::key(std::string_view text)
     return true;
 }
 
-bool QuotePushDecoder::value(Value kind, std::string_view text)
+bool QuotePushDecoder::value(Value kind, std::string_view text, double number)
 {
     if (m_depth == 0) {
         // A root that is no object.
@@ -139,7 +137,7 @@ bool QuotePushDecoder::value(Value kind, std::string_view text)
         return false;
     }
     if (m_quoteDepth > 0 && m_depth == m_quoteDepth) {
-        double raw = kind == NumberValue ? JsonReader::numberValue(text) : 0.0;
+        double raw = kind == NumberValue ? number : 0.0;
         // Qt's types keep a whole number as an integer, which has no negative
         // zero.
         if (raw == 0.0)
@@ -151,7 +149,7 @@ bool QuotePushDecoder::value(Value kind, std::string_view text)
         return true;
     }
     if (m_depth == 1 && !m_readingPayloadText)
-        return frameMember(kind, text);
+        return frameMember(kind, text, number);
     return true;
 }
 
@@ -176,7 +174,7 @@ bool QuotePushDecoder::open(bool object)
         if (object && m_key == "data") {
             m_dataKind = ObjectData;
             payloadOpens = 1;
-        } else if (!frameMember(ContainerValue, {})) {
+        } else if (!frameMember(ContainerValue, {}, 0.0)) {
             return false;
         }
     }
@@ -200,9 +198,9 @@ bool QuotePushDecoder::close()
 
 // A member of the frame's own object: the operation code, the compression
 // flag and "data" (whose object, when it is one, is the payload).
-bool QuotePushDecoder::frameMember(Value kind, std::string_view text)
+bool QuotePushDecoder::frameMember(Value kind, std::string_view text, double value)
 {
-    const int number = kind == NumberValue ? wholeInt(JsonReader::numberValue(text)) : 0;
+    const int number = kind == NumberValue ? MarketMessageBase::wholeInt(value) : 0;
     if (m_key == "opCode") {
         // A second one repeats the key, which the pass refuses.
         if (m_sawQuoteCode)
@@ -382,13 +380,4 @@ int QuotePushDecoder::keyCode(std::string_view key)
         return code;
     }
     return textToInt(JsonReader::textOf(key));
-}
-
-// A whole number within 32 bits, otherwise 0.
-int QuotePushDecoder::wholeInt(double value)
-{
-    if (value != std::floor(value) || value < std::numeric_limits<qint32>::min()
-        || value > std::numeric_limits<qint32>::max())
-        return 0;
-    return int(value);
 }

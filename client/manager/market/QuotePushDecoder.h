@@ -70,7 +70,7 @@ private:
 
     bool null() override { return value(NullValue, {}); }
     bool boolean(bool) override { return value(BooleanValue, {}); }
-    bool number(std::string_view text) override { return value(NumberValue, text); }
+    bool number(double number) override { return value(NumberValue, {}, number); }
     bool string(std::string_view text) override { return value(TextValue, text); }
     bool key(std::string_view text) override;
     bool startObject() override { return open(true); }
@@ -78,10 +78,10 @@ private:
     bool startArray() override { return open(false); }
     bool endArray() override { return close(); }
 
-    bool value(Value kind, std::string_view text);
+    bool value(Value kind, std::string_view text, double number = 0.0);
     bool open(bool object);
     bool close();
-    bool frameMember(Value kind, std::string_view text);
+    bool frameMember(Value kind, std::string_view text, double number);
     void payloadMember(Value kind, std::string_view text);
     bool addField(std::string_view key, double raw);
 
@@ -94,7 +94,6 @@ private:
     void readTime();
 
     static int keyCode(std::string_view key);
-    static int wholeInt(double value);
 
     const bool m_outer;
     const char *m_refusal = nullptr;

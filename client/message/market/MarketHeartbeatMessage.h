@@ -17,6 +17,11 @@ public:
     QString toString() override;
     // Reads the answer's "data" keys; missing keys give 0 or empty text.
     void innerParseImpl(const QJsonObject &data);
+    // The server's status of a heartbeat's "timestamp", "period" and
+    // "tradingDay".
+    static QuoteServerStatusModel serverStatusOf(const QString &timestamp, qint32 period, const QString &tradingDay);
+    // Reads the answer's "data" as innerParseImpl reads it.
+    std::unique_ptr<PushPayloadSink> payloadSink() override;
 
     QuoteServerStatusModel serverStatus;
 

@@ -1,8 +1,7 @@
 #include "message/market/MarketListAnswer.h"
 
 #include "message/market/HttpCommUtil.h"
-
-#include <QJsonDocument>
+#include "util/JsonTreeEvents.h"
 
 #include <limits>
 
@@ -94,8 +93,8 @@ bool MarketListAnswer::parsePlain(const QJsonObject &answer, QString &refusal)
             return false;
         }
     } else {
-        // A data object handed in as a tree is read as the text it stands
-        // for.
+        // A data object handed in as a tree is read from the tree, as the
+        // text it stands for would be.
         const QJsonValue data = answer.value(QLatin1String("data"));
         if (!data.isObject()) {
             refusal = data.isUndefined() || data.isNull() ? QStringLiteral("服务器返回的数据为空")
@@ -107,7 +106,7 @@ bool MarketListAnswer::parsePlain(const QJsonObject &answer, QString &refusal)
             return false;
         }
         const JsonReader::Budget budget = HttpCommUtil::plainAnswerBudget(m_message);
-        readPayload(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact), budget, maxRecords(), m_idKey);
+        readTree(data, budget, maxRecords(), m_idKey);
         if (m_found.read == JsonReader::TooManyItems) {
             refusal = MarketMessageBase::tooManyItemsText(budget);
             return false;
@@ -150,8 +149,7 @@ bool MarketListAnswer::parseCompressed(const QJsonObject &answer, QString &refus
 
 void MarketListAnswer::readData(const QJsonObject &data)
 {
-    readPayload(QJsonDocument(data).toJson(QJsonDocument::Compact), JsonReader::Budget(),
-                std::numeric_limits<qint64>::max(), nullptr);
+    readTree(data, JsonReader::Budget(), std::numeric_limits<qint64>::max(), nullptr);
 }
 
 void MarketListAnswer::readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords,
@@ -159,6 +157,14 @@ void MarketListAnswer::readPayload(const QByteArray &text, const JsonReader::Bud
 {
     MarketListPass pass(passLists(), maxRecords, idKey, MarketListPass::PayloadRoot);
     const JsonReader::Result read = JsonReader::ofThisThread().read(text, budget, pass);
+    m_found = Found{read, pass.rootIsObject(), pass.rootIsContainer(), pass.elements(), pass.anyId()};
+}
+
+void MarketListAnswer::readTree(const QJsonValue &data, const JsonReader::Budget &budget, qint64 maxRecords,
+                                const char *idKey)
+{
+    MarketListPass pass(passLists(), maxRecords, idKey, MarketListPass::PayloadRoot);
+    const JsonReader::Result read = JsonTreeEvents::walk(data, budget, pass);
     m_found = Found{read, pass.rootIsObject(), pass.rootIsContainer(), pass.elements(), pass.anyId()};
 }
 

@@ -70,6 +70,8 @@ private:
     qint64 maxRecords() const;
     // A payload's text read into the lists.
     void readPayload(const QByteArray &text, const JsonReader::Budget &budget, qint64 maxRecords, const char *idKey);
+    // The same for a payload handed in as a tree.
+    void readTree(const QJsonValue &data, const JsonReader::Budget &budget, qint64 maxRecords, const char *idKey);
     bool parsePlain(const QJsonObject &answer, QString &refusal);
     bool parseCompressed(const QJsonObject &answer, QString &refusal);
     // Why the lists found are refused; empty when they are not.

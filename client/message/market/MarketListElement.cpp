@@ -28,9 +28,9 @@ void MarketListElement::addText(std::string_view key, std::string_view text)
     add(key, Text).value = text;
 }
 
-void MarketListElement::addNumber(std::string_view key, std::string_view text)
+void MarketListElement::addNumber(std::string_view key, double value)
 {
-    add(key, Number).value = text;
+    add(key, Number).number = value;
 }
 
 void MarketListElement::addOther(std::string_view key)
@@ -101,13 +101,13 @@ bool MarketListElement::hasText(const char *key) const
 qint32 MarketListElement::integer(const char *key) const
 {
     const Member *member = find(key, Number);
-    return member ? MarketMessageBase::readInt(QJsonValue(JsonReader::numberValue(member->value))) : 0;
+    return member ? MarketMessageBase::wholeInt(member->number) : 0;
 }
 
 double MarketListElement::real(const char *key) const
 {
     const Member *member = find(key, Number);
-    return member ? JsonReader::numberValue(member->value) : 0.0;
+    return member ? member->number : 0.0;
 }
 
 QStringList MarketListElement::texts(const char *key) const

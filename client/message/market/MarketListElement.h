@@ -25,7 +25,7 @@ public:
 
     // Filled by the pass, member by member.
     void addText(std::string_view key, std::string_view text);
-    void addNumber(std::string_view key, std::string_view text);
+    void addNumber(std::string_view key, double value);
     void addOther(std::string_view key);
     // A member that is an array; its entries follow.
     void addArray(std::string_view key);
@@ -58,6 +58,7 @@ private:
         std::string_view key;
         Kind kind = Other;
         std::string_view value;
+        double number = 0.0;
         std::size_t firstEntry = 0;
         std::size_t entries = 0;
     };

@@ -27,9 +27,9 @@ bool MarketListPass::boolean(bool value)
     return scalar(Value::Boolean, value ? "true" : "false");
 }
 
-bool MarketListPass::number(std::string_view text)
+bool MarketListPass::number(double value)
 {
-    return scalar(Value::Number, text);
+    return scalar(Value::Number, {}, value);
 }
 
 bool MarketListPass::string(std::string_view text)
@@ -37,7 +37,7 @@ bool MarketListPass::string(std::string_view text)
     return scalar(Value::Text, text);
 }
 
-QJsonValue MarketListPass::headerValue(Value kind, std::string_view text)
+QJsonValue MarketListPass::headerValue(Value kind, std::string_view text, double number)
 {
     switch (kind) {
     case Value::Null:
@@ -45,14 +45,14 @@ QJsonValue MarketListPass::headerValue(Value kind, std::string_view text)
     case Value::Boolean:
         return QJsonValue(text == "true");
     case Value::Number:
-        return QJsonValue(JsonReader::numberValue(text));
+        return QJsonValue(number);
     case Value::Text:
         break;
     }
     return QJsonValue(JsonReader::textOf(text));
 }
 
-bool MarketListPass::scalar(Value kind, std::string_view text)
+bool MarketListPass::scalar(Value kind, std::string_view text, double number)
 {
     if (skipping())
         return true;
@@ -69,14 +69,14 @@ bool MarketListPass::scalar(Value kind, std::string_view text)
         }
         // The answer's few codes; a payload's values are converted only when
         // a record reads them.
-        m_header.insert(keyText(), headerValue(kind, text));
+        m_header.insert(keyText(), headerValue(kind, text, number));
     } else if (m_inEntries) {
         m_element.addEntry(text, kind == Value::Text);
     } else if (m_inElement) {
         if (kind == Value::Text)
             m_element.addText(m_key, text);
         else if (kind == Value::Number)
-            m_element.addNumber(m_key, text);
+            m_element.addNumber(m_key, number);
         else
             m_element.addOther(m_key);
     } else if (m_list >= 0) {

@@ -41,7 +41,7 @@ public:
 
     bool null() override;
     bool boolean(bool value) override;
-    bool number(std::string_view text) override;
+    bool number(double value) override;
     bool string(std::string_view text) override;
     bool key(std::string_view text) override;
     bool startObject() override;
@@ -72,8 +72,8 @@ public:
 private:
     enum class Value { Null, Boolean, Number, Text };
 
-    bool scalar(Value kind, std::string_view text);
-    static QJsonValue headerValue(Value kind, std::string_view text);
+    bool scalar(Value kind, std::string_view text, double number = 0.0);
+    static QJsonValue headerValue(Value kind, std::string_view text, double number);
     bool open(bool object);
     bool close();
     QString keyText() const { return JsonReader::textOf(m_key); }

@@ -17,6 +17,8 @@ public:
     QString toString() override;
     // Reads the answer's "data" keys; missing keys give 0.
     void innerParseImpl(const QJsonObject &data);
+    // Reads the answer's "data" as innerParseImpl reads it.
+    std::unique_ptr<PushPayloadSink> payloadSink() override;
 
     QString token;
     qint32 sessionId = 0;

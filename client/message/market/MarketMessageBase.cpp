@@ -1,6 +1,7 @@
 #include "message/market/MarketMessageBase.h"
 
 #include "message/market/HttpCommUtil.h"
+#include "message/market/PushPayloadSink.h"
 #include "util/Base64Text.h"
 #include "util/JsonStringBytes.h"
 #include "util/JsonTreeBuilder.h"
@@ -32,6 +33,11 @@ QJsonObject MarketMessageBase::toJson()
     request.insert("session", int(session));
     toJsonImpl(request);
     return request;
+}
+
+std::unique_ptr<PushPayloadSink> MarketMessageBase::payloadSink()
+{
+    return nullptr;
 }
 
 bool MarketMessageBase::fromJson(const QJsonObject &answer)
@@ -87,13 +93,15 @@ JsonReader::Budget MarketMessageBase::payloadBudgetOf(qint64 cap)
 
 int MarketMessageBase::readInt(const QJsonValue &value)
 {
-    if (!value.isDouble())
+    return value.isDouble() ? wholeInt(value.toDouble()) : 0;
+}
+
+int MarketMessageBase::wholeInt(double value)
+{
+    if (value != std::floor(value) || value < std::numeric_limits<qint32>::min()
+        || value > std::numeric_limits<qint32>::max())
         return 0;
-    const double d = value.toDouble();
-    if (d != std::floor(d) || d < std::numeric_limits<qint32>::min()
-        || d > std::numeric_limits<qint32>::max())
-        return 0;
-    return int(d);
+    return int(value);
 }
 
 QString MarketMessageBase::readText(const QJsonValue &value)

@@ -9,6 +9,10 @@
 
 #include "util/JsonReader.h"
 
+#include <memory>
+
+class PushPayloadSink;
+
 // Base of every message exchanged with the market-data servers, over the HTTP
 // API or over the TCP long connection. Holds the request envelope (command,
 // version, session) and the header of an answer or push (opCode .. parseResult).
@@ -48,10 +52,17 @@ public:
 
     virtual QString toString() = 0;
 
+    // The sink that reads the payload of a frame of this class as a pass
+    // hands it on, without a tree (PushFrameDecoder); one per frame. None
+    // for a class read from a tree only.
+    virtual std::unique_ptr<PushPayloadSink> payloadSink();
+
     // Strict JSON readers shared by the message classes: a whole number within
     // 32 bits, otherwise 0; a string, otherwise empty.
     static int readInt(const QJsonValue &value);
     static QString readText(const QJsonValue &value);
+    // readInt of a JSON number's value.
+    static int wholeInt(double value);
 
     // What became of "data" under the payload rule.
     enum PayloadRead {

@@ -14,6 +14,8 @@ public:
     explicit MarketPushInstrumentRefreshMessage(qint32 session);
 
     QString toString() override;
+    // Reads nothing.
+    std::unique_ptr<PushPayloadSink> payloadSink() override;
 
 protected:
     // Reads no payload; every frame is accepted.

@@ -1,6 +1,48 @@
 #include "message/market/MarketPushInstrumentStatusMessage.h"
 
+#include "message/market/PushPayloadSink.h"
 #include "message/market/PushValueReader.h"
+
+namespace {
+
+// The payload read as innerParseImpl reads its tree.
+class StatusPayloadSink : public PushPayloadSink
+{
+public:
+    explicit StatusPayloadSink(MarketPushInstrumentStatusMessage &message)
+        : PushPayloadSink(PushObject)
+        , m_message(message)
+    {
+    }
+
+    void commit() override
+    {
+        m_message.instrumentID = m_id;
+        m_message.type = m_type;
+        m_message.clearFlag = m_clearFlag;
+    }
+
+protected:
+    void value(int depth, std::string_view key, const Value &v) override
+    {
+        if (depth != 1)
+            return;
+        if (key == "instrumentID")
+            m_id = PushValueReader::strictText(v);
+        else if (key == "type")
+            m_type = PushValueReader::strictText(v);
+        else if (key == "clearFlag")
+            m_clearFlag = PushValueReader::flag(v);
+    }
+
+private:
+    MarketPushInstrumentStatusMessage &m_message;
+    QString m_id;
+    QString m_type;
+    bool m_clearFlag = false;
+};
+
+} // namespace
 
 MarketPushInstrumentStatusMessage::MarketPushInstrumentStatusMessage(qint32 session)
 {
@@ -19,6 +61,11 @@ void MarketPushInstrumentStatusMessage::innerParseImpl(const QJsonObject &payloa
     instrumentID = readText(payload.value("instrumentID"));
     type = readText(payload.value("type"));
     clearFlag = PushValueReader::flag(payload.value("clearFlag"));
+}
+
+std::unique_ptr<PushPayloadSink> MarketPushInstrumentStatusMessage::payloadSink()
+{
+    return std::make_unique<StatusPayloadSink>(*this);
 }
 
 bool MarketPushInstrumentStatusMessage::fromJsonImpl(const QJsonObject &answer)

@@ -16,6 +16,8 @@ public:
 
     QString toString() override;
     void innerParseImpl(const QJsonObject &payload);
+    // Reads the payload as innerParseImpl reads it.
+    std::unique_ptr<PushPayloadSink> payloadSink() override;
 
     QString instrumentID;
     // Kept; nothing reads it.

@@ -20,6 +20,8 @@ public:
     // One entry per element in array order; an element that is not an object
     // reads as an empty one.
     void innerParseImpl(const QJsonArray &payload);
+    // Reads the payload as innerParseImpl reads it.
+    std::unique_ptr<PushPayloadSink> payloadSink() override;
 
     QVector<ProductTradeStatusItem> tradeStatusList;
 

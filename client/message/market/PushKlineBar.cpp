@@ -1,56 +1,148 @@
 #include "message/market/PushKlineBar.h"
 
 #include "message/market/MarketPriceRange.h"
-#include "message/market/PushValueReader.h"
 #include "model/sinalKlineData.h"
 
 #include <QJsonArray>
 
 #include <easylogging++.h>
 
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-qint16 int16At(const QJsonObject &bar, const char *key)
+// The bar's keys, in the order of its fields.
+enum Field {
+    KLineType,
+    CustomValue,
+    Year,
+    Month,
+    Day,
+    Hour,
+    Minute,
+    Second,
+    High,
+    Open,
+    Low,
+    Close,
+    Settlement,
+    Volume,
+    Turnover,
+    Oi,
+    EndDate,
+    EndTime,
+    FieldCount,
+};
+
+constexpr std::string_view fieldKeys[FieldCount] = {
+    "kLineType", "customValue", "year",     "month", "day", "hour",    "minute",  "second", "high",
+    "open",      "low",         "close",    "settlement", "volume", "turnover", "oi", "endDate", "endTime",
+};
+
+bool isNumberField(int field)
 {
-    return qint16(PushValueReader::lenientInt(bar.value(QLatin1String(key))));
+    return (field >= High && field <= Settlement) || field == Turnover || field == Oi;
 }
 
-qint32 int32At(const QJsonObject &bar, const char *key)
+int fieldOf(std::string_view key)
 {
-    return qint32(PushValueReader::lenientInt(bar.value(QLatin1String(key))));
-}
-
-double numberAt(const QJsonObject &bar, const char *key)
-{
-    return PushValueReader::lenientNumber(bar.value(QLatin1String(key)));
+    for (int field = 0; field < FieldCount; ++field) {
+        if (fieldKeys[field] == key)
+            return field;
+    }
+    return -1;
 }
 
 } // namespace
 
+// Integers are narrowed to the field's width by keeping the low bits.
+void PushKlineBar::set(int field, qint64 whole, double number)
+{
+    switch (field) {
+    case KLineType:
+        kLineType = qint16(whole);
+        return;
+    case CustomValue:
+        customValue = qint16(whole);
+        return;
+    case Year:
+        year = qint16(whole);
+        return;
+    case Month:
+        month = qint16(whole);
+        return;
+    case Day:
+        day = qint16(whole);
+        return;
+    case Hour:
+        hour = qint16(whole);
+        return;
+    case Minute:
+        minute = qint16(whole);
+        return;
+    case Second:
+        second = qint16(whole);
+        return;
+    case High:
+        high = number;
+        return;
+    case Open:
+        open = number;
+        return;
+    case Low:
+        low = number;
+        return;
+    case Close:
+        close = number;
+        return;
+    case Settlement:
+        settlement = number;
+        return;
+    case Volume:
+        volume = qint32(whole);
+        return;
+    case Turnover:
+        turnover = number;
+        return;
+    case Oi:
+        oi = number;
+        return;
+    case EndDate:
+        endDate = qint32(whole);
+        return;
+    case EndTime:
+        endTime = qint32(whole);
+        return;
+    default:
+        return;
+    }
+}
+
 PushKlineBar PushKlineBar::fromJson(const QJsonObject &bar)
 {
     PushKlineBar result;
-    result.kLineType = int16At(bar, "kLineType");
-    result.customValue = int16At(bar, "customValue");
-    result.year = int16At(bar, "year");
-    result.month = int16At(bar, "month");
-    result.day = int16At(bar, "day");
-    result.hour = int16At(bar, "hour");
-    result.minute = int16At(bar, "minute");
-    result.second = int16At(bar, "second");
-    result.high = numberAt(bar, "high");
-    result.open = numberAt(bar, "open");
-    result.low = numberAt(bar, "low");
-    result.close = numberAt(bar, "close");
-    result.settlement = numberAt(bar, "settlement");
-    result.volume = int32At(bar, "volume");
-    result.turnover = numberAt(bar, "turnover");
-    result.oi = numberAt(bar, "oi");
-    result.endDate = int32At(bar, "endDate");
-    result.endTime = int32At(bar, "endTime");
+    for (int field = 0; field < FieldCount; ++field) {
+        const QJsonValue value
+            = bar.value(QLatin1String(fieldKeys[field].data(), int(fieldKeys[field].size())));
+        if (isNumberField(field))
+            result.set(field, 0, PushValueReader::lenientNumber(value));
+        else
+            result.set(field, PushValueReader::lenientInt(value), 0.0);
+    }
     return result;
+}
+
+void PushKlineBar::read(std::string_view key, const PushValueReader::Value &value)
+{
+    const int field = fieldOf(key);
+    if (field < 0)
+        return;
+    if (isNumberField(field))
+        set(field, 0, PushValueReader::lenientNumber(value));
+    else
+        set(field, PushValueReader::lenientInt(value), 0.0);
 }
 
 QVector<PushKlineBar> PushKlineBar::listFromKlines(const QJsonValue &klines)
@@ -70,14 +162,19 @@ QVector<PushKlineBar> PushKlineBar::listFromKlines(const QJsonValue &klines)
             continue;
         const PushKlineBar bar = fromJson(element.toObject());
         if (const char *price = bar.priceBeyondAFloat()) {
-            LOG(ERROR) << QStringLiteral("K线推送的第%1根K线的%2超出浮点数所能表示的范围，已丢弃该K线")
-                              .arg(n + 1)
-                              .arg(QLatin1String(price));
+            logSkipped({n + 1, price});
             continue;
         }
         bars.append(bar);
     }
     return bars;
+}
+
+void PushKlineBar::logSkipped(const Skipped &skipped)
+{
+    LOG(ERROR) << QStringLiteral("K线推送的第%1根K线的%2超出浮点数所能表示的范围，已丢弃该K线")
+                      .arg(skipped.element)
+                      .arg(QLatin1String(skipped.price));
 }
 
 const char *PushKlineBar::priceBeyondAFloat() const

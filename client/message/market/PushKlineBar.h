@@ -1,9 +1,13 @@
 #pragma once
 
+#include "message/market/PushValueReader.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QVector>
+
+#include <string_view>
 
 class sinalKlineData;
 
@@ -12,12 +16,26 @@ class sinalKlineData;
 class PushKlineBar
 {
 public:
+    // A bar left out of a push, for its log line: its place among the
+    // array's elements (from 1) and the first price beyond what a float
+    // holds.
+    struct Skipped
+    {
+        int element;
+        const char *price;
+    };
+
     static PushKlineBar fromJson(const QJsonObject &bar);
     // The bars of a push's "klines" object: only the array under its first key
-    // (keys in text order) is read, and only its object elements become bars.
-    // A bar with a price beyond what a float holds (MarketPriceRange), which
-    // the chart would draw at infinity, is logged and skipped.
+    // (in Qt's key order: "10" before "5") is read, and only its object
+    // elements become bars. A bar with a price beyond what a float holds
+    // (MarketPriceRange), which the chart would draw at infinity, is logged
+    // and skipped.
     static QVector<PushKlineBar> listFromKlines(const QJsonValue &klines);
+    static void logSkipped(const Skipped &skipped);
+    // One member of the bar's object as a pass hands it on; a key that is
+    // no field is ignored.
+    void read(std::string_view key, const PushValueReader::Value &value);
     // The first price of the bar beyond what a float holds, or null.
     const char *priceBeyondAFloat() const;
 
@@ -43,4 +61,9 @@ public:
     double oi = 0.0;
     qint32 endDate = 0;
     qint32 endTime = 0;
+
+private:
+    // The field of the key's place; whole for an integer field, number for
+    // the others.
+    void set(int field, qint64 whole, double number);
 };

@@ -6,6 +6,8 @@
 
 #include "FakeMarketServer.h"
 
+#include "support/PushFrameOutcome.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
@@ -163,50 +165,57 @@ QByteArray objectOfKeys(int count)
 TEST(MarketFrameCodecTest, DecodesObjectsAndRejectsTextAndRepeatedKeys)
 {
     using Codec = MarketFrameCodec;
-    struct Case { QByteArray payload; Codec::DecodeResult result; int opCode; };
+    struct Case { QByteArray payload; PushFrameDecoder::Result result; int opCode; };
     const Case cases[] = {
-        {R"({"opCode":50,"data":{}})", Codec::FrameDecoded, 50},
-        {R"({"result":0})", Codec::FrameDecoded, 0},
-        {R"([{"opCode":50}])", Codec::FrameDecoded, 0},
-        {"not json!", Codec::FrameNotJson, 0},
-        {R"({"opCode":50)", Codec::FrameNotJson, 0},
-        {"", Codec::FrameNotJson, 0},
-        {R"({"opCode":60,"data":[{"a":1}],"data":[{"a":2}]})", Codec::FrameRepeatedKey, 0},
-        {R"({"opCode":60,"data":[{"productCd":"AU","productCd":"CU"}]})", Codec::FrameRepeatedKey, 0},
-        {R"({"opCode":60,"data":[{"productCd":"AU"},{"productCd":"CU"}]})", Codec::FrameDecoded, 60},
+        {R"({"opCode":50,"data":{}})", PushFrameDecoder::Decoded, 50},
+        {R"({"result":0})", PushFrameDecoder::Decoded, 0},
+        {R"([{"opCode":50}])", PushFrameDecoder::Decoded, 0},
+        {"not json!", PushFrameDecoder::NotJson, 0},
+        {R"({"opCode":50)", PushFrameDecoder::NotJson, 0},
+        {"", PushFrameDecoder::NotJson, 0},
+        {R"({"opCode":60,"data":[{"a":1}],"data":[{"a":2}]})", PushFrameDecoder::RepeatedKey, 0},
+        {R"({"opCode":60,"data":[{"productCd":"AU","productCd":"CU"}]})", PushFrameDecoder::RepeatedKey, 0},
+        {R"({"opCode":60,"data":[{"productCd":"AU"},{"productCd":"CU"}]})", PushFrameDecoder::Decoded, 60},
         // Within the frame length, but more tiny values, arrays or keys of
         // one object than any frame of the greatest length may hold.
-        {tinyValues(Codec::maxFrameLength / 10 + 1), Codec::FrameOverBudget, 0},
-        {tinyValues(Codec::maxFrameLength / 10 - 8), Codec::FrameDecoded, 50},
-        {emptyArrays(Codec::maxFrameLength / 64 + 1), Codec::FrameOverBudget, 0},
-        {objectOfKeys(1025), Codec::FrameOverBudget, 0},
-        {objectOfKeys(1020), Codec::FrameDecoded, 50},
+        {tinyValues(Codec::maxFrameLength / 10 + 1), PushFrameDecoder::OverBudget, 0},
+        {tinyValues(Codec::maxFrameLength / 10 - 8), PushFrameDecoder::Decoded, 50},
+        {emptyArrays(Codec::maxFrameLength / 64 + 1), PushFrameDecoder::OverBudget, 0},
+        {objectOfKeys(1025), PushFrameDecoder::OverBudget, 0},
+        {objectOfKeys(1020), PushFrameDecoder::Decoded, 50},
     };
+    PushFrameDecoder decoder = PushFrameOutcome::decoderOf(Codec::frameBudget(), false);
     for (const Case &c : cases) {
-        QJsonObject object;
-        int opCode = -1;
-        QByteArray dataText;
-        EXPECT_EQ(MarketFrameCodec::decodeFrame(c.payload, object, opCode, dataText), c.result)
-            << c.payload.constData();
-        if (c.result == Codec::FrameDecoded) {
-            EXPECT_EQ(opCode, c.opCode) << c.payload.constData();
+        EXPECT_EQ(decoder.decode(c.payload), c.result) << c.payload.left(80).constData();
+        if (c.result == PushFrameDecoder::Decoded) {
+            EXPECT_EQ(decoder.opCode(), c.opCode) << c.payload.left(80).constData();
         }
     }
 }
 
-// A frame's "data" string is handed to the message as its bytes, an empty
-// string standing for it in the object; the message reads its payload from
-// them.
+// A frame's "data" string is handed to the message as its bytes: the
+// decoder inflates them itself, and a tree of the frame holds an empty
+// string in its place, the message reading its payload from the bytes.
 TEST(MarketFrameCodecTest, DataTextIsKeptAsideForTheMessage)
 {
     const QByteArray payload = R"({"instrumentID":"rb2510","klines":{"1":[{"close":3561.5}]}})";
     const QByteArray frame
         = R"({"opCode":51,"c":1,"data":")" + HttpCommUtil::gzipCompress(payload).toBase64() + "\"}";
+    PushFrameDecoder decoder = PushFrameOutcome::decoderOf(MarketFrameCodec::frameBudget(), false);
+    ASSERT_EQ(decoder.decode(frame), PushFrameDecoder::Decoded);
+    EXPECT_EQ(decoder.opCode(), 51);
+    const std::unique_ptr<MarketMessageBase> decoded = decoder.takeMessage();
+    const auto *push = qobject_cast<const MarketPushKlineMessage *>(decoded.get());
+    ASSERT_TRUE(push);
+    EXPECT_TRUE(push->parseResult);
+    EXPECT_EQ(push->instrumentID, "rb2510");
+    ASSERT_EQ(push->klines.size(), 1);
+    EXPECT_EQ(push->klines.at(0).close, 3561.5);
+
     QJsonObject object;
-    int opCode = 0;
     QByteArray dataText;
-    ASSERT_EQ(MarketFrameCodec::decodeFrame(frame, object, opCode, dataText), MarketFrameCodec::FrameDecoded);
-    EXPECT_EQ(opCode, 51);
+    ASSERT_EQ(PushFrameOutcome::readTree(frame, MarketFrameCodec::frameBudget(), object, dataText),
+              PushFrameDecoder::Decoded);
     EXPECT_EQ(object.value("data"), QJsonValue(QString()));
     EXPECT_EQ(dataText, HttpCommUtil::gzipCompress(payload).toBase64());
     MarketPushKlineMessage message(1);
@@ -219,9 +228,9 @@ TEST(MarketFrameCodecTest, DataTextIsKeptAsideForTheMessage)
     MarketPushKlineMessage without(1);
     EXPECT_FALSE(without.fromJson(object));
 
-    ASSERT_EQ(MarketFrameCodec::decodeFrame(R"({"opCode":51,"data":{"instrumentID":"rb2510"}})", object, opCode,
-                                            dataText),
-              MarketFrameCodec::FrameDecoded);
+    ASSERT_EQ(PushFrameOutcome::readTree(R"({"opCode":51,"data":{"instrumentID":"rb2510"}})",
+                                         MarketFrameCodec::frameBudget(), object, dataText),
+              PushFrameDecoder::Decoded);
     EXPECT_TRUE(dataText.isNull());
 }
 

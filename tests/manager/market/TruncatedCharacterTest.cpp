@@ -1,7 +1,7 @@
 // A text that ends inside a multi-byte character, on every path a server's
 // JSON takes: an HTTP answer's body (a message read whole, a list read into
 // records), a compressed payload inside an answer or a push, and a frame of
-// the long connection (the quote decoder and the frame codec). Each is
+// the long connection (the quote decoder and the frame decoder). Each is
 // refused as malformed. The plain texts lie in buffers of exactly their size,
 // nothing after them, which AddressSanitizer watches for a read beyond.
 #include "manager/market/MarketFrameCodec.h"
@@ -10,6 +10,8 @@
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetInstrumentMessage.h"
 #include "message/market/MarketPushKlineMessage.h"
+
+#include "support/PushFrameOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,11 @@ TEST(TruncatedCharacterTest, CompressedPayloadsAreMalformed)
         const QByteArray frame = R"({"opCode":50,"c":1,"data":")" + HttpCommUtil::gzipCompress(text).toBase64() + "\"}";
         EXPECT_EQ(decoder.decode(frame), QuotePushDecoder::Refused);
         EXPECT_STREQ(decoder.refusal(), "compressed payload is not JSON");
+
+        PushFrameDecoder frames = PushFrameOutcome::decoderOf(MarketFrameCodec::frameBudget(), false);
+        ASSERT_EQ(frames.decode(R"({"opCode":51,"c":1,"data":")" + HttpCommUtil::gzipCompress(text).toBase64() + "\"}"),
+                  PushFrameDecoder::Decoded);
+        EXPECT_FALSE(frames.takeMessage()->parseResult);
     }
 }
 
@@ -100,11 +107,8 @@ TEST(TruncatedCharacterTest, FramesAreMalformed)
     for (const QByteArray &text : kTexts) {
         SCOPED_TRACE(text.toHex().constData());
         const ExactBytes frame(text);
-        QJsonObject object;
-        int opCode = 0;
-        QByteArray dataText;
-        EXPECT_EQ(MarketFrameCodec::decodeFrame(frame.view(), object, opCode, dataText),
-                  MarketFrameCodec::FrameNotJson);
+        PushFrameDecoder frames = PushFrameOutcome::decoderOf(MarketFrameCodec::frameBudget(), false);
+        EXPECT_EQ(frames.decode(frame.view()), PushFrameDecoder::NotJson);
         QuotePushDecoder decoder(false);
         const bool quote = text.startsWith("{\"opCode\":50");
         EXPECT_EQ(decoder.decode(frame.view()), quote ? QuotePushDecoder::Refused : QuotePushDecoder::NotQuote);

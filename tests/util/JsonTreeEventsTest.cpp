@@ -1,0 +1,107 @@
+#include "util/JsonTreeEvents.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Every value handed on, as text: numbers to the last bit.
+class Recorded : public JsonReader::Sink
+{
+public:
+    bool null() override { return add("null"); }
+    bool boolean(bool value) override { return add(value ? "true" : "false"); }
+    bool number(double value) override
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a", value);
+        return add(text);
+    }
+    bool string(std::string_view text) override { return add("s:" + std::string(text)); }
+    bool key(std::string_view text) override { return add("k:" + std::string(text)); }
+    bool startObject() override { return add("{"); }
+    bool endObject() override { return add("}"); }
+    bool startArray() override { return add("["); }
+    bool endArray() override { return add("]"); }
+    bool end() override { return add("end"); }
+
+    std::string events;
+    // Stops the walk at this event when set.
+    std::size_t stopAt = std::size_t(-1);
+
+private:
+    bool add(const std::string &event)
+    {
+        events += event + " ";
+        return --stopAt != 0;
+    }
+};
+
+// A tree's walk hands on what a pass over the text Qt writes of it hands on.
+TEST(JsonTreeEventsTest, AWalkIsThePassOverItsText)
+{
+    const char *texts[] = {
+        R"({"b":[1,2.5,-0.0,9007199254740993,1e300,true,false,null],"a":{"x":"text","y":[]},"c":{}})",
+        "{\"\xE8\x9E\xBA\xE7\xBA\xB9\":\"\xE9\x92\xA2\",\"\xEF\xBB\xBF" "k\":\"\xEF\xBB\xBFv\",\"e\":\"\\u0000\\n\"}",
+        R"([[[{"deep":[{"deeper":0.1}]}]],"\ud83d\ude00",-7,123456789012345678])",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        QJsonDocument document;
+        ASSERT_EQ(JsonReader::readDocument(text, document), JsonReader::DocumentParsed);
+        const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        Recorded walked;
+        EXPECT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), walked), JsonReader::Read);
+        Recorded read;
+        ASSERT_EQ(JsonReader::ofThisThread().read(document.toJson(QJsonDocument::Compact), JsonReader::Budget(), read),
+                  JsonReader::Read);
+        EXPECT_EQ(walked.events, read.events);
+    }
+}
+
+// A walk is held to its budget as a pass is, and stops where its sink does.
+TEST(JsonTreeEventsTest, AWalkStopsAtItsBudgetOrItsSink)
+{
+    const QByteArray text = R"({"a":[1,2,3],"b":{"c":4,"d":5}})";
+    const QJsonValue root = QJsonDocument::fromJson(text).object();
+    const struct
+    {
+        std::size_t items;
+        std::size_t containers;
+        std::size_t objectKeys;
+        std::size_t depth;
+        JsonReader::Result expected;
+    } cases[] = {
+        {12, 3, 2, 2, JsonReader::Read},
+        {11, 3, 2, 2, JsonReader::TooManyItems},
+        {12, 2, 2, 2, JsonReader::TooManyItems},
+        {12, 3, 1, 2, JsonReader::TooManyItems},
+        {12, 3, 2, 1, JsonReader::TooManyItems},
+    };
+    for (const auto &c : cases) {
+        JsonReader::Budget budget;
+        budget.items = c.items;
+        budget.containers = c.containers;
+        budget.objectKeys = c.objectKeys;
+        budget.depth = c.depth;
+        Recorded walked;
+        EXPECT_EQ(JsonTreeEvents::walk(root, budget, walked), c.expected) << c.items << " " << c.containers;
+        Recorded read;
+        EXPECT_EQ(JsonReader::ofThisThread().read(text, budget, read), c.expected) << c.items << " " << c.containers;
+    }
+    Recorded stopping;
+    stopping.stopAt = 4;
+    EXPECT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), stopping), JsonReader::Stopped);
+    EXPECT_EQ(stopping.events, "{ k:a [ 0x1p+0 ");
+    Recorded atTheEnd;
+    atTheEnd.stopAt = 16;
+    EXPECT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), atTheEnd), JsonReader::Stopped);
+}
+
+} // namespace
