@@ -1,5 +1,7 @@
 #include "localctp/family/LOCCTPAnswerRules.h"
 
+#include "localctp/localunit/LOCFillArithmetic.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -107,6 +109,13 @@ LOCTradeOrderStatusType LOCCTPAnswerRules::orderStatus(char submitStatus, char o
     if (volumeTotal != volumeTotalOriginal)
         return LOCTradeOrderStatusType_PartTraded;
     return LOCTradeOrderStatusType_NoTrade;
+}
+
+LOCTradeOrderStatusType LOCCTPAnswerRules::returnStatus(char submitStatus, char orderStatus, int traded, int remaining)
+{
+    const LOCTradeOrderStatusType byCode =
+        statusByCode(submitStatus, orderStatus).value_or(LOCTradeOrderStatusType_NoTrade);
+    return LOCFillArithmetic::returnStatus(byCode, traded, remaining);
 }
 
 LOCTradeHedgeType LOCCTPAnswerRules::positionHedge(char code)

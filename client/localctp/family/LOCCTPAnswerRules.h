@@ -35,6 +35,9 @@ public:
     static std::optional<LOCTradeOrderStatusType> statusByCode(char submitStatus, char orderStatus);
     static LOCTradeOrderStatusType orderStatus(char submitStatus, char orderStatus, int volumeTotal,
                                                int volumeTotalOriginal);
+    // The status an order return tells: by its codes, otherwise by its
+    // traded and remaining volumes.
+    static LOCTradeOrderStatusType returnStatus(char submitStatus, char orderStatus, int traded, int remaining);
     // The position's hedge from its group's first record.
     static LOCTradeHedgeType positionHedge(char code);
     // The character whose code (0 SHFE ... 4 INE, 1 otherwise) names the

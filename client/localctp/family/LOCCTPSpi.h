@@ -3,9 +3,9 @@
 #include "localctp/api/BrokerTextCodec.h"
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
-#include "localctp/family/LOCCTPFillArithmetic.h"
-#include "localctp/family/LOCCTPListedFills.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
+#include "localctp/localunit/LOCFillArithmetic.h"
+#include "localctp/localunit/LOCListedFills.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
@@ -67,7 +67,7 @@
 // LOCCTPSpiLoginQueries.h (the login thread's queries and endings),
 // LOCCTPSpiListAnswers.h (funds, rates and the order, trade and position
 // lists), LOCCTPSpiOrderBook.h (order and trade returns, refusals, and the
-// book they move; its counting is LOCCTPFillArithmetic) and
+// book they move; its counting is LOCFillArithmetic) and
 // LOCCTPSpiTradingDay.h (the day of the books, a login's and a later one).
 //
 // The login chain: front connected -> authenticate -> login -> the login
@@ -282,7 +282,7 @@ public:
     // The last funds query a record of the account's own answered while
     // ready (the API's thread only).
     int fundsAnsweredFor = 0;
-    // Exchange and its order id (LOCCTPListedFills::exchangeOrderId) resp.
+    // Exchange and its order id (LOCListedFills::exchangeOrderId) resp.
     // order reference (of this session's orders) -> order key, and the fills
     // that came before their order, by order reference, in arrival order.
     QMap<QString, QString> dicSysidSfrId;
@@ -302,7 +302,7 @@ public:
     // fill's identity (AccountLedger::fillIdentity): the trade list the
     // fills it holds; the orders, resp. positions, those of the login's
     // trade list that the order (position) list counted already
-    // (LOCCTPListedFills), and every fill applied to them since.
+    // (LOCListedFills), and every fill applied to them since.
     QHash<QString, int> fillBooks;
     // The trading day (yyyyMMdd) the kept lists are of: the login's, then a
     // later one a return or an answer came with.
@@ -503,7 +503,7 @@ private:
     template <class Record>
     static QString exchangeOrderIdOf(const Record &record)
     {
-        return LOCCTPListedFills::exchangeOrderId(idText(record.ExchangeID), idText(record.OrderSysID));
+        return LOCListedFills::exchangeOrderId(idText(record.ExchangeID), idText(record.OrderSysID));
     }
 
     // Calls the trading unit's callback operation, if a callback is set,

@@ -2,7 +2,7 @@
 
 // The order and fill book of LOCCTPSpi: order and trade returns, insert and
 // cancel refusals, and how they move the kept orders, trades and positions.
-// The counting itself is LOCCTPFillArithmetic's.
+// The counting itself is LOCFillArithmetic's.
 
 #include "localctp/family/LOCCTPSpi.h"
 
@@ -238,8 +238,8 @@ typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(cons
     }
     order = orders.at(index);
     const OrderProgress held = refusedByAnswer.remove(key) ? OrderProgress() : order.progress();
-    const OrderProgress returned{LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus,
-                                                                    record.VolumeTraded, record.VolumeTotal),
+    const OrderProgress returned{LOCCTPAnswerRules::returnStatus(record.OrderSubmitStatus, record.OrderStatus,
+                                                                 record.VolumeTraded, record.VolumeTotal),
                                  record.VolumeTraded, !sysId.isEmpty()};
     if (!AccountLedger::isNewerReport(held, returned)) {
         LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
@@ -255,11 +255,10 @@ typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(cons
     // The return is the broker's count of the volumes, but a fill may
     // have come before the return that counts it: what the fills
     // counted stands.
-    LOCCTPFillArithmetic::takeReturnVolumes(order, record.VolumeTraded, record.VolumeTotal);
+    LOCFillArithmetic::takeReturnVolumes(order, record.VolumeTraded, record.VolumeTotal);
     order.volumeTraded = AccountLedger::tradedAfter(held.volumeTraded, order.volumeTraded);
     order.statusMessage = brokerText(record.StatusMsg);
-    order.status = LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus, order.volumeTraded,
-                                                      order.volumeRemaining);
+    order.status = LOCFillArithmetic::returnStatus(returned.status, order.volumeTraded, order.volumeRemaining);
     OrderOutcome outcome = OrderChanged;
     if (record.OrderStatus == '5') {
         order.updateTime = idText(record.CancelTime);
@@ -290,8 +289,8 @@ LOCOrderModel LOCCTPSpi<Traits>::newOrderOf(const typename Traits::OrderField &r
     order.volumeNotFilled = record.VolumeTotalOriginal;
     order.volumeTraded = record.VolumeTraded;
     takeInsertTime(order, record);
-    order.status = LOCCTPFillArithmetic::returnStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTraded,
-                                                      record.VolumeTotal);
+    order.status = LOCCTPAnswerRules::returnStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTraded,
+                                                   record.VolumeTotal);
     order.statusMessage = brokerText(record.StatusMsg);
     order.isOwnSession = record.SessionID == loginSessionId;
     order.orderRef = LOCCTPAnswerRules::orderRefNumber(idText(record.OrderRef));
@@ -419,7 +418,7 @@ bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, cons
         booked.trade.orderKey = key;
         if (!inOrders) {
             booked.order = orders.at(index);
-            LOCCTPFillArithmetic::applyFill(booked.order, booked.trade, !unpricedOrders.contains(key));
+            LOCFillArithmetic::applyFill(booked.order, booked.trade, !unpricedOrders.contains(key));
             writeOrderOfKey(index, booked.order);
             booked.orderMoved = true;
             counted |= OrdersList;
@@ -491,7 +490,7 @@ void LOCCTPSpi<Traits>::noteListedPositions(const std::vector<typename Traits::I
     for (const typename Traits::InvestorPositionField &record : records) {
         const LOCTradeDirectionType side =
             record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
-        QPair<int, int> &volumes = listedPositionVolumes[LOCCTPListedFills::positionKey(instrumentIdOf(record), side)];
+        QPair<int, int> &volumes = listedPositionVolumes[LOCListedFills::positionKey(instrumentIdOf(record), side)];
         volumes.first += record.OpenVolume;
         volumes.second += record.CloseVolume;
     }
@@ -503,33 +502,33 @@ void LOCCTPSpi<Traits>::noteListedPositions(const std::vector<typename Traits::I
 template <class Traits>
 void LOCCTPSpi<Traits>::countListedFills()
 {
-    QList<LOCCTPListedFills::Fill> fills;
+    QList<LOCListedFills::Fill> fills;
     for (const typename Traits::TradeField &raw : rawTrades) {
-        LOCCTPListedFills::Fill fill;
+        LOCListedFills::Fill fill;
         fill.key = fillKeyOf(fillOf(raw));
         fill.order = exchangeOrderIdOf(raw);
         const LOCTradeDirectionType direction = LOCCTPAnswerRules::direction(raw.Direction);
         fill.opens = LOCCTPAnswerRules::offset(raw.OffsetFlag) == LOCTradeOffsetType_Open;
-        fill.position = LOCCTPListedFills::positionKey(
-            instrumentIdOf(raw), fill.opens ? direction : LOCCTPFillArithmetic::closedDirection(direction));
+        fill.position = LOCListedFills::positionKey(
+            instrumentIdOf(raw), fill.opens ? direction : LOCFillArithmetic::closedDirection(direction));
         fill.volume = raw.Volume;
         fill.price = raw.Price;
         fills.append(fill);
     }
-    const QSet<QString> inOrders = LOCCTPListedFills::countedByOrders(fills, listedTraded);
-    const QSet<QString> inPositions = LOCCTPListedFills::countedByPositions(fills, listedPositionVolumes);
+    const QSet<QString> inOrders = LOCListedFills::countedByOrders(fills, listedTraded);
+    const QSet<QString> inPositions = LOCListedFills::countedByPositions(fills, listedPositionVolumes);
     QHash<QString, int> books;
     if (fills.isEmpty()) {
         // No trade list to count by: the kept fills stay the trade list's.
         for (auto it = fillBooks.cbegin(); it != fillBooks.cend(); ++it)
             books.insert(it.key(), it.value() & TradesList);
     }
-    for (const LOCCTPListedFills::Fill &fill : fills) {
+    for (const LOCListedFills::Fill &fill : fills) {
         books.insert(fill.key, TradesList | (inOrders.contains(fill.key) ? OrdersList : NoLists)
                                    | (inPositions.contains(fill.key) ? PositionsList : NoLists));
     }
     fillBooks = books;
-    priceListedOrders(LOCCTPListedFills::tradedAveragePrices(fills, inOrders, listedTraded));
+    priceListedOrders(LOCListedFills::tradedAveragePrices(fills, inOrders, listedTraded));
 }
 
 // A broker lists an order without the price it traded at: the listed
@@ -678,7 +677,7 @@ bool LOCCTPSpi<Traits>::movePositionBook(const LOCTradeModel &trade, int multipl
     if (trade.offset == LOCTradeOffsetType_Open) {
         const int index = indexOfPosition(trade.direction, trade.instrumentId);
         p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
-        LOCCTPFillArithmetic::openPosition(p, trade, multiple);
+        LOCFillArithmetic::openPosition(p, trade, multiple);
         if (index >= 0) {
             positions[index] = p;
             change = LOCPositionModelChangeType_Update;
@@ -688,14 +687,14 @@ bool LOCCTPSpi<Traits>::movePositionBook(const LOCTradeModel &trade, int multipl
         }
         return true;
     }
-    const LOCTradeDirectionType closed = LOCCTPFillArithmetic::closedDirection(trade.direction);
+    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(trade.direction);
     const int index = indexOfPosition(closed, trade.instrumentId);
     if (index < 0) {
         LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
         return false;
     }
     p = positions.at(index);
-    LOCCTPFillArithmetic::closePosition(p, trade, multiple);
+    LOCFillArithmetic::closePosition(p, trade, multiple);
     if (p.position == 0) {
         positions.removeAt(index);
         change = LOCPositionModelChangeType_Remove;

@@ -628,20 +628,22 @@ bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
     LOCOrderModel order = rtn->order;
     order.status = LOCAccountBook::derivedOrderStatus(order);
     // A key the book holds already is updated whatever the return calls
-    // itself: one entry per key.
-    switch (book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice)) {
+    // itself: one entry per key. What is announced is the order as booked.
+    LOCOrderModel booked;
+    switch (book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice,
+                                 &booked)) {
     case LOCAccountBook::OrderReport_Priced:
-        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        manager->notifyTraderOrderUpdate(tradeID, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
     case LOCAccountBook::OrderReport_Updated:
         noteMoneyMoved();
-        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        manager->notifyTraderOrderUpdate(tradeID, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
     case LOCAccountBook::OrderReport_Added:
         if (rtn->changeType != LOCOrderModelChangeType_New)
             LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
         noteMoneyMoved();
-        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
+        manager->notifyTraderOrderUpdate(tradeID, booked, ORDER_MODEL_CHANGE_TYPE_ADD);
         return true;
     default:
         return true;

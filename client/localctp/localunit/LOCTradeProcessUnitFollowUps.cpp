@@ -109,10 +109,11 @@ bool LOCTradeProcessUnit::processOnRspQryOrder(LOCTradeCommandBase *command)
     if (answer->errorId == 0 && unitState == UnitState_Running) {
         for (LOCOrderModel order : answer->orders) {
             order.status = LOCAccountBook::derivedOrderStatus(order);
-            const LOCAccountBook::OrderReport report =
-                book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice);
+            LOCOrderModel booked;
+            const LOCAccountBook::OrderReport report = book.takeOrderReport(
+                order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice, &booked);
             if (report == LOCAccountBook::OrderReport_Updated || report == LOCAccountBook::OrderReport_Added)
-                manager->notifyTraderOrderUpdate(tradeID, order,
+                manager->notifyTraderOrderUpdate(tradeID, booked,
                                                  report == LOCAccountBook::OrderReport_Added
                                                      ? ORDER_MODEL_CHANGE_TYPE_ADD
                                                      : ORDER_MODEL_CHANGE_TYPE_UPDATE);

@@ -186,11 +186,10 @@ private:
     void stamp(const TraderData &data, LOCOrderModel &order) const;
     void stamp(const TraderData &data, LOCTradeModel &trade) const;
     static PositionBook::Owner ownerOf(const TraderData &data);
-    // A received order older than the stored one at index (a broker still
-    // replaying its day): logged, true; the stored order stays.
-    static bool staleOrder(const TraderData &data, int index, const LOCOrderModel &received);
-    // Takes the received order's state into the stored order at index.
-    static void mergeOrder(TraderData &data, int index, const LOCOrderModel &received);
+    // Takes the state of an order as the unit's book announced it into the
+    // stored order at index. The book decided already whether a report was
+    // newer and announces only what it took: the record mirrors it.
+    static void mirrorOrder(TraderData &data, int index, const LOCOrderModel &booked);
     // The account without its password, for signals that leave the manager.
     static AccountModel accountForSignal(const AccountModel &account);
     // Calls every registered listener, outside any lock.

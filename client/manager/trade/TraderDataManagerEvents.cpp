@@ -33,18 +33,12 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
                 LOG(ERROR) << QStringLiteral("未能找到对应的local tradeunit ordermodel，orderID:[%1]").arg(order.orderKey);
                 return;
             }
-            LOCOrderModel &stored = data->orders[index];
-            if (bringsOnlyTradedAveragePrice(stored, order))
-                stored.tradedAveragePrice = order.tradedAveragePrice;
-            else if (staleOrder(*data, index, order))
-                return;
-            else
-                mergeOrder(*data, index, order);
+            mirrorOrder(*data, index, order);
             changed = data->orders.at(index);
         } else if (const int refused = data->indexOfOrder(order.orderKey); refused >= 0) {
             // One entry a key: the broker returned an order it had refused
             // by an answer, which the record holds already.
-            mergeOrder(*data, refused, order);
+            mirrorOrder(*data, refused, order);
             changed = data->orders.at(refused);
             changeType = ORDER_MODEL_CHANGE_TYPE_UPDATE;
         } else {
@@ -84,9 +78,7 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
                                   .arg(order.orderKey);
                 return;
             }
-            if (staleOrder(*data, index, order))
-                return;
-            mergeOrder(*data, index, order);
+            mirrorOrder(*data, index, order);
             reported = data->orders.at(index);
             alarms = checkCountAlarm(*data);
             break;
@@ -135,9 +127,7 @@ void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel 
                               .arg(order.orderKey);
             return;
         }
-        if (staleOrder(*data, index, order))
-            return;
-        mergeOrder(*data, index, order);
+        mirrorOrder(*data, index, order);
         merged = data->orders.at(index);
         alarms = checkCountAlarm(*data);
     }

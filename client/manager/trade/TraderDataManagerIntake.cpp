@@ -5,7 +5,6 @@
 #include "manager/trade/TraderDataManager.h"
 
 #include "manager/trade/PositionBook.h"
-#include "model/AccountLedger.h"
 #include "model/UnsharedCopy.h"
 
 #include <easylogging++.h>
@@ -39,32 +38,22 @@ PositionBook::Owner TraderDataManager::ownerOf(const TraderData &data)
     return {data.tradeId, data.account.accountName};
 }
 
-bool TraderDataManager::staleOrder(const TraderData &data, int index, const LOCOrderModel &received)
+void TraderDataManager::mirrorOrder(TraderData &data, int index, const LOCOrderModel &booked)
 {
-    if (AccountLedger::isNewerReport(data.orders.at(index).progress(), received.progress()))
-        return false;
-    LOG(INFO) << QStringLiteral("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
-                     .arg(received.orderKey, QString(QChar(received.status)))
-                     .arg(received.volumeTraded);
-    return true;
-}
-
-void TraderDataManager::mergeOrder(TraderData &data, int index, const LOCOrderModel &received)
-{
-    data.setOrderStatus(index, received.status);
+    data.setOrderStatus(index, booked.status);
     LOCOrderModel &stored = data.orders[index];
-    stored.limitPrice = received.limitPrice;
-    stored.tradedAveragePrice = received.tradedAveragePrice;
+    stored.limitPrice = booked.limitPrice;
+    stored.tradedAveragePrice = booked.tradedAveragePrice;
     // The texts are replaced where the race detector sees the old ones
     // dropped: the engines' threads hold copies that share them.
-    UnsharedCopy::replace(stored.insertTime, received.insertTime);
-    stored.volumeTraded = AccountLedger::tradedAfter(stored.volumeTraded, received.volumeTraded);
-    stored.volume = received.volume;
-    stored.volumeRemaining = received.volumeRemaining;
-    UnsharedCopy::replace(stored.statusMessage, received.statusMessage);
-    stored.isOwnSession = received.isOwnSession;
-    stored.orderRef = received.orderRef;
-    UnsharedCopy::replace(stored.orderSysId, received.orderSysId);
+    UnsharedCopy::replace(stored.insertTime, booked.insertTime);
+    stored.volumeTraded = booked.volumeTraded;
+    stored.volume = booked.volume;
+    stored.volumeRemaining = booked.volumeRemaining;
+    UnsharedCopy::replace(stored.statusMessage, booked.statusMessage);
+    stored.isOwnSession = booked.isOwnSession;
+    stored.orderRef = booked.orderRef;
+    UnsharedCopy::replace(stored.orderSysId, booked.orderSysId);
 }
 
 // ---- intake slots (GUI thread) ---------------------------------------------

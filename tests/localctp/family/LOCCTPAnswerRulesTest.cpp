@@ -33,6 +33,25 @@ TEST(LOCCTPAnswerRulesTest, OrderStatusTakesTheFirstRuleThatHolds)
             << c.submit << c.status << c.total;
 }
 
+TEST(LOCCTPAnswerRulesTest, AReturnStatusTakesTheFirstRuleThatHolds)
+{
+    struct Case
+    {
+        char submit, status;
+        int traded, remaining;
+        LOCTradeOrderStatusType expected;
+    };
+    const Case cases[] = {
+        {'4', '5', 0, 0, LOCTradeOrderStatusType_Error},    {'3', '5', 2, 0, LOCTradeOrderStatusType_Canceled},
+        {'3', 'c', 0, 3, LOCTradeOrderStatusType_Touched},  {'3', '0', 3, 0, LOCTradeOrderStatusType_AllTraded},
+        {'3', '1', 1, 2, LOCTradeOrderStatusType_PartTraded}, {'3', '3', 0, 3, LOCTradeOrderStatusType_NoTrade},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.submit) + c.status);
+        EXPECT_EQ(LOCCTPAnswerRules::returnStatus(c.submit, c.status, c.traded, c.remaining), c.expected);
+    }
+}
+
 TEST(LOCCTPAnswerRulesTest, CodeConversionsKeepTheirSetsAndDefaultTheRest)
 {
     struct Case

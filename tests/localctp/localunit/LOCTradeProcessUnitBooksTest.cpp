@@ -155,7 +155,8 @@ TEST_F(LOCTradeProcessUnitBooksTest, OrderReturnsKeepOneEntryPerKeyAndDeriveTheS
     EXPECT_EQ(log.count(QString::fromUtf8("无法找到原有的ordermodel:9|1|77.改为添加操作")), 1);
 
     // A later return changes only the changeable fields; the signal carries
-    // the return as delivered; a repeated "new" return updates as well.
+    // the order as booked, which the trader data mirrors; a repeated "new"
+    // return updates as well.
     LOCOrderModel fill = order("9|1|77", 3, 3);
     fill.instrumentId = "other";
     fill.limitPrice = 1.0;
@@ -165,7 +166,9 @@ TEST_F(LOCTradeProcessUnitBooksTest, OrderReturnsKeepOneEntryPerKeyAndDeriveTheS
     ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderUpdates).size() == 2; }));
     const auto updates = signalLog->copy(signalLog->orderUpdates);
     EXPECT_EQ(updates[1].type, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-    EXPECT_EQ(updates[1].order.instrumentId, "other");
+    EXPECT_EQ(updates[1].order.instrumentId, "zz905");
+    EXPECT_DOUBLE_EQ(updates[1].order.limitPrice, 101.5);
+    EXPECT_DOUBLE_EQ(updates[1].order.tradedAveragePrice, 101.25);
     EXPECT_EQ(updates[1].order.status, LOCTradeOrderStatusType_AllTraded);
     const QList<LOCOrderModel> orders = unit->ordersCopy();
     ASSERT_EQ(countWhere(orders, "9|1|77"), 1);

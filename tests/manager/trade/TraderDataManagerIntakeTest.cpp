@@ -1,5 +1,7 @@
 #include "TraderDataFixture.h"
 
+#include "localctp/localunit/LOCAccountBook.h"
+
 #include "support/LogCapture.h"
 #include "support/OrderReportCases.h"
 #include "support/WaitFor.h"
@@ -183,8 +185,9 @@ TEST_F(IntakeTest, ARefusedInsertIsOneOrderOfItsAccount)
 }
 
 // The fill that completes an order comes after the return that finished
-// it: the order takes the fill's average price, and nothing else of it.
-TEST_F(IntakeTest, AFillAfterTheFinalReturnBringsItsAveragePrice)
+// it: the unit's book takes its average price alone and announces the order
+// as booked, which the record mirrors, identity and all kept.
+TEST_F(IntakeTest, TheRecordMirrorsTheOrderAsTheBookAnnouncesIt)
 {
     LOCOrderModel traded = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 0,
                                    LOCTradeOrderStatusType_AllTraded);
@@ -192,19 +195,26 @@ TEST_F(IntakeTest, AFillAfterTheFinalReturnBringsItsAveragePrice)
     traded.volumeTraded = 2;
     traded.statusMessage = QStringLiteral("全部成交");
     manager.slotLOCTraderOrderInit(id, {traded});
+    LOCAccountBook book;
+    book.takeLogin({{}, {}, {traded}, {}});
     listener.calls.clear();
     LOCOrderModel fill = traded;
     fill.tradedAveragePrice = 3795;
     fill.statusMessage = QStringLiteral("other");
-    LOCOrderModel repeated = fill;
-    feed([&] {
-        emit engine.signalLOCTraderOrderUpdate(id, fill, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        emit engine.signalLOCTraderOrderUpdate(id, repeated, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-    },
+    fill.instrumentId = QStringLiteral("other");
+    const int taking = LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice;
+    LOCOrderModel booked;
+    ASSERT_EQ(book.takeOrderReport(fill, taking, &booked), LOCAccountBook::OrderReport_Priced);
+    // Repeated, the fill's price is no news: the book announces nothing.
+    ASSERT_EQ(book.takeOrderReport(fill, taking), LOCAccountBook::OrderReport_Stale);
+    booked.instrumentId = QStringLiteral("other");
+    feed([&] { emit engine.signalLOCTraderOrderUpdate(id, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE); },
          {"order:1:2:1"});
     const LOCOrderModel held = stored().orders.front();
     EXPECT_DOUBLE_EQ(held.tradedAveragePrice, 3795.0);
     EXPECT_EQ(held.statusMessage, QStringLiteral("全部成交"));
+    EXPECT_EQ(held.instrumentId, QStringLiteral("rb2601"));
+    EXPECT_EQ(held.tradeId, id);
 }
 
 TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
@@ -228,11 +238,16 @@ TEST_F(IntakeTest, FillsAskForTheirSoundAndGoInFront)
     EXPECT_EQ(data.tradeCount, 4);
 }
 
-TEST_F(IntakeTest, LateOrderReturnsChangeNothing)
+// A broker replaying its day after the lists: the unit's book refuses what
+// it repeats, older than what the book holds, and announces nothing of it;
+// the record holds the book's last state.
+TEST_F(IntakeTest, LateOrderReturnsReachNoRecord)
 {
     LOCOrderModel working = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3);
     working.orderSysId = QStringLiteral("sys1");
     manager.slotLOCTraderOrderInit(id, {working});
+    LOCAccountBook book;
+    book.takeLogin({{}, {}, {working}, {}});
     listener.calls.clear();
     LOCOrderModel partly = working;
     partly.status = LOCTradeOrderStatusType_PartTraded;
@@ -246,15 +261,24 @@ TEST_F(IntakeTest, LateOrderReturnsChangeNothing)
         trade.exchangeCode = QString(QChar(1));
         return trade;
     };
-    // A broker replaying its day after the lists: what it repeats is older
-    // than what the record holds.
+    // Each report as the unit takes it: announced only when booked.
+    const auto announce = [&](const LOCOrderModel &report, bool action) {
+        LOCOrderModel booked;
+        if (book.takeOrderReport(report, LOCAccountBook::Report_KnownOnly, &booked)
+            != LOCAccountBook::OrderReport_Updated)
+            return;
+        if (action)
+            emit engine.signalLOCTraderOrderAction(id, booked);
+        else
+            emit engine.signalLOCTraderOrderUpdate(id, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    };
     feed([&] {
-        emit engine.signalLOCTraderOrderUpdate(id, partly, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        emit engine.signalLOCTraderOrderAction(id, cancelled);
-        emit engine.signalLOCTraderOrderUpdate(id, working, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        emit engine.signalLOCTraderOrderUpdate(id, partly, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        emit engine.signalLOCTraderOrderError(id, LOCRtnErrOrderType_RtnOrder, -1, QStringLiteral("e"), working);
-        emit engine.signalLOCTraderOrderAction(id, cancelled);
+        announce(partly, false);
+        announce(cancelled, true);
+        announce(working, false);
+        announce(partly, false);
+        announce(working, false);
+        announce(cancelled, true);
         emit engine.signalLOCTraderTrade(id, fill("DCE"));
         emit engine.signalLOCTraderTrade(id, fill("GFEX"));
     },
@@ -268,8 +292,9 @@ TEST_F(IntakeTest, LateOrderReturnsChangeNothing)
     EXPECT_EQ(data.trades.first().exchangeId, QStringLiteral("GFEX"));
 }
 
-// The trader data's copy takes a report the engines take, and no other
-// (the one table of the rule); what the fills counted stands.
+// The record takes a report the engines take, and no other (the one table
+// of the rule): the book applies the rule, the record mirrors what the book
+// announces.
 TEST_F(IntakeTest, TheRecordTakesAReportByTheOneRule)
 {
     for (const OrderReportCase &c : orderReportCases()) {
@@ -279,9 +304,15 @@ TEST_F(IntakeTest, TheRecordTakesAReportByTheOneRule)
         manager.slotLOCTraderStatusChanged(id, TraderStatus_Disconnected);
         const LOCOrderModel held = OrderReportCase::orderOf("k1", c.held);
         manager.slotLOCTraderOrderInit(id, {held});
+        LOCAccountBook book;
+        book.takeLogin({{}, {}, {held}, {}});
         LOCOrderModel report = OrderReportCase::orderOf("k1", c.report);
         report.statusMessage = QStringLiteral("reported");
-        manager.slotLOCTraderOrderUpdate(id, report, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        LOCOrderModel booked;
+        if (book.takeOrderReport(report, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice,
+                                 &booked)
+            == LOCAccountBook::OrderReport_Updated)
+            manager.slotLOCTraderOrderUpdate(id, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         const LOCOrderModel stored = this->stored().orders.value(0);
         EXPECT_EQ(stored.statusMessage == QStringLiteral("reported"), c.newer);
         EXPECT_EQ(stored.status, c.newer ? c.report.status : c.held.status);

@@ -6,22 +6,23 @@
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradeOrderStatusType.h"
 
-// How the family's order and fill book counts: an order's volumes and status
-// by an order return and by a fill, and a position's lots, averages and costs
-// by a fill. A broker may send the fill before the order return that counts
-// it, so an order keeps what its fills counted (volumeNotFilled) beside what
-// the returns say. Money amounts use the instrument's volume multiple.
+// How an account's book counts: an order's volumes and status by an order
+// return and by a fill, and a position's lots, averages and costs by a fill.
+// A broker may send the fill before the order return that counts it, so an
+// order keeps what its fills counted (volumeNotFilled) beside what the
+// returns say. Money amounts use the instrument's volume multiple.
 // Pure functions; any thread.
-class LOCCTPFillArithmetic
+class LOCFillArithmetic
 {
 public:
     // An order's traded and remaining volumes after a return counting
     // returnTraded and returnRemaining: what the fills counted stands.
     static void takeReturnVolumes(LOCOrderModel &order, int returnTraded, int returnRemaining);
 
-    // An order's status by one order return: refusal, cancellation and
-    // trigger by their codes, otherwise by its traded and remaining volumes.
-    static LOCTradeOrderStatusType returnStatus(char submitStatus, char orderStatus, int traded, int remaining);
+    // An order's status once a return's volumes are taken: the status the
+    // return's codes decided (refused, cancelled, touched) stands, any other
+    // follows the traded and remaining volumes.
+    static LOCTradeOrderStatusType returnStatus(LOCTradeOrderStatusType returned, int traded, int remaining);
 
     // An order after one of its fills: average price, counted volumes and,
     // unless it ended cancelled or refused, its status and status text.

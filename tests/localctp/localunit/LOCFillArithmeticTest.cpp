@@ -1,4 +1,4 @@
-#include "localctp/family/LOCCTPFillArithmetic.h"
+#include "localctp/localunit/LOCFillArithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ LOCOrderModel orderOf(int volume, int notFilled, int traded, int remaining, doub
     return order;
 }
 
-TEST(LOCCTPFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheReturnsSaid)
+TEST(LOCFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheReturnsSaid)
 {
     struct Case
     {
@@ -73,7 +73,7 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheRet
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LOCOrderModel order = c.before;
-        LOCCTPFillArithmetic::applyFill(
+        LOCFillArithmetic::applyFill(
             order, fillOf(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, c.volume, c.price), c.earlierPriced);
         EXPECT_EQ(order.volumeNotFilled, c.notFilled);
         EXPECT_EQ(order.volumeTraded, c.traded);
@@ -85,7 +85,7 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesItsOrderCountedByTheFillsWhateverTheRet
     }
 }
 
-TEST(LOCCTPFillArithmeticTest, AReturnNeverUndoesWhatTheFillsCounted)
+TEST(LOCFillArithmeticTest, AReturnNeverUndoesWhatTheFillsCounted)
 {
     struct Case
     {
@@ -102,28 +102,31 @@ TEST(LOCCTPFillArithmeticTest, AReturnNeverUndoesWhatTheFillsCounted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LOCOrderModel order = orderOf(5, c.notFilled, 0, 5, 0.0, LOCTradeOrderStatusType_NoTrade);
-        LOCCTPFillArithmetic::takeReturnVolumes(order, c.returnTraded, c.returnRemaining);
+        LOCFillArithmetic::takeReturnVolumes(order, c.returnTraded, c.returnRemaining);
         EXPECT_EQ(order.volumeTraded, c.traded);
         EXPECT_EQ(order.volumeRemaining, c.remaining);
     }
 }
 
-TEST(LOCCTPFillArithmeticTest, AReturnStatusTakesTheFirstRuleThatHolds)
+TEST(LOCFillArithmeticTest, AReturnStatusKeepsWhatItsCodesDecidedElseFollowsTheVolumes)
 {
     struct Case
     {
-        char submit, status;
+        LOCTradeOrderStatusType returned;
         int traded, remaining;
         LOCTradeOrderStatusType expected;
     };
     const Case cases[] = {
-        {'4', '5', 0, 0, LOCTradeOrderStatusType_Error},    {'3', '5', 2, 0, LOCTradeOrderStatusType_Canceled},
-        {'3', 'c', 0, 3, LOCTradeOrderStatusType_Touched},  {'3', '0', 3, 0, LOCTradeOrderStatusType_AllTraded},
-        {'3', '1', 1, 2, LOCTradeOrderStatusType_PartTraded}, {'3', '3', 0, 3, LOCTradeOrderStatusType_NoTrade},
+        {LOCTradeOrderStatusType_Error, 0, 0, LOCTradeOrderStatusType_Error},
+        {LOCTradeOrderStatusType_Canceled, 2, 0, LOCTradeOrderStatusType_Canceled},
+        {LOCTradeOrderStatusType_Touched, 0, 3, LOCTradeOrderStatusType_Touched},
+        {LOCTradeOrderStatusType_NoTrade, 3, 0, LOCTradeOrderStatusType_AllTraded},
+        {LOCTradeOrderStatusType_AllTraded, 1, 2, LOCTradeOrderStatusType_PartTraded},
+        {LOCTradeOrderStatusType_PartTraded, 0, 3, LOCTradeOrderStatusType_NoTrade},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(1, c.submit) + c.status);
-        EXPECT_EQ(LOCCTPFillArithmetic::returnStatus(c.submit, c.status, c.traded, c.remaining), c.expected);
+        SCOPED_TRACE(std::to_string(c.returned));
+        EXPECT_EQ(LOCFillArithmetic::returnStatus(c.returned, c.traded, c.remaining), c.expected);
     }
 }
 
@@ -142,7 +145,7 @@ LOCInvestorPositionModel positionOf(int yesterday, int today, double openAverage
     return position;
 }
 
-TEST(LOCCTPFillArithmeticTest, AFillMovesThePositionsLotsAveragesAndCosts)
+TEST(LOCFillArithmeticTest, AFillMovesThePositionsLotsAveragesAndCosts)
 {
     struct Case
     {
@@ -173,9 +176,9 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesThePositionsLotsAveragesAndCosts)
         SCOPED_TRACE(c.name);
         LOCInvestorPositionModel position = c.before;
         if (c.fill.offset == LOCTradeOffsetType_Open)
-            LOCCTPFillArithmetic::openPosition(position, c.fill, 10);
+            LOCFillArithmetic::openPosition(position, c.fill, 10);
         else
-            LOCCTPFillArithmetic::closePosition(position, c.fill, 10);
+            LOCFillArithmetic::closePosition(position, c.fill, 10);
         EXPECT_EQ(position.position, c.after.position);
         EXPECT_EQ(position.todayVolume, c.after.todayVolume);
         EXPECT_EQ(position.yesterdayVolume, c.after.yesterdayVolume);
@@ -186,16 +189,16 @@ TEST(LOCCTPFillArithmeticTest, AFillMovesThePositionsLotsAveragesAndCosts)
     }
 }
 
-TEST(LOCCTPFillArithmeticTest, AnOpeningFillNamesItsPositionAndAClosingFillTheOtherSide)
+TEST(LOCFillArithmeticTest, AnOpeningFillNamesItsPositionAndAClosingFillTheOtherSide)
 {
     LOCInvestorPositionModel position;
-    LOCCTPFillArithmetic::openPosition(position, fillOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open, 1, 5.0),
+    LOCFillArithmetic::openPosition(position, fillOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open, 1, 5.0),
                                        1);
     EXPECT_EQ(position.instrumentId, QString("rb2510"));
     EXPECT_EQ(position.direction, LOCTradeDirectionType_Sell);
     EXPECT_EQ(position.hedge, LOCTradeHedgeType_Speculation);
-    EXPECT_EQ(LOCCTPFillArithmetic::closedDirection(LOCTradeDirectionType_Sell), LOCTradeDirectionType_Buy);
-    EXPECT_EQ(LOCCTPFillArithmetic::closedDirection(LOCTradeDirectionType_Buy), LOCTradeDirectionType_Sell);
+    EXPECT_EQ(LOCFillArithmetic::closedDirection(LOCTradeDirectionType_Sell), LOCTradeDirectionType_Buy);
+    EXPECT_EQ(LOCFillArithmetic::closedDirection(LOCTradeDirectionType_Buy), LOCTradeDirectionType_Sell);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "localctp/family/LOCCTPListedFills.h"
+#include "localctp/localunit/LOCListedFills.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Fill = LOCCTPListedFills::Fill;
+using Fill = LOCListedFills::Fill;
 
 Fill fillOf(const char *key, const char *order, const char *position, bool opens, int volume)
 {
@@ -25,12 +25,12 @@ QSet<QString> keys(std::initializer_list<const char *> names)
     return set;
 }
 
-TEST(LOCCTPListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVolume)
+TEST(LOCListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVolume)
 {
     // Two orders of one day with the same exchange id at two exchanges: each
     // counts its own fills only.
-    const QString shfe = LOCCTPListedFills::exchangeOrderId("SHFE", "101");
-    const QString dce = LOCCTPListedFills::exchangeOrderId("DCE", "101");
+    const QString shfe = LOCListedFills::exchangeOrderId("SHFE", "101");
+    const QString dce = LOCListedFills::exchangeOrderId("DCE", "101");
     EXPECT_NE(shfe, dce);
     const QList<Fill> fills{fillOf("a", qPrintable(shfe), "", true, 1), fillOf("b", qPrintable(dce), "", true, 2),
                             fillOf("c", qPrintable(shfe), "", true, 2), fillOf("d", qPrintable(dce), "", true, 1),
@@ -50,15 +50,15 @@ TEST(LOCCTPListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVo
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LOCCTPListedFills::countedByOrders(fills, c.traded), c.counted);
+        EXPECT_EQ(LOCListedFills::countedByOrders(fills, c.traded), c.counted);
     }
 }
 
-TEST(LOCCTPListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTheyAreAllOfThem)
+TEST(LOCListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTheyAreAllOfThem)
 {
     // Two orders of one day with the same exchange id at two exchanges.
-    const QString shfe = LOCCTPListedFills::exchangeOrderId("SHFE", "101");
-    const QString dce = LOCCTPListedFills::exchangeOrderId("DCE", "101");
+    const QString shfe = LOCListedFills::exchangeOrderId("SHFE", "101");
+    const QString dce = LOCListedFills::exchangeOrderId("DCE", "101");
     const auto priced = [](const char *key, const QString &order, int volume, double price) {
         Fill fill = fillOf(key, qPrintable(order), "", true, volume);
         fill.price = price;
@@ -83,17 +83,17 @@ TEST(LOCCTPListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhe
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QHash<QString, double> prices = LOCCTPListedFills::tradedAveragePrices(fills, c.counted, c.traded);
+        const QHash<QString, double> prices = LOCListedFills::tradedAveragePrices(fills, c.counted, c.traded);
         EXPECT_EQ(prices.keys().size(), c.prices.size());
         for (auto it = c.prices.cbegin(); it != c.prices.cend(); ++it)
             EXPECT_DOUBLE_EQ(prices.value(it.key(), -1.0), it.value()) << qPrintable(it.key());
     }
 }
 
-TEST(LOCCTPListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolumes)
+TEST(LOCListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolumes)
 {
-    const QString rbLong = LOCCTPListedFills::positionKey("rb2405", LOCTradeDirectionType_Buy);
-    const QString rbShort = LOCCTPListedFills::positionKey("rb2405", LOCTradeDirectionType_Sell);
+    const QString rbLong = LOCListedFills::positionKey("rb2405", LOCTradeDirectionType_Buy);
+    const QString rbShort = LOCListedFills::positionKey("rb2405", LOCTradeDirectionType_Sell);
     EXPECT_NE(rbLong, rbShort);
     const QList<Fill> fills{fillOf("open1", "", qPrintable(rbLong), true, 2),
                             fillOf("close1", "", qPrintable(rbLong), false, 1),
@@ -115,7 +115,7 @@ TEST(LOCCTPListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVol
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LOCCTPListedFills::countedByPositions(fills, c.volumes), c.counted);
+        EXPECT_EQ(LOCListedFills::countedByPositions(fills, c.volumes), c.counted);
     }
 }
 

@@ -1,27 +1,26 @@
-#include "localctp/family/LOCCTPFillArithmetic.h"
+#include "localctp/localunit/LOCFillArithmetic.h"
 
-#include "localctp/family/LOCCTPAnswerRules.h"
 #include "model/LOCTradeOffsetType.h"
 
 #include <algorithm>
 
-void LOCCTPFillArithmetic::takeReturnVolumes(LOCOrderModel &order, int returnTraded, int returnRemaining)
+void LOCFillArithmetic::takeReturnVolumes(LOCOrderModel &order, int returnTraded, int returnRemaining)
 {
     order.volumeTraded = std::max(returnTraded, order.volume - order.volumeNotFilled);
     order.volumeRemaining = std::max(0, std::min(returnRemaining, order.volumeNotFilled));
 }
 
-LOCTradeOrderStatusType LOCCTPFillArithmetic::returnStatus(char submitStatus, char orderStatus, int traded,
-                                                           int remaining)
+LOCTradeOrderStatusType LOCFillArithmetic::returnStatus(LOCTradeOrderStatusType returned, int traded, int remaining)
 {
-    if (const std::optional<LOCTradeOrderStatusType> byCode = LOCCTPAnswerRules::statusByCode(submitStatus, orderStatus))
-        return *byCode;
+    if (returned == LOCTradeOrderStatusType_Error || returned == LOCTradeOrderStatusType_Canceled
+        || returned == LOCTradeOrderStatusType_Touched)
+        return returned;
     if (traded > 0)
         return remaining == 0 ? LOCTradeOrderStatusType_AllTraded : LOCTradeOrderStatusType_PartTraded;
     return LOCTradeOrderStatusType_NoTrade;
 }
 
-void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill, bool earlierPriced)
+void LOCFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill, bool earlierPriced)
 {
     order.updateTime = fill.tradeTime;
     const int filledBefore = order.volume - order.volumeNotFilled;
@@ -45,12 +44,12 @@ void LOCCTPFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &
     }
 }
 
-LOCTradeDirectionType LOCCTPFillArithmetic::closedDirection(LOCTradeDirectionType fillDirection)
+LOCTradeDirectionType LOCFillArithmetic::closedDirection(LOCTradeDirectionType fillDirection)
 {
     return fillDirection == LOCTradeDirectionType_Sell ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell;
 }
 
-void LOCCTPFillArithmetic::openPosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
+void LOCFillArithmetic::openPosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
 {
     const double m = multiple;
     const int volume = fill.volume;
@@ -67,7 +66,7 @@ void LOCCTPFillArithmetic::openPosition(LOCInvestorPositionModel &position, cons
     position.openCost += m * amount;
 }
 
-void LOCCTPFillArithmetic::closePosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
+void LOCFillArithmetic::closePosition(LOCInvestorPositionModel &position, const LOCTradeModel &fill, int multiple)
 {
     const double m = multiple;
     const int volume = fill.volume;
