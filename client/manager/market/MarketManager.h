@@ -41,7 +41,9 @@ class QuoteRegistSlot;
 // synchronous HTTP request still lets socket signals, timer ticks and queued
 // slots of the thread run while it waits, which is why every handler re-reads
 // the state it needs instead of keeping it across a call. Statuses, session
-// ids and the trading day are read from any thread.
+// ids and the trading day are read from any thread. The destructor, on the
+// owner's thread, first waits for the global pool, whose tasks call the
+// manager.
 class MarketManager : public QObject
 {
     Q_OBJECT
