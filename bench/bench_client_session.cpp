@@ -198,6 +198,8 @@ private:
         if (auto *server = qobject_cast<QuoteServerSelectDialog *>(modal)) {
             ClientInput::clickCentre(server->findChild<QPushButton *>(QStringLiteral("okButton")));
         } else if (auto *login = qobject_cast<UserLoginDialog *>(modal)) {
+            // It opens on the page of the last login.
+            ClientInput::clickTab(login->findChild<QTabWidget *>(QStringLiteral("tabWidget")), QStringLiteral("单账户登录"));
             ClientInput::clickCentre(login->findChild<QPushButton *>(QStringLiteral("brokerButton")));
             ClientInput::typeInto(login->findChild<QLineEdit *>(QStringLiteral("userName")), QStringLiteral("880001"));
             ClientInput::typeInto(login->findChild<QLineEdit *>(QStringLiteral("Password")), QStringLiteral("sim123456"));

@@ -142,7 +142,7 @@ void quoteValuation(benchmark::State &state)
         position.todayAveragePrice = 3010.0;
         position.position = 5;
         position.openCost = 5 * 10 * 3006.0;
-        unit.positions.append(position);
+        LOCAccountBook::Locked(unit.book)->positions.append(position);
         unit.quoteRegistrations.append(instrument.instrumentID);
     }
     MarketInstrumentManager::instance()->setInstruments(instruments);

@@ -220,25 +220,34 @@ bool LocalDBManager::succeeded(const QSqlError &error, const QString &failureTex
     return false;
 }
 
-template <class T>
-bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail detail)
+std::optional<QSqlError> LocalDBManager::inTransaction(const std::function<QSqlError(QSqlDatabase)> &statements)
 {
     QSqlDatabase db = SqlDatabase::getDatabase();
     if (!db.transaction()) {
         LOG(ERROR) << tr("无法开始事务，停止操作");
-        return false;
+        return std::nullopt;
     }
-    QSqlError error = SqlDao::insert(row, db);
-    // A commit that fails (a busy file) leaves no row: report it as the
-    // failed insert it is.
+    QSqlError error = statements(db);
+    // A commit that fails (a busy file) stores nothing: it is the failure of
+    // the statements.
     if (!error.isValid() && !db.commit())
         error = db.lastError();
-    if (error.isValid()) {
+    if (error.isValid())
+        db.rollback();
+    return error;
+}
+
+template <class T>
+bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail detail)
+{
+    const std::optional<QSqlError> error = inTransaction([&row](QSqlDatabase db) { return SqlDao::insert(row, db); });
+    if (!error)
+        return false;
+    if (error->isValid()) {
         if (detail == ErrorDetail::Appended)
-            LOG(ERROR) << tr("在插入过程中出现了错误%1").arg(error.text());
+            LOG(ERROR) << tr("在插入过程中出现了错误%1").arg(error->text());
         else
             LOG(ERROR) << tr("在插入过程中出现了错误");
-        db.rollback();
         return false;
     }
     if (assignedId)
@@ -449,6 +458,17 @@ QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond()
 bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
+}
+
+bool LocalDBManager::updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders)
+{
+    QList<LocalPriceCond> rows;
+    rows.reserve(orders.size());
+    for (const LocalPriceCondOrderModel &order : orders)
+        rows.append(toEntity(order));
+    const std::optional<QSqlError> error =
+        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
+    return error && succeeded(*error, tr("在更新过程中出现了错误"));
 }
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)

@@ -11,13 +11,16 @@
 
 #include <QList>
 #include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class QSqlError;
 class SecretCipher;
 template <class T>
 class SingletonHolder;
@@ -80,6 +83,9 @@ public:
     // reference set), whatever their state; not deleted ones.
     QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
+    // Writes every order in one transaction, in list order (a later row of
+    // an id wins): all of them or, on a failure (logged), none.
+    bool updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
     // Waiting (0) and paused (3) orders that are not deleted.
@@ -123,6 +129,10 @@ private:
 
     // Logs failureText when error is set; true when it is not.
     static bool succeeded(const QSqlError &error, const QString &failureText);
+    // Runs the statements in a transaction of their own, committed when they
+    // succeed and rolled back otherwise; their error (or the commit's), none
+    // when no transaction could begin (logged).
+    static std::optional<QSqlError> inTransaction(const std::function<QSqlError(QSqlDatabase)> &statements);
     // Inserts row in a transaction of its own and, on success, writes the id
     // the database gave it to *assignedId (when given).
     template <class T>

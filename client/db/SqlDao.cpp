@@ -18,14 +18,21 @@ QString SqlDao::quoted(const QSqlDatabase &db, const QString &identifier)
 
 QSqlError SqlDao::exec(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
+    bool prepared = false;
+    return execPrepared(query, sql, values, &prepared);
+}
+
+QSqlError SqlDao::execPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values, bool *prepared)
+{
     QElapsedTimer timer;
     timer.start();
     QSqlError error;
-    if (!query.prepare(sql)) {
+    if (!*prepared && !query.prepare(sql)) {
         error = query.lastError();
     } else {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
+        *prepared = true;
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
         if (!query.exec())
             error = query.lastError();
     }

@@ -71,22 +71,24 @@ public:
     template <class T>
     static QSqlError update(const T &entity, QSqlDatabase db)
     {
-        const SqlEntityMapping<T> &mapping = T::mapping();
-        const auto &key = mapping.primaryKey();
-        QStringList assignments;
-        QVariantList values;
-        for (const auto &c : mapping.columns()) {
-            if (c.primaryKey)
-                continue;
-            assignments << quoted(db, c.name) + QStringLiteral(" = ?");
-            values << c.get(entity);
-        }
-        values << key.get(entity);
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(quoted(db, mapping.tableName()), assignments.join(QStringLiteral(", ")),
-                                     quoted(db, key.name));
         QSqlQuery query(db);
-        return exec(query, sql, values);
+        return exec(query, updateSql<T>(db), updateValues(entity));
+    }
+
+    // Writes each entity as update does, the statement prepared once; stops
+    // at the first error (the caller's transaction decides what stays).
+    template <class T>
+    static QSqlError updateAll(const QList<T> &entities, QSqlDatabase db)
+    {
+        QSqlQuery query(db);
+        const QString sql = updateSql<T>(db);
+        bool prepared = false;
+        for (const T &entity : entities) {
+            const QSqlError error = execPrepared(query, sql, updateValues(entity), &prepared);
+            if (error.isValid())
+                return error;
+        }
+        return QSqlError();
     }
 
     template <class T>
@@ -127,6 +129,36 @@ public:
     static QSqlError callQuery(const QString &sql, QSqlDatabase db);
 
 private:
+    template <class T>
+    static QString updateSql(const QSqlDatabase &db)
+    {
+        const SqlEntityMapping<T> &mapping = T::mapping();
+        QStringList assignments;
+        for (const auto &c : mapping.columns()) {
+            if (!c.primaryKey)
+                assignments << quoted(db, c.name) + QStringLiteral(" = ?");
+        }
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(quoted(db, mapping.tableName()), assignments.join(QStringLiteral(", ")),
+                 quoted(db, mapping.primaryKey().name));
+    }
+
+    // The values of updateSql's placeholders: every column but the key, then the key.
+    template <class T>
+    static QVariantList updateValues(const T &entity)
+    {
+        const SqlEntityMapping<T> &mapping = T::mapping();
+        QVariantList values;
+        for (const auto &c : mapping.columns()) {
+            if (!c.primaryKey)
+                values << c.get(entity);
+        }
+        values << mapping.primaryKey().get(entity);
+        return values;
+    }
+
     static QString quoted(const QSqlDatabase &db, const QString &identifier);
     static QSqlError exec(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // As exec, the statement prepared only when *prepared is false (then set).
+    static QSqlError execPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values, bool *prepared);
 };

@@ -198,3 +198,11 @@ QString CondOrderRowText::time(const QTime &time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
+
+QString CondOrderRowText::accounts(const QList<OrderInputAccount> &accounts)
+{
+    QStringList pieces;
+    for (const OrderInputAccount &account : accounts)
+        pieces << QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
+    return pieces.join(QStringLiteral("、"));
+}

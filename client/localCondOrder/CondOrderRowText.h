@@ -4,8 +4,10 @@
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeOffsetType.h"
+#include "model/OrderInputAccount.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QTime>
 
@@ -53,6 +55,9 @@ public:
     static QString rollOverState(qint32 state, QColor *colour);
     static QString strategyStatus(qint32 status, QColor *colour);
     static QString time(const QTime &time);
+    // The accounts an order goes to, each with the ratio it takes, as the
+    // dialogs' header names them: "880001(1)、880002(2)、660001(0.5)".
+    static QString accounts(const QList<OrderInputAccount> &accounts);
 
 private:
     static QString orderPriceRule(const QString &instrumentId, qint32 orderPriceType, double orderPrice,

@@ -3,6 +3,7 @@
 #include "form/trade/PriceTypeText.h"
 #include "form/trade/TypedOrderInput.h"
 #include "form/trade/ZeroShareNotice.h"
+#include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -40,9 +41,7 @@ LocalCondOrderConfirmDialog::LocalCondOrderConfirmDialog(const OrderInputModel &
     inputOrder = order;
     setDoubleSpinBoxStep(inputOrder.instrumentId);
     openingQuote = getInstrumentSnapShot(inputOrder.instrumentId);
-    QString accounts;
-    for (const OrderInputAccount &account : qAsConst(inputOrder.accounts))
-        accounts += QStringLiteral("%1(%2)").arg(account.accountName, QString::number(account.ratio, 'g', 16));
+    const QString accounts = CondOrderRowText::accounts(inputOrder.accounts);
     ui->label->setText(tr("合约：%1 价格：%2 数量：%3 账号：%4")
                            .arg(inputOrder.instrumentId, priceText(inputOrder.instrumentId, inputOrder.priceType, inputOrder.price))
                            .arg(inputOrder.volume)

@@ -1,5 +1,6 @@
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
 
+#include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
@@ -30,9 +31,7 @@ LocalGridOrderConfirmDialog::LocalGridOrderConfirmDialog(const OrderInputModel &
     ui->setupUi(this);
     setWindowTitle(tr("新增网格单"));
     mode = 0;
-    QString accounts;
-    for (const OrderInputAccount &account : order.accounts)
-        accounts += QStringLiteral("%1(%2)").arg(account.accountName).arg(account.ratio);
+    const QString accounts = CondOrderRowText::accounts(order.accounts);
     ui->label->setText(tr("合约：%1 账号：%2").arg(order.instrumentId, accounts));
     ui->spnCycleNum->provider = this;
     ui->spnBuyParam->setValue(grid.buyParam);

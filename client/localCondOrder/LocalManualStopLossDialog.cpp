@@ -17,13 +17,8 @@
 #include <easylogging++.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// A tick count a little above a whole number only through binary
-// arithmetic (100.00000000001) is that whole number, not one more.
-constexpr double tickCountSlack = 1e-6;
 
 // Character codes of the three order price choices of a side.
 qint32 orderPriceTypeOf(int choice)
@@ -113,25 +108,28 @@ void LocalManualStopLossDialog::setCalculatedPrice(const double &paramValue, con
     const double tick = instrument.priceTick;
     if (!(tick > 0.0) || instrument.volumeMultiple <= 0)
         return;
-    const auto ticksOfAmount = [&](double amount) {
-        return std::ceil(amount / instrument.volumeMultiple / tick - tickCountSlack) * tick;
-    };
-    double distance = 0.0;
+    // Whole ticks, a part of one counting as a whole one, as the tick rule
+    // counts them (an amount a whole number of ticks but for binary
+    // rounding is that number).
+    std::optional<long long> ticks = 0;
     switch (paramType) {
     case 0:
-        distance = tick * paramValue;
+        ticks = PriceTickRule::ticksCovering(paramValue, 1.0);
         break;
     case 1:
-        distance = ticksOfAmount(paramValue);
+        ticks = PriceTickRule::ticksCovering(paramValue / instrument.volumeMultiple, tick, instrument.tickDecimals);
         break;
     case 2:
         // A fraction of the whole margin of the position (0.1 is a tenth);
         // the automatic stop settings give the same ratio in percent.
-        distance = ticksOfAmount(position.margin * paramValue);
+        ticks = PriceTickRule::ticksCovering(position.margin * paramValue / instrument.volumeMultiple, tick,
+                                             instrument.tickDecimals);
         break;
     default:
         break;
     }
+    if (!ticks)
+        return;
     double base = 0.0;
     switch (basePriceType) {
     case 0: {
@@ -158,7 +156,7 @@ void LocalManualStopLossDialog::setCalculatedPrice(const double &paramValue, con
         break;
     }
     const bool upward = isLong() != stopSide;
-    target->setValue(upward ? base + distance : base - distance);
+    target->setValue(PriceTickRule::movedByTicks(base, upward ? *ticks : -*ticks, tick, instrument.tickDecimals));
 }
 
 std::optional<LocalManualStopLossDialog::Entries> LocalManualStopLossDialog::typedEntries()

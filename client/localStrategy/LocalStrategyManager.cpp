@@ -23,6 +23,8 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr int tableIntervalMs = 2000;
 constexpr int registReplyCommand = 101;
@@ -204,13 +206,14 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
 void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                         TraderDataManagerTypes::OrderChangeType changeType)
 {
-    noteDayOrders(data->tradeId, orders);
     if (changeType == TraderDataManagerTypes::OrderChangeType_Init) {
         // A login's list: what the account's orders are, as of its day.
         AccountDay &day = accountDays[data->tradeId];
         day.linkUp = data->status == TraderStatus_Normal;
         day.listDay = services.brokerDay(data->tradeId);
+        day.seenSinceLogin.clear();
     }
+    noteDayOrders(data->tradeId, orders);
     // Whole lists too: after a login they hold what changed while the link
     // was down. The strategies' threads get texts of their own: the trader
     // data replaces its orders' texts inside QtCore, where the race detector
@@ -253,23 +256,30 @@ void LocalStrategyManager::tradingDayChanged(TraderData *data, const QString &tr
     // Every report of the day before came before this notice only when no
     // login came between that day's lists and the change (a login of the
     // new day lists the new day's orders alone, before or after telling it).
-    const bool watchedThrough = day.linkUp && day.listDay > 0 && day.listDay < newDay;
+    const bool watchedThrough = day.linkUp && day.listDay > 0 && day.listDay < newDay
+                                && std::all_of(day.orders.cbegin(), day.orders.cend(),
+                                               [&](const QString &key) { return day.seenSinceLogin.contains(key); });
     QStringList keys;
     keys.reserve(day.orders.size());
     // Texts of their own: the set goes now, the list to other threads.
     for (const QString &key : qAsConst(day.orders))
         keys.append(QString(key.constData(), key.size()));
     day.orders.clear();
+    day.seenSinceLogin.clear();
     day.listDay = newDay;
     emit signalTradingDayChanged(data->tradeId, tradingDay, keys, watchedThrough);
 }
 
 void LocalStrategyManager::noteDayOrders(const QString &tradeId, const QList<LOCOrderModel> &orders)
 {
-    QSet<QString> &known = accountDays[tradeId].orders;
+    AccountDay &day = accountDays[tradeId];
     for (const LOCOrderModel &order : orders) {
-        if (!order.orderKey.isEmpty() && !known.contains(order.orderKey))
-            known.insert(QString(order.orderKey.constData(), order.orderKey.size()));
+        if (order.orderKey.isEmpty())
+            continue;
+        if (!day.orders.contains(order.orderKey))
+            day.orders.insert(QString(order.orderKey.constData(), order.orderKey.size()));
+        if (!day.seenSinceLogin.contains(order.orderKey))
+            day.seenSinceLogin.insert(QString(order.orderKey.constData(), order.orderKey.size()));
     }
 }
 

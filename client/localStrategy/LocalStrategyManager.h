@@ -158,6 +158,12 @@ private:
         int listDay = 0;
         // The keys of the orders reported on the day.
         QSet<QString> orders;
+        // The keys the last login's list held or a report told since: an
+        // order of the day reported only before the link dropped, which the
+        // login's list does not hold, was listed on another day than its
+        // own (the day changed while the login's lists came), and what its
+        // fills did while the link was down is unknown.
+        QSet<QString> seenSinceLogin;
     };
 
     TraderDataManager *traderData();

@@ -2,6 +2,7 @@
 
 #include "model/TickPrice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,31 @@ bool countable(double price, double tick)
     return PriceTickRule::isPrice(price) && tick > 0.0 && tick < PriceTickRule::priceBound
            && std::fabs(price) / tick < 1e17;
 }
+
+// A quote price widened from single precision as the decimal it stands for;
+// any other value as it is (a double that is no float widened is already the
+// decimal it was typed or formed as).
+double decimalValue(double price)
+{
+    const float single = static_cast<float>(price);
+    return std::isfinite(price) && static_cast<double>(single) == price ? TickPrice::decimalOf(single) : price;
+}
+
+// The fewest decimals (at most kMostTickDecimals) that write the value to
+// within its binary noise; -1 when none do.
+int decimalsOf(double value)
+{
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= kMostTickDecimals; ++decimals, scale *= 10.0) {
+        const double units = std::fabs(value) * scale;
+        if (std::fabs(units - std::round(units)) <= units * 1e-14)
+            return decimals;
+    }
+    return -1;
+}
+
+// Prices closer than this part of a tick are at each other.
+constexpr double kSameFraction = 1e-3;
 
 } // namespace
 
@@ -94,4 +120,63 @@ bool PriceTickRule::isTickMultiple(double price, double tick, int decimals)
         return false;
     const double ticks = std::fabs(price) / tick;
     return std::fabs(ticks - std::round(ticks)) <= countSlack(ticks);
+}
+
+std::optional<long long> PriceTickRule::ticksBetween(double from, double to, double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    from = decimalValue(from);
+    to = decimalValue(to);
+    if (!countable(from, tick) || !countable(to, tick))
+        return std::nullopt;
+    const double ticks = std::fabs(to - from) / tick;
+    // The noise of a difference is that of the larger price, not of the
+    // difference: count the slack on the price's own ticks.
+    const double slack = countSlack(std::max(std::fabs(from), std::fabs(to)) / tick);
+    const auto count = static_cast<long long>(std::floor(ticks + slack));
+    return to < from ? -count : count;
+}
+
+std::optional<long long> PriceTickRule::ticksCovering(double distance, double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    if (!(distance >= 0.0) || !countable(distance, tick))
+        return std::nullopt;
+    const double ticks = distance / tick;
+    return static_cast<long long>(std::ceil(ticks - countSlack(ticks)));
+}
+
+double PriceTickRule::movedByTicks(double price, long long count, double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    price = decimalValue(price);
+    if (!countable(price, tick))
+        return price;
+    const int tickDecimals = decimalsOf(tick);
+    const int priceDecimals = decimalsOf(price);
+    if (tickDecimals < 0 || priceDecimals < 0)
+        return price + ticksOf(count, tick);
+    // Both in whole units of the finer decimals: the sum is exact, and the
+    // double nearest its decimal.
+    const double scale = std::pow(10.0, std::max(tickDecimals, priceDecimals));
+    const double units = std::round(price * scale) + static_cast<double>(count) * std::round(tick * scale);
+    if (!(std::fabs(units) < 9e15))
+        return price + ticksOf(count, tick);
+    return units / scale;
+}
+
+double PriceTickRule::sameWithin(double tick, int decimals)
+{
+    tick = exactTick(tick, decimals);
+    return tick > 0.0 && tick < priceBound ? tick * kSameFraction : 0.0;
+}
+
+int PriceTickRule::compare(double price, double other, double tick, int decimals)
+{
+    price = decimalValue(price);
+    other = decimalValue(other);
+    const double within = sameWithin(tick, decimals);
+    if (std::fabs(price - other) <= within)
+        return 0;
+    return price < other ? -1 : price > other ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Prices against an instrument's tick, the one rule every order path uses
 // to put a price on the tick and to tell whether it lies there: typed
 // prices, the ladder's rows, the prices the engines and strategies form and
@@ -55,4 +57,36 @@ public:
     // tick's own (exactTick). False when the tick is 0 or less, and for a
     // value that is no price.
     static bool isTickMultiple(double price, double tick, int decimals);
+
+    // The functions below count prices as the decimals they stand for: a
+    // price that is a single-precision quote widened (3386.4f is
+    // 3386.39990234375) counts as its decimal (TickPrice::decimalOf), any
+    // other as it is.
+
+    // The whole ticks from one price to another, cut toward zero (a rise of
+    // 2.9 ticks is 2, a fall of 2.9 ticks -2); a count a hair short of a
+    // whole number by binary noise is that number. None when the tick is 0
+    // or less or either value is no price.
+    static std::optional<long long> ticksBetween(double from, double to, double tick, int decimals = -1);
+    // The whole ticks a distance covers, a part of a tick counting as a whole
+    // one (50.1 ticks are 51), but for a hair above a whole number by binary
+    // noise (1.1 / 0.1 is 11 ticks). None when the tick is 0 or less, or
+    // the distance is negative or no price.
+    static std::optional<long long> ticksCovering(double distance, double tick, int decimals = -1);
+    // The price moved by a number of ticks, written in the decimals of the
+    // price and the tick (3386.2 up one tick of 0.2 is 3386.4, never
+    // 3386.3999999999996): a price off the tick stays as far off it. The
+    // price itself when the tick is 0 or less or the price is no price; a
+    // price of more decimals than a tick has is moved as binary adds.
+    static double movedByTicks(double price, long long count, double tick, int decimals = -1);
+    // -1, 0 or 1 as the price lies below, at or above the other: prices
+    // closer than a thousandth of a tick are at each other, so a price typed
+    // or formed a hair off the tick meets its level, and none meets it a
+    // tick early however fine the tick. Without a tick (0 or less) only
+    // equal decimals are at each other. Values that are no price compare as
+    // they are.
+    static int compare(double price, double other, double tick, int decimals = -1);
+    // How far apart prices may lie and still be at each other (compare):
+    // a thousandth of the tick, 0 without one.
+    static double sameWithin(double tick, int decimals = -1);
 };

@@ -97,6 +97,18 @@ void TraderData::clearTradeData()
     orderCountAlarmed = false;
     tradeCountAlarmed = false;
     cancelCountAlarmed = false;
+    fundsNotCurrentSince = QDateTime();
+    positionsNotCurrentSince = QDateTime();
+}
+
+QString TraderData::notCurrentText() const
+{
+    QStringList parts;
+    if (fundsNotCurrentSince.isValid())
+        parts.append(QStringLiteral("资金自%1起非最新").arg(fundsNotCurrentSince.toString("hh:mm:ss")));
+    if (positionsNotCurrentSince.isValid())
+        parts.append(QStringLiteral("持仓自%1起非最新").arg(positionsNotCurrentSince.toString("hh:mm:ss")));
+    return parts.join(QStringLiteral("，"));
 }
 
 QPair<QString, double> TraderData::getExchangeRate(QString instrumentId) const

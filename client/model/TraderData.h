@@ -13,6 +13,7 @@
 #include "model/OrderDuplicationResult.h"
 #include "model/TraderStatus.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -65,6 +66,9 @@ public:
     OrderDuplicationResult checkOrderDuplication(const QString &instrumentId, LOCTradeDirectionType direction,
                                                  LOCTradeOffsetType offset, double price, int volume,
                                                  qint64 nowMs, int openWindowMs, int closeWindowMs);
+    // What the account's row says of figures that are not the broker's of
+    // the account's day ("资金自10:31:05起非最新"); empty while both are.
+    QString notCurrentText() const;
     // The guard's key of an order: instrument, direction and offset codes as
     // numbers, the price x 10000 rounded to an int, volume.
     static QString orderSignature(const QString &instrumentId, LOCTradeDirectionType direction,
@@ -89,6 +93,11 @@ public:
     // The statement of the day still awaits the user's confirmation; order
     // entry and the engines refuse to order meanwhile.
     bool settlementUnconfirmed = false;
+    // Since when the funds, resp. positions, are not the broker's figures of
+    // the account's day (an answer the engine could not take); invalid
+    // while they are.
+    QDateTime fundsNotCurrentSince;
+    QDateTime positionsNotCurrentSince;
     // 1 for an account at an overseas broker.
     qint32 outer = 0;
     // Each alarm fires once per login (see TraderDataManager::checkCountAlarm).

@@ -134,6 +134,7 @@ void QdAxisClass::getGraphParam(QdGraphParam &param) const
     param.inverted = inverted;
     param.weight = weight;
     param.precision = precision;
+    param.tick = tick;
     for (const QdSeriesClass &s : series) {
         for (const auto &graph : s.graphs)
             graph->OnGetParams(param.params);
@@ -145,6 +146,7 @@ void QdAxisClass::setGraphParam(const QdGraphParam &param)
     setName(param.type);
     inverted = param.inverted;
     precision = param.precision;
+    tick = param.tick;
     // A negative share would give the pane a negative height.
     if (param.weight > 0)
         weight = param.weight;

@@ -57,6 +57,8 @@ public:
     QString instrumentText;
     bool inverted = false;
     int precision = 1;
+    // The price tick of a pane of prices (QdGraphParam::tick); 0 otherwise.
+    double tick = 0.0;
     uint16_t index = 0;
     int weight = defaultWeight;
     // Invalid: the palette's foreground.

@@ -2,6 +2,9 @@
 
 #include "quotedisplay/QdAxisClass.h"
 
+#include "model/PriceText.h"
+#include "model/PriceTickRule.h"
+
 #include <QLatin1String>
 
 #include <algorithm>
@@ -42,9 +45,30 @@ int QdAxisLabels::paneDecimals(double span, double plotHeight, double yScale, do
     return decimals(std::abs(span) / lines, precision);
 }
 
+std::vector<QdAxisLabels::Label> QdAxisLabels::onTick(double top, double bottom, int lines, double tick)
+{
+    lines = std::max(lines, 1);
+    const double low = std::min(top, bottom);
+    const double high = std::max(top, bottom);
+    std::vector<Label> labels;
+    for (int k = 0; k <= lines; ++k) {
+        double value = PriceTickRule::roundToTick(top + (bottom - top) * k / lines, tick);
+        // The tick nearest an edge may lie beyond it: the one inside.
+        if (value > high)
+            value = PriceTickRule::movedByTicks(value, -1, tick);
+        else if (value < low)
+            value = PriceTickRule::movedByTicks(value, 1, tick);
+        // A pane narrower than a tick shows what ticks it holds.
+        if (value < low || value > high || (!labels.empty() && labels.back().value == value))
+            continue;
+        labels.push_back({value, k == 0 || k == lines});
+    }
+    return labels;
+}
+
 QString QdAxisLabels::text(double value, int decimals)
 {
-    QString printed = QString::number(value, 'f', std::max(decimals, 0));
+    QString printed = PriceText::fixed(value, std::max(decimals, 0));
     if (printed.startsWith(QLatin1Char('-'))
         && std::all_of(printed.cbegin() + 1, printed.cend(),
                        [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
@@ -88,7 +112,8 @@ double QdAxisLabels::paneWidth(const QdAxisClass &axis, double yScale, double pi
     const QdSeriesClass &series = axis.series.front();
     const double span = series.maxValue != series.minValue ? series.maxValue - series.minValue : 1.0;
     const double height = axis.plotRect.height();
-    const int shown = paneDecimals(span, height, yScale, pixelRatio, series.precision);
+    // Labels on the tick take the tick's decimals alone.
+    const int shown = axis.tick > 0 ? series.precision : paneDecimals(span, height, yScale, pixelRatio, series.precision);
     const int lines = std::max(1, gridCount(height, yScale, pixelRatio));
     double widest = 0.0;
     for (int k = 0; k <= lines; ++k)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace QuoteDisplay {
 
@@ -27,7 +28,20 @@ public:
     // The decimals of the labels of a pane whose values span `span` over
     // its plot of the given height.
     static int paneDecimals(double span, double plotHeight, double yScale, double pixelRatio, int precision);
-    // The value with the decimals; a value that prints as zero has no sign.
+    // A label of a pane's price column, top to bottom.
+    struct Label {
+        double value;
+        // At the pane's top or bottom, where no grid line is drawn.
+        bool edge;
+    };
+    // The labels of a pane of prices that has a tick: the values evenly
+    // spaced from the top to the bottom over the lines, each put on the
+    // nearest tick within the pane and each tick once, so that a label reads
+    // a price the market can quote (102.435, never 102.437, on a tick of
+    // 0.005), drawn at the height of that price.
+    static std::vector<Label> onTick(double top, double bottom, int lines, double tick);
+    // The value with the decimals, as a price reads (PriceText); a value
+    // that prints as zero has no sign.
     static QString text(double value, int decimals);
     // The value with its decimals when it fits the width (by the advance
     // function), else without them, else in units of ten thousand (万) or a

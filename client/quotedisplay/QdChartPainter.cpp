@@ -351,24 +351,46 @@ void QdChartPainter::paintPriceScale(QdAxisClass &axis, const QRectF &outer, con
 {
     QdPaintContextClass &context = view.context;
     const int n = QdAxisLabels::gridCount(inner.height(), context.yScale, ratio);
+    if (axis.tick > 0) {
+        paintTickScale(axis, outer, inner, n);
+        return;
+    }
     const int decimals =
         QdAxisLabels::paneDecimals(context.valueSpan, inner.height(), context.yScale, ratio, context.precision);
-    paintPriceLabel(axis, outer, inner, inner.y(), decimals);
-    QPen grid = pen(view.palette.axis.darker(220), 1 / ratio);
-    grid.setDashPattern({6 * ratio, 6 * ratio});
+    paintPriceLabel(axis, outer, inner, inner.y(), context.yToValue(inner.y()), decimals);
     for (int k = 1; k < n; ++k) {
         const double y = k * inner.height() / n + inner.y();
-        paintPriceLabel(axis, outer, inner, y, decimals);
-        painter.setPen(pen(view.palette.axis, 1.0));
-        painter.drawLine(int(inner.x() - 5), int(y), int(inner.x()), int(y));
-        painter.setPen(grid);
-        painter.drawLine(int(inner.x()), int(y), int(inner.right()), int(y));
+        paintPriceLabel(axis, outer, inner, y, context.yToValue(y), decimals);
+        paintGridLine(inner, y);
     }
-    paintPriceLabel(axis, outer, inner, inner.bottom(), decimals);
+    paintPriceLabel(axis, outer, inner, inner.bottom(), context.yToValue(inner.bottom()), decimals);
+}
+
+void QdChartPainter::paintTickScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, int lines)
+{
+    QdPaintContextClass &context = view.context;
+    const std::vector<QdAxisLabels::Label> labels =
+        QdAxisLabels::onTick(context.yToValue(inner.y()), context.yToValue(inner.bottom()), lines, axis.tick);
+    for (const QdAxisLabels::Label &label : labels) {
+        const double y = context.valueToY(label.value);
+        paintPriceLabel(axis, outer, inner, y, label.value, context.precision);
+        if (!label.edge)
+            paintGridLine(inner, y);
+    }
+}
+
+void QdChartPainter::paintGridLine(const QRectF &inner, double y)
+{
+    QPen grid = pen(view.palette.axis.darker(220), 1 / ratio);
+    grid.setDashPattern({6 * ratio, 6 * ratio});
+    painter.setPen(pen(view.palette.axis, 1.0));
+    painter.drawLine(int(inner.x() - 5), int(y), int(inner.x()), int(y));
+    painter.setPen(grid);
+    painter.drawLine(int(inner.x()), int(y), int(inner.right()), int(y));
 }
 
 void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y,
-                                     int decimals)
+                                     double value, int decimals)
 {
     QdPaintContextClass &context = view.context;
     painter.setPen(pen(view.palette.label, 1.0));
@@ -378,8 +400,7 @@ void QdChartPainter::paintPriceLabel(QdAxisClass &axis, const QRectF &outer, con
     if (axis.index == 0 && std::any_of(overlayTags.begin(), overlayTags.end(),
                                        [&](const QRectF &tag) { return tag.intersects(line); }))
         return;
-    text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
-         fittedPrice(context.yToValue(y), decimals, room.width()));
+    text(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, fittedPrice(value, decimals, room.width()));
     if (!view.document.showSubScale || !axis.subScaleFunction)
         return;
     const QdSubScaleResult sub = axis.subScaleFunction(context, y);

@@ -129,7 +129,11 @@ private:
     void paintTitle(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
     void paintFrameLines(QdAxisClass &axis, const QRectF &inner);
     void paintPriceScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner);
-    void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y, int decimals);
+    // The labels of a pane of prices, on its tick (QdAxisLabels::onTick).
+    void paintTickScale(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, int lines);
+    void paintGridLine(const QRectF &inner, double y);
+    void paintPriceLabel(QdAxisClass &axis, const QRectF &outer, const QRectF &inner, double y, double value,
+                         int decimals);
     void paintGraphs(QdAxisClass &axis, const QRectF &inner);
     void paintDrawings(const Overlays &overlays, const QdDrawObjectMapper &mapper);
     void layoutOverlayLabels(const Overlays &overlays);

@@ -15,6 +15,9 @@ struct QdGraphParam
     // split.
     int weight = 0;
     int precision = 1;
+    // The tick of a pane of prices, on which its value labels lie; 0 for a
+    // pane of anything else.
+    double tick = 0.0;
     QMap<QString, QString> params;
 };
 

@@ -107,9 +107,9 @@ QString hedgeFlagText(LOCTradeHedgeType hedge)
     return CodeText::tr("无法识别的投保代码:%1").arg(static_cast<qint32>(hedge));
 }
 
-float roundToDecimals(double value, int decimals)
+double roundToDecimals(double value, int decimals)
 {
-    return PriceText::fixed(value, decimals).toFloat();
+    return PriceText::fixed(value, decimals).toDouble();
 }
 
 QString formatPriceText(double price, int decimals, bool sentinelOnly)

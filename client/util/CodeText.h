@@ -25,8 +25,9 @@ QString offsetFlagText(LOCTradeOffsetType offset);
 QString hedgeFlagText(LOCTradeHedgeType hedge);
 
 // Rounds a price to the decimals of the instrument's tick by printing it with
-// that many decimals and reading the text back.
-float roundToDecimals(double value, int decimals);
+// that many decimals and reading the text back: the double nearest the
+// decimal, so no digit of a large price is lost.
+double roundToDecimals(double value, int decimals);
 
 // Display text of a price; "-" for an absent one. With sentinelOnly false a
 // price is present in [0.0001, 1e8); with it true any price below 99999999 is

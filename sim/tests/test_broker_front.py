@@ -199,6 +199,18 @@ class BrokerFrontTest(BrokerFrontCase):
         self.control("currencies default")
         self.assertEqual(len(client.ask("ReqQryTradingAccount", {})), 1)
 
+    def test_answer_day_control(self):
+        client = self.logged_in()
+        day = self.control("next-day")[3:]
+        self.control("answer-day ReqQryTradingAccount previous")
+        self.control("answer-day ReqQryInvestorPosition 20240102")
+        funds = client.ask("ReqQryTradingAccount", {})
+        self.assertLess(funds[0]["record"]["TradingDay"], day)
+        for position in client.ask("ReqQryInvestorPosition", {}):
+            self.assertEqual(position["record"]["TradingDay"], "20240102")
+        self.control("answer-day ReqQryTradingAccount off")
+        self.assertEqual(client.ask("ReqQryTradingAccount", {})[0]["record"]["TradingDay"], day)
+
     def test_split_statement_inside_a_character(self):
         client = self.logged_in()
         whole = client.ask("ReqQrySettlementInfo", {})
@@ -275,7 +287,7 @@ class BrokerFrontTest(BrokerFrontCase):
         help_text = self.control("help")
         for command in ("silence", "drop", "refuse-auth", "refuse-login", "refuse-request", "fill-first",
                         "split-statement",
-                        "currencies", "replay", "replay-late", "reject-order", "exchange-reject", "set-price",
+                        "currencies", "answer-day", "replay", "replay-late", "reject-order", "exchange-reject", "set-price",
                         "fill-limit", "require-confirm", "match", "next-day-on", "status"):
             self.assertIn(command, help_text)
         for line in ("set-price zz999 10", "set-price rb2405 -1", "set-price rb2405 x",
@@ -283,7 +295,8 @@ class BrokerFrontTest(BrokerFrontCase):
                      "silence ReqQryOrder maybe", "require-confirm 1", "currencies",
                      "refuse-request Hello 1 x", "refuse-request ReqQryOrder x text",
                      "replay-late after-orders", "replay-late later 10", "replay-late after-trades -1",
-                     "next-day-on OnRtnOrder", "next-day-on"):
+                     "next-day-on OnRtnOrder", "next-day-on", "answer-day ReqQryOrder previous",
+                     "answer-day ReqQryTradingAccount 2024-01-02", "answer-day ReqQryTradingAccount"):
             with self.subTest(line):
                 self.assertTrue(control(self.service.control_port, line).startswith("ERR"))
 

@@ -307,6 +307,39 @@ class BrokerOrdersTest(BrokerFrontCase):
         self.assertEqual((listed["OrderStatus"], listed["VolumeTraded"], listed["VolumeTotal"]), ("1", 2, 1))
         self.assertEqual(client.wait_private(4)[3]["record"]["Volume"], 2)
 
+    def test_fill_at_cancel_and_held_fill_returns(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(1, price=3900.0, volume=2))
+        client.send("ReqOrderInsert", order(2, price=3900.0))
+        client.wait_private(4)
+        self.assertIn("ERR", control(self.service.control_port, "hold-trades later"))
+        self.assertEqual(self.control("hold-trades on"), "OK on")
+        self.control("fill-at-cancel on")
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual((status["fillAtCancel"], status["heldTrades"]), (True, 0))
+        action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
+                  "FrontID": client.login["FrontID"], "SessionID": client.login["SessionID"],
+                  "InstrumentID": "rb2405"}
+        # The order fills as its cancel arrives: done, so the cancel is
+        # refused; its fill return is kept back, the order return is not.
+        refused = client.ask("ReqOrderAction", dict(action, OrderRef=f"{1:012d}"))[0]
+        self.assertEqual(refused["rspInfo"]["ErrorID"], 26)
+        returns = client.wait_private(6)[4:]
+        self.assertEqual([m["name"] for m in returns], ["OnRtnOrder", "OnErrRtnOrderAction"])
+        self.assertEqual((returns[0]["record"]["OrderStatus"], returns[0]["record"]["VolumeTraded"]), ("0", 2))
+        self.assertEqual(json.loads(self.control("status")[3:])["heldTrades"], 1)
+        # The broker's own list holds the fill meanwhile.
+        self.assertEqual(len(client.ask("ReqQryTrade", {})), 1)
+        self.assertEqual(self.control("hold-trades off"), "OK released 1")
+        trade = client.wait_private(7)[6]
+        self.assertEqual((trade["name"], trade["seq"], trade["record"]["Volume"]), ("OnRtnTrade", 7, 2))
+        self.assertIsNone(json.loads(self.control("status")[3:])["heldTrades"])
+        # Switched off, a cancel cancels.
+        self.control("fill-at-cancel off")
+        client.send("ReqOrderAction", dict(action, OrderRef=f"{2:012d}"))
+        client.wait_private(9)
+        self.assertEqual(self.order_statuses(client, 2), ["a", "3", "3", "5"])
+
     def test_fill_and_kill_leftover_is_cancelled(self):
         client = self.logged_in()
         self.control("fill-limit 1")

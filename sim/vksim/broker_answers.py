@@ -157,7 +157,16 @@ class BrokerAnswers:
                           "ExchangeMargin": 0.0, "FrozenMargin": 0.0, "FrozenCommission": 0.0,
                           "Commission": 0.0, "CloseProfit": 0.0, "PositionProfit": 0.0})
             records.append(other)
-        self._rsp_list(session, "OnRspQryTradingAccount", request_id, records)
+        self._rsp_list(session, "OnRspQryTradingAccount", request_id,
+                       self._dated("ReqQryTradingAccount", records))
+
+    def _dated(self, request, records):
+        """The records as answered to that query: dated another trading day
+        where the answer-day control says so."""
+        day = self.answer_days.get(request)
+        if day is None:
+            return records
+        return [dict(record, TradingDay=day) for record in records]
 
     # -- positions ----------------------------------------------------------
 
@@ -213,7 +222,8 @@ class BrokerAnswers:
 
     def _ReqQryInvestorPosition(self, session, acct, request_id, record):
         self._rsp_list(session, "OnRspQryInvestorPosition", request_id,
-                       self.position_records(acct, text_field(record, "InstrumentID")))
+                       self._dated("ReqQryInvestorPosition",
+                                   self.position_records(acct, text_field(record, "InstrumentID"))))
 
     # -- order and trade lists ----------------------------------------------
 

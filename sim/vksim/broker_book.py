@@ -56,6 +56,10 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         self.exchange_day = None
         self.split_statement = None
         self.currencies = None
+        # Query name (ReqQryTradingAccount, ReqQryInvestorPosition) -> the
+        # trading day its records carry instead of the broker's, as a front
+        # still answering from the books of another day does.
+        self.answer_days = {}
         self.full_replay = False
         # (list request name, milliseconds): the next login's replay waits
         # until that list is answered, then that long.
@@ -69,6 +73,14 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         # (request name, OrderSysID, "before" or "after"): the order fills
         # whole, at its limit, when that request next arrives.
         self.fill_on = None
+        # A cancel that finds its order working fills it whole first (at its
+        # limit), so the cancel is refused as the order is done: an order
+        # that fills as its cancel arrives.
+        self.fill_at_cancel = False
+        # While a list: the fill returns (OnRtnTrade) kept back, in the order
+        # they were made, each as (account, message kind, name, record); the
+        # order returns go on. None: fill returns go out as they are made.
+        self.held_trades = None
         # A request name: the broker settles the day and opens the next one
         # when that request next arrives, before answering it.
         self.next_day_on = None
@@ -123,6 +135,9 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
             self._rsp(session, name, request_id, record, None, index == len(records) - 1)
 
     def _publish(self, acct, kind, name, record, info=None):
+        if name == "OnRtnTrade" and self.held_trades is not None:
+            self.held_trades.append((acct, kind, name, record))
+            return
         message = {"type": kind, "name": name, "seq": len(acct.topic) + 1, "record": record}
         if info is not None:
             message["rspInfo"] = info
@@ -346,13 +361,16 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                 "refuseLogin": list(self.refuse_login) if self.refuse_login else None,
                 "refusedRequests": {name: list(error) for name, error in sorted(self.refused_requests.items())},
                 "fillFirst": self.fill_first, "splitStatement": self.split_statement,
-                "currencies": self.currencies, "fullReplay": self.full_replay,
+                "currencies": self.currencies, "answerDays": dict(self.answer_days),
+                "fullReplay": self.full_replay,
                 "replayLate": list(self.replay_late) if self.replay_late else None,
                 "rejectNext": list(self.reject_next) if self.reject_next else None,
                 "refusedAccounts": {f"{broker}/{user}": list(error)
                                     for (broker, user), error in sorted(self.refused_accounts.items())},
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
+                "fillAtCancel": self.fill_at_cancel,
+                "heldTrades": None if self.held_trades is None else len(self.held_trades),
                 "nextDayOn": self.next_day_on,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
                 "queryRefusals": dict(self.query_refusals),

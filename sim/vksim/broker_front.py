@@ -286,6 +286,25 @@ def build_commands(front, book, prices, log=None):
             else:
                 book.currencies = ["" if c == "none" else c for c in args]
 
+    def answer_day(args):
+        if args[0] not in ("ReqQryTradingAccount", "ReqQryInvestorPosition"):
+            raise CommandError(f"ReqQryTradingAccount or ReqQryInvestorPosition expected, got '{args[0]}'")
+        with book.lock:
+            if args[1] == "off":
+                book.answer_days.pop(args[0], None)
+                return "off"
+            if args[1] == "previous":
+                day = datetime.datetime.strptime(book.trading_day, "%Y%m%d").date() - datetime.timedelta(days=1)
+                while day.weekday() >= 5:
+                    day -= datetime.timedelta(days=1)
+                book.answer_days[args[0]] = day.strftime("%Y%m%d")
+            else:
+                try:
+                    book.answer_days[args[0]] = datetime.datetime.strptime(args[1], "%Y%m%d").strftime("%Y%m%d")
+                except ValueError:
+                    raise CommandError("a day yyyyMMdd, previous or off expected") from None
+            return book.answer_days[args[0]]
+
     def reject_order(args):
         with book.lock:
             book.reject_next = _error_arg(args)
@@ -349,6 +368,18 @@ def build_commands(front, book, prices, log=None):
             volume = parse_int(args[1], 1, order.remaining, what="volume")
             book.fill_part(order, volume)
             return f"{args[0]} {volume}"
+
+    def fill_at_cancel(args):
+        with book.lock:
+            book.fill_at_cancel = parse_switch(args[0])
+
+    def hold_trades(args):
+        if parse_switch(args[0]):
+            with book.lock:
+                if book.held_trades is None:
+                    book.held_trades = []
+                return "on"
+        return f"released {book.release_trades()}"
 
     def replay_late(args):
         with book.lock:
@@ -439,6 +470,10 @@ def build_commands(front, book, prices, log=None):
                       "character too)", split_statement)
     registry.register("currencies", "CURRENCY...", "answer funds in these currencies (none = empty "
                       "CurrencyID, default = the account's own)", currencies)
+    registry.register("answer-day", "REQNAME YYYYMMDD|previous|off",
+                      "date the records of that query (ReqQryTradingAccount, ReqQryInvestorPosition) by that "
+                      "day, or the trading day before the broker's, as a front answering from another day's "
+                      "books", answer_day)
     registry.register("replay", "", "replay the whole private topic at the next login",
                       set_flag("full_replay", True))
     registry.register("replay-late", "after-orders|after-trades|off [MS]",
@@ -458,6 +493,12 @@ def build_commands(front, book, prices, log=None):
                       "next arrives, before or after (default) its answer", fill_on)
     registry.register("fill", "ORDERSYSID VOLUME",
                       "fill that many lots of that working order now, at its limit", fill_now)
+    registry.register("fill-at-cancel", "on|off",
+                      "a cancel that finds its order working fills it whole at its limit first, so the "
+                      "cancel is refused as the order is done", fill_at_cancel)
+    registry.register("hold-trades", "on|off",
+                      "keep the fill returns (OnRtnTrade) back, the order returns going on; off sends "
+                      "those kept, in order", hold_trades)
     registry.register("query-rate", "VENDOR|all MS|default",
                       "the query spacing that vendor's libraries are told (now and at their next Hello; "
                       "default 1000)", query_rate)

@@ -339,6 +339,15 @@ class BrokerOrders:
         if order is not None:
             self._fill(order, order.record["LimitPrice"], min(volume, order.remaining) or order.remaining)
 
+    def release_trades(self):
+        """Sends the fill returns kept back, in the order they were made, and
+        lets the next ones go out as they are made; how many were sent."""
+        with self.lock:
+            held, self.held_trades = self.held_trades or [], None
+            for acct, kind, name, record in held:
+                self._publish(acct, kind, name, record)
+            return len(held)
+
     def _cancel(self, order, text="已撤单"):
         record = order.record
         record.update({"OrderStatus": CANCELED, "OrderSubmitStatus": ACCEPTED, "StatusMsg": text,
@@ -368,6 +377,8 @@ class BrokerOrders:
                                      text_field(record, "OrderRef")):
                 order = candidate
                 break
+        if self.fill_at_cancel and order is not None and order.active and order.record["OrderSysID"]:
+            self._fill(order, order.record["LimitPrice"], order.remaining)
         error = None
         if order is None:
             error = ERR_ORDER_NOT_FOUND

@@ -294,6 +294,13 @@ def continuous_main_instruments():
     return records
 
 
+# A continuous-main instrument is a series of its own on its product's
+# sessions, as the market server serves it: its snapshot, history,
+# time-share and pushes are its own, not its real contract's.
+for _rec in continuous_main_instruments():
+    PRODUCT_BY_INSTRUMENT[_rec["instrumentID"]] = PRODUCT_BY_INSTRUMENT[_rec["realInstrumentID"]]
+
+
 def known(key):
     return key in PRODUCT_BY_INSTRUMENT
 

@@ -72,7 +72,7 @@ TEST_F(LocalCondOrderConfirmDialogTest, NewOrderShowsTheEnteredOrder)
     LocalCondOrderConfirmDialog dialog(entered("IF2501", '1', 0, 2, 2), nullptr, services());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("条件单设置"));
     EXPECT_EQ(dialog.size(), QSize(491, 361));
-    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：IF2501 价格：对手价 数量：2 账号：A(1)B(2)"));
+    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：IF2501 价格：对手价 数量：2 账号：A(1)、B(2)"));
     EXPECT_EQ(child<QTabWidget>(dialog, "tabWidget")->tabText(0), QStringLiteral("条件单"));
     auto *price = child<QDoubleSpinBox>(dialog, "doubleSpinBox");
     EXPECT_EQ(price->decimals(), 1);

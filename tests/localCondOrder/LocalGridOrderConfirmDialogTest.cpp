@@ -45,7 +45,7 @@ TEST_F(LocalGridOrderConfirmDialogTest, NewGridShowsTheOrderAndItsDefaults)
     LocalGridOrderConfirmDialog dialog(entered("rb2405"), nullptr, services());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新增网格单"));
     EXPECT_EQ(dialog.size(), QSize(504, 329));
-    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：rb2405 账号：A(1)B(2)"));
+    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("合约：rb2405 账号：A(1)、B(2)"));
     EXPECT_EQ(child<QTabWidget>(dialog, "tabWidget")->tabText(0), QStringLiteral("网格单"));
     EXPECT_EQ(child<QSpinBox>(dialog, "spnBuyParam")->value(), 1);
     EXPECT_EQ(child<QSpinBox>(dialog, "spnSellParam")->value(), 1);

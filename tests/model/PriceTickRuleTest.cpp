@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 TEST(PriceTickRuleTest, TickMultiples)
@@ -267,4 +268,84 @@ TEST(PriceTickRuleTest, PricesFormedOfTicksStayOnTheirTick)
             }
         }
     }
+}
+
+// Whole ticks between two prices, cut toward zero, counted on the decimals
+// the quotes' single-precision prices stand for: a one-tick rise is one tick
+// on every tick, never the 0.9997 of one that the floats' difference is.
+TEST(PriceTickRuleTest, TicksBetweenCountsOnTheDecimals)
+{
+    struct Case {
+        double from;
+        double to;
+        double tick;
+        std::optional<long long> ticks;
+    };
+    const Case cases[] = {
+        {3386.2f, 3386.4f, 0.2, 1},        {3386.2, 3386.4, 0.2f, 1},          {3386.4f, 3386.2f, 0.2, -1},
+        {102.435f, 102.44f, 0.005, 1},     {1.08280f, 1.08285f, 0.00005, 1},   {1.08283f, 1.08293f, 1e-5, 10},
+        {0.00123456f, 0.00123466f, 1e-8, 10}, {100, 101.2f, 0.5, 2},          {100, 100.4f, 0.5, 0},
+        {101, 100.1f, 0.5, -1},            {3386, 3386, 1, 0},                 {3386, 3396, 0, std::nullopt},
+        {3386, 1e8, 1, std::nullopt},      {std::nan(""), 3386, 1, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PriceTickRule::ticksBetween(c.from, c.to, c.tick), c.ticks) << c.from << " -> " << c.to;
+}
+
+// The ticks a distance covers: a part of a tick is a whole one, but not a
+// hair of binary noise above a whole number.
+TEST(PriceTickRuleTest, TicksCoveringRoundsPartsUp)
+{
+    struct Case {
+        double distance;
+        double tick;
+        std::optional<long long> ticks;
+    };
+    const Case cases[] = {
+        {50, 1, 50},           {50.1, 1, 51},    {1.1, 0.1, 11},      {11.0 / 10.0, 0.1, 11}, {7.01, 0.5, 15},
+        {0.00015, 0.00005, 3}, {0, 0.2, 0},      {3e-8, 1e-8, 3},     {5, 0, std::nullopt},   {-1, 1, std::nullopt},
+        {1e20, 1, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PriceTickRule::ticksCovering(c.distance, c.tick), c.ticks) << c.distance << " / " << c.tick;
+}
+
+// A price moved by whole ticks reads as its decimal; off the tick it stays
+// as far off.
+TEST(PriceTickRuleTest, MovedByTicksIsTheDecimal)
+{
+    struct Case {
+        double price;
+        long long ticks;
+        double tick;
+        double moved;
+    };
+    const Case cases[] = {
+        {3386.2, 1, 0.2, 3386.4},       {3386.2f, 1, 0.2f, 3386.4},   {3386.2, -20, 0.2, 3382.2},
+        {102.435, 3, 0.005, 102.45},    {1.08285, -1, 0.00005, 1.0828}, {0.00123456, 10, 1e-8, 0.00123466},
+        {4000.37, -5, 1, 3995.37},      {350.5, -3, 0.5, 349},        {3386.2, 5, 0, 3386.2},
+        {1e8, 1, 1, 1e8},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PriceTickRule::movedByTicks(c.price, c.ticks, c.tick), c.moved) << c.price << " + " << c.ticks;
+}
+
+// Prices within a thousandth of a tick are at each other, on every tick; a
+// tick apart they never are.
+TEST(PriceTickRuleTest, CompareWithinAPartOfTheTick)
+{
+    struct Case {
+        double price;
+        double other;
+        double tick;
+        int side;
+    };
+    const Case cases[] = {
+        {3400, 3400.00005, 1, 0},     {3400, 3399.99995, 1, 0},     {3399, 3400, 1, -1},
+        {3386.4f, 3386.4, 0.2, 0},    {1.0828f, 1.08285, 0.00005, -1}, {1.08285f, 1.08285, 0.00005, 0},
+        {1.08284f, 1.08283, 1e-5, 1}, {0.00123457f, 0.00123456, 1e-8, 1}, {3400, 3400.00005, 0, -1},
+        {3400.5f, 3400.5, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PriceTickRule::compare(c.price, c.other, c.tick), c.side) << c.price << " ? " << c.other;
 }

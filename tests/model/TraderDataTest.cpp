@@ -196,3 +196,31 @@ TEST(TraderDataTest, OrderSignatureUsesCodesAndRoundedPrice)
     EXPECT_FALSE(TraderData::orderSignature(QStringLiteral("x"), LOCTradeDirectionType_Sell, LOCTradeOffsetType_Open,
                                             std::nan(""), 1).isEmpty());
 }
+
+// The account's row says which of its figures are not the broker's of its
+// day, and since when; the figures of an account gone offline are no
+// longer said to be stale.
+TEST(TraderDataTest, NotCurrentTextNamesTheFiguresAndSinceWhen)
+{
+    const QDateTime at = QDateTime::fromString("2024-01-02T10:31:05", Qt::ISODate);
+    struct Case
+    {
+        bool funds;
+        bool positions;
+        const char *text;
+    };
+    const Case cases[] = {
+        {false, false, ""},
+        {true, false, "资金自10:31:05起非最新"},
+        {false, true, "持仓自10:31:05起非最新"},
+        {true, true, "资金自10:31:05起非最新，持仓自10:31:05起非最新"},
+    };
+    for (const Case &c : cases) {
+        TraderData data;
+        data.fundsNotCurrentSince = c.funds ? at : QDateTime();
+        data.positionsNotCurrentSince = c.positions ? at : QDateTime();
+        EXPECT_EQ(data.notCurrentText(), QString::fromUtf8(c.text));
+        data.clearTradeData();
+        EXPECT_TRUE(data.notCurrentText().isEmpty());
+    }
+}

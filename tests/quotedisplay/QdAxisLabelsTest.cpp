@@ -8,6 +8,8 @@
 #include "quotedisplay/QdBarWidgetControl.h"
 #include "quotedisplay/QdDocumentClass.h"
 #include "quotedisplay/QdGraphParam.h"
+#include "model/PriceText.h"
+#include "model/PriceTickRule.h"
 
 #include <QFontMetricsF>
 #include <QSet>
@@ -77,6 +79,46 @@ TEST(QdAxisLabels, EveryTickGivesDistinctLabelsWithTheProductsDecimals)
         for (const QString &label : macd)
             EXPECT_FALSE(label.startsWith(QLatin1String("-0")) && label.toDouble() == 0.0) << label.toStdString();
     }
+}
+
+// A pane of prices that knows its tick labels prices the market can quote:
+// each label on the tick (102.435, never 102.437 on a tick of 0.005), inside
+// the pane, each tick once, top to bottom, in the product's decimals; so in
+// a pane upside down.
+TEST(QdAxisLabels, PricePaneLabelsLieOnTheTick)
+{
+    for (const Product &p : kProducts) {
+        SCOPED_TRACE(p.name);
+        for (double ticks : {3.0, 12.0, 100.0, 0.5}) {
+            for (double height : {60.0, 700.0}) {
+                for (bool inverted : {false, true}) {
+                    // A span that is no whole number of ticks, as a pane's
+                    // margins make it.
+                    const double low = p.price - ticks * p.tick - 0.37 * p.tick;
+                    const double high = p.price + 0.21 * p.tick;
+                    const int lines = QdAxisLabels::gridCount(height, 35.0, 1.0);
+                    const std::vector<QdAxisLabels::Label> labels =
+                        QdAxisLabels::onTick(inverted ? low : high, inverted ? high : low, lines, p.tick);
+                    SCOPED_TRACE(testing::Message() << ticks << " ticks, " << height << " px, inverted " << inverted);
+                    ASSERT_FALSE(labels.empty());
+                    ASSERT_LE(int(labels.size()), std::max(lines, 1) + 1);
+                    for (size_t i = 0; i < labels.size(); ++i) {
+                        const double value = labels[i].value;
+                        EXPECT_TRUE(PriceTickRule::isTickMultiple(value, p.tick, p.decimals)) << value;
+                        EXPECT_GE(value, low);
+                        EXPECT_LE(value, high);
+                        EXPECT_EQ(QdAxisLabels::text(value, p.decimals), PriceText::fixed(value, p.decimals));
+                        if (i > 0)
+                            EXPECT_TRUE(inverted ? value > labels[i - 1].value : value < labels[i - 1].value)
+                                << labels[i - 1].value << " then " << value;
+                    }
+                }
+            }
+        }
+    }
+    // The pane: 102.437 was the label of a line between the ticks.
+    for (const QdAxisLabels::Label &label : QdAxisLabels::onTick(102.46, 102.4, 7, 0.005))
+        EXPECT_NE(QdAxisLabels::text(label.value, 3), "102.437");
 }
 
 TEST(QdAxisLabels, ZeroHasNoSign)

@@ -85,11 +85,13 @@ TEST(CodeTextTest, RoundToDecimals)
     struct Case {
         double value;
         int decimals;
-        float expected;
+        double expected;
     };
+    // Large prices keep every digit single precision would lose.
     const Case cases[] = {
-        {3.14159, 2, 3.14f}, {2.5, 0, 3.0f},   {-2.5, 0, -3.0f}, {2.4, -1, 2.0f},
-        {1.005, 2, 1.0f},    {0.125, 2, 0.12f}, {7.0, 3, 7.0f},   {1e8, 0, 1e8f},
+        {3.14159, 2, 3.14}, {2.5, 0, 3.0},   {-2.5, 0, -3.0}, {2.4, -1, 2.0},           {1.005, 2, 1.0},
+        {0.125, 2, 0.12},   {7.0, 3, 7.0},   {1e8, 0, 1e8},   {1234567.55, 1, 1234567.6}, {16777217.4, 0, 16777217},
+        {98765.4321, 3, 98765.432},
     };
     for (const Case &c : cases)
         EXPECT_EQ(roundToDecimals(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
@@ -133,10 +135,10 @@ TEST(CodeTextTest, PricesUseAPointWhateverTheCLocale)
     // but still valid.
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const QString text = formatPriceText(12.5, 2, false);
-    const float rounded = roundToDecimals(12.345, 1);
+    const double rounded = roundToDecimals(12.345, 1);
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(text, QStringLiteral("12.50"));
-    EXPECT_EQ(rounded, 12.3f);
+    EXPECT_EQ(rounded, 12.3);
 }
 
 TEST(CodeTextTest, SplitCombinationLegs)

@@ -48,16 +48,30 @@ void QuoteSnapshotWidget::showQuote(QString fallbackTitle, InstrumentQuoteModel 
     if (found) {
         ui->instrumentID->setText(tr("%1（%2）").arg(instrument.instrumentName, instrument.instrumentID));
         ui->instrumentID->setBreakBefore(instrument.instrumentName.size());
-        const bool depth = instrument.exchange == QLatin1String("SHFE") || instrument.exchange == QLatin1String("INE")
-                           || instrument.instrumentID.contains(QLatin1Char('.'));
-        setMinimumHeight(depth ? 520 : 300);
-        ui->widget_4->setVisible(depth);
-        ui->widget_3->setVisible(depth);
+        depthInstrument = instrument.exchange == QLatin1String("SHFE") || instrument.exchange == QLatin1String("INE")
+                          || instrument.instrumentID.contains(QLatin1Char('.'));
+        applyDepth();
     } else {
         ui->instrumentID->setText(fallbackTitle);
         ui->instrumentID->setBreakBefore(-1);
     }
     fillValues(quote, priceDecimals, true);
+}
+
+void QuoteSnapshotWidget::setDepthRoom(bool room)
+{
+    if (room == depthRoom)
+        return;
+    depthRoom = room;
+    applyDepth();
+}
+
+void QuoteSnapshotWidget::applyDepth()
+{
+    const bool depth = depthInstrument && depthRoom;
+    setMinimumHeight(depth ? depthHeight : bestLevelHeight);
+    ui->widget_4->setVisible(depth);
+    ui->widget_3->setVisible(depth);
 }
 
 void QuoteSnapshotWidget::updateQuote(QString, InstrumentQuoteModel quote, int priceDecimals)

@@ -31,8 +31,16 @@ public:
     void showQuote(QString fallbackTitle, InstrumentQuoteModel quote, int priceDecimals);
     // Every value, nothing else (a pushed quote).
     void updateQuote(QString, InstrumentQuoteModel quote, int priceDecimals);
+    // Whether the panel may take the height of the five levels; without the
+    // room it shows the best level alone, as for other instruments.
+    void setDepthRoom(bool room);
+    // The heights the panel needs with the five levels and without them.
+    static constexpr int depthHeight = 520;
+    static constexpr int bestLevelHeight = 300;
 
 private:
+    void applyDepth();
+
     void fillValues(const InstrumentQuoteModel &quote, int decimals, bool fullFill);
     void setPriceLabel(QLabel *label, float price, float preSettlement, bool combination, int decimals);
     static void setTone(QLabel *label, QuoteSnapshotFormat::Tone tone);
@@ -40,4 +48,7 @@ private:
     void setVolumeBar(int bidVolume, int askVolume);
 
     std::unique_ptr<Ui::QuoteSnapshotWidgetClass> ui;
+    // The instrument shown trades with five levels; the room to show them.
+    bool depthInstrument = false;
+    bool depthRoom = true;
 };

@@ -30,12 +30,13 @@ QList<CilckPriceOrderModel> ClickPriceOrderPlanner::ladderRows(const InstrumentQ
             row.rowType = 2;
         if (same(p, quote.bidPrice1)) {
             row.rowType = 3;
-            row.bidPrice = roundToDecimals(quote.bidPrice1, decimals);
+            // The row record holds single precision, as the quote does.
+            row.bidPrice = float(roundToDecimals(quote.bidPrice1, decimals));
             row.bidVolume = quote.bidVolume1;
         }
         if (same(p, quote.askPrice1)) {
             row.rowType = 4;
-            row.askPrice = roundToDecimals(quote.askPrice1, decimals);
+            row.askPrice = float(roundToDecimals(quote.askPrice1, decimals));
             row.askVolume = quote.askVolume1;
         }
         rows.append(row);

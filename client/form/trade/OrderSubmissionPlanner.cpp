@@ -6,7 +6,6 @@
 #include "model/PriceTickRule.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -124,9 +123,8 @@ double OrderSubmissionPlanner::requestPrice(const QString &labelText)
 
 double OrderSubmissionPlanner::sentPrice(double requestPrice, const InstrumentModel &instrument)
 {
-    if (instrument.priceTick > 0.0)
-        return PriceTickRule::roundToTick(requestPrice, instrument.priceTick, instrument.tickDecimals);
-    return std::round(requestPrice * 10000.0) / 10000.0;
+    // Without a tick the rule rounds nothing: the price leaves as written.
+    return PriceTickRule::roundToTick(requestPrice, instrument.priceTick, instrument.tickDecimals);
 }
 
 bool OrderSubmissionPlanner::tradesOnMarket(bool accountOuter, bool instrumentOuter)
@@ -211,7 +209,7 @@ std::optional<OrderSubmissionPlanner::Refusal> OrderSubmissionPlanner::checkOrde
     }
     if (!PriceTickRule::isTickMultiple(price, instrument->priceTick, instrument->tickDecimals)) {
         return Refusal{QStringLiteral("价格错误"), QStringLiteral("委托价必须是\n最小变动价位%1的整数倍！")
-                                                       .arg(QString::number(instrument->priceTick, 'g', 6))};
+                                                       .arg(PriceText::fixed(instrument->priceTick, instrument->tickDecimals))};
     }
     return std::nullopt;
 }

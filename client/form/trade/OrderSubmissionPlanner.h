@@ -62,7 +62,7 @@ public:
     // The price an order carries: the request price on the instrument's
     // tick (PriceTickRule), which takes off the noise of a ladder row's or a
     // quote's single precision, since a broker refuses a price off the tick;
-    // without a tick, rounded to 4 decimals.
+    // without a tick (0 or less) the price as it is.
     static double sentPrice(double requestPrice, const InstrumentModel &instrument);
 
     // One selected account as the filter sees it; ratio is the one the order

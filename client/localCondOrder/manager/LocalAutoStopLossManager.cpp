@@ -27,10 +27,6 @@
 
 namespace {
 
-// A ratio of prices that lands a hair above a whole number only by binary
-// rounding (1.1 / 0.1) still counts as that number of ticks.
-constexpr double wholeTickSlack = 1e-9;
-
 const char *const listKey = "autoStopDetailList";
 
 LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
@@ -341,56 +337,85 @@ std::optional<LocalAutoStopLossManager::Setting> LocalAutoStopLossManager::setti
 
 // Generation.
 
-double LocalAutoStopLossManager::distance(double parameter, const Setting &setting, double marginBase)
+long long LocalAutoStopLossManager::distanceTicks(double parameter, const Setting &setting, double marginBase,
+                                                  const QString &name)
 {
     if (!(parameter > 0.0))
-        return 0.0;
+        return 0;
     const double tick = setting.tick;
     const int multiple = setting.instrument.volumeMultiple;
-    double ticks = 0.0;
+    // The whole ticks of the distance, a part of a tick counting as a whole
+    // one (PriceTickRule: an amount a whole number of ticks but for binary
+    // rounding, 1.1 / 0.1, is that number).
+    std::optional<long long> ticks;
     switch (setting.detail.udTickType) {
     case 0:
-        return parameter * tick;
+        ticks = PriceTickRule::ticksCovering(parameter, 1.0);
+        break;
     case 1:
         if (multiple <= 0)
-            return 0.0;
-        ticks = parameter / multiple / tick;
+            return 0;
+        ticks = PriceTickRule::ticksCovering(parameter / multiple, tick);
         break;
     case 2:
-        ticks = marginBase * parameter / 100.0 / tick;
+        ticks = PriceTickRule::ticksCovering(marginBase * parameter / 100.0, tick);
         break;
     default:
-        return 0.0;
+        return 0;
     }
-    if (!std::isfinite(ticks) || ticks <= 0.0 || ticks > std::numeric_limits<int>::max())
-        return 0.0;
-    return static_cast<int>(std::ceil(ticks - wholeTickSlack)) * tick;
+    if (ticks && *ticks <= std::numeric_limits<int>::max())
+        return *ticks;
+    // Beyond any price: the trader learns that this stop is not placed.
+    const QString text = QStringLiteral("自动止盈止损：合约%1的%2距离超过%3个最小变动价位，不生成该条件单")
+                             .arg(setting.instrument.instrumentID, name)
+                             .arg(std::numeric_limits<int>::max());
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+    return 0;
+}
+
+double LocalAutoStopLossManager::ticksFrom(double base, long long ticks, double tick, bool onTick)
+{
+    const double price = PriceTickRule::movedByTicks(base, ticks, tick);
+    return onTick ? PriceTickRule::roundToTick(price, tick) : price;
 }
 
 LocalPriceCondOrderModel LocalAutoStopLossManager::withStopLoss(LocalPriceCondOrderModel order, bool isLong,
-                                                                double base, double stopLoss, double trailing,
-                                                                double watermark, double tick)
+                                                                const Distances &distances)
 {
+    const long long away = isLong ? -1 : 1;
     order.condOrderPriceType = 0;
     order.compareCond = isLong ? 1 : 0;
-    if (stopLoss > 0.0)
-        order.basePriceCond = PriceTickRule::roundToTick(isLong ? base - stopLoss : base + stopLoss, tick);
-    if (trailing > 0.0) {
-        order.moveStopLossPrice = isLong ? base - trailing : base + trailing;
-        order.maxPrice = watermark;
+    if (distances.stopLoss > 0)
+        order.basePriceCond = ticksFrom(distances.base, away * distances.stopLoss, distances.tick, distances.onTick);
+    if (distances.trailing > 0) {
+        order.moveStopLossPrice =
+            ticksFrom(distances.base, away * distances.trailing, distances.tick, distances.onTick);
+        order.maxPrice = distances.watermark;
     }
     return order;
 }
 
 LocalPriceCondOrderModel LocalAutoStopLossManager::withTakeProfit(LocalPriceCondOrderModel order, bool isLong,
-                                                                  double base, double takeProfit, double tick)
+                                                                  const Distances &distances)
 {
     // A long position takes its profit on the best bid, a short one on the
     // best ask: the side its closing order meets.
     order.condOrderPriceType = isLong ? 1 : 2;
     order.compareCond = isLong ? 0 : 1;
-    order.basePriceCond = PriceTickRule::roundToTick(isLong ? base + takeProfit : base - takeProfit, tick);
+    order.basePriceCond = ticksFrom(distances.base, (isLong ? 1 : -1) * distances.takeProfit, distances.tick,
+                                    distances.onTick);
     return order;
+}
+
+LocalAutoStopLossManager::Distances LocalAutoStopLossManager::distancesOf(const Setting &setting, double marginBase)
+{
+    Distances distances;
+    distances.tick = setting.tick;
+    distances.stopLoss = distanceTicks(setting.detail.stopLoss, setting, marginBase, QStringLiteral("止损"));
+    distances.takeProfit = distanceTicks(setting.detail.stopProfit, setting, marginBase, QStringLiteral("止盈"));
+    distances.trailing = distanceTicks(setting.detail.moveStopLoss, setting, marginBase, QStringLiteral("移动止损"));
+    return distances;
 }
 
 LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &data, const Setting &setting,
@@ -524,24 +549,25 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const Tr
         LOG(ERROR) << QStringLiteral("自动止盈止损：合约%1的持仓均价无效，不生成条件单").arg(position.instrumentId);
         return stops;
     }
-    const double reference = trailingReference(position, setting);
     const int multiple = setting.instrument.volumeMultiple;
-    const double marginBase = multiple > 0 ? position.margin / multiple : 0.0;
-    const double stopLoss = distance(setting.detail.stopLoss, setting, marginBase);
-    const double takeProfit = distance(setting.detail.stopProfit, setting, marginBase);
-    const double trailing = distance(setting.detail.moveStopLoss, setting, marginBase);
+    Distances distances = distancesOf(setting, multiple > 0 ? position.margin / multiple : 0.0);
+    distances.base = base;
+    distances.watermark = trailingReference(position, setting);
+    // An average lies between the ticks: every price made of it is put on
+    // the tick.
+    distances.onTick = true;
 
     const LocalPriceCondOrderModel common =
         stopOrder(data, setting, position.instrumentId, opposite(position.direction), position.hedge);
     const QList<LocalPriceCondOrderModel> legs = legOrders(common, position, setting, working);
     // The stop-losses of all legs before the take-profits.
-    if (stopLoss > 0.0 || trailing > 0.0) {
+    if (distances.stopLoss > 0 || distances.trailing > 0) {
         for (const LocalPriceCondOrderModel &order : legs)
-            stops.append(withStopLoss(order, isLong, base, stopLoss, trailing, reference, setting.tick));
+            stops.append(withStopLoss(order, isLong, distances));
     }
-    if (takeProfit > 0.0) {
+    if (distances.takeProfit > 0) {
         for (const LocalPriceCondOrderModel &order : legs)
-            stops.append(withTakeProfit(order, isLong, base, takeProfit, setting.tick));
+            stops.append(withTakeProfit(order, isLong, distances));
     }
     return stops;
 }
@@ -633,10 +659,11 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
         }
         const bool buy = fill.direction == LOCTradeDirectionType_Buy;
         const double ratio = buy ? setting->instrument.longMarginRatio : setting->instrument.shortMarginRatio;
-        const double marginBase = fill.volume * fill.price * ratio;
-        const double stopLoss = distance(setting->detail.stopLoss, *setting, marginBase);
-        const double takeProfit = distance(setting->detail.stopProfit, *setting, marginBase);
-        const double trailing = distance(setting->detail.moveStopLoss, *setting, marginBase);
+        // Priced from the fill itself, whole ticks from it; the watermark
+        // starts there.
+        Distances distances = distancesOf(*setting, fill.volume * fill.price * ratio);
+        distances.base = base;
+        distances.watermark = base;
 
         LocalPriceCondOrderModel common =
             stopOrder(data, *setting, fill.instrumentId, opposite(fill.direction), fill.hedge);
@@ -644,12 +671,11 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
                                                                          : LOCTradeOffsetType_Close;
         common.orderCount = fill.volume;
         common.stopLossProfitOrderId = QUuid::createUuid();
-        // Priced from the fill itself, not rounded; the watermark starts there.
         QList<LocalPriceCondOrderModel> made;
-        if (stopLoss > 0.0 || trailing > 0.0)
-            made.append(withStopLoss(common, buy, base, stopLoss, trailing, base, 0.0));
-        if (takeProfit > 0.0)
-            made.append(withTakeProfit(common, buy, base, takeProfit, 0.0));
+        if (distances.stopLoss > 0 || distances.trailing > 0)
+            made.append(withStopLoss(common, buy, distances));
+        if (distances.takeProfit > 0)
+            made.append(withTakeProfit(common, buy, distances));
         for (const LocalPriceCondOrderModel &order : qAsConst(made)) {
             logOrder(order);
             emit priceEngine().signalAddLocalPriceCondOrderModel(order);

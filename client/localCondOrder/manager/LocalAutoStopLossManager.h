@@ -136,17 +136,38 @@ private:
     // The caller holds settingsMutex.
     void refreshCodeValidity();
     std::optional<Setting> settingFor(const QString &instrumentId) const;
-    // A distance in price from a parameter in the setting's unit; 0 (off)
-    // when it cannot be had. marginBase is the margin divided by the volume
-    // multiple (position) or volume x price x margin ratio (fill).
-    static double distance(double parameter, const Setting &setting, double marginBase);
+    // Where the stops of a position or a fill lie: whole ticks from a base.
+    struct Distances {
+        double base = 0.0;
+        double watermark = LocalPriceCondOrderModel::unsetPrice;
+        double tick = 0.0;
+        // Whether the prices are put on the tick (a base between the ticks).
+        bool onTick = false;
+        // In ticks; 0 is off.
+        long long stopLoss = 0;
+        long long takeProfit = 0;
+        long long trailing = 0;
+    };
+
+    // A distance in whole ticks from a parameter in the setting's unit, a
+    // part of a tick counting as a whole one; 0 (off) when it cannot be
+    // had. One beyond INT_MAX ticks is refused, said in the log view, and
+    // off (name: the parameter's, for the text). marginBase is the margin
+    // divided by the volume multiple (position) or volume x price x margin
+    // ratio (fill).
+    static long long distanceTicks(double parameter, const Setting &setting, double marginBase, const QString &name);
+    // The three distances of the setting (base and watermark left to set).
+    static Distances distancesOf(const Setting &setting, double marginBase);
+    // The price whole ticks from the base, by the tick rule, put on the tick
+    // when asked.
+    static double ticksFrom(double base, long long ticks, double tick, bool onTick);
     // The stop-loss or take-profit half of a leg (the common fields set):
     // the fixed stop base -/+ stopLoss (long/short) when set, the moving stop
-    // base -/+ trailing from the watermark when set; prices rounded to tick.
-    static LocalPriceCondOrderModel withStopLoss(LocalPriceCondOrderModel order, bool isLong, double base,
-                                                 double stopLoss, double trailing, double watermark, double tick);
-    static LocalPriceCondOrderModel withTakeProfit(LocalPriceCondOrderModel order, bool isLong, double base,
-                                                   double takeProfit, double tick);
+    // base -/+ trailing from the watermark when set.
+    static LocalPriceCondOrderModel withStopLoss(LocalPriceCondOrderModel order, bool isLong,
+                                                 const Distances &distances);
+    static LocalPriceCondOrderModel withTakeProfit(LocalPriceCondOrderModel order, bool isLong,
+                                                   const Distances &distances);
     // The common fields of an automatic stop order of that setting.
     LocalPriceCondOrderModel stopOrder(const TraderData &data, const Setting &setting, const QString &instrumentId,
                                        LOCTradeDirectionType closing, LOCTradeHedgeType hedge) const;

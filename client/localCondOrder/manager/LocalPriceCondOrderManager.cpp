@@ -43,6 +43,7 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     : deregisterAtEnd(services.market || services.registrar)
     , services(std::move(services))
+    , journal([](const FiringJournal::Rows &rows) { return LocalDBManager::instance()->updateLocalPriceConds(rows); })
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -251,8 +252,10 @@ void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel 
     emit signalInstrumentSimpleQuoteReceived(quote);
 }
 
-bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order) const
+bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order)
 {
+    if (journal.holdsRows())
+        storeKeptSettles();
     return LocalDBManager::instance()->updateLocalPriceCond(order);
 }
 

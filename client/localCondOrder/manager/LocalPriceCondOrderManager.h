@@ -2,6 +2,7 @@
 
 #include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/FiringJournal.h"
 #include "localCondOrder/manager/PriceCondTriggerIndex.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
@@ -66,7 +67,12 @@ class SingletonHolder;
 //
 // A firing order is stored as triggered, with the reference of its request,
 // before the request goes out, so that an exit while it is on its way never
-// fires it again: the next start settles it from the account's orders. It is
+// fires it again: the next start settles it from the account's orders. The
+// orders one quote fires are stored so in one transaction and then sent
+// together, and their settled states are stored together too
+// (FiringJournal): a quote that crosses a hundred triggers pays for the
+// database once, not a hundred times, and sends the hundredth order right
+// after the first. It is
 // shown triggered once the trade engine accepted the request (a refusal
 // there leaves it working) and stays followed until the broker took the
 // order (the other half of its stop pair is deleted then) or refused it: a
@@ -230,10 +236,18 @@ private:
                                    const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     void applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
-    // Hands the priced order to the trade engine, cancels first when asked.
+    // Makes the priced order a firing, its cancels sent first when asked;
+    // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    void sendFiring(int customNo);
+    // Marks the firings in flight in one transaction, then hands each to
+    // the trade engine.
+    void sendFirings(const QVector<int> &customNos);
+    // A settled row stored with the next transaction (FiringJournal).
+    void storeSettled(const LocalPriceCondOrderModel &order);
+    // Stores the settled rows kept so far.
+    void storeKeptSettles();
+    void reportUnstored(const FiringJournal::Rows &rows);
     // Stops and lets go of the firing's wait for its cancels.
     void endCancelWait(Firing &firing);
     void onOrderAnswered(int customNo, int result);
@@ -294,7 +308,8 @@ private:
     // have expired, and those of the ids.
     void expireOrders(int marketDay, const QString &account);
     void expire(const QSet<int> &ids);
-    bool write(const LocalPriceCondOrderModel &order) const;
+    // After the settled rows kept so far, so that the later state wins.
+    bool write(const LocalPriceCondOrderModel &order);
 
     MarketInstrumentManager &instrumentTable() const;
     MarketProductManager &productTable() const;
@@ -326,6 +341,9 @@ private:
     QMap<int, Firing> firings;
     QSet<int> firingIds;
     QSet<QUuid> firingPairs;
+    // Firings of the quote under evaluation whose requests may leave.
+    QVector<int> readyToSend;
+    FiringJournal journal;
     // The fate of the requests sent, until the broker's word.
     SentOrderTracker tracker;
     // When refusals pause an order.

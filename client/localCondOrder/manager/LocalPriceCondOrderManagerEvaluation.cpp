@@ -10,11 +10,14 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 #include <easylogging++.h>
 
@@ -79,7 +82,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Only the orders the quote may change, in the order of the working list
     // (a copy, as the index may change while an order fires); without the
     // instrument every order is told why it cannot fire.
-    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote) : *ofInstrument;
+    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote, instrument.priceTick)
+                                       : *ofInstrument;
     for (int i : positions) {
         LocalPriceCondOrderModel &order = orders[i];
         if (order.condOrderState != LocalCondOrderState_Normal)
@@ -138,13 +142,16 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                                 : order.condOrderPriceType == 2 ? quote.askPrice1
                                                                 : quote.lastPrice;
         LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
-                         .arg(order.instrumentId, QStringLiteral("最新价"), QString::number(compared),
-                              QString::number(order.basePriceCond),
+                         .arg(order.instrumentId, QStringLiteral("最新价"), PriceText::of(order.instrumentId, compared),
+                              PriceText::of(order.instrumentId, order.basePriceCond),
                               order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
-        // Last: the request may be answered at once, which changes nothing
-        // here (answers are taken in a later event).
+        // Its request leaves after the walk, with those of the other orders
+        // the quote fires (answers are taken in a later event).
         localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
     }
+    // Marked together, then sent together.
+    if (!readyToSend.isEmpty())
+        sendFirings(std::exchange(readyToSend, QVector<int>()));
     if (found)
         triggerIndex.settle(orders, quote.instrumentID, positions);
     if (!overdue.isEmpty())

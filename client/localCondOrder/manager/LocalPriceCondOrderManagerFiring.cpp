@@ -48,7 +48,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             firing.cancelWait->setSingleShot(true);
             connect(firing.cancelWait, &QTimer::timeout, this, [this, customNo] {
                 LOG(INFO) << QStringLiteral("价格条件单触发时，等待撤单结果超时，自定义号：%1 继续报单").arg(customNo);
-                sendFiring(customNo);
+                sendFirings({customNo});
             });
             firing.cancelWait->start(services.cancelWaitMs);
             for (const QString &key : keys) {
@@ -67,7 +67,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
             return;
         }
     }
-    sendFiring(customNo);
+    readyToSend.append(customNo);
 }
 
 void LocalPriceCondOrderManager::endCancelWait(Firing &firing)
@@ -88,6 +88,9 @@ void LocalPriceCondOrderManager::ownThreadFinishing()
         delete firing.cancelWait;
         firing.cancelWait = nullptr;
     }
+    // Through this thread's connection, before it goes.
+    if (journal.holdsRows())
+        storeKeptSettles();
 }
 
 void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &orderKey)
@@ -97,7 +100,7 @@ void LocalPriceCondOrderManager::onCancelSettled(int customNo, const QString &or
         return;
     it->cancelsOpen.remove(orderKey);
     if (it->cancelsOpen.isEmpty())
-        sendFiring(customNo);
+        sendFirings({customNo});
 }
 
 void LocalPriceCondOrderManager::onCancelSettledForKey(const QString &tradeId, const QString &orderKey)
@@ -140,37 +143,66 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<L
     settleFromList(tradeId, orders);
 }
 
-void LocalPriceCondOrderManager::sendFiring(int customNo)
+void LocalPriceCondOrderManager::sendFirings(const QVector<int> &customNos)
 {
-    auto it = firings.find(customNo);
-    if (it == firings.end() || it->stage != Firing::Cancelling)
-        return;
-    it->stage = Firing::Sent;
-    endCancelWait(*it);
-    LocalPriceCondOrderModel order = it->order;
-    order.orderPrice = it->limitPrice;
-    // Stored before the request goes out: an exit while it is on its way
-    // leaves a triggered order the next start settles, never one that fires
-    // a second time.
-    LocalPriceCondOrderModel inFlight = order;
-    inFlight.condOrderState = LocalCondOrderState_Triggered;
-    inFlight.firingRef = customNo;
-    inFlight.firingDay = services.brokerDay(order.accountId);
-    it->order.firingDay = inFlight.firingDay;
-    tracker.track({order.accountId, customNo, order.direction, order.offset}, inFlight.firingDay, false);
-    if (!write(inFlight))
+    // Stored before the requests go out: an exit while they are on their
+    // way leaves triggered orders the next start settles, never one that
+    // fires a second time.
+    FiringJournal::Rows marks;
+    QVector<int> going;
+    for (int customNo : customNos) {
+        auto it = firings.find(customNo);
+        if (it == firings.end() || it->stage != Firing::Cancelling)
+            continue;
+        it->stage = Firing::Sent;
+        endCancelWait(*it);
+        LocalPriceCondOrderModel inFlight = it->order;
+        inFlight.orderPrice = it->limitPrice;
+        inFlight.condOrderState = LocalCondOrderState_Triggered;
+        inFlight.firingRef = customNo;
+        inFlight.firingDay = services.brokerDay(inFlight.accountId);
+        it->order.firingDay = inFlight.firingDay;
+        tracker.track({inFlight.accountId, customNo, inFlight.direction, inFlight.offset}, inFlight.firingDay, false);
+        marks.append(inFlight);
+        going.append(customNo);
+    }
+    reportUnstored(journal.write(marks));
+    for (int customNo : qAsConst(going)) {
+        const Firing &firing = firings[customNo];
+        LocalPriceCondOrderModel order = firing.order;
+        order.orderPrice = firing.limitPrice;
+        const QString text = PriceCondFiringPlanner::sentText(customNo, order);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelInfo, text);
+        services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
+                        order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                        [this, post = inbox.poster(), customNo](LOCTradeCommandBase *command) {
+                            const int result = command ? command->result : 0;
+                            post([this, customNo, result] { onOrderAnswered(customNo, result); });
+                        });
+    }
+}
+
+void LocalPriceCondOrderManager::storeSettled(const LocalPriceCondOrderModel &order)
+{
+    // Stored once the reports already handed over are handled, together
+    // with the rows they settle in turn.
+    if (journal.keep(order))
+        inbox.post([this] { storeKeptSettles(); });
+}
+
+void LocalPriceCondOrderManager::storeKeptSettles()
+{
+    reportUnstored(journal.flush());
+}
+
+void LocalPriceCondOrderManager::reportUnstored(const FiringJournal::Rows &rows)
+{
+    for (const LocalPriceCondOrderModel &order : rows) {
         LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
                           .arg(order.instrumentId)
                           .arg(order.id);
-    const QString text = PriceCondFiringPlanner::sentText(customNo, order);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-    services.insert(order.accountId, order.instrumentId, order.direction, order.offset, order.orderPrice,
-                    order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                    [this, post = inbox.poster(), customNo](LOCTradeCommandBase *command) {
-                        const int result = command ? command->result : 0;
-                        post([this, customNo, result] { onOrderAnswered(customNo, result); });
-                    });
+    }
 }
 
 void LocalPriceCondOrderManager::onOrderAnswered(int customNo, int result)
@@ -277,10 +309,7 @@ void LocalPriceCondOrderManager::settle(Firing firing, LocalCondOrderState state
         order.orderPrice = firing.limitPrice;
     order.firingRef = 0;
     order.firingDay = 0;
-    if (!write(order))
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的价格条件单状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id);
+    storeSettled(order);
     releaseFiring(firing.customNo);
 }
 

@@ -416,8 +416,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     if (!onTick) {
         LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的报单价格%3无效，等待下次检查")
                           .arg(order.id)
-                          .arg(order.instrumentId)
-                          .arg(formedPrice, 0, 'g');
+                          .arg(order.instrumentId, PriceText::of(order.instrumentId, formedPrice));
         return false;
     }
     const double price = *onTick;
@@ -436,8 +435,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
         return false;
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
                      .arg(order.id)
-                     .arg(order.instrumentId)
-                     .arg(order.orderPrice, 0, 'g')
+                     .arg(order.instrumentId, PriceText::of(order.instrumentId, order.orderPrice))
                      .arg(order.orderCount)
                      .arg(static_cast<int>(order.direction))
                      .arg(static_cast<int>(order.offset));

@@ -3,14 +3,14 @@
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/PriceCondTriggerRule.h"
 #include "model/LocalCondOrderState.h"
+#include "model/PriceTickRule.h"
+
+#include <cfloat>
+#include <cmath>
 
 #include <algorithm>
 
 namespace {
-
-// Bases this close beyond the price are taken too: the rule decides, and an
-// order it leaves unmet is left as it was.
-constexpr double margin = 2 * PriceCondTriggerRule::tolerance;
 
 double comparedPrice(int kind, const InstrumentQuoteModel &quote)
 {
@@ -79,7 +79,7 @@ void PriceCondTriggerIndex::rebuild(const QVector<LocalPriceCondOrderModel> &ord
 
 QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrderModel> &orders,
                                                const QHash<QString, QVector<int>> &ordersOfInstrument,
-                                               const InstrumentQuoteModel &quote)
+                                               const InstrumentQuoteModel &quote, double tick)
 {
     if (!m_valid)
         rebuild(orders, ordersOfInstrument);
@@ -87,6 +87,11 @@ QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrder
     const auto of = m_instruments.constFind(quote.instrumentID);
     if (of == m_instruments.constEnd())
         return positions;
+    // Bases this close beyond the price are taken too: the rule decides, and
+    // an order it leaves unmet is left as it was. The rule counts on the
+    // decimal the quote's float stands for, which lies within the float's
+    // own unit of it.
+    const double within = 2 * PriceTickRule::sameWithin(tick);
     positions.reserve(int(of->everyQuote.size()));
     for (int position : of->everyQuote)
         positions.append(position);
@@ -94,6 +99,7 @@ QVector<int> PriceCondTriggerIndex::candidates(const QVector<LocalPriceCondOrder
         const double price = comparedPrice(kind, quote);
         if (!CondOrderPriceRule::isUsable(price))
             continue;
+        const double margin = within + std::fabs(price) * FLT_EPSILON;
         // "Greater or equal": every base up to the price; "less or equal":
         // every base down to it.
         const std::vector<Base> &rising = of->rising[kind];

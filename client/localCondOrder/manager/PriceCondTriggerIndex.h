@@ -13,7 +13,7 @@
 // triggers them, so that a quote evaluates only the orders it may change:
 // those whose base price it reaches (by the price each compares: last, bid
 // or ask; at or above the base for "greater or equal", at or below for "less
-// or equal", within PriceCondTriggerRule's tolerance; a stop price that
+// or equal", as PriceCondTriggerRule counts on the tick; a stop price that
 // does not move is such a base too) and those every quote
 // changes, a moving stop (its watermark follows the last price) or a run of
 // quotes under way (a quote that misses ends it). Every other order is left
@@ -28,10 +28,11 @@ class PriceCondTriggerIndex
 public:
     void invalidate() { m_valid = false; }
 
-    // The positions a quote of its instrument may change, in list order.
+    // The positions a quote of its instrument (of that tick) may change, in
+    // list order.
     QVector<int> candidates(const QVector<LocalPriceCondOrderModel> &orders,
                             const QHash<QString, QVector<int>> &ordersOfInstrument,
-                            const InstrumentQuoteModel &quote);
+                            const InstrumentQuoteModel &quote, double tick);
     // After the quote's orders were evaluated: whether each still needs
     // every quote.
     void settle(const QVector<LocalPriceCondOrderModel> &orders, const QString &instrument,

@@ -1,27 +1,22 @@
 #include "localCondOrder/manager/PriceCondTriggerRule.h"
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
-
-#include <cmath>
+#include "model/PriceTickRule.h"
+#include "model/TickPrice.h"
 
 namespace {
-
-// A tick ratio a float price widened to double may fall short by.
-constexpr double tickRatioSlack = 1e-6;
-
-bool reachesUp(double price, double bound)
-{
-    return std::fabs(price - bound) < PriceCondTriggerRule::tolerance || price >= bound;
-}
-
-bool reachesDown(double price, double bound)
-{
-    return std::fabs(price - bound) < PriceCondTriggerRule::tolerance || price <= bound;
-}
 
 bool isSet(double price)
 {
     return LocalPriceCondOrderModel::isSet(price);
+}
+
+// At or beyond the bound in the direction of the comparison (0: at or
+// above, 1: at or below), on the tick.
+bool reaches(int compareCond, double price, double bound, double tick)
+{
+    const int side = PriceTickRule::compare(price, bound, tick);
+    return compareCond == 0 ? side >= 0 : side <= 0;
 }
 
 } // namespace
@@ -30,52 +25,57 @@ double PriceCondTriggerRule::comparedPrice(const LocalPriceCondOrderModel &order
 {
     switch (order.condOrderPriceType) {
     case 0:
-        return quote.lastPrice;
+        return TickPrice::decimalOf(quote.lastPrice);
     case 1:
-        return quote.bidPrice1;
+        return TickPrice::decimalOf(quote.bidPrice1);
     case 2:
-        return quote.askPrice1;
+        return TickPrice::decimalOf(quote.askPrice1);
     default:
         return 0.0;
     }
 }
 
-bool PriceCondTriggerRule::meets(const LocalPriceCondOrderModel &order, double price)
+bool PriceCondTriggerRule::meets(const LocalPriceCondOrderModel &order, double price, double tick)
 {
     if (order.compareCond != 0 && order.compareCond != 1)
         return false;
     // An unset base is no condition (it would hold for every price at
     // "greater or equal"); an absent or non-positive price meets nothing.
-    const auto reaches = order.compareCond == 0 ? reachesUp : reachesDown;
     return CondOrderPriceRule::isUsable(price)
-        && ((isSet(order.basePriceCond) && reaches(price, order.basePriceCond))
-            || (isSet(order.moveStopLossPrice) && reaches(price, order.moveStopLossPrice)));
+        && ((isSet(order.basePriceCond) && reaches(order.compareCond, price, order.basePriceCond, tick))
+            || (isSet(order.moveStopLossPrice) && reaches(order.compareCond, price, order.moveStopLossPrice, tick)));
 }
 
 bool PriceCondTriggerRule::moveStop(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote, double tick)
 {
-    const double last = quote.lastPrice;
-    if (!CondOrderPriceRule::isUsable(last))
+    if (!CondOrderPriceRule::isUsable(quote.lastPrice))
         return false;
+    const double last = TickPrice::decimalOf(quote.lastPrice);
     const double watermark = order.maxPrice;
-    const bool sell = order.direction == LOCTradeDirectionType_Sell;
-    if (!isSet(watermark) || tick <= 0.0) {
-        // A watermark starts at the first price; without a tick the stop
-        // cannot move in whole ticks, only the watermark follows.
-        const bool further =
-            !isSet(watermark) || (sell ? last - watermark >= tolerance : watermark - last >= tolerance);
+    // A sell stop protects a long position and follows rises; a buy stop
+    // follows falls.
+    const int way = order.direction == LOCTradeDirectionType_Sell ? 1
+                    : order.direction == LOCTradeDirectionType_Buy ? -1
+                                                                    : 0;
+    if (!isSet(watermark)) {
+        // A watermark starts at the first price.
+        order.maxPrice = last;
+        return true;
+    }
+    const std::optional<long long> ticks = PriceTickRule::ticksBetween(watermark, last, tick);
+    if (!ticks) {
+        // Without a tick the stop cannot move in whole ticks: only the
+        // watermark follows each new extreme.
+        const bool further = way != 0 && PriceTickRule::compare(last, watermark, tick) == way;
         if (further)
             order.maxPrice = last;
         return further;
     }
-    if (sell && last - watermark >= tolerance) {
-        order.moveStopLossPrice += std::trunc((last - watermark) / tick + tickRatioSlack) * tick;
-    } else if (order.direction == LOCTradeDirectionType_Buy && watermark - last >= tolerance) {
-        order.moveStopLossPrice -= std::trunc((watermark - last) / tick + tickRatioSlack) * tick;
-    } else {
+    const long long moved = *ticks * way;
+    if (moved <= 0)
         return false;
-    }
-    order.maxPrice = last;
+    order.moveStopLossPrice = PriceTickRule::movedByTicks(order.moveStopLossPrice, *ticks, tick);
+    order.maxPrice = PriceTickRule::movedByTicks(watermark, *ticks, tick);
     return true;
 }
 
@@ -85,7 +85,7 @@ bool PriceCondTriggerRule::evaluate(LocalPriceCondOrderModel &order, const Instr
     *moved = order.isStopLossProfit != 0 && isSet(order.moveStopLossPrice) && moveStop(order, quote, tick);
     if (order.compareCond != 0 && order.compareCond != 1)
         return false;
-    if (!meets(order, comparedPrice(order, quote))) {
+    if (!meets(order, comparedPrice(order, quote), tick)) {
         order.hitCount = 0;
         return false;
     }

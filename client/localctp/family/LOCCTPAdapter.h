@@ -6,6 +6,7 @@
 #include "localctp/localunit/LOCLogLevels.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "model/PriceText.h"
 #include "util/StringUtil.h"
 
 #include <QByteArray>
@@ -396,7 +397,7 @@ public:
             },
             [&] {
                 return QStringList{userId, instrumentId, orderRef, codeNumber(direction),
-                                   codeNumber(offset), QString::number(price), QString::number(volume),
+                                   codeNumber(offset), PriceText::of(instrumentId, price), QString::number(volume),
                                    codeNumber(priceType), codeNumber(hedge)};
             },
             [this](const auto &record, int requestId) {

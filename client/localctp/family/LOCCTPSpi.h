@@ -26,6 +26,7 @@
 #include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
+#include "model/PriceText.h"
 #include "model/UnsharedCopy.h"
 
 #include <QDate>

@@ -59,11 +59,12 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
             fundsAnsweredFor = requestId;
             callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
         } else if (isLast && fundsAnsweredFor != requestId) {
-            // The query ends all the same, without funds to take.
-            LOG(ERROR) << QString("资金查询的应答中没有账户%1当日以%2计的资金")
-                              .arg(account(), QString::fromLatin1(Traits::accountCurrency));
-            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(), -1,
-                     QString("应答中没有账户的当日资金"));
+            // The query ends all the same, without funds to take; the unit
+            // says once that the funds are not current.
+            LOG(INFO) << QString("资金查询的应答中没有账户%1当日以%2计的资金")
+                             .arg(account(), QString::fromLatin1(Traits::accountCurrency));
+            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+                     LOCTraderCallbackBase::AnswerNotTaken, QString("应答中没有账户的当日资金"));
         }
     } else
         logState("OnRspQryTradingAccount", state);
@@ -164,6 +165,26 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         rawOrders.push_back(*record);
     if (!isLast)
         return;
+    if (state == Adapter::StateReady) {
+        // The first word of a new day may be the order list: the books move
+        // to it before the list is taken; a list of a day they left is not.
+        const int day = dayOfRecords(rawOrders);
+        lock.unlock();
+        bool current = true;
+        {
+            std::lock_guard<std::mutex> returns(returnsMutex);
+            current = takeBrokerDay(QString::number(day));
+        }
+        lock.lock();
+        if (!current) {
+            rawOrders.clear();
+            lock.unlock();
+            endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(),
+                          LOCTraderCallbackBase::AnswerNotTaken, QString("应答的报单早于账户当前的交易日"),
+                          "OnRspQryOrder");
+            return;
+        }
+    }
     orders.clear();
     unpricedOrders.clear();
     for (const typename Traits::OrderField &raw : rawOrders) {
@@ -266,8 +287,8 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
         // Lots of a day the books have left: the unit's query ends without
         // them.
         endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition,
-                      QList<LOCInvestorPositionModel>(), -1, QString("应答的持仓早于账户当前的交易日"),
-                      "OnRspQryInvestorPosition");
+                      QList<LOCInvestorPositionModel>(), LOCTraderCallbackBase::AnswerNotTaken,
+                      QString("应答的持仓早于账户当前的交易日"), "OnRspQryInvestorPosition");
         return;
     }
     lock.lock();

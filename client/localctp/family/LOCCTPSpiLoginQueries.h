@@ -69,9 +69,13 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
         std::lock_guard<std::mutex> lock(dataMutex);
         fundsKnown = !tradingAccount.tradingDay.isEmpty();
     }
-    // Answered in other currencies only: asking again brings no more.
-    if (!fundsKnown)
-        return failureEnding(6, fundsFailure);
+    // Answered in other currencies only: asking again at once brings no
+    // more. The login goes on without them; the running unit asks again,
+    // at a growing pause, and shows the funds as not current meanwhile.
+    if (!fundsKnown) {
+        const QString accountId = account();
+        LOG(INFO) << QString("登录的资金查询应答中没有账户%1当日的资金，登录继续").arg(accountId);
+    }
     if (stopTest()
         || !listStep("ReqQryInvestorPosition", [this] { return ctpObject->Adapter::reqQryInvestorPosition(QString()); },
                      7, "由于初始化时查询持仓出现了错误，退出登录处理")

@@ -216,7 +216,7 @@ void LOCCTPSpi<Traits>::logOrderReturn(const typename Traits::OrderField &record
                          "ID:%9, 合约:%10, sysID:%11 ,报单提交状态:%12 ")
                      .arg(QString(Traits::spiClassName), QString(QChar(record.OrderStatus)),
                           brokerText(record.StatusMsg), QString(QChar(record.Direction)),
-                          idText(record.CombOffsetFlag), QString::number(record.LimitPrice, 'g', 6),
+                          idText(record.CombOffsetFlag), PriceText::of(instrumentIdOf(record), record.LimitPrice),
                           QString::number(record.VolumeTotalOriginal), QString::number(record.VolumeTotal), key)
                      .arg(idText(record.InstrumentID), idText(record.OrderSysID),
                           QString(QChar(record.OrderSubmitStatus)));

@@ -444,6 +444,18 @@ LOCTradeProcessManager::MaintenanceWindow LOCTradeProcessManager::maintenanceWin
 
 void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status)
 {
+    // A new trading day of the market prompts every account to ask its
+    // broker: one without orders hears of a change of the broker's day from
+    // nothing else.
+    if (AccountLedger::dayNumber(status.tradingDay) > AccountLedger::dayNumber(lastQuoteServerStatus.tradingDay)) {
+        QList<std::shared_ptr<LOCTradeProcessUnit>> running;
+        {
+            std::lock_guard<std::mutex> lock(unitsMutex);
+            running = units;
+        }
+        for (const auto &unit : running)
+            unit->marketDayMoved(status.tradingDay);
+    }
     lastQuoteServerStatus = status;
     const QTime serverTime(status.hour, status.minute, status.second);
     if (!serverTime.isValid()) {

@@ -22,6 +22,8 @@
 #include "model/TraderStatus.h"
 
 #include <QDateTime>
+
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 #include <QList>
@@ -154,6 +156,10 @@ signals:
     // the new day, its day changed while its lists came or not (before its
     // lists). The unit's thread.
     void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay);
+    // The account's funds (funds true) or positions are not the broker's
+    // figures of its day since that moment (an answer could not be taken),
+    // or are again (since invalid). The unit's thread.
+    void signalLOCTraderFiguresNotCurrent(QString tradeID, bool funds, QDateTime since);
     void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
     void signalLOCLoginErrorId(QString tradeID, int errorId);
     void signalLOCTraderLog(QString tradeID, QString text);

@@ -32,6 +32,22 @@ bool LOCQueryLane::markPosition(const QString &instrumentId, qint64 nowUs)
     return true;
 }
 
+bool LOCQueryLane::markOrders(qint64 nowUs)
+{
+    if (waiting(Orders))
+        return false;
+    wait(Entry{Orders, QString(), nullptr}, nowUs);
+    return true;
+}
+
+bool LOCQueryLane::markStatement(qint64 nowUs)
+{
+    if (waiting(Statement))
+        return false;
+    wait(Entry{Statement, QString(), nullptr}, nowUs);
+    return true;
+}
+
 void LOCQueryLane::addRequest(LOCTradeCommandBase *request, qint64 nowUs)
 {
     wait(Entry{Request, QString(), request}, nowUs);
@@ -65,7 +81,8 @@ bool LOCQueryLane::takeDue(qint64 nowUs, Entry &out)
 
 qint64 LOCQueryLane::readyUs(const Entry &entry)
 {
-    return entry.kind == Request ? entry.sinceUs : entry.sinceUs + qint64(kSettleMs) * 1000;
+    const qint64 settled = entry.kind == Request ? entry.sinceUs : entry.sinceUs + qint64(kSettleMs) * 1000;
+    return std::max(settled, entry.notBeforeUs);
 }
 
 std::deque<LOCQueryLane::Entry>::iterator LOCQueryLane::next(qint64 nowUs)
@@ -105,6 +122,23 @@ bool LOCQueryLane::answered(int requestType, int requestId, bool error)
         return false;
     if (flown && error && ownQuery(flying))
         waitAgain(flying);
+    if (flown && !error && ownQuery(flying))
+        (flying.kind == Funds ? fundsPauseMs : positionPauseMs) = kFirstPauseMs;
+    flown = false;
+    return true;
+}
+
+bool LOCQueryLane::notTaken(int requestType, int requestId, qint64 nowUs)
+{
+    if (!schedule.answered(requestType, requestId, true))
+        return false;
+    if (flown && ownQuery(flying)) {
+        int &pause = flying.kind == Funds ? fundsPauseMs : positionPauseMs;
+        Entry again = flying;
+        again.notBeforeUs = nowUs + qint64(pause) * 1000;
+        pause = std::min(pause * 2, kMaxPauseMs);
+        waitAgain(again);
+    }
     flown = false;
     return true;
 }
@@ -145,6 +179,7 @@ QList<LOCTradeCommandBase *> LOCQueryLane::clear()
     queue.clear();
     flown = false;
     fundsWentLast = false;
+    fundsPauseMs = positionPauseMs = kFirstPauseMs;
     schedule.clear();
     return requests;
 }
@@ -159,6 +194,7 @@ void LOCQueryLane::waitAgain(const Entry &entry)
     });
     if (same != queue.end()) {
         again.sinceUs = std::min(again.sinceUs, same->sinceUs);
+        again.notBeforeUs = std::max(again.notBeforeUs, same->notBeforeUs);
         queue.erase(same);
     }
     queue.push_front(again);

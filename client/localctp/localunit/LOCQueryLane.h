@@ -25,15 +25,21 @@ class LOCTradeCommandBase;
 // money or the position moves meanwhile, and wait again, where they stood,
 // when the broker refused them, answered them with an error or never
 // answered: they are what keeps the funds and positions equal to the
-// broker's. Requests of the user interface wait as commands the lane owns
-// until they are taken.
+// broker's. One answered but not to be taken (funds of another day or in
+// other currencies only, positions of a day the books left) waits again a
+// growing pause (kFirstPauseMs, doubling to kMaxPauseMs) instead, as asking
+// at once would only bring the same; the pause of its kind starts again
+// from the first once one of that kind is taken. Requests of the user
+// interface wait as commands the lane owns until they are taken.
 //
 // Threads: used only by whoever holds the unit's turn (its own thread); no
 // lock of its own. Times are the schedule's clock.
 class LOCQueryLane
 {
 public:
-    enum Kind { Funds, Position, Request };
+    // The unit's own queries (the funds, a position's figures, the order
+    // list, the latest statement) and the user's requests.
+    enum Kind { Funds, Position, Orders, Statement, Request };
 
     struct Entry
     {
@@ -44,9 +50,13 @@ public:
         LOCTradeCommandBase *request = nullptr;
         // When it began to wait; -1 before it waits.
         qint64 sinceUs = -1;
+        // Not before then: the pause after an answer that was not taken.
+        qint64 notBeforeUs = 0;
     };
 
     static constexpr int kSettleMs = 50;
+    static constexpr int kFirstPauseMs = 1000;
+    static constexpr int kMaxPauseMs = 60000;
 
     explicit LOCQueryLane(LOCQuerySchedule &schedule);
     ~LOCQueryLane();
@@ -56,6 +66,8 @@ public:
     // False, changing nothing, when that query waits already.
     bool markFunds(qint64 nowUs);
     bool markPosition(const QString &instrumentId, qint64 nowUs);
+    bool markOrders(qint64 nowUs);
+    bool markStatement(qint64 nowUs);
     void addRequest(LOCTradeCommandBase *request, qint64 nowUs);
     bool waiting(Kind kind, const QString &instrumentId = QString()) const;
 
@@ -71,6 +83,12 @@ public:
     // unknown: the type decides); error when the broker refused the query.
     // True when it was the one in flight.
     bool answered(int requestType, int requestId, bool error);
+    // The answer came but could not be taken: an own query waits again
+    // after its kind's pause, which then doubles. True when it was the one
+    // in flight.
+    bool notTaken(int requestType, int requestId, qint64 nowUs);
+    // The pause the next answer of that kind not taken would wait.
+    int pauseMs(Kind kind) const { return kind == Funds ? fundsPauseMs : positionPauseMs; }
     // Gives up the query in flight once it has waited the answer timeout; a
     // funds or position query waits again. True when one was given up, with
     // its entry, type and id.
@@ -100,4 +118,6 @@ private:
     Entry flying;
     // The funds went last: another that waited long goes before them once.
     bool fundsWentLast = false;
+    int fundsPauseMs = kFirstPauseMs;
+    int positionPauseMs = kFirstPauseMs;
 };

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-// The broker's trading day moved on while the account stays logged in.
+// The broker's trading day moved on while the account stays logged in; or,
+// prompted, the market-data side's day did, which only prompts the unit to
+// ask the broker.
 class LOCTradeCommandOnTradingDay : public LOCTradeCommandBase
 {
 public:
@@ -12,4 +14,5 @@ public:
 
     // yyyyMMdd
     QString tradingDay;
+    bool prompted = false;
 };

@@ -19,6 +19,8 @@ enum LOCTradeCommandType : int {
     LOCTradeCommandType_ReqQryInstrumentCommissionRate = 15,
     LOCTradeCommandType_RspQryInstrumentCommissionRate = 16,
     LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo = 17,
+    LOCTradeCommandType_ReqQryOrder = 18,
+    LOCTradeCommandType_RspQryOrder = 19,
     LOCTradeCommandType_OnRtnErrOrder = 50,
     LOCTradeCommandType_OnRtnOrderCancel = 51,
     LOCTradeCommandType_OnRtnOrder = 52,

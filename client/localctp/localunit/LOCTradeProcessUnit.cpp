@@ -120,7 +120,7 @@ QString LOCTradeProcessUnit::loginFailureText(int loginResult)
 }
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : manager(manager), ledger(std::make_shared<AccountLedger>())
+    : manager(manager)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
@@ -148,7 +148,7 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     const QString id = QString::number(account.id);
     if (tradeID != id)
         tradeID = id;
-    ledger = manager->ledgerOf(tradeID);
+    book.setLedger(manager->ledgerOf(tradeID));
     const int kind = kindOfServerCategory(broker.serverType);
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
@@ -221,7 +221,7 @@ bool LOCTradeProcessUnit::createCTPObject()
         return false;
     // The login's queries keep the unit's schedule.
     adapter->setQuerySchedule(querySchedule);
-    ledger->setFillDates(adapter->fillDates());
+    book.accountLedger().setFillDates(adapter->fillDates());
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
     return true;
@@ -474,186 +474,6 @@ void LOCTradeProcessUnit::waitForRunEnd()
 
 void LOCTradeProcessUnit::clearBooks()
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
-    LOCTradingAccountModel empty;
-    empty.accountId = tradingAccount.accountId;
-    tradingAccount = empty;
-    positions.clear();
-    orders.clear();
-    trades.clear();
+    book.clear();
     settlementContent.clear();
-    orderIndex.clear();
-    positionIndex.clear();
-}
-
-namespace {
-
-QString positionKey(const QString &instrumentId, LOCTradeDirectionType direction)
-{
-    return instrumentId + QLatin1Char('|') + QString::number(int(direction));
-}
-
-} // namespace
-
-void LOCTradeProcessUnit::rebuildBookIndexes()
-{
-    // Caller holds booksMutex. The first entry of a key wins, as a list
-    // search would find it.
-    orderIndex.clear();
-    positionIndex.clear();
-    for (int i = 0; i < orders.size(); ++i) {
-        if (!orderIndex.contains(orders.at(i).orderKey))
-            orderIndex.insert(orders.at(i).orderKey, i);
-    }
-    for (int i = 0; i < positions.size(); ++i) {
-        const QString key = positionKey(positions.at(i).instrumentId, positions.at(i).direction);
-        if (!positionIndex.contains(key))
-            positionIndex.insert(key, i);
-    }
-}
-
-void LOCTradeProcessUnit::updateOrderAt(const LOCOrderModel &order, int index)
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    if (index < 0 || index >= orders.size())
-        return;
-    LOCOrderModel &booked = orders[index];
-    booked.tradedAveragePrice = order.tradedAveragePrice;
-    // The texts are replaced where the race detector sees the old ones
-    // dropped: the returns handed on share them.
-    UnsharedCopy::replace(booked.insertTime, order.insertTime);
-    UnsharedCopy::replace(booked.updateTime, order.updateTime);
-    booked.volumeTraded = AccountLedger::tradedAfter(booked.volumeTraded, order.volumeTraded);
-    booked.volumeRemaining = order.volumeRemaining;
-    booked.status = order.status;
-    UnsharedCopy::replace(booked.statusMessage, order.statusMessage);
-    booked.orderRef = order.orderRef;
-    UnsharedCopy::replace(booked.orderSysId, order.orderSysId);
-}
-
-int LOCTradeProcessUnit::findOrderIndex(const QString &orderKey) const
-{
-    return orderIndex.value(orderKey, -1);
-}
-
-int LOCTradeProcessUnit::findPositionIndex(const QString &instrumentId, LOCTradeDirectionType direction) const
-{
-    return positionIndex.value(positionKey(instrumentId, direction), -1);
-}
-
-void LOCTradeProcessUnit::bookOrder(const LOCOrderModel &order)
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    orders.append(order);
-    if (!orderIndex.contains(order.orderKey))
-        orderIndex.insert(order.orderKey, orders.size() - 1);
-}
-
-void LOCTradeProcessUnit::bookPosition(const LOCInvestorPositionModel &position)
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    positions.append(position);
-    const QString key = positionKey(position.instrumentId, position.direction);
-    if (!positionIndex.contains(key))
-        positionIndex.insert(key, positions.size() - 1);
-}
-
-bool LOCTradeProcessUnit::bookTrade(const LOCTradeModel &trade)
-{
-    if (!ledger->takeFill(trade))
-        return false;
-    std::lock_guard<std::mutex> lock(booksMutex);
-    trades.append(trade);
-    return true;
-}
-
-void LOCTradeProcessUnit::mergePositionAt(const LOCInvestorPositionModel &position, int index)
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    if (index < 0 || index >= positions.size())
-        return;
-    LOCInvestorPositionModel &booked = positions[index];
-    booked.openAveragePrice = position.openAveragePrice;
-    booked.todayAveragePrice = position.todayAveragePrice;
-    booked.yesterdayAveragePrice = position.yesterdayAveragePrice;
-    booked.yesterdayVolume = position.yesterdayVolume;
-    booked.todayVolume = position.todayVolume;
-    booked.position = position.position;
-    booked.closeProfit = position.closeProfit;
-    booked.positionProfit = position.positionProfit;
-    booked.commission = position.commission;
-    booked.margin = position.margin;
-    booked.positionCost = position.positionCost;
-    booked.openCost = position.openCost;
-}
-
-namespace {
-
-template <class T>
-T ownCopy(const T &item)
-{
-    return item;
-}
-
-// An order whose texts share nothing with the booked one: updateOrderAt
-// replaces a booked order's texts on the unit's thread.
-LOCOrderModel ownCopy(const LOCOrderModel &order)
-{
-    return UnsharedCopy::of(order);
-}
-
-// A list sharing no node with the books: the unit's thread writes its
-// entries in place, and a shared list would be read by the caller while
-// that thread decides (unsynchronised, in Qt's reference count) whether it
-// must detach first.
-template <class T>
-QList<T> detachedCopy(const QList<T> &list)
-{
-    QList<T> copy;
-    copy.reserve(list.size());
-    for (const T &item : list)
-        copy.append(ownCopy(item));
-    return copy;
-}
-
-} // namespace
-
-QList<LOCOrderModel> LOCTradeProcessUnit::ordersCopy() const
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    return detachedCopy(orders);
-}
-
-QList<LOCInvestorPositionModel> LOCTradeProcessUnit::positionsCopy() const
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    return detachedCopy(positions);
-}
-
-QList<LOCTradeModel> LOCTradeProcessUnit::tradesCopy() const
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    return detachedCopy(trades);
-}
-
-LOCTradingAccountModel LOCTradeProcessUnit::tradingAccountCopy() const
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    return tradingAccount;
-}
-
-LOCTradeOrderStatusType LOCTradeProcessUnit::derivedOrderStatus(const LOCOrderModel &order)
-{
-    // A cancelled or refused order keeps its end state whatever its volumes.
-    if (order.status == LOCTradeOrderStatusType_Canceled || order.status == LOCTradeOrderStatusType_Error)
-        return order.status;
-    if (order.volumeTraded > 0 && order.volumeRemaining <= 0)
-        return LOCTradeOrderStatusType_AllTraded;
-    if (order.volumeTraded > 0)
-        return LOCTradeOrderStatusType_PartTraded;
-    // No traded volume counted, yet traded by its fills (a fill that came
-    // before the return carrying the volume): that stands.
-    if (order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded)
-        return order.status;
-    return LOCTradeOrderStatusType_NoTrade;
 }

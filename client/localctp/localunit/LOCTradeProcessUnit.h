@@ -1,13 +1,16 @@
 #pragma once
 
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCPositionValuation.h"
 #include "localctp/localunit/LOCQueryLane.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
+#include "localctp/localunit/LOCStaleFigures.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "model/AccountLedger.h"
 #include "model/AccountModel.h"
@@ -169,7 +172,12 @@ public:
     void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade) override;
     void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
                         LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+    void onRspQryOrder(LOCCTPObjectBase *ctpObject, QList<LOCOrderModel> orders, int errorId,
+                       QString errorMsg) override;
     void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay) override;
+    // The market-data side's trading day (yyyyMMdd) moved on (the GUI
+    // thread): a prompt to ask the broker whether the account's day did.
+    void marketDayMoved(const QString &tradingDay);
 
     // Quotes of the registered instruments (the market-data thread).
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
@@ -178,7 +186,7 @@ public:
     // thread owning the unit object (the GUI thread), the registration and
     // the snapshot valuation on the unit's thread; every one of them reads
     // and writes the books, the quote cache and the registrations only under
-    // booksMutex, and calls out (registrations, HTTP, signals) without it.
+    // the book's lock (LOCAccountBook::locked), and calls out (registrations, HTTP, signals) without it.
     // (Re)starts the 3000 ms report of changed funds and positions.
     void startRefreshAccountAndPositionTimer();
     // Values every position once from the quote snapshot, and the
@@ -189,19 +197,12 @@ public:
     bool updateQuoteRegist();
     QStringList quoteRegistrationsCopy() const;
 
-    // Books: the unit's thread writes them under booksMutex; other threads
-    // read copies. Lookups go through hash indexes kept beside the lists, so
-    // a key names at most one entry.
-    void updateOrderAt(const LOCOrderModel &order, int index);
-    int findOrderIndex(const QString &orderKey) const;
-    int findPositionIndex(const QString &instrumentId, LOCTradeDirectionType direction) const;
-    QList<LOCOrderModel> ordersCopy() const;
-    QList<LOCInvestorPositionModel> positionsCopy() const;
-    QList<LOCTradeModel> tradesCopy() const;
-    LOCTradingAccountModel tradingAccountCopy() const;
-    // The status an order return means by its volumes: the broker's own
-    // status code lags behind the volumes in some returns.
-    static LOCTradeOrderStatusType derivedOrderStatus(const LOCOrderModel &order);
+    // The account's book (LOCAccountBook): the unit's thread writes it,
+    // other threads read copies.
+    QList<LOCOrderModel> ordersCopy() const { return book.ordersCopy(); }
+    QList<LOCInvestorPositionModel> positionsCopy() const { return book.positionsCopy(); }
+    QList<LOCTradeModel> tradesCopy() const { return book.tradesCopy(); }
+    LOCTradingAccountModel tradingAccountCopy() const { return book.fundsCopy(); }
 
     std::atomic<int> ctpObjectType{0};
     std::atomic<int> unitState{UnitState_Idle};
@@ -255,13 +256,16 @@ public:
     // "session|front|" of the login's orders: written with them, before the
     // unit runs, and kept (one login per unit).
     QString orderKeyPrefix;
-    // Books: written by onRspUserLogin while the unit's thread waits for the
+    // Written by onRspUserLogin while the unit's thread waits for the
     // login, then by the unit's thread.
     int maxOrderRef = 0;
-    LOCTradingAccountModel tradingAccount;
-    QList<LOCInvestorPositionModel> positions;
-    QList<LOCOrderModel> orders;
-    QList<LOCTradeModel> trades;
+    // The account's orders, fills, positions and funds: the lists a login
+    // brings, then every report, fill and answer, applied by the account's
+    // ledger's rules.
+    LOCAccountBook book;
+    // The account's trading day and its doors (declared after the book it
+    // rolls).
+    LOCTradingDayKeeper dayKeeper{book};
     QList<LOCInstrumentExchangeRate> exchangeRates;
     QString settlementContent;
     LOCSettlementInfoConfirm settlementInfoConfirm;
@@ -272,15 +276,11 @@ public:
     std::atomic<bool> positionsDirty{false};
     std::atomic<bool> accountDirty{false};
     // Instruments registered with the market-data manager for quotes; an
-    // instrument held long and short stands in it twice. Under booksMutex
-    // once the unit runs.
+    // instrument held long and short stands in it twice. Under the book's
+    // lock once the unit runs.
     QStringList quoteRegistrations;
     // Status of the market-data connection as the main loop started.
     std::atomic<int> marketStatus{0};
-    // The latest trading day the adapter told of (onTradingDayChanged):
-    // while it is later than the ledger's, a change of the day waits in the
-    // queue, and an answer goes behind it, not ahead.
-    std::atomic<int> dayToldByAdapter{0};
     // Queries go one at a time, at the front's own spacing when it states
     // one, otherwise at the longer of the kind's query spacing and
     // queryGapMs (the allowance a front is assumed to have); an answer later
@@ -345,6 +345,12 @@ private:
     LOCRequestOutcome processReqQryInvestorPosition(LOCTradeCommandBase *command);
     LOCRequestOutcome processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command);
     LOCRequestOutcome processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command);
+    // The request id of the statement the unit asked for itself after a
+    // new trading day (the turn holder's); 0 for none.
+    int ownStatementRequestId = 0;
+    // Whether the funds and the positions are the broker's figures of the
+    // account's day (the turn holder's).
+    LOCStaleFigures staleFigures;
     LOCRequestOutcome sendQuery(LOCTradeCommandBase *command, const char *stateText, const char *refusalText,
                                 const char *startText, bool logPending,
                                 const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send);
@@ -375,25 +381,28 @@ private:
     // Queues an answer: at the front, or behind a change of the day the
     // adapter told before it, whose day it is of.
     void pushAnswer(LOCTradeCommandBase *command);
-    // Book writers of the unit's thread.
-    void bookOrder(const LOCOrderModel &order);
-    void bookPosition(const LOCInvestorPositionModel &position);
-    // False, booking nothing, for a fill the account's ledger counted
-    // already (AccountLedger::takeFill).
-    bool bookTrade(const LOCTradeModel &trade);
-    // An order return for a booked order that is older than it (a broker
-    // still replaying its day): logged, true.
-    bool staleReturn(const LOCOrderModel &order, int index);
-    // The booked order takes the return's traded average price where that
-    // is all the return brings (bringsOnlyTradedAveragePrice); true then.
-    bool takeTradedAveragePrice(const LOCOrderModel &order, int index);
+    // Everything that follows a new trading day of the account, in one
+    // place (LOCTradeProcessUnitFollowUps.cpp): the one "day changed"
+    // event, the broker's figures of the day asked for, the statement
+    // judged again.
+    void dayChanged(const QString &tradingDay, const QStringList &instruments);
+    void judgeStatementAgain(int tradingDay);
+    // A refused cancel the broker answered "order not found": its order
+    // list is asked for, which ends the orders the broker no longer knows.
+    void followCancelRefusal(int errorId, const QString &errorMsg);
+    LOCRequestOutcome processReqQryOrder(LOCTradeCommandBase *command);
+    bool processOnRspQryOrder(LOCTradeCommandBase *command);
+    void endOrdersTheBrokerLacks(const QList<LOCOrderModel> &listed);
+    // A funds or position answer the adapter could not take: asked again
+    // at a growing pause, said once; and one taken again.
+    void figuresNotTaken(LOCStaleFigures::Figure figure);
+    void figuresTaken(LOCStaleFigures::Figure figure);
     // Money moved: the funds are to be asked again (once, however often,
     // until the query goes).
     void noteMoneyMoved();
     // How long the main loop may wait for a command before a held order or
     // query may go, or the query in flight times out.
     std::chrono::microseconds commandWait() const;
-    void mergePositionAt(const LOCInvestorPositionModel &position, int index);
     // The steps of a position return: a key new to the book (queried again
     // for its margin), one the book holds (queried unless a query waits
     // already), one the book loses.
@@ -402,7 +411,6 @@ private:
     void removePositionAt(int index);
     void revalueOptionPosition(const QString &instrumentId);
     void queryPositionOf(const QString &instrumentId);
-    void rebuildBookIndexes();
     // Funds from the positions; marks them for the next report.
     void recalculateTradingAccount();
     // Revalues the instrument's positions at its cached price (only an
@@ -453,16 +461,10 @@ private:
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.
     mutable std::mutex loginDataMutex;
-    // Guards the books and their indexes; the unit's thread takes it to
-    // write, every other thread to copy.
-    mutable std::mutex booksMutex;
-    QHash<QString, int> orderIndex;
-    QHash<QString, int> positionIndex;
-    // The account's ledger (LOCTradeProcessManager::ledgerOf), set with the
-    // account. What the login brought it: its fills no unit told before, to
-    // be told once the login's lists are, and whether its day is a later one.
-    // Written by onRspUserLogin while the unit's thread waits for the login.
-    std::shared_ptr<AccountLedger> ledger;
+    // What the login brought the account's ledger: its fills no unit told
+    // before, to be told once the login's lists are, and whether its day is
+    // a later one. Written by onRspUserLogin while the unit's thread waits
+    // for the login.
     QList<LOCTradeModel> knownLoginFills;
     QList<LOCTradeModel> freshLoginFills;
     bool loginDayChanged = false;

@@ -98,14 +98,8 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         takeLoginIntoLedger(info);
         // Moved in: the login thread that hands them over keeps nothing of
         // them once this unit's thread may run.
-        {
-            std::lock_guard<std::mutex> lock(booksMutex);
-            tradingAccount = std::move(info.tradingAccount);
-            positions = std::move(info.positions);
-            orders = std::move(info.orders);
-            trades = std::move(info.trades);
-            rebuildBookIndexes();
-        }
+        book.takeLogin({std::move(info.tradingAccount), std::move(info.positions), std::move(info.orders),
+                        std::move(info.trades)});
         exchangeRates = std::move(info.exchangeRates);
         settlementContent = std::move(info.settlementContent);
         settlementInfoConfirm = std::move(info.settlementInfoConfirm);
@@ -118,7 +112,8 @@ void LOCTradeProcessUnit::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int 
         // manager queues orders, and an order must not slip past an
         // unconfirmed statement.
         settlementConfirmRequired =
-            settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent, ledger->day());
+            settlementConfirmRequiredFor(ctpObjectType, settlementInfoConfirm, settlementContent,
+                                        book.accountLedger().day());
         threadPhase = ThreadPhase_LoggedIn;
         unitState = UnitState_Running;
         if (signalsAllowed())
@@ -340,6 +335,8 @@ bool LOCTradeProcessUnit::dispatchAnswer(LOCTradeCommandBase *command)
          "LOCTradeCommandOnRtnErrCancel处理失败", true},
         {LOCTradeCommandType_OnTradingDay, &LOCTradeProcessUnit::processOnTradingDay,
          "LOCTradeCommandOnTradingDay处理失败", true},
+        {LOCTradeCommandType_RspQryOrder, &LOCTradeProcessUnit::processOnRspQryOrder,
+         "LOCTradeCommandRspQryOrder处理失败", false},
     };
     for (const Entry &entry : table) {
         if (entry.type != command->commandType)
@@ -370,6 +367,9 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
         return true;
     }
     settlementConfirmRequired = false;
+    // The confirmation of this day, which a later day judges by.
+    if (!answer->settlementInfoConfirm.confirmDate.isEmpty())
+        settlementInfoConfirm = answer->settlementInfoConfirm;
     manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, false);
     handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(m_pendingConfirmCommand, answer,
                                                             LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
@@ -379,6 +379,13 @@ bool LOCTradeProcessUnit::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
 bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
+    if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
+        queryLane.notTaken(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
+        figuresNotTaken(LOCStaleFigures::Funds);
+        handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
+                                                            LOCTradeCommandType_ReqQryTradingAccount, QString());
+        return true;
+    }
     queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
@@ -391,12 +398,8 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         delete answer;
         return true;
     }
-    {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        const double optionMarketValue = tradingAccount.optionMarketValue;
-        tradingAccount = answer->tradingAccount;
-        tradingAccount.optionMarketValue = optionMarketValue;
-    }
+    book.takeFunds(answer->tradingAccount);
+    figuresTaken(LOCStaleFigures::Funds);
     recalculateTradingAccount();
     // The broker's money is reported as it comes, not on the next tick of
     // the refresh timer: frozen and used money follow an order at once.
@@ -418,6 +421,15 @@ bool LOCTradeProcessUnit::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
     }
     if (unitState != UnitState_Running) {
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
+        return true;
+    }
+    if (answer->requestId != 0 && answer->requestId == ownStatementRequestId) {
+        // The statement of a new trading day, as a login shows it.
+        ownStatementRequestId = 0;
+        settlementContent = answer->settlementInfo.content;
+        if (signalsAllowed())
+            emit manager->signalLOCTraderSettlementInit(tradeID, settlementContent);
+        manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, settlementConfirmRequired);
         return true;
     }
     if (signalsAllowed())
@@ -461,6 +473,13 @@ bool LOCTradeProcessUnit::processOnRspQryInstrumentCommissionRate(LOCTradeComman
 bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
+    if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
+        queryLane.notTaken(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
+        figuresNotTaken(LOCStaleFigures::Positions);
+        handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
+                                                              LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        return true;
+    }
     queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
@@ -473,10 +492,11 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         delete answer;
         return true;
     }
+    figuresTaken(LOCStaleFigures::Positions);
     QList<LOCInvestorPositionModel> updated;
     QList<LOCInvestorPositionModel> added;
     for (const LOCInvestorPositionModel &position : answer->positions) {
-        const int index = findPositionIndex(position.instrumentId, position.direction);
+        const int index = book.positionIndexOf(position.instrumentId, position.direction);
         if (index < 0) {
             // The broker's list is the truth: a position the book lacks (a
             // fill it never heard of) is taken in.
@@ -484,12 +504,10 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
                              .arg(position.instrumentId)
                              .arg(int(position.direction))
                              .arg(position.position);
-            bookPosition(position);
+            book.addPosition(position);
             added.append(position);
         } else {
-            mergePositionAt(position, index);
-            std::lock_guard<std::mutex> lock(booksMutex);
-            updated.append(positions.at(index));
+            updated.append(book.mergePosition(position, index));
         }
         if (revaluePosition(position.instrumentId, false))
             positionsDirty = true;
@@ -531,7 +549,7 @@ void LOCTradeProcessUnit::queryPositionOf(const QString &instrumentId)
 
 void LOCTradeProcessUnit::addReturnedPosition(const LOCInvestorPositionModel &position)
 {
-    bookPosition(position);
+    book.addPosition(position);
     recalculateTradingAccount();
     revalueOptionPosition(position.instrumentId);
     updateQuoteRegist();
@@ -542,18 +560,14 @@ void LOCTradeProcessUnit::addReturnedPosition(const LOCInvestorPositionModel &po
 
 void LOCTradeProcessUnit::mergeReturnedPosition(const LOCInvestorPositionModel &position, int index)
 {
-    mergePositionAt(position, index);
+    book.mergePosition(position, index);
     revalueOptionPosition(position.instrumentId);
     updateQuoteRegist();
     // Reported at once: the query that brings the broker's margin waits its
     // turn among the account's queries, a second or more, and the volumes a
     // fill moved must not wait for it.
     if (signalsAllowed()) {
-        LOCInvestorPositionModel merged;
-        {
-            std::lock_guard<std::mutex> lock(booksMutex);
-            merged = positions.at(index);
-        }
+        const LOCInvestorPositionModel merged = LOCAccountBook::Locked(book)->positions.at(index);
         emit manager->signalLOCTraderPositionChanged(tradeID, {merged}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
     queryPositionOf(position.instrumentId);
@@ -561,12 +575,7 @@ void LOCTradeProcessUnit::mergeReturnedPosition(const LOCInvestorPositionModel &
 
 void LOCTradeProcessUnit::removePositionAt(int index)
 {
-    LOCInvestorPositionModel removed;
-    {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        removed = positions.takeAt(index);
-        rebuildBookIndexes();
-    }
+    const LOCInvestorPositionModel removed = book.removePositionAt(index);
     positionsDirty = true;
     recalculateTradingAccount();
     updateQuoteRegist();
@@ -578,7 +587,7 @@ bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnPosition *>(command);
     const LOCInvestorPositionModel &position = rtn->position;
-    const int index = findPositionIndex(position.instrumentId, position.direction);
+    const int index = book.positionIndexOf(position.instrumentId, position.direction);
     switch (rtn->changeType) {
     case LOCPositionModelChangeType_New:
         // A key the book holds already is merged instead: one entry per key.
@@ -613,63 +622,36 @@ bool LOCTradeProcessUnit::processOnRtnPosition(LOCTradeCommandBase *command)
     return true;
 }
 
-bool LOCTradeProcessUnit::staleReturn(const LOCOrderModel &order, int index)
-{
-    OrderProgress booked;
-    {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        booked = orders.at(index).progress();
-    }
-    if (AccountLedger::isNewerReport(booked, order.progress()))
-        return false;
-    LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
-                     .arg(order.orderKey, QString(QChar(order.status)))
-                     .arg(order.volumeTraded);
-    return true;
-}
-
-bool LOCTradeProcessUnit::takeTradedAveragePrice(const LOCOrderModel &order, int index)
-{
-    std::lock_guard<std::mutex> lock(booksMutex);
-    LOCOrderModel &booked = orders[index];
-    if (!bringsOnlyTradedAveragePrice(booked, order))
-        return false;
-    booked.tradedAveragePrice = order.tradedAveragePrice;
-    return true;
-}
-
 bool LOCTradeProcessUnit::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
     LOCOrderModel order = rtn->order;
-    order.status = derivedOrderStatus(order);
+    order.status = LOCAccountBook::derivedOrderStatus(order);
     // A key the book holds already is updated whatever the return calls
     // itself: one entry per key.
-    const int index = findOrderIndex(order.orderKey);
-    if (index >= 0) {
-        if (takeTradedAveragePrice(order, index)) {
-            manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-            return true;
-        }
-        if (staleReturn(order, index))
-            return true;
-        updateOrderAt(order, index);
+    switch (book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice)) {
+    case LOCAccountBook::OrderReport_Priced:
+        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        return true;
+    case LOCAccountBook::OrderReport_Updated:
         noteMoneyMoved();
         manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         return true;
+    case LOCAccountBook::OrderReport_Added:
+        if (rtn->changeType != LOCOrderModelChangeType_New)
+            LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
+        noteMoneyMoved();
+        manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
+        return true;
+    default:
+        return true;
     }
-    if (rtn->changeType != LOCOrderModelChangeType_New)
-        LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
-    bookOrder(order);
-    noteMoneyMoved();
-    manager->notifyTraderOrderUpdate(tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
-    return true;
 }
 
 bool LOCTradeProcessUnit::processOnRtnTrade(LOCTradeCommandBase *command)
 {
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
-    if (!bookTrade(trade)) {
+    if (!book.takeFill(trade)) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
         return true;
     }
@@ -713,17 +695,11 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
     switch (rtn->errType) {
     case LOCRtnErrOrderType_RtnOrder: {
         LOCOrderModel reported = order;
-        const int index = findOrderIndex(order.orderKey);
-        if (index >= 0) {
-            if (staleReturn(order, index))
-                return true;
-            updateOrderAt(order, index);
-            std::lock_guard<std::mutex> lock(booksMutex);
-            reported = orders.at(index);
-        } else {
+        const LOCAccountBook::OrderReport report = book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown, &reported);
+        if (report == LOCAccountBook::OrderReport_Stale)
+            return true;
+        if (report == LOCAccountBook::OrderReport_Added)
             LOG(ERROR) << QString("无法找到对应的order进行取消设定,orderid=%1").arg(order.orderKey);
-            bookOrder(order);
-        }
         LogManager::instance()->addLog(LogLevelError, record);
         noteMoneyMoved();
         if (signalsAllowed())
@@ -745,20 +721,15 @@ bool LOCTradeProcessUnit::processOnRtnErrOrder(LOCTradeCommandBase *command)
 bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
 {
     const LOCOrderModel &order = static_cast<LOCTradeCommandOnRtnOrderCancel *>(command)->order;
-    const int index = findOrderIndex(order.orderKey);
-    if (index < 0) {
+    LOCOrderModel merged;
+    const LOCAccountBook::OrderReport report = book.takeOrderReport(order, LOCAccountBook::Report_KnownOnly, &merged);
+    if (report == LOCAccountBook::OrderReport_Unknown) {
         LOG(ERROR) << QString("无法找到取消的挂单数据:%1").arg(order.orderKey);
         return false;
     }
-    if (staleReturn(order, index))
+    if (report == LOCAccountBook::OrderReport_Stale)
         return true;
-    updateOrderAt(order, index);
     noteMoneyMoved();
-    LOCOrderModel merged;
-    {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        merged = orders.at(index);
-    }
     if (signalsAllowed())
         emit manager->signalLOCTraderOrderAction(tradeID, merged);
     return true;
@@ -767,7 +738,8 @@ bool LOCTradeProcessUnit::processOnRtnOrderCancel(LOCTradeCommandBase *command)
 bool LOCTradeProcessUnit::processOnRtnErrCancel(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnErrCancel *>(command);
-    if (findOrderIndex(rtn->order.orderKey) < 0) {
+    followCancelRefusal(rtn->errorId, rtn->errorMsg);
+    if (!book.hasOrder(rtn->order.orderKey)) {
         LOG(ERROR) << QString("无法找到取消操作失败的挂单数据:%1").arg(rtn->order.orderKey);
         return false;
     }

@@ -13,7 +13,7 @@
 
 void LOCTradeProcessUnit::takeLoginIntoLedger(const LOCLoginAccountInfo &info)
 {
-    const AccountLedger::LoginFills news = ledger->takeLogin(info.tradingDay, info.trades);
+    const AccountLedger::LoginFills news = book.accountLedger().takeLogin(info.tradingDay, info.trades);
     loginDayChanged = news.dayChanged;
     // Texts of their own: the login's lists came from the adapter's thread.
     knownLoginFills = UnsharedCopy::of(news.known);
@@ -27,7 +27,7 @@ void LOCTradeProcessUnit::tellLoginDay()
     if (!loginDayChanged)
         return;
     loginDayChanged = false;
-    const QString day = QString::number(ledger->day());
+    const QString day = QString::number(book.accountLedger().day());
     LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(tradeID, day);
     if (signalsAllowed())
         emit manager->signalLOCTraderTradingDayChanged(tradeID, day);
@@ -59,11 +59,19 @@ void LOCTradeProcessUnit::onTradingDayChanged(LOCCTPObjectBase *, QString tradin
 {
     auto *command = new LOCTradeCommandOnTradingDay;
     command->tradingDay = tradingDay;
-    const int day = AccountLedger::dayNumber(tradingDay);
-    if (day > dayToldByAdapter.load())
-        dayToldByAdapter = day;
+    dayKeeper.adapterDay(AccountLedger::dayNumber(tradingDay));
     // Behind the returns before it and ahead of those after it, which are of
     // the new day.
+    pushCommand(command, false);
+}
+
+void LOCTradeProcessUnit::marketDayMoved(const QString &tradingDay)
+{
+    if (unitState != UnitState_Running)
+        return;
+    auto *command = new LOCTradeCommandOnTradingDay;
+    command->tradingDay = tradingDay;
+    command->prompted = true;
     pushCommand(command, false);
 }
 
@@ -73,44 +81,27 @@ void LOCTradeProcessUnit::pushAnswer(LOCTradeCommandBase *command)
     // in it (funds, positions) would be taken into yesterday's books, and
     // the day's change would then roll what it brought: it waits behind the
     // change, and behind the returns of the day before.
-    pushCommand(command, dayToldByAdapter.load() <= ledger->day());
+    pushCommand(command, !dayKeeper.answerWaitsBehindDay());
 }
 
 bool LOCTradeProcessUnit::processOnTradingDay(LOCTradeCommandBase *command)
 {
-    const QString day = static_cast<LOCTradeCommandOnTradingDay *>(command)->tradingDay;
-    if (unitState != UnitState_Running || !ledger->rollTo(day))
+    const auto *told = static_cast<LOCTradeCommandOnTradingDay *>(command);
+    if (unitState != UnitState_Running)
         return true;
-    // As a login of the new day would list the books: none of yesterday's
-    // orders and fills, yesterday's lots and today's all yesterday's.
-    QStringList instruments;
-    {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        for (LOCInvestorPositionModel &position : positions) {
-            AccountLedger::rollPosition(position);
-            instruments.append(position.instrumentId);
+    if (told->prompted) {
+        // The market's day is no fact of the broker's (it runs ahead in a
+        // night session): the funds answer brings the broker's.
+        if (dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs())) {
+            LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
+                             .arg(told->tradingDay, tradeID)
+                             .arg(dayKeeper.day());
+            noteMoneyMoved();
         }
-        orders.clear();
-        trades.clear();
-        tradingAccount.tradingDay = day;
-        rebuildBookIndexes();
+        return true;
     }
-    positionsDirty = true;
-    QString accountName;
-    {
-        std::lock_guard<std::mutex> lock(loginDataMutex);
-        accountName = accountModel.accountName;
-    }
-    const QString text = QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, day);
-    LogManager::instance()->addLog(LogLevelWarning, text);
-    LOG(WARNING) << text;
-    if (signalsAllowed())
-        emit manager->signalLOCTraderTradingDayChanged(tradeID, day);
-    // The broker's figures of the new day: funds, and each position's margin
-    // and its own split of the lots.
-    noteMoneyMoved();
-    instruments.removeDuplicates();
-    for (const QString &instrumentId : instruments)
-        queryPositionOf(instrumentId);
+    QStringList instruments;
+    if (dayKeeper.roll(told->tradingDay, &instruments))
+        dayChanged(told->tradingDay, instruments);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
+#include "localctp/localunit/LOCTradeCommandReqQryOrder.h"
 #include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
 #include "manager/market/MarketManager.h"
@@ -249,8 +250,8 @@ bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeComman
     auto *command = new LOCTradeCommandReqOrderAction;
     command->orderKey = orderKey;
     {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        for (const LOCOrderModel &order : orders) {
+        const LOCAccountBook::Reading books(book);
+        for (const LOCOrderModel &order : books->orders) {
             if (order.orderKey == orderKey) {
                 command->instrumentId = order.instrumentId;
                 break;
@@ -284,6 +285,10 @@ void LOCTradeProcessUnit::mainLoop()
         updateQuoteRegist();
         forceRefreshPositionProfits();
     }
+    // Funds answered in other currencies only (or of another day) did not
+    // stop the login: they are asked again like any not taken.
+    if (book.fundsCopy().tradingDay.isEmpty())
+        figuresNotTaken(LOCStaleFigures::Funds);
     // The funds were answered before the login's lists: money may have moved
     // since, and the broker's day too (the lists after it may be of a new
     // day, or empty and tell none). The schedule holds the login's last
@@ -322,6 +327,10 @@ void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
 
 void LOCTradeProcessUnit::sendDueRequests()
 {
+    // The market's day is ahead of the account's: the broker is asked
+    // again, at a growing pause, until its day follows.
+    if (dayKeeper.askDue(steadyNowUs()))
+        noteMoneyMoved();
     while (!heldOrders.empty() && spacingPassed(lastOrderRequestUs, getOrderInsertInterval())) {
         LOCTradeCommandBase *command = heldOrders.front();
         heldOrders.pop_front();
@@ -332,11 +341,20 @@ void LOCTradeProcessUnit::sendDueRequests()
 
 LOCTradeCommandBase *LOCTradeProcessUnit::ownQueryOf(const LOCQueryLane::Entry &entry)
 {
-    if (entry.kind == LOCQueryLane::Funds)
+    switch (entry.kind) {
+    case LOCQueryLane::Funds:
         return new LOCTradeCommandReqQryTradingAccount;
-    auto *query = new LOCTradeCommandReqQryInvestorPosition;
-    query->instrumentId = entry.instrumentId;
-    return query;
+    case LOCQueryLane::Orders:
+        return new LOCTradeCommandReqQryOrder;
+    case LOCQueryLane::Statement:
+        // No day: the latest statement, the one the new day awaits.
+        return new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
+    default: {
+        auto *query = new LOCTradeCommandReqQryInvestorPosition;
+        query->instrumentId = entry.instrumentId;
+        return query;
+    }
+    }
 }
 
 void LOCTradeProcessUnit::configureQuerySchedule()
@@ -424,6 +442,8 @@ LOCRequestOutcome LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *comma
         {LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo,
          &LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo,
          "TradeCommandReqQryDayOrMonthSettlementInfo处理失败"},
+        {LOCTradeCommandType_ReqQryOrder, &LOCTradeProcessUnit::processReqQryOrder,
+         "LOCTradeCommandReqQryOrder处理失败"},
     };
     for (const Entry &entry : table) {
         if (entry.type == command->commandType) {
@@ -501,8 +521,8 @@ void LOCTradeProcessUnit::logOrderStatistics()
 {
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        for (const LOCOrderModel &booked : orders) {
+        const LOCAccountBook::Reading books(book);
+        for (const LOCOrderModel &booked : books->orders) {
             ++all;
             if (booked.offset == LOCTradeOffsetType_Open)
                 ++open;
@@ -559,7 +579,11 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOC
     if (!beginRequest(command, "无法确认结算单，当前状态为:%1", adapter))
         return LOCRequestOutcome::notHandedOver();
     auto *query = static_cast<LOCTradeCommandReqQryDayOrMonthSettlementInfo *>(command);
-    const LOCRequestOutcome outcome = adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay);
+    const LOCRequestOutcome outcome = query->tradingDay.isEmpty()
+                                          ? adapter->reqQrySettlementInfo()
+                                          : adapter->reqQryDayOrMonthSettlementInfo(query->tradingDay);
+    if (query->tradingDay.isEmpty() && outcome.sent())
+        ownStatementRequestId = outcome.requestId;
     if (!outcome.sent()) {
         LOG(ERROR) << QString("确认结算单错误");
         completeCommand(command, LOCTradeCommandResult_SendFailed);
@@ -596,6 +620,9 @@ LOCRequestOutcome LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, c
 std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
 {
     qint64 dueUs = queryLane.nextEventUs();
+    const qint64 askUs = dayKeeper.nextAskUs();
+    if (askUs >= 0)
+        dueUs = dueUs < 0 ? askUs : std::min(dueUs, askUs);
     if (!heldOrders.empty()) {
         const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, orderInsertIntervalMs);
         dueUs = dueUs < 0 ? orderDueUs : std::min(dueUs, orderDueUs);

@@ -47,45 +47,45 @@ void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
 
 void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
+    const LOCAccountBook::Locked books(book);
     double price = 0.0;
     bool option = false;
     if (!valuation.takeQuote(quote, quoteRegistrations, &price, &option))
         return;
-    const bool valued = option ? LOCPositionValuation::updateOptionInstrumentPrice(positions, quote.instrumentID, price)
-                               : LOCPositionValuation::updateInstrumentPrice(positions, quote.instrumentID, price);
+    const bool valued = option ? LOCPositionValuation::updateOptionInstrumentPrice(books->positions, quote.instrumentID, price)
+                               : LOCPositionValuation::updateInstrumentPrice(books->positions, quote.instrumentID, price);
     if (!valued)
         return;
     positionsDirty = true;
-    LOCPositionValuation::recalculateTradingAccount(tradingAccount, positions, exchangeRates, brokerTradingParams[1]);
+    LOCPositionValuation::recalculateTradingAccount(books->funds, books->positions, exchangeRates, brokerTradingParams[1]);
     accountDirty = true;
 }
 
 void LOCTradeProcessUnit::recalculateTradingAccount()
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
-    LOCPositionValuation::recalculateTradingAccount(tradingAccount, positions, exchangeRates, brokerTradingParams[1]);
+    const LOCAccountBook::Locked books(book);
+    LOCPositionValuation::recalculateTradingAccount(books->funds, books->positions, exchangeRates, brokerTradingParams[1]);
     accountDirty = true;
 }
 
 bool LOCTradeProcessUnit::revaluePosition(const QString &instrumentId, bool optionsOnly)
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
+    const LOCAccountBook::Locked books(book);
     const auto cached = valuation.quoteCache.constFind(instrumentId);
     if (cached == valuation.quoteCache.constEnd())
         return false;
     const double price =
         LOCPositionValuation::valuationPrice(instrumentId, cached->lastPrice, cached->settlementPrice);
     if (StringUtil::isOptionInstrumentID(instrumentId))
-        return LOCPositionValuation::updateOptionInstrumentPrice(positions, instrumentId, price);
+        return LOCPositionValuation::updateOptionInstrumentPrice(books->positions, instrumentId, price);
     if (optionsOnly)
         return false;
-    return LOCPositionValuation::updateInstrumentPrice(positions, instrumentId, price);
+    return LOCPositionValuation::updateInstrumentPrice(books->positions, instrumentId, price);
 }
 
 QStringList LOCTradeProcessUnit::quoteRegistrationsCopy() const
 {
-    std::lock_guard<std::mutex> lock(booksMutex);
+    const LOCAccountBook::Reading books(book);
     // Shares no data with the registrations, which the unit's thread changes.
     QStringList copy;
     for (const QString &id : quoteRegistrations)
@@ -102,12 +102,12 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
     QStringList toAdd;
     QStringList toRemove;
     {
-        std::lock_guard<std::mutex> lock(booksMutex);
+        const LOCAccountBook::Locked books(book);
         QSet<QString> held;
         // An instrument held long and short is two positions but one
         // registration: listed twice, its second deregistration would find
         // none.
-        for (const LOCInvestorPositionModel &position : positions) {
+        for (const LOCInvestorPositionModel &position : books->positions) {
             if (held.contains(position.instrumentId))
                 continue;
             held.insert(position.instrumentId);
@@ -142,7 +142,7 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
         afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
             removalLogger(reply);
             {
-                std::lock_guard<std::mutex> lock(booksMutex);
+                const LOCAccountBook::Locked books(book);
                 quoteRegistrations.append(toAdd);
             }
             registerAdded();
@@ -156,7 +156,7 @@ void LOCTradeProcessUnit::releaseAllQuoteRegist()
 {
     QStringList ids;
     {
-        std::lock_guard<std::mutex> lock(booksMutex);
+        const LOCAccountBook::Locked books(book);
         ids = std::move(quoteRegistrations);
         quoteRegistrations = QStringList();
     }
@@ -195,7 +195,7 @@ void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)
 bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup)
 {
     bool valued = false;
-    std::lock_guard<std::mutex> lock(booksMutex);
+    const LOCAccountBook::Locked books(book);
     for (const MarketSnapshotList::Entry &entry : answer.quoteList()) {
         const InstrumentQuoteModel &quote = entry.second;
         if (quote.instrumentID.isEmpty())
@@ -206,8 +206,8 @@ bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &a
             LOG(INFO) << QString("直接获取backup行情。更新持仓合约%1的盈亏:%2").arg(quote.instrumentID).arg(price, 0, 'g');
         }
         const bool result = StringUtil::isOptionInstrumentID(quote.instrumentID)
-                                ? LOCPositionValuation::updateOptionInstrumentPrice(positions, quote.instrumentID, price)
-                                : LOCPositionValuation::updateInstrumentPrice(positions, quote.instrumentID, price);
+                                ? LOCPositionValuation::updateOptionInstrumentPrice(books->positions, quote.instrumentID, price)
+                                : LOCPositionValuation::updateInstrumentPrice(books->positions, quote.instrumentID, price);
         if (result) {
             positionsDirty = true;
             valued = true;
@@ -221,8 +221,8 @@ void LOCTradeProcessUnit::forceRefreshPositionProfits()
     QStringList outerIds;
     QStringList innerIds;
     {
-        std::lock_guard<std::mutex> lock(booksMutex);
-        for (const LOCInvestorPositionModel &position : positions) {
+        const LOCAccountBook::Reading books(book);
+        for (const LOCInvestorPositionModel &position : books->positions) {
             QStringList &side = position.instrumentId.contains('.') ? outerIds : innerIds;
             if (!outerIds.contains(position.instrumentId) && !innerIds.contains(position.instrumentId))
                 side.append(position.instrumentId);

@@ -25,6 +25,12 @@ class LOCCTPObjectBase;
 class LOCTraderCallbackBase
 {
 public:
+    // The code of a funds or position answer the adapter could not take as
+    // the account's (funds of another day or in other currencies only,
+    // positions of a day the books left): the broker answered, but not with
+    // figures of the account's day.
+    static constexpr int AnswerNotTaken = -100;
+
     virtual ~LOCTraderCallbackBase();
 
     virtual void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId,

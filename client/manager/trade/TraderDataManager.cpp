@@ -73,6 +73,8 @@ void TraderDataManager::init()
             &TraderDataManager::slotLOCSettlementInfoQuery);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
             &TraderDataManager::slotLOCTraderTradingDayChanged);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderFiguresNotCurrent, this,
+            &TraderDataManager::slotLOCTraderFiguresNotCurrent);
 }
 
 bool TraderDataManager::isInitialised() const

@@ -154,6 +154,9 @@ public slots:
     // as a login of that day would list it (TraderData::rollToDay), and the
     // listeners hear it once.
     void slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay);
+    // The account's funds or positions are not current since then (invalid:
+    // current again): the account's row says so.
+    void slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since);
 
 private:
     // A count alarm found under the lock, emitted after it is released.

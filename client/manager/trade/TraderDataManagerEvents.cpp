@@ -187,6 +187,22 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
     emit tradeNumChanged();
 }
 
+void TraderDataManager::slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since)
+{
+    TraderData *data = nullptr;
+    LOCTradingAccountModel stored;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data)
+            return;
+        (funds ? data->fundsNotCurrentSince : data->positionsNotCurrentSince) = since;
+        stored = data->tradingAccount;
+    }
+    // The account's row shows it with its funds.
+    notify([&](ITraderDataSingleAccountListener *l) { l->tradingAccountChanged(data, stored, true); });
+}
+
 void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
                                                      PositionModelChangeType changeType)
 {

@@ -144,6 +144,10 @@ protected:
             QDeadlineTimer(kLimitMs));
         onModal<UserLoginDialog>(
             [](UserLoginDialog *dialog) {
+                // It opens on the page of the last login, which may have
+                // been a multi-account one.
+                ASSERT_TRUE(ClientInput::clickTab(dialog->findChild<QTabWidget *>(QStringLiteral("tabWidget")),
+                                                  QStringLiteral("单账户登录")));
                 clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("brokerButton")));
                 typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("userName")), QStringLiteral("880001"));
                 typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("Password")), QStringLiteral("sim123456"));

@@ -2,6 +2,11 @@
 #include "form/trade/MiniOrderPlanner.h"
 
 #include "NormalInputWidgetTestSupport.h"
+#include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
+#include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
+#include "form/market/RecordingRegistrar.h"
+#include "support/WaitFor.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/trade/RiskSettingManager.h"
@@ -14,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -432,3 +438,90 @@ TEST_F(MiniInputWidgetTest, EachRowShowsWhatItsSideCloses)
 }
 
 } // namespace
+
+namespace {
+
+// A market that answers every read with nothing: the chart window names its
+// instrument and places nothing.
+class SilentChartSource : public QdChartDataSource
+{
+public:
+    SilentChartSource()
+        : QdChartDataSource([](bool) { return 1; })
+    {
+    }
+    KLineBatch kLines(const QString &, bool, int, qint64, int) const override { return answered<KLineBatch>(); }
+    SegmentReply segments(const QString &, bool, int) const override { return answered<SegmentReply>(); }
+    SnapshotReply snapshot(const QString &, bool, bool) const override { return answered<SnapshotReply>(); }
+    TimeshareReply timeshare(const QString &, bool) const override { return answered<TimeshareReply>(); }
+
+private:
+    template <class Reply>
+    static Reply answered()
+    {
+        Reply reply;
+        reply.result = 0;
+        return reply;
+    }
+};
+
+} // namespace
+
+// The chart window beside the quote list of the smallest main window the
+// docs give (1017 x 800), the trading window hidden, is 708 x 650: its
+// compact order panel stands whole, 全撤, 买 and 卖 within the mouse's reach,
+// and the quote panel of a five-level instrument shows the best level alone.
+// A taller window has room for both.
+TEST(MiniInputWidgetInChartTest, WholeInTheChartOfTheSmallestMainWindow)
+{
+    MarketInstrumentManager::instance()->setInstruments({rebar()});
+    MiniInputWidget::installChartPanelFactory();
+    MarketManager market{150};
+    LOCTradeProcessManager engine;
+    RiskSettingManager risk;
+    TraderDataManager traders{&engine, &risk};
+    struct Case
+    {
+        QSize size;
+        bool depth;
+    };
+    for (const Case &c : {Case{{708, 650}, false}, Case{{1325, 950}, true}}) {
+        SCOPED_TRACE(c.size.height());
+        QdDisplayManagerWidget window(nullptr, QdDisplayManagerWidget::Services{
+                                                   std::make_shared<RecordingRegistrar>(),
+                                                   std::make_shared<SilentChartSource>(), &traders});
+        window.resize(c.size);
+        window.setMiniOrderHidden(false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.SetInstrument(rebar(), 5, 2, false);
+        ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }));
+        QApplication::processEvents();
+
+        auto *panel = window.findChild<MiniInputWidget *>();
+        ASSERT_NE(panel, nullptr);
+        for (const QString &text : {QStringLiteral("全撤"), QStringLiteral("买"), QStringLiteral("卖")}) {
+            SCOPED_TRACE(text.toStdString());
+            QPushButton *button = nullptr;
+            for (QPushButton *candidate : panel->findChildren<QPushButton *>())
+                if (candidate->text() == text)
+                    button = candidate;
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect());
+            // A press near the bottom edge, where a cut button has no pixels,
+            // reaches it through the window system.
+            QSignalSpy clicked(button, &QPushButton::clicked);
+            const QPoint low = button->mapTo(&window, QPoint(button->width() / 2, button->height() - 3));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, low);
+            EXPECT_EQ(clicked.count(), 1);
+        }
+        QLabel *fifthAsk = nullptr;
+        for (QLabel *label : window.findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("卖五"))
+                fifthAsk = label;
+        ASSERT_NE(fifthAsk, nullptr);
+        EXPECT_EQ(fifthAsk->isVisible(), c.depth);
+    }
+    QdMiniOrderPanel::setFactory({});
+    MarketInstrumentManager::instance()->setInstruments({});
+}

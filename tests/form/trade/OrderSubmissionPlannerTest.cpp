@@ -196,6 +196,9 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
     rb.priceTick = 0.2;
     rb.tickDecimals = 1;
     rb.maxLimitOrderVolume = 10;
+    InstrumentModel eurusd;
+    eurusd.priceTick = 0.00001;
+    eurusd.tickDecimals = 5;
     const QList<AccountOrderItem> big = {item("1", 5), item("2", 11)};
     const struct
     {
@@ -211,6 +214,8 @@ TEST(OrderSubmissionPlanner, VolumeLimitAndTickOnlyForKnownInstruments)
         {"tick", &rb, {item("1", 1)}, 3500.3, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
         {"tick strategy", &rb, {item("1", 1)}, 3500.3, true, "委托价必须是\n最小变动价位0.2的整数倍！"},
         {"a hair off the tick", &rb, {item("1", 1)}, 3500.00001, false, "委托价必须是\n最小变动价位0.2的整数倍！"},
+        {"a fine tick reads as its decimals", &eurusd, {item("1", 1)}, 1.082355, false,
+         "委托价必须是\n最小变动价位0.00001的整数倍！"},
         {"negative multiple", &rb, {item("1", 1)}, -12.4, false, ""},
         {"unknown instrument", nullptr, big, 3500.3, false, ""},
     };
@@ -259,6 +264,9 @@ OrderRequestModel request(const QString &exchange, LOCTradeDirectionType directi
     r.direction = direction;
     r.offset = offset;
     r.backhand = backhand;
+    // On the tick of 1, a hair off it as a ladder row's single precision
+    // leaves it: what leaves is 3500.
+    r.instrument.priceTick = 1;
     r.price = 3500.00001;
     return r;
 }
@@ -442,7 +450,7 @@ TEST(OrderSubmissionPlanner, OrderReferencesCarryTheItemIndex)
 
 // The price that leaves is on the instrument's tick: the nudge comes off,
 // and so does the noise of a ladder row's single precision, for ticks finer
-// than 4 decimals too; without a tick, 4 decimals.
+// than 4 decimals too; without a tick nothing is rounded.
 TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
 {
     const auto instrument = [](double tick, int decimals) {
@@ -464,8 +472,9 @@ TEST(OrderSubmissionPlannerSentPrice, NudgeIsTakenOffBeforeSending)
         {double(479.74f), 0.02, 2, 479.74},
         {double(128.005f), 0.005, 3, 128.005},
         {1.08766, 0.00005, 5, 1.08765},
-        {3500.20001, 0, 0, 3500.2},
-        {-12.50001, 0, 0, -12.5},
+        {3500.20001, 0, 0, 3500.20001},
+        {-12.50001, 0, 0, -12.50001},
+        {3500.2, -1, 0, 3500.2},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(OrderSubmissionPlanner::sentPrice(c.request, instrument(c.tick, c.decimals)), c.sent)

@@ -1,5 +1,8 @@
 #include "AutoStopLossEngineFixture.h"
 
+#include "support/LogCapture.h"
+#include "support/UserTextCapture.h"
+
 #include <QSet>
 
 using Types = TraderDataManagerTypes;
@@ -151,6 +154,33 @@ TEST_F(AutoStopLossEngineTest, TrailingOnlyStopStartsAtTheHeldPrice)
     EXPECT_EQ(stored[0].basePriceCond, LocalPriceCondOrderModel::unsetPrice);
     EXPECT_DOUBLE_EQ(stored[0].moveStopLossPrice, 3980);
     EXPECT_DOUBLE_EQ(stored[0].maxPrice, 4012);
+}
+
+// A trailing stop made of an average between the ticks lies on the tick, as
+// the fixed stop does: 4000.67 less 20 ticks of 1 is 3981, not 3980.67.
+TEST_F(AutoStopLossEngineTest, TrailingStopOfAnAverageOffTheTickLiesOnTheTick)
+{
+    configure("m", detail(5, 0, 20));
+    changePosition(position("m2405", LOCTradeDirectionType_Buy, 1, 2, 4000, 4001));
+    const QList<LocalPriceCondOrderModel> stored = storedStops();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].basePriceCond, 3996);
+    EXPECT_EQ(stored[0].moveStopLossPrice, 3981);
+}
+
+// A distance beyond INT_MAX ticks places no stop, and the trader reads why
+// in the log view; the other distances still make theirs.
+TEST_F(AutoStopLossEngineTest, ADistanceBeyondAnyPriceIsRefusedAndSaid)
+{
+    LogCapture log;
+    UserTextCapture user;
+    // 1e11 per lot over a multiple of 10 and a tick of 1: 1e10 ticks.
+    configure("m", detail(1e11, 10, 0, 1));
+    changePosition(position("m2405", LOCTradeDirectionType_Buy, 2, 1, 4000, 4000));
+    EXPECT_EQ(describeAll(storedStops()), QStringList({"1 1 3 >= 1 4001"}));
+    const QString text = "自动止盈止损：合约m2405的止损距离超过2147483647个最小变动价位，不生成该条件单";
+    EXPECT_EQ(log.count(text), 1);
+    EXPECT_EQ(user.shown(text, 1), 1);
 }
 
 TEST_F(AutoStopLossEngineTest, AbsentHeldPriceLeavesTheWatermarkToTheFirstQuote)

@@ -110,8 +110,10 @@ TEST_F(EvaluationTest, ConditionsCountsAndRefusals)
     }
 }
 
-// A sell stop with a moving stop: the watermark follows each new high, the
-// stop moves in whole ticks; a paused order and an absent price move nothing.
+// A sell stop with a moving stop: each rise of whole ticks beyond the
+// watermark moves the stop and the watermark as many ticks, and a part of a
+// tick waits for the rest of it; a paused order and an absent price move
+// nothing.
 TEST_F(EvaluationTest, MovingStopFollowsTheLastPriceInWholeTicks)
 {
     startEngine();
@@ -132,26 +134,28 @@ TEST_F(EvaluationTest, MovingStopFollowsTheLastPriceInWholeTicks)
         return updates.size();
     };
 
+    // 1.2 above 100 on a tick of 0.5: two ticks, 0.2 kept.
     push(quote(101.2f, 101, 101.5f, "sc2503"));
     EXPECT_EQ(updateCount(), 1u);
-    EXPECT_NEAR(last().first, 101.2, 1e-4);
-    EXPECT_DOUBLE_EQ(last().second, 96);
+    EXPECT_EQ(last(), std::make_pair(101.0, 96.0));
     push(quote(101.2f, 101, 101.5f, "sc2503"));
-    EXPECT_EQ(updateCount(), 1u);
     push(quote(101.4f, 101, 101.5f, "sc2503"));
+    EXPECT_EQ(updateCount(), 1u);
+    // 0.6 above the watermark now: one more tick.
+    push(quote(101.6f, 101, 101.5f, "sc2503"));
     EXPECT_EQ(updateCount(), 2u);
-    EXPECT_NEAR(last().first, 101.4, 1e-4);
-    EXPECT_DOUBLE_EQ(last().second, 96);
+    EXPECT_EQ(last(), std::make_pair(101.5, 96.5));
     push(quote(absent, 101, 101.5f, "sc2503"));
     EXPECT_EQ(updateCount(), 2u);
-    EXPECT_EQ(sqlite(QStringLiteral("select moveStopLossPrice from LocalPriceCond where id = %1").arg(id)), "96.0");
+    EXPECT_EQ(sqlite(QStringLiteral("select maxPrice, moveStopLossPrice from LocalPriceCond where id = %1").arg(id)),
+              "101.5|96.5");
 
     LocalPriceCondOrderModel paused = updates.back();
     paused.condOrderState = LocalCondOrderState_Paused;
     engine->updateLocalPriceCondOrderModel(paused);
     push(quote(105, 104, 106, "sc2503"));
     EXPECT_EQ(updateCount(), 3u); // the pause itself
-    EXPECT_DOUBLE_EQ(last().second, 96);
+    EXPECT_DOUBLE_EQ(last().second, 96.5);
     EXPECT_TRUE(port.inserts().empty());
 
     // Back at work, the price falls through the moved stop.

@@ -158,6 +158,42 @@ TEST_F(FiringTest, TwoOrdersOnOneQuoteGetDistinctReferences)
     EXPECT_EQ(snapshot(triggered).size(), 2u);
 }
 
+// A quote that crosses the triggers of several orders stores them all in
+// flight before the first request leaves, sends them one after another, and
+// once the broker took them stores them triggered for good.
+TEST_F(FiringTest, AQuoteMarksEveryOrderItFiresBeforeTheFirstLeaves)
+{
+    startEngine();
+    for (int n = 1; n <= 5; ++n) {
+        LocalPriceCondOrderModel order = baseOrder();
+        order.orderCount = n;
+        add(order);
+    }
+    LocalPriceCondOrderModel below = baseOrder();
+    below.basePriceCond = 3000;
+    add(below);
+    std::mutex markedMutex;
+    QStringList markedAtEachSend;
+    port.beforeInsert = [&](const FakeOrderPort::Request &) {
+        const QString marked =
+            sqlite("select count(*) from LocalPriceCond where CONDORDERSTATE = 1 and firingRef <> 0");
+        std::lock_guard<std::mutex> lock(markedMutex);
+        markedAtEachSend << marked;
+    };
+    push(quote(3300));
+    const std::vector<FakeOrderPort::Request> sent = port.inserts();
+    ASSERT_EQ(sent.size(), 5u);
+    {
+        std::lock_guard<std::mutex> lock(markedMutex);
+        EXPECT_EQ(markedAtEachSend, (QStringList{"5", "5", "5", "5", "5"}));
+    }
+    for (const FakeOrderPort::Request &request : sent)
+        brokerTakes(request);
+    EXPECT_EQ(sqlite("select CONDORDERSTATE, firingRef, count(*) from LocalPriceCond group by CONDORDERSTATE, "
+                     "firingRef"),
+              "0|0|1\n1|0|5");
+}
+
 // The fired half of a stop pair deletes the other half; while its request is
 // in flight the other half does not fire.
 TEST_F(FiringTest, FiredHalfOfAPairDeletesTheOther)

@@ -91,8 +91,11 @@ public:
         return [this](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
                       LOCTradeOffsetType offset, double price, int volume, int orderRef,
                       LOCTradeOrderPriceType priceType, LOCTradeHedgeType, LOCTradeCommandCallback callback) {
-            record({false, tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, callback},
-                   insertAnswer);
+            const Request request{false,  tradeId,  instrumentId, direction, offset,
+                                  price,  volume,   orderRef,     priceType, callback};
+            if (beforeInsert)
+                beforeInsert(request);
+            record(request, insertAnswer);
         };
     }
 
@@ -147,6 +150,9 @@ public:
 
     std::atomic<int> insertAnswer{0};
     std::atomic<int> cancelAnswer{holdAnswer};
+    // Runs on the engine's thread as each order request arrives, before it
+    // is recorded; set before the engine starts.
+    std::function<void(const Request &)> beforeInsert;
 
 private:
     static void complete(const LOCTradeCommandCallback &callback, int result)

@@ -16,6 +16,8 @@ namespace {
 
 constexpr float absent = InstrumentQuoteModel::absentPrice;
 constexpr double unset = LocalPriceCondOrderModel::unsetPrice;
+// The instruments' tick.
+constexpr double kTick = 0.5;
 
 // The working list and its positions by instrument, as the engine keeps them.
 struct Working
@@ -79,7 +81,7 @@ QVector<int> walked(const Working &working, const InstrumentQuoteModel &quote)
             continue;
         LocalPriceCondOrderModel evaluated = order;
         bool moved = false;
-        const bool fires = PriceCondTriggerRule::evaluate(evaluated, quote, 0.5, &moved);
+        const bool fires = PriceCondTriggerRule::evaluate(evaluated, quote, kTick, &moved);
         if (fires || moved || evaluated.hitCount != order.hitCount)
             changed.append(position);
     }
@@ -124,12 +126,12 @@ TEST(PriceCondTriggerIndexTest, AnOrderAtExactlyItsTriggerPrice)
             const int position = working.add(condition(c.compareCond, priceKind, 3500.2));
             PriceCondTriggerIndex index;
             const InstrumentQuoteModel quote = comparing(priceKind, c.price);
-            const QVector<int> candidates = index.candidates(working.orders, working.ofInstrument, quote);
+            const QVector<int> candidates = index.candidates(working.orders, working.ofInstrument, quote, kTick);
             EXPECT_EQ(candidates.contains(position), c.reached);
             // The rule the engine then applies agrees.
-            EXPECT_EQ(PriceCondTriggerRule::meets(working.orders.at(position), double(c.price)), c.reached);
+            EXPECT_EQ(PriceCondTriggerRule::meets(working.orders.at(position), double(c.price), kTick), c.reached);
             // A quote whose compared price is absent reaches nothing.
-            EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, comparing(priceKind, absent)).isEmpty());
+            EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, comparing(priceKind, absent), kTick).isEmpty());
         }
     }
 }
@@ -184,7 +186,7 @@ TEST(PriceCondTriggerIndexTest, EachConditionKind)
         PriceCondTriggerIndex index;
         std::vector<bool> reached;
         for (float last : {3000.0f, 3700.0f, 4000.0f}) {
-            reached.push_back(index.candidates(working.orders, working.ofInstrument, quoteOf(last, last - 1, last + 1))
+            reached.push_back(index.candidates(working.orders, working.ofInstrument, quoteOf(last, last - 1, last + 1), kTick)
                                   .contains(position));
         }
         EXPECT_EQ(reached, c.reached);
@@ -198,9 +200,9 @@ TEST(PriceCondTriggerIndexTest, OnlyTheQuotesInstrument)
     working.add(condition(0, 0, 3500, "rb2405"));
     const int other = working.add(condition(0, 0, 3500, "hc2405"));
     PriceCondTriggerIndex index;
-    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, quoteOf(3600, 3599, 3601, "hc2405")),
+    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, quoteOf(3600, 3599, 3601, "hc2405"), kTick),
               QVector<int>{other});
-    EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, quoteOf(3600, 3599, 3601, "ag2412")).isEmpty());
+    EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, quoteOf(3600, 3599, 3601, "ag2412"), kTick).isEmpty());
 }
 
 // An order taken out (fired, deleted, expired) is reached no more once the
@@ -214,25 +216,25 @@ TEST(PriceCondTriggerIndexTest, RemovalAndRunsRebuildIt)
     working.add(condition(0, 0, 3700));
     PriceCondTriggerIndex index;
     const InstrumentQuoteModel high = quoteOf(3800, 3799, 3801);
-    ASSERT_EQ(index.candidates(working.orders, working.ofInstrument, high), (QVector<int>{0, 1, 2}));
+    ASSERT_EQ(index.candidates(working.orders, working.ofInstrument, high, kTick), (QVector<int>{0, 1, 2}));
 
     working.removeAt(1);
     index.invalidate();
-    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, high), (QVector<int>{0, 1}));
+    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, high, kTick), (QVector<int>{0, 1}));
     EXPECT_EQ(working.orders.at(1).basePriceCond, 3700);
 
     // The order at 3500 counts its first of three quotes: every later quote
     // must reach it, to count on or to end the run.
     working.orders[0].sumCond = 3;
-    const QVector<int> evaluated = index.candidates(working.orders, working.ofInstrument, quoteOf(3550, 3549, 3551));
+    const QVector<int> evaluated = index.candidates(working.orders, working.ofInstrument, quoteOf(3550, 3549, 3551), kTick);
     ASSERT_EQ(evaluated, QVector<int>{0});
     working.orders[0].hitCount = 1;
     index.settle(working.orders, "rb2405", evaluated);
-    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, quoteOf(3000, 2999, 3001)), QVector<int>{0});
+    EXPECT_EQ(index.candidates(working.orders, working.ofInstrument, quoteOf(3000, 2999, 3001), kTick), QVector<int>{0});
     // The run ended: far quotes leave it again.
     working.orders[0].hitCount = 0;
     index.settle(working.orders, "rb2405", {0});
-    EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, quoteOf(3000, 2999, 3001)).isEmpty());
+    EXPECT_TRUE(index.candidates(working.orders, working.ofInstrument, quoteOf(3000, 2999, 3001), kTick).isEmpty());
 }
 
 // A thousand orders of every kind on two instruments: each of many quotes
@@ -274,7 +276,7 @@ TEST(PriceCondTriggerIndexTest, ManyOrdersAsAWalkOverAllFindsThem)
         const float last = 3000 + uniform(0, 2000) * 0.5f;
         const InstrumentQuoteModel quote =
             quoteOf(last, last - 0.5f * uniform(0, 2), last + 0.5f * uniform(0, 2), q % 2 ? "hc2405" : "rb2405");
-        const QVector<int> candidates = index.candidates(working.orders, working.ofInstrument, quote);
+        const QVector<int> candidates = index.candidates(working.orders, working.ofInstrument, quote, kTick);
         const QVector<int> wanted = walked(working, quote);
         ASSERT_TRUE(containsAll(candidates, wanted)) << "quote " << q;
         reached += wanted.size();

@@ -95,6 +95,10 @@ TEST_P(StrategyTradingDayBrokerTest, FinishesWithItsTotalAcrossADayChange)
     placeBuy(unit, QStringLiteral("m2405"), 3000, 1, 900001);
     ASSERT_TRUE(waitFor([&] { return strategyLogged(QStringLiteral("交易日切换至%1").arg(nextDay)); }));
     EXPECT_TRUE(strategyLogged(QStringLiteral("未成交的1手随上一交易日失效")));
+    // The new day's statement awaits confirmation, as at a login of the day:
+    // the trader confirms it before the strategy goes on.
+    ASSERT_TRUE(waitFor([&] { return unit->settlementConfirmRequired.load(); }));
+    confirmSettlement(unit);
 
     ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));
     emit strategies->signalchangeStatus(0, StrategyStatus_Run);
@@ -127,5 +131,36 @@ TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeAcrossADropStopsTheStrategyAn
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }));
     EXPECT_TRUE(strategyLogged(QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略")));
     emit strategies->signalchangeStatus(0, StrategyStatus_Run);
+    EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
+}
+
+// A TWAP child fills while the link is down, and the front's day changes
+// while the re-login asks its order list: the login's lists are of the new
+// day and hold neither the child nor its fill, so its fate is as unknown as
+// when the day changes before the re-login. The strategy stops and says
+// why; it re-sends no lot that may have traded.
+TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeDuringTheReloginsListsStopsTheStrategy)
+{
+    startBuy(QString::fromUtf8(twap.type), QString::fromUtf8(twap.param), 6);
+    ASSERT_TRUE(waitFor([&] {
+        trade();
+        return oneOrderResting();
+    }));
+    emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
+    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
+    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
+    const int sent = front.received("ReqOrderInsert").size();
+
+    reconnectAfter([&] {
+        ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(child.orderSysId.trimmed())).startsWith("OK"));
+        ASSERT_TRUE(front.control("next-day-on ReqQryOrder").startsWith("OK"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }, 30000))
+        << strategy().logs.join('\n').toStdString();
+    EXPECT_TRUE(strategyLogged(QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略")));
+    EXPECT_FALSE(strategyLogged(QStringLiteral("随上一交易日失效")));
+    emit strategies->signalchangeStatus(0, StrategyStatus_Run);
+    trade();
     EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
 }

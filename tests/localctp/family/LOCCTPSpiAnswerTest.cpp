@@ -1,6 +1,7 @@
 #include "SpiAnswerFixture.h"
 
 #include "support/LogCapture.h"
+#include "support/TableInstrumentDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
     this->spi.OnRspQryTradingAccount(&records[0], nullptr, 3, false);
     this->spi.OnRspQryTradingAccount(&records[2], nullptr, 3, true);
     ASSERT_EQ(this->callback.funds.size(), 1);
-    EXPECT_EQ(this->callback.calls.last(), QString::fromUtf8("funds -1 应答中没有账户的当日资金"));
+    EXPECT_EQ(this->callback.calls.last(), QString::fromUtf8("funds -100 应答中没有账户的当日资金"));
     EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
     const LOCTradingAccountModel kept = this->spi.tradingAccount;
     EXPECT_EQ(kept.currencyId, currencies[1]);
@@ -346,6 +347,46 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
     std::lock_guard<std::mutex> lock(this->spi.dataMutex);
     // Two inserts refused, one order of another session; no double entry.
     EXPECT_EQ(this->spi.orders.size(), 3);
+}
+
+// An order return's log line writes the price as its instrument's tick
+// does: not cut to six digits ("1.23457e+06", "1.08235").
+TYPED_TEST(LOCCTPSpiOrderFlowTest, OrderReturnsLogThePriceAsTheTickWritesIt)
+{
+    struct Case
+    {
+        const char *name;
+        int tickDecimals;
+        double price;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"a price of seven digits", 1, 1234567.5, "价格:1234567.5,"},
+        {"a rate on a tick of 1e-6", 6, 1.082355, "价格:1.082355,"},
+        {"a whole tick", 0, 3520, "价格:3520,"},
+        {"an instrument without reference data", -2, 1.082355, "价格:1.082355,"},
+    };
+    TableInstrumentDirectory directory;
+    const InstrumentDirectory *before = InstrumentDirectory::installed();
+    InstrumentDirectory::install(&directory);
+    int ref = 200;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        directory.entries.clear();
+        if (c.tickDecimals >= -1) {
+            InstrumentDirectory::Entry entry;
+            entry.instrumentID = this->rb();
+            entry.tickDecimals = c.tickDecimals;
+            directory.entries.insert(entry.instrumentID, entry);
+        }
+        LogCapture log;
+        auto record = this->order("", "20240105", "21:00:00", 5);
+        put(record.OrderRef, QByteArray::number(++ref).constData());
+        record.LimitPrice = c.price;
+        this->spi.OnRtnOrder(&record);
+        EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 1) << qPrintable(log.messages().join('\n'));
+    }
+    InstrumentDirectory::install(before);
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnOfAQueriedOrderUpdatesItsEntry)

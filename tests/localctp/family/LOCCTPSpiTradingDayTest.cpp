@@ -157,8 +157,8 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
         EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
         return;
     }
-    EXPECT_EQ(this->calls(), (QStringList{QString::fromUtf8("funds -1 应答中没有账户的当日资金"),
-                                          QString::fromUtf8("positions -1 应答的持仓早于账户当前的交易日")}));
+    EXPECT_EQ(this->calls(), (QStringList{QString::fromUtf8("funds -100 应答中没有账户的当日资金"),
+                                          QString::fromUtf8("positions -100 应答的持仓早于账户当前的交易日")}));
     EXPECT_EQ(this->spi.bookDay.load(), 20240108);
     const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
     EXPECT_EQ(kept.yesterdayVolume, 3);

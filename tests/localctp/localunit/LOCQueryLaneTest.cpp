@@ -16,6 +16,10 @@ QString described(const LOCQueryLane::Entry &entry)
         return "funds";
     case LOCQueryLane::Position:
         return "position " + entry.instrumentId;
+    case LOCQueryLane::Orders:
+        return "orders";
+    case LOCQueryLane::Statement:
+        return "statement";
     case LOCQueryLane::Request:
         return "request";
     }
@@ -318,6 +322,47 @@ TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
     EXPECT_EQ(t.lane.nextEventUs(), -1);
     EXPECT_FALSE(t.lane.waiting(LOCQueryLane::Funds));
     EXPECT_FALSE(t.schedule.inFlight());
+}
+
+// An own query answered with figures that cannot be taken (another day's,
+// another currency's) waits a pause that doubles with each such answer, up
+// to a minute, instead of going at the next spacing; an answer taken starts
+// the pause of its kind again from the first. Money moving meanwhile does
+// not cut the pause short: the answer would be the same.
+TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
+{
+    Lane q;
+    qint64 now = 0;
+    ASSERT_TRUE(q.lane.markFunds(now));
+    const int expectedPausesMs[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+    int requestId = 1;
+    for (const int pauseMs : expectedPausesMs) {
+        now += 100 * kMs;
+        LOCQueryLane::Entry entry;
+        ASSERT_EQ(q.take(now, &entry), "funds");
+        q.lane.sent(entry, 7, requestId, now);
+        ASSERT_TRUE(q.lane.notTaken(7, requestId++, now));
+        EXPECT_FALSE(q.lane.markFunds(now)) << "the funds wait already";
+        EXPECT_EQ(q.take(now + (pauseMs - 1) * kMs), "") << pauseMs;
+        EXPECT_GE(q.lane.nextEventUs(), now + pauseMs * kMs);
+        EXPECT_LE(q.lane.nextEventUs(), now + (pauseMs + 2) * kMs);
+        now += pauseMs * kMs;
+    }
+    // Taken at last: the next answer not taken waits the first pause again.
+    LOCQueryLane::Entry entry;
+    ASSERT_EQ(q.take(now, &entry), "funds");
+    q.lane.sent(entry, 7, requestId, now);
+    ASSERT_TRUE(q.lane.answered(7, requestId++, false));
+    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), LOCQueryLane::kFirstPauseMs);
+    // A position's pause is its own.
+    now += 2000 * kMs;
+    ASSERT_TRUE(q.lane.markPosition("rb2405", now));
+    now += 2000 * kMs;
+    ASSERT_EQ(q.take(now, &entry), "position rb2405");
+    q.lane.sent(entry, 11, requestId, now);
+    ASSERT_TRUE(q.lane.notTaken(11, requestId, now));
+    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Position), 2 * LOCQueryLane::kFirstPauseMs);
+    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), LOCQueryLane::kFirstPauseMs);
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, DerivedOrderStatusTable)
     for (const Case &c : cases) {
         LOCOrderModel o = order("k", c.volume, c.traded);
         o.status = c.reported;
-        EXPECT_EQ(LOCTradeProcessUnit::derivedOrderStatus(o), c.expected) << c.traded << " " << char(c.reported);
+        EXPECT_EQ(LOCAccountBook::derivedOrderStatus(o), c.expected) << c.traded << " " << char(c.reported);
     }
 }
 

@@ -84,8 +84,8 @@ protected:
 TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
 {
     installInstruments({"vqu2501"});
-    unit.positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
-    unit.tradingAccount.staticEquity = 100000.0;
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
+    LOCAccountBook::Locked(unit.book)->funds.staticEquity = 100000.0;
     unit.brokerTradingParams[1] = '1';
     unit.quoteRegistrations = QStringList{"vqu2501"};
     unit.startRefreshAccountAndPositionTimer();
@@ -126,7 +126,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
 TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
 {
     installInstruments({"vqu2502"});
-    unit.positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0) << "not registered";
     unit.quoteRegistrations = QStringList{"vqu2502"};
@@ -142,7 +142,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnection)
 {
-    unit.positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
     unit.marketStatus = 4;
     LogCapture log;
     EXPECT_FALSE(unit.updateQuoteRegist());
@@ -153,7 +153,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnect
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 {
     unit.marketStatus = 5;
-    unit.positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
                       heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
     // Held both ways, registered once: the release at logout deregisters
     // it once, where a second deregistration would find none and log an
@@ -165,7 +165,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 
     // A removal goes first; the additions follow only once it is answered,
     // which a market-data connection that is not ready never does.
-    unit.positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
     EXPECT_TRUE(unit.updateQuoteRegist());
     EXPECT_TRUE(unit.quoteRegistrationsCopy().isEmpty());
 }
@@ -190,7 +190,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     ASSERT_GT(mPrice, 0.0);
 
     ASSERT_TRUE(simulator.control({{"snapshotGaps", QJsonArray{"m2405"}}}));
-    unit.positions = {heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
+    LOCAccountBook::Locked(unit.book)->positions = {heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
                       heldToday("m2405", LOCTradeDirectionType_Sell, 2, 3000.0),
                       heldToday("rb2405", LOCTradeDirectionType_Sell, 1, 3000.0)};
     LogCapture log;

@@ -40,8 +40,15 @@ bool QdDayLoader::readQuote(const QdChartDataSource &source, const InstrumentMod
         LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(snapshot.result);
     if (!snapshot.usable) {
         snapshot = source.snapshot(instrument.instrumentID, instrument.outer, true);
-        if (!snapshot.usable) {
+        if (snapshot.result != 0) {
             LOG(ERROR) << QStringLiteral("获取行情backup快照操作失败");
+            return false;
+        }
+        // The server answered that it holds no snapshot of the instrument
+        // (an element not valid): a fact of the market, not a failure of
+        // ours. The read-ahead asks again every 15 s.
+        if (!snapshot.usable) {
+            LOG(INFO) << QStringLiteral("行情服务器没有合约%1的快照").arg(instrument.instrumentID);
             return false;
         }
     }

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -420,11 +421,13 @@ void QdDisplayManagerWidget::refreshWidget()
         kLineBars->Clear();
         trendBars->Clear();
         merger.clear();
-        traderDetailView->view()->clearDeals();
-        traderDetailView->update();
         kLineControl->updateData();
         trendControl->updateData();
     }
+    // The deals of an instrument without sessions were kept too, and read
+    // as the next one's.
+    traderDetailView->view()->clearDeals();
+    traderDetailView->update();
     if (ui.miniOrderPanel) {
         ui.miniOrderPanel->setCurrentInstrument(instrument);
         ui.miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
@@ -508,8 +511,14 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
         if (ui.miniOrderPanel)
             ui.miniOrderPanel->setCurrentQuote(lastQuote);
     }
-    if (timeScale->getSegmentCount() == 0)
+    if (timeScale->getSegmentCount() == 0) {
+        // Without sessions nothing can be placed on the charts, but they
+        // name the instrument they stand for: never the one before.
+        applyPaneParams();
+        kLineControl->updateData();
+        trendControl->updateData();
         return;
+    }
 
     trendControl->setBaseValue(trendBaseOf(lastQuote));
     QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
@@ -678,9 +687,27 @@ void QdDisplayManagerWidget::setLinkState(bool linked)
     ui.btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
 }
 
+void QdDisplayManagerWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRightPanel();
+}
+
+// At the smallest main window (1017 x 800, the trading window hidden) the
+// right column holds the compact order panel or the five levels, not both:
+// the panel that places orders is kept whole.
+void QdDisplayManagerWidget::fitRightPanel()
+{
+    const QMargins margins = ui.widget->layout()->contentsMargins();
+    const int column = height() - margins.top() - margins.bottom();
+    const int orderPanel = ui.miniOrderWidget->isHidden() ? 0 : ui.miniOrderWidget->sizeHint().height();
+    ui.quoteSnapshot->setDepthRoom(column >= QuoteSnapshotWidget::depthHeight + orderPanel);
+}
+
 void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
 {
     ui.miniOrderWidget->setHidden(hidden);
+    fitRightPanel();
     if (hidden || !ui.miniOrderPanel)
         return;
     ui.miniOrderPanel->updateCloseVolumeLabels();
@@ -887,7 +914,15 @@ bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *eve
 void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
 {
     QdChartMenu::popupPaneMenu(this, pane, corner, [control, pane](const QString &type) {
-        control->setGraphParam(pane, QdPaneParams::ofType(type));
+        QdGraphParam param = QdPaneParams::ofType(type);
+        // The price pane's prices keep their decimals and their tick.
+        if (pane == 0) {
+            QdGraphParam current;
+            control->getGraphParam(0, current);
+            param.precision = current.precision;
+            param.tick = current.tick;
+        }
+        control->setGraphParam(pane, param);
         control->updateData();
     });
 }

@@ -31,6 +31,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
 class QdChartListenerLink;
@@ -158,6 +159,7 @@ protected:
     // A right press beside the charts (the right panel) stops here: the
     // form's menu opens once, from the context-menu event of the click.
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     // Runs what the pool and the market-data thread handed over.
@@ -179,6 +181,9 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void onLinkClicked();
+    // The compact order panel is whole before the quote panel takes the
+    // height of five levels.
+    void fitRightPanel();
     void forgetQuote();
     void reportOutsideSessions(const QDateTime &time);
     using LoadResult = std::shared_ptr<const QdChartLoad::Result>;

@@ -109,12 +109,14 @@ void QdDisplayManagerWidgetClass::buildRightPanel(QHBoxLayout *containerLayout)
     quoteSnapshot = new QuoteSnapshotWidget(widget);
     quoteSnapshot->setObjectName(QStringLiteral("quoteSnapshot"));
     quoteSnapshot->setFixedWidth(245);
-    quoteSnapshot->setMinimumHeight(520);
+    quoteSnapshot->setMinimumHeight(QuoteSnapshotWidget::depthHeight);
     column->addWidget(quoteSnapshot);
     miniOrderPanel = QdMiniOrderPanel::create(widget);
     miniOrderWidget = miniOrderPanel ? miniOrderPanel->widget() : new QWidget(widget);
     miniOrderWidget->setObjectName(QStringLiteral("miniOrderWidget"));
-    miniOrderWidget->setMaximumHeight(150);
+    // As high as its rows and buttons need in the font it is drawn in, no
+    // less: a fixed cap cut 买 and 卖 where the font is larger.
+    miniOrderWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(miniOrderWidget);
     traderDetailWidget = new QWidget(widget);
     traderDetailWidget->setObjectName(QStringLiteral("traderDetailWidget"));

@@ -1,5 +1,7 @@
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 
+#include "model/PriceTickRule.h"
+
 using QuoteDisplay::QdGraphParam;
 
 QdGraphParam QdPaneParams::ofType(const QString &type)
@@ -59,6 +61,7 @@ QdGraphParam QdPaneParams::kLinePrice(const QString &currentType, int kLineType,
         price.params.insert(QStringLiteral("cliptext"), title);
     price.params.insert(QStringLiteral("ins"), caption(instrument));
     price.precision = decimals;
+    price.tick = PriceTickRule::exactTick(instrument.priceTick, decimals);
     return price;
 }
 
@@ -67,5 +70,6 @@ QdGraphParam QdPaneParams::trendPrice(const InstrumentModel &instrument, int dec
     QdGraphParam trend = ofType(QStringLiteral("TREND-PRICE"));
     trend.params.insert(QStringLiteral("ins"), caption(instrument));
     trend.precision = decimals;
+    trend.tick = PriceTickRule::exactTick(instrument.priceTick, decimals);
     return trend;
 }

@@ -239,8 +239,14 @@ void AccountDetailPanelWidget::updateRowData(int row)
                                                                    : QStringLiteral("1"));
             break;
         case 4:
+            item->setToolTip(data->notCurrentText());
             if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
                 item->setText(tr("待确认核算"));
+                item->setForeground(kRed);
+            } else if (data->status == TraderStatus_Normal && !data->notCurrentText().isEmpty()) {
+                // Figures the broker answered for another day: the trader
+                // must not take them for the account's.
+                item->setText(data->fundsNotCurrentSince.isValid() ? tr("资金非最新") : tr("持仓非最新"));
                 item->setForeground(kRed);
             } else {
                 item->setText(connectionStateText(data->status));
@@ -405,7 +411,11 @@ AccountDetailPanelWidget::TraderData *AccountDetailPanelWidget::selectedAccount(
 
 QMenu *AccountDetailPanelWidget::menuForSelection()
 {
-    TraderData *account = selectedAccount();
+    return menuFor(selectedAccount());
+}
+
+QMenu *AccountDetailPanelWidget::menuFor(TraderData *account)
+{
     delete m_temporaryMenu;
     m_temporaryMenu = nullptr;
     if (m_loginMode == 1) {
@@ -443,9 +453,17 @@ QMenu *AccountDetailPanelWidget::menuForSelection()
 
 void AccountDetailPanelWidget::showContextMenu(const QPoint &pos)
 {
-    Q_UNUSED(pos);
-    if (QMenu *menu = menuForSelection())
-        menu->exec(QCursor::pos());
+    // The row under the click decides, not the row selected before it: a
+    // click below the rows offers a new account alone, so that no account's
+    // action is one slip of the mouse away.
+    const int row = m_dataTable->indexAt(pos).row();
+    TraderData *account = nullptr;
+    if (row >= 0 && row < m_accounts.size()) {
+        m_dataTable->selectRow(row);
+        account = m_accounts.at(row);
+    }
+    if (QMenu *menu = menuFor(account))
+        menu->exec(m_dataTable->viewport()->mapToGlobal(pos));
 }
 
 bool AccountDetailPanelWidget::changeable(TraderStatus status)

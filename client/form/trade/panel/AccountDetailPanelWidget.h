@@ -62,6 +62,8 @@ public:
     // The menu the panel would show for the current selection (null: none);
     // built fresh for the temporary menus.
     QMenu *menuForSelection();
+    // The menu for a row's account; null: the menu for no row.
+    QMenu *menuFor(TraderData *account);
 
     // Menu actions, also run by tests.
     void startAccount();

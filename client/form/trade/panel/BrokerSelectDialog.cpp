@@ -76,12 +76,12 @@ void BrokerSelectDialog::buildForm()
     tabRow->addWidget(tabBroker);
     grid->addLayout(tabRow, 0, 0);
 
+    // The buttons read in the dialog's own font, as its tabs and rows do.
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     const auto button = [this, buttonRow](const char *name, const QString &text, int minimumWidth) {
         auto *push = new QPushButton(text, this);
         push->setObjectName(QLatin1String(name));
-        push->setFont(withPointSize(push->font(), 17));
         push->setMinimumWidth(minimumWidth);
         push->setAutoDefault(false);
         buttonRow->addWidget(push);

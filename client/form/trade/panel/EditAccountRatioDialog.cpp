@@ -18,6 +18,9 @@ EditAccountRatioDialog::EditAccountRatioDialog(TraderDataManager::TraderData *ac
         traders = TraderDataManager::instance();
     connect(ui->pushButton, &QPushButton::clicked, this,
             [this, account, save, traders] { confirm(account, save, traders); });
+    // Opened from a right click, the dialog says whose ratio it changes: the
+    // click may not have landed on the row the trader meant.
+    ui->labelAccount->setText(tr("账户：%1").arg(account->account.accountName));
     ui->lEditRatio->setText(QString::number(account->account.ratio, 'g', 6));
 }
 

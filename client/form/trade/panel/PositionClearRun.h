@@ -1,27 +1,40 @@
 #pragma once
 
+#include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionTableData.h"
 #include "form/trade/panel/TradePanelServices.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
 // One run of "一键清仓" once the trader has said yes: the cancels of every
 // working order of the selected logged-in accounts, then the closes of every
-// row. The closes are planned only once the broker has answered each of
-// those cancels (the order reported cancelled or done, the cancel refused,
-// or its account gone), from the books as they stand then: the lots a
-// cancelled close held count as closable again, and lots a refused cancel
-// still holds are not sent into the broker's refusal. Planned at the cancels'
-// moment, a close outside SHFE and INE asked for lots the broker still held
-// frozen, and the whole order was refused. A broker that answers nothing
-// within answerLimitMs does not hold the closes back: they go for what can
-// be closed then, and the unanswered cancels are named.
+// position those accounts hold. The closes are planned from the accounts'
+// books as the trader data holds them (PositionBookRows), never from the
+// panel's rows, and only once the books are final for every order cancelled
+// (PositionClosePlanner::clearWait): the broker has answered the cancel (the
+// order reported cancelled or done, the cancel refused, or its account gone)
+// and, for an order that traded, the book holds the fills its traded volume
+// counts. A broker sends an order's "全部成交" return before its trade
+// returns: an order that fills as its cancel arrives shows done while its
+// account's lots still hold what the fill closed, and a close planned then
+// asks for lots no longer held ("平仓量超过持仓量") and leaves the rest open.
+// The lots a cancelled close held count as closable again; lots a refused
+// cancel still holds are not sent into the broker's refusal.
+//
+// A broker that answers nothing within answerLimitMs does not hold the
+// closes back: they go for what can be closed then, and the unanswered
+// cancels are named. An account whose fills have not all come by then
+// closes nothing in that instrument (its book is known to be behind): that
+// is logged and the trader is told to check the position.
 //
 // GUI thread: the trader data's notifications, the cancels' completions and
 // the limit's timer all arrive there. The run belongs to the position panel
@@ -31,16 +44,15 @@ class PositionClearRun : public QObject, private ITraderDataSingleAccountListene
     Q_OBJECT
 
 public:
-    using Rows = std::function<QList<PositionTableData>()>;
     using CloseRow = std::function<void(const PositionTableData &row)>;
 
-    // rows: the panel's rows when the closes are planned; closeRow: plans
-    // and sends the clear's closes of one row.
-    PositionClearRun(TradePanelServices services, Rows rows, CloseRow closeRow, QObject *parent);
+    // closeRow: plans and sends the clear's closes of one row of the books.
+    PositionClearRun(TradePanelServices services, CloseRow closeRow, QObject *parent);
     ~PositionClearRun() override;
 
-    // Sends the cancels; the closes follow once every cancel has its answer,
-    // at once when there was none to send. finished() ends the run either way.
+    // Sends the cancels; the closes follow once the books are final for
+    // every cancelled order, at once when there was none to send. finished()
+    // ends the run either way.
     void start();
 
 signals:
@@ -52,7 +64,9 @@ private:
         QString tradeId;
         QString orderKey;
         QString accountName;
+        QString instrumentId;
         QString record;
+        bool refused = false;
     };
 
     // ITraderDataSingleAccountListener
@@ -63,19 +77,27 @@ private:
     void orderAction(TraderData *account, const LOCOrderModel &order) override;
     void orderActionError(TraderData *account, TradeOrderErrorSourceType source, int errorId, QString errorMsg,
                           const LOCOrderModel &order) override;
+    // The fills the closes wait for.
+    void tradeChanged(TraderData *account, const QList<LOCTradeModel> &trades,
+                      TraderDataManagerTypes::TradeChangeType type) override;
 
-    // Whether the broker has answered the cancel: its order is no longer
-    // working in the account's book, or the account is no longer logged in.
-    bool answered(const Cancel &cancel) const;
+    // What the cancelled order still holds the closes back for, as its
+    // account's book stands now.
+    PositionClosePlanner::ClearWait waitOf(const Cancel &cancel) const;
     void dropAnswered();
-    void dropCancel(const QString &tradeId, const QString &orderKey);
+    void markRefused(const QString &tradeId, const QString &orderKey);
+    // At the limit: names what never came, then closes.
+    void closeAtLimit();
     // The closes, once.
     void closeRows();
 
     const TradePanelServices m_services;
-    const Rows m_rows;
     const CloseRow m_closeRow;
+    // The accounts cleared: those selected when the trader said yes.
+    QStringList m_accounts;
     QList<Cancel> m_waiting;
+    // (trade id, instrument) whose fills had not all come at the limit.
+    QSet<QPair<QString, QString>> m_behind;
     QTimer m_limit;
     bool m_cancelsSent = false;
     bool m_closed = false;

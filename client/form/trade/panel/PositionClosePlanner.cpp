@@ -194,9 +194,58 @@ QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row
                     [percent](const PositionAccountItem &item) { return closeVolume(item.position, percent); }, false);
 }
 
+PositionClosePlanner::Confirmed PositionClosePlanner::confirmed(const PositionTableData &row, int percent)
+{
+    Confirmed lots;
+    for (const PositionAccountItem &item : row.accounts)
+        lots[{item.tradeId, int(item.hedge)}] += closeVolume(item.position, percent);
+    return lots;
+}
+
+QList<PositionCloseStep> PositionClosePlanner::plan(const PositionTableData &row, int percent,
+                                                    const InstrumentQuoteModel &quote, const AccountLookup &accounts,
+                                                    const Confirmed &confirmed)
+{
+    return rowSteps(
+        row, quote, accounts,
+        [percent, &confirmed](const PositionAccountItem &item) {
+            return std::min(closeVolume(item.position, percent), confirmed.value({item.tradeId, int(item.hedge)}, 0));
+        },
+        false);
+}
+
 QList<PositionCloseStep> PositionClosePlanner::clearPlan(const PositionTableData &row, const InstrumentQuoteModel &quote,
                                                          const AccountLookup &accounts)
 {
+    const bool holdsLots = std::any_of(row.accounts.cbegin(), row.accounts.cend(),
+                                       [](const PositionAccountItem &item) { return item.position > 0; });
+    if (!holdsLots)
+        return {};
     return rowSteps(row, quote, accounts, [](const PositionAccountItem &item) { return std::max(0, item.position); },
                     true);
+}
+
+PositionClosePlanner::ClearWait PositionClosePlanner::clearWait(const LOCOrderModel *order, bool refused,
+                                                                const QList<LOCTradeModel> &fills)
+{
+    if (!order)
+        return ClearWait::Nothing;
+    // A refused cancel leaves the order working: its lots stay held, and
+    // the closes leave them out.
+    if (isWorking(order->status))
+        return refused ? ClearWait::Nothing : ClearWait::Answer;
+    return bookedFillVolume(*order, fills) >= order->volumeTraded ? ClearWait::Nothing : ClearWait::Fills;
+}
+
+int PositionClosePlanner::bookedFillVolume(const LOCOrderModel &order, const QList<LOCTradeModel> &fills)
+{
+    int volume = 0;
+    for (const LOCTradeModel &fill : fills) {
+        const bool byKey = !fill.orderKey.isEmpty() && fill.orderKey == order.orderKey;
+        const bool byExchangeId = fill.orderKey.isEmpty() && !order.orderSysId.isEmpty()
+            && fill.orderSysId == order.orderSysId && fill.instrumentId == order.instrumentId;
+        if (byKey || byExchangeId)
+            volume += fill.volume;
+    }
+    return volume;
 }

@@ -2,9 +2,11 @@
 
 #include "coreWidgets/FlowLayout.h"
 #include "coreWidgets/TableColumnFit.h"
+#include "form/trade/panel/PositionBookRows.h"
 #include "form/trade/panel/PositionClearRun.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionColumnOrder.h"
+#include "form/trade/panel/PositionQuoteValuation.h"
 #include "form/trade/panel/PositionTableBuilder.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -335,7 +337,8 @@ void PositionPanelWidget::refreshRows(bool rebuild)
         m_rebuildPending = false;
         TraderDataManager *traderData = m_services.traderData;
         QList<PositionTableData> rows = PositionTableBuilder::buildRows(
-            m_positions, m_displayMode == PositionDisplayMerged,
+            PositionQuoteValuation::valued(m_positions, m_services.quote, m_services.reference),
+            m_displayMode == PositionDisplayMerged,
             [traderData](const QString &tradeId) -> const TraderDataManagerTypes::TraderData * {
                 return traderData->getAccount(tradeId);
             },
@@ -505,17 +508,19 @@ void PositionPanelWidget::cellDoubleClicked(int row, int column)
 {
     Q_UNUSED(column);
     m_frozenTable->setCurrentCell(row, 0);
-    if (row >= 0 && row < m_rows.size()) {
-        const PositionTableData &data = m_rows.at(row);
-        emit NeedSelectedInstrament(data.position.instrumentId, data.position.position - data.pendingCloseVolume);
-    }
+    if (row < 0 || row >= m_rows.size())
+        return;
+    // The lots the order entry is handed are the book's, not the row's.
+    const PositionTableData &shown = m_rows.at(row);
+    const std::optional<PositionTableData> held =
+        PositionBookRows::ofSelection(m_services, PositionSelectionKey::of(shown));
+    const int closable = held ? held->position.position - held->pendingCloseVolume : 0;
+    emit NeedSelectedInstrament(shown.position.instrumentId, closable);
 }
 
 void PositionPanelWidget::closePositionPercent(int percent)
 {
-    const std::optional<PositionTableData> selected =
-        m_dataTable->currentRow() < 0 || !m_selection ? std::nullopt : m_selection->rowIn(m_rows);
-    if (!selected) {
+    if (m_dataTable->currentRow() < 0 || !m_selection || m_selection->indexIn(m_rows) < 0) {
         m_services.message(this, QMessageBox::Critical, tr("无法平仓"), tr("当前未选中持仓"));
         return;
     }
@@ -523,36 +528,53 @@ void PositionPanelWidget::closePositionPercent(int percent)
         m_services.addLog(2, tr("上一次平仓操作还未结束，本次平仓未执行"));
         return;
     }
-    const PositionTableData copy = *selected;
-    const InstrumentQuoteModel quote = m_services.quote(copy.position.instrumentId);
+    const PositionSelectionKey key = *m_selection;
+    const std::optional<PositionTableData> held = PositionBookRows::ofSelection(m_services, key);
+    if (!held) {
+        m_services.message(this, QMessageBox::Critical, tr("无法平仓"), tr("所选持仓已不在账户持仓中"));
+        return;
+    }
+    const InstrumentQuoteModel quote = m_services.quote(key.instrumentId);
     if (quote.instrumentID.isEmpty())
         return;
     QStringList lines;
-    for (const PositionAccountItem &item : copy.accounts) {
+    for (const PositionAccountItem &item : held->accounts) {
         lines.append(tr("账户%1平仓%2手")
                          .arg(item.accountName)
                          .arg(PositionClosePlanner::closeVolume(item.position, percent)));
     }
-    const QString text = tr("针对合约%1,\n").arg(copy.position.instrumentId) + lines.join("\n");
+    const QString text = tr("针对合约%1,\n").arg(key.instrumentId) + lines.join("\n");
+    const PositionClosePlanner::Confirmed confirmedLots = PositionClosePlanner::confirmed(*held, percent);
     m_actionRunning = true;
     QPointer<PositionPanelWidget> self(this);
     const TradePanelServices services = m_services;
     const bool confirmed = services.ask(this, tr("确认平仓"), text);
     if (self)
         m_actionRunning = false;
-    if (confirmed && self)
-        sendClose(services, copy, percent);
+    if (!confirmed || !self)
+        return;
+    // The books moved on while the question was open: the close takes the
+    // lots held now, never more than were confirmed.
+    closeFromBooks(services, key, percent, confirmedLots);
 }
 
 void PositionPanelWidget::sendCloseOrders(const PositionTableData &row, int percent)
 {
-    sendClose(m_services, row, percent);
+    closeFromBooks(m_services, PositionSelectionKey::of(row), percent, std::nullopt);
 }
 
-void PositionPanelWidget::sendClose(const TradePanelServices &services, const PositionTableData &row, int percent)
+void PositionPanelWidget::closeFromBooks(const TradePanelServices &services, const PositionSelectionKey &key,
+                                         int percent, const std::optional<PositionClosePlanner::Confirmed> &confirmed)
 {
-    executeCloseSteps(services, PositionClosePlanner::plan(row, percent, services.quote(row.position.instrumentId),
-                                                           accountLookup(services, row.position.instrumentId)));
+    const std::optional<PositionTableData> held = PositionBookRows::ofSelection(services, key);
+    if (!held) {
+        services.addLog(3, tr("合约%1的所选持仓已不在账户持仓中，未平仓").arg(key.instrumentId));
+        return;
+    }
+    const InstrumentQuoteModel quote = services.quote(key.instrumentId);
+    const PositionClosePlanner::AccountLookup accounts = accountLookup(services, key.instrumentId);
+    executeCloseSteps(services, confirmed ? PositionClosePlanner::plan(*held, percent, quote, accounts, *confirmed)
+                                          : PositionClosePlanner::plan(*held, percent, quote, accounts));
 }
 
 void PositionPanelWidget::sendClear(const TradePanelServices &services, const PositionTableData &row)
@@ -635,11 +657,10 @@ void PositionPanelWidget::clearStorageSlot()
         if (services.stopGrid(grid.id))
             services.addLog(2, tr("一键清仓停止了账户%1合约%2的网格单").arg(grid.accountName, grid.instrumentid));
     }
-    // The closes wait for the broker's answers to the cancels, on the rows
-    // as they are then.
+    // The closes wait for the broker's answers to the cancels and their
+    // fills, on the books as they are then.
     auto *run = new PositionClearRun(
-        services, [this] { return m_rows; }, [services](const PositionTableData &row) { sendClear(services, row); },
-        this);
+        services, [services](const PositionTableData &row) { sendClear(services, row); }, this);
     connect(run, &PositionClearRun::finished, this, [this, run] {
         m_actionRunning = false;
         run->deleteLater();
@@ -655,15 +676,10 @@ std::optional<LOCInvestorPositionModel> PositionPanelWidget::selectedPosition() 
     const int row = selected.first()->row();
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).accounts.isEmpty())
         return std::nullopt;
+    // A merged row opens the dialogs for its first account's position, as
+    // the account's book holds it.
     const PositionTableData &data = m_rows.at(row);
-    // A merged row opens the dialogs for its first account's position.
-    const PositionAccountItem &item = data.accounts.first();
-    for (const LOCInvestorPositionModel &p : m_positions) {
-        if (p.accountId == item.tradeId && p.instrumentId == data.position.instrumentId
-            && p.direction == data.position.direction && p.hedge == item.hedge)
-            return p;
-    }
-    return std::nullopt;
+    return PositionBookRows::position(m_services, data, data.accounts.first());
 }
 
 void PositionPanelWidget::showContextMenu()

@@ -28,11 +28,16 @@ class QTableWidget;
 // clear-all action and the row menu. It keeps its own copy of the positions
 // it is handed; rebuilds are debounced and fill only the rows in view.
 //
+// Its rows are for reading: every close (the percentages, the clear-all,
+// the lots a double click hands the order entry, the position the row menu's
+// dialogs take) reads the accounts' books (PositionBookRows); a row only
+// names the position the trader chose.
+//
 // GUI thread only: the trading window calls it from the trader data's
 // listener notifications; timers and order completions run there too. The
 // clear-all action (PositionClearRun) closes once the broker has answered
-// its cancels; it runs once at a time and stops cleanly when the panel is
-// destroyed meanwhile.
+// its cancels and their fills are in the books; it runs once at a time and
+// stops cleanly when the panel is destroyed meanwhile.
 class PositionPanelWidget : public QWidget
 {
     Q_OBJECT
@@ -49,7 +54,10 @@ public:
     void highlightCurrentAccount();
     void setRowBackgroundColor(int row, QColor color);
 
+    // The closes plan from the accounts' books (PositionBookRows), never
+    // from the rows: the rows only say which position the trader chose.
     void closePositionPercent(int percent);
+    // Closes percent of the position the row stands for, as the books hold it.
     void sendCloseOrders(const PositionTableData &row, int percent);
 
     // State the sorting and row actions build on.
@@ -104,7 +112,10 @@ private:
     // Runs the planned steps through the engine; no pointer to the panel is
     // kept by the completions.
     static void executeCloseSteps(const TradePanelServices &services, const QList<PositionCloseStep> &steps);
-    static void sendClose(const TradePanelServices &services, const PositionTableData &row, int percent);
+    // Closes percent of the position the key names as the books hold it
+    // now; confirmed, when given, caps each account position's lots.
+    static void closeFromBooks(const TradePanelServices &services, const PositionSelectionKey &key, int percent,
+                               const std::optional<PositionClosePlanner::Confirmed> &confirmed);
     // The clear-all's closes of one row (PositionClosePlanner::clearPlan).
     static void sendClear(const TradePanelServices &services, const PositionTableData &row);
     static PositionClosePlanner::AccountLookup accountLookup(const TradePanelServices &services,

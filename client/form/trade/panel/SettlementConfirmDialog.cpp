@@ -28,13 +28,6 @@
 namespace {
 const QColor kPendingColor(200, 0, 0);
 const QColor kConfirmedColor(0, 200, 0);
-
-QFont familyFont(const QString &family, int points)
-{
-    QFont result(family);
-    result.setPointSize(points);
-    return result;
-}
 } // namespace
 
 SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)
@@ -82,10 +75,10 @@ SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)
     btnSettlementConfirm = new QPushButton(tr("确认核算单"), this);
     btnSettlementConfirm->setObjectName(QStringLiteral("btnSettlementConfirm"));
     btnSettlementConfirm->setMinimumHeight(30);
-    btnSettlementConfirm->setFont(familyFont(QStringLiteral("Agency FB"), 12));
     right->addWidget(btnSettlementConfirm);
     grid->addLayout(right, 0, 1);
 
+    // Its buttons read in the dialog's own font, as the single account's do.
     auto *bottom = new QHBoxLayout;
     bottom->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     checkBox = new QCheckBox(tr("当月无需确认"), this);
@@ -95,7 +88,6 @@ SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btnClose->setMinimumSize(181, 30);
-    btnClose->setFont(familyFont(QStringLiteral("新宋体"), 16));
     bottom->addWidget(btnClose);
     grid->addLayout(bottom, 1, 1);
 

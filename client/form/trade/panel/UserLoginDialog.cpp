@@ -33,6 +33,9 @@ namespace {
 const char *const kLoginPhone = "login_phone";
 // The user name of the last multi-account login; not a secret.
 const char *const kLoginMainAccountName = "login_MainAccountName";
+// The kind of the last login (TradingLoginState's type): the dialog opens on
+// its page again.
+const char *const kLoginLastType = "login_LastType";
 
 QFont familyFont(const QString &family, int points)
 {
@@ -52,6 +55,8 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
     connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::singleAccountLoginButtonClicked);
     connect(BtnMultiAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::multiAccountLoginButtonClicked);
     mainAccountName->setText(settings.loginValue(QLatin1String(kLoginMainAccountName)).toString());
+    if (settings.loginValue(QLatin1String(kLoginLastType)).toInt() == TradingLoginState::LoginType_MultiAccount)
+        tabWidget->setCurrentIndex(1);
     connect(inputs.brokerButton, &QPushButton::clicked, this, [this] {
         BrokerModel chosen;
         if (AccountLoginInputs::chooseBroker(this, chosen))
@@ -407,6 +412,7 @@ void UserLoginDialog::finish(bool noConfirmThisMonth)
                                record.accountName + QLatin1Char(';') +
                                    QDate::currentDate().toString(QStringLiteral("yyyyMM")));
     }
+    settings.setLoginValue(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_SingleAccount));
     TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
     accept();
 }
@@ -418,7 +424,9 @@ void UserLoginDialog::multiAccountLoginButtonClicked()
         labelMultiMsg->setText(tr("请输入用户名"));
         return;
     }
-    TradeDialogServices::userSettingManager().setLoginValue(QLatin1String(kLoginMainAccountName), name);
+    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    settings.setLoginValue(QLatin1String(kLoginMainAccountName), name);
+    settings.setLoginValue(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_MultiAccount));
     TradingLoginState::setLoginInfo(name, TradingLoginState::LoginType_MultiAccount);
     accept();
 }

@@ -854,6 +854,68 @@ TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
     }
 }
 
+// Every instrument a page key reaches gets a chart of its own: a
+// continuous-main contract its title, its history request and its bars; an
+// instrument the server holds nothing of is named over an empty chart,
+// never under the one before, and the server's answer of no data is no
+// error of the program.
+TEST_F(QdDisplayManagerInputTest, EveryInstrumentAPageKeyReachesHasItsOwnChart)
+{
+    const auto dce = [](const char *id, const char *name) {
+        InstrumentModel instrument;
+        instrument.instrumentID = QString::fromLatin1(id);
+        instrument.instrumentName = QString::fromUtf8(name);
+        instrument.productID = QStringLiteral("jd");
+        instrument.exchange = QStringLiteral("DCE");
+        return instrument;
+    };
+    const QList<InstrumentModel> list{dce("jd2409", "鸡蛋2409"), dce("jd888", "鸡蛋主连"), dce("jd777", "鸡蛋无数据")};
+    MarketInstrumentManager::instance()->setInstruments(list);
+    MarketInstrumentManager::instance()->setCurrentInstrumentList(list);
+    listed = true;
+    window->show();
+    LogCapture log;
+    // The instrument the K-line chart's title names.
+    const auto title = [&] {
+        return window->kLineChart()->getDocument().getAxisAt(0)->getInstrumentText().toStdString();
+    };
+    const auto kLineRequestsOf = [&](const char *id) {
+        int requests = 0;
+        for (const QJsonObject &body : bodiesTo(QStringLiteral("instrument/minuteklinedatecomplement")))
+            requests += QString::fromUtf8(QJsonDocument(body).toJson()).contains(QLatin1String(id)) ? 1 : 0;
+        return requests;
+    };
+    window->SetInstrument(list[0], 5, 2, false);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(title(), "jd2409 鸡蛋2409");
+
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(window->currentInstrument().instrumentID, "jd888");
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(title(), "jd888 鸡蛋主连");
+    EXPECT_GE(kLineRequestsOf("jd888"), 1);
+
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(window->currentInstrument().instrumentID, "jd777");
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    EXPECT_EQ(title(), "jd777 鸡蛋无数据");
+    EXPECT_EQ(window->kLineList()->getCount(), 0);
+    EXPECT_EQ(window->trendList()->getCount(), 0);
+
+    // Back onto the charts with data, and past the one without.
+    press(Qt::Key_PageUp);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(title(), "jd888 鸡蛋主连");
+    press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    ASSERT_EQ(window->currentInstrument().instrumentID, "jd777");
+    ASSERT_TRUE(waitFor([&] { return !window->isLoading(); }, 20000));
+    EXPECT_EQ(title(), "jd777 鸡蛋无数据");
+
+    EXPECT_GE(log.countAt(QStringLiteral("行情服务器没有合约jd777的快照"), LogCapture::Info), 1);
+    EXPECT_EQ(log.countAt(QString(), LogCapture::Error), 0) << log.messages().join('\n').toStdString();
+}
+
 TEST_F(QdDisplayManagerInputTest, RightClickWithToolOnlyCancelsIt)
 {
     window->SetInstrument(instrumentOf("rb2405"), 5, 2, false);

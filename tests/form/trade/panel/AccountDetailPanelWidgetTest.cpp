@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -106,6 +108,46 @@ TEST_F(AccountDetailPanelWidgetTest, ContextMenuByLoginModeAndState)
     load({running}, 1);
     panel->dataTable()->selectRow(0);
     EXPECT_EQ(visibleActions(panel->menuForSelection()), (QStringList{"账户分析报告", "查询历史结算"}));
+}
+
+// A right click, through the window system as the trader's mouse makes it,
+// opens the menu of the row under it; below the rows it offers 新增账户
+// alone, whatever row is selected, so that no account's action is one slip
+// of the mouse away.
+TEST_F(AccountDetailPanelWidgetTest, RightClickOffersTheMenuOfWhatIsUnderIt)
+{
+    auto *running = t.add(1, "880001", TraderStatus_Normal);
+    auto *stopped = t.add(2, "880002", TraderStatus_ConnectError);
+    running->settlementUnconfirmed = true;
+    load({running, stopped});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QTableWidget *table = panel->dataTable();
+    const auto rightClick = [&](const QPoint &inViewport) {
+        QStringList shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                shown = visibleActions(menu);
+                menu->close();
+            }
+        });
+        poll.start(10);
+        QTest::mouseClick(panel->windowHandle(), Qt::RightButton, {}, table->viewport()->mapTo(panel.get(), inViewport));
+        return shown;
+    };
+    const QPoint belowRows(table->viewport()->width() / 2, table->rowViewportPosition(1) + 3 * table->rowHeight(1));
+    ASSERT_LT(belowRows.y(), table->viewport()->height());
+
+    table->selectRow(0);
+    EXPECT_EQ(rightClick(belowRows), QStringList{"新增账户"});
+    EXPECT_EQ(rightClick(table->visualItemRect(table->item(1, 1)).center()),
+              (QStringList{"启动所有账户", "批量确认核算", "启动账户", "新增账户", "修改倍率", "修改账户", "删除账户"}));
+    // The row clicked is the one the menu's actions work on.
+    EXPECT_EQ(table->selectedItems().first()->row(), 1);
+    EXPECT_EQ(rightClick(table->visualItemRect(table->item(0, 1)).center()),
+              (QStringList{"确认核算单", "启动所有账户", "批量确认核算", "查询历史结算", "停止账户", "账户分析报告",
+                           "新增账户", "修改倍率", "修改账户", "删除账户"}));
+    EXPECT_EQ(rightClick(belowRows), QStringList{"新增账户"});
 }
 
 TEST_F(AccountDetailPanelWidgetTest, RefusalsByState)

@@ -67,6 +67,8 @@ TEST_F(AccountDialogsTest, RatioSaveRefusalAndFailure)
             },
             &traderData);
         EXPECT_EQ(dialog.findChild<QLineEdit *>("lEditRatio")->text(), "0.5");
+        // It names the account whose ratio it changes.
+        EXPECT_EQ(dialog.findChild<QLabel *>("labelAccount")->text(), QStringLiteral("账户：880007"));
         dialog.findChild<QLineEdit *>("lEditRatio")->setText(c.text);
         dialog.findChild<QPushButton *>("pushButton")->click();
         EXPECT_EQ(saved, c.saved) << c.text;

@@ -183,6 +183,108 @@ TEST(PositionClosePlannerTest, ClearClosesWhatTheAccountCanCloseNow)
         const auto lookup = [&](const QString &) { return std::optional<PositionClosePlanner::AccountState>(c.state); };
         EXPECT_EQ(describe(PositionClosePlanner::clearPlan(c.row, quote(3900, 3901), lookup)), c.expected) << c.name;
     }
+    // A row whose lots are all gone plans nothing, even without a price.
+    const auto lookup = [](const QString &) { return std::optional<PositionClosePlanner::AccountState>(normal(0, 0)); };
+    EXPECT_TRUE(PositionClosePlanner::clearPlan(row("m2405", "DCE", L, {{"1", "a1", 0, 0, spec}}),
+                                                quote(InstrumentQuoteModel::absentPrice, 3901), lookup)
+                    .isEmpty());
+}
+
+// A percentage close confirmed on the books of one moment goes out on the
+// books once the trader said yes: the lots held then, never more than each
+// account position was confirmed with, none for one the question did not
+// list.
+TEST(PositionClosePlannerTest, ConfirmedCloseTakesTheLotsHeldNowUpToTheConfirmed)
+{
+    const auto L = LOCTradeDirectionType_Buy;
+    const auto spec = LOCTradeHedgeType_Speculation;
+    const auto hedge = LOCTradeHedgeType_Hedge;
+    const PositionTableData asked = row("m2405", "DCE", L, {{"1", "a1", 4, 0, spec}, {"2", "a2", 3, 0, spec}});
+    const PositionClosePlanner::Confirmed confirmed = PositionClosePlanner::confirmed(asked, 50);
+    EXPECT_EQ(confirmed, (PositionClosePlanner::Confirmed{{{"1", int(spec)}, 2}, {{"2", int(spec)}, 2}}));
+    struct Case {
+        const char *name;
+        PositionTableData now;
+        QStringList expected;
+    } cases[] = {
+        {"unchanged", asked, {"1 11 2 h1 @3900 k0", "2 11 2 h1 @3900 k1"}},
+        {"a fill closed lots meanwhile", row("m2405", "DCE", L, {{"1", "a1", 1, 0, spec}, {"2", "a2", 3, 0, spec}}),
+         {"1 11 1 h1 @3900 k0", "2 11 2 h1 @3900 k1"}},
+        {"lots opened meanwhile",
+         row("m2405", "DCE", L, {{"1", "a1", 10, 0, spec}, {"2", "a2", 3, 0, spec}, {"1", "a1", 4, 0, hedge}}),
+         {"1 11 2 h1 @3900 k0", "2 11 2 h1 @3900 k1"}},
+    };
+    const auto lookup = [](const QString &) { return std::optional<PositionClosePlanner::AccountState>(normal(0, 0)); };
+    for (const Case &c : cases) {
+        EXPECT_EQ(describe(PositionClosePlanner::plan(c.now, 50, quote(3900, 3901), lookup, confirmed)), c.expected)
+            << c.name;
+    }
+}
+
+LOCOrderModel cancelledOrder(LOCTradeOrderStatusType status, int traded)
+{
+    LOCOrderModel order;
+    order.orderKey = "7|1|12";
+    order.orderSysId = "1000042";
+    order.instrumentId = "m2405";
+    order.status = status;
+    order.volume = 2;
+    order.volumeTraded = traded;
+    return order;
+}
+
+LOCTradeModel fillOf(const QString &orderKey, const QString &sysId, const QString &instrument, int volume)
+{
+    LOCTradeModel fill;
+    fill.orderKey = orderKey;
+    fill.orderSysId = sysId;
+    fill.instrumentId = instrument;
+    fill.volume = volume;
+    return fill;
+}
+
+// The clear-all plans once the books are final for every order it
+// cancelled: answered, and each traded lot's fill in the book. The order's
+// "全部成交" comes before its fills; planned then, the lots still showed
+// what the fill had closed.
+TEST(PositionClosePlannerTest, ClearWaitsForTheAnswerAndForTheFillsOfWhatTraded)
+{
+    using W = PositionClosePlanner::ClearWait;
+    const auto working = LOCTradeOrderStatusType_NoTrade;
+    const auto partWorking = LOCTradeOrderStatusType_PartTraded;
+    const auto done = LOCTradeOrderStatusType_AllTraded;
+    const auto cancelled = LOCTradeOrderStatusType_Canceled;
+    const LOCTradeModel one = fillOf("7|1|12", "1000042", "m2405", 1);
+    const LOCTradeModel other = fillOf("7|1|13", "1000043", "m2405", 1);
+    // A fill that came before its order was known carries no key.
+    const LOCTradeModel keyless = fillOf("", "1000042", "m2405", 1);
+    const LOCTradeModel keylessElsewhere = fillOf("", "1000042", "y2405", 1);
+    struct Case {
+        const char *name;
+        std::optional<LOCOrderModel> order;
+        bool refused;
+        QList<LOCTradeModel> fills;
+        W expected;
+    } cases[] = {
+        {"gone from the book, or its account", std::nullopt, false, {}, W::Nothing},
+        {"working, cancel unanswered", cancelledOrder(working, 0), false, {}, W::Answer},
+        {"part traded and working", cancelledOrder(partWorking, 1), false, {one}, W::Answer},
+        {"working, cancel refused", cancelledOrder(working, 0), true, {}, W::Nothing},
+        {"cancelled untraded", cancelledOrder(cancelled, 0), false, {}, W::Nothing},
+        {"all traded, no fill yet", cancelledOrder(done, 2), false, {other}, W::Fills},
+        {"all traded, one fill of two", cancelledOrder(done, 2), false, {one, other}, W::Fills},
+        {"all traded, both fills", cancelledOrder(done, 2), false, {one, other, one}, W::Nothing},
+        {"all traded, refused cancel, fills to come", cancelledOrder(done, 2), true, {one}, W::Fills},
+        {"cancelled after a part traded, fill to come", cancelledOrder(cancelled, 1), false, {}, W::Fills},
+        {"cancelled after a part traded, fill in", cancelledOrder(cancelled, 1), false, {one}, W::Nothing},
+        {"fills without a key, by exchange id", cancelledOrder(done, 2), false, {keyless, keyless}, W::Nothing},
+        {"a keyless fill of another instrument", cancelledOrder(done, 2), false, {keyless, keylessElsewhere},
+         W::Fills},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(PositionClosePlanner::clearWait(c.order ? &*c.order : nullptr, c.refused, c.fills), c.expected)
+            << c.name;
+    }
 }
 
 } // namespace

@@ -82,8 +82,11 @@ protected:
         panel->show();
     }
 
+    // The accounts' books hold the positions, and the panel is handed them.
     void load(const QList<LOCInvestorPositionModel> &positions, int rows)
     {
+        for (const LOCInvestorPositionModel &p : positions)
+            t.traderData.slotLOCTraderPositionInit(p.accountId, {p});
         panel->updatePositions(positions, TraderDataManagerTypes::PositionChangeType_Init);
         ASSERT_TRUE(waitFor([&] { return panel->rows().size() == rows && !panel->refreshPending(); }));
     }

@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRecord.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
@@ -161,6 +162,60 @@ TEST_F(PositionPanelWidgetTest, ThreeDecimalAveragesReadWhole)
 
 // Profits made of prices carry binary noise: a flat position reads no loss,
 // and its ratio never "-0.00%".
+// Each account's unit valued its T2406 lot at the quote it last took, at
+// its own moment (102.230 and 102.235). The panel shows every account's row
+// at the one quote it reads for the instrument, in detail and merged alike:
+// the same open price gives the same 盈利价差 and the same profit.
+TEST_F(PositionPanelWidgetTest, RowsOfEveryAccountAreValuedFromOneQuote)
+{
+    InstrumentModel bond;
+    bond.instrumentID = "T2406";
+    bond.productID = "T";
+    bond.exchange = "CFFEX";
+    bond.priceTick = 0.005;
+    bond.volumeMultiple = 10000;
+    MarketInstrumentManager::instance()->setInstruments({bond});
+    float lastPrice = 102.24f;
+    t.services.quote = [&lastPrice](const QString &id) {
+        InstrumentQuoteModel q;
+        q.instrumentID = id;
+        q.lastPrice = lastPrice;
+        return q;
+    };
+    panel = std::make_unique<PositionPanelWidget>(nullptr, t.services);
+    panel->resize(900, 400);
+    panel->show();
+    t.add(1, "acc1", TraderStatus_Normal);
+    t.add(2, "acc2", TraderStatus_Normal);
+    const auto valuedAt = [](const char *tradeId, double price) {
+        LOCInvestorPositionModel p = held(tradeId, "T2406", 1, 102.2, price);
+        p.openCost = 102.2 * 10000;
+        p.positionProfitByTrade = (price - 102.2) * 10000;
+        return p;
+    };
+    panel->updatePositions({valuedAt("1", 102.23), valuedAt("2", 102.235)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(text(row, 9), "0.040") << row;
+        EXPECT_EQ(text(row, 10), "400.00") << row;
+    }
+
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonCombine"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 1 && text(0, 20) == "acc1,acc2"; }));
+    EXPECT_EQ(text(0, 9), "0.040");
+    EXPECT_EQ(text(0, 10), "800.00");
+
+    // The next build reads the quote again; a quote without a price leaves
+    // each account's own valuation.
+    lastPrice = float(InstrumentQuoteModel::absentPrice);
+    QTest::mouseClick(panel->findChild<QRadioButton *>("radioButtonSeparate"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 2 && panel->dataTable()->item(1, 20); }));
+    EXPECT_EQ(text(0, 9), "0.030");
+    EXPECT_EQ(text(1, 9), "0.035");
+    MarketInstrumentManager::instance()->setInstruments({});
+}
+
 TEST_F(PositionPanelWidgetTest, MoneyColumnsShowNoNoise)
 {
     t.add(1, "acc1", TraderStatus_Normal);
@@ -229,12 +284,116 @@ TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered
     EXPECT_TRUE(steps.at(5).startsWith("3 账号[acc1]下平仓单时返回了服务器端错误")) << steps.at(5).toStdString();
 }
 
+// The rows say which position the trader chose; the lots come from the
+// account's book. A fill that closed lots the panel still shows (its rows
+// follow the book through a debounced rebuild) changes the close, and so
+// does one that comes while the question is open; the close never takes
+// more than was confirmed.
+TEST_F(PositionPanelWidgetTest, PercentCloseTakesTheBooksLots)
+{
+    TraderDataManagerTypes::TraderData *account = t.add(1, "acc1", TraderStatus_Normal);
+    LOCInvestorPositionModel rb = held("1", "rb2405", 3, 3950, 3960);
+    rb.direction = LOCTradeDirectionType_Buy;
+    account->positions = {rb};
+    const auto lots = [&](int volume) {
+        LOCInvestorPositionModel p = rb;
+        p.position = volume;
+        p.yesterdayVolume = volume;
+        return QList<LOCInvestorPositionModel>{p};
+    };
+    struct Case {
+        const char *name;
+        int before;
+        int whileAsked;
+        QString question;
+        QStringList sent;
+    } cases[] = {
+        {"the rows show 3, the book holds 1", 1, 1, "针对合约rb2405,\n账户acc1平仓1手",
+         {"1 账号acc1开始平仓单。rb2405 卖 平仓 3900 1"}},
+        {"a fill closes 2 of 3 while asked", 3, 1, "针对合约rb2405,\n账户acc1平仓3手",
+         {"1 账号acc1开始平仓单。rb2405 卖 平仓 3900 1"}},
+        {"lots opened while asked", 2, 5, "针对合约rb2405,\n账户acc1平仓2手",
+         {"1 账号acc1开始平仓单。rb2405 卖 平仓 3900 2"}},
+        {"the position closed while asked", 2, 0, "针对合约rb2405,\n账户acc1平仓2手", {}},
+    };
+    QStringList questions;
+    int whileAsked = 0;
+    t.services.ask = [&](QWidget *, const QString &, const QString &text) {
+        questions.append(text);
+        account->positions = lots(whileAsked);
+        return true;
+    };
+    PositionPanelWidget clearing(nullptr, t.services);
+    clearing.updatePositions({rb}, TraderDataManagerTypes::PositionChangeType_Init);
+    clearing.show();
+    QTableWidget *rows = clearing.dataTable();
+    ASSERT_TRUE(waitFor([&] { return clearing.rows().size() == 1 && rows->item(0, 4); }));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0, 4)).center());
+    for (const Case &c : cases) {
+        account->positions = lots(c.before);
+        whileAsked = c.whileAsked;
+        questions.clear();
+        t.logs.clear();
+        QTest::mouseClick(clearing.findChild<QPushButton *>("btnClose100"), Qt::LeftButton);
+        EXPECT_EQ(questions, QStringList{c.question}) << c.name;
+        EXPECT_EQ(t.logs.filter("开始平"), c.sent) << c.name;
+    }
+    // A double click hands the order entry what the book can close: 2
+    // held, 1 of them in a working close.
+    account->positions = lots(2);
+    LOCOrderModel closing = workingLongClose();
+    closing.tradeId = "1";
+    closing.orderKey = "1|1|7";
+    account->orders = {closing};
+    QSignalSpy instrument(&clearing, &PositionPanelWidget::NeedSelectedInstrament);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0, 4)).center());
+    ASSERT_EQ(instrument.size(), 1);
+    EXPECT_EQ(instrument.value(0).value(1).toInt(), 1);
+    account->orders.clear();
+
+    // Gone from the book while the row still shows it: said, nothing sent.
+    account->positions.clear();
+    t.logs.clear();
+    QTest::mouseClick(clearing.findChild<QPushButton *>("btnClose50"), Qt::LeftButton);
+    EXPECT_EQ(t.messages, QStringList{"无法平仓|所选持仓已不在账户持仓中"});
+    EXPECT_TRUE(t.logs.filter("开始平").isEmpty());
+}
+
+// The clear-all closes what the selected accounts' books hold, whatever the
+// panel shows: hidden, it has not built a row of them.
+TEST_F(PositionPanelWidgetTest, ClearAllClosesTheBooksWhileThePanelIsHidden)
+{
+    TraderDataManagerTypes::TraderData *one = t.add(1, "acc1", TraderStatus_Normal);
+    TraderDataManagerTypes::TraderData *two = t.add(2, "acc2", TraderStatus_Normal);
+    t.add(3, "acc3", TraderStatus_Normal, false);
+    LOCInvestorPositionModel rb = held("1", "rb2405", 3, 3950, 3960);
+    rb.direction = LOCTradeDirectionType_Buy;
+    one->positions = {rb};
+    rb.accountId = "2";
+    rb.accountName = "acc2";
+    rb.position = 2;
+    rb.yesterdayVolume = 2;
+    two->positions = {rb};
+    rb.accountId = "3";
+    t.traderData.getAccount("3")->positions = {rb};
+    panel->hide();
+    panel->updatePositions(one->positions + two->positions, TraderDataManagerTypes::PositionChangeType_Init);
+    panel->clearStorageSlot();
+    ASSERT_TRUE(waitFor([&] { return !panel->actionRunning(); }));
+    EXPECT_TRUE(panel->rows().isEmpty());
+    QStringList sent = t.logs.filter("开始平");
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"1 账号acc1开始平仓单。rb2405 卖 平仓 3900 3", "1 账号acc2开始平仓单。rb2405 卖 平仓 3900 2"}));
+}
+
 TEST_F(PositionPanelWidgetTest, MergedRowsHiddenUpdatesHighlightAndSignals)
 {
     auto *one = t.add(1, "acc1", TraderStatus_Normal);
     t.add(2, "acc2", TraderStatus_Normal);
     one->account.current = true;
     one->orders = {workingLongClose()};
+    one->positions = {held("1", "rb2405", 2, 3950, 3960)};
+    t.traderData.getAccount("2")->positions = {held("2", "rb2405", 3, 3900, 3960)};
     panel->hide();
     panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), held("2", "rb2405", 3, 3900, 3960)},
                            TraderDataManagerTypes::PositionChangeType_Init);

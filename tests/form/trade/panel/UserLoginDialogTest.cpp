@@ -204,4 +204,7 @@ TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
     TradingLoginState::clearLogin();
     UserLoginDialog again;
     EXPECT_EQ(child<QLineEdit>(again, "mainAccountName")->text(), QStringLiteral("trader1"));
+    // It opens on the page of the last login.
+    auto *tabsAgain = child<QTabWidget>(again, "tabWidget");
+    EXPECT_EQ(tabsAgain->tabText(tabsAgain->currentIndex()), QStringLiteral("多账户登录"));
 }

@@ -38,6 +38,19 @@ protected:
 
     TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
+    // The account logged in, its statement confirmed, ready to order rebar
+    // at 3900.
+    std::shared_ptr<LOCTradeProcessUnit> readyToOrder()
+    {
+        std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+        if (unit && unit->settlementConfirmRequired)
+            confirmSettlement(unit);
+        control("set-price rb2405 3900");
+        return unit;
+    }
+
+    QString frontDay() { return front.status().value("tradingDay").toString(); }
+
     const AccountModel account = demoAccount(1, 1);
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;

@@ -50,16 +50,6 @@ class TradingDayBrokerFrontTest : public TraderDataBrokerFrontFixture
 protected:
     ITraderDataSingleAccountListener &listener() override { return days; }
 
-    // The account logged in, ready to order rebar at 3900.
-    std::shared_ptr<LOCTradeProcessUnit> readyToOrder()
-    {
-        std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        if (unit && unit->settlementConfirmRequired)
-            confirmSettlement(unit);
-        control("set-price rb2405 3900");
-        return unit;
-    }
-
     LOCOrderModel buy(double price, LOCTradeOrderStatusType until)
     {
         return order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price, 1, until);
@@ -81,8 +71,6 @@ protected:
     }
 
     int sessionsAtTheFront() { return front.status().value("sessions").toArray().size(); }
-
-    QString frontDay() { return front.status().value("tradingDay").toString(); }
 
     // A day at the front: one lot bought and filled, two resting unfilled;
     // the books agree, and the funds and the position's margin, whose queries

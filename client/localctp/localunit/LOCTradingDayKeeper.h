@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <atomic>
+
+class LOCAccountBook;
+
+// The trading day of a unit's account, and every door by which a new one
+// comes: a return or an answer of a later day the adapter met (it tells
+// the day before the record), a login of a later day (the account's
+// ledger), and the market-data side's trading day moving on, which is no
+// fact of the broker's but a prompt to ask it: the funds are asked, and
+// asked again at a growing pause (kFirstAskMs doubling to kMaxAskMs) until
+// the broker's day reaches it, so an account without orders learns of the
+// change too. Each door ends in one roll of the book (roll), after which
+// the unit tells the one "day changed" event.
+//
+// Threads: the adapter's doors (adapterDay) on the broker API's threads and
+// marketDay on the GUI thread write atomics; the rest runs on whoever holds
+// the unit's turn.
+class LOCTradingDayKeeper
+{
+public:
+    static constexpr int kFirstAskMs = 1000;
+    static constexpr int kMaxAskMs = 60000;
+
+    explicit LOCTradingDayKeeper(LOCAccountBook &book);
+
+    // The adapter met a record of that day (yyyyMMdd as a number) and will
+    // tell the change before it.
+    void adapterDay(int day);
+    // An answer must wait behind a change of the day the adapter told
+    // before it, whose day it is of, instead of jumping ahead of it.
+    bool answerWaitsBehindDay() const;
+    // The ledger's day, the account's.
+    int day() const;
+
+    // The market-data side's trading day: true when the broker is to be
+    // asked now (it is later than the account's, and no earlier prompt
+    // asks already).
+    bool marketDay(int day, qint64 nowUs);
+    // Whether the broker is to be asked again now for the market's day;
+    // the next ask waits twice as long (at most kMaxAskMs).
+    bool askDue(qint64 nowUs);
+    // When askDue may be true next; -1 for never.
+    qint64 nextAskUs() const;
+
+    // Rolls the book to the day (yyyyMMdd) once; instruments: those held.
+    // False when the account is on that day or a later one already.
+    bool roll(const QString &tradingDay, QStringList *instruments);
+    void clear();
+
+private:
+    bool asking() const;
+
+    LOCAccountBook &book;
+    // The latest day the adapter told of.
+    std::atomic<int> toldByAdapter{0};
+    // The market-data side's latest day, and when the broker is asked for it
+    // next (turn holder only).
+    int market = 0;
+    qint64 askUs = -1;
+    int askPauseMs = kFirstAskMs;
+};

@@ -1,0 +1,70 @@
+#include "localCondOrder/manager/FiringJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+LocalPriceCondOrderModel row(int id, int state)
+{
+    LocalPriceCondOrderModel model;
+    model.id = id;
+    model.condOrderState = LocalCondOrderState(state);
+    return model;
+}
+
+// "id:state" of each row of each transaction.
+struct Transactions {
+    std::vector<std::vector<QString>> stored;
+    bool fails = false;
+
+    FiringJournal::Store store()
+    {
+        return [this](const FiringJournal::Rows &rows) {
+            std::vector<QString> written;
+            for (const LocalPriceCondOrderModel &r : rows)
+                written.push_back(QStringLiteral("%1:%2").arg(r.id).arg(r.condOrderState));
+            stored.push_back(written);
+            return !fails;
+        };
+    }
+};
+
+} // namespace
+
+// The marks of one quote go in one transaction, after the settled rows kept
+// so far, so that an order settled and fired again ends in its later state;
+// a flush with nothing kept writes nothing.
+TEST(FiringJournalTest, OneTransactionPerQuoteAndPerFlush)
+{
+    Transactions db;
+    FiringJournal journal(db.store());
+    EXPECT_TRUE(journal.write({row(1, 1), row(2, 1), row(3, 1)}).isEmpty());
+    EXPECT_TRUE(journal.keep(row(1, 1)));
+    EXPECT_FALSE(journal.keep(row(2, 0)));
+    EXPECT_TRUE(journal.holdsRows());
+    EXPECT_TRUE(journal.write({row(2, 1)}).isEmpty());
+    EXPECT_FALSE(journal.holdsRows());
+    EXPECT_TRUE(journal.keep(row(3, 1)));
+    EXPECT_TRUE(journal.flush().isEmpty());
+    EXPECT_TRUE(journal.flush().isEmpty());
+    const std::vector<std::vector<QString>> expected{
+        {"1:1", "2:1", "3:1"}, {"1:1", "2:0", "2:1"}, {"3:1"}};
+    EXPECT_EQ(db.stored, expected);
+}
+
+// A failed transaction hands back every row it held, kept ones included,
+// for the engine to report, and keeps none of them.
+TEST(FiringJournalTest, AFailedTransactionHandsItsRowsBack)
+{
+    Transactions db;
+    db.fails = true;
+    FiringJournal journal(db.store());
+    journal.keep(row(4, 0));
+    const FiringJournal::Rows failed = journal.write({row(5, 1)});
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0].id, 4);
+    EXPECT_EQ(failed[1].id, 5);
+    EXPECT_FALSE(journal.holdsRows());
+}

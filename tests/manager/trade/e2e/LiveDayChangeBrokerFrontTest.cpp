@@ -1,0 +1,186 @@
+#include "TraderDataBrokerFrontFixture.h"
+
+#include "FrontFigures.h"
+
+#include "localctp/localunit/LOCTradeCommandResult.h"
+#include "manager/market/MarketManager.h"
+#include "model/QuoteServerStatusModel.h"
+
+namespace {
+
+// What reached the listeners of the trader data.
+class DayListener : public ITraderDataSingleAccountListener
+{
+public:
+    void tradingDayChanged(TraderData *, const QString &tradingDay) override { days.append(tradingDay); }
+    void settlementInfoConfirmChanged(TraderData *, const LOCSettlementInfoConfirm &, bool pending) override
+    {
+        if (pending)
+            ++confirmationsAsked;
+    }
+
+    QStringList days;
+    int confirmationsAsked = 0;
+};
+
+// The front stays connected into the next trading day while the account has
+// nothing that would bring a record of the new day: the market-data side's
+// new trading day prompts the unit to ask the broker, and whatever depends
+// on the day follows the change: no working order of the day before, the
+// lots yesterday's, the statement to be confirmed again.
+class LiveDayChangeBrokerFrontTest : public TraderDataBrokerFrontFixture
+{
+protected:
+    ITraderDataSingleAccountListener &listener() override { return days; }
+
+    // The market-data side's heartbeat of that trading day, as the market
+    // manager hands it on.
+    void marketDay(const QString &tradingDay)
+    {
+        QuoteServerStatusModel status;
+        status.tradingDay = tradingDay;
+        emit MarketManager::instance()->signalQuoteServerStatus(status);
+    }
+
+    int rebarLong(const QList<LOCInvestorPositionModel> &positions, bool today)
+    {
+        for (const LOCInvestorPositionModel &p : positions) {
+            if (p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy)
+                return today ? p.todayVolume : p.yesterdayVolume;
+        }
+        return -1;
+    }
+
+    bool listsWorking(const QList<LOCOrderModel> &orders, const QString &key)
+    {
+        for (const LOCOrderModel &o : orders) {
+            if (o.orderKey == key && isWorking(o.status))
+                return true;
+        }
+        return false;
+    }
+
+    // An order's result at the unit: refused there while the statement
+    // waits, sent (0) otherwise.
+    int orderResult()
+    {
+        int result = 1;
+        manager->reqOrderInsert(QStringLiteral("1"), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                3790, 1, ++orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                LOCTradeHedgeType_Speculation, [&](LOCTradeCommandBase *c) { result = c->result; });
+        EXPECT_TRUE(waitFor([&] { return result != 1; }));
+        return result;
+    }
+
+    DayListener days;
+    FrontFigures figures{*manager, front};
+};
+
+// An account without orders: the market's new day asks the broker, whose
+// funds tell its day; the books roll without any order. The market's day
+// may come before the broker's: the funds are asked again, at a growing
+// pause, until the broker's day follows.
+TEST_F(LiveDayChangeBrokerFrontTest, TheMarketsNewDayRollsAnAccountWithoutOrders)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2,
+          LOCTradeOrderStatusType_AllTraded);
+    ASSERT_TRUE(waitFor([&] { return rebarLong(view().positions, true) == 2; }));
+    // The queries the fill asked are answered: nothing else asks the broker.
+    QString apart;
+    ASSERT_TRUE(waitFor([&] {
+        apart = figures.fundsDifference(account) + figures.positionsDifference(account, *unit, true);
+        return apart.isEmpty();
+    })) << qPrintable(apart);
+    const QString firstDay = frontDay();
+
+    // The market runs ahead: its next day comes while the broker's is the same.
+    const QDate next = QDate::fromString(firstDay, "yyyyMMdd").addDays(1);
+    const int fundsQueries = front.received("ReqQryTradingAccount").size();
+    marketDay(next.toString("yyyyMMdd"));
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryTradingAccount").size() > fundsQueries; }));
+    EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), firstDay.toInt());
+
+    // The broker's day follows, with nothing else to tell it.
+    const QString nextDay = front.control("next-day").mid(3);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return days.days == QStringList{nextDay}; }));
+    for (const QList<LOCInvestorPositionModel> &positions : {unit->positionsCopy(), view().positions}) {
+        EXPECT_EQ(rebarLong(positions, true), 0);
+        EXPECT_EQ(rebarLong(positions, false), 5);
+    }
+    EXPECT_TRUE(waitFor([&] { return view().tradingAccount.tradingDay == nextDay; }));
+    // The new day's commission and order count start from nothing.
+    EXPECT_EQ(view().orderCount, 0);
+    EXPECT_TRUE(waitFor([&] { return view().tradingAccount.commission == 0.0; }));
+}
+
+// An account whose only order of the day rests unfilled: the day ends it,
+// at the unit and in the trader data, with the money it froze.
+TEST_F(LiveDayChangeBrokerFrontTest, TheMarketsNewDayEndsTheRestingOrderOfTheDayBefore)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel resting =
+        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3790, 2, LOCTradeOrderStatusType_NoTrade);
+    ASSERT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin > 0.0; }));
+
+    const QString nextDay = front.control("next-day").mid(3);
+    marketDay(nextDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
+    EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
+                                     && !listsWorking(view().orders, resting.orderKey); }));
+    EXPECT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin == 0.0
+                                     && view().tradingAccount.frozenCommission == 0.0; }));
+}
+
+// The front requires the statement of its day confirmed: the new day's
+// statement awaits it as at a login of the day. The account says so, orders
+// wait with the reason, and once confirmed they go.
+TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgain)
+{
+    control("require-confirm on");
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    ASSERT_FALSE(unit->settlementConfirmRequired);
+    const int asked = days.confirmationsAsked;
+    const int statements = front.received("ReqQrySettlementInfo").size();
+    const QString loginStatement = view().settlementInfo;
+
+    const QString nextDay = front.control("next-day").mid(3);
+    marketDay(nextDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
+    EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed; }));
+    EXPECT_GT(days.confirmationsAsked, asked);
+    EXPECT_EQ(orderResult(), LOCTradeCommandResult_SettlementUnconfirmed);
+    // The new day's statement, for the trader to read before confirming.
+    EXPECT_TRUE(waitFor([&] { return front.received("ReqQrySettlementInfo").size() > statements; }));
+    EXPECT_TRUE(waitFor([&] { return !view().settlementInfo.isEmpty() && view().settlementInfo != loginStatement; }));
+
+    confirmSettlement(unit);
+    EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));
+    control("set-price rb2405 3900");
+    EXPECT_EQ(orderResult(), 0);
+    // Accepted at the front, not refused "结算结果未确认".
+    untilStatus(account, orderRef, LOCTradeOrderStatusType_NoTrade);
+}
+
+// The day changes as the trader's cancel arrives, and the front answers it
+// "order not found": the engine asks for the order list of its own, and the
+// order the broker no longer holds ends.
+TEST_F(LiveDayChangeBrokerFrontTest, ACancelAnsweredOrderNotFoundIsFollowedByTheOrderList)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel resting =
+        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3790, 2, LOCTradeOrderStatusType_NoTrade);
+    const int orderQueries = front.received("ReqQryOrder").size();
+    control("next-day-on ReqOrderAction");
+    manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
+    EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
+                                     && !listsWorking(view().orders, resting.orderKey); }));
+}
+
+} // namespace
