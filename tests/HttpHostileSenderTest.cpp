@@ -34,6 +34,10 @@ const QString kSegment = QStringLiteral("vorbek");
 const QString kService = QStringLiteral("/deduroradize/");
 const QString kMarketPrefix = QStringLiteral("/vktquote2/");
 constexpr int kDeadlineMs = 1500;
+// Every other shape is refused for what it is, never ended by the deadline,
+// however slowly a busy machine reads it: a body beyond a cap of 32 MiB
+// takes seconds under a sanitizer.
+constexpr int kPatientDeadlineMs = 120000;
 // The Updater's package: a cap the tests can pass quickly, a deadline well
 // beyond the low-speed window, so that a silent server is ended as slow.
 constexpr qint64 kPackageCap = 4 * 1024 * 1024;
@@ -88,6 +92,13 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     return QString();
 }
 
+// The senders' deadline for a case: only a silent or trickling server is
+// ended by it.
+int deadlineMs(const Case &c)
+{
+    return c.shape == Shape::Silent || c.shape == Shape::Trickling ? kDeadlineMs : kPatientDeadlineMs;
+}
+
 std::string caseName(const Case &c)
 {
     switch (c.redirect) {
@@ -131,12 +142,11 @@ public:
         config.setValue(QStringLiteral("Service/IpLookupHost"), QStringLiteral("127.0.0.1"));
         config.setValue(QStringLiteral("Service/IpLookupPort"), server.port());
         config.sync();
-        HttpCommUtil::setAccountReportConfigFile(config.fileName());
-        StringUtil::setPublicIPLookupSource(config.fileName(), kDeadlineMs);
+        configFile = config.fileName();
+        HttpCommUtil::setAccountReportConfigFile(configFile);
         savedUpgradeTimeoutMs = UpgradeCommUtil::timeoutMs();
-        UpgradeCommUtil::setTimeoutMs(kDeadlineMs);
         market.emplace(server.port(), kMarketPrefix);
-        HttpCommUtil::setRequestTimeoutMs(kDeadlineMs);
+        setDeadlineMs(kDeadlineMs);
         // Every other request of an exchange is answered as it should be.
         const QByteArray signature = QByteArray(64, 's').toBase64();
         server.route(kService + QStringLiteral("download/settingsig/") + kSegment, HostileHttpServer::plain(signature));
@@ -151,6 +161,16 @@ public:
         StringUtil::setPublicIPLookupSource(QString());
     }
 
+    // Every sender's deadline, the Updater's signature download's among
+    // them (its package has a deadline of its own).
+    void setDeadlineMs(int ms)
+    {
+        deadline = ms;
+        StringUtil::setPublicIPLookupSource(configFile, ms);
+        UpgradeCommUtil::setTimeoutMs(ms);
+        HttpCommUtil::setRequestTimeoutMs(ms);
+    }
+
     QUrl serviceUrl() const { return server.url(kService); }
     QString installDir() const { return folder.filePath(QStringLiteral("install")); }
 
@@ -160,12 +180,12 @@ public:
         QFile::remove(QDir(installDir()).filePath(PackageInstaller::logFileName()));
         UpdateSession session(serviceUrl(), kSegment, installDir(), QByteArray());
         session.pauseMs = 0;
-        session.signatureLimits.deadlineMs = kDeadlineMs;
+        session.signatureLimits.deadlineMs = deadline;
         session.packageLimits = {kPackageCap, kPackageDeadlineMs, 1024, 1};
         std::optional<Result> result;
         session.onFinished = [&result](Result r) { result = r; };
         session.start();
-        EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
+        EXPECT_TRUE(waitFor([&result] { return result.has_value(); }, kPatientDeadlineMs));
         return result.value_or(Result::Installed);
     }
 
@@ -179,6 +199,8 @@ public:
     HostileHttpServer elsewhere;
     QTemporaryDir folder;
     std::optional<MarketServerRedirect> market;
+    QString configFile;
+    int deadline = kDeadlineMs;
     int savedUpgradeTimeoutMs = 0;
 };
 
@@ -271,6 +293,7 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
             location.setScheme(QStringLiteral("ftp"));
         answer.location = location.toEncoded();
         server.route(sender.path, answer);
+        setDeadlineMs(deadlineMs(c));
         const int before = server.requestCount(sender.path);
         bool failed = false;
         {
