@@ -5,7 +5,6 @@
 #include "platform/HeapSettings.h"
 #include "util/ExitOrder.h"
 #include "util/LogConfig.h"
-#include "util/PooledTask.h"
 #include "util/QtMessageLog.h"
 #include "util/UiScale.h"
 
@@ -78,12 +77,11 @@ int main(int argc, char *argv[])
         return code;
     };
     const int code = startup.run();
-    // The quote views hand their last deregistrations to the global pool as
-    // they close; those calls end while the managers they call still exist.
-    PooledTask::waitForDone();
     // Every manager's thread ends here, on every path out of start-up, while
-    // the application object still exists; the singletons themselves end
-    // after it (exitOrder).
+    // the application object still exists, and with them the global pool's
+    // tasks (the quote views' last deregistrations among them), which call
+    // the managers; the singletons themselves end after the application
+    // object (exitOrder).
     ExitOrder::stopThreads();
     return code;
 }

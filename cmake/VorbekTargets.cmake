@@ -131,9 +131,14 @@ function(vk_test name)
   if(VK_SANITIZE)
     set(test_timeout 600)
   endif()
+  # NO_PRETTY_VALUES: a parameterised case is listed by the name its suite
+  # gives it (tests/support/CaseName.h), never with its parameter as
+  # GoogleTest prints it, which for a record is its bytes, addresses among
+  # them, so that a case's name is the same in every run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${A_LABEL}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT ${test_timeout})

@@ -34,10 +34,10 @@ const QString kSegment = QStringLiteral("vorbek");
 const QString kService = QStringLiteral("/deduroradize/");
 const QString kMarketPrefix = QStringLiteral("/vktquote2/");
 constexpr int kDeadlineMs = 1500;
-// A shape that sends the cap and more is refused by its volume, never by the
-// clock: reading tens of MiB on a busy machine may take longer than the short
-// deadline the silent and trickling shapes are held to.
-constexpr int kVolumeDeadlineMs = 60000;
+// Every other shape is refused for what it is, never ended by the deadline,
+// however slowly a busy machine reads it: a body beyond a cap of 32 MiB
+// takes seconds under a sanitizer.
+constexpr int kPatientDeadlineMs = 120000;
 // The Updater's package: a cap the tests can pass quickly, a deadline well
 // beyond the low-speed window, so that a silent server is ended as slow.
 constexpr qint64 kPackageCap = 4 * 1024 * 1024;
@@ -87,10 +87,16 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
         return slowLimited ? QStringLiteral("应答过慢：连续1秒平均每秒不到1024字节")
                            : QStringLiteral("应答超时：%1毫秒内未完成").arg(kDeadlineMs);
     case Shape::Plain:
-    case Shape::Redirect:
-    case Shape::TricklingWithLength: break;
+    case Shape::Redirect: break;
     }
     return QString();
+}
+
+// The senders' deadline for a case: only a silent or trickling server is
+// ended by it.
+int deadlineMs(const Case &c)
+{
+    return c.shape == Shape::Silent || c.shape == Shape::Trickling ? kDeadlineMs : kPatientDeadlineMs;
 }
 
 std::string caseName(const Case &c)
@@ -102,12 +108,6 @@ std::string caseName(const Case &c)
     case Redirect::OtherScheme: return "redirect to ftp on the same host and port";
     }
     return "?";
-}
-
-bool refusedByVolume(const Case &c)
-{
-    return c.redirect == Redirect::None
-           && (c.shape == Shape::EndlessChunkedBody || c.shape == Shape::OversizedBody);
 }
 
 class HttpHostileSenderTest;
@@ -142,11 +142,11 @@ public:
         config.setValue(QStringLiteral("Service/IpLookupHost"), QStringLiteral("127.0.0.1"));
         config.setValue(QStringLiteral("Service/IpLookupPort"), server.port());
         config.sync();
-        HttpCommUtil::setAccountReportConfigFile(config.fileName());
         configFile = config.fileName();
+        HttpCommUtil::setAccountReportConfigFile(configFile);
         savedUpgradeTimeoutMs = UpgradeCommUtil::timeoutMs();
         market.emplace(server.port(), kMarketPrefix);
-        setDeadline(kDeadlineMs);
+        setDeadlineMs(kDeadlineMs);
         // Every other request of an exchange is answered as it should be.
         const QByteArray signature = QByteArray(64, 's').toBase64();
         server.route(kService + QStringLiteral("download/settingsig/") + kSegment, HostileHttpServer::plain(signature));
@@ -161,10 +161,11 @@ public:
         StringUtil::setPublicIPLookupSource(QString());
     }
 
-    // The deadline every sender (and the Updater's signature download) is held to.
-    void setDeadline(int ms)
+    // Every sender's deadline, the Updater's signature download's among
+    // them (its package has a deadline of its own).
+    void setDeadlineMs(int ms)
     {
-        deadlineMs = ms;
+        deadline = ms;
         StringUtil::setPublicIPLookupSource(configFile, ms);
         UpgradeCommUtil::setTimeoutMs(ms);
         HttpCommUtil::setRequestTimeoutMs(ms);
@@ -179,12 +180,12 @@ public:
         QFile::remove(QDir(installDir()).filePath(PackageInstaller::logFileName()));
         UpdateSession session(serviceUrl(), kSegment, installDir(), QByteArray());
         session.pauseMs = 0;
-        session.signatureLimits.deadlineMs = deadlineMs;
+        session.signatureLimits.deadlineMs = deadline;
         session.packageLimits = {kPackageCap, kPackageDeadlineMs, 1024, 1};
         std::optional<Result> result;
         session.onFinished = [&result](Result r) { result = r; };
         session.start();
-        EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
+        EXPECT_TRUE(waitFor([&result] { return result.has_value(); }, kPatientDeadlineMs));
         return result.value_or(Result::Installed);
     }
 
@@ -199,7 +200,7 @@ public:
     QTemporaryDir folder;
     std::optional<MarketServerRedirect> market;
     QString configFile;
-    int deadlineMs = kDeadlineMs;
+    int deadline = kDeadlineMs;
     int savedUpgradeTimeoutMs = 0;
 };
 
@@ -284,7 +285,6 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
     const QByteArray bomb = GzipSamples::zerosMember(64LL * 1024 * 1024);
     for (const Case &c : everyCase()) {
         SCOPED_TRACE(caseName(c));
-        setDeadline(refusedByVolume(c) ? kVolumeDeadlineMs : kDeadlineMs);
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(c.shape);
         answer.size = sender.cap + 1024 * 1024;
         answer.body = bomb;
@@ -293,6 +293,7 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
             location.setScheme(QStringLiteral("ftp"));
         answer.location = location.toEncoded();
         server.route(sender.path, answer);
+        setDeadlineMs(deadlineMs(c));
         const int before = server.requestCount(sender.path);
         bool failed = false;
         {

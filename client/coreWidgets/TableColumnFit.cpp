@@ -51,13 +51,24 @@ void TableColumnFit::refit()
         naturalTotal += std::max({m_bases.at(column), m_needs.at(column), m_wants.at(column)});
     }
     // The row numbers go first: they tell the trader nothing about an order.
+    // The view lays their room out (its viewport's margin) only at its next
+    // layout, after a change of the rows (none without rows) or of their
+    // visibility, and a change made during its own layout waits for another:
+    // the room is the viewport and the margin as they are now, and the
+    // columns never take more than the viewport has now, so that none is cut
+    // at its edge meanwhile. The viewport's resize that follows the layout
+    // fits them again.
     QHeaderView *rows = m_table->verticalHeader();
     const int rowNumbers = m_rowNumbers ? rows->sizeHint().width() : 0;
-    const int room = m_table->viewport()->width() + (rows->isHidden() ? 0 : rowNumbers);
+    const QRect inside = m_table->contentsRect();
+    const QRect viewport = m_table->viewport()->geometry();
+    const int margin = m_table->isRightToLeft() ? inside.right() - viewport.right() : viewport.left() - inside.left();
+    const int room = viewport.width() + margin;
     const bool keepRowNumbers = m_rowNumbers && naturalTotal + rowNumbers <= room;
     if (m_rowNumbers && rows->isHidden() == keepRowNumbers)
         rows->setHidden(!keepRowNumbers);
-    const QVector<int> widths = ColumnFitPlanner::widths(columns, room - (keepRowNumbers ? rowNumbers : 0));
+    const int available = std::min(m_table->viewport()->width(), room - (keepRowNumbers ? rowNumbers : 0));
+    const QVector<int> widths = ColumnFitPlanner::widths(columns, available);
     for (int column = 0; column < widths.size(); ++column) {
         if (m_table->isColumnHidden(column) != (widths.at(column) == 0))
             m_table->setColumnHidden(column, widths.at(column) == 0);

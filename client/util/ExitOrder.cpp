@@ -1,5 +1,7 @@
 #include "util/ExitOrder.h"
 
+#include "util/PooledTask.h"
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -51,10 +53,15 @@ void ExitOrder::registerTeardown(Place place, std::function<void()> teardown,
 
 void ExitOrder::stopThreads()
 {
+    // The tasks the windows left call the managers while their threads still
+    // serve them.
+    PooledTask::waitForDone();
     // One at a time and outside the lock: a thread may create a singleton as
     // it ends, whose thread is then stopped too.
     while (std::function<void()> stop = takeNextThreadStop())
         stop();
+    // What a thread started on the pool until it ended.
+    PooledTask::waitForDone();
 }
 
 void ExitOrder::run()

@@ -13,6 +13,12 @@
 // so no object is deleted while any manager's thread can still reach it. The
 // stops run highest place first, the log thread's last.
 //
+// The global pool's tasks call the managers too (the views' last quote
+// deregistrations, the reference-data load the market thread starts after a
+// login): the pool is drained before the first thread stop and again after
+// the last, since a thread may start a task until it has ended, so no task is
+// still running when the first teardown deletes a manager.
+//
 // Registration may come from any thread. main calls stopThreads() when
 // start-up or the event loop returns, while the application object still
 // exists; run() is called on the GUI thread after main's QApplication is gone
@@ -54,7 +60,8 @@ public:
     // teardown ran).
     static void registerTeardown(Place place, std::function<void()> teardown,
                                  std::function<void()> stopThread = {});
-    // Runs every registered thread stop not yet run, once each.
+    // Drains the global pool, runs every registered thread stop not yet run,
+    // once each, and drains the pool again.
     static void stopThreads();
     // stopThreads(), then every registered teardown once, highest place first,
     // and forgets them.

@@ -22,7 +22,10 @@ void PooledTask::start(std::function<void()> work, QThreadPool *pool)
 
 void PooledTask::waitForDone(QThreadPool *pool)
 {
-    (pool ? pool : QThreadPool::globalInstance())->waitForDone();
+    // The global pool goes with the application object, which waits for its
+    // tasks first (the exit order's teardowns come after it).
+    if (QThreadPool *target = pool ? pool : QThreadPool::globalInstance())
+        target->waitForDone();
     tasksEnded.load(std::memory_order_acquire);
 }
 

@@ -24,7 +24,8 @@ public:
     // The global pool when none is given.
     static void start(std::function<void()> work, QThreadPool *pool = nullptr);
     // Waits until the pool (the global one when none is given) has run every
-    // task, as QThreadPool::waitForDone does.
+    // task, as QThreadPool::waitForDone does; returns at once once the
+    // application object, and with it the global pool, is gone.
     static void waitForDone(QThreadPool *pool = nullptr);
 
     void run() override;

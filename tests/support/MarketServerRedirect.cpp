@@ -3,9 +3,7 @@
 #include "message/market/HttpCommUtil.h"
 
 MarketServerRedirect::MarketServerRedirect(quint16 port, const QString &innerPrefix)
-    : m_savedInner(currentInnerMarketServer)
-    , m_savedOuter(currentOuterMarketServer)
-    , m_savedTimeoutMs(HttpCommUtil::requestTimeoutMs())
+    : m_savedTimeoutMs(HttpCommUtil::requestTimeoutMs())
 {
     currentInnerMarketServer.IP = QStringLiteral("127.0.0.1");
     currentInnerMarketServer.HttpPort = port;
@@ -17,7 +15,5 @@ MarketServerRedirect::MarketServerRedirect(quint16 port, const QString &innerPre
 
 MarketServerRedirect::~MarketServerRedirect()
 {
-    currentInnerMarketServer = m_savedInner;
-    currentOuterMarketServer = m_savedOuter;
     HttpCommUtil::setRequestTimeoutMs(m_savedTimeoutMs);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "util/MarketServerAddress.h"
+#include "support/SavedMarketServers.h"
 
 #include <QString>
 
 // Points the market-data HTTP senders at a local server for the life of the
 // object: the domestic server under its prefix, the overseas one at the root
-// of the same port, with a 10 s request limit. The addresses and the limit
-// in force before are restored at the end.
+// of the same port, with a 10 s request limit. The addresses
+// (SavedMarketServers) and the limit in force before are restored at the end.
 class MarketServerRedirect
 {
 public:
@@ -17,7 +17,6 @@ public:
     MarketServerRedirect &operator=(const MarketServerRedirect &) = delete;
 
 private:
-    MarketServerAddress m_savedInner;
-    MarketServerAddress m_savedOuter;
+    SavedMarketServers m_savedServers;
     int m_savedTimeoutMs;
 };

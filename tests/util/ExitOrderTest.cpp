@@ -1,7 +1,12 @@
 #include "util/ExitOrder.h"
 
+#include "util/PooledTask.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,4 +53,53 @@ TEST(ExitOrderTest, EveryThreadStopRunsBeforeTheFirstTeardownAndTheLogThreadsLas
     ExitOrder::run();
     EXPECT_EQ(steps, (std::vector<std::string>{"stop 13", "stop 2", "stop 12", "delete 16", "delete 13",
                                                 "delete 12", "delete 6", "delete 2"}));
+}
+
+// The global pool's tasks call the managers: one a window left ends before
+// the managers' threads stop, and one a thread started as it stopped ends
+// before the first teardown deletes anything. Each task is let go just
+// before the step it must end ahead of.
+TEST(ExitOrderTest, ThePoolsTasksEndBeforeTheThreadStopsAndBeforeTheFirstTeardown)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool windowTaskGoes = false;
+    bool threadTaskGoes = false;
+    std::atomic<bool> threadStopped{false};
+    std::atomic<bool> windowTaskEndedAfterAStop{false};
+    std::atomic<bool> threadTaskEnded{false};
+    bool threadTaskEndedBeforeTeardown = false;
+    const auto waitUntil = [&](const bool &goes) {
+        std::unique_lock<std::mutex> locker(lock);
+        changed.wait(locker, [&goes] { return goes; });
+    };
+    const auto letGo = [&](bool &goes) {
+        {
+            std::lock_guard<std::mutex> locker(lock);
+            goes = true;
+        }
+        changed.notify_all();
+    };
+
+    PooledTask::start([&] {
+        waitUntil(windowTaskGoes);
+        windowTaskEndedAfterAStop = threadStopped.load();
+    });
+    // The market thread hands the pool a task as it stops; the log thread,
+    // stopped last, lets it go.
+    ExitOrder::registerTeardown(
+        ExitOrder::MarketManagerPlace, [&] { threadTaskEndedBeforeTeardown = threadTaskEnded.load(); },
+        [&] {
+            threadStopped = true;
+            PooledTask::start([&] {
+                waitUntil(threadTaskGoes);
+                threadTaskEnded = true;
+            });
+        });
+    ExitOrder::registerTeardown(ExitOrder::LogManagerPlace, [] {}, [&] { letGo(threadTaskGoes); });
+
+    letGo(windowTaskGoes);
+    ExitOrder::run();
+    EXPECT_FALSE(windowTaskEndedAfterAStop);
+    EXPECT_TRUE(threadTaskEndedBeforeTeardown);
 }

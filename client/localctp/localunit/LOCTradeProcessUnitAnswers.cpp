@@ -399,12 +399,14 @@ bool LOCTradeProcessUnit::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         return true;
     }
     book.takeFunds(answer->tradingAccount);
-    figuresTaken(LOCStaleFigures::Funds);
     recalculateTradingAccount();
     // The broker's money is reported as it comes, not on the next tick of
     // the refresh timer: frozen and used money follow an order at once.
     accountDirty = false;
     manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
+    // Current again only after the figures that are: the account's row never
+    // reads the old funds as current.
+    figuresTaken(LOCStaleFigures::Funds);
     handOverAnswer<LOCTradeCommandReqQryTradingAccount>(m_currentProcessQueryCommand, answer,
                                                         LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
@@ -492,7 +494,6 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         delete answer;
         return true;
     }
-    figuresTaken(LOCStaleFigures::Positions);
     QList<LOCInvestorPositionModel> updated;
     QList<LOCInvestorPositionModel> added;
     for (const LOCInvestorPositionModel &position : answer->positions) {
@@ -526,6 +527,7 @@ bool LOCTradeProcessUnit::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         if (!updated.isEmpty())
             emit manager->signalLOCTraderPositionChanged(tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
+    figuresTaken(LOCStaleFigures::Positions);
     handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(m_currentProcessQueryCommand, answer,
                                                           LOCTradeCommandType_ReqQryInvestorPosition, QString());
     return true;

@@ -13,6 +13,7 @@
 #include "message/market/MarketPushProductTradeStatusMessage.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
+#include "util/PooledTask.h"
 #include "util/PostedCalls.h"
 
 #include <QMutex>
@@ -119,11 +120,15 @@ MarketManager::MarketManager(int periodCheckMs, int heartbeatFloorMs)
 
 MarketManager::~MarketManager()
 {
+    // The global pool's tasks call this manager: the views' quote
+    // registrations and the session ids of their snapshot and chart
+    // requests, and the reference-data load, which writes allInstruments.
+    // Whoever owns the manager, none of them outlives it.
+    PooledTask::waitForDone();
     // Pairs with the release at the thread's end: QThread::wait orders them
     // too, but inside Qt, where ThreadSanitizer cannot see it.
     workerThreadEnded.load(std::memory_order_acquire);
-    // The pool task writes allInstruments until it ends. The connections,
-    // children, close what is left as they go.
+    // The connections, children, close what is left as they go.
     instrumentLoadWatcher->future().waitForFinished();
 }
 

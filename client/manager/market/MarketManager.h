@@ -45,7 +45,8 @@ class QuoteRegistSlot;
 // thread never waits for an HTTP answer (the token requests run on pool
 // tasks), so one connection's frames and heartbeats run while the other
 // asks for its token. Statuses, session ids and the trading day are read
-// from any thread.
+// from any thread. The destructor, on the owner's thread, first waits for
+// the global pool, whose tasks call the manager.
 class MarketManager : public QObject
 {
     Q_OBJECT

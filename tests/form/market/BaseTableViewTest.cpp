@@ -112,6 +112,7 @@ TEST_P(RowFrameTest, FrameSpansTheRowAndStopsWhereItShould)
     EXPECT_EQ(yellow, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BaseTableView, RowFrameTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BaseTableView, RowFrameTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Inset" : "Flush"; });
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "manager/trade/TraderDataManager.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
-#include "util/PooledTask.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,8 +35,6 @@ protected:
         calls.quotes.insert("au2412", testQuote("au2412", 560.5f, 560.52f, 560.48f));
         calls.quotes.insert("rb2410C3500", testQuote("rb2410C3500", 50, 51, 50.5f));
     }
-
-    void TearDown() override { PooledTask::waitForDone(); }
 
     std::unique_ptr<ClickPriceInputForm> makeWindow(bool ready = true)
     {

@@ -20,7 +20,6 @@
 
 #include "form/trade/FrameEx.h"
 #include "localStrategy/widgets/LocalStrategyWidget.h"
-#include "util/PooledTask.h"
 
 #include <QCheckBox>
 
@@ -40,10 +39,6 @@ protected:
         calls.quotes.insert("rb2501", testQuote("rb2501", 3599, 3600, 3601));
         calls.quotes.insert("au2412", testQuote("au2412", 560.5f, 560.52f, 560.48f));
     }
-
-    // A destroyed widget's withdrawal still runs on the pool and calls the
-    // recorder.
-    void TearDown() override { PooledTask::waitForDone(); }
 
     std::unique_ptr<NormalInputWidget> makeWidget()
     {

@@ -4,6 +4,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "message/market/MarketRegistNoImplMessage.h"
+#include "util/PooledTask.h"
 
 #include <QStringList>
 
@@ -16,6 +17,14 @@
 class RecordingMarketCalls
 {
 public:
+    // The calls the pool still runs end before the recorder goes, as they
+    // end before the manager it stands for goes; a gate left closed opens.
+    ~RecordingMarketCalls()
+    {
+        setOpen(true);
+        PooledTask::waitForDone();
+    }
+
     OrderEntryContext::Regist regist()
     {
         return [this](IQuoteDataListener *, QuoteRegistType type, bool, const QStringList &ids,

@@ -7,7 +7,6 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "support/ClientInput.h"
-#include "util/PooledTask.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -103,7 +102,6 @@ protected:
     void TearDown() override
     {
         widget.reset();
-        PooledTask::waitForDone();
         if (traderData) {
             manager->stopTrading(accounts, {});
             traderData.reset();

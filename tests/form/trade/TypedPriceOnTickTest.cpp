@@ -8,7 +8,6 @@
 #include "manager/trade/TraderDataManager.h"
 #include "support/ClientInput.h"
 #include "support/WaitFor.h"
-#include "util/PooledTask.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -80,8 +79,6 @@ protected:
         traders.addAccount(account);
         traders.slotLOCTraderStatusChanged("1", TraderStatus_Normal);
     }
-
-    void TearDown() override { PooledTask::waitForDone(); }
 
     OrderEntryContext context()
     {

@@ -5,12 +5,17 @@
 #include "manager/market/MarketProductManager.h"
 #include "util/ExitOrder.h"
 #include "util/MarketServerAddress.h"
+#include "util/PooledTask.h"
 
 #include "support/WaitFor.h"
 
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -48,6 +53,43 @@ TEST(MarketManagerExitTest, ExitWhileTheMarketThreadStillTriesToConnectEndsClean
     EXPECT_TRUE(marketThread->isFinished());
     ExitOrder::run();
     currentInnerMarketServer = savedInner;
+}
+
+// Whoever owns a manager (the exit order, a test's fixture), a task on the
+// global pool that calls it (a closed view's last deregistration, waiting on
+// its server) ends before the manager goes. The call is in flight when the
+// delete starts and stays there until it sees the manager go, or for half a
+// second.
+TEST(MarketManagerExitTest, APooledCallEndsBeforeTheManagerGoes)
+{
+    auto *market = new MarketManager(150);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inCall = false;
+    bool destroyed = false;
+    bool callEnded = false;
+    bool endedFirst = false;
+    QObject::connect(market, &QObject::destroyed, [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        endedFirst = callEnded;
+        destroyed = true;
+        changed.notify_all();
+    });
+    PooledTask::start([&, market] {
+        std::unique_lock<std::mutex> locker(lock);
+        EXPECT_EQ(market->getSessionId(), 0);
+        inCall = true;
+        changed.notify_all();
+        changed.wait_for(locker, std::chrono::milliseconds(500), [&] { return destroyed; });
+        callEnded = true;
+    });
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        changed.wait(locker, [&] { return inCall; });
+    }
+    delete market;
+    PooledTask::waitForDone();
+    EXPECT_TRUE(endedFirst);
 }
 
 } // namespace

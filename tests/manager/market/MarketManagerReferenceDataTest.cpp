@@ -3,6 +3,7 @@
 #include "FakeMarketServer.h"
 #include "MarketReferenceDataRoutes.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "support/CaseName.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -280,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStep{"exchange/list", "获取交易所一览失败", "获取交易所一览失败", "maininstrument/list"},
         FailedStep{"maininstrument/list", "获取主力/次主力合约一览失败", "获取主力/次主力合约一览失败",
                    "nightinstrument/list"},
-        FailedStep{"nightinstrument/list", "获取夜盘合约一览失败", "获取夜盘合约一览失败", "quote/regist"}));
+        FailedStep{"nightinstrument/list", "获取夜盘合约一览失败", "获取夜盘合约一览失败", "quote/regist"}),
+    [](const ::testing::TestParamInfo<FailedStep> &info) { return caseName(info.param.path); });
 
 // An exchange list that does not decode was once a valid list of no
 // exchanges; now it fails its step like a refusal, with the reason.

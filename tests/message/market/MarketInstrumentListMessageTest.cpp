@@ -7,6 +7,7 @@
 #include "message/market/MarketListReader.h"
 
 #include "message/market/RequestAnswer.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -201,9 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, InstrumentListTest,
                                             ::testing::Values(AnswerForm::Plain,
                                                               AnswerForm::Compressed)),
                          [](const auto &info) {
-                             return "list" + std::to_string(info.index / 2)
-                                    + (std::get<1>(info.param) == AnswerForm::Plain ? "Plain"
-                                                                                    : "Compressed");
+                             return caseName(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) == AnswerForm::Plain ? "_Plain" : "_Compressed");
                          });
 
 TEST(InstrumentElementTest, StrictReadsAndOverseasIds)

@@ -3,6 +3,7 @@
 #include "message/market/MarketRegistNoImplMessage.h"
 
 #include "message/market/RequestAnswer.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,6 @@ TEST_P(RegistMessageTest, ReadsOnlyTheHeaderAndAlwaysSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistMessageTest, ::testing::ValuesIn(registCases),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         [](const auto &info) { return caseName(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "form/trade/panel/PanelFeed.h"
 #include "localCondOrder/LocalCondOrderConfirmDialog.h"
 #include "localCondOrder/LocalManualStopLossDialog.h"
+#include "support/CaseName.h"
 #include "support/ClientInput.h"
 #include "support/ModalDialog.h"
 
@@ -342,10 +343,6 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, RatioSharesBrokerTest, ::testing::ValuesIn(kRounds),
-                         [](const ::testing::TestParamInfo<Round> &info) {
-                             QString name = QString::fromLatin1(info.param.name);
-                             name.replace(QRegularExpression("[^A-Za-z0-9]+"), QStringLiteral("_"));
-                             return name.toStdString();
-                         });
+                         [](const ::testing::TestParamInfo<Round> &info) { return caseName(info.param.name); });
 
 } // namespace

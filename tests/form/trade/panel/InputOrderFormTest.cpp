@@ -17,7 +17,6 @@
 #include "localStrategy/LocalStrategyManager.h"
 #include "manager/market/MarketCombinationManager.h"
 #include "support/WaitFor.h"
-#include "util/PooledTask.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,8 +33,6 @@ namespace {
 class InputOrderFormTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { PooledTask::waitForDone(); }
-
     std::unique_ptr<InputOrderForm> makeForm(QStringList styleSheets = {"/nonexistent/InputStyle.qss"})
     {
         InputOrderFormServices services;

@@ -10,6 +10,7 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "support/LocalHttpServer.h"
+#include "support/SavedMarketServers.h"
 #include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
 
@@ -48,7 +49,6 @@ protected:
             arguments << "--market-port" << "0";
         ASSERT_TRUE(sim.start(arguments)) << qPrintable(sim.errorText());
         installBrokers(QStringLiteral("127.0.0.1:%1").arg(sim.PythonSimulatorProcess::port("broker_tcp")));
-        savedInner = currentInnerMarketServer;
     }
 
     void TearDown() override
@@ -56,7 +56,6 @@ protected:
         engine.reset();
         if (market)
             market->slotStopQuote();
-        currentInnerMarketServer = savedInner;
         DataDirectory::setPath(QString());
         TradeEngineFixture::TearDown();
     }
@@ -215,7 +214,7 @@ protected:
     bool demoMarket = false;
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
-    MarketServerAddress savedInner;
+    SavedMarketServers savedServers;
     LocalHttpServer http;
     RiskSettingManager risk;
     std::unique_ptr<MarketManager> market;

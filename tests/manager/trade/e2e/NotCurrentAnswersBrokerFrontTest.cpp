@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 namespace {
 
 // The front answers the funds or positions with figures the account cannot
@@ -16,8 +18,21 @@ namespace {
 class NotCurrentAnswersBrokerFrontTest : public TraderDataBrokerFrontFixture
 {
 protected:
+    // Keeps the funds the account read as they first read current again
+    // after they were not.
     class Quiet : public ITraderDataSingleAccountListener
     {
+    public:
+        void tradingAccountChanged(TraderData *data, const LOCTradingAccountModel &, bool) override
+        {
+            if (data->fundsNotCurrentSince.isValid())
+                wasNotCurrent = true;
+            else if (wasNotCurrent && !availableWhenCurrentAgain)
+                availableWhenCurrentAgain = data->tradingAccount.available;
+        }
+
+        bool wasNotCurrent = false;
+        std::optional<double> availableWhenCurrentAgain;
     };
 
     ITraderDataSingleAccountListener &listener() override { return quiet; }
@@ -89,7 +104,8 @@ TEST_F(NotCurrentAnswersBrokerFrontTest, PositionsOfTheDayBeforeAreAskedAgainAtA
 }
 
 // A login answered funds in other currencies only logs in all the same, and
-// its funds follow once the front answers the account's own.
+// its funds follow once the front answers the account's own: they read
+// current only with the new figures, never the old ones for a moment.
 TEST_F(NotCurrentAnswersBrokerFrontTest, ALoginWithoutTheAccountsFundsRecoversByItself)
 {
     control("currencies USD");
@@ -101,6 +117,8 @@ TEST_F(NotCurrentAnswersBrokerFrontTest, ALoginWithoutTheAccountsFundsRecoversBy
     EXPECT_TRUE(waitFor([&] { return !view().fundsNotCurrentSince.isValid(); }, 30000));
     EXPECT_EQ(unit->tradingAccountCopy().currencyId, "CNY");
     EXPECT_GT(view().tradingAccount.available, 0.0);
+    ASSERT_TRUE(quiet.availableWhenCurrentAgain.has_value());
+    EXPECT_GT(*quiet.availableWhenCurrentAgain, 0.0);
 }
 
 } // namespace

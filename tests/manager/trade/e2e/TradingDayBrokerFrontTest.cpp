@@ -2,12 +2,14 @@
 
 #include "FrontFigures.h"
 #include "localctp/localunit/BrokerBooks.h"
+#include "support/CaseName.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -184,6 +186,16 @@ TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
 // (no order of the day before listed, working or not, no fill of it, its
 // lots yesterday's), without waiting for anything more, and tells the day
 // once.
+// The doors of a new day, by the index of the parameter.
+const char *const kDoors[] = {
+    "a return of the new day",
+    "the funds answer, before any return of the day",
+    "a position answer, before any return of the day",
+    "a login of the new day",
+    "a re-login whose lists are of the new day, the day before's returns replayed after them",
+    "a re-login whose day changed after its position list, its later lists empty",
+};
+
 class TradingDayDoorTest : public TradingDayBrokerFrontTest, public ::testing::WithParamInterface<int>
 {
 };
@@ -191,63 +203,52 @@ class TradingDayDoorTest : public TradingDayBrokerFrontTest, public ::testing::W
 TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
 {
     using Unit = std::shared_ptr<LOCTradeProcessUnit>;
-    struct Door
-    {
-        const char *name;
-        // What opens the new day once the account has traded its day.
-        std::function<Unit(const Unit &)> open;
+    // What opens the new day once the account has traded its day, one a
+    // door of kDoors; each leaves the day's working order (working) untouched.
+    const std::function<Unit(const Unit &)> doors[] = {
+        [this](const Unit &unit) {
+            control("next-day");
+            buy(3950, LOCTradeOrderStatusType_AllTraded);
+            return unit;
+        },
+        [this](const Unit &unit) {
+            control("next-day-on ReqQryTradingAccount");
+            // An order of the day before moves money: the funds are asked.
+            // Not waited for: the day may end before it is seen resting.
+            manager->reqOrderInsert(QStringLiteral("1"), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                    3780, 1, ++orderRef, LOCTradeOrderPriceType_LimitPrice,
+                                    LOCTradeHedgeType_Speculation, {});
+            return unit;
+        },
+        [this](const Unit &unit) {
+            const LOCOrderModel other = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                              3785, 2, LOCTradeOrderStatusType_NoTrade);
+            control("next-day-on ReqQryInvestorPosition");
+            // A fill of the day before moves the position: its figures are
+            // asked after the funds.
+            control("fill " + other.orderSysId + " 1");
+            return unit;
+        },
+        [this](const Unit &unit) {
+            dropped(unit);
+            control("next-day");
+            return loggedIn(account);
+        },
+        [this](const Unit &unit) {
+            dropped(unit);
+            control("replay");
+            control("replay-late after-orders 0");
+            control("next-day-on ReqQryTradingAccount");
+            return loggedIn(account);
+        },
+        [this](const Unit &unit) {
+            dropped(unit);
+            control("next-day-on ReqQryOrder");
+            return loggedIn(account);
+        },
     };
-    // Each leaves the day's working order (working) untouched.
-    const Door doors[] = {
-        {"a return of the new day",
-         [this](const Unit &unit) {
-             control("next-day");
-             buy(3950, LOCTradeOrderStatusType_AllTraded);
-             return unit;
-         }},
-        {"the funds answer, before any return of the day",
-         [this](const Unit &unit) {
-             control("next-day-on ReqQryTradingAccount");
-             // An order of the day before moves money: the funds are asked.
-             // Not waited for: the day may end before it is seen resting.
-             manager->reqOrderInsert(QStringLiteral("1"), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                                     3780, 1, ++orderRef, LOCTradeOrderPriceType_LimitPrice,
-                                     LOCTradeHedgeType_Speculation, {});
-             return unit;
-         }},
-        {"a position answer, before any return of the day",
-         [this](const Unit &unit) {
-             const LOCOrderModel other = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
-                                               3785, 2, LOCTradeOrderStatusType_NoTrade);
-             control("next-day-on ReqQryInvestorPosition");
-             // A fill of the day before moves the position: its figures are
-             // asked after the funds.
-             control("fill " + other.orderSysId + " 1");
-             return unit;
-         }},
-        {"a login of the new day",
-         [this](const Unit &unit) {
-             dropped(unit);
-             control("next-day");
-             return loggedIn(account);
-         }},
-        {"a re-login whose lists are of the new day, the day before's returns replayed after them",
-         [this](const Unit &unit) {
-             dropped(unit);
-             control("replay");
-             control("replay-late after-orders 0");
-             control("next-day-on ReqQryTradingAccount");
-             return loggedIn(account);
-         }},
-        {"a re-login whose day changed after its position list, its later lists empty",
-         [this](const Unit &unit) {
-             dropped(unit);
-             control("next-day-on ReqQryOrder");
-             return loggedIn(account);
-         }},
-    };
-    const Door &door = doors[GetParam()];
-    SCOPED_TRACE(door.name);
+    ASSERT_EQ(std::size(doors), std::size(kDoors));
+    SCOPED_TRACE(kDoors[GetParam()]);
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
     const LOCOrderModel working = aDayOfTrading(unit);
@@ -256,7 +257,7 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     ASSERT_EQ(QString::number(manager->tradingDayOf(QStringLiteral("1"))), firstDay);
 
     days.watching = true;
-    unit = door.open(unit);
+    unit = doors[GetParam()](unit);
     ASSERT_TRUE(unit);
     ASSERT_TRUE(waitFor([&] { return frontDay() != firstDay; }));
     const QString nextDay = frontDay();
@@ -273,6 +274,7 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     EXPECT_EQ(days.days, QStringList{nextDay});
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, TradingDayDoorTest, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Doors, TradingDayDoorTest, ::testing::Range(0, int(std::size(kDoors))),
+                         [](const ::testing::TestParamInfo<int> &info) { return caseName(kDoors[info.param]); });
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
-#include "util/PooledTask.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -52,7 +51,6 @@ protected:
 
     void TearDown() override
     {
-        PooledTask::waitForDone();
         if (manager)
             manager->stopAllUnits();
         environment.reset();
