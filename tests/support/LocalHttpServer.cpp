@@ -1,5 +1,6 @@
 #include "support/LocalHttpServer.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -131,30 +132,45 @@ private:
 LocalHttpServer::LocalHttpServer(QObject *parent)
     : QObject(parent)
 {
-    m_thread.setObjectName(QStringLiteral("LocalHttpServer"));
 }
 
-// The connections go with the worker, on its thread, before the thread ends.
+// The loop's quit is queued by name, so no functor of this thread is read on
+// the server's; the join is what the race detector sees ordering the
+// server's last work before the members go.
 LocalHttpServer::~LocalHttpServer()
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    if (!m_thread.joinable())
+        return;
+    if (m_loop)
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+    m_thread.join();
 }
 
 bool LocalHttpServer::start()
 {
-    if (m_worker)
-        return m_port != 0;
-    m_thread.start();
-    m_worker = new Worker(this);
-    m_worker->moveToThread(&m_thread);
-    quint16 port = 0;
-    QMetaObject::invokeMethod(m_worker, [this, &port] { port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_port = port;
-    return m_port != 0;
+    if (m_thread.joinable())
+        return port() != 0;
+    std::promise<QEventLoop *> listening;
+    std::future<QEventLoop *> loop = listening.get_future();
+    m_thread = std::thread([this, &listening] { serve(listening); });
+    m_loop = loop.get();
+    return port() != 0;
+}
+
+// On the server's thread: the worker is made, listens, serves and goes there,
+// and the port and the loop reach the starting thread through the promise.
+void LocalHttpServer::serve(std::promise<QEventLoop *> &listening)
+{
+    QEventLoop loop;
+    Worker worker(this);
+    const quint16 listened = worker.listen();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_port = listened;
+    }
+    listening.set_value(listened != 0 ? &loop : nullptr);
+    if (listened != 0)
+        loop.exec();
 }
 
 quint16 LocalHttpServer::port() const

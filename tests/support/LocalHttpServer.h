@@ -6,12 +6,14 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QUrl>
 
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+class QEventLoop;
 class QTcpServer;
 class QTcpSocket;
 
@@ -75,6 +77,7 @@ private:
     // Lives on the server's thread.
     class Worker;
 
+    void serve(std::promise<QEventLoop *> &listening);
     CannedResponse routeFor(const QString &path) const;
     void record(const RecordedRequest &request);
 
@@ -82,6 +85,7 @@ private:
     QHash<QString, CannedResponse> m_routes;
     QList<RecordedRequest> m_requests;
     quint16 m_port = 0;
-    QThread m_thread;
-    Worker *m_worker = nullptr;
+    std::thread m_thread;
+    // The server thread's loop; null when it could not listen.
+    QEventLoop *m_loop = nullptr;
 };
