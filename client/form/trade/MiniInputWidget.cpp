@@ -54,9 +54,20 @@ MiniInputWidget::MiniInputWidget(QWidget *parent, const OrderEntryContext &conte
     showWarning = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
     buildForm();
     connect(m_context.traders, &TraderDataManager::tradeNumChanged, this, &MiniInputWidget::refreshLabels);
+    m_context.traders->addSingleAccountListener(this);
 }
 
-MiniInputWidget::~MiniInputWidget() = default;
+MiniInputWidget::~MiniInputWidget()
+{
+    m_context.traders->removeSingleAccountListener(this);
+}
+
+void MiniInputWidget::positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &,
+                                      TraderDataManagerTypes::PositionChangeType)
+{
+    if (!isHidden() && account && account->account.selected)
+        updateCloseVolumeLabels();
+}
 
 void MiniInputWidget::installChartPanelFactory()
 {

@@ -5,6 +5,7 @@
 #include "form/trade/OrderEntryContext.h"
 #include "form/trade/OrderVolumeSpinBox.h"
 #include "form/trade/TypedOrderInput.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentModel.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCTradeDirectionType.h"
@@ -35,10 +36,12 @@ class TraderData;
 // duplicate-cancel guard.
 // The chart window writes the instrument and quote; quotes alone never
 // refresh the volume labels, and a new instrument puts the price box back
-// on "对手价". Each side's row shows what its order can open and close.
+// on "对手价". Each side's row shows what its order can open and close; the
+// close captions follow every position change of a selected account, so a
+// fill shows in them without a click on "查询".
 //
 // GUI thread only: clicks, the chart's calls and the engine's completions.
-class MiniInputWidget : public QWidget, public QdMiniOrderPanel
+class MiniInputWidget : public QWidget, public QdMiniOrderPanel, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
 
@@ -55,6 +58,10 @@ public:
     void setCurrentQuote(const InstrumentQuoteModel &quote) override;
     void updateCloseVolumeLabels() override;
     void updateOpenVolumeLabels() override;
+
+    // ITraderDataSingleAccountListener; GUI thread.
+    void positionChanged(TraderData *account, const QList<LOCInvestorPositionModel> &positions,
+                         TraderDataManagerTypes::PositionChangeType type) override;
 
     int triggerMaxVolumeUpdate(const QString &instrumentId, double price, LOCTradeHedgeType hedge,
                                LOCTradeDirectionType direction);

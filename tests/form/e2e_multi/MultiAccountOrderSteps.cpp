@@ -207,15 +207,20 @@ void MultiAccountOrderSteps::buyFromCompactPanel(const QString &volume, int sent
     showTradingWindow();
 }
 
-QStringList MultiAccountOrderSteps::compactPanelCloseLabels(const QString &shot)
+QStringList MultiAccountOrderSteps::compactPanelCloseLabels(const QString &shot,
+                                                           const std::function<QStringList()> &expected)
 {
     MiniInputWidget *panel = showCompactPanel();
     EXPECT_NE(panel, nullptr);
     if (!panel)
         return {};
     clickCentre(panel->findChild<QPushButton *>(QStringLiteral("btnSelect")));
+    QStringList labels;
+    waitFor([&] {
+        labels = QStringList{panel->buyCloseLabel()->text(), panel->sellCloseLabel()->text()};
+        return labels == expected();
+    }, kLimitMs);
     ClientRunTypedEntry::screenshot(shot);
-    const QStringList labels = {panel->buyCloseLabel()->text(), panel->sellCloseLabel()->text()};
     showTradingWindow();
     return labels;
 }

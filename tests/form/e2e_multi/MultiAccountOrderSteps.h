@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ClickPriceInputForm;
 class MainForm;
 class MiniInputWidget;
@@ -42,8 +44,10 @@ public:
     void buyFromCompactPanel(const QString &volume, int sent);
     // The compact panel of the entry's instrument after "查询", saved under
     // that name where screenshots are asked for: the 可平 labels of its "买"
-    // and "卖" rows; the trading window shown again.
-    QStringList compactPanelCloseLabels(const QString &shot);
+    // and "卖" rows once they read what the front holds (expected, asked
+    // again while waiting: a fill reaches the client after the front), or
+    // as they read at the time limit; the trading window shown again.
+    QStringList compactPanelCloseLabels(const QString &shot, const std::function<QStringList()> &expected);
     // "点价下单": the window on the entry's instrument, the volume typed, a
     // click on the buy cell of the best bid's row and the confirmation.
     void buyFromLadder(const QString &volume, int sent);

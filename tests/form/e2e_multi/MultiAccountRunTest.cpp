@@ -316,11 +316,14 @@ protected:
 
         // The egg bought by the conditional orders and the TWAPs is long: a
         // buy closes none of it, a sell all of it.
-        int longEgg = 0;
-        for (const Trader &trader : traders())
-            longEgg += books(trader).held(kEgg, QStringLiteral("2"));
-        EXPECT_EQ(orders->compactPanelCloseLabels(QStringLiteral("multi-compact-panel-held.png")),
-                  (QStringList{QStringLiteral("可平:0"), QStringLiteral("可平:%1").arg(longEgg)}));
+        const auto heldAtTheFront = [this] {
+            int longEgg = 0;
+            for (const Trader &trader : traders())
+                longEgg += books(trader).held(kEgg, QStringLiteral("2"));
+            return QStringList{QStringLiteral("可平:0"), QStringLiteral("可平:%1").arg(longEgg)};
+        };
+        EXPECT_EQ(orders->compactPanelCloseLabels(QStringLiteral("multi-compact-panel-held.png"), heldAtTheFront),
+                  heldAtTheFront());
     }
 
     std::unique_ptr<MultiAccountSteps> accounts;

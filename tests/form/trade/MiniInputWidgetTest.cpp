@@ -437,6 +437,32 @@ TEST_F(MiniInputWidgetTest, EachRowShowsWhatItsSideCloses)
     EXPECT_EQ(widget->closeAllButton()->text(), "全平: 5");
 }
 
+// A fill changes a selected account's position: the close captions follow
+// it with no click on "查询"; an unselected account's fill leaves them.
+TEST_F(MiniInputWidgetTest, CloseCaptionsFollowTheSelectedAccountsPositions)
+{
+    addAccount(1);
+    TraderData *other = addAccount(2);
+    other->account.selected = false;
+    widget->show();
+    LOCInvestorPositionModel held;
+    held.instrumentId = "rb2501";
+    held.direction = LOCTradeDirectionType_Buy;
+    held.todayVolume = 2;
+    held.position = 2;
+    traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    EXPECT_EQ(widget->sellCloseLabel()->text(), "可平:2");
+    held.todayVolume = 3;
+    held.position = 3;
+    traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    EXPECT_EQ(widget->sellCloseLabel()->text(), "可平:3");
+    EXPECT_EQ(widget->closeAllButton()->text(), "全平: 3");
+
+    widget->sellCloseLabel()->setText("unchanged");
+    traders.slotLOCTraderPositionChanged("2", {held}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    EXPECT_EQ(widget->sellCloseLabel()->text(), "unchanged");
+}
+
 } // namespace
 
 namespace {
