@@ -115,6 +115,7 @@ void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
 {
     QWidget *viewport = table()->viewport();
     bool chosen = false;
+    QStringList offered;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -122,6 +123,10 @@ void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
         if (!menu || !menu->isVisible())
             return;
         poll.stop();
+        for (QAction *action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                offered << action->text();
+        }
         for (QAction *action : menu->actions()) {
             if (action->isVisible() && action->text() == entry) {
                 chosen = true;
@@ -141,7 +146,12 @@ void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
     QApplication::sendEvent(viewport, &event);
     poll.stop();
-    ASSERT_TRUE(chosen) << "no menu entry " << entry.toStdString();
+    const int r = table()->indexAt(at).row();
+    const QTableWidgetItem *name = r >= 0 ? table()->item(r, 1) : nullptr;
+    ASSERT_TRUE(chosen) << "no menu entry " << entry.toStdString() << " at row " << r << " ("
+                        << (name ? name->text() : QString()).toStdString() << ", "
+                        << (r >= 0 && table()->item(r, 4) ? table()->item(r, 4)->text() : QString()).toStdString()
+                        << "); offered: " << offered.join(QStringLiteral(", ")).toStdString();
 }
 
 void MultiAccountSteps::acceptInformation(const QString &expectedText)
