@@ -113,7 +113,7 @@ std::optional<int> LocalGridOrderConfirmDialog::typedCycles()
     if (number && cycles >= 0.0 && cycles <= most)
         return static_cast<int>(std::trunc(cycles));
     services.message(this, QMessageBox::Critical, tr("参数错误"),
-                     tr("循环次数%1必须是0到%2之间的数（0为连续）").arg(typed).arg(std::trunc(most)));
+                     tr("循环次数%1必须是0到%2之间的数（0为连续）").arg(typed, QString::number(std::trunc(most))));
     return std::nullopt;
 }
 

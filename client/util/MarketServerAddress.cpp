@@ -156,7 +156,7 @@ void chooseMarketServers(const QString &configPath, const MarketServerPicker &pi
         writeLastInnerIP(configPath, choice.IP);
     }
     currentInnerMarketServer = choice;
-    LOG(INFO) << QStringLiteral("行情站点：%1 %2:%3").arg(choice.Name, choice.IP).arg(choice.Port);
+    LOG(INFO) << QStringLiteral("行情站点：%1 %2:%3").arg(choice.Name, choice.IP, QString::number(choice.Port));
 
     bool configured = false;
     currentOuterMarketServer = readOuterMarketServer(configPath, &configured);

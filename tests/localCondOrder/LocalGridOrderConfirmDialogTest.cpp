@@ -197,6 +197,8 @@ TEST_F(LocalGridOrderConfirmDialogTest, TypedCycleCountIsTakenOrRefused)
         {"", "参数错误|循环次数必须是0到99之间的数（0为连续）", 0},
         {"abc", "参数错误|循环次数abc必须是0到99之间的数（0为连续）", 0},
         {"1e20", "参数错误|循环次数1e20必须是0到99之间的数（0为连续）", 0},
+        // Typed text is shown as typed, never read as a place for a figure.
+        {"%2", "参数错误|循环次数%2必须是0到99之间的数（0为连续）", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);

@@ -13,7 +13,7 @@ QString accountRefusal(TraderDataManager &traders, const QString &key, const QSt
     if (!account)
         return QStringLiteral("无法找到ID为:%1 的交易账户，无法启动移仓").arg(name);
     if (account->status != TraderStatus_Normal)
-        return QString::fromUtf8(statusText).arg(name).arg(int(account->status));
+        return QString::fromUtf8(statusText).arg(name, QString::number(int(account->status)));
     if (account->settlementUnconfirmed)
         return QStringLiteral("交易账户ID为:%1 未确认核算单，无法启动移仓").arg(name);
     if (traders.orderTest(key) != TraderDataManagerTypes::OrderTestProcessingResult_Allow)
