@@ -35,10 +35,22 @@ QMap<QString, QString> headerMap(const QList<QPair<QByteArray, QByteArray>> &hea
     return map;
 }
 
+// An address as a log line names it: an address of megabytes (one libcurl
+// refuses) is cut, so the line stays a line.
+constexpr int kLoggedAddressChars = 512;
+
+QString loggedAddress(const QUrl &url)
+{
+    const QString address = url.toString(QUrl::RemoveUserInfo);
+    if (address.size() <= kLoggedAddressChars)
+        return address;
+    return QStringLiteral("%1…（共%2字符）").arg(address.left(kLoggedAddressChars), QString::number(address.size()));
+}
+
 // The callers see only a failed exchange or a status; the reason is told here.
 void logEnd(const QUrl &url, const HttpTransfer::Answer &answer)
 {
-    const QString address = url.toString(QUrl::RemoveUserInfo);
+    const QString address = loggedAddress(url);
     if (answer.end != HttpTransfer::End::Completed) {
         LOG(ERROR) << QStringLiteral("%1的%2").arg(address, answer.reason);
     } else if (answer.status >= 300 && answer.status < 400) {
@@ -91,8 +103,6 @@ HttpResponse *HttpClient::send(HttpRequest *request)
     limits.maxBodyBytes = m_maxBodyBytes;
     limits.deadlineMs = m_timeoutMs;
     HttpTransfer::Answer answer = HttpService::instance().exchange(transferRequest(*request), limits);
-    if (answer.notStarted)
-        throw std::runtime_error("failed to create network reply");
     logEnd(request->url, answer);
     return responseOf(answer);
 }

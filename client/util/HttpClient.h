@@ -54,10 +54,11 @@ public:
     // Returns a new answer owned by the caller, never null. A complete answer
     // gives its status, headers and body; a time-out a bare timeoutStatus
     // with timedOut set; a refusal, an exchange cut short or any other
-    // failure status 0 and no body.
+    // failure (a transfer libcurl cannot set up, such as an address beyond
+    // its limits, too) status 0 and no body.
     // Throws std::invalid_argument for a null request, std::runtime_error for
-    // a method other than GET, POST, PUT, DELETE or when no transfer can be
-    // set up.
+    // a method other than GET, POST, PUT or DELETE: a caller's mistake, never
+    // the data's.
     HttpResponse *send(HttpRequest *request);
 
 private:

@@ -72,8 +72,7 @@ void HttpService::start(quint64 id, HttpTransfer::Request request, HttpTransfer:
         finished(answer);
     });
     if (!running) {
-        HttpTransfer::Answer answer = closedAnswer(started->setUpError());
-        answer.notStarted = true;
+        const HttpTransfer::Answer answer = closedAnswer(started->setUpError());
         m_transfers.erase(id);
         done(answer);
     }

@@ -108,8 +108,6 @@ public:
         QByteArray body;
         // The server's certificate was not trusted.
         bool tlsFailed = false;
-        // libcurl could not set the exchange up: no request went out.
-        bool notStarted = false;
         // Why it did not complete, worded to follow "<address>的" in a log line.
         QString reason;
     };

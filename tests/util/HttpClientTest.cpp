@@ -481,6 +481,31 @@ TEST_F(HttpClientTest, MisuseThrows)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+// An address libcurl will not take (longer than its input limit) is a
+// failed exchange like any other: status 0, nothing sent, nothing thrown
+// into the pool task that sent it.
+TEST_F(HttpClientTest, AnAddressTheTransportRefusesIsAFailedExchange)
+{
+    HttpRequest request;
+    request.method = QStringLiteral("GET");
+    request.url = server.url(QStringLiteral("/") + QString(8 * 1000 * 1000, QLatin1Char('a')));
+    const LogCapture log;
+    std::unique_ptr<HttpResponse> answer;
+    EXPECT_NO_THROW(answer.reset(client.send(&request)));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->status, HttpResponse::refusedStatus);
+    EXPECT_FALSE(answer->timedOut);
+    EXPECT_TRUE(server.requests().isEmpty());
+    // Named by its start and its length, not by its megabytes.
+    const QString address = request.url.toString();
+    ASSERT_EQ(log.countAt(QStringLiteral("%1…（共%2字符）的传输无法设置").arg(address.left(512)).arg(address.size()),
+                          LogCapture::Error),
+              1)
+        << log.messages().join('\n').left(2000).toStdString();
+    for (const QString &line : log.messages())
+        EXPECT_LT(line.size(), 1024);
+}
+
 TEST(HttpRequestTest, DeletesOnlyTheBodyItOwns)
 {
     auto request = std::make_unique<HttpRequest>();
