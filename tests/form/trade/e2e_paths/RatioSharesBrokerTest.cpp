@@ -297,11 +297,26 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
     expectShares("strategy", [&] { buyThroughStrategy(); });
 
     // A stop and the clear-all take no share: the typed lot, every lot held.
+    // The stop's lot is sold before the price moves on: a sell still resting
+    // when the price falls to the lower limit would rest there for good.
+    const auto filledSells = [&] {
+        int filled = 0;
+        for (const QJsonValue &value : frontBooks(accounts.at(0)).value(QStringLiteral("orders")).toArray()) {
+            const QJsonObject order = value.toObject();
+            filled += order.value(QStringLiteral("Direction")).toString() == QLatin1String("1")
+                      && order.value(QStringLiteral("OrderStatus")).toString() == QLatin1String("0");
+        }
+        return filled;
+    };
+    const int soldBefore = filledSells();
     int mark = inserts();
     stopOfOneLot();
     ASSERT_TRUE(waitFor([&] { return insertsSince(mark).size() == 1; }, kLimitMs));
     EXPECT_EQ(insertsSince(mark), QStringList{"9999/880001 1"});
-    ASSERT_TRUE(waitFor([&] { return frontHeld(accounts.at(0), "2") == heldLots("rb2405"); }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] {
+        return filledSells() == soldBefore + 1 && frontHeld(accounts.at(0), "2") == heldLots("rb2405");
+    }, kLimitMs)) << filledSells() - soldBefore << " sold, held " << frontHeld(accounts.at(0), "2") << ", shown "
+                  << heldLots("rb2405");
 
     // Every buy still resting fills at the lower limit, so the lots held are
     // the lots to clear; the clear's sells then fill at the upper limit.
