@@ -11,6 +11,7 @@
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
@@ -78,6 +79,7 @@ void registerMetaTypes()
     qRegisterMetaType<QList<LOCOrderModel>>("QList<LOCOrderModel>");
     qRegisterMetaType<LOCTradeModel>("LOCTradeModel");
     qRegisterMetaType<QList<LOCTradeModel>>("QList<LOCTradeModel>");
+    qRegisterMetaType<LOCNewDayBook>("LOCNewDayBook");
     qRegisterMetaType<AutoStopLossModel>("AutoStopLossModel");
     qRegisterMetaType<PositionStrategyModel>("PositionStrategyModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");

@@ -34,6 +34,7 @@
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
@@ -111,6 +112,7 @@ const NamedType registeredTypes[] = {
     {"QList<LOCOrderModel>", sizeof(QList<LOCOrderModel>)},
     {"LOCTradeModel", sizeof(LOCTradeModel)},
     {"QList<LOCTradeModel>", sizeof(QList<LOCTradeModel>)},
+    {"LOCNewDayBook", sizeof(LOCNewDayBook)},
     {"AutoStopLossModel", sizeof(AutoStopLossModel)},
     {"PositionStrategyModel", sizeof(PositionStrategyModel)},
     {"LocalPriceCondOrderModel", sizeof(LocalPriceCondOrderModel)},

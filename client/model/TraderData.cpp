@@ -1,7 +1,5 @@
 #include "model/TraderData.h"
 
-#include "model/AccountLedger.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -63,12 +61,11 @@ void TraderData::prependFill(const LOCTradeModel &fill)
     tradeCount = trades.size();
 }
 
-void TraderData::rollToDay(const QString &tradingDay)
+void TraderData::takeNewDay(const QString &tradingDay, const LOCNewDayBook &book)
 {
-    for (LOCInvestorPositionModel &position : positions)
-        AccountLedger::rollPosition(position);
-    orders.clear();
-    trades.clear();
+    positions = book.positions;
+    orders = book.orders;
+    trades = book.trades;
     tradingAccount.tradingDay = tradingDay;
     orderDuplicates.clear();
     cancelDuplicates.clear();

@@ -3,6 +3,7 @@
 #include "model/AccountModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeDirectionType.h"
@@ -46,11 +47,11 @@ public:
     // Puts a live fill in front, keeping tradeCount. The trade engine tells
     // each fill once (AccountLedger).
     void prependFill(const LOCTradeModel &fill);
-    // The account's books on a later trading day, as a login of that day
-    // lists them: no order or fill of the day before, every lot
-    // yesterday's (AccountLedger::rollPosition), the counters and their
-    // alarms anew.
-    void rollToDay(const QString &tradingDay);
+    // The account on a later trading day: its positions, orders and fills
+    // are the book's as the trade engine handed them over with the day (no
+    // rule of the books is applied here), the funds' day, the counters, the
+    // duplicate guards and the count alarms anew.
+    void takeNewDay(const QString &tradingDay, const LOCNewDayBook &book);
     // Forgets everything of the trading day when the account goes offline.
     // Keeps tradeId, account, status, exchangeRates, settlementInfoConfirm,
     // settlementUnconfirmed and outer, and the funds' accountId.

@@ -376,7 +376,7 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
     const auto drop = [&] { traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected); };
     const auto change = [&](int day) {
         brokerDay = day;
-        traderData.slotLOCTraderTradingDayChanged(QStringLiteral("7"), QString::number(day));
+        traderData.slotLOCTraderTradingDayChanged(QStringLiteral("7"), QString::number(day), LOCNewDayBook());
     };
     const auto live = [&](const char *key) {
         traderData.slotLOCTraderOrderUpdate(QStringLiteral("7"), order(key), ORDER_MODEL_CHANGE_TYPE_ADD);

@@ -69,6 +69,7 @@ LOCTradeProcessManager::LOCTradeProcessManager()
     qRegisterMetaType<LOCTradeModel>("LOCTradeModel");
     qRegisterMetaType<PositionModelChangeType>("PositionModelChangeType");
     qRegisterMetaType<LOCSettlementInfo>("LOCSettlementInfo");
+    qRegisterMetaType<LOCNewDayBook>("LOCNewDayBook");
 
     connect(MarketManager::instance(), &MarketManager::signalQuoteServerStatus, this,
             &LOCTradeProcessManager::slotQuoteServerStatus, Qt::QueuedConnection);

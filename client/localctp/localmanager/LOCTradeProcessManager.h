@@ -6,6 +6,7 @@
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
 #include "model/LOCSettlementInfo.h"
@@ -151,11 +152,12 @@ signals:
                                         PositionModelChangeType changeType);
     // The account's trading day moved on (yyyyMMdd), once per day, whatever
     // brought it: while the account stayed logged in (a return, or the funds
-    // or a position answer of the new day; the unit rolled its books as a
-    // login of the new day would list them before this), or with a login of
-    // the new day, its day changed while its lists came or not (before its
-    // lists). The unit's thread.
-    void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay);
+    // or a position answer of the new day; the unit rolled its book as a
+    // login of the new day would list it, and book is what the roll left),
+    // or with a login of the new day, its day changed while its lists came
+    // or not (before its lists, which its own signals bring; book is
+    // empty). The unit's thread.
+    void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay, LOCNewDayBook book);
     // The account's funds (funds true) or positions are not the broker's
     // figures of its day since that moment (an answer could not be taken),
     // or are again (since invalid). The unit's thread.

@@ -202,7 +202,7 @@ LOCInvestorPositionModel LOCAccountBook::removePositionAt(int index)
     return removed;
 }
 
-bool LOCAccountBook::rollTo(const QString &tradingDay, QStringList *instruments)
+bool LOCAccountBook::rollTo(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
 {
     if (!ledger->rollTo(tradingDay))
         return false;
@@ -216,6 +216,8 @@ bool LOCAccountBook::rollTo(const QString &tradingDay, QStringList *instruments)
     lists.trades.clear();
     lists.funds.tradingDay = tradingDay;
     reindex();
+    if (rolled)
+        *rolled = {detachedCopy(lists.positions), detachedCopy(lists.orders), detachedCopy(lists.trades)};
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/AccountLedger.h"
 #include "model/LOCInvestorPositionModel.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
@@ -87,8 +88,10 @@ public:
     // before's orders and fills, every lot yesterday's
     // (AccountLedger::rollPosition). False when the ledger is on that day
     // already (or a later one); instruments then names the instruments
-    // held, once each.
-    bool rollTo(const QString &tradingDay, QStringList *instruments);
+    // held, once each, and rolled (when given) what the book holds after
+    // the roll, copied under the same lock so that nothing taken after the
+    // roll is in it.
+    bool rollTo(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled = nullptr);
 
     int orderIndexOf(const QString &orderKey) const;
     bool hasOrder(const QString &orderKey) const { return orderIndexOf(orderKey) >= 0; }

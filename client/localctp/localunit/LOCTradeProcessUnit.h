@@ -383,9 +383,9 @@ private:
     void pushAnswer(LOCTradeCommandBase *command);
     // Everything that follows a new trading day of the account, in one
     // place (LOCTradeProcessUnitFollowUps.cpp): the one "day changed"
-    // event, the broker's figures of the day asked for, the statement
-    // judged again.
-    void dayChanged(const QString &tradingDay, const QStringList &instruments);
+    // event (with the book as the roll left it), the broker's figures of
+    // the day asked for, the statement judged again.
+    void dayChanged(const QString &tradingDay, const QStringList &instruments, const LOCNewDayBook &rolled);
     void judgeStatementAgain(int tradingDay);
     // A refused cancel the broker answered "order not found": its order
     // list is asked for, which ends the orders the broker no longer knows.

@@ -31,7 +31,8 @@ const char *figureName(LOCStaleFigures::Figure figure)
 
 } // namespace
 
-void LOCTradeProcessUnit::dayChanged(const QString &tradingDay, const QStringList &instruments)
+void LOCTradeProcessUnit::dayChanged(const QString &tradingDay, const QStringList &instruments,
+                                     const LOCNewDayBook &rolled)
 {
     positionsDirty = true;
     QString accountName;
@@ -44,7 +45,7 @@ void LOCTradeProcessUnit::dayChanged(const QString &tradingDay, const QStringLis
     LogManager::instance()->addLog(LogLevelWarning, text);
     LOG(WARNING) << text;
     if (signalsAllowed())
-        emit manager->signalLOCTraderTradingDayChanged(tradeID, tradingDay);
+        emit manager->signalLOCTraderTradingDayChanged(tradeID, tradingDay, rolled);
     judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.

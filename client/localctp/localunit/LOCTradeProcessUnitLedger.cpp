@@ -29,8 +29,10 @@ void LOCTradeProcessUnit::tellLoginDay()
     loginDayChanged = false;
     const QString day = QString::number(book.accountLedger().day());
     LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(tradeID, day);
+    // Nothing of the book with it: the login's lists follow in the login's
+    // own signals, which the trader data adds to an empty record.
     if (signalsAllowed())
-        emit manager->signalLOCTraderTradingDayChanged(tradeID, day);
+        emit manager->signalLOCTraderTradingDayChanged(tradeID, day, LOCNewDayBook());
 }
 
 QList<LOCTradeModel> LOCTradeProcessUnit::takeKnownLoginFills()
@@ -101,7 +103,8 @@ bool LOCTradeProcessUnit::processOnTradingDay(LOCTradeCommandBase *command)
         return true;
     }
     QStringList instruments;
-    if (dayKeeper.roll(told->tradingDay, &instruments))
-        dayChanged(told->tradingDay, instruments);
+    LOCNewDayBook rolled;
+    if (dayKeeper.roll(told->tradingDay, &instruments, &rolled))
+        dayChanged(told->tradingDay, instruments, rolled);
     return true;
 }

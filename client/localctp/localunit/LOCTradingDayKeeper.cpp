@@ -63,9 +63,9 @@ qint64 LOCTradingDayKeeper::nextAskUs() const
     return askUs;
 }
 
-bool LOCTradingDayKeeper::roll(const QString &tradingDay, QStringList *instruments)
+bool LOCTradingDayKeeper::roll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
 {
-    if (!book.rollTo(tradingDay, instruments))
+    if (!book.rollTo(tradingDay, instruments, rolled))
         return false;
     if (!asking())
         askUs = -1;

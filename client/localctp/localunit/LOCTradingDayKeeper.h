@@ -7,6 +7,7 @@
 #include <atomic>
 
 class LOCAccountBook;
+class LOCNewDayBook;
 
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it tells
@@ -48,9 +49,10 @@ public:
     // When askDue may be true next; -1 for never.
     qint64 nextAskUs() const;
 
-    // Rolls the book to the day (yyyyMMdd) once; instruments: those held.
+    // Rolls the book to the day (yyyyMMdd) once; instruments: those held,
+    // rolled: what the book holds after the roll (LOCAccountBook::rollTo).
     // False when the account is on that day or a later one already.
-    bool roll(const QString &tradingDay, QStringList *instruments);
+    bool roll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled = nullptr);
     void clear();
 
 private:

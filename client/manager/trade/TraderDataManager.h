@@ -6,6 +6,7 @@
 #include "model/InstrumentModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 #include "model/LOCInvestor.h"
+#include "model/LOCNewDayBook.h"
 #include "model/LOCRtnErrOrderType.h"
 #include "model/OrderModelChangeType.h"
 #include "model/PositionModelChangeType.h"
@@ -150,10 +151,10 @@ public slots:
     void slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
                                       PositionModelChangeType changeType);
     void slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info);
-    // The account's broker moved on to a later trading day: the record rolls
-    // as a login of that day would list it (TraderData::rollToDay), and the
-    // listeners hear it once.
-    void slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay);
+    // The account's broker moved on to a later trading day: the record takes
+    // the account's book as the trade engine rolled it (TraderData::takeNewDay),
+    // and the listeners hear it once.
+    void slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay, LOCNewDayBook book);
     // The account's funds or positions are not current since then (invalid:
     // current again): the account's row says so.
     void slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since);

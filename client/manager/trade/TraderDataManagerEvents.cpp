@@ -160,7 +160,7 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
     notify([&](ITraderDataSingleAccountListener *l) { l->tradeChanged(data, list, TradeChangeType_Add); });
 }
 
-void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay)
+void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay, LOCNewDayBook book)
 {
     LOG(INFO) << QStringLiteral("收到slotLOCTraderTradingDayChanged. traderid[%1], tradingDay[%2]").arg(tradeId, tradingDay);
     TraderData *data = nullptr;
@@ -171,7 +171,13 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
             LOG(ERROR) << QStringLiteral("在更新local tradeunit交易日时出现了错误，ID为[%1]").arg(tradeId);
             return;
         }
-        data->rollToDay(tradingDay);
+        for (LOCInvestorPositionModel &position : book.positions)
+            PositionBook::stamp(position, ownerOf(*data));
+        for (LOCOrderModel &order : book.orders)
+            stamp(*data, order);
+        for (LOCTradeModel &trade : book.trades)
+            stamp(*data, trade);
+        data->takeNewDay(tradingDay, book);
     }
     notify([&](ITraderDataSingleAccountListener *l) { l->tradingDayChanged(data, tradingDay); });
     emit tradeNumChanged();

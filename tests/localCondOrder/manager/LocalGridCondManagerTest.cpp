@@ -361,7 +361,7 @@ TEST_F(LocalGridCondManagerTest, OrderKeyRepeatedOnTheNextTradingDayIsAnsweredAg
         traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
         if (day != QString::fromLatin1(loginDay)) {
             day = QString::fromLatin1(loginDay);
-            traderData.slotLOCTraderTradingDayChanged(QStringLiteral("1"), day);
+            traderData.slotLOCTraderTradingDayChanged(QStringLiteral("1"), day, LOCNewDayBook());
         }
     };
     const auto filled = [](LOCOrderModel order) {

@@ -109,7 +109,7 @@ TEST_F(RegistryTest, RegistrationIsCountedPerWorkingOrder)
     // The account's next trading day expires the day order and ends its
     // registration.
     moveTradingDay("20261215");
-    emit tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215");
+    emit tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215", LOCNewDayBook());
     drain();
     EXPECT_EQ(snapshot(expired), std::vector<int>{third});
     EXPECT_EQ(deregistrations("ag2412"), 1);
@@ -187,18 +187,18 @@ TEST_F(RegistryTest, WhichDayEndsWhichOrder)
     const auto marketReport = [](RegistryTest &t) { t.reportTradingDay("20261215"); };
     const auto accountDayChange = [](RegistryTest &t) {
         t.moveBrokerDay("20261215");
-        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215");
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215", LOCNewDayBook());
         t.drain();
     };
     const auto otherAccountDayChange = [](RegistryTest &t) {
-        emit t.tradeEngine.signalLOCTraderTradingDayChanged("2", "20261215");
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("2", "20261215", LOCNewDayBook());
         t.drain();
     };
     // cu2301's last trading day is 20230115.
     const auto marketPastCu = [](RegistryTest &t) { t.reportTradingDay("20230116"); };
     const auto accountPastCu = [](RegistryTest &t) {
         t.moveBrokerDay("20230116");
-        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20230116");
+        emit t.tradeEngine.signalLOCTraderTradingDayChanged("1", "20230116", LOCNewDayBook());
         t.drain();
     };
     const auto firesOnALaterAccountDay = [](RegistryTest &t) {

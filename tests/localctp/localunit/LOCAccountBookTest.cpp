@@ -110,8 +110,14 @@ TEST(LOCAccountBookTest, ANewDayRollsTheBookOnce)
     EXPECT_FALSE(book.takeFill(fill("1", "20240102"))) << "counted already";
 
     QStringList instruments;
-    ASSERT_TRUE(book.rollTo("20240103", &instruments));
+    LOCNewDayBook rolled;
+    ASSERT_TRUE(book.rollTo("20240103", &instruments, &rolled));
     EXPECT_EQ(instruments, QStringList{"rb2405"});
+    EXPECT_TRUE(rolled.orders.isEmpty());
+    EXPECT_TRUE(rolled.trades.isEmpty());
+    ASSERT_EQ(rolled.positions.size(), 1);
+    EXPECT_EQ(rolled.positions.first().yesterdayVolume, 5);
+    EXPECT_EQ(rolled.positions.first().todayVolume, 0);
     EXPECT_TRUE(book.ordersCopy().isEmpty());
     EXPECT_TRUE(book.tradesCopy().isEmpty());
     EXPECT_EQ(book.positionsCopy().first().yesterdayVolume, 5);

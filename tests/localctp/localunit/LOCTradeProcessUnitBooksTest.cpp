@@ -54,6 +54,11 @@ struct SignalLog
                              std::lock_guard<std::mutex> lock(mutex);
                              confirmInits.push_back(required);
                          }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, &manager,
+                         [this](QString, QString, LOCNewDayBook book) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             newDays.push_back(book);
+                         }, direct);
     }
 
     template <class T>
@@ -68,6 +73,7 @@ struct SignalLog
     std::vector<PositionChange> positionChanges;
     std::vector<LOCTradeModel> tradeSignals;
     std::vector<bool> confirmInits;
+    std::vector<LOCNewDayBook> newDays;
     int orderErrors = 0;
 };
 
@@ -431,6 +437,36 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
     }));
     EXPECT_EQ(found.todayVolume, 1) << "the new day's answer was rolled as the day before's";
     EXPECT_EQ(found.yesterdayVolume, 0);
+}
+
+// The day event hands over the book as its roll left it, which is what
+// the trader data takes: the lots of the day before all yesterday's, no
+// order or fill of it.
+TEST_F(LOCTradeProcessUnitBooksTest, TheDayEventHandsOverTheRolledBook)
+{
+    unit->onRspQryInvestorPosition(nullptr, {position("zz906", 2)}, 0, QString());
+    unit->onRtnTrade(nullptr, fill("D1"));
+    ASSERT_TRUE(waitFor([&] {
+        const QList<LOCTradeModel> trades = unit->tradesCopy();
+        return std::any_of(trades.begin(), trades.end(),
+                           [](const LOCTradeModel &t) { return t.tradeIdOfFill == "D1"; });
+    }));
+    const QString nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+                                .addDays(1)
+                                .toString("yyyyMMdd");
+    unit->onTradingDayChanged(nullptr, nextDay);
+    ASSERT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->newDays).empty(); }));
+    const LOCNewDayBook handed = signalLog->copy(signalLog->newDays).front();
+    EXPECT_TRUE(handed.orders.isEmpty());
+    EXPECT_TRUE(handed.trades.isEmpty());
+    const auto zz906 = std::find_if(handed.positions.begin(), handed.positions.end(),
+                                    [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz906"; });
+    ASSERT_NE(zz906, handed.positions.end());
+    EXPECT_EQ(zz906->todayVolume, 0);
+    EXPECT_EQ(zz906->yesterdayVolume, 2);
+    for (const LOCInvestorPositionModel &p : handed.positions)
+        EXPECT_EQ(p.todayVolume, 0) << p.instrumentId.toStdString();
+    EXPECT_EQ(signalLog->copy(signalLog->newDays).size(), 1u);
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)

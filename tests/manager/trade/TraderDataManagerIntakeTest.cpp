@@ -328,14 +328,23 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
 {
     manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
     manager.slotLOCTraderAccountChanged(id, fundsOf(100), true);
-    manager.slotLOCTraderPositionInit(id, {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3)});
+    const QList<LOCInvestorPositionModel> positions{positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3)};
+    manager.slotLOCTraderPositionInit(id, positions);
     LOCOrderModel cancelled =
         orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1, LOCTradeOrderStatusType_Canceled);
-    manager.slotLOCTraderOrderInit(id, {cancelled, orderOf("k2", "rb2601", LOCTradeDirectionType_Buy,
-                                                           LOCTradeOffsetType_Open, 1)});
-    manager.slotLOCTraderTradeInit(id, {tradeOf(QStringLiteral("1"), LOCTradeOffsetType_Open)});
+    const QList<LOCOrderModel> orders{cancelled, orderOf("k2", "rb2601", LOCTradeDirectionType_Buy,
+                                                         LOCTradeOffsetType_Open, 1)};
+    manager.slotLOCTraderOrderInit(id, orders);
+    const QList<LOCTradeModel> trades{tradeOf(QStringLiteral("1"), LOCTradeOffsetType_Open)};
+    manager.slotLOCTraderTradeInit(id, trades);
+    // The unit's book of the same account, rolled as the unit rolls it.
+    LOCAccountBook book;
+    book.accountLedger().takeLogin(QStringLiteral("20261212"), trades);
+    book.takeLogin({fundsOf(100), positions, orders, trades});
+    LOCNewDayBook rolled;
+    ASSERT_TRUE(book.rollTo(QStringLiteral("20261214"), nullptr, &rolled));
     listener.calls.clear();
-    feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214")); },
+    feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214"), rolled); },
          {"day:1:20261214"});
     TraderData data = stored();
     EXPECT_TRUE(data.orders.isEmpty());
@@ -353,6 +362,59 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
     feed([&] { emit engine.signalLOCTraderTrade(id, tradeOf(QStringLiteral("1"), LOCTradeOffsetType_Open)); },
          {"trade:1:1:1"});
     EXPECT_EQ(stored().tradeCount, 1);
+}
+
+// On a new day the record holds what the unit's book holds, never what it
+// would work out from its own copy, which may lag behind the book: a fill
+// the record has not yet heard of is in the book's rolled lots, and
+// whatever the book keeps of the new day is the record's too.
+TEST_F(IntakeTest, ANewTradingDayTakesTheBooksLists)
+{
+    struct Case {
+        const char *name;
+        // What the record holds before the day, and what the book hands over.
+        QList<LOCInvestorPositionModel> held;
+        LOCNewDayBook book;
+        int yesterday;
+        int orders;
+        int trades;
+    };
+    const LOCOrderModel working = orderOf("k9", "rb2601", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1);
+    const Case cases[] = {
+        {"a fill the record missed", {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3)},
+         {{positionOf("rb2601", LOCTradeDirectionType_Buy, 0, 6)}, {}, {}}, 6, 0, 0},
+        {"what the book keeps", {positionOf("rb2601", LOCTradeDirectionType_Buy, 2, 3)},
+         {{positionOf("rb2601", LOCTradeDirectionType_Buy, 1, 4)}, {working},
+          {tradeOf(QStringLiteral("7"), LOCTradeOffsetType_Open)}},
+         4, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+        manager.slotLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+        manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+        manager.slotLOCTraderPositionInit(id, c.held);
+        manager.slotLOCTraderOrderInit(id, {orderOf("k1", "rb2601", LOCTradeDirectionType_Buy,
+                                                    LOCTradeOffsetType_Open, 1)});
+        listener.calls.clear();
+        feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214"), c.book); },
+             {"day:1:20261214"});
+        const TraderData data = stored();
+        ASSERT_EQ(data.positions.size(), 1);
+        EXPECT_EQ(data.positions.first().yesterdayVolume, c.yesterday);
+        EXPECT_EQ(data.positions.first().todayVolume, c.book.positions.first().todayVolume);
+        EXPECT_EQ(data.positions.first().accountName, QStringLiteral("acc1"));
+        EXPECT_EQ(data.orders.size(), c.orders);
+        EXPECT_EQ(data.orderCount, c.orders);
+        EXPECT_EQ(data.trades.size(), c.trades);
+        EXPECT_EQ(data.tradeCount, c.trades);
+        EXPECT_EQ(data.indexOfOrder(QStringLiteral("k1")), -1);
+        EXPECT_EQ(data.indexOfOrder(QStringLiteral("k9")), c.orders > 0 ? 0 : -1);
+        for (const LOCOrderModel &order : data.orders)
+            EXPECT_EQ(order.accountName, QStringLiteral("acc1"));
+        for (const LOCTradeModel &trade : data.trades)
+            EXPECT_EQ(trade.tradeId, id);
+    }
 }
 
 TEST_F(IntakeTest, PositionChangesByType)
