@@ -297,8 +297,11 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
     expectShares("strategy", [&] { buyThroughStrategy(); });
 
     // A stop and the clear-all take no share: the typed lot, every lot held.
-    // The stop's lot is sold before the price moves on: a sell still resting
-    // when the price falls to the lower limit would rest there for good.
+    // The stop's lot is sold before the price moves on: its sell goes at the
+    // quote the client holds, which the front's walking price may have left
+    // below, so the front's price goes to the upper limit, where it trades;
+    // a sell still resting when the price falls to the lower limit would
+    // rest there for good.
     const auto filledSells = [&] {
         int filled = 0;
         for (const QJsonValue &value : frontBooks(accounts.at(0)).value(QStringLiteral("orders")).toArray()) {
@@ -313,6 +316,8 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
     stopOfOneLot();
     ASSERT_TRUE(waitFor([&] { return insertsSince(mark).size() == 1; }, kLimitMs));
     EXPECT_EQ(insertsSince(mark), QStringList{"9999/880001 1"});
+    const InstrumentQuoteModel day = quote();
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.upperLimitPrice)).startsWith("OK"));
     ASSERT_TRUE(waitFor([&] {
         return filledSells() == soldBefore + 1 && frontHeld(accounts.at(0), "2") == heldLots("rb2405");
     }, kLimitMs)) << filledSells() - soldBefore << " sold, held " << frontHeld(accounts.at(0), "2") << ", shown "
@@ -320,7 +325,6 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
 
     // Every buy still resting fills at the lower limit, so the lots held are
     // the lots to clear; the clear's sells then fill at the upper limit.
-    const InstrumentQuoteModel day = quote();
     ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.lowerLimitPrice)).startsWith("OK"));
     ASSERT_TRUE(waitFor([&] {
         for (const Account &a : accounts) {
