@@ -129,9 +129,16 @@ void BaseStrategy::shutdown()
         }
         // The thread's work is ordered before what the caller does next.
         threadEnded.load(std::memory_order_acquire);
-    } else if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused) {
-        doStop(QString());
+        return;
     }
+    // A thread that ended by itself (its strategy done) wrote the model
+    // last: wait out its finish (it may still be emitting it), so its work
+    // is ordered before the reads below.
+    if (ownThread)
+        thread.wait();
+    threadEnded.load(std::memory_order_acquire);
+    if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused)
+        doStop(QString());
 }
 
 int BaseStrategy::priceModeOf(const QString &text)
