@@ -137,6 +137,21 @@ void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
         }
         menu->close();
     });
+    // What the panel's menus did meanwhile, for a step that misses its entry.
+    QStringList seen;
+    const auto note = [&seen](const QString &what) {
+        const QWidget *modal = QApplication::activeModalWidget();
+        const QWidget *popup = QApplication::activePopupWidget();
+        seen << QStringLiteral("%1 (modal %2, popup %3, %4)")
+                    .arg(what, modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"),
+                         popup ? QString::fromLatin1(popup->metaObject()->className()) : QStringLiteral("none"),
+                         QApplication::activeWindow() ? QStringLiteral("a window active") : QStringLiteral("no window active"));
+    };
+    QList<QMetaObject::Connection> watches;
+    for (QMenu *menu : table()->parentWidget()->findChildren<QMenu *>()) {
+        watches << QObject::connect(menu, &QMenu::aboutToShow, [&note] { note(QStringLiteral("shown")); });
+        watches << QObject::connect(menu, &QMenu::aboutToHide, [&note] { note(QStringLiteral("hidden")); });
+    }
     poll.start();
     // The menu opens where the pointer is.
     const QPoint global = viewport->mapToGlobal(at);
@@ -144,14 +159,20 @@ void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
     QTest::mousePress(viewport, Qt::RightButton, {}, at);
     QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
+    note(QStringLiteral("sent"));
     QApplication::sendEvent(viewport, &event);
+    note(event.isAccepted() ? QStringLiteral("taken") : QStringLiteral("ignored"));
     poll.stop();
+    for (const QMetaObject::Connection &watch : qAsConst(watches))
+        QObject::disconnect(watch);
     const int r = table()->indexAt(at).row();
     const QTableWidgetItem *name = r >= 0 ? table()->item(r, 1) : nullptr;
     ASSERT_TRUE(chosen) << "no menu entry " << entry.toStdString() << " at row " << r << " ("
                         << (name ? name->text() : QString()).toStdString() << ", "
                         << (r >= 0 && table()->item(r, 4) ? table()->item(r, 4)->text() : QString()).toStdString()
-                        << "); offered: " << offered.join(QStringLiteral(", ")).toStdString();
+                        << "); offered: " << offered.join(QStringLiteral(", ")).toStdString()
+                        << "; meanwhile: " << seen.join(QStringLiteral("; ")).toStdString()
+                        << "; table enabled " << table()->isEnabled() << ", visible " << table()->isVisible();
 }
 
 void MultiAccountSteps::acceptInformation(const QString &expectedText)
