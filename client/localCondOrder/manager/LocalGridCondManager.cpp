@@ -129,7 +129,8 @@ bool LocalGridCondManager::StartGridCond(qint64 id)
         return false;
     }
     if (account->account.accountName != grid.accountName) {
-        LOG(ERROR) << QStringLiteral("网格条件单%1对应的账号%2与%3不匹配").arg(QString::number(grid.id), grid.accountId, grid.accountName);
+        LOG(ERROR) << QStringLiteral("网格条件单%1对应的账号%2与%3不匹配")
+                          .arg(QString::number(grid.id), grid.accountId, grid.accountName);
         return false;
     }
     bool known = false;

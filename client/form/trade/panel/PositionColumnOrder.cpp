@@ -37,7 +37,8 @@ QString rowKey(const PositionTableData &row)
 {
     const LOCInvestorPositionModel &p = row.position;
     const QString account = row.accounts.isEmpty() ? QString() : row.accounts.first().tradeId;
-    return QString("%1|%2|%3|%4").arg(account, p.instrumentId, QString::number(int(p.direction)), QString::number(int(p.hedge)));
+    return QString("%1|%2|%3|%4")
+        .arg(account, p.instrumentId, QString::number(int(p.direction)), QString::number(int(p.hedge)));
 }
 
 } // namespace
