@@ -114,6 +114,15 @@ void MultiAccountSteps::shoot(const QString &name) const
 void MultiAccountSteps::chooseFromMenu(QPoint at, const QString &entry)
 {
     QWidget *viewport = table()->viewport();
+    // A trader's click lands on an active window, which a synthetic one
+    // does not make active: right after a dialog closed, the main window
+    // may not be active yet, and its activation arriving meanwhile closes
+    // the menu the click opened.
+    QWidget *window = viewport->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "the main window did not become active";
+    }
     bool chosen = false;
     QStringList offered;
     QTimer poll;
