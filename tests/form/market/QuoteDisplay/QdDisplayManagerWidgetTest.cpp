@@ -3,6 +3,7 @@
 #include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
+#include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "quotedisplay/QdBarList.h"
@@ -22,6 +23,7 @@
 #include "support/WaitFor.h"
 #include "util/PooledTask.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -840,10 +842,20 @@ TEST_F(QdDisplayManagerInputTest, PageKeysShowTheChartReadAheadAtOnce)
         Qt::Key key;
         const char *shows;
     };
+    // Each key a separate press, as a trader's are: keys sooner than the
+    // key run's interval after the last one handled are merged, not handled
+    // in their own event.
+    QElapsedTimer sinceKey;
     for (const Step &step : {Step{Qt::Key_PageDown, "rb2409"}, Step{Qt::Key_PageUp, "rb2405"}}) {
         SCOPED_TRACE(step.shows);
-        ASSERT_TRUE(waitFor([&] { return window->isReadAhead(step.shows) && !window->keysPending(); }, 20000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return window->isReadAhead(step.shows) && !window->keysPending()
+                    && (!sinceKey.isValid() || sinceKey.elapsed() > QdKeyRun::minimumIntervalMs);
+            },
+            20000));
         QTest::keyClick(chart, step.key);
+        sinceKey.start();
         // Nothing has been processed since the key.
         EXPECT_EQ(window->currentInstrument().instrumentID.toStdString(), step.shows);
         EXPECT_GT(window->kLineList()->getCount(), 0);
